@@ -1,0 +1,120 @@
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace qsw {
+
+namespace {
+// Dates are kept as {"date": "<ISO-8601 with milliseconds, UTC>"} so a date never reads as text.
+const QString kDateKey = QStringLiteral("date");
+}  // namespace
+
+QString UserDefaults::defaultsDirectory() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Orvenna");
+}
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults* store = [] {
+        QString name = QCoreApplication::applicationName();
+        if (name.isEmpty()) name = QStringLiteral("Orvenna");
+        return new UserDefaults(defaultsDirectory() + QLatin1Char('/') + name + QStringLiteral(".defaults.json"));
+    }();
+    return *store;
+}
+
+UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) {
+    QMutexLocker lock(&m_mutex);
+    loadLocked();
+}
+
+void UserDefaults::loadLocked() {
+    m_values = {};
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Never write over a file we could not read: keep it aside for the user.
+        file.close();
+        const QString aside = m_filePath + QStringLiteral(".unreadable-") +
+                              QString::number(QDateTime::currentSecsSinceEpoch());
+        QFile::rename(m_filePath, aside);
+        std::fprintf(stderr, "*** UserDefaults: unreadable %s moved aside\n", qPrintable(QFileInfo(m_filePath).fileName()));
+        return;
+    }
+    m_values = doc.object();
+}
+
+bool UserDefaults::saveLocked() {
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+void UserDefaults::reload() {
+    QMutexLocker lock(&m_mutex);
+    loadLocked();
+}
+
+std::optional<QJsonValue> UserDefaults::value(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd()) return std::nullopt;
+    return it.value();
+}
+
+void UserDefaults::setValue(const QString& key, const QJsonValue& value) {
+    QMutexLocker lock(&m_mutex);
+    m_values.insert(key, value);
+    saveLocked();
+}
+
+void UserDefaults::remove(const QString& key) {
+    QMutexLocker lock(&m_mutex);
+    m_values.remove(key);
+    saveLocked();
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const {
+    const auto v = value(key);
+    if (!v || !v->isString()) return std::nullopt;
+    return v->toString();
+}
+
+std::optional<bool> UserDefaults::boolean(const QString& key) const {
+    const auto v = value(key);
+    if (!v || !v->isBool()) return std::nullopt;
+    return v->toBool();
+}
+
+std::optional<double> UserDefaults::number(const QString& key) const {
+    const auto v = value(key);
+    if (!v || !v->isDouble()) return std::nullopt;
+    return v->toDouble();
+}
+
+std::optional<QDateTime> UserDefaults::date(const QString& key) const {
+    const auto v = value(key);
+    if (!v || !v->isObject()) return std::nullopt;
+    const QJsonValue text = v->toObject().value(kDateKey);
+    if (!text.isString()) return std::nullopt;
+    QDateTime d = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+void UserDefaults::setDate(const QString& key, const QDateTime& date) {
+    setValue(key, QJsonObject{{kDateKey, date.toUTC().toString(Qt::ISODateWithMs)}});
+}
+
+}  // namespace qsw

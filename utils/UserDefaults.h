@@ -1,0 +1,48 @@
+#pragma once
+// A small typed key-value store that survives the process: one JSON file per program under
+// $XDG_CONFIG_HOME/Orvenna/ (default ~/.config/Orvenna/), named after the program. Every change is
+// written to disk at once, atomically. Safe to use from any thread.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QString>
+#include <optional>
+
+namespace qsw {
+
+class UserDefaults {
+public:
+    // The store of the running program: <config>/Orvenna/<applicationName>.defaults.json.
+    static UserDefaults& standard();
+    // The folder the standard stores live in.
+    static QString defaultsDirectory();
+
+    explicit UserDefaults(QString filePath);
+
+    QString filePath() const { return m_filePath; }
+
+    std::optional<QJsonValue> value(const QString& key) const;
+    void setValue(const QString& key, const QJsonValue& value);
+    void remove(const QString& key);
+
+    std::optional<QString> string(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<double> number(const QString& key) const;
+    // A date stored with setDate; absent when the key is missing or holds something else.
+    std::optional<QDateTime> date(const QString& key) const;
+    void setDate(const QString& key, const QDateTime& date);
+
+    // Reads the file again (another program instance may have written it).
+    void reload();
+
+private:
+    void loadLocked();
+    bool saveLocked();
+
+    QString m_filePath;
+    mutable QMutex m_mutex;
+    QJsonObject m_values;  // guarded by m_mutex
+};
+
+}  // namespace qsw
