@@ -1,0 +1,52 @@
+#pragma once
+// Makes the product's log files safe to share. Every log line of the product's own code passes
+// `redact` before it reaches qsw::Logger (use ORV_LOG); identifiers that must stay traceable across
+// lines are logged as salted references; `prepareLogFolder` keeps the salt beside the logs and clears
+// logs written under an older privacy version. The request senders' own lines go through
+// `requestLogReplacements` instead.
+//
+// Threads: `redact` and `reference` may be called from any thread. The salt is the only shared state;
+// its lock is held only to copy the salt out or swap the stored one in.
+#include <QMap>
+#include <QString>
+
+namespace orv {
+
+class AppLog {
+public:
+    AppLog() = delete;
+
+    // The log privacy version kept in ".log-privacy-version".
+    static constexpr int privacyVersion = 2;
+
+    // The privacy-safe form of one finished message: the home folder becomes "~"; private keys,
+    // Bearer and Basic credentials, JSON web tokens, credential and password assignments, secret keys,
+    // URL paths and passwords, App Store Connect identifiers in paths, e-mail addresses, UUIDs and money
+    // amounts are replaced; line ends become spaces, runs of blanks one space; more than 800
+    // characters are cut and end in "… <truncated>". Pure; never fails.
+    static QString redact(const QString& message);
+
+    // `kind`, "-" and eight lower-case hex digits of the SHA-256 of salt + `id` ("app" with an App
+    // Store identifier, "acct" with an account's UUID text). Until `prepareLogFolder` has run the salt
+    // is random per process.
+    static QString reference(const QString& kind, const QString& id);
+
+    // Keeps the reference salt in ".log-reference-salt" of `folder` (written once when missing) and uses
+    // it from now on; when ".log-privacy-version" does not hold the current version, removes
+    // "debugLog.txt", "agentLog.txt" and "milestones.txt" and writes the version. Answers whether the
+    // old logs were removed. Call once at start, after the folder exists and before the first log
+    // line. Never fails: an unwritable folder leaves the random salt in use.
+    static bool prepareLogFolder(const QString& folder);
+
+    // Regular-expression pattern (ICU syntax) → replacement template ("$1" is the first group) that
+    // blanks identifiers in the request lines the request senders log.
+    static const QMap<QString, QString>& requestLogReplacements();
+
+    // Redacts `message` and hands it to qsw::Logger with the caller's position.
+    static void log(const QString& message, const char* file, int line, const char* function);
+};
+
+}  // namespace orv
+
+// Logs one line of the product's own code, redacted, with the caller's file, line and function.
+#define ORV_LOG(message) ::orv::AppLog::log((message), __FILE__, __LINE__, __func__)
