@@ -1,0 +1,163 @@
+#include "CurlTransfer.h"
+
+#include <curl/curl.h>
+
+#include <QElapsedTimer>
+#include <memory>
+#include <mutex>
+
+#include "TransportError.h"
+
+namespace qsw {
+
+namespace {
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct TransferState {
+    QByteArray body;
+    QList<QPair<QString, QString>> headers;
+    std::function<bool()> isCancelled;
+    qint64 idleLimitMs = 0;  // 0: no limit
+    QElapsedTimer sinceActivity;
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+    bool cancelled = false;
+    bool idledOut = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    state->body.append(data, qsizetype(size * count));
+    state->sinceActivity.restart();
+    return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    const size_t length = size * count;
+    state->sinceActivity.restart();
+    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    // A new status line starts a new head (after "100 Continue", for instance): only the last counts.
+    if (line.startsWith("HTTP/")) {
+        state->headers.clear();
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) {
+        state->headers.append({QString::fromLatin1(line.left(colon).trimmed()),
+                               QString::fromUtf8(line.mid(colon + 1).trimmed())});
+    }
+    return length;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto* state = static_cast<TransferState*>(user);
+    if (state->isCancelled && state->isCancelled()) {
+        state->cancelled = true;
+        return 1;
+    }
+    if (downloaded != state->lastDown || uploaded != state->lastUp) {
+        state->lastDown = downloaded;
+        state->lastUp = uploaded;
+        state->sinceActivity.restart();
+    } else if (state->idleLimitMs > 0 && state->sinceActivity.elapsed() > state->idleLimitMs) {
+        state->idledOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
+                                           const std::function<bool()>& isCancelled) {
+    const QUrl url = request.url();
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        throw TransportError(TransportError::unsupportedProtocol, QStringLiteral("Unsupported URL."));
+    }
+    if (isCancelled && isCancelled()) {
+        throw TransportError(TransportError::cancelled, QStringLiteral("The request was cancelled."));
+    }
+    initialiseCurlOnce();
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle) throw TransportError(CURLE_FAILED_INIT, QStringLiteral("The HTTP engine could not start."));
+    CURL* curl = handle.get();
+
+    TransferState state;
+    state.isCancelled = isCancelled;
+    const double idleSeconds = request.timeoutInterval();
+    state.idleLimitMs = idleSeconds > 0 ? qMax<qint64>(1, qint64(idleSeconds * 1000.0)) : 0;
+    state.sinceActivity.start();
+
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    const QByteArray urlText = url.toEncoded();
+    const QByteArray method = request.httpMethod().toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+    if (state.idleLimitMs > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(state.idleLimitMs));
+
+    const std::optional<QByteArray>& body = request.httpBody();
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
+        if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+    } else if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+
+    curl_slist* rawList = nullptr;
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        // "Name;" is curl's way of sending a header with an empty value.
+        const QByteArray line = value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8();
+        rawList = curl_slist_append(rawList, line.constData());
+    }
+    // curl would otherwise add headers of its own that the request did not ask for.
+    if (!request.value(QStringLiteral("Expect"))) rawList = curl_slist_append(rawList, "Expect:");
+    if (!request.value(QStringLiteral("Content-Type"))) rawList = curl_slist_append(rawList, "Content-Type:");
+    std::unique_ptr<curl_slist, ListDeleter> headerList(rawList);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (state.cancelled)
+        throw TransportError(TransportError::cancelled, QStringLiteral("The request was cancelled."));
+    if (state.idledOut || code == CURLE_OPERATION_TIMEDOUT) {
+        throw TransportError(TransportError::timedOut, QStringLiteral("The request timed out."));
+    }
+    if (code != CURLE_OK) {
+        throw TransportError(code, QString::fromUtf8(curl_easy_strerror(code)),
+                             QString::fromUtf8(errorBuffer));
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return Result{HTTPURLResponse(url, int(status), std::move(state.headers)), std::move(state.body)};
+}
+
+}  // namespace qsw

@@ -1,0 +1,28 @@
+#pragma once
+// One HTTP exchange over libcurl, run to its end on the calling thread: one easy handle, no
+// redirect following (the caller decides about redirects), http and https only, compressed
+// answers accepted and decoded. The request's timeoutInterval is an idle limit: the transfer
+// fails when no byte has moved either way for that long, however long the whole download takes.
+// `isCancelled` is polled while the transfer runs (about once a second when idle, more often
+// while data moves) and may be called from the calling thread only.
+#include <QByteArray>
+#include <functional>
+
+#include "HTTPURLResponse.h"
+#include "URLRequest.h"
+
+namespace qsw {
+
+class CurlTransfer {
+public:
+    struct Result {
+        HTTPURLResponse response;
+        QByteArray body;
+    };
+
+    // Blocks until the answer is complete. Throws TransportError on a failure below HTTP, when
+    // `isCancelled` answers true, or when the idle limit passes; any HTTP status is a result.
+    static Result perform(const URLRequest& request, const std::function<bool()>& isCancelled = {});
+};
+
+}  // namespace qsw

@@ -1,0 +1,87 @@
+#include "URLRequest.h"
+
+#include <QStringDecoder>
+#include <cstdio>
+
+namespace qsw {
+
+namespace {
+
+bool holds(const QSWServerInterfaceLogOptions& options, QSWServerInterfaceLogOption option) {
+    return options.contains(QSWServerInterfaceLogOption::all) || options.contains(option);
+}
+
+std::optional<QString> utf8Text(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+URLRequest::URLRequest(QUrl url, CachePolicy cachePolicy, double timeoutInterval)
+    : m_url(std::move(url)), m_cachePolicy(cachePolicy), m_timeoutInterval(timeoutInterval) {}
+
+std::optional<QString> URLRequest::value(const QString& headerField) const {
+    for (const auto& [name, value] : m_headers) {
+        if (name.compare(headerField, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+void URLRequest::setValue(const QString& value, const QString& headerField) {
+    for (auto& header : m_headers) {
+        if (header.first.compare(headerField, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    m_headers.append({headerField, value});
+}
+
+void URLRequest::removeValue(const QString& headerField) {
+    m_headers.removeIf([&](const QPair<QString, QString>& header) {
+        return header.first.compare(headerField, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool URLRequest::isSecretHeader(const QString& headerField) {
+    static const char* const secret[] = {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
+    for (const char* name : secret) {
+        if (headerField.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+std::optional<QString> URLRequest::logDescription(const QSWServerInterfaceLogOptions& options) const {
+    if (options.isEmpty() || options == QSWServerInterfaceLogOptions{QSWServerInterfaceLogOption::error}) {
+        return std::nullopt;
+    }
+    QString text;
+    if (holds(options, QSWServerInterfaceLogOption::endpoint) && !m_url.isEmpty() &&
+        !m_httpMethod.isEmpty()) {
+        text += QStringLiteral("⬆️ ") + m_httpMethod + QStringLiteral(": ") +
+                m_url.toString(QUrl::FullyEncoded) + QStringLiteral("\n");
+    }
+    if (holds(options, QSWServerInterfaceLogOption::responseBody) && m_httpBody) {
+        if (const auto body = utf8Text(*m_httpBody))
+            text += QStringLiteral("🖊️ BODY: ") + *body + QStringLiteral("\n");
+    }
+    if (holds(options, QSWServerInterfaceLogOption::header) && !m_headers.isEmpty()) {
+        text += QStringLiteral("📋 HEADERS: ");
+        for (const auto& [name, value] : m_headers) {
+            text += QStringLiteral("[") + name + QStringLiteral(": ") +
+                    (isSecretHeader(name) ? QStringLiteral("<masked>") : value) + QStringLiteral("] ");
+        }
+        text += QStringLiteral("\n");
+    }
+    return text;
+}
+
+void URLRequest::printLogDescription() const {
+    const auto text = logDescription({QSWServerInterfaceLogOption::all});
+    std::fprintf(stderr, "%s\n", text ? text->toUtf8().constData() : "<nil>");
+}
+
+}  // namespace qsw

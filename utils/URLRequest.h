@@ -1,0 +1,66 @@
+#pragma once
+// One HTTP request as the client builds and sends it: URL, method, headers, optional body and the
+// idle limit. Header names compare without regard to letter case; setting a header replaces any
+// value under the same name. A plain value; copy freely.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+#include "QSWServerInterfaceLogOption.h"
+
+namespace qsw {
+
+class URLRequest {
+public:
+    enum class CachePolicy {
+        useProtocolCachePolicy,
+        // Always load from the origin. The client keeps no cache, so this only records the intent.
+        reloadIgnoringLocalCacheData,
+    };
+
+    URLRequest() = default;
+    explicit URLRequest(QUrl url, CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy,
+                        double timeoutInterval = 60.0);
+
+    QUrl url() const { return m_url; }
+    void setURL(const QUrl& url) { m_url = url; }
+    QString httpMethod() const { return m_httpMethod; }
+    void setHTTPMethod(const QString& method) { m_httpMethod = method; }
+    CachePolicy cachePolicy() const { return m_cachePolicy; }
+    void setCachePolicy(CachePolicy policy) { m_cachePolicy = policy; }
+    // Seconds without any data moving after which the transfer fails; not a limit on its length.
+    double timeoutInterval() const { return m_timeoutInterval; }
+    void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+
+    const std::optional<QByteArray>& httpBody() const { return m_httpBody; }
+    void setHTTPBody(std::optional<QByteArray> body) { m_httpBody = std::move(body); }
+
+    // Headers in the order they were first set, with the name as first given.
+    const QList<QPair<QString, QString>>& allHTTPHeaderFields() const { return m_headers; }
+    std::optional<QString> value(const QString& headerField) const;
+    void setValue(const QString& value, const QString& headerField);
+    void removeValue(const QString& headerField);
+
+    // Whether a header's value is a credential or cookie, which no log line may show.
+    static bool isSecretHeader(const QString& headerField);
+
+    // The log text for the given categories: absent for no categories or exactly [error]; else the
+    // request line ("⬆️ <method>: <url>"), the body when it is UTF-8 text and the headers (secret
+    // values masked), each as the categories ask and each ended by "\n".
+    std::optional<QString> logDescription(const QSWServerInterfaceLogOptions& options) const;
+    // Writes the log text for [all] to stderr, or "<nil>".
+    void printLogDescription() const;
+
+private:
+    QUrl m_url;
+    QString m_httpMethod = QStringLiteral("GET");
+    CachePolicy m_cachePolicy = CachePolicy::useProtocolCachePolicy;
+    double m_timeoutInterval = 60.0;
+    std::optional<QByteArray> m_httpBody;
+    QList<QPair<QString, QString>> m_headers;
+};
+
+}  // namespace qsw
