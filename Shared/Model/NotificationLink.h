@@ -1,0 +1,44 @@
+#pragma once
+// Where a user notification or deep link leads: an app, its insights or reviews tab, and optionally
+// one insight. The agent builds the link for its notifications; the application opens it.
+//
+// Link form: orvenna://<destination>?app=<appID>[&insight=<insightID>], the query values
+// percent-encoded. Parsing is strict: the scheme "orvenna" and the host "insights" or "reviews"
+// exactly (letter case included), and a non-empty first "app" item; anything else is no link.
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace orv {
+
+struct NotificationLink {
+    class Destination {
+    public:
+        enum Value { insights, reviews };
+
+        constexpr Destination() = default;
+        constexpr Destination(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        // "insights" or "reviews" exactly; nothing otherwise.
+        static std::optional<Destination> fromRawValue(const QString& rawValue);
+        QString rawValue() const;
+
+    private:
+        Value m_value = insights;
+    };
+
+    // The tracked app's App Store identifier; never empty.
+    QString appID;
+    Destination destination;
+    std::optional<QString> insightID;
+
+    bool operator==(const NotificationLink&) const = default;
+
+    // Reads a link from its text; nothing when it is not one of ours. The first "app" and
+    // "insight" items count (in any order); an empty insight item means no insight.
+    static std::optional<NotificationLink> fromUrl(const QString& url);
+    QUrl url() const;
+};
+
+}  // namespace orv
