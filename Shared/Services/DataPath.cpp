@@ -1,0 +1,36 @@
+#include "DataPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "DataPathError.h"
+#include "DataPaths.h"
+
+namespace orv {
+
+DataPath::DataPath(QString root, QString path) : m_root(std::move(root)), m_path(std::move(path)) {}
+
+QString DataPath::fileName() const {
+    return QFileInfo(m_path).fileName();
+}
+
+DataPath DataPath::child(const QString& name) const {
+    DataPaths::checkComponent(name);
+    return DataPath(m_root, m_path + QLatin1Char('/') + name);
+}
+
+bool DataPath::exists() const {
+    return QFileInfo::exists(m_path);
+}
+
+bool DataPath::removeRecursively() const {
+    // Made only by DataPaths, but a second look costs nothing next to deleting a tree.
+    if (m_root.isEmpty() || !m_path.startsWith(m_root + QLatin1Char('/'))) return false;
+    const QFileInfo info(m_path);
+    if (info.isSymLink() || (info.exists() && !info.isDir())) return QFile::remove(m_path);
+    if (!info.exists()) return true;
+    return QDir(m_path).removeRecursively();
+}
+
+}  // namespace orv

@@ -1,0 +1,43 @@
+#pragma once
+// A file or folder strictly inside the data folder. Only DataPaths makes one from a root, and only
+// from identifiers and names it has checked, so code holding a DataPath can read, write and delete
+// there without checking again: no value of this type points outside the data folder.
+//
+// A plain value; safe to copy and to use from any thread.
+#include <QString>
+
+namespace orv {
+
+class DataPath {
+public:
+    // The absolute, cleaned path.
+    const QString& path() const { return m_path; }
+    // The data folder this path lies in.
+    const QString& root() const { return m_root; }
+    // The last component.
+    QString fileName() const;
+
+    // The entry `name` of this folder. `name` must be one plain component: not empty, not "." or "..",
+    // without "/" or NUL; anything else throws DataPathError (kind invalidComponent). Fit for fixed
+    // names and for names read back from a listing of this folder.
+    DataPath child(const QString& name) const;
+
+    // Whether the file or folder exists (a dangling symbolic link does not).
+    bool exists() const;
+
+    // Deletes this file, or this folder with everything in it. A symbolic link is removed itself and
+    // what it points to is left alone, so a delete never reaches outside the data folder. Answers
+    // whether nothing is left; a path that did not exist counts as removed.
+    bool removeRecursively() const;
+
+    bool operator==(const DataPath& other) const { return m_path == other.m_path; }
+
+private:
+    friend class DataPaths;
+    DataPath(QString root, QString path);
+
+    QString m_root;
+    QString m_path;
+};
+
+}  // namespace orv

@@ -1,0 +1,188 @@
+#include "ReportStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+
+#include "DataPathError.h"
+#include "DataPaths.h"
+#include "JsonCoding.h"
+#include "JsonFileRead.h"
+#include "Model/DayMath.h"
+#include "Model/ReportPeriod.h"
+#include "Model/SyncSettings.h"
+
+namespace orv {
+
+namespace {
+
+constexpr auto kDates = json::DateForm::iso8601;
+const QString kFolder = QStringLiteral("reports");
+const QString kOlderStatusName = QStringLiteral(".status.json");
+
+std::optional<ReportStore::Status> readStatus(const DataPath& file) {
+    return JsonFileRead<ReportStore::Status>::read(file).value;
+}
+
+std::optional<ReportCadence> cadenceOf(const QString& text) {
+    if (text == QLatin1String("Weekly")) return ReportCadence::weekly;
+    if (text == QLatin1String("Monthly")) return ReportCadence::monthly;
+    if (text == QLatin1String("Annual")) return ReportCadence::annual;
+    return std::nullopt;
+}
+
+qint64 graceDays(ReportCadence cadence) {
+    switch (cadence) {
+        case ReportCadence::weekly:
+            return 7;
+        case ReportCadence::monthly:
+            return 14;
+        case ReportCadence::annual:
+            return 31;
+    }
+    return 0;
+}
+
+// Whole days since 1970-01-01, rounded down (also before 1970).
+qint64 utcDayNumber(const QDateTime& moment) {
+    const qint64 seconds = moment.toSecsSinceEpoch();
+    return seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+}
+
+}  // namespace
+
+ReportStore::Status ReportStore::Status::fromJson(const json::Object& o) {
+    Status s;
+    s.attemptedAt = o.getDate(QStringLiteral("attemptedAt"), kDates);
+    s.appID = o.getOptional<QString>(QStringLiteral("appID"));
+    s.appName = o.get<QString>(QStringLiteral("appName"));
+    s.cadence = o.get<QString>(QStringLiteral("cadence"));
+    s.backend = o.getOptional<QString>(QStringLiteral("backend"));
+    s.error = o.getOptional<QString>(QStringLiteral("error"));
+    s.isAuthFailure = o.get<bool>(QStringLiteral("isAuthFailure"));
+    return s;
+}
+
+QJsonObject ReportStore::Status::toJson() const {
+    return json::ObjectBuilder()
+        .setDate(QStringLiteral("attemptedAt"), attemptedAt, kDates)
+        .set(QStringLiteral("appID"), appID)
+        .set(QStringLiteral("appName"), appName)
+        .set(QStringLiteral("cadence"), cadence)
+        .set(QStringLiteral("backend"), backend)
+        .set(QStringLiteral("error"), error)
+        .set(QStringLiteral("isAuthFailure"), isAuthFailure);
+}
+
+ReportStore::ReportStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
+    QDir().mkpath(m_dir.path());
+}
+
+std::optional<DataPath> ReportStore::documentURL(const QString& insightID, const QString& appID) const {
+    if (!DataPaths::isReportID(insightID) || !DataPaths::isAppID(appID)) return std::nullopt;
+    return DataPaths(m_dir.root()).reportDocument(appID, insightID);
+}
+
+std::optional<QString> ReportStore::read(const QString& insightID, const QString& appID) const {
+    const auto location = documentURL(insightID, appID);
+    if (!location) return std::nullopt;
+    QFile file(location->path());
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+void ReportStore::removeReports(const QStringList& insightIDs, const QString& appID) const {
+    for (const QString& insightID : insightIDs) {
+        if (const auto location = documentURL(insightID, appID)) QFile::remove(location->path());
+    }
+}
+
+void ReportStore::remove(const QString& appID) const {
+    if (!DataPaths::isAppID(appID)) return;
+    DataPaths(m_dir.root()).appFolder(kFolder, appID).removeRecursively();
+}
+
+QStringList ReportStore::appFolderNames() const {
+    return QDir(m_dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QList<ReportStore::Status> ReportStore::statuses() const {
+    QHash<QString, Status> current;  // key: folder name, "|", cadence
+    QSet<QString> foldersWithStatus;
+    const auto key = [](const QString& folder, const Status& status) {
+        return folder + QLatin1Char('|') + status.cadence;
+    };
+
+    for (const QString& folderName : appFolderNames()) {
+        const DataPath folder = m_dir.child(folderName);
+        const QStringList names =
+            QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : names) {
+            if (!name.startsWith(QLatin1String(".status-")) || !name.endsWith(QLatin1String(".json")))
+                continue;
+            if (auto status = readStatus(folder.child(name))) {
+                current.insert(key(folderName, *status), *status);
+                foldersWithStatus.insert(folderName);
+            }
+        }
+        if (auto older = readStatus(folder.child(kOlderStatusName))) {
+            const QString olderKey = key(folderName, *older);
+            if (!current.contains(olderKey)) {
+                current.insert(olderKey, *older);
+                foldersWithStatus.insert(folderName);
+            }
+        }
+    }
+
+    if (auto folderWide = readStatus(m_dir.child(kOlderStatusName))) {
+        if (folderWide->appID && !foldersWithStatus.contains(*folderWide->appID)) {
+            current.insert(key(*folderWide->appID, *folderWide), *folderWide);
+        }
+    }
+    return current.values();
+}
+
+QMap<QString, ReportStore::Status> ReportStore::latestFailures(const QList<Status>& statuses,
+                                                               const QString& today,
+                                                               const SyncSettings& settings) {
+    const auto isEnabled = [&settings](ReportCadence cadence) {
+        switch (cadence) {
+            case ReportCadence::weekly:
+                return settings.weeklyReports;
+            case ReportCadence::monthly:
+                return settings.monthlyReports;
+            case ReportCadence::annual:
+                return settings.annualReports;
+        }
+        return false;
+    };
+    QMap<QString, Status> latest;
+    for (const Status& status : statuses) {
+        if (!status.error || status.isAuthFailure || !status.appID) continue;
+        if (!isRelevant(status, today, isEnabled)) continue;
+        const auto it = latest.constFind(*status.appID);
+        if (it == latest.constEnd() || it->attemptedAt < status.attemptedAt)
+            latest.insert(*status.appID, status);
+    }
+    return latest;
+}
+
+bool ReportStore::isRelevant(const Status& status, const QString& today,
+                             const std::function<bool(ReportCadence)>& isEnabled) {
+    const auto cadence = cadenceOf(status.cadence);
+    if (!cadence) return true;
+    if (!isEnabled(*cadence)) return false;
+    const QString attemptDay = DayMath::dayString(utcDayNumber(status.attemptedAt));
+    const ReportPeriod period = ReportPeriod::lastComplete(*cadence, today);
+    if (ReportPeriod::lastComplete(*cadence, attemptDay) != period) return false;
+    return DayMath::dayNumber(today) - DayMath::dayNumber(period.end) <= graceDays(*cadence);
+}
+
+}  // namespace orv
