@@ -234,6 +234,18 @@ QStringList Coder<QStringList>::decode(const QJsonValue& v, const QString& path)
     return QStringList(items.begin(), items.end());
 }
 
+QString uuidString(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+
+QUuid Coder<QUuid>::decode(const QJsonValue& v, const QString& path) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    const QString text = Coder<QString>::decode(v, path);
+    if (!pattern.match(text).hasMatch())
+        throw DecodingError(DecodingError::dataCorrupted, path,
+                            QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+    return QUuid::fromString(text);
+}
+
 namespace detail {
 QJsonArray arrayAt(const QJsonValue& v, const QString& path) {
     if (!v.isArray()) throwTypeMismatch(path, QStringLiteral("an array"), v);

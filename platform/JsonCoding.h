@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -237,6 +238,15 @@ template <>
 struct Coder<QStringList> {
     static QStringList decode(const QJsonValue& v, const QString& path);
     static QJsonValue encode(const QStringList& v) { return QJsonArray::fromStringList(v); }
+};
+
+// UUIDs are written in the standard upper-case 8-4-4-4-12 form (uuidString) and read in that form
+// in either letter case; any other text is a dataCorrupted error.
+QString uuidString(const QUuid& uuid);
+template <>
+struct Coder<QUuid> {
+    static QUuid decode(const QJsonValue& v, const QString& path);
+    static QJsonValue encode(const QUuid& v) { return uuidString(v); }
 };
 
 // ---- records ----
