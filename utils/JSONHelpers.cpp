@@ -25,42 +25,48 @@ struct Conversion {
     QString failure;
 };
 
-Conversion toJSON(const QVariant& value);
+Conversion toJSON(const QVariant& value, JSONInput input);
 
 template <typename Map>
-Conversion fromMap(const Map& map) {
+Conversion fromMap(const Map& map, JSONInput input) {
     QJsonObject object;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        Conversion element = toJSON(it.value());
+        Conversion element = toJSON(it.value(), input);
         if (!element.value) return element;
         object.insert(it.key(), *element.value);
     }
     return {QJsonValue(object), {}};
 }
 
-Conversion fromJSONValue(const QJsonValue& value) {
+Conversion fromJSONValue(const QJsonValue& value, JSONInput input) {
     if (value.isDouble() && !std::isfinite(value.toDouble()))
         return {std::nullopt, QStringLiteral("Invalid number value (NaN or infinity) in JSON write")};
+    if (input == JSONInput::lenient) return {value, {}};
     if (value.isUndefined()) return {std::nullopt, QStringLiteral("Invalid undefined value in JSON write")};
     // Objects and arrays made by QJson types can still hold non-finite numbers.
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            Conversion element = fromJSONValue(it.value());
+            Conversion element = fromJSONValue(it.value(), input);
             if (!element.value) return element;
         }
     } else if (value.isArray()) {
         for (const QJsonValue& item : value.toArray()) {
-            Conversion element = fromJSONValue(item);
+            Conversion element = fromJSONValue(item, input);
             if (!element.value) return element;
         }
     }
     return {value, {}};
 }
 
+Conversion invalidType(const QVariant& value) {
+    return {std::nullopt,
+            QStringLiteral("Invalid type in JSON write (%1)").arg(QString::fromLatin1(value.typeName()))};
+}
+
 // The JSON form of a variant, as strictly as the platform serialiser: only texts, numbers,
 // booleans, null and lists and maps of them.
-Conversion toJSON(const QVariant& value) {
+Conversion toJSON(const QVariant& value, JSONInput input) {
     switch (value.typeId()) {
         case QMetaType::UnknownType:
         case QMetaType::Nullptr:
@@ -82,7 +88,7 @@ Conversion toJSON(const QVariant& value) {
         }
         case QMetaType::Float:
         case QMetaType::Double:
-            return fromJSONValue(QJsonValue(value.toDouble()));
+            return fromJSONValue(QJsonValue(value.toDouble()), input);
         case QMetaType::QString:
             return {QJsonValue(value.toString()), {}};
         case QMetaType::QStringList:
@@ -90,56 +96,62 @@ Conversion toJSON(const QVariant& value) {
         case QMetaType::QVariantList: {
             QJsonArray array;
             for (const QVariant& item : value.toList()) {
-                Conversion element = toJSON(item);
+                Conversion element = toJSON(item, input);
                 if (!element.value) return element;
                 array.append(*element.value);
             }
             return {QJsonValue(array), {}};
         }
         case QMetaType::QVariantMap:
-            return fromMap(value.toMap());
+            return fromMap(value.toMap(), input);
         case QMetaType::QVariantHash:
-            return fromMap(value.toHash());
+            return fromMap(value.toHash(), input);
         case QMetaType::QJsonValue:
-            return fromJSONValue(value.toJsonValue());
+            return fromJSONValue(value.toJsonValue(), input);
         case QMetaType::QJsonObject:
-            return fromJSONValue(QJsonValue(value.toJsonObject()));
+            return fromJSONValue(QJsonValue(value.toJsonObject()), input);
         case QMetaType::QJsonArray:
-            return fromJSONValue(QJsonValue(value.toJsonArray()));
+            return fromJSONValue(QJsonValue(value.toJsonArray()), input);
+        case QMetaType::QJsonDocument: {
+            if (input == JSONInput::strict) return invalidType(value);
+            const QJsonDocument document = value.toJsonDocument();
+            if (document.isObject()) return {QJsonValue(document.object()), {}};
+            if (document.isArray()) return {QJsonValue(document.array()), {}};
+            return {QJsonValue(QJsonValue::Null), {}};
+        }
         default:
-            return {
-                std::nullopt,
-                QStringLiteral("Invalid type in JSON write (%1)").arg(QString::fromLatin1(value.typeName()))};
+            return invalidType(value);
     }
 }
 
-// The document of a top-level map or list, or why there is none.
-std::optional<QJsonDocument> documentOf(const QVariant& object, QString* failure) {
-    Conversion converted = toJSON(object);
-    if (!converted.value) {
-        *failure = converted.failure;
+std::optional<QJsonDocument> documentOf(const QJsonValue& value) {
+    if (value.isObject()) return QJsonDocument(value.toObject());
+    if (value.isArray()) return QJsonDocument(value.toArray());
+    return std::nullopt;
+}
+
+// The strict JSON form of a top-level map or list, or why there is none.
+std::optional<QJsonValue> topLevel(const QVariant& object, QString* failure) {
+    auto converted = jsonValue(object, JSONInput::strict, failure);
+    if (!converted) return std::nullopt;
+    if (!converted->isObject() && !converted->isArray()) {
+        *failure = QStringLiteral("Invalid top-level type in JSON write");
         return std::nullopt;
     }
-    if (converted.value->isObject()) return QJsonDocument(converted.value->toObject());
-    if (converted.value->isArray()) return QJsonDocument(converted.value->toArray());
-    *failure = QStringLiteral("Invalid top-level type in JSON write");
-    return std::nullopt;
+    return converted;
 }
 
 std::optional<QString> prettyText(const QVariant& object) {
     QString failure;
-    const auto document = documentOf(object, &failure);
-    if (!document) return std::nullopt;
-    // Qt's writer never escapes "/", which is what the pretty style wants.
-    return QString::fromUtf8(document->toJson(QJsonDocument::Indented));
+    const auto value = topLevel(object, &failure);
+    if (!value) return std::nullopt;
+    return prettyJSONString(*value);
 }
 
 std::optional<QByteArray> compactBytes(const QVariant& object, QString* failure) {
-    const auto document = documentOf(object, failure);
-    if (!document) return std::nullopt;
-    // Outside strings compact JSON holds only punctuation, digits, true/false/null and the
-    // exponent letters, so every "/" in it lies inside a key or a text value.
-    return document->toJson(QJsonDocument::Compact).replace('/', QByteArrayLiteral("\\/"));
+    const auto value = topLevel(object, failure);
+    if (!value) return std::nullopt;
+    return compactJSONData(*value);
 }
 
 void printPretty(const QVariant& object) {
@@ -216,6 +228,27 @@ std::optional<QByteArray> jsonData(const QVariant& object) {
     auto bytes = compactBytes(object, &failure);
     if (!bytes) printLine("JSONSerialization failed with " + failure.toUtf8());
     return bytes;
+}
+
+std::optional<QJsonValue> jsonValue(const QVariant& value, JSONInput input, QString* failure) {
+    Conversion converted = toJSON(value, input);
+    if (!converted.value && failure) *failure = converted.failure;
+    return converted.value;
+}
+
+std::optional<QByteArray> compactJSONData(const QJsonValue& value) {
+    const auto document = documentOf(value);
+    if (!document) return std::nullopt;
+    // Outside strings compact JSON holds only punctuation, digits, true/false/null and the
+    // exponent letters, so every "/" in it lies inside a key or a text value.
+    return document->toJson(QJsonDocument::Compact).replace('/', QByteArrayLiteral("\\/"));
+}
+
+std::optional<QString> prettyJSONString(const QJsonValue& value) {
+    const auto document = documentOf(value);
+    if (!document) return std::nullopt;
+    // Qt's writer never escapes "/", which is what the pretty style wants.
+    return QString::fromUtf8(document->toJson(QJsonDocument::Indented));
 }
 
 std::optional<QJsonObject> jsonDictionary(const QByteArray& data) {

@@ -47,6 +47,29 @@ void printJSON(const QJsonArray& array);
 // "JSONSerialization failed with <reason>" and answers absent.
 std::optional<QByteArray> jsonData(const QVariant& object);
 
+// ---- Converting (the one strict conversion every writer here and the HTTP client use) ----
+// How values that already are JSON (QJsonValue, QJsonObject, QJsonArray, QJsonDocument) are taken.
+enum class JSONInput {
+    // Checked all the way down: a non-finite number or an undefined value anywhere in them fails,
+    // and a QJsonDocument has no JSON form. The writers above use this.
+    strict,
+    // Taken as they are, apart from a QJsonValue that is itself a non-finite number; a
+    // QJsonDocument gives its object or array, or null when it holds neither. The HTTP client's
+    // payloads and log lines use this.
+    lenient,
+};
+
+// The JSON form of a variant: texts, numbers, booleans, null (an invalid variant too) and lists
+// and maps of them. Absent when it, or anything inside it, has no JSON form; `failure`, when given,
+// then receives the reason.
+std::optional<QJsonValue> jsonValue(const QVariant& value, JSONInput input = JSONInput::strict,
+                                    QString* failure = nullptr);
+
+// Compact bytes of an object or array with every "/" written "\/"; absent for a scalar.
+std::optional<QByteArray> compactJSONData(const QJsonValue& value);
+// Indented text of an object or array with "/" left as it is; absent for a scalar.
+std::optional<QString> prettyJSONString(const QJsonValue& value);
+
 // ---- Reading ----
 // The top-level object; absent when the bytes do not parse or hold something else.
 std::optional<QJsonObject> jsonDictionary(const QByteArray& data);

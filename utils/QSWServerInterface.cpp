@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CurlTransfer.h"
+#include "JSONHelpers.h"
 #include "Logger.h"
 #include "QSWServerInterfaceError.h"
 #include "QSWServerInterfaceFormData.h"
@@ -541,7 +542,7 @@ QSWServerInterface::Outcome QSWServerInterface::handleAnswer(const URLRequest& r
         }
         if (isLogging(LogOption::responseBody)) {
             debugLog(QStringLiteral("⬇️ JSON response:\n") +
-                         serverjson::prettyString(shown).value_or(QStringLiteral("<null>")),
+                         prettyJSONString(shown).value_or(QStringLiteral("<null>")),
                      LogOption::responseBody);
         }
     } else {

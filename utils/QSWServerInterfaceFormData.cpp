@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "JSONHelpers.h"
 #include "QSWServerInterfaceJSON.h"
 
 namespace qsw {
@@ -53,9 +54,9 @@ void QSWServerInterfaceFormData::close() {
 }
 
 QString QSWServerInterfaceFormData::description() const {
-    const auto json = serverjson::toJSONValue(m_debugFields);
+    const auto json = jsonValue(m_debugFields, JSONInput::lenient);
     if (!json) return QStringLiteral("<nil>");
-    return serverjson::prettyString(*json).value_or(QStringLiteral("<nil>"));
+    return prettyJSONString(*json).value_or(QStringLiteral("<nil>"));
 }
 
 }  // namespace qsw
