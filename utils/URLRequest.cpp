@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <cstdio>
 
+#include "ListExtras.h"
+
 namespace qsw {
 
 namespace {
@@ -41,7 +43,7 @@ void URLRequest::setValue(const QString& value, const QString& headerField) {
 }
 
 void URLRequest::removeValue(const QString& headerField) {
-    m_headers.removeIf([&](const QPair<QString, QString>& header) {
+    qsw::removeWhere(m_headers, [&](const QPair<QString, QString>& header) {
         return header.first.compare(headerField, Qt::CaseInsensitive) == 0;
     });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DataStore.h"
+#include "ListExtras.h"
 #include "Model/IntegrationProviderDescriptor.h"
 #include "NotificationName.h"
 
@@ -141,8 +142,7 @@ void DataStore::dismissNotices(const QList<Notice::Kind>& kinds, const QString& 
 
 TrackedApp DataStore::strippingImportedEvents(const TrackedApp& app) {
     TrackedApp copy = app;
-    copy.events.detach();  // Qt 6.4 erases a shared list through stale iterators
-    copy.events.removeIf([](const AppEvent& e) { return e.origin == EventOrigin::versionHistory; });
+    qsw::removeWhere(copy.events, [](const AppEvent& e) { return e.origin == EventOrigin::versionHistory; });
     return copy;
 }
 
@@ -208,8 +208,7 @@ void DataStore::updateIntegration(const Integration& integration) {
 }
 
 void DataStore::removeIntegration(const Integration& integration) {
-    m_integrations.detach();  // Qt 6.4 erases a shared list through stale iterators
-    m_integrations.removeIf([&](const Integration& i) { return i.id == integration.id; });
+    qsw::removeWhere(m_integrations, [&](const Integration& i) { return i.id == integration.id; });
     deleteKeychainItems(QStringLiteral("integration"), [&] {
         if (m_keychain.deleteAllUnder) m_keychain.deleteAllUnder(integration.id);
     });

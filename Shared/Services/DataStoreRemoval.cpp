@@ -5,6 +5,7 @@
 #include "DataPathError.h"
 #include "DataStore.h"
 #include "JsonCoding.h"
+#include "ListExtras.h"
 #include "Model/IntegrationProviderDescriptor.h"
 #include "NotificationName.h"
 
@@ -86,21 +87,18 @@ void DataStore::removeAppFiles(const QString& appID) {
 }
 
 void DataStore::removeApp(const QString& id) {
-    m_apps.detach();  // Qt 6.4 erases a shared list through stale iterators
-    m_apps.removeIf([&](const TrackedApp& a) { return a.id == id; });
+    qsw::removeWhere(m_apps, [&](const TrackedApp& a) { return a.id == id; });
     removeAppFiles(id);
     saveConfig();
     post(NotificationName::dataStoreAppsDidChange);
 }
 
 void DataStore::removeAccount(const QUuid& id) {
-    m_accounts.detach();  // Qt 6.4 erases a shared list through stale iterators
-    m_accounts.removeIf([&](const Account& a) { return a.id == id; });
+    qsw::removeWhere(m_accounts, [&](const Account& a) { return a.id == id; });
     QStringList appIDs;
     for (const TrackedApp& a : m_apps)
         if (a.accountID == id) appIDs.append(a.id);
-    m_apps.detach();  // Qt 6.4 erases a shared list through stale iterators
-    m_apps.removeIf([&](const TrackedApp& a) { return a.accountID == id; });
+    qsw::removeWhere(m_apps, [&](const TrackedApp& a) { return a.accountID == id; });
 
     const QString idText = json::uuidString(id);
     const QString reference = AppLog::reference(QStringLiteral("acct"), idText);

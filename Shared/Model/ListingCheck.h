@@ -1,0 +1,171 @@
+#pragma once
+// What the listing checks find and remember. A word conflict is a word that wastes space or reads
+// badly where it sits in one locale (a keyword used twice, a title word repeated in the subtitle, an
+// untranslated title); a measurement is a number measured on one text of one locale (keyword
+// length, spaces around commas, subtitle and description length). Findings travel inside insights
+// and are stored with them in the app's insights file; between reviews the insights file remembers
+// them under their keys so a finding is told once and retires itself when the listing is fixed.
+//
+// Stored JSON inside insights: Conflict {"locale", "word", "fields", "source"?}, Measurement
+// {"platform"?, "locale", "field", "value"}, WaitingFix {"versions"}. A raw text that names no case
+// fails the record. Keys are plain texts joined with "|", no escaping:
+//   conflict key     locale lower-cased | fields | normalised word       de-de|keywords|foto
+//   measurement key  platform (may be empty) | locale lower-cased | field     IOS|en-us|keywordLength
+//
+// Everything here is pure and safe on any thread.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <set>
+
+namespace orv {
+
+namespace json {
+class Object;
+}
+struct Insight;
+
+class ListingCheck {
+public:
+    ListingCheck() = delete;
+
+    struct Conflict {
+        // Where the word conflicts.
+        class Fields {
+        public:
+            enum Value {
+                keywords,              // keyword used more than once in the keyword field
+                keywordsTitle,         // keyword already in the title
+                keywordsSubtitle,      // keyword already in the subtitle
+                titleSubtitle,         // title word repeated in the subtitle
+                wastedKeyword,         // keyword on the list of words that do not help search
+                untranslatedSubtitle,  // subtitle equal to the primary language's
+                untranslatedTitle,     // title equal to the primary language's
+            };
+            constexpr Fields() = default;
+            constexpr Fields(Value value) : m_value(value) {}
+            constexpr operator Value() const { return m_value; }
+
+            static std::optional<Fields> fromRawValue(const QString& rawValue);
+            QString rawValue() const;
+            static const QList<Fields>& allCases();
+            // Which part of the listing must have been read before such a conflict can be judged gone.
+            bool needsKeywords() const;
+            bool needsAppInfo() const;
+
+            static Fields fromJsonValue(const QJsonValue& value, const QString& path);
+            QJsonValue toJsonValue() const { return rawValue(); }
+
+        private:
+            Value m_value = keywords;
+        };
+
+        QString locale;  // as the listing gives it, not lower-cased
+        QString word;    // as written; for the untranslated checks the whole untranslated text
+        Fields fields;
+        std::optional<QString> source;  // untranslated checks: the primary-language locale
+
+        bool operator==(const Conflict&) const = default;
+        // The conflict key.
+        QString key() const;
+
+        static Conflict fromJson(const json::Object& object);
+        QJsonObject toJson() const;
+    };
+
+    struct Measurement {
+        class Field {
+        public:
+            enum Value {
+                keywordLength,
+                spacesBesideCommas,
+                spacesInsteadOfCommas,
+                subtitleLength,
+                descriptionLength
+            };
+            constexpr Field() = default;
+            constexpr Field(Value value) : m_value(value) {}
+            constexpr operator Value() const { return m_value; }
+
+            static std::optional<Field> fromRawValue(const QString& rawValue);
+            QString rawValue() const;
+            static const QList<Field>& allCases();
+            // Spacing gets worse as it grows; lengths get worse as they shrink.
+            bool isSpacing() const {
+                return m_value == spacesBesideCommas || m_value == spacesInsteadOfCommas;
+            }
+
+            static Field fromJsonValue(const QJsonValue& value, const QString& path);
+            QJsonValue toJsonValue() const { return rawValue(); }
+
+        private:
+            Value m_value = keywordLength;
+        };
+
+        // Platform code of the measured version ("" for a version without one); absent for the
+        // app-information texts (title, subtitle), which belong to no version.
+        std::optional<QString> platform;
+        QString locale;
+        Field field;
+        qint64 value = 0;
+
+        bool operator==(const Measurement&) const = default;
+        // The measurement key.
+        QString key() const;
+
+        static Measurement fromJson(const json::Object& object);
+        QJsonObject toJson() const;
+    };
+
+    // The versions, not live yet, whose texts already fix every measurement of an insight; empty
+    // when the fix waits only in the app information being prepared.
+    struct WaitingFix {
+        QStringList versions;
+
+        bool operator==(const WaitingFix&) const = default;
+        static WaitingFix fromJson(const json::Object& object);
+        QJsonObject toJson() const;
+    };
+
+    // A measurement taken on a text that is not live yet. Not stored.
+    struct Draft {
+        qint64 value = 0;
+        std::optional<QString> versionString;  // absent for the app information being prepared
+        bool operator==(const Draft&) const = default;
+    };
+
+    // What one review read of the listing, so remembered conflicts can be judged. Not stored.
+    struct ConflictReading {
+        bool keywordsRead = false;  // every live version's texts were loaded
+        bool appInfoRead = false;   // the live app information has at least one localisation
+        std::set<QString> holding;  // conflict keys present in the listing as read
+        QDateTime readAt;           // the latest of the listing's read times
+        bool operator==(const ConflictReading&) const = default;
+    };
+
+    // The form under which listing words are compared: folded for case and diacritics (no locale),
+    // lower-cased, and a plural "s" dropped from words of four or more characters not ending in
+    // "ss". "Apps" -> "app", "Café" -> "cafe"; "Bus", "iOS" and "class" keep their "s".
+    static QString normalizedWord(const QString& word);
+    // The caller passes the word already normalised.
+    static QString conflictKey(const QString& locale, Conflict::Fields fields, const QString& normalizedWord);
+
+    // Conflict keys for subtitle-repeats-title insights written before conflicts were recorded,
+    // which carry their words only in the subject (split at ","): a word gives the key
+    // <locale>|titleSubtitle|<word> for every reviewed app-information fingerprint
+    // ("title words|subtitle words", already normalised) whose title and subtitle both hold it.
+    static std::set<QString> legacyTitleSubtitleKeys(const QList<Insight>& insights,
+                                                     const QMap<QString, QString>& reviewedAppInfoTexts);
+
+    // Whether drafts keyed by measurement key already fix every measurement of the insight, and in
+    // which versions; nothing when the insight has no measurements, one has no draft, a draft does
+    // not fix it, or a version's draft lacks its version string.
+    static std::optional<WaitingFix> waitingFix(const Insight& insight, const QMap<QString, Draft>& drafts);
+};
+
+}  // namespace orv

@@ -1,0 +1,15 @@
+#pragma once
+// Removing from a QList by predicate. Qt 6.4's QList::removeIf runs its search on the shared data
+// and then detaches, erasing through iterators into the old buffer when the list was implicitly
+// shared; detaching first keeps every iterator on the one buffer that is changed.
+#include <QList>
+
+namespace qsw {
+
+template <class T, class Predicate>
+qsizetype removeWhere(QList<T>& list, Predicate pred) {
+    list.detach();
+    return list.removeIf(pred);
+}
+
+}  // namespace qsw
