@@ -9,6 +9,7 @@
 
 #include "CanonicalText.h"
 #include "CustomerReview.h"
+#include "Territories.h"
 
 namespace orv {
 
@@ -126,17 +127,6 @@ const QStringList& categoryNames() {
 const QStringList& severityNames() {
     static const QStringList names = {"problem", "opportunity", "info", "celebration"};
     return names;
-}
-
-// ISO 3166 region codes as the locale data lists them, collected once.
-const QSet<QString>& knownTerritoryCodes() {
-    static const QSet<QString> codes = [] {
-        QSet<QString> set;
-        for (const char* const* code = icu::Locale::getISOCountries(); *code; ++code)
-            set.insert(QString::fromLatin1(*code));
-        return set;
-    }();
-    return codes;
 }
 
 // Sorted distinct texts joined with ";".
@@ -345,8 +335,7 @@ std::optional<QString> Insight::territoryCode() const {
         default:
             return std::nullopt;
     }
-    if (!subject || subject->size() != 2 || !knownTerritoryCodes().contains(subject->toUpper()))
-        return std::nullopt;
+    if (!subject || subject->size() != 2 || !isKnownTerritoryCode(subject->toUpper())) return std::nullopt;
     return subject;
 }
 

@@ -36,6 +36,10 @@ const QSet<QString>& knownRegionCodes() {
 
 }  // namespace
 
+bool isKnownTerritoryCode(const QString& upperCaseCode) {
+    return knownRegionCodes().contains(upperCaseCode);
+}
+
 QString territoryNameWithArticle(const QString& code) {
     const QString name = BreakdownDimension(BreakdownDimension::territory).displayValue(code);
     const auto& words = articleWords();

@@ -14,4 +14,7 @@ QString territoryNameWithArticle(const QString& code);
 // nothing for any other text.
 std::optional<QString> territoryFlag(const QString& code);
 
+// Whether the text is an ISO 3166 two-letter region code that ICU knows, in upper case ("DE").
+bool isKnownTerritoryCode(const QString& upperCaseCode);
+
 }  // namespace orv
