@@ -1,7 +1,5 @@
 #include "Insight.h"
 
-#include <unicode/locid.h>
-
 #include <QHash>
 #include <QSet>
 #include <algorithm>

@@ -70,7 +70,8 @@ DataStore::DataStore(Options options)
       m_keychain(std::move(options.keychain)),
       m_syncState(m_paths.rootFolder()),
       m_reports(m_paths.rootFolder()),
-      m_ratings(m_paths) {
+      m_ratings(m_paths),
+      m_salesMetrics(m_paths) {
     for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews"})
         QDir().mkpath(m_paths.entry(QString::fromLatin1(folder)).path());
 

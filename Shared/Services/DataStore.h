@@ -29,7 +29,9 @@
 // the data folder (a folder that is a symbolic link to elsewhere is left alone and logged).
 //
 // Main thread only; no locks.
+#include <QHash>
 #include <QLatin1String>
+#include <QMap>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,9 @@
 
 #include "DataPaths.h"
 #include "Model/Account.h"
+#include "Model/AppMetricsFile.h"
+#include "Model/DailyMetrics.h"
+#include "Model/SalesMetricsFile.h"
 #include "Model/AppEvent.h"
 #include "Model/Integration.h"
 #include "Model/Notice.h"
@@ -47,6 +52,7 @@
 #include "Model/TrackedApp.h"
 #include "RatingsStore.h"
 #include "ReportStore.h"
+#include "SalesReports/SalesMetricsStore.h"
 #include "SyncStateStore.h"
 
 namespace orv {
@@ -195,6 +201,46 @@ public:
     // Those of integrations(appID) whose provider is offered.
     QList<Integration> metricIntegrations(const QString& appID) const;
 
+    // ---- per-app metric files and their caches ----
+    // The agent writes these files in its own process; this store caches what it read, so a newer
+    // file is seen only after the matching invalidate*(). A metric file is cached only once read or
+    // written successfully (a missing or undecodable one is looked for again on the next call); the
+    // sales days are cached either way, absence included. Reads never log.
+
+    // "metrics/<appID>.json" (ISO-8601 dates), or nothing when missing or undecodable.
+    std::optional<AppMetricsFile> metricsFile(const QString& appID);
+    // The days of "sales-metrics/<appID>.json"; empty when the app has none.
+    SalesMetricsFile::Days salesDays(const QString& appID);
+    // The app's day -> metrics map: the metric file's days, then the rating counts of the ratings
+    // store, then (when `includingSales`) the sales days folded in by SalesMetricsFile::mergeDaily.
+    // A later source replaces what an earlier one set for the same column of the same day.
+    QMap<QString, DailyMetrics> dailyMetrics(const QString& appID, bool includingSales);
+    // Whether any day of the map has report data; false for an empty map.
+    static bool hasAnyReportData(const QMap<QString, DailyMetrics>& daily);
+
+    // Writes "metrics/<appID>.json" atomically (sorted keys, ISO-8601 dates), caches it and posts
+    // dataStoreMetricsDidChange with the app. The agent writes every app's file; the application only
+    // its demo app's; any other case is refused, logged and thrown. An existing file that cannot be
+    // read is moved aside as "<appID>.json.unreadable-<UTC time>" first (logged), and nothing is
+    // written when that fails. Any failure throws orv::Error, logged as "DataStore: failed to save
+    // metrics for <app reference>: <error>"; the cache is then unchanged and nothing is posted.
+    void setMetrics(const AppMetricsFile& file, const QString& appID);
+    // Whether this store may write the app's metric file (see setMetrics).
+    bool isMetricsWriter(const QString& appID) const;
+    void postMetricsDidChange(const QString& appID) const;
+
+    // Drops every cache of per-app files (the ratings store's storefront counts excepted), then posts
+    // dataStoreMetricsDidChange, dataStoreInsightsDidChange and dataStoreEventsDidChange, in this
+    // order and without user info. For a (re)connection to the agent.
+    void invalidateCaches();
+    // Drops the app's metric file, sales days, rating counts and sync state; posts
+    // dataStoreMetricsDidChange with the app.
+    void invalidateMetrics(const QString& appID);
+    // Post dataStoreInsightsDidChange / dataStoreEventsDidChange with the app; the stores of insights
+    // and version events keep no cache in this store.
+    void invalidateInsights(const QString& appID);
+    void invalidateVersionEvents(const QString& appID);
+
     // ---- help-card migration ----
     struct HelpCardMigration {
         QList<TrackedApp> apps;
@@ -220,6 +266,9 @@ private:
     // than that are ignored, as removals always complete.
     void removeInside(const DataPath& path) const;
     void deleteKeychainItems(const QString& what, const std::function<void()>& deletion) const;
+    // Moves an unreadable metric file aside; false (logged) when it stays in place.
+    bool setAsideUnreadableFile(const DataPath& file, const QString& appReference) const;
+    void dropMetricCaches(const QString& appID);
 
     Program m_program;
     DataPaths m_paths;
@@ -228,6 +277,7 @@ private:
     SyncStateStore m_syncState;
     ReportStore m_reports;
     RatingsStore m_ratings;
+    SalesMetricsStore m_salesMetrics;
     ImportedEventsSource m_importedEvents;
 
     QList<Account> m_accounts;
@@ -239,6 +289,10 @@ private:
     ConfigState m_configState = ConfigState::ok;
     QString m_configProblem;
     QString m_setAsidePath;
+
+    QHash<QString, AppMetricsFile> m_metricsCache;
+    // Nothing: the app has no readable sales metrics file (until invalidated).
+    QHash<QString, std::optional<SalesMetricsFile>> m_salesMetricsCache;
 };
 
 }  // namespace orv

@@ -53,6 +53,7 @@ void DataStore::removeIntegrationData(const QString& appID) {
 }
 
 void DataStore::removeAppFiles(const QString& appID) {
+    dropMetricCaches(appID);
     m_ratings.drop(appID);
     if (!DataPaths::isAppID(appID)) {
         // The agent never wrote files for it: nothing on disk can be named after it.
