@@ -31,8 +31,8 @@
 // Main thread only; no locks.
 #include <QHash>
 #include <QLatin1String>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -42,12 +42,13 @@
 
 #include "DataPaths.h"
 #include "Model/Account.h"
+#include "Model/AppEvent.h"
 #include "Model/AppMetricsFile.h"
 #include "Model/DailyMetrics.h"
-#include "Model/SalesMetricsFile.h"
-#include "Model/AppEvent.h"
 #include "Model/Integration.h"
+#include "Model/IntegrationMetricsFile.h"
 #include "Model/Notice.h"
+#include "Model/SalesMetricsFile.h"
 #include "Model/SyncSettings.h"
 #include "Model/TrackedApp.h"
 #include "RatingsStore.h"
@@ -211,9 +212,13 @@ public:
     std::optional<AppMetricsFile> metricsFile(const QString& appID);
     // The days of "sales-metrics/<appID>.json"; empty when the app has none.
     SalesMetricsFile::Days salesDays(const QString& appID);
+    // "metrics/<appID>-<providerID>.json" (dates as numbers), or nothing when missing or undecodable;
+    // cached like the metric file under "<appID>|<providerID>".
+    std::optional<IntegrationMetricsFile> integrationMetrics(const QString& appID, const QString& providerID);
     // The app's day -> metrics map: the metric file's days, then the rating counts of the ratings
-    // store, then (when `includingSales`) the sales days folded in by SalesMetricsFile::mergeDaily.
-    // A later source replaces what an earlier one set for the same column of the same day.
+    // store, then (when `includingSales`) the sales days folded in by SalesMetricsFile::mergeDaily,
+    // then the rows of each offered integration's file (metricIntegrations order). A later source
+    // replaces what an earlier one set for the same column of the same day.
     QMap<QString, DailyMetrics> dailyMetrics(const QString& appID, bool includingSales);
     // Whether any day of the map has report data; false for an empty map.
     static bool hasAnyReportData(const QMap<QString, DailyMetrics>& daily);
@@ -233,7 +238,7 @@ public:
     // dataStoreMetricsDidChange, dataStoreInsightsDidChange and dataStoreEventsDidChange, in this
     // order and without user info. For a (re)connection to the agent.
     void invalidateCaches();
-    // Drops the app's metric file, sales days, rating counts and sync state; posts
+    // Drops the app's metric file, sales days, integration files, rating counts and sync state; posts
     // dataStoreMetricsDidChange with the app.
     void invalidateMetrics(const QString& appID);
     // Post dataStoreInsightsDidChange / dataStoreEventsDidChange with the app; the stores of insights
@@ -269,6 +274,7 @@ private:
     // Moves an unreadable metric file aside; false (logged) when it stays in place.
     bool setAsideUnreadableFile(const DataPath& file, const QString& appReference) const;
     void dropMetricCaches(const QString& appID);
+    void dropIntegrationMetricsCache(const QString& appID, const QString& providerID);
 
     Program m_program;
     DataPaths m_paths;
@@ -293,6 +299,8 @@ private:
     QHash<QString, AppMetricsFile> m_metricsCache;
     // Nothing: the app has no readable sales metrics file (until invalidated).
     QHash<QString, std::optional<SalesMetricsFile>> m_salesMetricsCache;
+    // Key "<appID>|<providerID>"; successful reads and writes only.
+    QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;
 };
 
 }  // namespace orv

@@ -38,6 +38,7 @@ void DataStore::deleteKeychainItems(const QString& what, const std::function<voi
 }
 
 void DataStore::removeIntegrationMetricsFile(const QString& appID, const QString& providerID) {
+    dropIntegrationMetricsCache(appID, providerID);
     try {
         removeInside(m_paths.appFile(QStringLiteral("metrics"), appID,
                                      QLatin1Char('-') + providerID + QStringLiteral(".json")));

@@ -1,0 +1,39 @@
+#pragma once
+// The folder "sales-metrics" of the data folder, which holds one SalesMetricsFile per tracked app
+// ("<appID>.json"). The agent's sales projection writes the files; every program reads them here
+// and the data store deletes an app's file when the app goes.
+//
+// A plain value over the folder; several may exist at once. Safe on any thread.
+#include <optional>
+
+#include "Model/SalesMetricsFile.h"
+#include "Services/DataPath.h"
+#include "Services/DataPaths.h"
+#include "Services/JsonFileRead.h"
+
+namespace orv {
+
+class SalesMetricsStore {
+public:
+    explicit SalesMetricsStore(const DataPaths& paths);
+
+    const DataPath& rootURL() const { return m_root; }
+    // "sales-metrics/<appID>.json"; throws DataPathError for an identifier that is no App Store app
+    // identifier.
+    DataPath fileURL(const QString& appID) const;
+
+    // The app's file, keeping a missing file and an unreadable one apart (for a writer). Throws like
+    // fileURL.
+    JsonFileRead<SalesMetricsFile> read(const QString& appID) const;
+    // The app's file; nothing when it is missing, does not decode or cannot be named. Silent.
+    std::optional<SalesMetricsFile> file(const QString& appID) const;
+
+    // Deletes the app's file; throws orv::Error when it cannot be deleted, a missing file included
+    // (callers that only tidy up ignore it).
+    void remove(const QString& appID) const;
+
+private:
+    DataPath m_root;
+};
+
+}  // namespace orv
