@@ -15,6 +15,26 @@ namespace orv {
 
 namespace {
 
+// Keeps the insights that carry no findings of one sort as they are; narrows those that do to the
+// findings `keep` accepts (called once per finding, in order), dropping a card left with none.
+template <class Finding, class Keep, class Rebuild>
+QList<Insight> narrowedFindings(const QList<Insight>& insights,
+                                std::optional<QList<Finding>> Insight::*findings, Keep keep,
+                                Rebuild rebuild) {
+    QList<Insight> kept;
+    for (const Insight& insight : insights) {
+        if (!(insight.*findings)) {
+            kept.append(insight);
+            continue;
+        }
+        QList<Finding> remaining;
+        for (const Finding& finding : *(insight.*findings))
+            if (keep(finding)) remaining.append(finding);
+        if (!remaining.isEmpty()) kept.append(rebuild(insight, remaining));
+    }
+    return kept;
+}
+
 using Kind = Insight::Kind;
 using DateSpan = DayMath::DateSpan;
 using Field = ListingCheck::Measurement::Field;
@@ -129,58 +149,30 @@ QList<Insight> InsightsFile::merging(const QList<Insight>& newInsights, const Me
                 reportedListingConflicts.insert(conflict.key());
 
     // ---- listing findings of the new insights ----
-    {
-        QList<Insight> kept;
-        for (const Insight& insight : working) {
-            if (!insight.listingConflicts) {
-                kept.append(insight);
-                continue;
-            }
-            QList<ListingCheck::Conflict> fresh;
-            for (const auto& conflict : *insight.listingConflicts)
-                if (reportedListingConflicts.insert(conflict.key()).second) fresh.append(conflict);
-            if (!fresh.isEmpty()) kept.append(texts.rebuilt(insight, fresh));
-        }
-        working = kept;
-    }
-    {
-        QList<Insight> kept;
-        for (const Insight& insight : working) {
-            if (!insight.listingMeasurements) {
-                kept.append(insight);
-                continue;
-            }
-            QList<ListingCheck::Measurement> worse;
-            for (const auto& measurement : *insight.listingMeasurements) {
-                const auto seen = listingMeasurementsSeen.constFind(measurement.key());
-                const bool isWorse =
-                    seen == listingMeasurementsSeen.cend() ||
-                    (measurement.field.isSpacing() ? measurement.value > *seen : measurement.value < *seen);
-                if (isWorse) worse.append(measurement);
-            }
-            if (!worse.isEmpty()) kept.append(texts.rebuilt(insight, worse));
-        }
-        working = kept;
-    }
+    working = narrowedFindings(
+        working, &Insight::listingConflicts,
+        [&](const ListingCheck::Conflict& conflict) {
+            return reportedListingConflicts.insert(conflict.key()).second;
+        },
+        [&](const Insight& insight, const auto& fresh) { return texts.rebuilt(insight, fresh); });
+    working = narrowedFindings(
+        working, &Insight::listingMeasurements,
+        [&](const ListingCheck::Measurement& measurement) {
+            const auto seen = listingMeasurementsSeen.constFind(measurement.key());
+            return seen == listingMeasurementsSeen.cend() ||
+                   (measurement.field.isSpacing() ? measurement.value > *seen : measurement.value < *seen);
+        },
+        [&](const Insight& insight, const auto& worse) { return texts.rebuilt(insight, worse); });
     if (in.listingMeasurements)
         for (auto it = in.listingMeasurements->begin(); it != in.listingMeasurements->end(); ++it)
             listingMeasurementsSeen.insert(it.key(), it.value());
-    {
-        QList<Insight> kept;
-        for (const Insight& insight : working) {
-            if (!insight.listingJudgments) {
-                kept.append(insight);
-                continue;
-            }
-            QList<ListingAICheck::Finding> unjudged;
-            for (const auto& finding : *insight.listingJudgments)
-                if (!listingTextsJudged.count(finding.key)) unjudged.append(finding);
-            if (unjudged.isEmpty()) continue;
-            kept.append(unjudged.size() < insight.listingJudgments->size() ? texts.rebuilt(insight, unjudged)
-                                                                           : insight);
-        }
-        working = kept;
-    }
+    working = narrowedFindings(
+        working, &Insight::listingJudgments,
+        [&](const ListingAICheck::Finding& finding) { return !listingTextsJudged.count(finding.key); },
+        [&](const Insight& insight, const QList<ListingAICheck::Finding>& unjudged) {
+            return unjudged.size() < insight.listingJudgments->size() ? texts.rebuilt(insight, unjudged)
+                                                                      : insight;
+        });
     if (in.listingTextsJudged)
         for (const QString& key : *in.listingTextsJudged) listingTextsJudged.insert(key);
 
