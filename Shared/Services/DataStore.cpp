@@ -71,7 +71,11 @@ DataStore::DataStore(Options options)
       m_syncState(m_paths.rootFolder()),
       m_reports(m_paths.rootFolder()),
       m_ratings(m_paths),
-      m_salesMetrics(m_paths) {
+      m_salesMetrics(m_paths),
+      m_storedInsights(m_paths.rootFolder()),
+      m_versionEvents(m_paths.rootFolder()),
+      m_aiUsage(m_paths.rootFolder()) {
+    m_reports.setWriter(m_program == Program::agent, m_notifications);
     for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews"})
         QDir().mkpath(m_paths.entry(QString::fromLatin1(folder)).path());
 

@@ -40,7 +40,9 @@
 #include <memory>
 #include <optional>
 
+#include "AI/AIUsageStore.h"
 #include "DataPaths.h"
+#include "InsightsStore.h"
 #include "Model/Account.h"
 #include "Model/AppEvent.h"
 #include "Model/AppMetricsFile.h"
@@ -55,6 +57,7 @@
 #include "ReportStore.h"
 #include "SalesReports/SalesMetricsStore.h"
 #include "SyncStateStore.h"
+#include "VersionEventsStore.h"
 
 namespace orv {
 
@@ -115,6 +118,9 @@ public:
     ReportStore& reports() { return m_reports; }
     SyncStateStore& syncState() { return m_syncState; }
     RatingsStore& ratings() { return m_ratings; }
+    InsightsStore& storedInsights() { return m_storedInsights; }
+    VersionEventsStore& versionEvents() { return m_versionEvents; }
+    AIUsageStore& aiUsage() { return m_aiUsage; }
     // Stand-in for the keychain of later work; replaceable (tests inject failures here).
     void setKeychain(Keychain keychain) { m_keychain = std::move(keychain); }
 
@@ -176,16 +182,10 @@ public:
     void dismissNotices(const QList<Notice::Kind>& kinds, const QString& appID);
 
     // ---- imported version events ----
-    // Where the imported releases of an app come from (the version events store); unset: none.
-    using ImportedEventsSource = std::function<QList<AppEvent>(const QString& appID)>;
-    void setImportedEventsSource(ImportedEventsSource source) { m_importedEvents = std::move(source); }
     static TrackedApp strippingImportedEvents(const TrackedApp& app);
-    // `events` plus the app's imported releases new to them, sorted by day (stable).
+    // `events` plus the app's imported releases (the version events store's) new to them, sorted by
+    // day (stable).
     QList<AppEvent> withVersionEvents(const QList<AppEvent>& events, const QString& appID) const;
-    // The imported events that no own version event already stands for: an own version event
-    // matches when its platform is absent or equal (an imported event without platform matches only
-    // own events without platform) and its label equals (trimmed, lower-cased) or its day equals.
-    static QList<AppEvent> newEvents(const QList<AppEvent>& imported, const QList<AppEvent>& existing);
 
     // ---- settings ----
     void updateSettings(const SyncSettings& settings);
@@ -233,16 +233,23 @@ public:
     // Whether this store may write the app's metric file (see setMetrics).
     bool isMetricsWriter(const QString& appID) const;
     void postMetricsDidChange(const QString& appID) const;
+    // The agent's writer of "metrics/<appID>-<providerID>.json" (dates as numbers of seconds since
+    // 2001-01-01, written atomically): caches the file under "<appID>|<providerID>" and posts
+    // dataStoreMetricsDidChange with the app. Refused (logged) outside the agent; a failure is
+    // logged as "DataStore: failed to save integration metrics for <app reference>: <error>" and
+    // changes nothing else. Never throws.
+    void setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID);
 
-    // Drops every cache of per-app files (the ratings store's storefront counts excepted), then posts
+    // Drops every cache of per-app files (the ratings store's storefront counts excepted), the
+    // insights and version events stores' included, then posts
     // dataStoreMetricsDidChange, dataStoreInsightsDidChange and dataStoreEventsDidChange, in this
     // order and without user info. For a (re)connection to the agent.
     void invalidateCaches();
     // Drops the app's metric file, sales days, integration files, rating counts and sync state; posts
     // dataStoreMetricsDidChange with the app.
     void invalidateMetrics(const QString& appID);
-    // Post dataStoreInsightsDidChange / dataStoreEventsDidChange with the app; the stores of insights
-    // and version events keep no cache in this store.
+    // Drop the app's entries of the insights / version events store's caches, then post
+    // dataStoreInsightsDidChange / dataStoreEventsDidChange with the app.
     void invalidateInsights(const QString& appID);
     void invalidateVersionEvents(const QString& appID);
 
@@ -284,7 +291,10 @@ private:
     ReportStore m_reports;
     RatingsStore m_ratings;
     SalesMetricsStore m_salesMetrics;
-    ImportedEventsSource m_importedEvents;
+    InsightsStore m_storedInsights;
+    // Mutable: reading an app merges its imported releases, through this store's caches.
+    mutable VersionEventsStore m_versionEvents;
+    AIUsageStore m_aiUsage;
 
     QList<Account> m_accounts;
     QList<TrackedApp> m_apps;

@@ -146,28 +146,10 @@ TrackedApp DataStore::strippingImportedEvents(const TrackedApp& app) {
     return copy;
 }
 
-QList<AppEvent> DataStore::newEvents(const QList<AppEvent>& imported, const QList<AppEvent>& existing) {
-    QList<AppEvent> ownVersions;
-    for (const AppEvent& e : existing)
-        if (e.type == EventType::version) ownVersions.append(e);
-    if (ownVersions.isEmpty()) return imported;
-    QList<AppEvent> result;
-    for (const AppEvent& event : imported) {
-        const QString label = event.label.trimmed().toLower();
-        const bool matched = std::any_of(ownVersions.begin(), ownVersions.end(), [&](const AppEvent& own) {
-            const bool samePlatform = !own.platform || own.platform == event.platform;
-            return samePlatform && (own.label.trimmed().toLower() == label || own.date == event.date);
-        });
-        if (!matched) result.append(event);
-    }
-    return result;
-}
-
 QList<AppEvent> DataStore::withVersionEvents(const QList<AppEvent>& events, const QString& appID) const {
-    if (!m_importedEvents) return events;
-    const QList<AppEvent> imported = m_importedEvents(appID);
+    const QList<AppEvent> imported = m_versionEvents.events(appID);
     if (imported.isEmpty()) return events;
-    const QList<AppEvent> fresh = newEvents(imported, events);
+    const QList<AppEvent> fresh = VersionEventsStore::newEvents(imported, events);
     if (fresh.isEmpty()) return events;
     QList<AppEvent> merged = events + fresh;
     std::stable_sort(merged.begin(), merged.end(),

@@ -147,6 +147,34 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
     postMetricsDidChange(appID);
 }
 
+void DataStore::setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID) {
+    const QString reference = AppLog::reference(QStringLiteral("app"), appID);
+    if (m_program != Program::agent) {
+        ORV_LOG(QStringLiteral("DataStore: refusing to write integration metrics for ") + reference +
+                QStringLiteral(" from a non-writer process"));
+        return;
+    }
+    const auto fail = [&](const QString& error) {
+        ORV_LOG(QStringLiteral("DataStore: failed to save integration metrics for ") + reference +
+                QStringLiteral(": ") + error);
+    };
+    std::optional<DataPath> path;
+    QByteArray bytes;
+    try {
+        path = m_paths.appFile(metricsFolder, appID,
+                               QLatin1Char('-') + file.providerID + QStringLiteral(".json"));
+        bytes = json::writeDocument(file.toJson(), false);
+    } catch (const Error& e) {
+        return fail(e.description());
+    }
+    QDir().mkpath(QFileInfo(path->path()).absolutePath());
+    QSaveFile out(path->path());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return fail(out.errorString());
+    m_integrationMetricsCache.insert(integrationKey(appID, file.providerID), file);
+    postMetricsDidChange(appID);
+}
+
 void DataStore::postMetricsDidChange(const QString& appID) const {
     post(NotificationName::dataStoreMetricsDidChange, appID);
 }
@@ -166,6 +194,8 @@ void DataStore::invalidateCaches() {
     m_integrationMetricsCache.clear();
     m_ratings.dropAllCounts();
     m_syncState.invalidateAll();
+    m_storedInsights.invalidateAll();
+    m_versionEvents.invalidateAll();
     post(NotificationName::dataStoreMetricsDidChange);
     post(NotificationName::dataStoreInsightsDidChange);
     post(NotificationName::dataStoreEventsDidChange);
@@ -181,10 +211,12 @@ void DataStore::invalidateMetrics(const QString& appID) {
 }
 
 void DataStore::invalidateInsights(const QString& appID) {
+    m_storedInsights.invalidate(appID);
     post(NotificationName::dataStoreInsightsDidChange, appID);
 }
 
 void DataStore::invalidateVersionEvents(const QString& appID) {
+    m_versionEvents.invalidate(appID);
     post(NotificationName::dataStoreEventsDidChange, appID);
 }
 

@@ -70,7 +70,8 @@ void DataStore::removeAppFiles(const QString& appID) {
     };
     file("sales-metrics", ".json");
     m_syncState.remove(appID);
-    file("insights", ".json");
+    m_storedInsights.remove(appID);
+    m_versionEvents.remove(appID);
     m_reports.remove(appID);
     file("metrics", ".json");
     const DataPath cache = m_paths.entry(QStringLiteral("cache"));

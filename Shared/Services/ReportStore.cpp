@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
+#include "AppLog.h"
 #include "DataPathError.h"
 #include "DataPaths.h"
 #include "JsonCoding.h"
@@ -13,6 +15,8 @@
 #include "Model/DayMath.h"
 #include "Model/ReportPeriod.h"
 #include "Model/SyncSettings.h"
+#include "NotificationCenter.h"
+#include "NotificationName.h"
 
 namespace orv {
 
@@ -96,6 +100,76 @@ std::optional<QString> ReportStore::read(const QString& insightID, const QString
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
+}
+
+namespace {
+
+// Atomic: a reader sees the old file or the new one, never half of one.
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) return true;
+    if (error) *error = out.errorString();
+    return false;
+}
+
+}  // namespace
+
+bool ReportStore::write(const QString& markdown, const QString& insightID, const QString& appID) const {
+    const auto location = documentURL(insightID, appID);
+    if (!location) return false;
+    if (!m_isWriter) {
+        ORV_LOG(QStringLiteral("ReportStore: refusing to write a report from a non-writer process"));
+        return false;
+    }
+    QString error;
+    const QString folder = m_dir.child(appID).path();
+    if (!QDir().mkpath(folder))
+        error = QStringLiteral("The folder could not be created.");
+    else if (writeAtomically(location->path(), markdown.toUtf8(), &error))
+        return true;
+    ORV_LOG(QStringLiteral("ReportStore: failed to write a report for ") +
+            AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + error);
+    return false;
+}
+
+QString ReportStore::cadenceFileName(const QString& cadence) {
+    if (cadence == QLatin1String("Weekly")) return QStringLiteral("weekly");
+    if (cadence == QLatin1String("Monthly")) return QStringLiteral("monthly");
+    if (cadence == QLatin1String("Annual")) return QStringLiteral("annual");
+    QString name;
+    for (const QChar c : cadence.toLower())
+        if (c.isLetterOrNumber()) name.append(c);
+    return name;
+}
+
+void ReportStore::saveStatus(const Status& status) const {
+    if (!m_isWriter) return;
+    QByteArray bytes;
+    try {
+        bytes = json::encodeDocument(status);
+    } catch (const Error&) {
+        return;
+    }
+    DataPath target = m_dir.child(kOlderStatusName);
+    std::optional<DataPath> replacedOlder;
+    if (status.appID) {
+        try {
+            const DataPath folder = DataPaths(m_dir.root()).appFolder(m_dir.fileName(), *status.appID);
+            if (!QDir().mkpath(folder.path())) return;
+            target = folder.child(QStringLiteral(".status-") + cadenceFileName(status.cadence) +
+                                  QStringLiteral(".json"));
+            if (const auto older = readStatus(folder.child(kOlderStatusName));
+                older && older->cadence == status.cadence)
+                replacedOlder = folder.child(kOlderStatusName);
+        } catch (const Error&) {
+            // An identifier that names no app folder cannot be given a status file.
+            return;
+        }
+    }
+    if (!writeAtomically(target.path(), bytes, nullptr)) return;
+    // Only once the new file stands, so a failed write loses no status.
+    if (replacedOlder) QFile::remove(replacedOlder->path());
+    if (m_notifications) m_notifications->post(NotificationName::reportStatusDidChange);
 }
 
 void ReportStore::removeReports(const QStringList& insightIDs, const QString& appID) const {

@@ -35,6 +35,7 @@ namespace json {
 class Object;
 }
 struct SyncSettings;
+class NotificationCenter;
 
 class ReportStore {
 public:
@@ -62,6 +63,28 @@ public:
     explicit ReportStore(const QString& rootURL);
 
     const DataPath& dirURL() const { return m_dir; }
+
+    // Whether this process writes documents and status files (the agent's store), and where it
+    // posts reportStatusDidChange (no user info). Not a writer until told.
+    void setWriter(bool isWriter, NotificationCenter* notifications) {
+        m_isWriter = isWriter;
+        m_notifications = notifications;
+    }
+    bool isWriter() const { return m_isWriter; }
+
+    // Writes a report's Markdown to its document location (UTF-8, atomically), making the app's
+    // folder first; whether it wrote. Nothing without a location; outside the writer it logs
+    // "ReportStore: refusing to write a report from a non-writer process"; a failed write is logged
+    // as "ReportStore: failed to write a report for <app reference>: <error>".
+    bool write(const QString& markdown, const QString& insightID, const QString& appID) const;
+    // Writes one status (ISO-8601 dates, atomically): with an app to "<appID>/.status-<cadence
+    // name>.json" (the app's older ".status.json" goes when its cadence is the same), without one to
+    // ".status.json" of "reports"; then posts reportStatusDidChange. Outside the writer, or when
+    // encoding or writing fails, nothing happens and nothing is logged.
+    void saveStatus(const Status& status) const;
+    // "weekly", "monthly", "annual" for the three cadences; otherwise the text in lower case with
+    // only its letters and digits.
+    static QString cadenceFileName(const QString& cadence);
 
     // The document of a report insight of an app: none unless the identifier has three parts, the
     // first a report kind and the third a canonical day, and the app identifier is an App Store one.
@@ -94,6 +117,8 @@ public:
 
 private:
     DataPath m_dir;
+    bool m_isWriter = false;
+    NotificationCenter* m_notifications = nullptr;
 };
 
 }  // namespace orv

@@ -52,13 +52,13 @@ TEST_F(DataStoreLists, ChangesSavePostAndNoOpsDoNeither) {
 
 TEST_F(DataStoreLists, ImportedEventsAreNeverStoredAndMergedBackByDay) {
     DataStore& store = app();
-    store.setImportedEventsSource([](const QString& appID) {
-        if (appID != "1") return QList<AppEvent>{};
-        return QList<AppEvent>{event("2024-02-01", "2.0", EventType::version, EventOrigin::versionHistory),
-                               event("2024-01-10", "1.1", EventType::version, EventOrigin::versionHistory),
-                               event("2024-03-01", " V1.5", EventType::version, EventOrigin::versionHistory),
-                               event("2024-02-20", "9.9", EventType::version, EventOrigin::versionHistory)};
-    });
+    // The origin is the store's to set, whatever the file says.
+    write("version-events/1.json",
+          json::encodeDocument(
+              QList<AppEvent>{event("2024-02-01", "2.0", EventType::version),
+                              event("2024-01-10", "1.1", EventType::version, EventOrigin::versionHistory),
+                              event("2024-03-01", " V1.5", EventType::version),
+                              event("2024-02-20", "9.9", EventType::version)}));
     const Account account = makeAccount("A");
     TrackedApp tracked = makeApp("1", account.id);
     tracked.events = {event("2024-01-15", "Campaign", EventType::campaign),
@@ -71,6 +71,7 @@ TEST_F(DataStoreLists, ImportedEventsAreNeverStoredAndMergedBackByDay) {
     QStringList seen;
     const TrackedApp merged = *store.app("1");
     for (const AppEvent& e : merged.events) seen << e.date + " " + e.label;
+    EXPECT_EQ(merged.events[0].origin, EventOrigin::versionHistory);
     // The own "v1.5" hides the import with that label and the one on its day.
     EXPECT_EQ(seen,
               (QStringList{"2024-01-10 1.1", "2024-01-15 Campaign", "2024-02-01 2.0", "2024-02-20 v1.5"}));
@@ -89,9 +90,10 @@ TEST_F(DataStoreLists, NewEventsMatchOwnVersionsByLabelOrDayAndPlatform) {
         event("2024-03-01", "x", EventType::version, EventOrigin::manual, "IOS"),      // platform differs
         event("2024-04-01", "4.0", EventType::campaign)};                              // not a version
     QStringList kept;
-    for (const AppEvent& e : DataStore::newEvents(imported, own)) kept << e.label;
+    for (const AppEvent& e : VersionEventsStore::newEvents(imported, own)) kept << e.label;
     EXPECT_EQ(kept, (QStringList{"3.0", "4.0"}));
-    EXPECT_EQ(DataStore::newEvents(imported, {event("2024-04-01", "4.0", EventType::campaign)}), imported);
+    EXPECT_EQ(VersionEventsStore::newEvents(imported, {event("2024-04-01", "4.0", EventType::campaign)}),
+              imported);
 }
 
 TEST_F(DataStoreLists, ReorderAppsMovesOnlyWithinOneAccount) {

@@ -223,3 +223,73 @@ TEST(IntegrationMetricsMerge, FillsMappedColumnsFromTheFirstReportDayOn) {
 }
 
 }  // namespace
+
+namespace {
+
+class DataStoreIntegrationWriter : public DataStoreFixture {
+protected:
+    static IntegrationMetricsFile sample() {
+        IntegrationMetricsFile file;
+        file.providerID = "google-analytics";
+        file.resourceID = "properties/1";
+        file.generatedAt = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40), Qt::UTC);
+        file.rows = {{"2024-05-03", {{"activeUsers", 40}}}};
+        return file;
+    }
+};
+
+TEST_F(DataStoreIntegrationWriter, TheAgentWritesCachesAndNotifies) {
+    auto agent = makeStore(DataStore::Program::agent);
+    EXPECT_TRUE(agent->reports().isWriter());
+    EXPECT_FALSE(app().reports().isWriter());
+    EXPECT_TRUE(QFileInfo(path("ai-usage")).isDir());
+    const IntegrationMetricsFile file = sample();
+    agent->setIntegrationMetrics(file, "123");
+    EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
+    const QJsonObject written = json::parseDocument(read("metrics/123-google-analytics.json")).toObject();
+    EXPECT_EQ(written.value("generatedAt").toDouble(), 100.0) << "seconds since 2001";
+    EXPECT_EQ(json::decodeDocument<IntegrationMetricsFile>(read("metrics/123-google-analytics.json")), file);
+
+    // Served from the cache, not the disk.
+    write("metrics/123-google-analytics.json", "[]");
+    EXPECT_EQ(agent->integrationMetrics("123", "google-analytics"), file);
+}
+
+TEST_F(DataStoreIntegrationWriter, OtherProgramsAndBadNamesWriteNothing) {
+    for (auto program : {DataStore::Program::application, DataStore::Program::mcpServer}) {
+        makeStore(program)->setIntegrationMetrics(sample(), "123");
+        EXPECT_FALSE(exists("metrics/123-google-analytics.json"));
+    }
+    EXPECT_TRUE(takePosted().isEmpty());
+
+    IntegrationMetricsFile bad = sample();
+    bad.providerID = "a/../../x";
+    makeStore(DataStore::Program::agent)->setIntegrationMetrics(bad, "123");
+    makeStore(DataStore::Program::agent)->setIntegrationMetrics(sample(), "../1");
+    EXPECT_TRUE(takePosted().isEmpty());
+    EXPECT_TRUE(log().contains("DataStore: failed to save integration metrics for "));
+}
+
+TEST_F(DataStoreIntegrationWriter, InvalidationsReachTheInsightsAndVersionEventsStores) {
+    DataStore& store = app();
+    write("insights/1.json", "{}");
+    write("version-events/1.json", "[]");
+    write("version-events/2.json", "[]");
+    ASSERT_TRUE(store.storedInsights().file("1").has_value());
+    store.versionEvents().events("1");
+    store.versionEvents().events("2");
+
+    store.invalidateInsights("1");
+    store.invalidateVersionEvents("1");
+    EXPECT_FALSE(store.storedInsights().isCached("1"));
+    EXPECT_FALSE(store.versionEvents().isCached("1"));
+    EXPECT_TRUE(store.versionEvents().isCached("2"));
+    EXPECT_EQ(takePosted(), (QStringList{"dataStoreInsightsDidChange:1", "dataStoreEventsDidChange:1"}));
+
+    store.storedInsights().file("1");
+    store.invalidateCaches();
+    EXPECT_FALSE(store.storedInsights().isCached("1"));
+    EXPECT_FALSE(store.versionEvents().isCached("2"));
+}
+
+}  // namespace

@@ -25,6 +25,7 @@ QStringList appEntries(const QString& id) {
             "sales-metrics/" + id + ".json",
             "sync-state/" + id + ".json",
             "insights/" + id + ".json",
+            "version-events/" + id + ".json",
             "reports/" + id + "/weeklyReport_2025-01-12.md",
             "metrics/" + id + "-" + IntegrationProviderDescriptor::googleAnalytics().id + ".json"};
 }
@@ -56,8 +57,12 @@ TEST_F(DataStoreRemoval, RemovingAnAppDeletesItsFilesOnly) {
     writeAll(appEntries("2"));
     takePosted();
 
+    QStringList toldRemoved;
+    store.storedInsights().setOnInsightsRemoved(
+        [&](const QString& appID, const QList<Insight>&) { toldRemoved << appID; });
     store.removeApp("1");
     EXPECT_EQ(remaining(appEntries("1")), QStringList());
+    EXPECT_EQ(toldRemoved, QStringList{"1"});
     EXPECT_EQ(remaining(appEntries("2")), appEntries("2"));
     EXPECT_EQ(store.integrations()[0].resourceByAppID, (QMap<QString, QString>{{"2", "p2"}}));
     EXPECT_EQ(takePosted(), (QStringList{"dataStoreConfigDidSave", "dataStoreAppsDidChange"}));

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "Model/SyncSettings.h"
+#include "Services/NotificationCenter.h"
+#include "Services/NotificationName.h"
 #include "Services/ReportStore.h"
 #include "support/TestSupport.h"
 
@@ -207,6 +209,69 @@ TEST(ReportStoreFailures, RelevanceByCadenceAndGrace) {
     const auto none = [](ReportCadence) { return false; };
     EXPECT_FALSE(ReportStore::isRelevant(status("Weekly", "2025-01-13T00:00:00Z"), "2025-01-13", none));
     EXPECT_TRUE(ReportStore::isRelevant(status("Daily", "2025-01-13T00:00:00Z"), "2025-01-13", none));
+}
+
+}  // namespace
+
+namespace {
+
+class ReportStoreWriter : public ReportStoreFiles {
+protected:
+    ReportStoreWriter() {
+        center.addObserver(NotificationName::reportStatusDidChange, &context,
+                           [this](const NotificationCenter::Notification&) { ++posts; });
+        store.setWriter(true, &center);
+    }
+    bool exists(const QString& relative) const {
+        return QFileInfo::exists(root.path() + "/reports/" + relative);
+    }
+
+    NotificationCenter center;
+    QObject context;
+    int posts = 0;
+};
+
+TEST_F(ReportStoreWriter, WritesDocumentsOnlyAtTheirLocationFromTheWriter) {
+    EXPECT_TRUE(store.write("# Week — ü", "weeklyReport||2025-01-12", "123"));
+    EXPECT_EQ(store.read("weeklyReport||2025-01-12", "123"), "# Week — ü");
+    EXPECT_FALSE(store.write("x", "weeklyReport||../x", "123"));
+    EXPECT_FALSE(store.write("x", "weeklyReport||2025-01-12", "../123"));
+
+    store.setWriter(false, &center);
+    EXPECT_FALSE(store.write("other", "weeklyReport||2025-01-12", "123"));
+    EXPECT_EQ(store.read("weeklyReport||2025-01-12", "123"), "# Week — ü");
+}
+
+TEST_F(ReportStoreWriter, StatusFilesByCadenceReplaceTheOlderOneOfTheSameCadence) {
+    write("123/.status.json", status("Weekly", "2025-01-01T00:00:00Z"));
+    write("456/.status.json", status("Monthly", "2025-01-01T00:00:00Z", {}, "456"));
+    store.saveStatus(status("Weekly", "2025-01-13T08:00:00Z"));
+    store.saveStatus(status("Monthly", "2025-01-13T08:00:00Z", {}, "456"));
+    EXPECT_TRUE(exists("123/.status-weekly.json"));
+    EXPECT_FALSE(exists("123/.status.json"));
+    EXPECT_TRUE(exists("456/.status-monthly.json"));
+    EXPECT_FALSE(exists("456/.status.json"));
+
+    write("789/.status.json", status("Annual", "2025-01-01T00:00:00Z", {}, "789"));
+    store.saveStatus(status("Bi-Weekly 2", "2025-01-13T08:00:00Z", {}, "789"));
+    EXPECT_TRUE(exists("789/.status-biweekly2.json"));
+    EXPECT_TRUE(exists("789/.status.json")) << "another cadence's older file stays";
+
+    store.saveStatus(status("Weekly", "2025-01-13T08:00:00Z", {}, std::nullopt));
+    EXPECT_TRUE(exists(".status.json"));
+    EXPECT_EQ(posts, 4);
+
+    store.saveStatus(status("Weekly", "2025-01-13T08:00:00Z", {}, "../x"));
+    store.setWriter(false, &center);
+    store.saveStatus(status("Annual", "2025-01-13T08:00:00Z", {}, "1"));
+    EXPECT_FALSE(exists("1"));
+    EXPECT_EQ(posts, 4);
+}
+
+TEST(ReportStoreCadence, FileNames) {
+    EXPECT_EQ(ReportStore::cadenceFileName("Weekly"), "weekly");
+    EXPECT_EQ(ReportStore::cadenceFileName("Annual"), "annual");
+    EXPECT_EQ(ReportStore::cadenceFileName("Quarter-Ly!"), "quarterly");
 }
 
 }  // namespace
