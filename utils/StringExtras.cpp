@@ -354,17 +354,26 @@ qsizetype index(const QString& text, qsizetype at) {
 
 // ---- Substrings by character offsets ----
 
-std::optional<QString> substring(const QString& text, qsizetype from, qsizetype to) {
-    const QList<qsizetype> bounds = characterBoundaries(text);
-    const qsizetype n = bounds.size() - 1;
+namespace {
+// The lower-bound checks every checked substring shares; false, after its diagnostic line, when
+// `from` is not a character offset inside a text of `n` characters.
+bool lowerBoundInRange(qsizetype from, qsizetype n) {
     if (from < 0) {
         writeDiagnosticLine("lowerBound is negative.");
-        return std::nullopt;
+        return false;
     }
     if (from >= n) {
         writeDiagnosticLine("lowerBound is out of range.");
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+}  // namespace
+
+std::optional<QString> substring(const QString& text, qsizetype from, qsizetype to) {
+    const QList<qsizetype> bounds = characterBoundaries(text);
+    const qsizetype n = bounds.size() - 1;
+    if (!lowerBoundInRange(from, n)) return std::nullopt;
     if (to > n || to <= 0) {
         writeDiagnosticLine("upperBound is out of range.");
         return std::nullopt;
@@ -380,14 +389,7 @@ std::optional<QString> substring(const QString& text, qsizetype from, qsizetype 
 std::optional<QString> substringThrough(const QString& text, qsizetype from, qsizetype through) {
     const QList<qsizetype> bounds = characterBoundaries(text);
     const qsizetype n = bounds.size() - 1;
-    if (from < 0) {
-        writeDiagnosticLine("lowerBound is negative.");
-        return std::nullopt;
-    }
-    if (from >= n) {
-        writeDiagnosticLine("lowerBound is out of range.");
-        return std::nullopt;
-    }
+    if (!lowerBoundInRange(from, n)) return std::nullopt;
     if (through >= n) {
         writeDiagnosticLine("upperBound is out of range.");
         return std::nullopt;
@@ -400,14 +402,7 @@ std::optional<QString> substringThrough(const QString& text, qsizetype from, qsi
 std::optional<QString> substring(const QString& text, qsizetype from) {
     const QList<qsizetype> bounds = characterBoundaries(text);
     const qsizetype n = bounds.size() - 1;
-    if (from < 0) {
-        writeDiagnosticLine("lowerBound is negative.");
-        return std::nullopt;
-    }
-    if (from >= n) {
-        writeDiagnosticLine("lowerBound is out of range.");
-        return std::nullopt;
-    }
+    if (!lowerBoundInRange(from, n)) return std::nullopt;
     return characters(text, bounds, from, n);
 }
 
