@@ -28,7 +28,13 @@ public:
     // Deletes this file, or this folder with everything in it. A symbolic link is removed itself and
     // what it points to is left alone, so a delete never reaches outside the data folder. Answers
     // whether nothing is left; a path that did not exist counts as removed.
+    // A folder on the way that is a link to elsewhere (or a missing one) is refused: nothing is
+    // deleted and the answer is false.
     bool removeRecursively() const;
+
+    // Whether the folder holding this path, with every link on the way resolved, lies inside the
+    // resolved data folder. False when that folder does not exist.
+    bool parentResolvesInsideRoot() const;
 
     bool operator==(const DataPath& other) const { return m_path == other.m_path; }
 

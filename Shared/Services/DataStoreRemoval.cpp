@@ -12,13 +12,8 @@
 namespace orv {
 
 void DataStore::removeInside(const DataPath& path) const {
-    // DataPaths vouches for the names; a folder on the way may still be a link to elsewhere, and a
-    // recursive delete there would reach outside the data folder.
-    const QString root = QFileInfo(m_paths.rootFolder()).canonicalFilePath();
-    const QFileInfo parent(QFileInfo(path.path()).absolutePath());
-    if (!parent.exists()) return;
-    const QString folder = parent.canonicalFilePath();
-    if (root.isEmpty() || (folder != root && !folder.startsWith(root + QLatin1Char('/')))) {
+    if (!QFileInfo(QFileInfo(path.path()).absolutePath()).exists()) return;
+    if (!path.parentResolvesInsideRoot()) {
         ORV_LOG(QStringLiteral("DataStore: not deleting ") +
                 path.path().mid(m_paths.rootFolder().size() + 1) +
                 QStringLiteral(": its folder lies outside the data folder"));

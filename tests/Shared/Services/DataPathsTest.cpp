@@ -119,6 +119,19 @@ TEST(DataPath, RecursiveDeleteRemovesALinkButNotWhatItPointsTo) {
     EXPECT_FALSE(paths.appFolder("reports", "8").exists());
 }
 
+TEST(DataPath, RecursiveDeleteRefusesAFolderOnTheWayThatLinksOutside) {
+    orvtest::TempDir root;
+    orvtest::TempDir outside;
+    writeFile(outside.file("7.json"), "keep");
+    const DataPaths paths(root.path());
+    ASSERT_TRUE(QFile::link(outside.path(), paths.entry("sync-state").path()));
+
+    const DataPath victim = paths.appFile("sync-state", "7", ".json");
+    EXPECT_FALSE(victim.parentResolvesInsideRoot());
+    EXPECT_FALSE(victim.removeRecursively());
+    EXPECT_TRUE(QFile::exists(outside.file("7.json")));
+}
+
 TEST(JsonFileRead, TellsMissingFromUnreadable) {
     orvtest::TempDir root;
     const DataPaths paths(root.path());
