@@ -1,7 +1,7 @@
 // OrvennaAgent: the background program that owns all fetching and every derived file.
 #include <QCoreApplication>
 
-#include "Services/ProgramInfo.h"
+#include "platform/ProgramInfo.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

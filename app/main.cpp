@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "Services/ProgramInfo.h"
+#include "platform/ProgramInfo.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,42 +1,52 @@
-# One library per top folder; sources are picked up by glob so adding a file needs no CMake edit.
-# orv_library(<target> DIRS <dir>... [EXCLUDE <regex>] LINK <libs>...)
-function(orv_library target)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LINK" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
-    list(APPEND sources ${found})
+# Layers. Each library sees only its own layer and the layers below it:
+#   utils <- platform <- model (Catalog, Model) <- services <- the programs
+# A layer's include root is a folder of links made at configure time, holding only the source folders
+# that layer may name, so an include of a higher layer ("Services/...", from a record) does not
+# resolve and the build fails. Every include names its folder: "utils/Logger.h",
+# "platform/JsonCoding.h", "Model/Metrics/DayMath.h", "Services/Storage/DataStore.h".
+set(ORV_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
+
+# orv_layer(<layer> <name>=<source folder>...)
+function(orv_layer layer)
+  file(MAKE_DIRECTORY ${ORV_LAYER_ROOT}/${layer})
+  foreach(pair IN LISTS ARGN)
+    string(REPLACE "=" ";" kv "${pair}")
+    list(GET kv 0 name)
+    list(GET kv 1 folder)
+    set(link ${ORV_LAYER_ROOT}/${layer}/${name})
+    if(NOT IS_SYMLINK ${link})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${link} SYMBOLIC)
+    endif()
   endforeach()
-  if(ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
-  endif()
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_LINK})
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
-    <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonValue> <QtCore/QDateTime>
-    <QtCore/QObject> <string> <vector> <functional> <memory> <optional> <mutex>)
 endfunction()
 
-# orv_test(<target> DIRS <dir>... LINK <libs>... [GUI])
-# One test executable per library; GUI suites get a QApplication on the offscreen platform.
+orv_layer(utils utils=utils)
+orv_layer(platform utils=utils platform=platform)
+orv_layer(model utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model)
+orv_layer(services utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model
+          Services=Shared/Services)
+
+set(ORV_PCH_HEADERS
+  <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>
+  <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonValue> <QtCore/QDateTime>
+  <QtCore/QObject> <string> <vector> <functional> <memory> <optional> <mutex>)
+
+# orv_library(<target> LAYER <layer> LINK <libs>...)
+# A static library of one layer; each source folder adds its files with target_sources().
+function(orv_library target)
+  cmake_parse_arguments(ARG "" "LAYER" "LINK" ${ARGN})
+  add_library(${target} STATIC)
+  target_include_directories(${target} PUBLIC ${ORV_LAYER_ROOT}/${ARG_LAYER})
+  target_link_libraries(${target} PUBLIC ${ARG_LINK})
+  target_precompile_headers(${target} PRIVATE ${ORV_PCH_HEADERS})
+endfunction()
+
+# orv_test(<target> LINK <libs>... [GUI])
+# One test executable per library; its folder adds the sources with target_sources(). GUI suites get
+# a QApplication on the offscreen platform.
 function(orv_test target)
-  cmake_parse_arguments(ARG "GUI" "" "DIRS;LINK;EXCLUDE_DIRS" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
-    list(APPEND sources ${found})
-  endforeach()
-  foreach(dir IN LISTS ARG_EXCLUDE_DIRS)
-    list(FILTER sources EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
-  endforeach()
-  if(NOT sources)
-    return()
-  endif()
-  add_executable(${target} ${sources})
+  cmake_parse_arguments(ARG "GUI" "" "LINK" ${ARGN})
+  add_executable(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE orvtestsupport_gui ${ARG_LINK})
@@ -47,6 +57,7 @@ function(orv_test target)
     ORV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     ORV_TEST_SUPPORT_DIR="${CMAKE_SOURCE_DIR}/tests/support"
     ORV_BUNDLE_DIR="${CMAKE_BINARY_DIR}/bin")
+  target_precompile_headers(${target} PRIVATE ${ORV_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_TESTING=1"

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "Services/ProgramInfo.h"
+#include "platform/ProgramInfo.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

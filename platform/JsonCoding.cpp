@@ -1,4 +1,4 @@
-#include "JsonCoding.h"
+#include "platform/JsonCoding.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

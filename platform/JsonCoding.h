@@ -30,7 +30,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Error.h"
+#include "platform/Error.h"
 
 namespace orv::json {
 

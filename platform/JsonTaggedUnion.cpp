@@ -1,4 +1,4 @@
-#include "JsonTaggedUnion.h"
+#include "platform/JsonTaggedUnion.h"
 
 namespace orv::json {
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "JsonCoding.h"
+#include "platform/JsonCoding.h"
 
 namespace orv::json {
 

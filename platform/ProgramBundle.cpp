@@ -1,4 +1,4 @@
-#include "ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 
 #include <QCoreApplication>
 #include <QDir>

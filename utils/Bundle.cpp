@@ -1,4 +1,4 @@
-#include "Bundle.h"
+#include "utils/Bundle.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "CharacterSet.h"
+#include "utils/CharacterSet.h"
 
 #include <unicode/uniset.h>
 

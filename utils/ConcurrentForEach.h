@@ -21,8 +21,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "CancelToken.h"
-#include "Dispatch.h"
+#include "utils/CancelToken.h"
+#include "utils/Dispatch.h"
 
 namespace qsw {
 

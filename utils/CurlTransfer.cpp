@@ -1,4 +1,4 @@
-#include "CurlTransfer.h"
+#include "utils/CurlTransfer.h"
 
 #include <curl/curl.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "TransportError.h"
+#include "utils/TransportError.h"
 
 namespace qsw {
 

@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <functional>
 
-#include "HTTPURLResponse.h"
-#include "URLRequest.h"
+#include "utils/HTTPURLResponse.h"
+#include "utils/URLRequest.h"
 
 namespace qsw {
 

@@ -1,4 +1,4 @@
-#include "DataHelpers.h"
+#include "utils/DataHelpers.h"
 
 namespace qsw {
 

@@ -1,4 +1,4 @@
-#include "DateFormatting.h"
+#include "utils/DateFormatting.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/gregocal.h>

@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "utils/Dispatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

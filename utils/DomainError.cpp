@@ -1,4 +1,4 @@
-#include "DomainError.h"
+#include "utils/DomainError.h"
 
 #include <typeinfo>
 

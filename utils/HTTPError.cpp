@@ -1,7 +1,7 @@
-#include "HTTPError.h"
+#include "utils/HTTPError.h"
 
-#include "DomainError.h"
-#include "QSWServerInterfaceError.h"
+#include "utils/DomainError.h"
+#include "utils/QSWServerInterfaceError.h"
 
 namespace qsw {
 

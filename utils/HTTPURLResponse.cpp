@@ -1,4 +1,4 @@
-#include "HTTPURLResponse.h"
+#include "utils/HTTPURLResponse.h"
 
 #include <QStringList>
 

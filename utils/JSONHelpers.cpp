@@ -1,4 +1,4 @@
-#include "JSONHelpers.h"
+#include "utils/JSONHelpers.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "DomainError.h"
-#include "UnfairLock.h"
+#include "utils/DomainError.h"
+#include "utils/UnfairLock.h"
 
 namespace qsw {
 namespace {

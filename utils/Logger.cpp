@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "utils/Logger.h"
 
 #include <pthread.h>
 
@@ -16,8 +16,8 @@
 #include <mutex>
 #include <thread>
 
-#include "QSWConstants.h"
-#include "UserDefaults.h"
+#include "utils/QSWConstants.h"
+#include "utils/UserDefaults.h"
 
 namespace qsw {
 

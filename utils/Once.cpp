@@ -1,4 +1,4 @@
-#include "Once.h"
+#include "utils/Once.h"
 
 #include <QSet>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "ParallelAsync.h"
+#include "utils/ParallelAsync.h"
 
 #include <QThreadPool>
 
-#include "Dispatch.h"
-#include "DispatchGroup.h"
+#include "utils/Dispatch.h"
+#include "utils/DispatchGroup.h"
 
 namespace qsw {
 

@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "utils/Platform.h"
 
 #include <QSysInfo>
 #include <QVersionNumber>

@@ -1,4 +1,4 @@
-#include "QSWConstants.h"
+#include "utils/QSWConstants.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "QSWServerInterface.h"
+#include "utils/QSWServerInterface.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -9,13 +9,13 @@
 #include <QStringDecoder>
 #include <memory>
 
-#include "CurlTransfer.h"
-#include "JSONHelpers.h"
-#include "Logger.h"
-#include "QSWServerInterfaceError.h"
-#include "QSWServerInterfaceFormData.h"
-#include "QSWServerInterfaceJSON.h"
-#include "TransportError.h"
+#include "utils/CurlTransfer.h"
+#include "utils/JSONHelpers.h"
+#include "utils/Logger.h"
+#include "utils/QSWServerInterfaceError.h"
+#include "utils/QSWServerInterfaceFormData.h"
+#include "utils/QSWServerInterfaceJSON.h"
+#include "utils/TransportError.h"
 
 namespace qsw {
 

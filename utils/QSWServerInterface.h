@@ -48,10 +48,10 @@
 #include <functional>
 #include <optional>
 
-#include "CancelToken.h"
-#include "HTTPURLResponse.h"
-#include "QSWServerInterfaceLogOption.h"
-#include "URLRequest.h"
+#include "utils/CancelToken.h"
+#include "utils/HTTPURLResponse.h"
+#include "utils/QSWServerInterfaceLogOption.h"
+#include "utils/URLRequest.h"
 
 namespace qsw {
 

@@ -1,4 +1,4 @@
-#include "QSWServerInterfaceError.h"
+#include "utils/QSWServerInterfaceError.h"
 
 namespace qsw {
 

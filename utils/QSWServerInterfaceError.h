@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "DomainError.h"
+#include "utils/DomainError.h"
 
 namespace qsw {
 

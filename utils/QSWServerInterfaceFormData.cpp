@@ -1,9 +1,9 @@
-#include "QSWServerInterfaceFormData.h"
+#include "utils/QSWServerInterfaceFormData.h"
 
 #include <QUuid>
 
-#include "JSONHelpers.h"
-#include "QSWServerInterfaceJSON.h"
+#include "utils/JSONHelpers.h"
+#include "utils/QSWServerInterfaceJSON.h"
 
 namespace qsw {
 

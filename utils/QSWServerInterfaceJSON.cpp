@@ -1,10 +1,10 @@
-#include "QSWServerInterfaceJSON.h"
+#include "utils/QSWServerInterfaceJSON.h"
 
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
 
-#include "JSONHelpers.h"
+#include "utils/JSONHelpers.h"
 
 namespace qsw::serverjson {
 

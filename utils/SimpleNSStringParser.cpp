@@ -1,4 +1,4 @@
-#include "SimpleNSStringParser.h"
+#include "utils/SimpleNSStringParser.h"
 
 #include <unicode/uchar.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "StringExtras.h"
+#include "utils/StringExtras.h"
 
 namespace qsw {
 

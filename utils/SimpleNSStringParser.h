@@ -20,7 +20,7 @@
 #include <optional>
 #include <utility>
 
-#include "CharacterSet.h"
+#include "utils/CharacterSet.h"
 
 namespace qsw {
 

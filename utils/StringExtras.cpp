@@ -1,4 +1,4 @@
-#include "StringExtras.h"
+#include "utils/StringExtras.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>

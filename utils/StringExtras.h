@@ -21,8 +21,8 @@
 #include <optional>
 #include <utility>
 
-#include "CharacterSet.h"
-#include "TextRange.h"
+#include "utils/CharacterSet.h"
+#include "utils/TextRange.h"
 
 namespace qsw {
 

@@ -1,4 +1,4 @@
-#include "TransportError.h"
+#include "utils/TransportError.h"
 
 namespace qsw {
 

@@ -5,7 +5,7 @@
 // The detail is curl's own message; it names hosts at most, never credentials.
 #include <QString>
 
-#include "DomainError.h"
+#include "utils/DomainError.h"
 
 namespace qsw {
 

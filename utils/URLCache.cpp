@@ -1,4 +1,4 @@
-#include "URLCache.h"
+#include "utils/URLCache.h"
 
 #include <QMutexLocker>
 

@@ -1,4 +1,4 @@
-#include "URLHelpers.h"
+#include "utils/URLHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "CurlTransfer.h"
-#include "DomainError.h"
-#include "TransportError.h"
-#include "URLCache.h"
+#include "utils/CurlTransfer.h"
+#include "utils/DomainError.h"
+#include "utils/TransportError.h"
+#include "utils/URLCache.h"
 
 namespace qsw {
 namespace {

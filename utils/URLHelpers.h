@@ -14,8 +14,8 @@
 #include <optional>
 #include <utility>
 
-#include "HTTPURLResponse.h"
-#include "URLRequest.h"
+#include "utils/HTTPURLResponse.h"
+#include "utils/URLRequest.h"
 
 namespace qsw {
 

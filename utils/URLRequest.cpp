@@ -1,9 +1,9 @@
-#include "URLRequest.h"
+#include "utils/URLRequest.h"
 
 #include <QStringDecoder>
 #include <cstdio>
 
-#include "ListExtras.h"
+#include "utils/ListExtras.h"
 
 namespace qsw {
 

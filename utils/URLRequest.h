@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <optional>
 
-#include "QSWServerInterfaceLogOption.h"
+#include "utils/QSWServerInterfaceLogOption.h"
 
 namespace qsw {
 

@@ -1,4 +1,4 @@
-#include "UserDefaults.h"
+#include "utils/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

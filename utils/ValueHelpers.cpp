@@ -1,8 +1,8 @@
-#include "ValueHelpers.h"
+#include "utils/ValueHelpers.h"
 
 #include <QRandomGenerator>
 
-#include "StringExtras.h"
+#include "utils/StringExtras.h"
 
 namespace qsw {
 

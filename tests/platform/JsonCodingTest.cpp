@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "JsonCoding.h"
+#include "platform/JsonCoding.h"
 
 using namespace orv::json;
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "ConcurrentForEach.h"
+#include "utils/ConcurrentForEach.h"
 #include "support/TestSupport.h"
 
 namespace {

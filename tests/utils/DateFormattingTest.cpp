@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <ctime>
 
-#include "DateFormatting.h"
+#include "utils/DateFormatting.h"
 
 namespace {
 

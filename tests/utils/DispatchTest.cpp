@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Dispatch.h"
+#include "utils/Dispatch.h"
 #include "support/TestSupport.h"
 
 namespace {

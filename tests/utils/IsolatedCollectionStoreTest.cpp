@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "IsolatedCollectionStore.h"
-#include "MainActorIsolatedCollectionStore.h"
+#include "utils/IsolatedCollectionStore.h"
+#include "utils/MainActorIsolatedCollectionStore.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "DomainError.h"
-#include "JSONHelpers.h"
+#include "utils/DomainError.h"
+#include "utils/JSONHelpers.h"
 
 namespace {
 

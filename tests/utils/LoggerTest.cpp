@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "Logger.h"
-#include "UserDefaults.h"
+#include "utils/Logger.h"
+#include "utils/UserDefaults.h"
 #include "support/TestSupport.h"
 
 namespace {

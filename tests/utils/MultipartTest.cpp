@@ -6,11 +6,11 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
-#include "DomainError.h"
-#include "HTTPError.h"
-#include "QSWServerInterfaceError.h"
-#include "QSWServerInterfaceFormData.h"
-#include "TransportError.h"
+#include "utils/DomainError.h"
+#include "utils/HTTPError.h"
+#include "utils/QSWServerInterfaceError.h"
+#include "utils/QSWServerInterfaceFormData.h"
+#include "utils/TransportError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "Once.h"
+#include "utils/Once.h"
 
 namespace {
 

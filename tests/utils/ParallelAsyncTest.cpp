@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "DispatchGroup.h"
-#include "ParallelAsync.h"
+#include "utils/DispatchGroup.h"
+#include "utils/ParallelAsync.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "QSWServerInterface.h"
-#include "QSWServerInterfaceFormData.h"
+#include "utils/QSWServerInterface.h"
+#include "utils/QSWServerInterfaceFormData.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <atomic>
 #include <memory>
 
-#include "HTTPError.h"
-#include "Logger.h"
-#include "QSWServerInterface.h"
-#include "QSWServerInterfaceError.h"
-#include "QSWServerInterfaceFormData.h"
-#include "TransportError.h"
-#include "UserDefaults.h"
+#include "utils/HTTPError.h"
+#include "utils/Logger.h"
+#include "utils/QSWServerInterface.h"
+#include "utils/QSWServerInterfaceError.h"
+#include "utils/QSWServerInterfaceFormData.h"
+#include "utils/TransportError.h"
+#include "utils/UserDefaults.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 

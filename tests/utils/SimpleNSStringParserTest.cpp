@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "SimpleNSStringParser.h"
-#include "StringExtras.h"
+#include "utils/SimpleNSStringParser.h"
+#include "utils/StringExtras.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <limits>
 
-#include "Platform.h"
-#include "StringExtras.h"
+#include "utils/Platform.h"
+#include "utils/StringExtras.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <atomic>
 #include <thread>
 
-#include "DataHelpers.h"
-#include "DomainError.h"
-#include "TransportError.h"
-#include "URLCache.h"
-#include "URLHelpers.h"
+#include "utils/DataHelpers.h"
+#include "utils/DomainError.h"
+#include "utils/TransportError.h"
+#include "utils/URLCache.h"
+#include "utils/URLHelpers.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "UnfairLock.h"
+#include "utils/UnfairLock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "UserDefaults.h"
+#include "utils/UserDefaults.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QSet>
 
-#include "Bundle.h"
-#include "PointerArray.h"
-#include "ValueHelpers.h"
+#include "utils/Bundle.h"
+#include "utils/PointerArray.h"
+#include "utils/ValueHelpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FontDescriptorExtras.h"
+#include "utils/ui/FontDescriptorExtras.h"
 
 namespace qsw {
 

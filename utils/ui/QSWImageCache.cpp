@@ -1,4 +1,4 @@
-#include "QSWImageCache.h"
+#include "utils/ui/QSWImageCache.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "AIUsageStore.h"
+#include "Services/AI/AIUsageStore.h"
 
 #include <QDir>
 

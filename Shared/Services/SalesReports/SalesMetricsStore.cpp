@@ -1,8 +1,8 @@
-#include "SalesMetricsStore.h"
+#include "Services/SalesReports/SalesMetricsStore.h"
 
 #include <QFile>
 
-#include "Services/DataPathError.h"
+#include "Services/Storage/DataPathError.h"
 
 namespace orv {
 

@@ -6,10 +6,10 @@
 // A plain value over the folder; several may exist at once. Safe on any thread.
 #include <optional>
 
-#include "Model/SalesMetricsFile.h"
-#include "Services/DataPath.h"
-#include "Services/DataPaths.h"
-#include "Services/JsonFileRead.h"
+#include "Model/Sales/SalesMetricsFile.h"
+#include "Services/Storage/DataPath.h"
+#include "Services/Storage/DataPaths.h"
+#include "Services/Storage/JsonFileRead.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
-#include "SalesReportArchive.h"
+#include "Services/SalesReports/SalesReportArchive.h"
 
-#include "Services/JsonFileRead.h"
+#include "Services/Storage/JsonFileRead.h"
 
 namespace orv {
 

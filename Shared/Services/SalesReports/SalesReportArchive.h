@@ -8,9 +8,9 @@
 #include <QUuid>
 #include <optional>
 
-#include "Model/SalesReportImportState.h"
-#include "Services/DataPath.h"
-#include "Services/DataPaths.h"
+#include "Model/Sales/SalesReportImportState.h"
+#include "Services/Storage/DataPath.h"
+#include "Services/Storage/DataPaths.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "ui/QSWImageCache.h"
+#include "utils/ui/QSWImageCache.h"
 
 namespace {
 

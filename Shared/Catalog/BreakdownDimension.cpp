@@ -1,0 +1,67 @@
+#include "Catalog/BreakdownDimension.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <array>
+
+#include "platform/JsonCoding.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::array<const char16_t*, 7> kNames = {u"source",  u"pageType",   u"territory", u"device",
+                                                   u"product", u"sourceInfo", u"appVersion"};
+
+// The English name of a region code, or nothing when ICU does not know the code (it then answers
+// with the code itself and a default warning).
+std::optional<QString> regionName(const QString& code) {
+    // Only plain region codes reach ICU: anything else could be read as more of a locale identifier.
+    if (code.isEmpty() || code.size() > 3) return std::nullopt;
+    for (QChar c : code)
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber()) return std::nullopt;
+    static const icu::Locale english("en_US");
+    const icu::Locale region((QStringLiteral("und_") + code.toUpper()).toLatin1().constData());
+    icu::UnicodeString name;
+    region.getDisplayCountry(english, name);
+    if (region.isBogus() || name.isEmpty()) return std::nullopt;
+    const QString text(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
+    if (text.compare(code, Qt::CaseInsensitive) == 0) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::optional<BreakdownDimension> BreakdownDimension::fromRawValue(const QString& rawValue) {
+    for (size_t i = 0; i < kNames.size(); ++i)
+        if (rawValue == QStringView(kNames[i])) return BreakdownDimension(Value(i));
+    return std::nullopt;
+}
+
+QString BreakdownDimension::rawValue() const {
+    return QString::fromUtf16(kNames[size_t(m_value)]);
+}
+
+const QList<BreakdownDimension>& BreakdownDimension::allCases() {
+    static const QList<BreakdownDimension> cases = {source, pageType, territory, device, product};
+    return cases;
+}
+
+QString BreakdownDimension::displayValue(const QString& category) const {
+    if (category.isEmpty()) return QStringLiteral("Unknown");
+    if (m_value == territory) {
+        if (auto name = regionName(category)) return *name;
+    }
+    return category;
+}
+
+BreakdownDimension BreakdownDimension::fromJsonValue(const QJsonValue& value, const QString& path) {
+    const QString text = json::Coder<QString>::decode(value, path);
+    if (auto dimension = fromRawValue(text)) return *dimension;
+    throw json::DecodingError(
+        json::DecodingError::dataCorrupted, path,
+        QStringLiteral("Cannot initialize BreakdownDimension from invalid String value ") + text);
+}
+
+}  // namespace orv

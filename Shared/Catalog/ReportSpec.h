@@ -1,0 +1,84 @@
+#pragma once
+// The catalogue of the App Store Connect analytics reports the product reads: ten reports, each
+// named exactly as App Store Connect names it, with the metrics read from its rows, the daily columns
+// it supplies and the breakdown dimensions it carries. The sync, the analytics database, the
+// per-day projection, the sales merge, the insight review and the MCP server all look reports and
+// metrics up here, so every program agrees on names, keys and rule versions.
+//
+// Constant: the records and derived tables are built once, on first use (thread-safe), and live
+// until the process ends.
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "Catalog/BreakdownDimension.h"
+#include "Model/Metrics/DailyMetrics.h"
+#include "Catalog/ReportPeriod.h"
+
+namespace orv {
+
+struct ReportSpec {
+    // App Store Connect's report name, unique in the catalogue; the sync finds the report by it and
+    // keeps its data under it.
+    QString name;
+    // Display name for status texts and notices.
+    QString shortName;
+    // A core report: a report period counts as covered only when every day has data of all of them.
+    bool gatesBackfill = false;
+    // Version of the rules that read this report's metrics; data recorded under another version is
+    // read and derived again. Raise it whenever an extractor of the report changes.
+    int calculationVersion = 1;
+    // The metrics read from this report's rows, in catalogue order; the rules that read them live
+    // with the report readers (ReportMetricExtractors::forReport), which cover exactly these keys.
+    QStringList metricKeys;
+    // The daily columns the report supplies; `metricKeys` for every report but the detailed
+    // discovery report, whose referrer impressions feed no daily column.
+    QSet<QString> dailyMetricKeys;
+    // The dimensions whose categories the sync collects from the rows.
+    QSet<BreakdownDimension> breakdownDimensions;
+
+    // The ten reports in catalogue order.
+    static const QList<ReportSpec>& all();
+    // Exact, case-sensitive names; the pointers stay valid for the life of the process.
+    static const QHash<QString, const ReportSpec*>& byName();
+    // Names of the core reports.
+    static const QSet<QString>& backfillGatingNames();
+    // Daily metric key -> the report that supplies it.
+    static const QHash<QString, QString>& reportNameByMetricKey();
+    // Report name -> its `metricKeys`.
+    static const QHash<QString, QStringList>& metricKeysByReportName();
+    // The reports whose history the sales reports can stand in for.
+    static const QSet<QString>& salesCoverableReportNames();
+
+    // One day's report coverage as the covered-period test reads it from the day's metrics.
+    struct DayCoverage {
+        bool hasReportData = false;
+        std::optional<QStringList> coreReportCoverage;
+    };
+    // Gives the coverage of a day of the app's day map, or nothing when the map has no such day.
+    using DayCoverageLookup = std::function<std::optional<DayCoverage>(const QString& day)>;
+
+    // The last complete period of the cadence as of `through` when every one of its days has report
+    // data from all core reports; nothing otherwise. Only that one period is tried: an uncovered
+    // period never falls back to an earlier one.
+    static std::optional<ReportPeriod> latestCoveredPeriod(ReportCadence cadence, const QString& through,
+                                                           const DayCoverageLookup& daily);
+    // The same over an app's day map (day text -> that day's metrics).
+    static std::optional<ReportPeriod> latestCoveredPeriod(ReportCadence cadence, const QString& through,
+                                                           const std::map<QString, DailyMetrics>& daily);
+
+    // Whether a day's value of a metric is final: the sales reports supplied it, nothing is pending
+    // that day, the metric has no report, or its report is not among the day's pending reports.
+    static bool isSettled(const QString& metricKey, const std::optional<QStringList>& pendingReports,
+                          const std::optional<QSet<QString>>& salesReportMetrics);
+    // The same on one day's metrics. The agent's detectors use it to skip days whose numbers may
+    // still change.
+    static bool isSettled(const DailyMetrics& day, const QString& metricKey);
+};
+
+}  // namespace orv

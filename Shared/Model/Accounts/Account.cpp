@@ -1,0 +1,123 @@
+#include "Model/Accounts/Account.h"
+
+#include "platform/JsonCoding.h"
+#include "Model/Metrics/RecordHashing.h"
+#include "platform/AppLog.h"
+
+namespace orv {
+
+namespace {
+
+bool holds(const std::optional<QList<ASCKeyAccess>>& access, ASCKeyAccess value) {
+    return access && access->contains(value);
+}
+
+// Enough of a key id to tell keys apart in a log, not enough to use it.
+QString keyTag(const std::optional<QString>& keyId) {
+    if (!keyId || keyId->isEmpty()) return QStringLiteral("none");
+    return QStringLiteral("…") + keyId->right(4);
+}
+
+QString accessText(const std::optional<QList<ASCKeyAccess>>& access) {
+    if (!access) return QStringLiteral("untested");
+    if (access->isEmpty()) return QStringLiteral("nothing");
+    QStringList parts;
+    for (ASCKeyAccess a : *access) parts.append(a.rawValue());
+    return parts.join(u'+');
+}
+
+QString reference(const QUuid& id) {
+    return AppLog::reference(QStringLiteral("acct"), json::uuidString(id));
+}
+
+}  // namespace
+
+std::optional<QString> Account::effectiveVendorNumber() const {
+    if (!vendorNumber) return std::nullopt;
+    const QString trimmed = vendorNumber->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+bool Account::lacksAnalyticsKey() const {
+    return keyAccess && !holds(keyAccess, ASCKeyAccess::analyticsReports);
+}
+
+bool Account::lacksListingKey() const {
+    return keyAccess && !holds(keyAccess, ASCKeyAccess::listing) && !listingKeyId;
+}
+
+bool Account::mainKeyIsListingOnly() const {
+    return holds(keyAccess, ASCKeyAccess::listing) && !holds(keyAccess, ASCKeyAccess::analyticsReports);
+}
+
+bool Account::mainKeyIsAnalyticsOnly() const {
+    return holds(keyAccess, ASCKeyAccess::analyticsReports) && !holds(keyAccess, ASCKeyAccess::listing);
+}
+
+bool Account::wantsSeparateListingKey() const {
+    if (listingKeyId) return true;
+    return keyAccess &&
+           (!holds(keyAccess, ASCKeyAccess::analyticsReports) || !holds(keyAccess, ASCKeyAccess::listing));
+}
+
+QString Account::logDescription() const {
+    return reference(id) + QStringLiteral(" main key ") + keyTag(keyId) + QStringLiteral(" (") +
+           accessText(keyAccess) + QStringLiteral("),") + QStringLiteral(" listing key ") +
+           keyTag(listingKeyId);
+}
+
+std::optional<QString> Account::changeSummary(const std::optional<Account>& from) const {
+    if (!from) return QStringLiteral("added ") + logDescription();
+    const Account& p = *from;
+    const QString arrow = QStringLiteral(" → ");
+    QStringList phrases;
+    if (p.keyId != keyId)
+        phrases.append(QStringLiteral("main key ") + keyTag(p.keyId) + arrow + keyTag(keyId));
+    if (p.listingKeyId != listingKeyId)
+        phrases.append(QStringLiteral("listing key ") + keyTag(p.listingKeyId) + arrow +
+                       keyTag(listingKeyId));
+    if (p.keyAccess != keyAccess) phrases.append(QStringLiteral("main key access retested"));
+    if (p.issuerId != issuerId) phrases.append(QStringLiteral("issuer changed"));
+    if (p.vendorNumber != vendorNumber) phrases.append(QStringLiteral("vendor number changed"));
+    if (p.name != name) phrases.append(QStringLiteral("renamed"));
+    if (phrases.isEmpty()) return std::nullopt;
+    return QStringLiteral("edited ") + reference(id) + QStringLiteral(": ") +
+           phrases.join(QStringLiteral(", ")) + QStringLiteral("; now ") + logDescription();
+}
+
+Account Account::fromJson(const json::Object& o) {
+    Account a;
+    a.id = o.get<QUuid>(QStringLiteral("id"));
+    a.name = o.get<QString>(QStringLiteral("name"));
+    a.issuerId = o.get<QString>(QStringLiteral("issuerId"));
+    a.keyId = o.get<QString>(QStringLiteral("keyId"));
+    a.keyAccess = o.getOptional<QList<ASCKeyAccess>>(QStringLiteral("keyAccess"));
+    a.listingKeyId = o.getOptional<QString>(QStringLiteral("listingKeyId"));
+    a.vendorNumber = o.getOptional<QString>(QStringLiteral("vendorNumber"));
+    return a;
+}
+
+QJsonObject Account::toJson() const {
+    return json::ObjectBuilder()
+        .set(QStringLiteral("id"), id)
+        .set(QStringLiteral("name"), name)
+        .set(QStringLiteral("issuerId"), issuerId)
+        .set(QStringLiteral("keyId"), keyId)
+        .set(QStringLiteral("keyAccess"), keyAccess)
+        .set(QStringLiteral("listingKeyId"), listingKeyId)
+        .set(QStringLiteral("vendorNumber"), vendorNumber);
+}
+
+size_t qHash(const Account& a, size_t seed) {
+    using namespace hashing;
+    size_t h = combine(seed, qHash(a.id, seed));
+    h = combine(h, qHash(a.name, seed));
+    h = combine(h, qHash(a.issuerId, seed));
+    h = combine(h, qHash(a.keyId, seed));
+    h = combine(h, a.keyAccess ? combine(1, hashList(*a.keyAccess, seed)) : 2);
+    h = combine(h, hashOptional(a.listingKeyId, seed));
+    return combine(h, hashOptional(a.vendorNumber, seed));
+}
+
+}  // namespace orv

@@ -1,0 +1,75 @@
+#include "Model/Accounts/IntegrationMetricsFile.h"
+
+#include "platform/JsonCoding.h"
+#include "Catalog/MetricDescriptor.h"
+
+namespace orv {
+
+namespace {
+
+// The daily column that stands for a canonical metric: the catalogue's integration-sourced row.
+std::optional<DailyMetric> column(CanonicalMetric canonical) {
+    for (const MetricDescriptor& d : MetricDescriptor::all())
+        if (d.source.kind() == MetricSource::Kind::integration && d.source.canonicalMetric() == canonical)
+            return d.metric;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QMap<QString, DailyMetrics> IntegrationMetricsFile::merge(const QList<IntegrationDailyRow>& rows,
+                                                          QMap<QString, DailyMetrics> daily,
+                                                          const std::map<CanonicalMetric, QString>& mapping) {
+    if (rows.isEmpty() || mapping.empty()) return daily;
+    std::optional<QString> first;
+    for (auto it = daily.cbegin(); it != daily.cend(); ++it)
+        if (it->hasReportData) {
+            first = it.key();
+            break;
+        }
+    if (!first) return daily;
+
+    for (const IntegrationDailyRow& row : rows) {
+        if (row.date < *first) continue;
+        const auto existing = daily.constFind(row.date);
+        DailyMetrics day;
+        if (existing != daily.cend()) {
+            day = *existing;
+        } else {
+            day.hasReportData = false;
+        }
+        bool set = false;
+        for (const auto& [canonical, providerKey] : mapping) {
+            const auto value = row.values.constFind(providerKey);
+            const auto metric = column(canonical);
+            if (value == row.values.cend() || !metric) continue;
+            day.setValue(*value, *metric);
+            set = true;
+        }
+        if (set) daily.insert(row.date, day);
+    }
+    return daily;
+}
+
+IntegrationMetricsFile IntegrationMetricsFile::fromJson(const json::Object& object) {
+    IntegrationMetricsFile file;
+    file.providerID = object.get<QString>(QStringLiteral("providerID"));
+    file.resourceID = object.get<QString>(QStringLiteral("resourceID"));
+    file.integrationID = object.getOptional<QUuid>(QStringLiteral("integrationID"));
+    file.backfillStart = object.getOptional<QString>(QStringLiteral("backfillStart"));
+    file.generatedAt = object.getDate(QStringLiteral("generatedAt"), json::DateForm::referenceSeconds);
+    file.rows = object.get<QList<IntegrationDailyRow>>(QStringLiteral("rows"));
+    return file;
+}
+
+QJsonObject IntegrationMetricsFile::toJson() const {
+    return json::ObjectBuilder()
+        .set(QStringLiteral("providerID"), providerID)
+        .set(QStringLiteral("resourceID"), resourceID)
+        .set(QStringLiteral("integrationID"), integrationID)
+        .set(QStringLiteral("backfillStart"), backfillStart)
+        .setDate(QStringLiteral("generatedAt"), generatedAt, json::DateForm::referenceSeconds)
+        .set(QStringLiteral("rows"), rows);
+}
+
+}  // namespace orv

@@ -1,0 +1,270 @@
+#pragma once
+// One insight card about one app: "Your best revenue day in eight months", "Keywords missing", "A
+// country went quiet". Detectors in the agent raise them, the insights file keeps them (merging new
+// ones in by identity), the Insights tab shows, filters and dismisses them and the MCP server reads
+// them. The same record behaves the same in all three programs.
+//
+// The kind is kept as its raw text so a kind written by a later version survives reading and
+// rewriting; `kind()` looks it up and treats an unknown text as `unknown`.
+//
+// JSON: every field under its own name except rawKind ("kind") and recordRun ("downloadRecordRun").
+// Required: "kind", "severity", "day", "title", "detail", "createdAt". A severity text that names no
+// severity reads as info. A presentation or waiting fix that cannot be read leaves that field absent
+// and keeps the rest; any other bad value fails the insight. Absent optionals are left out; an
+// empty list is written as an empty array and reads back empty. Date-times take the enclosing
+// file's form (the insights file: ISO-8601, whole seconds, "Z").
+//
+// A plain value with no shared state; every operation is pure.
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "Model/Metrics/DayMath.h"
+#include "Model/Insights/InsightPresentation.h"
+#include "platform/JsonCoding.h"
+#include "Model/Listing/ListingAICheck.h"
+#include "Model/Listing/ListingCheck.h"
+
+namespace orv {
+
+struct CustomerReview;
+
+struct Insight {
+    class Category {
+    public:
+        enum Value {
+            discovery,
+            conversion,
+            revenue,
+            ratings,
+            markets,
+            retention,
+            milestones,
+            reports,
+            notices,
+            errors
+        };
+        constexpr Category() = default;
+        constexpr Category(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        static std::optional<Category> fromRawValue(const QString& rawValue);
+        QString rawValue() const;
+        // "Discovery" ... "Errors"; `notices` is "Notice".
+        QString title() const;
+        // In the order above.
+        static const QList<Category>& allCases();
+
+    private:
+        Value m_value = discovery;
+    };
+
+    class Kind {
+    public:
+        // 0 to 58 are the detector kinds (the only ones with a title, and the ones a user can hide),
+        // then the report cards, the report offer, the explanatory notices, the error cards, and
+        // `unknown` for any text that names no kind.
+        enum Value {
+            appStoreLaunch,
+            firstSale,
+            firstRating,
+            lowStarReviewsUnanswered,
+            downloadsMilestone,
+            ratingsMilestone,
+            weeklyDownloadGrowth,
+            bestDownloadDayInMonths,
+            bestDownloadMonth,
+            bestRevenueDayInMonths,
+            bestRevenueMonth,
+            territoryWentQuiet,
+            newTerritory,
+            firstCountryDownload,
+            ratingVelocityCollapsed,
+            ratingVelocityRose,
+            ratingsDroppedAfterVersion,
+            lowStarReviewWave,
+            averageRatingReached,
+            averageRatingFell,
+            engagementChangedAfterVersion,
+            conversionRateDropped,
+            conversionRateRose,
+            appFeatured,
+            featuringEnded,
+            pressCoverage,
+            appReferralSurge,
+            deviceDownloadsDropped,
+            deviceDownloadsSurged,
+            deviceVisibilityDropped,
+            refundsSpiked,
+            deletionsSurged,
+            crashingDevicesIncreased,
+            tapThroughDroppedFromMix,
+            sourceTapThroughDropped,
+            tapThroughRoseFromMix,
+            sourceTapThroughRose,
+            searchImpressionsDropped,
+            impressionsDropped,
+            downloadsDropped,
+            repeatedListingKeywords,
+            subtitleRepeatsTitle,
+            keywordFieldHasRoom,
+            keywordsMissing,
+            keywordSpaces,
+            wastedKeywords,
+            subtitleHasRoom,
+            subtitleMissing,
+            descriptionShort,
+            subtitleUntranslated,
+            titleUntranslated,
+            descriptionTypos,
+            titleCouldBeStronger,
+            subtitleCouldBeStronger,
+            commissionRateChanged,
+            proceedsDropped,
+            proceedsRose,
+            territoryConversionDropped,
+            territoryConvertsAboveAverage,
+            weeklyReport,
+            monthlyReport,
+            annualReport,
+            reportOffer,
+            helpDataTiming,
+            helpInsightsTiming,
+            helpReportsTiming,
+            helpCrashData,
+            errorBackgroundAgentUnavailable,
+            errorHistoricalBackfillFailed,
+            errorAnalyticsRefreshFailed,
+            errorAICredentialsExpired,
+            errorAccountSetup,
+            errorReportGeneration,
+            errorVersionHistoryImport,
+            errorRatingsCollection,
+            errorSalesReports,
+            errorAnalyticsDatabaseCorrupt,
+            errorAnalyticsDatabaseUnreadable,
+            errorAnalyticsDatabaseBusy,
+            errorAnalyticsDatabaseTooNew,
+            unknown,
+        };
+        static constexpr int count = 81;
+
+        constexpr Kind() = default;
+        constexpr Kind(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        // Exact match of the 81 raw texts ("unknown" included); nothing for any other text.
+        static std::optional<Kind> fromRawValue(const QString& rawValue);
+        QString rawValue() const;
+        // All 81, in declared order.
+        static const QList<Kind>& allCases();
+        // Nothing for `unknown`.
+        std::optional<Category> category() const;
+        // Only the detector kinds have one.
+        std::optional<QString> title() const;
+
+    private:
+        Value m_value = unknown;
+    };
+
+    class Severity {
+    public:
+        // Declared order is the sort order of insight lists.
+        enum Value { problem, opportunity, info, celebration };
+        constexpr Severity() = default;
+        constexpr Severity(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        static std::optional<Severity> fromRawValue(const QString& rawValue);
+        QString rawValue() const;
+        static const QList<Severity>& allCases();
+
+    private:
+        Value m_value = info;
+    };
+
+    // The filter of the Insights list: one category, all cards, or the problems. A category filter
+    // is made from its category; Filter(Case::category) without one is taken as `all`.
+    class Filter {
+    public:
+        enum class Case { category, all, problems };
+        constexpr Filter(Case which = Case::all) : m_case(which == Case::category ? Case::all : which) {}
+        constexpr Filter(Category category) : m_case(Case::category), m_category(category) {}
+
+        Case which() const { return m_case; }
+        // The carried category of a `category` filter.
+        std::optional<Category> category() const;
+        // The category's title, "All" or "Problems".
+        QString title() const;
+
+        bool operator==(const Filter& other) const;
+
+    private:
+        Case m_case;
+        Category m_category;
+    };
+
+    QString rawKind;
+    Severity severity = Severity::info;
+    QString day;  // "yyyy-MM-dd", the day the observation is about
+    // Within the kind: a territory code, "platform:<code>" for a launch, a milestone number, a
+    // report cadence...
+    std::optional<QString> subject;
+    QString title;
+    QString detail;
+    std::optional<InsightPresentation> presentation;
+    QDateTime createdAt;
+    std::optional<QDateTime> dismissedAt;
+    // The run of days of a best-day record.
+    std::optional<DayMath::DateSpan> recordRun;
+    // The other runs are reached through conversionRun(), which picks the one of the kind.
+    std::optional<DayMath::DateSpan> territoryDeclineRun;
+    std::optional<DayMath::DateSpan> pageConversionRun;
+    std::optional<DayMath::DateSpan> territoryOpportunityRun;
+    std::optional<QList<ListingCheck::Conflict>> listingConflicts;
+    std::optional<QList<ListingCheck::Measurement>> listingMeasurements;
+    std::optional<QList<ListingAICheck::Finding>> listingJudgments;
+    std::optional<QStringList> reviewIDs;
+    std::optional<ListingCheck::WaitingFix> listingFixWaiting;
+
+    // All 18 fields; texts by canonical equivalence, dates as instants. The identity takes no part.
+    bool operator==(const Insight& other) const;
+
+    Kind kind() const;
+    // The card's identity in all three programs, from kind, subject, day and listing findings;
+    // computed, never stored. Merging, dismissing and revealing go by it.
+    QString id() const;
+    bool isError() const;
+    bool supportsChat() const;
+    // For the territory kinds: the subject, as stored, when it is a known two-letter region code in
+    // either case.
+    std::optional<QString> territoryCode() const;
+    // For an App Store launch: the platform code after "platform:" in the subject.
+    std::optional<QString> launchPlatform() const;
+
+    // Newest day first, then problem before opportunity before info before celebration, then the
+    // smaller identity.
+    bool sortsBefore(const Insight& other) const;
+
+    // The run that belongs to the kind: pageConversionRun for the page conversion kinds,
+    // territoryDeclineRun for territoryConversionDropped, territoryOpportunityRun otherwise.
+    std::optional<DayMath::DateSpan> conversionRun() const;
+    void setConversionRun(const std::optional<DayMath::DateSpan>& run);
+
+    // The hidden first messages of an AI chat opened from a card.
+    QString chatOpeningPrompt(const QString& appName) const;
+    // Review texts are customer-written: they are quoted as data the AI tool must not obey.
+    QString reviewsChatOpeningPrompt(const QString& appName, const QList<CustomerReview>& reviews) const;
+    QString reportChatOpeningPrompt(const QString& appName, const QString& report) const;
+
+    static Insight fromJson(const json::Object& object, json::DateForm dates = json::DateForm::iso8601);
+    QJsonObject toJson(json::DateForm dates = json::DateForm::iso8601) const;
+};
+
+size_t qHash(const Insight::Filter& filter, size_t seed = 0);
+
+}  // namespace orv

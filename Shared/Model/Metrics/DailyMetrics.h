@@ -1,0 +1,123 @@
+#pragma once
+// One day of one app's metrics: the 39 metric columns of the catalogue (DailyMetric), in catalogue
+// order, plus the bookkeeping of which analytics reports cover the day. The value of each day of
+// the per-app metrics file. The agent fills and writes it; all three programs read it, and code that
+// picks a column at run time (a table column, a chart, a detector input) reaches it by key.
+//
+// The first fifteen columns are always present (0 when nothing was reported); the other twenty-four
+// are absent when nothing was read for them, which is not the same as a reported 0.
+//
+// JSON form: each column under its catalogue key, plus "pendingReports", "coreReportCoverage" and
+// "reportCoverage". Reading starts from the defaults; a missing key or a null keeps the default, a
+// value of the wrong kind fails the record, unknown keys are ignored. Writing puts out the fifteen
+// required columns always and every optional field only when present. `hasReportData` and
+// `salesReportMetrics` live in memory only. JSON holds no NaN or infinity: a non-finite required
+// column makes writing fail with EncodingError, a non-finite optional column is written as absent.
+//
+// A plain value; the key lists built once are built thread-safely on first use.
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "Model/Metrics/DailyMetric.h"
+
+namespace orv {
+
+namespace json {
+class Object;
+}
+
+struct DailyMetrics {
+    // Reported on every day with report data.
+    double impressions = 0;
+    double uniqueImpressions = 0;
+    double pageViews = 0;
+    double firstTimeDownloads = 0;
+    double redownloads = 0;
+    double restores = 0;
+    double preOrderDownloads = 0;
+    double preOrdersPlaced = 0;
+    double preOrdersCanceled = 0;
+    double units = 0;
+    double proceeds = 0;
+    double sales = 0;
+    double refunds = 0;
+    double refundedSales = 0;
+    double payingUsers = 0;
+    // Readings that may be missing.
+    std::optional<double> activeSubscriptions;
+    std::optional<double> paidSubscriptions;
+    std::optional<double> freeTrials;
+    std::optional<double> installations;
+    std::optional<double> installationsExcludingUpdates;
+    std::optional<double> deletions;
+    std::optional<double> crashes;
+    std::optional<double> crashingDevices;
+    std::optional<double> appStoreSessions;
+    std::optional<double> totalSessionDuration;
+    std::optional<double> uniqueDevices;
+    std::optional<double> optInDownloadingUsers;
+    std::optional<double> usersOptingIn;
+    std::optional<double> ratingCount;
+    std::optional<double> activeUsers;
+    std::optional<double> activeUsers7Day;
+    std::optional<double> activeUsers28Day;
+    std::optional<double> newUsers;
+    std::optional<double> sessions;
+    std::optional<double> engagementDuration;
+    std::optional<double> subscriptionRenewals;
+    std::optional<double> subscriptionRenewalsDue;
+    std::optional<double> introOfferConversions;
+    std::optional<double> introOffersEnded;
+
+    // Whether the period aggregation adds this day's additive report columns. Not in JSON.
+    bool hasReportData = true;
+    // Analytics report names as the agent's projection records them for the day: still pending,
+    // core reports covering the day, all reports covering the day. A day without `reportCoverage`
+    // was written before coverage was recorded.
+    std::optional<QStringList> pendingReports;
+    std::optional<QStringList> coreReportCoverage;
+    std::optional<QStringList> reportCoverage;
+    // Keys of the columns the sales-report merge filled in for this day. Not in JSON.
+    std::optional<QSet<QString>> salesReportMetrics;
+
+    // Numeric equality over every field, the in-memory ones included (a NaN is never equal).
+    bool operator==(const DailyMetrics&) const = default;
+
+    // The column's number; 0 for an absent optional column and for any text that is no column key.
+    // Keys match exactly, case included.
+    double value(const QString& forKey) const;
+    double value(DailyMetric metric) const;
+    // An optional column's reading (absent stays absent); for any other key, value() as a present
+    // number, so an unknown key gives a present 0.
+    std::optional<double> optionalValue(const QString& forKey) const;
+    std::optional<double> optionalValue(DailyMetric metric) const;
+    // Sets the column (an optional one becomes present); an unknown key changes nothing. Never
+    // touches the bookkeeping fields.
+    void setValue(double value, const QString& forKey);
+    void setValue(double value, DailyMetric metric);
+
+    // Whether any report of the report catalogue has a non-zero value this day (absent counts 0,
+    // a NaN counts as not zero).
+    bool hasAnyActivity() const;
+
+    // The keys of the fifteen always-present columns. Built once.
+    static const QStringList& requiredKeys();
+    // The optional columns the product offers, in display order; the six integration columns only
+    // while an integration provider is available. installationsExcludingUpdates is in no list.
+    // Worked out anew on every call.
+    static QList<DailyMetric> optionalMetrics();
+    static QList<DailyMetric> optionalMetrics(bool includeIntegrationMetrics);
+    static QStringList optionalKeys();
+    // The report columns the period aggregation sums day by day (the catalogue's summed report
+    // metrics). Built once.
+    static const QStringList& additiveReportKeys();
+
+    static DailyMetrics fromJson(const json::Object& object);
+    QJsonObject toJson() const;
+};
+
+}  // namespace orv

@@ -1,0 +1,187 @@
+#include "Model/Metrics/DayMath.h"
+
+#include <limits>
+
+#include "platform/JsonCoding.h"
+
+namespace orv {
+
+namespace {
+
+// A decimal integer as the day texts carry it: an optional sign, then ASCII digits only, fitting in
+// 64 bits.
+std::optional<qint64> parseInteger(QStringView text) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i >= text.size()) return std::nullopt;
+    // Accumulate as a negative number so that the minimum of the range still fits.
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        if (__builtin_mul_overflow(value, qint64(10), &value)) return std::nullopt;
+        if (__builtin_sub_overflow(value, qint64(c - u'0'), &value)) return std::nullopt;
+    }
+    if (negative) return value;
+    if (value == std::numeric_limits<qint64>::min()) return std::nullopt;
+    return -value;
+}
+
+QList<QStringView> pieces(QStringView text) {
+    return text.split(u'-', Qt::SkipEmptyParts);
+}
+
+std::optional<qint64> piece(QStringView text, qsizetype index) {
+    const auto parts = pieces(text);
+    if (index >= parts.size()) return std::nullopt;
+    return parseInteger(parts[index]);
+}
+
+// 128-bit intermediates keep the era arithmetic exact for every 64-bit input.
+using Wide = __int128;
+
+}  // namespace
+
+QString DayMath::dayString(qint64 dayNumber) {
+    const Wide z = Wide(dayNumber) + 719468;
+    const Wide era = (z >= 0 ? z : z - 146096) / 146097;
+    const Wide doe = z - era * 146097;
+    const Wide yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const Wide doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const Wide mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = qint64(yoe + 400 * era + (month <= 2 ? 1 : 0));
+    if (year >= 0 && year <= 9999) {
+        // The hot path: ten characters written straight in.
+        const int y = int(year);
+        QString out(10, Qt::Uninitialized);
+        QChar* p = out.data();
+        p[0] = QChar(u'0' + y / 1000);
+        p[1] = QChar(u'0' + y / 100 % 10);
+        p[2] = QChar(u'0' + y / 10 % 10);
+        p[3] = QChar(u'0' + y % 10);
+        p[4] = u'-';
+        p[5] = QChar(u'0' + month / 10);
+        p[6] = QChar(u'0' + month % 10);
+        p[7] = u'-';
+        p[8] = QChar(u'0' + day / 10);
+        p[9] = QChar(u'0' + day % 10);
+        return out;
+    }
+    return QString::asprintf("%04lld-%02d-%02d", static_cast<long long>(year), month, day);
+}
+
+std::optional<DayMath::Components> DayMath::fixedWidthComponents(const QString& text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
+    int digits[10] = {};
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) continue;
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        digits[i] = c - u'0';
+    }
+    return Components{digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                      digits[5] * 10 + digits[6], digits[8] * 10 + digits[9]};
+}
+
+std::optional<DayMath::Components> DayMath::components(const QString& text) {
+    const auto parts = pieces(text);
+    if (parts.size() != 3) return std::nullopt;
+    // The pieces hold no "-" any more, so only a "+" can lead them.
+    const auto year = parseInteger(parts[0]);
+    const auto month = parseInteger(parts[1]);
+    const auto day = parseInteger(parts[2]);
+    if (!year || !month || !day) return std::nullopt;
+    return Components{*year, *month, *day};
+}
+
+qint64 DayMath::dayNumber(const QString& text) {
+    auto parts = fixedWidthComponents(text);
+    if (!parts) parts = components(text);
+    if (!parts) return 0;
+    // Wide arithmetic: the split reading admits numbers far outside any real calendar, and a day
+    // count that leaves the 64-bit range reads as unreadable rather than wrapping.
+    const Wide y = Wide(parts->year) - (parts->month <= 2 ? 1 : 0);
+    const Wide era = (y >= 0 ? y : y - 399) / 400;
+    const Wide yoe = y - era * 400;
+    const Wide mp = (Wide(parts->month) + 9) % 12;
+    const Wide doy = (153 * mp + 2) / 5 + Wide(parts->day) - 1;
+    const Wide doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
+    const Wide result = era * 146097 + doe - 719468;
+    if (result > std::numeric_limits<qint64>::max() || result < std::numeric_limits<qint64>::min()) return 0;
+    return qint64(result);
+}
+
+QStringList DayMath::days(const QString& from, const QString& through) {
+    const qint64 a = dayNumber(from);
+    const qint64 b = dayNumber(through);
+    QStringList out;
+    if (b < a) return out;
+    out.reserve(qsizetype(b - a + 1));
+    for (qint64 n = a; n <= b; ++n) out.append(dayString(n));
+    return out;
+}
+
+qint64 DayMath::year(const QString& of) {
+    return parseInteger(QStringView(of).left(4)).value_or(0);
+}
+
+qint64 DayMath::month(const QString& of) {
+    return piece(of, 1).value_or(0);
+}
+
+qint64 DayMath::dayOfMonth(const QString& of) {
+    return piece(of, 2).value_or(0);
+}
+
+QString DayMath::lastDayOfMonth(const QString& day) {
+    const qint64 y = year(day);
+    const qint64 m = month(day);
+    const QString firstOfNext = m == 12 ? QString::asprintf("%04lld-01-01", static_cast<long long>(y + 1))
+                                        : QString::asprintf("%04lld-%02lld-01", static_cast<long long>(y),
+                                                            static_cast<long long>(m + 1));
+    return dayString(dayNumber(firstOfNext) - 1);
+}
+
+QString DayMath::addingMonths(qint64 months, const QString& to) {
+    const qint64 t = 12 * year(to) + month(to) - 1 + months;
+    const qint64 y = t / 12;
+    const qint64 m = t - 12 * y + 1;
+    const QString base =
+        QString::asprintf("%04lld-%02lld-01", static_cast<long long>(y), static_cast<long long>(m));
+    const qint64 d = std::min(dayOfMonth(to), dayOfMonth(lastDayOfMonth(base)));
+    return base.left(8) + QString::asprintf("%02lld", static_cast<long long>(d));
+}
+
+qint64 DayMath::daysSinceMonday(qint64 dayNumber) {
+    qint64 w = (dayNumber + 3) % 7;  // day 0, 1970-01-01, is a Thursday
+    return w < 0 ? w + 7 : w;
+}
+
+QList<DayMath::DateSpan> DayMath::weekSpans(qint64 count, const QString& endingWith) {
+    const qint64 n = dayNumber(endingWith);
+    const qint64 monday = n - daysSinceMonday(n);
+    QList<DateSpan> spans;
+    if (count < 0) count = 0;
+    spans.reserve(qsizetype(count + 1));
+    for (qint64 k = count; k >= 0; --k) {
+        const qint64 start = monday - 7 * k;
+        spans.append({dayString(start), dayString(start + 6)});
+    }
+    return spans;
+}
+
+DayMath::DateSpan DayMath::DateSpan::fromJson(const json::Object& object) {
+    return {object.get<QString>(QStringLiteral("start")), object.get<QString>(QStringLiteral("end"))};
+}
+
+QJsonObject DayMath::DateSpan::toJson() const {
+    return json::ObjectBuilder().set(QStringLiteral("start"), start).set(QStringLiteral("end"), end);
+}
+
+}  // namespace orv

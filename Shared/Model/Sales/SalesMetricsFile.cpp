@@ -1,0 +1,194 @@
+#include "Model/Sales/SalesMetricsFile.h"
+
+#include <algorithm>
+
+#include "platform/JsonCoding.h"
+#include "Catalog/MetricDescriptor.h"
+#include "Catalog/ReportSpec.h"
+
+namespace orv {
+
+const QStringList& SalesMetricsFile::breakdownReports() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (const ReportSpec& spec : ReportSpec::all())
+            if (!spec.dailyMetricKeys.isEmpty()) out.append(spec.name);
+        return out;
+    }();
+    return names;
+}
+
+bool SalesMetricsFile::reportCovers(const QString& report, const DailyMetrics& day) {
+    const QStringList keys = ReportSpec::metricKeysByReportName().value(report);
+    const auto& descriptors = MetricDescriptor::byKey();
+    const bool optionalOnly =
+        !keys.isEmpty() && std::all_of(keys.begin(), keys.end(), [&](const QString& key) {
+            const auto it = descriptors.constFind(key);
+            return it != descriptors.cend() && it->availability == MetricAvailability::optionalReading;
+        });
+    if (optionalOnly)
+        return std::any_of(keys.begin(), keys.end(),
+                           [&](const QString& key) { return day.optionalValue(key).has_value(); });
+    if (day.pendingReports && day.pendingReports->contains(report)) return false;
+    return !day.reportCoverage || day.reportCoverage->contains(report);
+}
+
+SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sales) {
+    if (sales.empty()) return daily;
+
+    std::optional<QString> start;
+    for (const auto& [day, salesDay] : sales)
+        if (salesDay.hasSales()) {
+            start = day;  // the map is ordered: the first one is the smallest
+            break;
+        }
+    for (auto it = daily.cbegin(); it != daily.cend(); ++it)
+        if (it->hasReportData) {
+            if (!start || it.key() < *start) start = it.key();
+            break;
+        }
+
+    QStringList pending = breakdownReports();
+    pending.sort();
+
+    for (const auto& [day, salesDay] : sales) {
+        const auto existing = daily.constFind(day);
+        DailyMetrics m;
+        bool reportDay = false;
+        if (existing != daily.cend() && existing->hasReportData) {
+            m = *existing;
+            reportDay = true;
+        } else {
+            // Before anything was reported or sold the app did not exist yet in the store's eyes.
+            if (!start || day < *start) continue;
+            if (existing != daily.cend()) m = *existing;
+            m.hasReportData = true;
+            m.pendingReports = pending;
+            m.reportCoverage = QStringList();
+        }
+
+        bool salesOnlySet = false;
+        QSet<QString> applied;
+        const DailyMetrics before = m;
+        for (const auto& [metric, value] : salesDay.metrics) {
+            const MetricDescriptor& descriptor = metric.descriptor();
+            if (descriptor.source.kind() == MetricSource::Kind::salesReport) {
+                m.setValue(value, metric);
+                salesOnlySet = true;
+            } else if (descriptor.source.kind() == MetricSource::Kind::ascReport) {
+                const std::optional<QString> report = descriptor.sourceReportName();
+                if (!report) continue;
+                if (reportDay && reportCovers(*report, before)) continue;
+                m.setValue(value, metric);
+                applied.insert(metric.rawValue());
+            }
+        }
+
+        if (reportDay && applied.isEmpty()) {
+            if (salesOnlySet) daily.insert(day, m);
+            continue;
+        }
+        m.salesReportMetrics = applied;
+        daily.insert(day, m);
+    }
+    return daily;
+}
+
+std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
+    const std::optional<BreakdownFile>& base, const QString& report, const Daily& daily, const Days& sales,
+    const std::optional<QString>& from, const std::optional<QString>& through, const QDateTime& now) {
+    const ReportSpec* spec = ReportSpec::byName().value(report);
+    if (!spec) return base;
+    const QSet<QString> metricKeys(spec->metricKeys.cbegin(), spec->metricKeys.cend());
+    QList<BreakdownDimension> dims;
+    for (BreakdownDimension d :
+         {BreakdownDimension(BreakdownDimension::territory), BreakdownDimension(BreakdownDimension::device)})
+        if (spec->breakdownDimensions.contains(d)) dims.append(d);
+    if (dims.isEmpty()) return base;
+
+    using DayRows = std::map<QString, std::map<QString, BreakdownFile::Categories>>;
+    std::map<QString, DayRows> rows;
+    std::map<QString, QStringList> keysByDay;
+    for (auto it = daily.cbegin(); it != daily.cend(); ++it) {
+        const QString& day = it.key();
+        if ((from && day < *from) || (through && day > *through)) continue;
+        if (!it->salesReportMetrics) continue;
+        const QSet<QString> keys = *it->salesReportMetrics & metricKeys;
+        if (keys.isEmpty()) continue;
+        const auto salesDay = sales.find(day);
+        if (salesDay == sales.end()) continue;
+
+        DayRows dayRows;
+        for (const QString& key : keys) {
+            const auto metric = DailyMetric::fromRawValue(key);
+            if (!metric) continue;
+            const auto byMetric = salesDay->second.breakdowns.find(*metric);
+            auto& entry = dayRows[key];
+            for (BreakdownDimension d : dims) {
+                BreakdownFile::Categories values;
+                if (byMetric != salesDay->second.breakdowns.end()) {
+                    const auto byDimension = byMetric->second.find(d);
+                    if (byDimension != byMetric->second.end()) values = byDimension->second;
+                }
+                entry[d.rawValue()] = values;
+            }
+        }
+        rows[day] = dayRows;
+        QStringList sortedKeys(keys.begin(), keys.end());
+        sortedKeys.sort();
+        keysByDay[day] = sortedKeys;
+    }
+    if (rows.empty()) return base;
+
+    BreakdownFile file;
+    if (base) {
+        file = *base;
+    } else {
+        file.version = 1;
+        file.generatedAt = now;
+    }
+    QStringList dimNames;
+    for (BreakdownDimension d : dims) dimNames.append(d.rawValue());
+    dimNames.sort();
+    for (auto& [day, dayRows] : rows) {
+        const BreakdownSchema schema{keysByDay[day], dimNames};
+        qsizetype index = file.schemas.indexOf(schema);
+        if (index < 0) {
+            file.schemas.append(schema);
+            index = file.schemas.size() - 1;
+        }
+        file.dateSchema[day] = index;
+        file.rows[day] = std::move(dayRows);
+    }
+    for (const QString& name : dimNames)
+        if (!file.dimensions.contains(name)) file.dimensions.append(name);
+    file.dimensions.sort();
+    return file;
+}
+
+QStringList SalesMetricsFile::salesSourcedDays(const QString& report, const Daily& daily) {
+    const QStringList keys = ReportSpec::metricKeysByReportName().value(report);
+    QStringList out;
+    for (auto it = daily.cbegin(); it != daily.cend(); ++it) {
+        if (!it->salesReportMetrics) continue;
+        if (std::any_of(keys.begin(), keys.end(),
+                        [&](const QString& key) { return it->salesReportMetrics->contains(key); }))
+            out.append(it.key());
+    }
+    return out;  // QMap keeps days in text order, which is day order
+}
+
+SalesMetricsFile SalesMetricsFile::fromJson(const json::Object& object) {
+    SalesMetricsFile file;
+    file.generatedAt = object.getDate(QStringLiteral("generatedAt"), json::DateForm::iso8601Lenient);
+    file.days = object.get<Days>(QStringLiteral("days"));
+    return file;
+}
+
+QJsonObject SalesMetricsFile::toJson() const {
+    return json::ObjectBuilder()
+        .setDate(QStringLiteral("generatedAt"), generatedAt, json::DateForm::iso8601)
+        .set(QStringLiteral("days"), days);
+}
+
+}  // namespace orv

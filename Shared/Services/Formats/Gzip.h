@@ -1,0 +1,20 @@
+#pragma once
+// In-memory gzip of whole byte buffers over zlib. Both functions are pure and safe on any thread.
+// Streaming a file through inflate in chunks is the report cache's job, not these.
+#include <QByteArray>
+
+#include "Services/Formats/GzipError.h"
+
+namespace orv {
+
+// One complete gzip member of `data` (an empty input gives the 20-byte empty member).
+// Throws GzipError::decompressionFailed with the zlib status when the compressor fails.
+QByteArray gzipped(const QByteArray& data);
+
+// The bytes of the first gzip (or zlib) stream in `data`; anything after the end of that stream,
+// a second gzip member included, is ignored. An empty input gives an empty result. Corrupt data
+// throws with zlib's status; data that ends inside the stream throws with the last status (0 or
+// -5), so a cut-short buffer is never taken for the whole.
+QByteArray gunzipped(const QByteArray& data);
+
+}  // namespace orv

@@ -1,0 +1,32 @@
+#pragma once
+// A parsed tab-separated report (App Store Connect analytics and sales reports): the header names,
+// header name -> column position, and the rows of cells exactly as they came. Rows may be shorter
+// or longer than the header line; nothing is trimmed, padded or dropped inside a line.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "Services/Formats/TSVTableRow.h"
+
+namespace orv {
+
+class TSVTable {
+public:
+    using Row = TSVTableRow;
+
+    TSVTable() = default;
+    // Splits `text` into lines (LF, CRLF or CR) and skips empty ones. The first remaining line,
+    // split at each tab, gives the headers (a header named twice maps to its last position);
+    // every further line, split at each tab, is one row.
+    explicit TSVTable(const QString& text);
+
+    // Row `index` of `rows`, ready for lookups by header name.
+    Row row(qsizetype index) const { return Row(rows.at(index), columnIndex); }
+
+    QStringList headers;
+    QHash<QString, int> columnIndex;
+    QList<QStringList> rows;
+};
+
+}  // namespace orv

@@ -1,0 +1,223 @@
+#include "Services/Storage/DataStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/AppEnvironment.h"
+#include "platform/AppLog.h"
+#include "platform/JsonCoding.h"
+#include "Services/Storage/JsonFileRead.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/NotificationName.h"
+
+namespace orv {
+
+namespace {
+
+const QString configFileName = QStringLiteral("config.json");
+
+// The content of config.json, private to the store.
+struct ConfigFile {
+    QList<Account> accounts;
+    QList<TrackedApp> apps;
+    QList<Integration> integrations;
+    SyncSettings settings;
+    QStringList dismissedHelpCards;
+
+    static ConfigFile fromJson(const json::Object& object) {
+        ConfigFile file;
+        file.accounts = object.get<QList<Account>>(QStringLiteral("accounts"));
+        file.apps = object.get<QList<TrackedApp>>(QStringLiteral("apps"));
+        file.integrations = object.get<QList<Integration>>(QStringLiteral("integrations"), {});
+        file.settings = object.get<SyncSettings>(QStringLiteral("settings"), SyncSettings());
+        file.dismissedHelpCards = object.get<QStringList>(QStringLiteral("dismissedHelpCards"), {});
+        return file;
+    }
+
+    QJsonObject toJson() const {
+        json::ObjectBuilder builder;
+        builder.set(QStringLiteral("accounts"), accounts)
+            .set(QStringLiteral("apps"), apps)
+            .set(QStringLiteral("integrations"), integrations)
+            .set(QStringLiteral("settings"), settings);
+        if (!dismissedHelpCards.isEmpty())
+            builder.set(QStringLiteral("dismissedHelpCards"), dismissedHelpCards);
+        return builder.build();
+    }
+};
+
+DataStore::Program& sharedProgram() {
+    static DataStore::Program program = DataStore::Program::mcpServer;
+    return program;
+}
+
+}  // namespace
+
+struct DataStore::LoadedConfig {
+    QList<Account> accounts;
+    QList<TrackedApp> apps;
+    QList<Integration> integrations;
+    SyncSettings settings;
+    QStringList dismissedHelpCards;
+};
+
+DataStore::DataStore(Options options)
+    : m_program(options.program),
+      m_paths(options.rootURL.isEmpty() ? AppEnvironment::dataRootURL() : options.rootURL),
+      m_notifications(options.notifications ? options.notifications : &NotificationCenter::defaultCenter()),
+      m_keychain(std::move(options.keychain)),
+      m_syncState(m_paths.rootFolder()),
+      m_reports(m_paths.rootFolder()),
+      m_ratings(m_paths),
+      m_salesMetrics(m_paths),
+      m_storedInsights(m_paths.rootFolder()),
+      m_versionEvents(m_paths.rootFolder()),
+      m_aiUsage(m_paths.rootFolder()) {
+    m_reports.setWriter(m_program == Program::agent, m_notifications);
+    for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews"})
+        QDir().mkpath(m_paths.entry(QString::fromLatin1(folder)).path());
+
+    if (auto loaded = readConfig()) {
+        m_accounts = std::move(loaded->accounts);
+        m_apps = std::move(loaded->apps);
+        m_integrations = std::move(loaded->integrations);
+        m_settings = std::move(loaded->settings);
+        m_dismissedHelpCards = std::move(loaded->dismissedHelpCards);
+    }
+}
+
+DataStore::~DataStore() = default;
+
+DataStore& DataStore::shared() {
+    static DataStore store(Options{sharedProgram(), {}, nullptr, {}});
+    return store;
+}
+
+void DataStore::setSharedProgram(Program program) {
+    sharedProgram() = program;
+}
+
+std::optional<DataStore::LoadedConfig> DataStore::readConfig() {
+    const DataPath path = m_paths.entry(configFileName);
+    // An empty file holds nothing to lose (a crash before the first write); it counts as missing.
+    if (QFileInfo(path.path()).isFile() && QFileInfo(path.path()).size() == 0) return std::nullopt;
+    auto read = JsonFileRead<ConfigFile>::read(path);
+    if (read.isMissing()) return std::nullopt;
+    if (read.isUnreadable()) {
+        // Whatever this file holds is the user's configuration: keep it out of reach of the next
+        // save, and say so once per new problem.
+        if (m_configState != ConfigState::unreadable || m_configProblem != read.problem)
+            ORV_LOG(
+                QStringLiteral("DataStore: config.json could not be read; its accounts, apps and settings "
+                               "are not in use and the file will be kept: ") +
+                read.problem);
+        m_configState = ConfigState::unreadable;
+        m_configProblem = read.problem;
+        m_setAsidePath.clear();
+        return std::nullopt;
+    }
+    m_configState = ConfigState::ok;
+    m_configProblem.clear();
+    m_setAsidePath.clear();
+
+    ConfigFile& file = *read.value;
+    auto migrated = migrateHelpCards(std::move(file.apps), std::move(file.dismissedHelpCards));
+    return LoadedConfig{std::move(file.accounts), std::move(migrated.apps), std::move(file.integrations),
+                        std::move(file.settings), std::move(migrated.helpCards)};
+}
+
+DataStore::HelpCardMigration DataStore::migrateHelpCards(QList<TrackedApp> apps, QStringList helpCards) {
+    for (TrackedApp& app : apps) {
+        if (!app.dismissedNotices) continue;
+        QStringList kept;
+        for (const QString& text : *app.dismissedNotices) {
+            const auto kind = Notice::Kind::fromRawValue(text);
+            if (kind && kind->isHelpCard()) {
+                if (!helpCards.contains(text)) helpCards.append(text);
+            } else {
+                kept.append(text);
+            }
+        }
+        if (kept.isEmpty())
+            app.dismissedNotices.reset();
+        else
+            app.dismissedNotices = kept;
+    }
+    return {std::move(apps), std::move(helpCards)};
+}
+
+bool DataStore::setAsideUnreadableConfig() {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = configFileName + QStringLiteral(".unreadable-") + stamp;
+    DataPath target = m_paths.entry(base);
+    for (int n = 2; QFileInfo::exists(target.path()) || QFileInfo(target.path()).isSymLink(); ++n)
+        target = m_paths.entry(base + QLatin1Char('-') + QString::number(n));
+    const DataPath config = m_paths.entry(configFileName);
+    if (QFileInfo::exists(config.path()) && !QFile::rename(config.path(), target.path())) {
+        ORV_LOG(
+            QStringLiteral("DataStore: not saving config.json: the unreadable file could not be set aside"));
+        return false;
+    }
+    ORV_LOG(QStringLiteral("DataStore: the unreadable config.json was set aside as ") + target.fileName() +
+            QStringLiteral("; a new one is written"));
+    m_configState = ConfigState::setAside;
+    m_setAsidePath = target.path();
+    return true;
+}
+
+void DataStore::saveConfig() {
+    if (!isConfigWriter()) {
+        ORV_LOG(QStringLiteral("DataStore: refusing to write config.json from a non-writer process"));
+        return;
+    }
+    if (m_configState == ConfigState::unreadable && !setAsideUnreadableConfig()) return;
+
+    QByteArray bytes;
+    try {
+        ConfigFile file{m_accounts, m_apps, m_integrations, m_settings, m_dismissedHelpCards};
+        bytes = json::writeDocument(file.toJson(), true);
+    } catch (const Error& e) {
+        ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description());
+        return;
+    }
+    QSaveFile out(m_paths.entry(configFileName).path());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + out.errorString());
+        return;
+    }
+    post(configDidSave);
+}
+
+bool DataStore::reloadConfig() {
+    auto loaded = readConfig();
+    if (!loaded) return false;
+
+    const bool accountsChanged = loaded->accounts != m_accounts;
+    const bool appsChanged = loaded->apps != m_apps || loaded->dismissedHelpCards != m_dismissedHelpCards;
+    const bool integrationsChanged = loaded->integrations != m_integrations;
+    const bool settingsChanged = !(loaded->settings == m_settings);
+
+    m_accounts = std::move(loaded->accounts);
+    m_apps = std::move(loaded->apps);
+    m_integrations = std::move(loaded->integrations);
+    m_settings = std::move(loaded->settings);
+    m_dismissedHelpCards = std::move(loaded->dismissedHelpCards);
+
+    if (accountsChanged) post(NotificationName::dataStoreAccountsDidChange);
+    if (appsChanged) post(NotificationName::dataStoreAppsDidChange);
+    if (integrationsChanged) post(NotificationName::dataStoreIntegrationsDidChange);
+    if (settingsChanged) post(NotificationName::dataStoreSettingsDidChange);
+    return true;
+}
+
+void DataStore::post(const QString& name) const {
+    m_notifications->post(name);
+}
+
+void DataStore::post(const QString& name, const QString& appID) const {
+    m_notifications->post(name, appID);
+}
+
+}  // namespace orv

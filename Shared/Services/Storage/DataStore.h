@@ -1,0 +1,316 @@
+#pragma once
+// The one object through which a program reads and writes config.json (accounts, tracked apps,
+// integrations, settings, dismissed help cards) and deletes the per-app files of the data folder.
+// Each of the three programs holds one (DataStore::shared()); tests build their own over a
+// temporary folder.
+//
+// One writer per file: only the application writes config.json. The program a store runs in is
+// given at construction, so a store of the agent or the MCP server keeps its in-memory changes but
+// refuses to save them (and says so in the log); those programs pick up the application's saves with
+// reloadConfig(), which posts exactly the notifications of what changed.
+//
+// A config.json that exists but cannot be read (bad JSON, a value of the wrong type) is never
+// written over: the store starts empty, logs the loss, reports it through configState(), and the
+// application's first save moves the file aside as "config.json.unreadable-<UTC time>" before
+// writing. When the move fails nothing is written.
+//
+// config.json: one object, indented, keys sorted at every level, written atomically:
+//   "accounts" [Account], "apps" [TrackedApp]  required
+//   "integrations" [Integration]               absent or null: empty; always written
+//   "settings" SyncSettings                    absent or null: defaults; always written
+//   "dismissedHelpCards" [text]                absent or null: empty; left out when empty
+// Dates inside (the tracked apps' request dates) are numbers of seconds since 2001-01-01T00:00:00Z.
+// Unknown keys are ignored and dropped on the next save.
+//
+// Notifications go to the given NotificationCenter (the process's default one unless a test gives
+// its own), by the names of NotificationName; each change operation posts once, after its save.
+//
+// Removal of apps and accounts deletes only paths built by DataPaths whose folders really lie inside
+// the data folder (a folder that is a symbolic link to elsewhere is left alone and logged).
+//
+// Main thread only; no locks.
+#include <QHash>
+#include <QLatin1String>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Services/AI/AIUsageStore.h"
+#include "Services/Storage/DataPaths.h"
+#include "Services/Storage/InsightsStore.h"
+#include "Model/Accounts/Account.h"
+#include "Model/Metrics/AppEvent.h"
+#include "Model/Metrics/AppMetricsFile.h"
+#include "Model/Metrics/DailyMetrics.h"
+#include "Model/Accounts/Integration.h"
+#include "Model/Accounts/IntegrationMetricsFile.h"
+#include "Model/Notices/Notice.h"
+#include "Model/Sales/SalesMetricsFile.h"
+#include "Model/Metrics/SyncSettings.h"
+#include "Model/Accounts/TrackedApp.h"
+#include "Services/Storage/RatingsStore.h"
+#include "Services/Storage/ReportStore.h"
+#include "Services/SalesReports/SalesMetricsStore.h"
+#include "Services/Storage/SyncStateStore.h"
+#include "Services/Storage/VersionEventsStore.h"
+
+namespace orv {
+
+class NotificationCenter;
+
+class DataStore {
+public:
+    // Which of the product's programs this store serves; it decides which files it may write.
+    enum class Program { application, agent, mcpServer };
+
+    // What became of config.json at the last load or reload.
+    enum class ConfigState {
+        // Read and decoded, or missing (a first start): saving is safe.
+        ok,
+        // It exists but could not be read or decoded; the store holds an empty configuration that
+        // must not replace it. configProblem() says why.
+        unreadable,
+        // The unreadable file was moved to setAsideConfigPath() before a save.
+        setAside,
+    };
+
+    // The keychain items of accounts and integrations (the API keys live there, never in
+    // config.json). Each call throws orv::Error when the keychain refuses; a missing item is no
+    // error. Unset functions do nothing.
+    struct Keychain {
+        // Deletes the item whose account text is exactly `account`.
+        std::function<void(const QString& account)> deleteItem;
+        // Deletes every item whose account text starts with `id`'s upper-case text followed by "/".
+        std::function<void(const QUuid& id)> deleteAllUnder;
+    };
+
+    struct Options {
+        Program program = Program::mcpServer;
+        // The data folder; empty: AppEnvironment::dataRootURL().
+        QString rootURL;
+        // Null: NotificationCenter::defaultCenter().
+        NotificationCenter* notifications = nullptr;
+        Keychain keychain;
+    };
+
+    // Creates the fixed folders of the data folder (failures ignored) and loads config.json.
+    explicit DataStore(Options options);
+    ~DataStore();
+    DataStore(const DataStore&) = delete;
+    DataStore& operator=(const DataStore&) = delete;
+
+    // The process's store, made on first use with the program given to setSharedProgram (the MCP
+    // server's read-only role until then) over the standard data folder.
+    static DataStore& shared();
+    // Call once at launch, before the first use of shared(); the application passes its own role.
+    static void setSharedProgram(Program program);
+
+    Program program() const { return m_program; }
+    // Only the application writes config.json.
+    bool isConfigWriter() const { return m_program == Program::application; }
+    const DataPaths& paths() const { return m_paths; }
+    QString rootURL() const { return m_paths.rootFolder(); }
+    ReportStore& reports() { return m_reports; }
+    SyncStateStore& syncState() { return m_syncState; }
+    RatingsStore& ratings() { return m_ratings; }
+    InsightsStore& storedInsights() { return m_storedInsights; }
+    VersionEventsStore& versionEvents() { return m_versionEvents; }
+    AIUsageStore& aiUsage() { return m_aiUsage; }
+    // Stand-in for the keychain of later work; replaceable (tests inject failures here).
+    void setKeychain(Keychain keychain) { m_keychain = std::move(keychain); }
+
+    // ---- the configuration ----
+    const QList<Account>& accounts() const { return m_accounts; }
+    // The stored apps, as saved (without imported version events).
+    const QList<TrackedApp>& storedApps() const { return m_apps; }
+    const QList<Integration>& integrations() const { return m_integrations; }
+    const SyncSettings& settings() const { return m_settings; }
+    const QStringList& dismissedHelpCards() const { return m_dismissedHelpCards; }
+    // For one-time migrations that change the held apps or settings in place and then saveConfig().
+    QList<TrackedApp>& mutableApps() { return m_apps; }
+    SyncSettings& mutableSettings() { return m_settings; }
+
+    ConfigState configState() const { return m_configState; }
+    // Why config.json could not be read; empty unless the state is unreadable or setAside.
+    QString configProblem() const { return m_configProblem; }
+    // Where the unreadable file went; empty unless the state is setAside.
+    QString setAsideConfigPath() const { return m_setAsidePath; }
+
+    // Writes the configuration; never fails outward. Outside the application it logs
+    // "DataStore: refusing to write config.json from a non-writer process" and writes nothing;
+    // a failed write logs "DataStore: failed to save config: <error>". Posts
+    // dataStoreConfigDidSave after a successful write.
+    void saveConfig();
+    // Reads config.json again and replaces the held configuration, posting, in this order and only
+    // for what changed, accounts, apps (apps or help cards), integrations, settings. False, with
+    // nothing changed or posted, when the file is missing or unreadable.
+    bool reloadConfig();
+
+    // The notification posted after every successful save of config.json (no user info).
+    static constexpr QLatin1String configDidSave{"dataStoreConfigDidSave"};
+
+    // ---- accounts ----
+    std::optional<Account> account(const QUuid& id) const;
+    void addAccount(const Account& account);
+    // Nothing at all when no account has that id.
+    void updateAccount(const Account& account);
+    // Puts the named accounts, in the given order, at the positions they occupy; nothing unless the
+    // ids are distinct and all found, or when the order is already so.
+    void reorderAccounts(const QList<QUuid>& ids);
+    // Removes the account, its apps with their files, its keychain items and its sales report
+    // archive; saves; posts accounts, then apps.
+    void removeAccount(const QUuid& id);
+
+    // ---- tracked apps ----
+    // With the app's imported version events merged in.
+    std::optional<TrackedApp> app(const QString& id) const;
+    QList<TrackedApp> apps(const QUuid& accountID) const;
+    // Nothing when the id is tracked already; stored without imported events.
+    void addApp(const TrackedApp& app);
+    void updateApp(const TrackedApp& app);
+    // As reorderAccounts, and only when all the named apps belong to one account.
+    void reorderApps(const QStringList& ids);
+    // Removes the app and every file of it; saves; posts apps.
+    void removeApp(const QString& id);
+    // Help-card kinds go to the global list, the others to the app's own; nothing for an untracked
+    // app or when nothing is new.
+    void dismissNotices(const QList<Notice::Kind>& kinds, const QString& appID);
+
+    // ---- imported version events ----
+    static TrackedApp strippingImportedEvents(const TrackedApp& app);
+    // `events` plus the app's imported releases (the version events store's) new to them, sorted by
+    // day (stable).
+    QList<AppEvent> withVersionEvents(const QList<AppEvent>& events, const QString& appID) const;
+
+    // ---- settings ----
+    void updateSettings(const SyncSettings& settings);
+
+    // ---- integrations ----
+    std::optional<Integration> integration(const QUuid& id) const;
+    void addIntegration(const Integration& integration);
+    void updateIntegration(const Integration& integration);
+    // Removes the integration, its keychain items and its apps' metric files; saves; posts.
+    void removeIntegration(const Integration& integration);
+    // Removes, one by one, every integration whose provider the registry does not know.
+    void removeUnknownIntegrations();
+    QList<Integration> integrations(const QString& appID) const;
+    // Those of integrations(appID) whose provider is offered.
+    QList<Integration> metricIntegrations(const QString& appID) const;
+
+    // ---- per-app metric files and their caches ----
+    // The agent writes these files in its own process; this store caches what it read, so a newer
+    // file is seen only after the matching invalidate*(). A metric file is cached only once read or
+    // written successfully (a missing or undecodable one is looked for again on the next call); the
+    // sales days are cached either way, absence included. Reads never log.
+
+    // "metrics/<appID>.json" (ISO-8601 dates), or nothing when missing or undecodable.
+    std::optional<AppMetricsFile> metricsFile(const QString& appID);
+    // The days of "sales-metrics/<appID>.json"; empty when the app has none.
+    SalesMetricsFile::Days salesDays(const QString& appID);
+    // "metrics/<appID>-<providerID>.json" (dates as numbers), or nothing when missing or undecodable;
+    // cached like the metric file under "<appID>|<providerID>".
+    std::optional<IntegrationMetricsFile> integrationMetrics(const QString& appID, const QString& providerID);
+    // The app's day -> metrics map: the metric file's days, then the rating counts of the ratings
+    // store, then (when `includingSales`) the sales days folded in by SalesMetricsFile::mergeDaily,
+    // then the rows of each offered integration's file (metricIntegrations order). A later source
+    // replaces what an earlier one set for the same column of the same day.
+    QMap<QString, DailyMetrics> dailyMetrics(const QString& appID, bool includingSales);
+    // Whether any day of the map has report data; false for an empty map.
+    static bool hasAnyReportData(const QMap<QString, DailyMetrics>& daily);
+
+    // Writes "metrics/<appID>.json" atomically (sorted keys, ISO-8601 dates), caches it and posts
+    // dataStoreMetricsDidChange with the app. The agent writes every app's file; the application only
+    // its demo app's; any other case is refused, logged and thrown. An existing file that cannot be
+    // read is moved aside as "<appID>.json.unreadable-<UTC time>" first (logged), and nothing is
+    // written when that fails. Any failure throws orv::Error, logged as "DataStore: failed to save
+    // metrics for <app reference>: <error>"; the cache is then unchanged and nothing is posted.
+    void setMetrics(const AppMetricsFile& file, const QString& appID);
+    // Whether this store may write the app's metric file (see setMetrics).
+    bool isMetricsWriter(const QString& appID) const;
+    void postMetricsDidChange(const QString& appID) const;
+    // The agent's writer of "metrics/<appID>-<providerID>.json" (dates as numbers of seconds since
+    // 2001-01-01, written atomically): caches the file under "<appID>|<providerID>" and posts
+    // dataStoreMetricsDidChange with the app. Refused (logged) outside the agent; a failure is
+    // logged as "DataStore: failed to save integration metrics for <app reference>: <error>" and
+    // changes nothing else. Never throws.
+    void setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID);
+
+    // Drops every cache of per-app files (the ratings store's storefront counts excepted), the
+    // insights and version events stores' included, then posts
+    // dataStoreMetricsDidChange, dataStoreInsightsDidChange and dataStoreEventsDidChange, in this
+    // order and without user info. For a (re)connection to the agent.
+    void invalidateCaches();
+    // Drops the app's metric file, sales days, integration files, rating counts and sync state; posts
+    // dataStoreMetricsDidChange with the app.
+    void invalidateMetrics(const QString& appID);
+    // Drop the app's entries of the insights / version events store's caches, then post
+    // dataStoreInsightsDidChange / dataStoreEventsDidChange with the app.
+    void invalidateInsights(const QString& appID);
+    void invalidateVersionEvents(const QString& appID);
+
+    // ---- help-card migration ----
+    struct HelpCardMigration {
+        QList<TrackedApp> apps;
+        QStringList helpCards;
+    };
+    // Moves help-card dismissals out of the apps' lists into the global list (without repeats); an
+    // app left with no dismissals gets an absent list.
+    static HelpCardMigration migrateHelpCards(QList<TrackedApp> apps, QStringList helpCards);
+
+private:
+    struct LoadedConfig;
+    std::optional<LoadedConfig> readConfig();
+    bool setAsideUnreadableConfig();
+    void post(const QString& name) const;
+    void post(const QString& name, const QString& appID) const;
+
+    // The files of one app (steps shared by app and account removal); the app is already out of
+    // the list.
+    void removeAppFiles(const QString& appID);
+    void removeIntegrationData(const QString& appID);
+    void removeIntegrationMetricsFile(const QString& appID, const QString& providerID);
+    // Deletes one file or folder when its parent really lies inside the data folder; failures other
+    // than that are ignored, as removals always complete.
+    void removeInside(const DataPath& path) const;
+    void deleteKeychainItems(const QString& what, const std::function<void()>& deletion) const;
+    // Moves an unreadable metric file aside; false (logged) when it stays in place.
+    bool setAsideUnreadableFile(const DataPath& file, const QString& appReference) const;
+    void dropMetricCaches(const QString& appID);
+    void dropIntegrationMetricsCache(const QString& appID, const QString& providerID);
+
+    Program m_program;
+    DataPaths m_paths;
+    NotificationCenter* m_notifications;
+    Keychain m_keychain;
+    SyncStateStore m_syncState;
+    ReportStore m_reports;
+    RatingsStore m_ratings;
+    SalesMetricsStore m_salesMetrics;
+    InsightsStore m_storedInsights;
+    // Mutable: reading an app merges its imported releases, through this store's caches.
+    mutable VersionEventsStore m_versionEvents;
+    AIUsageStore m_aiUsage;
+
+    QList<Account> m_accounts;
+    QList<TrackedApp> m_apps;
+    QList<Integration> m_integrations;
+    SyncSettings m_settings;
+    QStringList m_dismissedHelpCards;
+
+    ConfigState m_configState = ConfigState::ok;
+    QString m_configProblem;
+    QString m_setAsidePath;
+
+    QHash<QString, AppMetricsFile> m_metricsCache;
+    // Nothing: the app has no readable sales metrics file (until invalidated).
+    QHash<QString, std::optional<SalesMetricsFile>> m_salesMetricsCache;
+    // Key "<appID>|<providerID>"; successful reads and writes only.
+    QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;
+};
+
+}  // namespace orv

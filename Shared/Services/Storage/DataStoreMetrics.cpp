@@ -1,0 +1,223 @@
+// The per-app metric files: cached reads, the combined daily map, the metric file's writer and the
+// invalidations that let another process's writes through.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/AppLog.h"
+#include "Services/Storage/DataPathError.h"
+#include "Services/Storage/DataStore.h"
+#include "platform/JsonCoding.h"
+#include "Services/Storage/JsonFileRead.h"
+#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Services/Storage/NotificationName.h"
+
+namespace orv {
+
+namespace {
+
+const QString metricsFolder = QStringLiteral("metrics");
+
+QString integrationKey(const QString& appID, const QString& providerID) {
+    return appID + QLatin1Char('|') + providerID;
+}
+
+}  // namespace
+
+std::optional<AppMetricsFile> DataStore::metricsFile(const QString& appID) {
+    const auto cached = m_metricsCache.constFind(appID);
+    if (cached != m_metricsCache.cend()) return *cached;
+    std::optional<AppMetricsFile> file;
+    try {
+        file =
+            JsonFileRead<AppMetricsFile>::read(m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")))
+                .value;
+    } catch (const DataPathError&) {
+        // No file can exist under a name the builder refuses.
+    }
+    if (file) m_metricsCache.insert(appID, *file);
+    return file;
+}
+
+std::optional<IntegrationMetricsFile> DataStore::integrationMetrics(const QString& appID,
+                                                                    const QString& providerID) {
+    const QString key = integrationKey(appID, providerID);
+    const auto cached = m_integrationMetricsCache.constFind(key);
+    if (cached != m_integrationMetricsCache.cend()) return *cached;
+    std::optional<IntegrationMetricsFile> file;
+    try {
+        file = JsonFileRead<IntegrationMetricsFile>::read(
+                   m_paths.appFile(metricsFolder, appID,
+                                   QLatin1Char('-') + providerID + QStringLiteral(".json")))
+                   .value;
+    } catch (const DataPathError&) {
+    }
+    if (file) m_integrationMetricsCache.insert(key, *file);
+    return file;
+}
+
+SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
+    auto cached = m_salesMetricsCache.constFind(appID);
+    if (cached == m_salesMetricsCache.cend())
+        cached = m_salesMetricsCache.insert(appID, m_salesMetrics.file(appID));
+    return *cached ? (*cached)->days : SalesMetricsFile::Days();
+}
+
+QMap<QString, DailyMetrics> DataStore::dailyMetrics(const QString& appID, bool includingSales) {
+    QMap<QString, DailyMetrics> daily;
+    if (const auto file = metricsFile(appID))
+        for (const auto& [day, metrics] : file->daily) daily.insert(day, metrics);
+    daily = RatingsStore::mergeCounts(m_ratings.counts(appID), std::move(daily));
+    if (includingSales) daily = SalesMetricsFile::mergeDaily(std::move(daily), salesDays(appID));
+    for (const Integration& integration : metricIntegrations(appID)) {
+        const IntegrationProviderDescriptor* provider =
+            IntegrationProviderDescriptor::lookup(integration.providerID);
+        if (!provider || provider->canonicalMetrics.empty()) continue;
+        if (const auto file = integrationMetrics(appID, provider->id))
+            daily = IntegrationMetricsFile::merge(file->rows, std::move(daily), provider->canonicalMetrics);
+    }
+    return daily;
+}
+
+bool DataStore::hasAnyReportData(const QMap<QString, DailyMetrics>& daily) {
+    for (const DailyMetrics& day : daily)
+        if (day.hasReportData) return true;
+    return false;
+}
+
+bool DataStore::isMetricsWriter(const QString& appID) const {
+    if (m_program == Program::agent) return true;
+    if (m_program != Program::application) return false;
+    // The application owns the demo app's files, and only those.
+    for (const TrackedApp& app : m_apps)
+        if (app.id == appID) return app.isDemo.value_or(false);
+    return false;
+}
+
+bool DataStore::setAsideUnreadableFile(const DataPath& file, const QString& appReference) const {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString parent = QFileInfo(file.path()).absolutePath();
+    const QString base = file.fileName() + QStringLiteral(".unreadable-") + stamp;
+    QString target = parent + QLatin1Char('/') + base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = parent + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(file.path(), target)) {
+        ORV_LOG(QStringLiteral("DataStore: not saving metrics for ") + appReference +
+                QStringLiteral(": the unreadable file could not be set aside"));
+        return false;
+    }
+    ORV_LOG(QStringLiteral("DataStore: the unreadable metrics file of ") + appReference +
+            QStringLiteral(" was set aside as ") + QFileInfo(target).fileName());
+    return true;
+}
+
+void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
+    const QString reference = AppLog::reference(QStringLiteral("app"), appID);
+    const auto fail = [&](const Error& error) {
+        ORV_LOG(QStringLiteral("DataStore: failed to save metrics for ") + reference + QStringLiteral(": ") +
+                error.description() +
+                (error.detail().isEmpty() ? QString()
+                                          : QStringLiteral(" (") + error.detail() + QLatin1Char(')')));
+        throw error;
+    };
+    if (!isMetricsWriter(appID)) {
+        ORV_LOG(QStringLiteral("DataStore: refusing to write metrics for ") + reference +
+                QStringLiteral(" from a non-writer process"));
+        throw Error(QStringLiteral("This program does not write the app's metrics."));
+    }
+
+    std::optional<DataPath> path;
+    QByteArray bytes;
+    try {
+        path = m_paths.appFile(metricsFolder, appID, QStringLiteral(".json"));
+        bytes = json::writeDocument(file.toJson(), false);
+    } catch (const Error& e) {
+        fail(e);
+    }
+    if (JsonFileRead<AppMetricsFile>::read(*path).isUnreadable() && !setAsideUnreadableFile(*path, reference))
+        fail(Error(QStringLiteral("The unreadable metrics file could not be set aside.")));
+
+    QDir().mkpath(QFileInfo(path->path()).absolutePath());
+    QSaveFile out(path->path());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        fail(Error(QStringLiteral("The metrics file could not be written."), 0, out.errorString()));
+
+    m_metricsCache.insert(appID, file);
+    postMetricsDidChange(appID);
+}
+
+void DataStore::setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID) {
+    const QString reference = AppLog::reference(QStringLiteral("app"), appID);
+    if (m_program != Program::agent) {
+        ORV_LOG(QStringLiteral("DataStore: refusing to write integration metrics for ") + reference +
+                QStringLiteral(" from a non-writer process"));
+        return;
+    }
+    const auto fail = [&](const QString& error) {
+        ORV_LOG(QStringLiteral("DataStore: failed to save integration metrics for ") + reference +
+                QStringLiteral(": ") + error);
+    };
+    std::optional<DataPath> path;
+    QByteArray bytes;
+    try {
+        path = m_paths.appFile(metricsFolder, appID,
+                               QLatin1Char('-') + file.providerID + QStringLiteral(".json"));
+        bytes = json::writeDocument(file.toJson(), false);
+    } catch (const Error& e) {
+        return fail(e.description());
+    }
+    QDir().mkpath(QFileInfo(path->path()).absolutePath());
+    QSaveFile out(path->path());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return fail(out.errorString());
+    m_integrationMetricsCache.insert(integrationKey(appID, file.providerID), file);
+    postMetricsDidChange(appID);
+}
+
+void DataStore::postMetricsDidChange(const QString& appID) const {
+    post(NotificationName::dataStoreMetricsDidChange, appID);
+}
+
+void DataStore::dropMetricCaches(const QString& appID) {
+    m_metricsCache.remove(appID);
+    m_salesMetricsCache.remove(appID);
+}
+
+void DataStore::dropIntegrationMetricsCache(const QString& appID, const QString& providerID) {
+    m_integrationMetricsCache.remove(integrationKey(appID, providerID));
+}
+
+void DataStore::invalidateCaches() {
+    m_metricsCache.clear();
+    m_salesMetricsCache.clear();
+    m_integrationMetricsCache.clear();
+    m_ratings.dropAllCounts();
+    m_syncState.invalidateAll();
+    m_storedInsights.invalidateAll();
+    m_versionEvents.invalidateAll();
+    post(NotificationName::dataStoreMetricsDidChange);
+    post(NotificationName::dataStoreInsightsDidChange);
+    post(NotificationName::dataStoreEventsDidChange);
+}
+
+void DataStore::invalidateMetrics(const QString& appID) {
+    dropMetricCaches(appID);
+    for (const IntegrationProviderDescriptor& provider : IntegrationProviderDescriptor::all())
+        dropIntegrationMetricsCache(appID, provider.id);
+    m_ratings.drop(appID);
+    m_syncState.invalidate(appID);
+    postMetricsDidChange(appID);
+}
+
+void DataStore::invalidateInsights(const QString& appID) {
+    m_storedInsights.invalidate(appID);
+    post(NotificationName::dataStoreInsightsDidChange, appID);
+}
+
+void DataStore::invalidateVersionEvents(const QString& appID) {
+    m_versionEvents.invalidate(appID);
+    post(NotificationName::dataStoreEventsDidChange, appID);
+}
+
+}  // namespace orv

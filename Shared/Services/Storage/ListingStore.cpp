@@ -1,0 +1,23 @@
+#include "Services/Storage/ListingStore.h"
+
+#include "Services/Storage/DataPathError.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/JsonFileRead.h"
+
+namespace orv {
+
+ListingStore ListingStore::shared() {
+    return ListingStore(DataStore::shared().paths());
+}
+
+std::optional<ListingSnapshot> ListingStore::snapshot(const QString& appID) const {
+    try {
+        return JsonFileRead<ListingSnapshot>::read(
+                   m_paths.appFile(QStringLiteral("listing"), appID, QStringLiteral(".json")))
+            .value;
+    } catch (const DataPathError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace orv

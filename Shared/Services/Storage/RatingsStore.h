@@ -1,0 +1,56 @@
+#pragma once
+// The reading side of the agent's daily ratings sweep: an app's rating count per day (folded into
+// its daily metrics as `ratingCount`) and per storefront. The agent writes, once a day,
+//   ratings/<appID>.json              {"yyyy-MM-dd": count, ...}
+//   ratings/<appID>-storefronts.json  {"<storefront code>": count, ...}
+// (and ratings/<appID>-average.json, which this store does not read).
+//
+// Day counts are read once per app: a missing or malformed file is cached as an empty map, so a
+// file the agent writes later is seen only after the data store drops the app's entry. Storefront
+// counts are cached only when read successfully. Nothing here logs.
+//
+// Owned by the data store; main thread only, no locks.
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QTimeZone>
+#include <optional>
+
+#include "Services/Storage/DataPaths.h"
+#include "Model/Metrics/DailyMetrics.h"
+
+namespace orv {
+
+class RatingsStore {
+public:
+    using Counts = QMap<QString, double>;
+
+    explicit RatingsStore(DataPaths paths);
+
+    // Day -> rating count; empty when the app has none (or its id is no App Store identifier).
+    Counts counts(const QString& appID);
+    // Storefront -> rating count; none when the file is missing or malformed.
+    std::optional<Counts> storefrontRatings(const QString& appID);
+
+    // The data store's invalidations.
+    void dropAllCounts() { m_cache.clear(); }
+    void drop(const QString& appID);
+
+    // Sets each counted day's `ratingCount`, adding a day that only carries the count (no report
+    // data) where `daily` has none; a count replaces what the metric file said.
+    static QMap<QString, DailyMetrics> mergeCounts(const Counts& counts, QMap<QString, DailyMetrics> daily);
+    // A record for a day known only from the ratings sweep: zeros, nothing optional, no report data.
+    static DailyMetrics countOnlyDay(double count);
+
+    // "yyyy-MM-dd" of the day `time` falls on in `zone`.
+    static QString dayString(const QDateTime& time, const QTimeZone& zone);
+
+private:
+    static std::optional<Counts> readCounts(const QString& path);
+
+    DataPaths m_paths;
+    QMap<QString, Counts> m_cache;
+    QMap<QString, Counts> m_breakdownCache;
+};
+
+}  // namespace orv

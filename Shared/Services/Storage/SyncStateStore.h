@@ -1,0 +1,59 @@
+#pragma once
+// The reader of each tracked app's sync bookkeeping, "sync-state/<appID>.json"
+// (AppSyncState with ISO-8601 dates), which the agent's report sync writes. The
+// application and the MCP server only read it here; the data store owns one as
+// its sub-store for "sync-state".
+//
+// A state read from a file is cached until the data store or the agent
+// connection drops it (invalidate) or the app is removed; when there is no
+// readable file a fresh default state is answered and not cached, so a file
+// written later is read on the next call. A missing or undecodable file reads
+// as "no state" without a word; read() keeps the two apart for the agent's
+// writer, which must not take an unreadable file for a missing one.
+//
+// Main thread only; no locks.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "Services/Storage/DataPath.h"
+#include "Services/Storage/JsonFileRead.h"
+#include "Model/Metrics/AppSyncState.h"
+
+namespace orv {
+
+struct TrackedApp;
+
+class SyncStateStore {
+public:
+    // `rootURL` is the data folder; its "sync-state" is created when missing (a
+    // failure is ignored).
+    explicit SyncStateStore(const QString& rootURL);
+
+    const DataPath& dirURL() const { return m_dir; }
+
+    // The app's state: the cached one, else the file's, else a default state
+    // (schemaVersion 1, no dates, no errors) carrying the tracked app's ongoing
+    // request and request dates when `app` is given. Never fails; an identifier
+    // that is no App Store app identifier has no file.
+    AppSyncState state(const QString& appID, const TrackedApp* app = nullptr);
+    // The app's file; throws DataPathError for an identifier that is no App Store
+    // app identifier.
+    DataPath fileURL(const QString& appID) const;
+    // One read of the app's file, bypassing and leaving alone the cache; throws
+    // like fileURL.
+    JsonFileRead<AppSyncState> read(const QString& appID) const;
+
+    // Drops the cache entry and deletes the app's file; failures are ignored.
+    void remove(const QString& appID);
+    // Drops one app's cached state, or all of them, so the next state() reads the
+    // file again.
+    void invalidate(const QString& appID);
+    void invalidateAll();
+
+private:
+    DataPath m_dir;
+    QHash<QString, AppSyncState> m_cache;  // filled by successful reads only
+};
+
+}  // namespace orv

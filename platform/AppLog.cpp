@@ -1,0 +1,263 @@
+#include "platform/AppLog.h"
+
+#include <openssl/evp.h>
+#include <unicode/regex.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "utils/Logger.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kMaxCharacters = 800;
+const QString kSaltFile = QStringLiteral(".log-reference-salt");
+const QString kVersionFile = QStringLiteral(".log-privacy-version");
+
+// What stands in for a line whose redaction could not run to the end: the line itself might still
+// hold a secret, so none of it is kept.
+const QString kRedactionFailed = QStringLiteral("<log line withheld: redaction failed>");
+
+struct RegexStep {
+    std::unique_ptr<icu::RegexPattern> pattern;
+    icu::UnicodeString replacement;
+};
+
+icu::UnicodeString toICU(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
+}
+
+QString fromICU(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+RegexStep compile(const QString& pattern, const QString& replacement) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    RegexStep step{
+        std::unique_ptr<icu::RegexPattern>(icu::RegexPattern::compile(toICU(pattern), where, status)),
+        toICU(replacement)};
+    if (U_FAILURE(status)) qFatal("AppLog: bad pattern %s (%s)", qPrintable(pattern), u_errorName(status));
+    return step;
+}
+
+// The regular-expression passes of the redaction, in order. Besides the product's own table this
+// also removes Basic credentials, URL passwords and password assignments, which would otherwise reach
+// the logs in the clear. A URL's password is dropped right after the URL pass has kept scheme and
+// host, and password assignments after it too, so that neither leaves a stray part of a URL behind.
+const std::vector<RegexStep>& redactionSteps() {
+    static const auto* steps = new std::vector<RegexStep>([] {
+        std::vector<RegexStep> s;
+        s.push_back(compile(QStringLiteral(R"re(-----BEGIN [^-\r\n]+-----[\s\S]*?-----END [^-\r\n]+-----)re"),
+                            QStringLiteral("<private key redacted>")));
+        s.push_back(compile(QStringLiteral(R"re((?i)\bBearer\s+[A-Za-z0-9._~+/-]+=*)re"),
+                            QStringLiteral("Bearer <credential redacted>")));
+        s.push_back(compile(QStringLiteral(R"re((?i)\bBasic\s+[A-Za-z0-9+/]+=*)re"),
+                            QStringLiteral("Basic <credential redacted>")));
+        s.push_back(compile(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re"),
+                            QStringLiteral("<token redacted>")));
+        s.push_back(compile(
+            QStringLiteral(
+                R"re((?i)\b(authorization|api[-_ ]?key|private[-_ ]?key|access[-_ ]?token|refresh[-_ ]?token|id[-_ ]?token|client[-_ ]?secret|issuer[-_ ]?id|key[-_ ]?id)\b[\"']?\s*[:=]\s*[\"']?[^\s,;\"'}]+)re"),
+            QStringLiteral("<credential redacted>")));
+        s.push_back(compile(QStringLiteral(R"re(\bsk-[A-Za-z0-9_-]{16,}\b)re"),
+                            QStringLiteral("<credential redacted>")));
+        s.push_back(compile(QStringLiteral(R"re((?i)(https?://[^/?\s]+)(?:[/?][^\s]*)?)re"),
+                            QStringLiteral("$1/<path redacted>")));
+        s.push_back(compile(QStringLiteral(R"re((?i)(https?://[^/?\s@:]*):[^/?\s]*@)re"),
+                            QStringLiteral("$1:<credential redacted>@")));
+        s.push_back(compile(QStringLiteral(R"re((?i)\bpassword\b[\"']?\s*[:=]\s*[\"']?[^\s,;\"'}]+)re"),
+                            QStringLiteral("<credential redacted>")));
+        s.push_back(compile(
+            QStringLiteral(
+                R"re((?i)(/(?:v1/)?(?:apps|analyticsReportRequests|analyticsReports|analyticsReportInstances|appInfos|appStoreVersions)/)[^/?\s:]+)re"),
+            QStringLiteral("$1<id redacted>")));
+        s.push_back(compile(QStringLiteral(R"re((?i)\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)re"),
+                            QStringLiteral("<email redacted>")));
+        s.push_back(compile(
+            QStringLiteral(
+                R"re((?i)\b[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\b)re"),
+            QStringLiteral("<id redacted>")));
+        s.push_back(compile(
+            QStringLiteral(
+                R"re((?i)(?:[$€£¥₹₽₩]\s*-?\d[\d,.]*|\b(?:USD|EUR|GBP|JPY|CAD|AUD|NZD|CHF|CNY|INR|KRW|RUB)\s+-?\d[\d,.]*|\b-?\d[\d,.]*\s+(?:USD|EUR|GBP|JPY|CAD|AUD|NZD|CHF|CNY|INR|KRW|RUB)\b))re"),
+            QStringLiteral("<financial value redacted>")));
+        return s;
+    }());
+    return *steps;
+}
+
+std::optional<QString> replaceAll(const QString& text, const RegexStep& step) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString input = toICU(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(step.pattern->matcher(input, status));
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString output = matcher->replaceAll(step.replacement, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return fromICU(output);
+}
+
+bool isLineEnd(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// Line ends become one space each; then every run of two or more spaces or tabs becomes one space.
+QString flattened(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const auto blank = [&](qsizetype at) {
+            const QChar c = text.at(at);
+            return c == QLatin1Char(' ') || c == QLatin1Char('\t') || isLineEnd(c);
+        };
+        if (!blank(i)) {
+            out += text.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && blank(end)) ++end;
+        if (end - i == 1) {
+            out += isLineEnd(text.at(i)) ? QLatin1Char(' ') : text.at(i);
+        } else {
+            out += QLatin1Char(' ');
+        }
+        i = end;
+    }
+    return out;
+}
+
+QString cappedToCharacters(const QString& text) {
+    if (text.size() <= kMaxCharacters) return text;  // never more characters than UTF-16 units
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype cut = 0;
+    while (finder.toNextBoundary() != -1) {
+        ++count;
+        if (count == kMaxCharacters) {
+            cut = finder.position();
+        } else if (count > kMaxCharacters) {
+            return text.left(cut) + QStringLiteral("… <truncated>");
+        }
+    }
+    return text;
+}
+
+QString newUUIDText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The reference salt: one per process, never freed.
+struct ReferenceSaltState {
+    std::mutex lock;
+    QByteArray data;  // guarded by lock
+};
+
+ReferenceSaltState& saltState() {
+    static auto* state = [] {
+        auto* s = new ReferenceSaltState;
+        s->data = newUUIDText().toUtf8();
+        return s;
+    }();
+    return *state;
+}
+
+void writeAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(bytes);
+    file.commit();
+}
+
+std::optional<QByteArray> readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+QString AppLog::redact(const QString& message) {
+    QString text = message;
+    // A home of "/" would turn every slash into "~" and keep the identifier patterns below from
+    // seeing the paths they look for.
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QStringLiteral("/")) text.replace(home, QStringLiteral("~"));
+    for (const RegexStep& step : redactionSteps()) {
+        const auto replaced = replaceAll(text, step);
+        if (!replaced) return kRedactionFailed;
+        text = *replaced;
+    }
+    return cappedToCharacters(flattened(text));
+}
+
+QString AppLog::reference(const QString& kind, const QString& id) {
+    QByteArray bytes;
+    {
+        ReferenceSaltState& salt = saltState();
+        std::lock_guard lock(salt.lock);
+        bytes = salt.data;
+    }
+    bytes += id.toUtf8();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(),
+                   nullptr) != 1 ||
+        length < 4) {
+        qFatal("AppLog: SHA-256 is unavailable");
+    }
+    return kind + QLatin1Char('-') +
+           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), 4).toHex());
+}
+
+bool AppLog::prepareLogFolder(const QString& folder) {
+    const QDir dir(folder);
+    const QString saltPath = dir.filePath(kSaltFile);
+    if (!QFileInfo::exists(saltPath)) writeAtomically(saltPath, newUUIDText().toUtf8());
+    if (const auto stored = readBytes(saltPath); stored && !stored->isEmpty()) {
+        ReferenceSaltState& salt = saltState();
+        std::lock_guard lock(salt.lock);
+        salt.data = *stored;
+    }
+
+    if (const auto version = readBytes(dir.filePath(kVersionFile))) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(*version);
+        if (!decoder.hasError() && text.trimmed() == QString::number(privacyVersion)) return false;
+    }
+    for (const char* name : {"debugLog.txt", "agentLog.txt", "milestones.txt"}) {
+        QFile::remove(dir.filePath(QString::fromLatin1(name)));
+    }
+    writeAtomically(dir.filePath(kVersionFile), QByteArray::number(privacyVersion) + '\n');
+    return true;
+}
+
+const QMap<QString, QString>& AppLog::requestLogReplacements() {
+    static const auto* table = new QMap<QString, QString>{
+        {QStringLiteral(R"re(/[0-9]{4,}(?=[/?#:\s]|$))re"), QStringLiteral("/<id>")},
+        {QStringLiteral(R"re(/(?:[A-Za-z0-9]+-){3,}[A-Za-z0-9]+(?=[/?#:\s]|$))re"), QStringLiteral("/<id>")},
+        {QStringLiteral(R"re((?i)(vendorNumber(?:\]|%5D)=)[^&\s]+)re"), QStringLiteral("$1<id>")},
+    };
+    return *table;
+}
+
+void AppLog::log(const QString& message, const char* file, int line, const char* function) {
+    qsw::Logger::log(redact(message), QString::fromUtf8(file), line, QString::fromUtf8(function), {}, false);
+}
+
+}  // namespace orv

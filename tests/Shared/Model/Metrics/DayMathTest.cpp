@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "platform/JsonCoding.h"
+#include "Model/Metrics/DayMath.h"
+
+using namespace orv;
+
+namespace {
+
+TEST(DayMath, DayNumbersAndDayStringsRoundTrip) {
+    const std::pair<const char*, qint64> cases[] = {
+        {"1970-01-01", 0},     {"1969-12-31", -1},      {"2000-03-01", 11017},
+        {"2024-02-29", 19782}, {"0000-01-01", -719528}, {"9999-12-31", 2932896},
+    };
+    for (const auto& [day, number] : cases) {
+        EXPECT_EQ(DayMath::dayNumber(QString::fromLatin1(day)), number) << day;
+        EXPECT_EQ(DayMath::dayString(number), QString::fromLatin1(day)) << number;
+    }
+    // Outside 0000-9999 the year keeps all its digits or its sign; the split reading takes them back
+    // (a minus sign is a separator there, so -001 reads as year 1).
+    EXPECT_EQ(DayMath::dayString(2932897), QStringLiteral("10000-01-01"));
+    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("10000-01-01")), 2932897);
+    EXPECT_EQ(DayMath::dayString(-719529), QStringLiteral("-001-12-31"));
+    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("-001-12-31")),
+              DayMath::dayNumber(QStringLiteral("0001-12-31")));
+}
+
+TEST(DayMath, LooseAndOverflowingDaysReadAsTheCalendarRunsOn) {
+    const auto n = [](const char* text) { return DayMath::dayNumber(QString::fromLatin1(text)); };
+    EXPECT_EQ(n("2024-02-30"), n("2024-03-01"));
+    EXPECT_EQ(n("2024-13-01"), n("2025-01-01"));
+    EXPECT_EQ(n("2024-00-10"), n("2023-12-10"));
+    for (const char* loose : {"2024-3-5", "2024--03-05", "+2024-03-05", "-2024-03-05"})
+        EXPECT_EQ(n(loose), n("2024-03-05")) << loose;
+    for (const char* bad : {"", "abc", "2024-03-05T00:00", "2024-03", "2024-03-05-01", "2024- 3-05"})
+        EXPECT_EQ(n(bad), 0) << bad;
+    // Numbers too large for any calendar read as unreadable rather than wrapping around.
+    EXPECT_EQ(n("9223372036854775807-01-01"), 0);
+    EXPECT_EQ(n("2024-01-99999999999999999999"), 0);
+}
+
+TEST(DayMath, DayRangesAndMonths) {
+    EXPECT_EQ(DayMath::days(QStringLiteral("2024-02-28"), QStringLiteral("2024-03-01")),
+              QStringList({"2024-02-28", "2024-02-29", "2024-03-01"}));
+    EXPECT_EQ(DayMath::days(QStringLiteral("2024-03-05"), QStringLiteral("2024-03-05")),
+              QStringList({"2024-03-05"}));
+    EXPECT_TRUE(DayMath::days(QStringLiteral("2024-03-05"), QStringLiteral("2024-03-04")).isEmpty());
+    EXPECT_EQ(DayMath::days(QStringLiteral("2024-03-04"), QStringLiteral("2024-3-5")),
+              QStringList({"2024-03-04", "2024-03-05"}));
+    EXPECT_EQ(DayMath::days(QStringLiteral("junk"), QStringLiteral("1970-01-02")),
+              QStringList({"1970-01-01", "1970-01-02"}));
+
+    EXPECT_EQ(DayMath::year(QStringLiteral("2024-03-05")), 2024);
+    EXPECT_EQ(DayMath::year(QStringLiteral("-001-12-31")), -1);
+    EXPECT_EQ(DayMath::year(QStringLiteral("")), 0);
+    EXPECT_EQ(DayMath::month(QStringLiteral("2024-3-5")), 3);
+    EXPECT_EQ(DayMath::dayOfMonth(QStringLiteral("2024-03")), 0);
+
+    EXPECT_EQ(DayMath::lastDayOfMonth(QStringLiteral("1900-02-01")), QStringLiteral("1900-02-28"));
+    EXPECT_EQ(DayMath::lastDayOfMonth(QStringLiteral("2000-02-01")), QStringLiteral("2000-02-29"));
+    EXPECT_EQ(DayMath::lastDayOfMonth(QStringLiteral("2024-12-05")), QStringLiteral("2024-12-31"));
+
+    const std::tuple<const char*, qint64, const char*> added[] = {
+        {"2024-01-31", 1, "2024-02-29"}, {"2023-01-31", 1, "2023-02-28"},  {"2024-03-31", -1, "2024-02-29"},
+        {"2024-12-15", 1, "2025-01-15"}, {"2024-02-29", 12, "2025-02-28"},
+    };
+    for (const auto& [day, months, expected] : added)
+        EXPECT_EQ(DayMath::addingMonths(months, QString::fromLatin1(day)), QString::fromLatin1(expected))
+            << day;
+}
+
+TEST(DayMath, WeekSpansRunMondayToSundayOldestFirst) {
+    using Span = DayMath::DateSpan;
+    const auto spans = [](qint64 count, const char* day) {
+        return DayMath::weekSpans(count, QString::fromLatin1(day));
+    };
+    EXPECT_EQ(spans(0, "2024-01-07"), QList<Span>({{"2024-01-01", "2024-01-07"}}));
+    EXPECT_EQ(spans(0, "2024-01-08"), QList<Span>({{"2024-01-08", "2024-01-14"}}));
+    EXPECT_EQ(spans(0, "1970-01-01"), QList<Span>({{"1969-12-29", "1970-01-04"}}));
+    EXPECT_EQ(spans(2, "2024-01-10"), QList<Span>({{"2023-12-25", "2023-12-31"},
+                                                   {"2024-01-01", "2024-01-07"},
+                                                   {"2024-01-08", "2024-01-14"}}));
+}
+
+using Span = DayMath::DateSpan;
+
+TEST(DayMath, DateSpanJsonNeedsBothEnds) {
+    const Span span{QStringLiteral("2024-03-04"), QStringLiteral("2024-03-10")};
+    const QByteArray bytes = json::encodeDocument(span, false);
+    EXPECT_EQ(json::decodeDocument<Span>(bytes), span);
+    EXPECT_EQ(json::decodeDocument<Span>(R"({"start":"a","end":"b","extra":1})"), (Span{"a", "b"}));
+    EXPECT_THROW(json::decodeDocument<Span>(R"({"start":"2024-03-04"})"), json::DecodingError);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "Services/Formats/TSVTable.h"
+
+namespace {
+
+using orv::TSVTable;
+
+TEST(TSVTable, SplitsHeadersAndRowsAsTheyCome) {
+    const TSVTable table(
+        QStringLiteral("\r\nDate\tApp Name\tTerritory\tCounts\r\n"
+                       "2025-03-01\tOrchard\tUS\t12\r\n"
+                       "\r\n"
+                       "2025-03-02\t\tDE\n"               // empty cell, missing last column, LF ending
+                       "2025-03-03\tOrchard\tFR\t4\tx\r"  // extra column, CR ending
+                       "\t\t\t"));                        // a line of empty cells is still a row
+    EXPECT_EQ(table.headers, QStringList({"Date", "App Name", "Territory", "Counts"}));
+    EXPECT_EQ(table.columnIndex.value("Counts"), 3);
+    ASSERT_EQ(table.rows.size(), 4);
+    EXPECT_EQ(table.rows[0], QStringList({"2025-03-01", "Orchard", "US", "12"}));
+    EXPECT_EQ(table.rows[1], QStringList({"2025-03-02", "", "DE"}));
+    EXPECT_EQ(table.rows[2], QStringList({"2025-03-03", "Orchard", "FR", "4", "x"}));
+    EXPECT_EQ(table.rows[3], QStringList({"", "", "", ""}));
+
+    EXPECT_EQ(table.row(0)["Counts"], QString("12"));
+    EXPECT_EQ(table.row(0)["Date"], QString("2025-03-01"));
+    EXPECT_EQ(table.row(1)["App Name"], QString(""));    // empty, not absent
+    EXPECT_EQ(table.row(1)["Counts"], std::nullopt);     // past the end of a short row
+    EXPECT_EQ(table.row(0)["counts"], std::nullopt);     // names match exactly
+    EXPECT_EQ(table.row(0)["Downloads"], std::nullopt);  // not a header
+    EXPECT_EQ(table.row(2)["Counts"], QString("4"));
+}
+
+TEST(TSVTable, AHeaderNamedTwiceMapsToItsLastColumn) {
+    const TSVTable table(QStringLiteral("Name\tValue\tName\na\t1\tb\n"));
+    EXPECT_EQ(table.columnIndex.value("Name"), 2);
+    EXPECT_EQ(table.row(0)["Name"], QString("b"));
+}
+
+TEST(TSVTable, TextWithoutLinesGivesAnEmptyTable) {
+    for (const QString& text : {QString(), QString("\n\r\n\r")}) {
+        const TSVTable table(text);
+        EXPECT_TRUE(table.headers.isEmpty());
+        EXPECT_TRUE(table.columnIndex.isEmpty());
+        EXPECT_TRUE(table.rows.isEmpty());
+    }
+    const TSVTable onlyHeaders(QStringLiteral("Date\tCounts\n"));
+    EXPECT_EQ(onlyHeaders.headers.size(), 2);
+    EXPECT_TRUE(onlyHeaders.rows.isEmpty());
+}
+
+TEST(TSVTable, RowBuiltFromCellsAndAHeaderMap) {
+    const TSVTable::Row row({"US", "3"}, {{"Territory", 0}, {"Counts", 1}, {"Later", 5}});
+    EXPECT_EQ(row["Territory"], QString("US"));
+    EXPECT_EQ(row["Later"], std::nullopt);
+    EXPECT_EQ(TSVTable::Row()["Territory"], std::nullopt);
+}
+
+}  // namespace

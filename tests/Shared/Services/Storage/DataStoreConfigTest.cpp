@@ -1,0 +1,199 @@
+#include <unistd.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "support/DataStoreTestSupport.h"
+#include "platform/JsonCoding.h"
+
+using namespace orv;
+using namespace orvtest;
+
+namespace {
+
+using Program = DataStore::Program;
+
+const QByteArray minimalConfig = R"({"accounts": [], "apps": []})";
+
+class DataStoreConfig : public DataStoreFixture {};
+
+TEST_F(DataStoreConfig, MissingOptionalKeysTakeDefaultsAndAreWrittenBackWithoutEmptyHelpCards) {
+    write("config.json", minimalConfig);
+    DataStore& store = app();
+    EXPECT_EQ(store.configState(), DataStore::ConfigState::ok);
+    EXPECT_TRUE(store.integrations().isEmpty());
+    EXPECT_EQ(store.settings(), SyncSettings());
+    EXPECT_TRUE(store.dismissedHelpCards().isEmpty());
+
+    store.saveConfig();
+    const QByteArray saved = read("config.json");
+    const QJsonObject object = QJsonDocument::fromJson(saved).object();
+    EXPECT_TRUE(object.contains("integrations"));
+    EXPECT_TRUE(object.contains("settings"));
+    EXPECT_FALSE(object.contains("dismissedHelpCards"));
+    EXPECT_TRUE(saved.contains("\n    \"accounts\"")) << "indented";
+    EXPECT_LT(saved.indexOf("\"accounts\""), saved.indexOf("\"apps\""));
+    EXPECT_EQ(takePosted(), QStringList{"dataStoreConfigDidSave"});
+}
+
+TEST_F(DataStoreConfig, SavedConfigurationLoadsBackInAnotherProgram) {
+    const Account account = makeAccount("Main");
+    TrackedApp tracked = makeApp("123", account.id);
+    tracked.reportsRequestedAt =
+        QDateTime::fromMSecsSinceEpoch(978307200000 + 1500, Qt::UTC);  // 2001 + 1.5 s
+    app().addAccount(account);
+    app().addApp(tracked);
+    app().dismissNotices({Notice::Kind::helpCrashData}, "123");
+
+    const QJsonObject object = QJsonDocument::fromJson(read("config.json")).object();
+    EXPECT_EQ(object["apps"][0]["reportsRequestedAt"].toDouble(), 1.5);
+
+    auto agent = makeStore(Program::agent);
+    EXPECT_EQ(agent->accounts(), QList<Account>{account});
+    EXPECT_EQ(agent->storedApps(), QList<TrackedApp>{tracked});
+    EXPECT_EQ(agent->dismissedHelpCards(), QStringList{"helpCrashData"});
+}
+
+TEST_F(DataStoreConfig, FileWithoutAccountsOrAppsIsUnreadableAndKept) {
+    for (const QByteArray& content : {QByteArray(R"({"apps": []})"), QByteArray(R"({"accounts": []})"),
+                                      QByteArray("{not json"), QByteArray(R"({"accounts": [], "apps": [],
+                                      "settings": {"notifyOnNewData": "yes"}})")}) {
+        SCOPED_TRACE(content.constData());
+        write("config.json", content);
+        auto store = makeStore(Program::agent);
+        EXPECT_EQ(store->configState(), DataStore::ConfigState::unreadable);
+        EXPECT_FALSE(store->configProblem().isEmpty());
+        EXPECT_TRUE(store->accounts().isEmpty());
+        EXPECT_EQ(store->settings(), SyncSettings());
+        EXPECT_EQ(read("config.json"), content);
+    }
+    EXPECT_TRUE(log().contains("DataStore: config.json could not be read"));
+}
+
+TEST_F(DataStoreConfig, WriterSetsAnUnreadableFileAsideBeforeItsFirstSave) {
+    const QByteArray broken = R"({"accounts": [], "apps": [], "settings": {"notifyOnNewData": "yes"}})";
+    write("config.json", broken);
+    DataStore& store = app();
+    ASSERT_EQ(store.configState(), DataStore::ConfigState::unreadable);
+
+    store.addAccount(makeAccount("New"));
+    EXPECT_EQ(store.configState(), DataStore::ConfigState::setAside);
+    const QString aside = store.setAsideConfigPath();
+    EXPECT_TRUE(QFileInfo(aside).fileName().startsWith("config.json.unreadable-")) << aside.toStdString();
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), broken);
+    EXPECT_EQ(makeStore(Program::agent)->accounts().size(), 1);
+    EXPECT_TRUE(log().contains("set aside as config.json.unreadable-"));
+}
+
+TEST_F(DataStoreConfig, WriterThatCannotSetTheFileAsideWritesNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+    const QByteArray broken = "[1, 2]";
+    write("config.json", broken);
+    DataStore& store = app();
+    // A folder that cannot take a new entry: the move fails, so must the save.
+    QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    store.addAccount(makeAccount("New"));
+    QFile::setPermissions(root.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(read("config.json"), broken);
+    EXPECT_EQ(store.configState(), DataStore::ConfigState::unreadable);
+    EXPECT_FALSE(takePosted().contains("dataStoreConfigDidSave"));
+}
+
+TEST_F(DataStoreConfig, NonWriterKeepsChangesInMemoryButNeverWrites) {
+    write("config.json", minimalConfig);
+    for (Program program : {Program::agent, Program::mcpServer}) {
+        auto store = makeStore(program);
+        store->addAccount(makeAccount("Memory only"));
+        EXPECT_EQ(store->accounts().size(), 1);
+        EXPECT_EQ(takePosted(), QStringList{"dataStoreAccountsDidChange"});
+        EXPECT_EQ(read("config.json"), minimalConfig);
+    }
+    EXPECT_TRUE(log().contains("DataStore: refusing to write config.json from a non-writer process"));
+}
+
+TEST_F(DataStoreConfig, HelpCardDismissalsMoveOutOfTheApps) {
+    const Account account = makeAccount("A");
+    TrackedApp mixed = makeApp("1", account.id);
+    mixed.dismissedNotices = QStringList{"helpCrashData", "historySales", "noSuchNotice"};
+    TrackedApp onlyHelp = makeApp("2", account.id);
+    onlyHelp.dismissedNotices = QStringList{"helpInsightsTiming", "helpCrashData"};
+    QJsonObject file{{"accounts", QJsonArray{account.toJson()}},
+                     {"apps", QJsonArray{mixed.toJson(), onlyHelp.toJson()}},
+                     {"dismissedHelpCards", QJsonArray{"helpDataCollection"}}};
+    write("config.json", json::writeDocument(file));
+
+    auto store = makeStore(Program::agent);
+    EXPECT_EQ(store->storedApps()[0].dismissedNotices, (QStringList{"historySales", "noSuchNotice"}));
+    EXPECT_FALSE(store->storedApps()[1].dismissedNotices.has_value());
+    EXPECT_EQ(store->dismissedHelpCards(),
+              (QStringList{"helpDataCollection", "helpCrashData", "helpInsightsTiming"}));
+}
+
+TEST_F(DataStoreConfig, ReloadPostsExactlyWhatAnotherProgramChanged) {
+    const Account account = makeAccount("A");
+    app().addAccount(account);
+    app().addApp(makeApp("1", account.id));
+    auto agent = makeStore(Program::agent);
+    takePosted();
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, {}},
+        {"settings only",
+         [&] {
+             SyncSettings s = app().settings();
+             s.notifyOnNewData = false;
+             app().updateSettings(s);
+         },
+         {"dataStoreSettingsDidChange"}},
+        {"help cards only",
+         [&] { app().dismissNotices({Notice::Kind::helpDataCollection}, "1"); },
+         {"dataStoreAppsDidChange"}},
+        {"accounts and apps",
+         [&] {
+             const Account second = makeAccount("B");
+             app().addAccount(second);
+             app().addApp(makeApp("2", second.id));
+         },
+         {"dataStoreAccountsDidChange", "dataStoreAppsDidChange"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        takePosted();
+        EXPECT_TRUE(agent->reloadConfig());
+        EXPECT_EQ(takePosted(), c.expected);
+        EXPECT_EQ(agent->accounts(), app().accounts());
+        EXPECT_EQ(agent->storedApps(), app().storedApps());
+        EXPECT_EQ(agent->settings(), app().settings());
+    }
+}
+
+TEST_F(DataStoreConfig, ReloadOfAMissingOrBrokenFileChangesNothing) {
+    app().addAccount(makeAccount("A"));
+    auto agent = makeStore(Program::agent);
+    takePosted();
+    write("config.json", "{broken");
+    EXPECT_FALSE(agent->reloadConfig());
+    EXPECT_EQ(agent->accounts().size(), 1);
+    EXPECT_EQ(agent->configState(), DataStore::ConfigState::unreadable);
+    QFile::remove(path("config.json"));
+    EXPECT_FALSE(agent->reloadConfig());
+    EXPECT_EQ(agent->accounts().size(), 1);
+    EXPECT_TRUE(takePosted().isEmpty());
+}
+
+TEST_F(DataStoreConfig, ConstructionCreatesTheFixedFolders) {
+    app();
+    for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews", "reports"})
+        EXPECT_TRUE(QFileInfo(path(folder)).isDir()) << folder;
+}
+
+}  // namespace

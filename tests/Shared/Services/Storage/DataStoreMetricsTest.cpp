@@ -1,0 +1,295 @@
+#include <QDir>
+
+#include "support/DataStoreTestSupport.h"
+#include "platform/JsonCoding.h"
+#include "Model/Accounts/IntegrationProviderDescriptor.h"
+
+using namespace orv;
+using orvtest::DataStoreFixture;
+
+namespace {
+
+AppMetricsFile metricsFile(std::map<QString, DailyMetrics> daily) {
+    AppMetricsFile file;
+    file.daily = std::move(daily);
+    file.generatedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    return file;
+}
+
+DailyMetrics downloads(double count, std::optional<double> ratingCount = std::nullopt) {
+    DailyMetrics m;
+    m.firstTimeDownloads = count;
+    m.ratingCount = ratingCount;
+    return m;
+}
+
+QByteArray salesFile(const char* day, double downloads) {
+    return QStringLiteral(R"({"generatedAt":"2026-01-31T08:00:00Z","days":{"%1":{"metrics":
+        {"firstTimeDownloads":%2},"breakdowns":{}}}})")
+        .arg(QLatin1String(day))
+        .arg(downloads)
+        .toUtf8();
+}
+
+class DataStoreMetrics : public DataStoreFixture {
+protected:
+    void writeMetrics(const AppMetricsFile& file) {
+        write("metrics/123.json", json::writeDocument(file.toJson(), false));
+    }
+};
+
+TEST_F(DataStoreMetrics, RatingCountsAloneGiveDaysWithoutReportData) {
+    write("ratings/123.json", R"({"2024-05-01": 7, "2024-05-02": 8})");
+    const auto daily = app().dailyMetrics("123", true);
+    ASSERT_EQ(daily.keys(), (QStringList{"2024-05-01", "2024-05-02"}));
+    EXPECT_EQ(daily["2024-05-02"], RatingsStore::countOnlyDay(8));
+    EXPECT_FALSE(DataStore::hasAnyReportData(daily));
+    EXPECT_FALSE(DataStore::hasAnyReportData({}));
+}
+
+TEST_F(DataStoreMetrics, CombinesTheMetricFileRatingsAndSales) {
+    writeMetrics(metricsFile({{"2024-05-03", downloads(5, 10)}}));
+    write("ratings/123.json", R"({"2024-05-03": 12})");
+    write("sales-metrics/123.json", salesFile("2024-05-04", 3));
+
+    const auto withoutSales = app().dailyMetrics("123", false);
+    EXPECT_EQ(withoutSales.keys(), QStringList{"2024-05-03"});
+    EXPECT_EQ(withoutSales["2024-05-03"].ratingCount, 12) << "the ratings sweep has the last word";
+    EXPECT_TRUE(DataStore::hasAnyReportData(withoutSales));
+
+    const auto daily = app().dailyMetrics("123", true);
+    ASSERT_EQ(daily.keys(), (QStringList{"2024-05-03", "2024-05-04"}));
+    EXPECT_EQ(daily["2024-05-03"].firstTimeDownloads, 5);
+    EXPECT_EQ(daily["2024-05-04"].firstTimeDownloads, 3);
+    EXPECT_EQ(daily["2024-05-04"].salesReportMetrics, QSet<QString>{"firstTimeDownloads"});
+}
+
+TEST_F(DataStoreMetrics, CachedFilesHoldUntilInvalidated) {
+    writeMetrics(metricsFile({{"2024-05-03", downloads(5)}}));
+    DataStore& store = app();
+    EXPECT_TRUE(store.salesDays("123").empty());
+    EXPECT_EQ(store.dailyMetrics("123", true)["2024-05-03"].firstTimeDownloads, 5);
+
+    // Another process rewrites everything; this store keeps what it read, absences included.
+    writeMetrics(metricsFile({{"2024-05-03", downloads(6)}}));
+    write("sales-metrics/123.json", salesFile("2024-05-04", 3));
+    write("ratings/123.json", R"({"2024-05-03": 1})");
+    EXPECT_EQ(store.dailyMetrics("123", true).keys(), QStringList{"2024-05-03"});
+    EXPECT_EQ(store.metricsFile("123")->daily.at("2024-05-03").firstTimeDownloads, 5);
+    takePosted();
+
+    store.invalidateMetrics("123");
+    EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
+    const auto daily = store.dailyMetrics("123", true);
+    EXPECT_EQ(daily["2024-05-03"].firstTimeDownloads, 6);
+    EXPECT_EQ(daily["2024-05-03"].ratingCount, 1);
+    EXPECT_EQ(daily["2024-05-04"].firstTimeDownloads, 3);
+
+    // A deleted sales file is still seen until every cache is dropped.
+    QFile::remove(path("sales-metrics/123.json"));
+    EXPECT_EQ(store.salesDays("123").size(), 1u);
+    store.invalidateCaches();
+    EXPECT_EQ(takePosted(), (QStringList{"dataStoreMetricsDidChange", "dataStoreInsightsDidChange",
+                                         "dataStoreEventsDidChange"}));
+    EXPECT_TRUE(store.salesDays("123").empty());
+
+    store.invalidateInsights("123");
+    store.invalidateVersionEvents("123");
+    EXPECT_EQ(takePosted(), (QStringList{"dataStoreInsightsDidChange:123", "dataStoreEventsDidChange:123"}));
+}
+
+TEST_F(DataStoreMetrics, AnUndecodableMetricFileIsLookedForAgain) {
+    write("metrics/123.json", R"({"daily": {}})");
+    DataStore& store = app();
+    EXPECT_FALSE(store.metricsFile("123").has_value());
+    writeMetrics(metricsFile({{"2024-05-03", downloads(5)}}));
+    EXPECT_TRUE(store.metricsFile("123").has_value()) << "a failed read is not cached";
+    EXPECT_FALSE(store.metricsFile("12/3").has_value());
+    EXPECT_TRUE(store.salesDays("../x").empty());
+}
+
+TEST_F(DataStoreMetrics, TheAgentWritesCachesAndPosts) {
+    auto agent = makeStore(DataStore::Program::agent);
+    const AppMetricsFile file = metricsFile({{"2024-05-03", downloads(5)}});
+    agent->setMetrics(file, "123");
+    EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
+    EXPECT_EQ(json::decodeDocument<AppMetricsFile>(read("metrics/123.json")), file);
+    QFile::remove(path("metrics/123.json"));
+    EXPECT_EQ(agent->metricsFile("123"), file) << "the written file is cached";
+}
+
+TEST_F(DataStoreMetrics, OnlyTheWriterOfAnAppsFilesWritesThem) {
+    const Account account = orvtest::makeAccount("A");
+    TrackedApp demo = orvtest::makeApp("7", account.id);
+    demo.isDemo = true;
+    app().addAccount(account);
+    app().addApp(orvtest::makeApp("123", account.id));
+    app().addApp(demo);
+    const AppMetricsFile file = metricsFile({{"2024-05-03", downloads(5)}});
+    takePosted();
+
+    EXPECT_THROW(app().setMetrics(file, "123"), Error);
+    EXPECT_THROW(makeStore(DataStore::Program::mcpServer)->setMetrics(file, "123"), Error);
+    EXPECT_FALSE(exists("metrics/123.json"));
+    EXPECT_TRUE(takePosted().isEmpty());
+    EXPECT_TRUE(log().contains("DataStore: refusing to write metrics for app-"));
+
+    app().setMetrics(file, "7");  // the application keeps its demo app's files
+    EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:7"});
+    EXPECT_TRUE(exists("metrics/7.json"));
+}
+
+TEST_F(DataStoreMetrics, AnUnreadableFileIsSetAsideBeforeWriting) {
+    write("metrics/123.json", "{ broken");
+    auto agent = makeStore(DataStore::Program::agent);
+    const AppMetricsFile file = metricsFile({{"2024-05-03", downloads(5)}});
+    agent->setMetrics(file, "123");
+
+    const QStringList aside = QDir(path("metrics")).entryList({"123.json.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(read("metrics/" + aside[0]), "{ broken");
+    EXPECT_EQ(json::decodeDocument<AppMetricsFile>(read("metrics/123.json")), file);
+    EXPECT_TRUE(log().contains("was set aside as 123.json.unreadable-"));
+}
+
+TEST_F(DataStoreMetrics, AFailedWriteLeavesCacheAndNotificationsAlone) {
+    auto agent = makeStore(DataStore::Program::agent);
+    const AppMetricsFile good = metricsFile({{"2024-05-03", downloads(5)}});
+    agent->setMetrics(good, "123");
+    takePosted();
+    // JSON holds no NaN: the encoding fails and the file on disk stays as it was.
+    const AppMetricsFile bad = metricsFile({{"2024-05-03", downloads(qQNaN())}});
+    EXPECT_THROW(agent->setMetrics(bad, "123"), Error);
+    EXPECT_EQ(json::decodeDocument<AppMetricsFile>(read("metrics/123.json")), good);
+    EXPECT_TRUE(takePosted().isEmpty());
+    EXPECT_EQ(agent->metricsFile("123"), good);
+    EXPECT_TRUE(log().contains("DataStore: failed to save metrics for app-"));
+}
+
+TEST_F(DataStoreMetrics, RemovingAnAppDropsItsCaches) {
+    const Account account = orvtest::makeAccount("A");
+    app().addAccount(account);
+    app().addApp(orvtest::makeApp("123", account.id));
+    write("sales-metrics/123.json", salesFile("2024-05-04", 3));
+    EXPECT_EQ(app().salesDays("123").size(), 1u);
+    app().removeApp("123");
+    EXPECT_FALSE(exists("sales-metrics/123.json"));
+    EXPECT_TRUE(app().salesDays("123").empty());
+}
+
+TEST_F(DataStoreMetrics, IntegrationFilesAreCachedUntilInvalidated) {
+    IntegrationMetricsFile file;
+    file.providerID = "google-analytics";
+    file.resourceID = "properties/1";
+    file.generatedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    file.rows = {{"2024-05-03", {{"activeUsers", 40}}}};
+    DataStore& store = app();
+    EXPECT_FALSE(store.integrationMetrics("123", "google-analytics").has_value());
+    write("metrics/123-google-analytics.json", "[]");
+    EXPECT_FALSE(store.integrationMetrics("123", "google-analytics").has_value());
+    write("metrics/123-google-analytics.json", json::writeDocument(file.toJson(), false));
+    EXPECT_EQ(store.integrationMetrics("123", "google-analytics"), file) << "failed reads are not cached";
+
+    file.rows[0].values["activeUsers"] = 41;
+    write("metrics/123-google-analytics.json", json::writeDocument(file.toJson(), false));
+    EXPECT_EQ(store.integrationMetrics("123", "google-analytics")->rows[0].values["activeUsers"], 40);
+    store.invalidateMetrics("123");
+    EXPECT_EQ(store.integrationMetrics("123", "google-analytics")->rows[0].values["activeUsers"], 41);
+    EXPECT_FALSE(store.integrationMetrics("123", "../x").has_value());
+}
+
+TEST(IntegrationMetricsMerge, FillsMappedColumnsFromTheFirstReportDayOn) {
+    const auto& mapping = IntegrationProviderDescriptor::googleAnalytics().canonicalMetrics;
+    const QString activeKey = mapping.at(CanonicalMetric::dailyActiveUsers);
+    DailyMetrics reported = downloads(5);
+    reported.activeUsers = 1;
+    const QMap<QString, DailyMetrics> daily{{"2024-05-01", RatingsStore::countOnlyDay(2)},
+                                            {"2024-05-03", reported}};
+    const QList<IntegrationDailyRow> rows = {{"2024-05-01", {{activeKey, 10}}},
+                                             {"2024-05-03", {{activeKey, 30}, {"unmapped", 9}}},
+                                             {"2024-05-04", {{activeKey, 40}}},
+                                             {"2024-05-05", {{"unmapped", 9}}}};
+    const auto merged = IntegrationMetricsFile::merge(rows, daily, mapping);
+    EXPECT_EQ(merged.keys(), (QStringList{"2024-05-01", "2024-05-03", "2024-05-04"}));
+    EXPECT_FALSE(merged["2024-05-01"].activeUsers.has_value()) << "before the first report day";
+    EXPECT_EQ(merged["2024-05-03"].activeUsers, 30);
+    EXPECT_EQ(merged["2024-05-03"].firstTimeDownloads, 5);
+    EXPECT_EQ(merged["2024-05-04"].activeUsers, 40);
+    EXPECT_FALSE(merged["2024-05-04"].hasReportData);
+
+    EXPECT_EQ(IntegrationMetricsFile::merge(rows, daily, {}), daily);
+    const QMap<QString, DailyMetrics> unreported{{"2024-05-01", RatingsStore::countOnlyDay(2)}};
+    EXPECT_EQ(IntegrationMetricsFile::merge(rows, unreported, mapping), unreported);
+}
+
+}  // namespace
+
+namespace {
+
+class DataStoreIntegrationWriter : public DataStoreFixture {
+protected:
+    static IntegrationMetricsFile sample() {
+        IntegrationMetricsFile file;
+        file.providerID = "google-analytics";
+        file.resourceID = "properties/1";
+        file.generatedAt = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40), Qt::UTC);
+        file.rows = {{"2024-05-03", {{"activeUsers", 40}}}};
+        return file;
+    }
+};
+
+TEST_F(DataStoreIntegrationWriter, TheAgentWritesCachesAndNotifies) {
+    auto agent = makeStore(DataStore::Program::agent);
+    EXPECT_TRUE(agent->reports().isWriter());
+    EXPECT_FALSE(app().reports().isWriter());
+    EXPECT_TRUE(QFileInfo(path("ai-usage")).isDir());
+    const IntegrationMetricsFile file = sample();
+    agent->setIntegrationMetrics(file, "123");
+    EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
+    const QJsonObject written = json::parseDocument(read("metrics/123-google-analytics.json")).toObject();
+    EXPECT_EQ(written.value("generatedAt").toDouble(), 100.0) << "seconds since 2001";
+    EXPECT_EQ(json::decodeDocument<IntegrationMetricsFile>(read("metrics/123-google-analytics.json")), file);
+
+    // Served from the cache, not the disk.
+    write("metrics/123-google-analytics.json", "[]");
+    EXPECT_EQ(agent->integrationMetrics("123", "google-analytics"), file);
+}
+
+TEST_F(DataStoreIntegrationWriter, OtherProgramsAndBadNamesWriteNothing) {
+    for (auto program : {DataStore::Program::application, DataStore::Program::mcpServer}) {
+        makeStore(program)->setIntegrationMetrics(sample(), "123");
+        EXPECT_FALSE(exists("metrics/123-google-analytics.json"));
+    }
+    EXPECT_TRUE(takePosted().isEmpty());
+
+    IntegrationMetricsFile bad = sample();
+    bad.providerID = "a/../../x";
+    makeStore(DataStore::Program::agent)->setIntegrationMetrics(bad, "123");
+    makeStore(DataStore::Program::agent)->setIntegrationMetrics(sample(), "../1");
+    EXPECT_TRUE(takePosted().isEmpty());
+    EXPECT_TRUE(log().contains("DataStore: failed to save integration metrics for "));
+}
+
+TEST_F(DataStoreIntegrationWriter, InvalidationsReachTheInsightsAndVersionEventsStores) {
+    DataStore& store = app();
+    write("insights/1.json", "{}");
+    write("version-events/1.json", "[]");
+    write("version-events/2.json", "[]");
+    ASSERT_TRUE(store.storedInsights().file("1").has_value());
+    store.versionEvents().events("1");
+    store.versionEvents().events("2");
+
+    store.invalidateInsights("1");
+    store.invalidateVersionEvents("1");
+    EXPECT_FALSE(store.storedInsights().isCached("1"));
+    EXPECT_FALSE(store.versionEvents().isCached("1"));
+    EXPECT_TRUE(store.versionEvents().isCached("2"));
+    EXPECT_EQ(takePosted(), (QStringList{"dataStoreInsightsDidChange:1", "dataStoreEventsDidChange:1"}));
+
+    store.storedInsights().file("1");
+    store.invalidateCaches();
+    EXPECT_FALSE(store.storedInsights().isCached("1"));
+    EXPECT_FALSE(store.versionEvents().isCached("2"));
+}
+
+}  // namespace

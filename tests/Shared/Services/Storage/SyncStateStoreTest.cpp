@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "Model/Accounts/TrackedApp.h"
+#include "Services/Storage/DataPathError.h"
+#include "Services/Storage/SyncStateStore.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+
+namespace {
+
+const QDateTime kRequested(QDate(2025, 3, 7), QTime(13, 5, 9), Qt::UTC);
+
+class SyncStateStoreFiles : public ::testing::Test {
+protected:
+    void writeState(const QString& appID, const QByteArray& bytes) {
+        QFile f(root.path() + "/sync-state/" + appID + ".json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    void writeState(const QString& appID, const AppSyncState& state) {
+        writeState(appID, json::encodeDocument(state));
+    }
+
+    orvtest::TempDir root;
+    SyncStateStore store{root.path()};
+};
+
+TEST_F(SyncStateStoreFiles, WithoutAFileTheDefaultStateCarriesTheAppsRequests) {
+    EXPECT_TRUE(QFileInfo(root.path() + "/sync-state").isDir());
+    EXPECT_EQ(store.state("1"), AppSyncState());
+    EXPECT_EQ(store.state("1").schemaVersion, 1);
+
+    TrackedApp app;
+    app.id = "1";
+    app.ongoingRequestID = "req-1";
+    app.reportsRequestedAt = kRequested;
+    app.backfillRequestedAt = kRequested.addDays(1);
+    AppSyncState expected;
+    expected.ongoingRequestID = "req-1";
+    expected.reportsRequestedAt = kRequested;
+    expected.backfillRequestedAt = kRequested.addDays(1);
+    EXPECT_EQ(store.state("1", &app), expected);
+}
+
+TEST_F(SyncStateStoreFiles, AFileReadIsCachedUntilInvalidated) {
+    EXPECT_EQ(store.state("1"), AppSyncState());  // the default is not cached...
+    AppSyncState first;
+    first.lastError = "first";
+    writeState("1", first);
+    EXPECT_EQ(store.state("1"), first);  // ...so a file written later is read
+
+    AppSyncState second;
+    second.lastError = "second";
+    writeState("1", second);
+    EXPECT_EQ(store.state("1"), first);  // cached
+    store.invalidate("2");
+    EXPECT_EQ(store.state("1"), first);
+    store.invalidate("1");
+    EXPECT_EQ(store.state("1"), second);
+
+    writeState("1", first);
+    store.invalidateAll();
+    EXPECT_EQ(store.state("1"), first);
+}
+
+TEST_F(SyncStateStoreFiles, AnUndecodableFileGivesTheDefaultEveryTimeButReadsAsUnreadable) {
+    TrackedApp app;
+    app.ongoingRequestID = "req-1";
+    writeState("1", QByteArray("{not json"));
+    EXPECT_EQ(store.state("1", &app).ongoingRequestID, "req-1");
+    EXPECT_EQ(store.state("1").ongoingRequestID, std::nullopt);  // nothing cached
+
+    EXPECT_TRUE(store.read("1").isUnreadable());
+    EXPECT_TRUE(store.read("2").isMissing());
+}
+
+TEST_F(SyncStateStoreFiles, RemoveDropsTheCacheAndTheFile) {
+    AppSyncState stored;
+    stored.lastError = "x";
+    writeState("1", stored);
+    EXPECT_EQ(store.state("1"), stored);
+    store.remove("1");
+    EXPECT_FALSE(QFile::exists(root.path() + "/sync-state/1.json"));
+    EXPECT_EQ(store.state("1"), AppSyncState());
+    store.remove("1");  // already gone: ignored
+}
+
+TEST_F(SyncStateStoreFiles, IdentifiersThatAreNoAppIDsNeverReachTheDisk) {
+    AppSyncState stored;
+    stored.lastError = "outside";
+    QFile outside(root.path() + "/x.json");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(json::encodeDocument(stored));
+    outside.close();
+
+    EXPECT_EQ(store.state("../x"), AppSyncState());
+    store.remove("../x");
+    EXPECT_TRUE(QFile::exists(root.path() + "/x.json"));
+    EXPECT_THROW(store.read("../x"), DataPathError);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <optional>
+
+#include "utils/Logger.h"
+#include "platform/AppLog.h"
+#include "utils/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using orv::AppLog;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (m_had) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+TEST(AppLogRedact, RemovesEverySecretKind) {
+    ScopedEnv home("HOME", "/home/tester");
+    struct Case {
+        const char* name;
+        QString in;
+        QString out;
+    };
+    const QList<Case> cases = {
+        {"home folder", "read /home/tester/Library/x", "read ~/Library/x"},
+        {"home folder in another case", "read /HOME/TESTER/Library/x", "read /HOME/TESTER/Library/x"},
+        {"private key across lines",
+         "key -----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMG\n-----END PRIVATE KEY----- done",
+         "key <private key redacted> done"},
+        {"Authorization with Bearer", "Authorization: Bearer abc.DEF-123~x",
+         "<credential redacted> <credential redacted>"},
+        {"Authorization with Basic", "Authorization: Basic dXNlcjpodW50ZXIy",
+         "<credential redacted> <credential redacted>"},
+        {"bare Basic credentials", "sent basic dXNlcjpodW50ZXIy=", "sent Basic <credential redacted>"},
+        {"JSON web token", "token eyJhbGciOiJFUzI1NiJ9.eyJpc3MiOiJ4In0.c2lnbmF0dXJl ok",
+         "token <token redacted> ok"},
+        {"credential assignment", "api_key=abc123, issuer id: \"57246542-96fe\"; x",
+         "<credential redacted>, <credential redacted>\"; x"},
+        {"password assignment", "login password=hunter2 user=x; Password: 'p4ss'",
+         "login <credential redacted> user=x; <credential redacted>'"},
+        {"secret key", "using sk-or-v1-abcdefghijklmnop1234 now", "using <credential redacted> now"},
+        {"URL with path and query", "GET https://api.appstoreconnect.apple.com/v1/apps/123?x=1 done",
+         "GET https://api.appstoreconnect.apple.com/<path redacted> done"},
+        {"URL without path", "see https://example.com", "see https://example.com/<path redacted>"},
+        {"URL password", "fetch https://user:hunter2@example.com/x",
+         "fetch https://user:<credential redacted>@example.com/<path redacted>"},
+        {"URL password holding @ and a port", "http://u:p@ss@localhost:8080?q",
+         "http://u:<credential redacted>@localhost:8080/<path redacted>"},
+        {"bare App Store Connect path", "GET /v1/apps/1234567890/appStoreVersions",
+         "GET /v1/apps/<id redacted>/appStoreVersions"},
+        {"e-mail", "from a.b+c@example.co.uk.", "from <email redacted>."},
+        {"UUID", "acct 123e4567-e89b-12d3-a456-426614174000", "acct <id redacted>"},
+        {"UUID in upper case", "acct 123E4567-E89B-42D3-B456-426614174000", "acct <id redacted>"},
+        {"UUID of version 6 stays", "x 123e4567-e89b-62d3-a456-426614174000",
+         "x 123e4567-e89b-62d3-a456-426614174000"},
+        {"UUID of variant c stays", "x 123e4567-e89b-12d3-c456-426614174000",
+         "x 123e4567-e89b-12d3-c456-426614174000"},
+        {"amount before a code", "got 12.50 EUR", "got <financial value redacted>"},
+        {"code before an amount", "got usd 3", "got <financial value redacted>"},
+        {"sign before an amount", "got $ -4,00 and €7",
+         "got <financial value redacted> and <financial value redacted>"},
+        {"lines and blanks", "a\nb\r\nc\t\td\u2028e\tf", "a b c d e\tf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppLog::redact(c.in), c.out);
+    }
+}
+
+TEST(AppLogRedact, RealLogLinesKeepTheirShape) {
+    ScopedEnv home("HOME", "/home/tester");
+    EXPECT_EQ(
+        AppLog::redact(
+            "SyncEngine: GET /v1/analyticsReportRequests/5f1c2d3e-aaaa-bbbb-cccc-1234567890ab/reports "
+            "failed for dev@example.com: HTTP 403 (Authorization: Bearer eyJa.eyJb.sig)"),
+        "SyncEngine: GET /v1/analyticsReportRequests/<id redacted>/reports failed for <email redacted>: "
+        "HTTP 403 (<credential redacted> <credential redacted>)");
+    EXPECT_EQ(AppLog::redact("AI: turn failed: codex exited 1\n  at /home/tester/.codex/config.toml\n"),
+              "AI: turn failed: codex exited 1 at ~/.codex/config.toml ");
+}
+
+TEST(AppLogRedact, CapsAt800Characters) {
+    const QString exactly(800, QLatin1Char('a'));
+    EXPECT_EQ(AppLog::redact(exactly), exactly);
+    EXPECT_EQ(AppLog::redact(exactly + "b"), exactly + QStringLiteral("… <truncated>"));
+    // Characters, not code units: "e" with a combining accent is one character.
+    const QString accented = QStringLiteral("e\u0301");
+    EXPECT_EQ(AppLog::redact(accented.repeated(800)), accented.repeated(800));
+    EXPECT_EQ(AppLog::redact(accented.repeated(801)),
+              accented.repeated(800) + QStringLiteral("… <truncated>"));
+}
+
+TEST(AppLogRedact, LogMacroWritesTheRedactedLine) {
+    orvtest::TempDir dir;
+    qsw::UserDefaults defaults(dir.file("defaults.json"));
+    qsw::Logger::setDefaultsStore(&defaults);
+    qsw::Logger::setLastRollDate(QDateTime::currentDateTime());
+    qsw::Logger::setLogFileURL(dir.file("agentLog.txt"));
+    ORV_LOG(QStringLiteral("Agent: signed in as dev@example.com with Bearer abc"));
+    qsw::Logger::waitForPendingWrites();
+    qsw::Logger::setLogFileURL(std::nullopt);
+    qsw::Logger::setDefaultsStore(nullptr);
+    const QString line = QString::fromUtf8(readFile(dir.file("agentLog.txt")));
+    EXPECT_TRUE(line.endsWith("Agent: signed in as <email redacted> with Bearer <credential redacted>\n"))
+        << qPrintable(line);
+    EXPECT_FALSE(line.contains("dev@example.com"));
+}
+
+TEST(AppLogReference, IsStableAndSaltedByTheLogFolder) {
+    orvtest::TempDir dir;
+    writeFile(dir.file(".log-reference-salt"), "FIXED-SALT");
+    AppLog::prepareLogFolder(dir.path());
+    EXPECT_EQ(AppLog::reference("app", "1234567890"), "app-3637c84b");
+    EXPECT_EQ(AppLog::reference("app", "1234567890"), "app-3637c84b");
+    EXPECT_EQ(AppLog::reference("acct", "1234567890"), "acct-3637c84b");
+    EXPECT_EQ(AppLog::reference("acct", "5F1C2D3E-0000-4000-8000-00000000ABCD"), "acct-7397f6a1");
+
+    // Without a salt file one is made, kept, and used by the next program preparing the folder.
+    orvtest::TempDir fresh;
+    AppLog::prepareLogFolder(fresh.path());
+    const QByteArray salt = readFile(fresh.file(".log-reference-salt"));
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")
+                    .match(QString::fromLatin1(salt))
+                    .hasMatch());
+    const QString first = AppLog::reference("app", "42");
+    AppLog::prepareLogFolder(fresh.path());
+    EXPECT_EQ(AppLog::reference("app", "42"), first);
+    EXPECT_EQ(readFile(fresh.file(".log-reference-salt")), salt);
+
+    // Removing the salt file makes later references new.
+    QFile::remove(fresh.file(".log-reference-salt"));
+    AppLog::prepareLogFolder(fresh.path());
+    EXPECT_NE(AppLog::reference("app", "42"), first);
+}
+
+TEST(AppLogReference, EmptySaltFileLeavesTheSaltAsItIs) {
+    orvtest::TempDir dir;
+    writeFile(dir.file(".log-reference-salt"), "");
+    const QString before = AppLog::reference("app", "7");
+    AppLog::prepareLogFolder(dir.path());
+    EXPECT_EQ(AppLog::reference("app", "7"), before);
+    EXPECT_EQ(readFile(dir.file(".log-reference-salt")), QByteArray());
+}
+
+TEST(AppLogPrepare, ClearsLogsOfAnOlderPrivacyVersion) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> version;
+        bool cleared;
+    };
+    const QList<Case> cases = {
+        {"no version file", std::nullopt, true},
+        {"current version", "2\n", false},
+        {"current version among blank lines", "\n  2 \n\n", false},
+        {"another version", "2.0\n", true},
+        {"unreadable text", "\xff\n", true},
+    };
+    const QStringList logs = {"debugLog.txt", "agentLog.txt", "milestones.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvtest::TempDir dir;
+        for (const QString& name : logs) writeFile(dir.file(name), "old line\n");
+        writeFile(dir.file("config.json"), "{}");
+        if (c.version) writeFile(dir.file(".log-privacy-version"), *c.version);
+
+        EXPECT_EQ(AppLog::prepareLogFolder(dir.path()), c.cleared);
+        for (const QString& name : logs)
+            EXPECT_EQ(QFile::exists(dir.file(name)), !c.cleared) << qPrintable(name);
+        EXPECT_TRUE(QFile::exists(dir.file("config.json")));
+        if (c.cleared) {
+            EXPECT_EQ(readFile(dir.file(".log-privacy-version")), QByteArray("2\n"));
+            EXPECT_FALSE(AppLog::prepareLogFolder(dir.path()));
+        }
+    }
+}
+
+TEST(AppLogRequestReplacements, BlankIdentifiersInRequestLines) {
+    const auto& table = AppLog::requestLogReplacements();
+    ASSERT_EQ(table.size(), 3);
+    QString line = QStringLiteral(
+        "GET /v1/apps/1234567890/analyticsReportRequests?limit=200 "
+        "/v1/analyticsReports/5f1c2d3e-aaaa-bbbb-cccc-1234567890ab: "
+        "/v1/salesReports?filter%5BvendorNumber%5D=85012345&filter[vendorNumber]=85012345&x=1 /v1/x/123");
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        QString replacement = it.value();
+        replacement.replace("$1", "\\1");
+        line.replace(QRegularExpression(it.key()), replacement);
+    }
+    EXPECT_EQ(line,
+              "GET /v1/apps/<id>/analyticsReportRequests?limit=200 /v1/analyticsReports/<id>: "
+              "/v1/salesReports?filter%5BvendorNumber%5D=<id>&filter[vendorNumber]=<id>&x=1 /v1/x/123");
+}
+
+}  // namespace
