@@ -15,50 +15,17 @@
 
 namespace {
 
+using orvtest::ScopedEnv;
+using orvtest::writeFile;
+using orvtest::modeOf;
+
 using orv::AppEnvironment;
 using orv::IsolatedRun;
-
-// Sets (or, with no value, removes) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        if (value) {
-            qputenv(name, *value);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_had) {
-            qputenv(m_name, m_old);
-        } else {
-            qunsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 QProcessEnvironment environment(const QList<QPair<QString, QString>>& values) {
     QProcessEnvironment env;
     for (const auto& [key, value] : values) env.insert(key, value);
     return env;
-}
-
-unsigned modeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 TEST(AppEnvironment, DataFolderResolution) {

@@ -1,9 +1,16 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 
 namespace orvtest {
 
@@ -31,6 +38,66 @@ QString bundleDir() {
 #else
     return QCoreApplication::applicationDirPath();
 #endif
+}
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+    if (value) {
+        qputenv(name, *value);
+    } else {
+        qunsetenv(name);
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_had) {
+        qputenv(m_name, m_old);
+    } else {
+        qunsetenv(m_name);
+    }
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+StderrCapture::StderrCapture() {
+    m_file.open();
+    std::fflush(stderr);
+    m_saved = ::dup(2);
+    ::dup2(m_file.handle(), 2);
+}
+
+StderrCapture::~StderrCapture() { restore(); }
+
+QString StderrCapture::text() {
+    restore();
+    QFile read(m_file.fileName());
+    if (!read.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(read.readAll());
+}
+
+void StderrCapture::restore() {
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(m_saved, 2);
+    ::close(m_saved);
+    m_saved = -1;
 }
 
 }  // namespace orvtest

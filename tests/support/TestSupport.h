@@ -1,9 +1,12 @@
 #pragma once
-// Small helpers shared by every test suite: temporary folders and waiting on the event loop
-// without sleeping.
+// Small helpers shared by every test suite: temporary folders, waiting on the event loop without
+// sleeping, scoped environment variables, whole-file reads and writes, and capturing stderr.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <functional>
+#include <optional>
 
 namespace orvtest {
 
@@ -26,5 +29,43 @@ private:
 
 // The folder holding the built executables (Orvenna, OrvennaAgent, orvenna-mcp).
 QString bundleDir();
+
+// Sets (or, with no value, removes) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<QByteArray> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The whole file, or empty when it cannot be read.
+QByteArray readFile(const QString& path);
+// Writes the whole file, replacing it and making its folder as needed; a failure fails the calling test (use ASSERT_NO_FATAL_FAILURE
+// where later steps depend on it).
+void writeFile(const QString& path, const QByteArray& bytes);
+// The permission bits of a path (not following a final link: lstat), 0 when it does not exist.
+unsigned modeOf(const QString& path);
+
+// Collects what is written to standard error (file descriptor 2) while it lives.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // Stops capturing and answers everything written so far.
+    QString text();
+
+private:
+    void restore();
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 }  // namespace orvtest

@@ -15,75 +15,14 @@
 
 namespace {
 
+using orvtest::ScopedEnv;
+using orvtest::StderrCapture;
+using orvtest::readFile;
+using orvtest::writeFile;
+
 using qsw::Logger;
 
 const QString kRollKey = QStringLiteral("QSWLoggerLastRollDate");
-
-// Collects what is written to standard error (file descriptor 2) while it lives.
-class StderrCapture {
-public:
-    StderrCapture() {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-
-    QString text() {
-        restore();
-        QFile read(m_file.fileName());
-        if (!read.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(read.readAll());
-    }
-
-private:
-    void restore() {
-        if (m_saved < 0) return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        qputenv(name, value);
-        ::tzset();
-    }
-    ~ScopedEnv() {
-        if (m_had) {
-            qputenv(m_name, m_old);
-        } else {
-            qunsetenv(m_name);
-        }
-        ::tzset();
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // `size` bytes of numbered 100-byte lines; a size that is no multiple of 100 ends in a partial line.
 QByteArray numberedLines(qsizetype size) {

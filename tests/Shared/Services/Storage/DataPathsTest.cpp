@@ -15,12 +15,7 @@ using namespace orv;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using orvtest::writeFile;
 
 TEST(DataPaths, BuildsEachKindOfPathUnderTheDataFolder) {
     const DataPaths paths(QStringLiteral("/data/Orvenna/"));
