@@ -7,6 +7,7 @@
 
 #include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "support/DailyMetricsBuilders.h"
 
 using namespace orv;
 
@@ -16,11 +17,8 @@ using DayMap = MetricsAggregator::DayMap;
 using Direction = MetricsAggregator::ChangeDirection;
 constexpr std::nullopt_t absent = std::nullopt;
 
-DailyMetrics day(std::initializer_list<std::pair<const char*, double>> values, bool hasReportData = true) {
-    DailyMetrics d;
-    for (const auto& [key, value] : values) d.setValue(value, QString::fromLatin1(key));
-    d.hasReportData = hasReportData;
-    return d;
+DailyMetrics day(orvtest::MetricValues values, bool hasReportData = true) {
+    return orvtest::dayMetrics(values, hasReportData);
 }
 
 TEST(MetricsAggregatorChangeText, Table) {

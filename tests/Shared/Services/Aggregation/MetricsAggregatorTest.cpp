@@ -7,6 +7,7 @@
 #include "platform/JsonCoding.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "support/RecordTestSupport.h"
+#include "support/DailyMetricsBuilders.h"
 
 using namespace orv;
 
@@ -16,18 +17,10 @@ using DayMap = MetricsAggregator::DayMap;
 using Values = std::initializer_list<std::pair<const char*, double>>;
 
 // A day with report data holding the given columns.
-DailyMetrics reported(Values values) {
-    DailyMetrics day;
-    for (const auto& [key, value] : values) day.setValue(value, QString::fromLatin1(key));
-    return day;
-}
+DailyMetrics reported(Values values) { return orvtest::dayMetrics(values); }
 
 // A day the agent knows only from the ratings sweep or an integration.
-DailyMetrics unreported(Values values) {
-    DailyMetrics day = reported(values);
-    day.hasReportData = false;
-    return day;
-}
+DailyMetrics unreported(Values values) { return orvtest::dayMetrics(values, false); }
 
 constexpr std::nullopt_t absent = std::nullopt;
 
