@@ -1,0 +1,148 @@
+#include "Services/Agent/AgentProtocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace orv {
+
+namespace {
+
+using T = AgentProtocol::ArgumentType;
+
+AgentProtocol::Operation op(const char* name, QList<AgentProtocol::Argument> arguments = {}) {
+    return {QString::fromLatin1(name), std::move(arguments)};
+}
+
+AgentProtocol::Argument arg(const char* name, T type = T::text) { return {QString::fromLatin1(name), type}; }
+
+QByteArray line(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool isWholeNumber(const QJsonValue& value) {
+    if (!value.isDouble()) return false;
+    const double d = value.toDouble();
+    return d == static_cast<double>(static_cast<qint64>(d));
+}
+
+}  // namespace
+
+const QList<AgentProtocol::Operation>& AgentProtocol::operations() {
+    static const QList<Operation> all = {
+        op("hello", {arg("clientVersion")}),
+        op("status"),
+        op("refresh", {arg("appID")}),
+        op("refreshAll"),
+        op("refreshRatings", {arg("appID")}),
+        op("refreshListing", {arg("appID")}),
+        op("fetchListingVersion", {arg("appID"), arg("versionID")}),
+        op("fetchScreenshots", {arg("appID"), arg("versionID"), arg("locale", T::optionalText)}),
+        op("refreshReviews", {arg("appID")}),
+        op("requestBackfill", {arg("appID")}),
+        op("fetchIntegrationNow", {arg("integrationID")}),
+        op("dismissInsights", {arg("appID"), arg("insightIDs", T::textList)}),
+        op("generateReport", {arg("appID"), arg("cadence")}),
+        op("configDidChange"),
+        op("appsAdded", {arg("appIDs", T::textList)}),
+        op("acknowledgeAvailableApps", {arg("appIDs", T::textList)}),
+        op("checkSchedule"),
+        op("requestNotificationAuthorization"),
+        op("quit"),
+    };
+    return all;
+}
+
+const AgentProtocol::Operation* AgentProtocol::operation(const QString& name) {
+    for (const Operation& operation : operations())
+        if (operation.name == name) return &operation;
+    return nullptr;
+}
+
+std::optional<QString> AgentProtocol::checkArguments(const Operation& operation, const QJsonObject& args) {
+    for (const Argument& argument : operation.arguments) {
+        const QJsonValue value = args.value(argument.name);
+        switch (argument.type) {
+        case T::text:
+            if (!value.isString()) return QStringLiteral("argument \"%1\" must be text").arg(argument.name);
+            break;
+        case T::optionalText:
+            if (!value.isUndefined() && !value.isNull() && !value.isString())
+                return QStringLiteral("argument \"%1\" must be text or null").arg(argument.name);
+            break;
+        case T::textList: {
+            if (!value.isArray()) return QStringLiteral("argument \"%1\" must be a list of text").arg(argument.name);
+            for (const QJsonValue& item : value.toArray())
+                if (!item.isString())
+                    return QStringLiteral("argument \"%1\" must be a list of text").arg(argument.name);
+            break;
+        }
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray AgentProtocol::encodeRequest(qint64 id, const QString& op, const QJsonObject& args) {
+    return line({{QStringLiteral("id"), id}, {QStringLiteral("op"), op}, {QStringLiteral("args"), args}});
+}
+
+QByteArray AgentProtocol::encodeReply(qint64 id, const QJsonValue& reply) {
+    return line({{QStringLiteral("id"), id},
+                 {QStringLiteral("reply"), reply.isUndefined() ? QJsonValue(QJsonValue::Null) : reply}});
+}
+
+QByteArray AgentProtocol::encodeFailure(qint64 id, const QString& message) {
+    return line({{QStringLiteral("id"), id}, {QStringLiteral("error"), message}});
+}
+
+QByteArray AgentProtocol::encodeEvent(const QJsonObject& event) {
+    return line({{QStringLiteral("event"), event}});
+}
+
+std::optional<AgentProtocol::Message> AgentProtocol::decode(const QByteArray& text, QString* problem) {
+    auto fail = [problem](const QString& why) -> std::optional<Message> {
+        if (problem) *problem = why;
+        return std::nullopt;
+    };
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) return fail(QStringLiteral("not JSON: ") + error.errorString());
+    if (!document.isObject()) return fail(QStringLiteral("not a JSON object"));
+    const QJsonObject object = document.object();
+    Message message;
+    if (object.contains(QStringLiteral("event"))) {
+        const QJsonValue event = object.value(QStringLiteral("event"));
+        if (!event.isObject()) return fail(QStringLiteral("\"event\" must be an object"));
+        message.kind = Message::Kind::event;
+        message.event = event.toObject();
+        return message;
+    }
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    if (!isWholeNumber(id)) return fail(QStringLiteral("\"id\" must be a whole number"));
+    message.id = static_cast<qint64>(id.toDouble());
+    if (object.contains(QStringLiteral("op"))) {
+        const QJsonValue op = object.value(QStringLiteral("op"));
+        const QJsonValue args = object.value(QStringLiteral("args"));
+        if (!op.isString()) return fail(QStringLiteral("\"op\" must be text"));
+        if (!args.isUndefined() && !args.isNull() && !args.isObject())
+            return fail(QStringLiteral("\"args\" must be an object"));
+        message.kind = Message::Kind::request;
+        message.op = op.toString();
+        message.args = args.toObject();
+        return message;
+    }
+    if (object.contains(QStringLiteral("reply"))) {
+        message.kind = Message::Kind::reply;
+        message.reply = object.value(QStringLiteral("reply"));
+        return message;
+    }
+    const QJsonValue failure = object.value(QStringLiteral("error"));
+    if (failure.isString()) {
+        message.kind = Message::Kind::failure;
+        message.failure = failure.toString();
+        return message;
+    }
+    return fail(QStringLiteral("neither a request, a reply nor an event"));
+}
+
+}  // namespace orv

@@ -1,0 +1,95 @@
+#pragma once
+// The agent's local socket protocol, written down once beside its codec. The application and the MCP
+// server speak it as clients; the agent serves it (AgentSocketServer).
+//
+// Transport: a Unix stream socket at AgentSocketPath::socketPath(), in a folder private to the user.
+// Each message is one JSON object on one line (UTF-8, ended by "\n"):
+//   request  {"id": <integer>, "op": "<operation>", "args": {<name>: <value>, ...}}
+//   reply    {"id": <integer of the request>, "reply": <value>}
+//   failure  {"id": <integer of the request>, "error": "<text>"}   (unknown operation, bad arguments,
+//            or an operation that ended without answering)
+//   event    {"event": <AgentEvent JSON>}                          (agent to client, unasked)
+// Every request gets exactly one reply or failure, in any order; operations that answer nothing
+// still get {"reply": null} once their work has been started. Events go only to connections that
+// said "hello" (the MCP server never does). A line longer than the receiver's limit, or one that is
+// not such an object, closes that connection only.
+//
+// Operations (arguments by name; "?" marks one that may be absent or null):
+//   hello            clientVersion                 AgentStatus object, or null
+//   status           -                             AgentStatus object, or null
+//   refresh          appID                         failure text, or null on success
+//   refreshAll       -                             null
+//   refreshRatings   appID                         null
+//   refreshListing   appID                         failure text, or null
+//   fetchListingVersion  appID, versionID          failure text, or null
+//   fetchScreenshots appID, versionID, locale?     {"screenshots": VersionScreenshots or null,
+//                                                   "failure": text or null}, exactly one non-null
+//   refreshReviews   appID                         failure text, or null
+//   requestBackfill  appID                         BackfillOutcome object, or null
+//   fetchIntegrationNow  integrationID             IntegrationFetchOutcome object, or null
+//   dismissInsights  appID, insightIDs [text]      number of insights dismissed
+//   generateReport   appID, cadence                refusal or outcome text, or null
+//   configDidChange  -                             null
+//   appsAdded        appIDs [text]                 null
+//   acknowledgeAvailableApps  appIDs [text]        null
+//   checkSchedule    -                             null
+//   requestNotificationAuthorization  -            {"granted": bool, "denied": bool}
+//   quit             -                             null, sent before the agent exits
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orv {
+
+class AgentProtocol {
+public:
+    AgentProtocol() = delete;
+
+    // The agent reads requests of at most this size; clients read replies and events of at most
+    // maxClientLineBytes (listings and statuses are larger than any request).
+    static constexpr qsizetype maxServerLineBytes = 1 << 20;
+    static constexpr qsizetype maxClientLineBytes = 64 << 20;
+
+    enum class ArgumentType { text, optionalText, textList };
+    struct Argument {
+        QString name;
+        ArgumentType type;
+    };
+    struct Operation {
+        QString name;
+        QList<Argument> arguments;
+    };
+
+    // The operations in the order above.
+    static const QList<Operation>& operations();
+    static const Operation* operation(const QString& name);
+
+    // Nothing when `args` holds every argument of the operation with its type (other keys are
+    // ignored); else what is wrong, for the failure message.
+    static std::optional<QString> checkArguments(const Operation& operation, const QJsonObject& args);
+
+    static QByteArray encodeRequest(qint64 id, const QString& op, const QJsonObject& args);
+    static QByteArray encodeReply(qint64 id, const QJsonValue& reply);
+    static QByteArray encodeFailure(qint64 id, const QString& message);
+    static QByteArray encodeEvent(const QJsonObject& event);
+
+    struct Message {
+        enum class Kind { request, reply, failure, event };
+        Kind kind = Kind::request;
+        qint64 id = 0;
+        QString op;
+        QJsonObject args;
+        QJsonValue reply;
+        QString failure;
+        QJsonObject event;
+    };
+    // Decodes one line (without its "\n"); nothing, with the reason in `problem`, when it is not one
+    // of the four message forms.
+    static std::optional<Message> decode(const QByteArray& line, QString* problem = nullptr);
+};
+
+}  // namespace orv

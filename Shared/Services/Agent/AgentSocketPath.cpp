@@ -1,0 +1,48 @@
+#include "Services/Agent/AgentSocketPath.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace orv {
+
+QString AgentSocketPath::runtimeFolder() {
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::tempPath() + QStringLiteral("/orvenna-runtime-") + QString::number(::getuid());
+    return QDir::cleanPath(base + QStringLiteral("/Orvenna"));
+}
+
+QString AgentSocketPath::socketPath() {
+    return runtimeFolder() + u'/' + QString::fromLatin1(serviceName);
+}
+
+bool AgentSocketPath::preparePrivateFolder(const QString& folder, QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QByteArray path = QFile::encodeName(folder);
+    // Parents are made private too: a runtime folder we create ourselves under /tmp must not be
+    // shared with other users.
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QFileInfo::exists(parent) && !preparePrivateFolder(parent, error)) return false;
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return fail(QStringLiteral("cannot read %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    if (S_ISLNK(info.st_mode)) return fail(QStringLiteral("%1 is a symbolic link").arg(folder));
+    if (!S_ISDIR(info.st_mode)) return fail(QStringLiteral("%1 is not a folder").arg(folder));
+    if (info.st_uid != ::getuid()) return fail(QStringLiteral("%1 belongs to another user").arg(folder));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return fail(QStringLiteral("cannot make %1 private: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,24 @@
+#pragma once
+// Where the agent listens: "com.quistralworks.OrvennaAgent.xpc" in the Orvenna folder of the user's
+// runtime folder ($XDG_RUNTIME_DIR, else a per-user folder under the temporary folder). The folder is
+// private to the user (0700) whatever the umask, so only our own processes can reach the socket
+// before the peer check even runs.
+#include <QString>
+
+namespace orv {
+
+class AgentSocketPath {
+public:
+    AgentSocketPath() = delete;
+
+    static constexpr const char* serviceName = "com.quistralworks.OrvennaAgent.xpc";
+
+    static QString runtimeFolder();
+    static QString socketPath();
+
+    // Makes `folder` (and its missing parents) and leaves it mode 0700. Fails, with the reason, when
+    // it is a link, is not a folder, belongs to another user, or its mode cannot be set.
+    static bool preparePrivateFolder(const QString& folder, QString* error);
+};
+
+}  // namespace orv

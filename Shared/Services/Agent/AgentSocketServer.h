@@ -1,0 +1,94 @@
+#pragma once
+// The agent's end of the local socket (protocol: AgentProtocol.h). It admits a connection only when
+// the kernel's credentials of the peer pass the peer check (our user, an executable of our bundle:
+// PeerRequirement), reads one request per line, hands each well-formed request to the handler and
+// writes exactly one answer per request, and pushes events to the connections that said "hello".
+//
+// Lives on the thread that created it (the agent's main thread); the handler is called there. A
+// Reply may be answered later and from any thread; the answer is written on the server's thread and
+// dropped when the connection has gone meanwhile. A Reply whose last copy is dropped unanswered
+// answers with a failure, so no request is ever left without an answer; a handler that throws
+// answers with a failure too and the connection goes on. A malformed or overlong line closes that
+// one connection.
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "platform/PeerCredentials.h"
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace orv {
+
+class AgentSocketServer : public QObject {
+    Q_OBJECT
+public:
+    using PeerCheck = std::function<bool(const PeerCredentials&)>;
+
+    struct Request {
+        quint64 connectionID = 0;
+        qint64 id = 0;
+        QString op;
+        QJsonObject args;
+    };
+
+    // The one answer to a request. Copies share the answer: the first send() or fail() wins.
+    class Reply {
+    public:
+        void send(const QJsonValue& value = QJsonValue()) const;
+        void fail(const QString& message) const;
+        bool answered() const;
+
+    private:
+        friend class AgentSocketServer;
+        struct State;
+        std::shared_ptr<State> m_state;
+    };
+
+    using Handler = std::function<void(const Request&, const Reply&)>;
+
+    AgentSocketServer(PeerCheck peerCheck, Handler handler, QObject* parent = nullptr);
+    ~AgentSocketServer() override;
+
+    // Listens at `path`, making its folder private first. A socket file left by an agent that is no
+    // longer running is replaced; a path where another agent answers is an error.
+    bool listen(const QString& path, QString* error);
+    // Takes a listening socket handed over by the service manager (socket activation).
+    bool listenOnDescriptor(qintptr descriptor, QString* error);
+    void close();
+
+    // Sends one event to every connection that said "hello".
+    void broadcast(const QJsonObject& event);
+
+    int connectionCount() const { return static_cast<int>(m_connections.size()); }
+    int subscriberCount() const;
+
+Q_SIGNALS:
+    // A peer failed the check; `reason` is for the log.
+    void peerRefused(const QString& reason);
+    void connectionClosed(quint64 connectionID);
+
+private:
+    struct Connection;
+    struct Link;
+
+    void accept();
+    void readFrom(quint64 connectionID);
+    void dispatch(quint64 connectionID, const QByteArray& line);
+    void drop(quint64 connectionID, const QString& reason);
+    void write(quint64 connectionID, const QByteArray& bytes);
+
+    PeerCheck m_peerCheck;
+    Handler m_handler;
+    QLocalServer* m_server = nullptr;
+    quint64 m_nextConnectionID = 1;
+    QHash<quint64, std::shared_ptr<Connection>> m_connections;
+    std::shared_ptr<Link> m_link;  // lets late Replies find (or miss) this object safely
+};
+
+}  // namespace orv

@@ -1,0 +1,33 @@
+#include "platform/PeerCredentials.h"
+
+#include <sys/socket.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <QFile>
+
+namespace orv {
+
+std::optional<PeerCredentials> PeerCredentials::ofSocket(int descriptor) {
+    if (descriptor < 0) return std::nullopt;
+    struct ucred cred {};
+    socklen_t length = sizeof(cred);
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof(cred))
+        return std::nullopt;
+    PeerCredentials out;
+    out.uid = cred.uid;
+    out.pid = cred.pid;
+    out.executable = executableOf(cred.pid);
+    return out;
+}
+
+QString PeerCredentials::executableOf(pid_t pid) {
+    if (pid <= 0) return {};
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    char resolved[PATH_MAX];
+    if (!::realpath(link.constData(), resolved)) return {};
+    return QFile::decodeName(resolved);
+}
+
+}  // namespace orv

@@ -1,0 +1,25 @@
+#pragma once
+// Who is at the other end of a connected Unix socket, as the kernel reports it: the user id and
+// process id (SO_PEERCRED) and the resolved path of that process's executable
+// (realpath(/proc/<pid>/exe)). The programs admit a peer only when both match what they expect
+// (PeerRequirement); anything that cannot be read reads as unknown and is refused by the caller.
+#include <sys/types.h>
+
+#include <QString>
+#include <optional>
+
+namespace orv {
+
+struct PeerCredentials {
+    uid_t uid = static_cast<uid_t>(-1);
+    pid_t pid = 0;
+    // Empty when the process is gone or its executable cannot be resolved.
+    QString executable;
+
+    // Reads the peer of a connected AF_UNIX socket; nothing when the kernel gives no credentials.
+    static std::optional<PeerCredentials> ofSocket(int descriptor);
+    // The resolved executable of a process, empty when it cannot be read.
+    static QString executableOf(pid_t pid);
+};
+
+}  // namespace orv

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <thread>
+
+#include "Model/Agent/PeerRequirement.h"
+#include "Services/Agent/AgentProtocol.h"
+#include "Services/Agent/AgentSocketClient.h"
+#include "Services/Agent/AgentSocketPath.h"
+#include "Services/Agent/AgentSocketServer.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+using orvtest::TempDir;
+using orvtest::waitUntil;
+using Status = AgentSocketClient::Result::Status;
+
+namespace {
+
+// Admits this test process, the way the agent admits the application.
+bool isThisProcess(const PeerCredentials& peer) {
+    return peer.uid == ::getuid() && peer.executable == PeerCredentials::executableOf(::getpid());
+}
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+// A server whose handler echoes the op and its arguments, with a few operations that misbehave on
+// purpose.
+class AgentSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file(QStringLiteral("run/agent.sock"));
+        server = std::make_unique<AgentSocketServer>(isThisProcess, [this](const auto& request, const auto& reply) {
+            handle(request, reply);
+        });
+        QString error;
+        ASSERT_TRUE(server->listen(path, &error)) << error.toStdString();
+    }
+
+    void handle(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
+        if (request.op == QLatin1String("refreshAll")) return;  // dropped without an answer
+        if (request.op == QLatin1String("checkSchedule")) throw std::runtime_error("boom");
+        if (request.op == QLatin1String("refresh")) {
+            // Answered later from a worker thread, twice: only the first answer goes out.
+            workers.emplace_back([reply] {
+                reply.send(QStringLiteral("late"));
+                reply.send(QStringLiteral("again"));
+            });
+            return;
+        }
+        reply.send(QJsonObject{{QStringLiteral("op"), request.op}, {QStringLiteral("args"), request.args}});
+    }
+
+    std::unique_ptr<AgentSocketClient> connectedClient() {
+        auto client = std::make_unique<AgentSocketClient>(isThisProcess);
+        QString error;
+        EXPECT_EQ(client->connectToAgent(path, 2000, &error), Status::replied) << error.toStdString();
+        return client;
+    }
+
+    AgentSocketClient::Result ask(AgentSocketClient& client, const QString& op, const QJsonObject& args = {}) {
+        std::optional<AgentSocketClient::Result> out;
+        client.request(op, args, 5000, nullptr, [&](const auto& r) { out = r; });
+        EXPECT_TRUE(waitUntil([&] { return out.has_value(); }));
+        return out.value_or(AgentSocketClient::Result{});
+    }
+
+    void TearDown() override {
+        for (auto& worker : workers) worker.join();
+    }
+
+    TempDir dir;
+    QString path;
+    std::unique_ptr<AgentSocketServer> server;
+    std::vector<std::thread> workers;
+};
+
+TEST(AgentProtocol, DecodesTheFourFormsAndRejectsTheRest) {
+    struct Case {
+        const char* name;
+        const char* line;
+        std::optional<AgentProtocol::Message::Kind> kind;
+    };
+    using K = AgentProtocol::Message::Kind;
+    const Case cases[] = {
+        {"request", R"({"id":1,"op":"status","args":{}})", K::request},
+        {"request without args", R"({"id":2,"op":"status"})", K::request},
+        {"reply", R"({"id":3,"reply":null})", K::reply},
+        {"failure", R"({"id":4,"error":"no"})", K::failure},
+        {"event", R"({"event":{"reportStatusDidChange":{}}})", K::event},
+        {"not JSON", "{", std::nullopt},
+        {"array", "[1]", std::nullopt},
+        {"fractional id", R"({"id":1.5,"op":"status"})", std::nullopt},
+        {"text id", R"({"id":"1","op":"status"})", std::nullopt},
+        {"op not text", R"({"id":1,"op":3})", std::nullopt},
+        {"args not an object", R"({"id":1,"op":"status","args":[1]})", std::nullopt},
+        {"event not an object", R"({"event":1})", std::nullopt},
+        {"nothing known", R"({"id":1})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QString problem;
+        const auto message = AgentProtocol::decode(c.line, &problem);
+        EXPECT_EQ(message.has_value(), c.kind.has_value()) << c.name;
+        if (message && c.kind) EXPECT_EQ(message->kind, *c.kind) << c.name;
+        if (!message) EXPECT_FALSE(problem.isEmpty()) << c.name;
+    }
+}
+
+TEST(AgentProtocol, ChecksArgumentsByNameAndType) {
+    struct Case {
+        const char* op;
+        const char* args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"hello", R"({"clientVersion":"1.0"})", true},
+        {"hello", R"({})", false},
+        {"refresh", R"({"appID":7})", false},
+        {"fetchScreenshots", R"({"appID":"1","versionID":"2"})", true},
+        {"fetchScreenshots", R"({"appID":"1","versionID":"2","locale":null})", true},
+        {"fetchScreenshots", R"({"appID":"1","versionID":"2","locale":5})", false},
+        {"dismissInsights", R"({"appID":"1","insightIDs":["a","b"]})", true},
+        {"dismissInsights", R"({"appID":"1","insightIDs":["a",1]})", false},
+        {"appsAdded", R"({"appIDs":"1"})", false},
+        {"quit", R"({"extra":true})", true},
+    };
+    for (const Case& c : cases) {
+        const auto* operation = AgentProtocol::operation(QString::fromLatin1(c.op));
+        ASSERT_NE(operation, nullptr) << c.op;
+        EXPECT_EQ(!AgentProtocol::checkArguments(*operation, object(c.args)).has_value(), c.ok) << c.op << c.args;
+    }
+    EXPECT_EQ(AgentProtocol::operations().size(), 19);
+    EXPECT_EQ(AgentProtocol::operation(QStringLiteral("launchMissiles")), nullptr);
+}
+
+TEST_F(AgentSocket, EveryRequestGetsExactlyOneAnswer) {
+    auto client = connectedClient();
+    struct Case {
+        const char* op;
+        QJsonObject args;
+        Status status;
+        const char* text;  // the failure text, or the reply's "op"
+    };
+    const Case cases[] = {
+        {"status", {}, Status::replied, "status"},
+        {"refresh", {{"appID", "1"}}, Status::replied, nullptr},
+        {"refresh", {{"appID", 1}}, Status::failed, "argument \"appID\" must be text"},
+        {"launchMissiles", {}, Status::failed, "Unknown operation."},
+        {"refreshAll", {}, Status::failed, "The agent did not answer."},
+        {"checkSchedule", {}, Status::failed, "The agent could not carry out the operation."},
+    };
+    for (const Case& c : cases) {
+        const auto r = ask(*client, QString::fromLatin1(c.op), c.args);
+        EXPECT_EQ(r.status, c.status) << c.op;
+        if (c.status == Status::failed) EXPECT_EQ(r.message.toStdString(), c.text) << c.op;
+        if (c.status == Status::replied && c.text) EXPECT_EQ(r.reply[QStringLiteral("op")].toString(), c.text);
+    }
+    // The late answer from another thread arrives once, the second send is ignored.
+    const auto late = ask(*client, QStringLiteral("refresh"), {{"appID", "2"}});
+    EXPECT_EQ(late.reply.toString(), QStringLiteral("late"));
+    orvtest::drainEvents();
+    EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(AgentSocket, EventsGoOnceToEachClientThatSaidHello) {
+    auto first = connectedClient();
+    auto second = connectedClient();
+    auto silent = connectedClient();  // like the MCP server: never says hello
+    ASSERT_TRUE(ask(*first, QStringLiteral("hello"), {{"clientVersion", "1"}}).ok());
+    ASSERT_TRUE(ask(*second, QStringLiteral("hello"), {{"clientVersion", "1"}}).ok());
+    ASSERT_TRUE(ask(*silent, QStringLiteral("status")).ok());
+    EXPECT_EQ(server->subscriberCount(), 2);
+
+    QList<QJsonObject> seen[3];
+    AgentSocketClient* clients[3] = {first.get(), second.get(), silent.get()};
+    for (int i = 0; i < 3; ++i)
+        QObject::connect(clients[i], &AgentSocketClient::eventReceived, [&seen, i](const QJsonObject& e) {
+            seen[i].append(e);
+        });
+    const QJsonObject event = object(R"({"metricsDidChange":{"appID":"42"}})");
+    server->broadcast(event);
+    ASSERT_TRUE(waitUntil([&] { return seen[0].size() == 1 && seen[1].size() == 1; }));
+    EXPECT_TRUE(ask(*silent, QStringLiteral("status")).ok());  // a round trip after the event
+    EXPECT_EQ(seen[0], QList<QJsonObject>{event});
+    EXPECT_EQ(seen[1], QList<QJsonObject>{event});
+    EXPECT_TRUE(seen[2].isEmpty());
+
+    // A client that left no longer counts.
+    first.reset();
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 2; }));
+}
+
+TEST_F(AgentSocket, AMalformedOrOverlongLineClosesOnlyThatConnection) {
+    auto good = connectedClient();
+    for (const QByteArray& bad : {QByteArray("not json\n"), QByteArray(AgentProtocol::maxServerLineBytes + 10, 'x')}) {
+        QLocalSocket raw;
+        raw.connectToServer(path);
+        ASSERT_TRUE(raw.waitForConnected(2000));
+        raw.write(bad);
+        raw.flush();
+        EXPECT_TRUE(waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_TRUE(ask(*good, QStringLiteral("status")).ok());
+    }
+}
+
+TEST_F(AgentSocket, PeersOutsideTheBundleAreRefusedBothWays) {
+    // The agent's real rule admits only the application and the MCP server of its bundle; this test
+    // executable is neither.
+    TempDir other;
+    const QString strictPath = other.file(QStringLiteral("agent.sock"));
+    const PeerRequirement clients = PeerRequirement::agentClients(orvtest::bundleDir(), ::getuid());
+    AgentSocketServer strict([clients](const PeerCredentials& p) { return clients.admits(p.uid, p.executable); },
+                             [](const auto&, const auto& reply) { reply.send(); });
+    QString error;
+    ASSERT_TRUE(strict.listen(strictPath, &error)) << error.toStdString();
+    int refusals = 0;
+    QObject::connect(&strict, &AgentSocketServer::peerRefused, [&] { ++refusals; });
+    AgentSocketClient client(isThisProcess);
+    if (client.connectToAgent(strictPath, 2000) == Status::replied) {
+        std::optional<AgentSocketClient::Result> r;
+        client.request(QStringLiteral("status"), {}, 5000, nullptr, [&](const auto& x) { r = x; });
+        ASSERT_TRUE(waitUntil([&] { return r.has_value(); }));
+        EXPECT_EQ(r->status, Status::disconnected);
+    }
+    EXPECT_TRUE(waitUntil([&] { return refusals == 1; }));
+    EXPECT_EQ(strict.connectionCount(), 0);
+
+    // And a client refuses a socket whose listener is not the agent executable.
+    AgentSocketClient picky([](const PeerCredentials& p) {
+        return PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier),
+                                             orvtest::bundleDir(), ::getuid())
+            .admits(p.uid, p.executable);
+    });
+    EXPECT_EQ(picky.connectToAgent(path, 2000, &error), Status::refused);
+    EXPECT_FALSE(picky.isConnected());
+}
+
+TEST_F(AgentSocket, BlockingRequestsFromAnotherThreadAndNoAgent) {
+    std::optional<AgentSocketClient::Result> result;
+    std::thread worker([&] {
+        AgentSocketClient client(isThisProcess);
+        if (client.connectToAgent(path, 2000) != Status::replied) return;
+        result = client.requestAndWait(QStringLiteral("status"), {}, 5000);
+    });
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+    worker.join();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->reply[QStringLiteral("op")].toString(), QStringLiteral("status"));
+
+    AgentSocketClient nobody(isThisProcess);
+    EXPECT_EQ(nobody.connectToAgent(dir.file(QStringLiteral("none.sock")), 500), Status::notReachable);
+    EXPECT_EQ(nobody.requestAndWait(QStringLiteral("status"), {}, 100).status, Status::notReachable);
+}
+
+TEST_F(AgentSocket, ASecondAgentCannotTakeALiveSocketButAStaleOneIsReplaced) {
+    AgentSocketServer second(isThisProcess, [](const auto&, const auto& reply) { reply.send(); });
+    QString error;
+    EXPECT_FALSE(second.listen(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("another agent")));
+    server.reset();  // its socket file may stay behind, as after a crash
+    EXPECT_TRUE(second.listen(path, &error)) << error.toStdString();
+    EXPECT_EQ(orvtest::modeOf(QFileInfo(path).absolutePath()), 0700u);
+}
+
+TEST(AgentSocketPath, PrivateFolderWhateverTheUmaskAndNeverThroughALink) {
+    TempDir dir;
+    const mode_t old = ::umask(0);
+    QString error;
+    EXPECT_TRUE(AgentSocketPath::preparePrivateFolder(dir.file(QStringLiteral("a/b")), &error));
+    ::umask(old);
+    EXPECT_EQ(orvtest::modeOf(dir.file(QStringLiteral("a/b"))), 0700u);
+    EXPECT_EQ(orvtest::modeOf(dir.file(QStringLiteral("a"))), 0700u);
+    ASSERT_TRUE(QFile::link(dir.path(), dir.file(QStringLiteral("link"))));
+    EXPECT_FALSE(AgentSocketPath::preparePrivateFolder(dir.file(QStringLiteral("link")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("symbolic link")));
+
+    orvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    EXPECT_EQ(AgentSocketPath::socketPath(),
+              dir.path() + QStringLiteral("/Orvenna/com.quistralworks.OrvennaAgent.xpc"));
+}
+
+}  // namespace
