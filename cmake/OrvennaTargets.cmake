@@ -25,6 +25,9 @@ orv_layer(platform utils=utils platform=platform)
 orv_layer(model utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model)
 orv_layer(services utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model
           Services=Shared/Services)
+# The programs' own libraries: each names its own folder ("mcp/MCPQueries.h") over the shared layers.
+orv_layer(programs utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model
+          Services=Shared/Services mcp=mcp agent=agent app=app)
 
 set(ORV_PCH_HEADERS
   <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QMap>

@@ -1,0 +1,128 @@
+#include "mcp/MCPQueries.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "Model/Metrics/DayMath.h"
+#include "Services/Storage/DataStore.h"
+#include "mcp/MCPToolError.h"
+
+namespace orv::mcp {
+
+namespace {
+
+const QString kOpen = QStringLiteral("\u201C");
+const QString kClose = QStringLiteral("\u201D");
+
+QString quoted(const QString& text) { return kOpen + text + kClose; }
+
+}  // namespace
+
+MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(std::move(hooks)) {
+    if (!m_hooks.now) m_hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+const QSet<QString>& MCPQueries::publicToolNames() {
+    static const QSet<QString> names = {QStringLiteral("app_store_search"), QStringLiteral("app_store_app"),
+                                        QStringLiteral("app_store_reviews")};
+    return names;
+}
+
+QSet<QString> MCPQueries::trackedAppIDs() const {
+    QSet<QString> ids;
+    for (const TrackedApp& app : m_store.storedApps())
+        if (!app.isDemo.value_or(false)) ids.insert(app.id);
+    return ids;
+}
+
+QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arguments) {
+    m_store.reloadConfig();
+    if (publicToolNames().contains(name))
+        throw ToolError::badRequest(QStringLiteral("The ") + quoted(name) + QStringLiteral(" tool is not available yet."));
+    m_store.invalidateCaches();
+    if (name == QLatin1String("list_apps")) return listApps();
+    static const QStringList later = {
+        QStringLiteral("daily_metrics"), QStringLiteral("aggregate"),   QStringLiteral("compare"),
+        QStringLiteral("breakdown"),     QStringLiteral("events"),      QStringLiteral("listing"),
+        QStringLiteral("reviews"),       QStringLiteral("screenshots"), QStringLiteral("sync_status"),
+        QStringLiteral("subscription_events"),
+    };
+    if (later.contains(name))
+        throw ToolError::badRequest(QStringLiteral("The ") + quoted(name) + QStringLiteral(" tool is not available yet."));
+    throw ToolError::badRequest(QStringLiteral("No such tool: ") + name);
+}
+
+QString MCPQueries::requiredString(const QJsonObject& arguments, const QString& key) {
+    const QJsonValue value = arguments.value(key);
+    if (value.isString() && !value.toString().isEmpty()) return value.toString();
+    throw ToolError::badRequest(QStringLiteral("Missing required argument ") + quoted(key) + QStringLiteral("."));
+}
+
+QString MCPQueries::dayArgument(const QJsonObject& arguments, const QString& key) {
+    const QString s = requiredString(arguments, key);
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    // \d in the pattern matches any Unicode digit; the day reader takes ASCII digits only, so the
+    // round trip below refuses the rest.
+    const bool shaped = pattern.match(s).hasMatch();
+    if (!shaped || DayMath::dayString(DayMath::dayNumber(s)) != s)
+        throw ToolError::badRequest(quoted(key) + QStringLiteral(" must be a real date as yyyy-MM-dd (UTC); got ") +
+                                    quoted(s) + QStringLiteral("."));
+    return s;
+}
+
+std::pair<QString, QString> MCPQueries::dateRange(const QJsonObject& arguments, const QString& startKey,
+                                                  const QString& endKey) {
+    const QString start = dayArgument(arguments, startKey);
+    const QString end = dayArgument(arguments, endKey);
+    if (end < start)
+        throw ToolError::badRequest(quoted(startKey) + QStringLiteral(" (") + start + QStringLiteral(") is after ") +
+                                    quoted(endKey) + QStringLiteral(" (") + end + QStringLiteral(")."));
+    return {start, end};
+}
+
+TrackedApp MCPQueries::resolveApp(const QJsonObject& arguments) const {
+    const QString q = requiredString(arguments, QStringLiteral("appId"));
+    if (const auto app = m_store.app(q)) return *app;
+    const QList<TrackedApp>& apps = m_store.storedApps();
+    QList<TrackedApp> matches;
+    for (const TrackedApp& app : apps)
+        if (app.name.compare(q, Qt::CaseInsensitive) == 0) matches.append(app);
+    if (matches.size() == 1) return m_store.app(matches.first().id).value_or(matches.first());
+    QStringList known;
+    for (const TrackedApp& app : apps) known.append(app.name + QStringLiteral(" (") + app.id + QStringLiteral(")"));
+    const QString list = known.join(QStringLiteral(", "));
+    if (matches.size() > 1)
+        throw ToolError::badRequest(QStringLiteral("More than one app is called ") + quoted(q) +
+                                    QStringLiteral(". Use its App Store ID: ") + list);
+    throw ToolError::badRequest(QStringLiteral("No tracked app matches ") + quoted(q) +
+                                QStringLiteral(". Known apps: ") + list);
+}
+
+bool MCPQueries::hasBreakdowns(const QString& appID) const {
+    return m_hooks.hasBreakdowns && m_hooks.hasBreakdowns(appID);
+}
+
+QVariantMap MCPQueries::listApps() {
+    QVariantList entries;
+    for (const TrackedApp& stored : m_store.storedApps()) {
+        const TrackedApp app = m_store.app(stored.id).value_or(stored);
+        const auto daily = m_store.dailyMetrics(app.id, true);
+        QVariantMap entry;
+        entry.insert(QStringLiteral("appId"), app.id);
+        entry.insert(QStringLiteral("name"), app.name);
+        entry.insert(QStringLiteral("currency"), app.currency);
+        entry.insert(QStringLiteral("eventCount"), static_cast<qlonglong>(app.events.size()));
+        entry.insert(QStringLiteral("hasBreakdowns"), hasBreakdowns(app.id));
+        entry.insert(QStringLiteral("bundleId"), app.bundleID ? QVariant(*app.bundleID) : QVariant());
+        // The day map is keyed by day text, which sorts as the dates do.
+        entry.insert(QStringLiteral("dataStart"), daily.isEmpty() ? QVariant() : QVariant(daily.firstKey()));
+        entry.insert(QStringLiteral("dataEnd"), daily.isEmpty() ? QVariant() : QVariant(daily.lastKey()));
+        if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
+        entries.append(entry);
+    }
+    const qint64 seconds = m_hooks.now().toSecsSinceEpoch();
+    const qint64 day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return {{QStringLiteral("today"), DayMath::dayString(day)}, {QStringLiteral("apps"), entries}};
+}
+
+}  // namespace orv::mcp
