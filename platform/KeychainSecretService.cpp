@@ -77,6 +77,14 @@ int search(SecretService* proxy, const QString& service, const QString* account,
     return found.list ? KeychainStoreError::success : KeychainStoreError::itemNotFound;
 }
 
+// The items of (service, account), or of the whole service without an account; locked ones too.
+int findItems(const QString& service, const QString* account, ItemList& found) {
+    int status = 0;
+    auto proxy = openService(status);
+    if (!proxy) return status;
+    return search(proxy.get(), service, account, SECRET_SEARCH_ALL, found);
+}
+
 }  // namespace
 
 int KeychainSecretService::store(const QString& service, const QString& account, const QByteArray& secret) {
@@ -104,11 +112,8 @@ int KeychainSecretService::store(const QString& service, const QString& account,
 }
 
 int KeychainSecretService::lookup(const QString& service, const QString& account, QByteArray& secret) {
-    int status = 0;
-    auto proxy = openService(status);
-    if (!proxy) return status;
     ItemList found;
-    status = search(proxy.get(), service, &account, SECRET_SEARCH_ALL, found);
+    const int status = findItems(service, &account, found);
     if (status != KeychainStoreError::success) return status;
     auto* item = static_cast<SecretItem*>(found.list->data);
     if (secret_item_get_locked(item)) return KeychainStoreError::interactionNotAllowed;
@@ -127,11 +132,8 @@ int KeychainSecretService::lookup(const QString& service, const QString& account
 }
 
 int KeychainSecretService::remove(const QString& service, const QString& account) {
-    int status = 0;
-    auto proxy = openService(status);
-    if (!proxy) return status;
     ItemList found;
-    status = search(proxy.get(), service, &account, SECRET_SEARCH_ALL, found);
+    const int status = findItems(service, &account, found);
     if (status != KeychainStoreError::success) return status;
     for (GList* node = found.list; node; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
@@ -146,11 +148,8 @@ int KeychainSecretService::remove(const QString& service, const QString& account
 }
 
 int KeychainSecretService::accounts(const QString& service, QStringList& accounts) {
-    int status = 0;
-    auto proxy = openService(status);
-    if (!proxy) return status;
     ItemList found;
-    status = search(proxy.get(), service, nullptr, SECRET_SEARCH_ALL, found);
+    const int status = findItems(service, nullptr, found);
     if (status != KeychainStoreError::success) return status;
     for (GList* node = found.list; node; node = node->next) {
         GHashTable* attrs = secret_item_get_attributes(static_cast<SecretItem*>(node->data));
