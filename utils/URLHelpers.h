@@ -19,6 +19,9 @@
 
 namespace qsw {
 
+// "localhost", "::1" or an address in 127.0.0.0/8 (as QUrl normalises hosts).
+bool isLoopbackHost(const QString& host);
+
 // The query as a map from name to value, percent-escapes decoded. A piece without "=" is skipped,
 // text after a second "=" is dropped, a piece whose name or value does not decode is skipped, and a
 // later piece replaces an earlier one of the same name. Absent when the URL has no query at all;

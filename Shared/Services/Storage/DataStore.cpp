@@ -8,6 +8,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
+#include "platform/KeychainStore.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
@@ -90,8 +91,13 @@ DataStore::DataStore(Options options)
 
 DataStore::~DataStore() = default;
 
+DataStore::Keychain DataStore::keychainOf(const KeychainStore& store) {
+    return Keychain{[store](const QString& account) { store.deleteItem(account); },
+                    [store](const QUuid& id) { store.deleteAll(id); }};
+}
+
 DataStore& DataStore::shared() {
-    static DataStore store(Options{sharedProgram(), {}, nullptr, {}});
+    static DataStore store(Options{sharedProgram(), {}, nullptr, keychainOf(KeychainStore::apiKeys())});
     return store;
 }
 

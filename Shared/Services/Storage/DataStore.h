@@ -61,6 +61,8 @@
 
 namespace orv {
 
+class KeychainStore;
+
 class NotificationCenter;
 
 class DataStore {
@@ -121,8 +123,10 @@ public:
     InsightsStore& storedInsights() { return m_storedInsights; }
     VersionEventsStore& versionEvents() { return m_versionEvents; }
     AIUsageStore& aiUsage() { return m_aiUsage; }
-    // Stand-in for the keychain of later work; replaceable (tests inject failures here).
+    // Replaceable (tests inject failures here).
     void setKeychain(Keychain keychain) { m_keychain = std::move(keychain); }
+    // The removal calls of a keychain store; shared() uses the API-key store of the desktop keyring.
+    static Keychain keychainOf(const KeychainStore& store);
 
     // ---- the configuration ----
     const QList<Account>& accounts() const { return m_accounts; }

@@ -1,0 +1,53 @@
+#pragma once
+// Readers over App Store Connect's JSON:API documents. The client parses every answer into a plain
+// JSON object and picks values out of it by key, testing each value's type: a value of another type,
+// null included, counts as absent. Pure functions; safe on any thread.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "Model/Listing/ListingScreenshot.h"
+#include "Model/Listing/ListingVersion.h"
+#include "Model/Reviews/CustomerReview.h"
+
+namespace orv {
+
+class ASCDocument {
+public:
+    ASCDocument() = delete;
+
+    // The objects of the document's "data" array, in order; anything else gives an empty list and
+    // non-object elements are skipped.
+    static QList<QJsonObject> dataObjects(const QJsonObject& document);
+    // The document's "data" when it is an object.
+    static std::optional<QJsonObject> dataObject(const std::optional<QJsonObject>& document);
+
+    // A date and time to the second with a zone designator ("2024-03-01T10:00:00Z", "+02:00");
+    // anything else, fractional seconds included, gives nothing.
+    static std::optional<QDateTime> dateTime(const QJsonValue& value);
+    // An integral JSON number.
+    static std::optional<qint64> integer(const QJsonValue& value);
+
+    // An App Store version resource; nothing when "id" is not a string.
+    static std::optional<ListingVersion> listingVersion(const QJsonObject& resource);
+    // The versions of a page's "data" array, undecodable ones skipped.
+    static QList<ListingVersion> versions(const QJsonObject& document);
+
+    // Whether an app info (or version) resource is live: "state", else "appStoreState", is
+    // "READY_FOR_SALE" or "READY_FOR_DISTRIBUTION".
+    static bool isLiveResource(const QJsonObject& resource);
+    // The first live app info of the document, else the first one; its id when it is a string.
+    static std::optional<QString> liveAppInfoID(const QJsonObject& document);
+    // data.attributes.primaryLocale of an app read.
+    static std::optional<QString> primaryLocale(const QJsonObject& document);
+
+    // One "customerReviewResponses" resource; nothing when the type differs or id, attributes or
+    // responseBody is missing.
+    static std::optional<CustomerReview::Response> reviewResponse(const QJsonObject& resource);
+    // One "appScreenshots" resource; nothing without a string id.
+    static std::optional<ListingScreenshot> screenshot(const QJsonObject& resource);
+};
+
+}  // namespace orv

@@ -1,0 +1,36 @@
+#pragma once
+// How an App Store Connect failure becomes the one sentence a user sees: a 403 on an endpoint that
+// needs a key role names the role the key lacks; otherwise App Store Connect's own words (detail,
+// then title); otherwise the error's own description — for our ASCError its "Malformed ASC
+// response: ..." text, never a generic one. Pure functions that never fail.
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <optional>
+
+#include "Model/Accounts/ASCKeyAccess.h"
+
+namespace orv {
+
+class ASCErrorText {
+public:
+    ASCErrorText() = delete;
+
+    // The first object of the error document's "errors" array.
+    static std::optional<QJsonObject> firstError(const std::exception& error);
+    // That object's "code" when it is a string.
+    static std::optional<QString> errorCode(const std::exception& error);
+    // The capability whose lack explains a 403 (no code or "FORBIDDEN_ERROR"), by its tagged endpoint.
+    static std::optional<ASCKeyAccess> deniedAccess(const std::exception& error);
+    static std::optional<ASCKeyAccess> deniedAccess(const std::exception_ptr& error);
+    static QString message(const std::exception& error);
+    static QString message(const std::exception_ptr& error);
+    // Every error entry as "title — detail", joined with "; "; none when there is no text.
+    static std::optional<QString> details(const std::exception& error);
+    static QString keyRoleMessage(ASCKeyAccess access);
+    // analyticsReports and listing, in that order, that `refused` lacks.
+    static QList<ASCKeyAccess> missing(const QList<ASCKeyAccess>& refused);
+};
+
+}  // namespace orv

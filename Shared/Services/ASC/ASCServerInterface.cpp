@@ -1,0 +1,251 @@
+#include "Services/ASC/ASCServerInterface.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <cmath>
+#include <limits>
+
+#include "Model/ASC/ASCDocument.h"
+#include "Model/ASC/ASCError.h"
+#include "Services/ASC/ASCTokenSigner.h"
+#include "platform/AppLog.h"
+#include "utils/DomainError.h"
+#include "utils/HTTPError.h"
+#include "utils/TransportError.h"
+#include "utils/URLHelpers.h"
+
+namespace orv {
+
+namespace {
+
+constexpr double distantPast = std::numeric_limits<double>::lowest();
+constexpr int maxOverloadRepeats = 4;
+
+void realSleep(double seconds, const qsw::CancelToken& cancel) {
+    const qint64 end = QDateTime::currentMSecsSinceEpoch() + qint64(seconds * 1000);
+    while (true) {
+        if (cancel.isCancelled()) throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("Cancelled"));
+        const qint64 left = end - QDateTime::currentMSecsSinceEpoch();
+        if (left <= 0) return;
+        QThread::msleep(ulong(std::min<qint64>(left, 50)));
+    }
+}
+
+}  // namespace
+
+QUrl ASCServerInterface::apiBaseURL() {
+    static const QUrl standard(QStringLiteral("https://api.appstoreconnect.apple.com"));
+    const QString value = qEnvironmentVariable("ORVENNA_ASC_BASE_URL");
+    if (value.isEmpty()) return standard;
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool allowed = url.isValid() && !url.host().isEmpty() &&
+                         (scheme == QLatin1String("https") ||
+                          (scheme == QLatin1String("http") && qsw::isLoopbackHost(url.host())));
+    if (!allowed) {
+        ORV_LOG(QStringLiteral("ASC: ignoring ORVENNA_ASC_BASE_URL, only https or loopback http is accepted"));
+        return standard;
+    }
+    QUrl root = url;
+    root.setPath(QString());
+    root.setQuery(QString());
+    root.setFragment(QString());
+    return root;
+}
+
+ASCServerInterface::ASCServerInterface(Account account, KeychainStore keychain, Purpose purpose,
+                                       std::optional<OnceKey> onceKey, QObject* parent)
+    : BaseServerInterface(parent),
+      m_account(std::move(account)),
+      m_keychain(std::move(keychain)),
+      m_purpose(purpose),
+      m_onceKey(std::move(onceKey)),
+      m_tokenExpiry(distantPast),
+      m_clock([] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }),
+      m_sleeper(realSleep) {
+    setBaseURL(apiBaseURL());
+}
+
+ASCServerInterface::~ASCServerInterface() {
+    cancelAllAndWait();
+}
+
+double ASCServerInterface::retryBaseDelay() const {
+    QMutexLocker lock(&m_settingsMutex);
+    return m_retryBaseDelay;
+}
+
+void ASCServerInterface::setRetryBaseDelay(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return;
+    QMutexLocker lock(&m_settingsMutex);
+    m_retryBaseDelay = seconds;
+}
+
+void ASCServerInterface::setClock(Clock clock) {
+    QMutexLocker lock(&m_settingsMutex);
+    m_clock = std::move(clock);
+}
+
+void ASCServerInterface::setSleeper(Sleeper sleeper) {
+    QMutexLocker lock(&m_settingsMutex);
+    m_sleeper = std::move(sleeper);
+}
+
+double ASCServerInterface::now() const {
+    QMutexLocker lock(&m_settingsMutex);
+    return m_clock();
+}
+
+void ASCServerInterface::wait(double seconds, const qsw::CancelToken& cancel) const {
+    Sleeper sleeper;
+    {
+        QMutexLocker lock(&m_settingsMutex);
+        sleeper = m_sleeper;
+    }
+    if (cancel.isCancelled()) throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("Cancelled"));
+    sleeper(seconds, cancel);
+}
+
+double ASCServerInterface::tokenExpiry() const {
+    QMutexLocker lock(&m_tokenMutex);
+    return m_tokenExpiry;
+}
+
+void ASCServerInterface::dropToken() {
+    QMutexLocker lock(&m_tokenMutex);
+    m_tokenExpiry = distantPast;
+}
+
+void ASCServerInterface::logListingKey(const QString& keyID, bool listingKey) const {
+    const QString shown = keyID.isEmpty() ? QStringLiteral("none") : QStringLiteral("\u2026") + keyID.right(4);
+    ORV_LOG(QStringLiteral("ASC: listing requests for ") +
+            AppLog::reference(QStringLiteral("acct"), KeychainStore::mainKeyAccount(m_account.id)) +
+            QStringLiteral(" use its ") + (listingKey ? QStringLiteral("listing key ") : QStringLiteral("main key ")) +
+            shown);
+}
+
+void ASCServerInterface::refreshTokenIfNeeded() {
+    QMutexLocker lock(&m_tokenMutex);
+    const double current = now();
+    if (current <= m_tokenExpiry - 60) return;
+
+    QString keyID;
+    QString pem;
+    if (m_onceKey) {
+        keyID = m_onceKey->keyId;
+        pem = m_onceKey->pem;
+    } else if (m_purpose == Purpose::listing && m_account.listingKeyId) {
+        pem = m_keychain.string(KeychainStore::listingKeyAccount(m_account.id));
+        keyID = *m_account.listingKeyId;
+        logListingKey(keyID, true);
+    } else {
+        pem = m_keychain.string(KeychainStore::mainKeyAccount(m_account.id));
+        keyID = m_account.keyId;
+        if (m_purpose == Purpose::listing) logListingKey(keyID, false);
+    }
+    const QString token = ASCTokenSigner::makeToken(keyID, m_account.issuerId, pem, current, tokenLifetime);
+    setAccessToken(token);
+    m_tokenExpiry = current + tokenLifetime;
+}
+
+bool ASCServerInterface::isRetryable(int status, HTTPMethod method) {
+    const bool overload = status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+    return overload && (method != HTTPMethod::post || status == 429);
+}
+
+std::exception_ptr ASCServerInterface::tagging(std::exception_ptr error, const QString& endpoint) {
+    if (qsw::httpStatusCode(error) != 403) return error;
+    try {
+        std::rethrow_exception(error);
+    } catch (const qsw::DomainError& domainError) {
+        QVariantMap info = domainError.userInfo();
+        info.insert(QString::fromLatin1(endpointKey), endpoint);
+        return std::make_exception_ptr(qsw::DomainError(domainError.domain(), domainError.code(), info));
+    } catch (...) {
+        return error;
+    }
+}
+
+std::optional<QJsonObject> ASCServerInterface::send(const QString& path, HTTPMethod method,
+                                                    const std::optional<QJsonObject>& body, const Query& query,
+                                                    const std::optional<QUrl>& overrideURL,
+                                                    const qsw::CancelToken& cancel) {
+    int repeats = 0;
+    bool resigned = false;
+    std::optional<RequestOptionMap> options;
+    if (overrideURL) options = RequestOptionMap{{RequestOptions::overrideURL, *overrideURL}};
+    const QVariant payload = body ? QVariant::fromValue(*body) : QVariant();
+    while (true) {
+        std::exception_ptr failure;
+        try {
+            refreshTokenIfNeeded();
+            const Reply reply = sendRequest(path, payload, {}, query, options, method, cancel);
+            if (!reply.map) return std::nullopt;
+            return QJsonObject::fromVariantMap(*reply.map);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<int> status = qsw::httpStatusCode(failure);
+        if (status == 401 && !resigned) {
+            dropToken();
+            wait(retryBaseDelay(), cancel);
+            resigned = true;
+            continue;
+        }
+        if (status && isRetryable(*status, method) && repeats < maxOverloadRepeats) {
+            wait(retryBaseDelay() * std::pow(2.0, repeats), cancel);
+            ++repeats;
+            continue;
+        }
+        std::rethrow_exception(tagging(failure, path));
+    }
+}
+
+QUrl ASCServerInterface::requireBaseURL(const QString& path) const {
+    const auto base = baseURL();
+    if (!base || !base->isValid() || base->host().isEmpty())
+        throw ASCError::malformedResponse(path + QStringLiteral(": no base URL"));
+    return *base;
+}
+
+bool ASCServerInterface::isSameOrigin(const QUrl& link) const {
+    const auto base = baseURL();
+    if (!base || !link.isValid()) return false;
+    const QString scheme = link.scheme().toLower();
+    return scheme == base->scheme().toLower() && link.host().compare(base->host(), Qt::CaseInsensitive) == 0 &&
+           link.port(scheme == QLatin1String("https") ? 443 : 80) ==
+               base->port(scheme == QLatin1String("https") ? 443 : 80);
+}
+
+QJsonObject ASCServerInterface::getDocument(const QString& path, const Query& query, const qsw::CancelToken& cancel) {
+    requireBaseURL(path);
+    const auto document = send(path, HTTPMethod::get, std::nullopt, query, std::nullopt, cancel);
+    if (!document) throw ASCError::malformedResponse(path + QStringLiteral(": empty body"));
+    return *document;
+}
+
+QList<QJsonObject> ASCServerInterface::getAllPages(const QString& path, const Query& query,
+                                                   const qsw::CancelToken& cancel) {
+    requireBaseURL(path);
+    QList<QJsonObject> result;
+    QSet<QString> followed;
+    std::optional<QJsonObject> page = send(path, HTTPMethod::get, std::nullopt, query, std::nullopt, cancel);
+    while (page) {
+        result.append(ASCDocument::dataObjects(*page));
+        const QJsonValue next = page->value(QLatin1String("links")).toObject().value(QLatin1String("next"));
+        if (!next.isString()) break;
+        const QUrl link(next.toString(), QUrl::StrictMode);
+        if (!link.isValid()) break;
+        if (!isSameOrigin(link) || followed.contains(next.toString()))
+            throw ASCError::malformedResponse(path + QStringLiteral(": invalid next page"));
+        followed.insert(next.toString());
+        page = send(path, HTTPMethod::get, std::nullopt, {}, link, cancel);
+        // A page that comes back empty would silently shorten the list.
+        if (!page) throw ASCError::malformedResponse(path + QStringLiteral(": empty page"));
+    }
+    return result;
+}
+
+}  // namespace orv

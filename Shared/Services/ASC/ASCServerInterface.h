@@ -1,0 +1,168 @@
+#pragma once
+// The one client through which the programs talk to the App Store Connect API. One instance serves
+// one account for one purpose (`general`, or `listing`: signed with the account's listing key when
+// it has one). It signs ES256 tokens with the account's .p8 key from the keychain, reuses a token
+// while more than 60 of its 1140 seconds remain, and runs every request under one rule:
+//   - a 401 drops the token, waits retryBaseDelay and tries once more;
+//   - 429, 500, 502, 503, 504 are repeated after 1, 2, 4, 8 × retryBaseDelay (a POST after 429
+//     only);
+//   - every other failure is thrown; a 403 carries the request path under "ascEndpoint" so that the
+//     key-role texts (ASCErrorText) can name the missing capability.
+// HTTP failures are qsw::DomainError in the HTTP error domain with the status as code and the
+// decoded error document under QSWServerInterfaceError::responseKey.
+//
+// Identifiers placed in a path are percent-encoded as one segment; query values are encoded by the
+// package client; a next-page link is followed only on the base URL's own scheme, host and port.
+//
+// Threads: every operation is a blocking call for a worker thread and takes a cancel token; a
+// cancel during a wait or a transfer ends the call with qsw::TransportError (cancelled). Several
+// calls may run at once; the token state is guarded by m_tokenMutex. The clock and the waits are
+// injected so tests never sleep. The owner keeps the client while calls run on it.
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "Model/ASC/ASCAccessType.h"
+#include "Model/ASC/ASCApp.h"
+#include "Model/ASC/ASCReportRequest.h"
+#include "Model/ASC/SalesReportDownload.h"
+#include "Model/ASC/ScreenshotReservation.h"
+#include "Model/Accounts/Account.h"
+#include "Model/Listing/ListingScreenshot.h"
+#include "Model/Listing/ListingVersion.h"
+#include "Model/Reviews/CustomerReview.h"
+#include "Model/Sales/SalesReportKind.h"
+#include "Services/ASC/BaseServerInterface.h"
+#include "platform/KeychainStore.h"
+#include "utils/CancelToken.h"
+
+namespace orv {
+
+class ASCServerInterface : public BaseServerInterface {
+    Q_OBJECT
+public:
+    enum class Purpose { general, listing };
+    struct OnceKey {
+        QString keyId;
+        QString pem;
+    };
+    using Query = QueryPairs;
+    // Seconds since 1970.
+    using Clock = std::function<double()>;
+    // Waits `seconds`; throws qsw::TransportError (cancelled) when `cancel` is set meanwhile.
+    using Sleeper = std::function<void(double seconds, const qsw::CancelToken& cancel)>;
+
+    static constexpr double tokenLifetime = 1140;
+    static constexpr const char* endpointKey = "ascEndpoint";
+
+    // "https://api.appstoreconnect.apple.com", or ORVENNA_ASC_BASE_URL when that is an https URL or
+    // an http URL of a loopback host (anything else is ignored with a log line).
+    static QUrl apiBaseURL();
+
+    // Sets the base URL to apiBaseURL(), the retry base delay to 1 second, the real clock and waits.
+    ASCServerInterface(Account account, KeychainStore keychain, Purpose purpose = Purpose::general,
+                       std::optional<OnceKey> onceKey = std::nullopt, QObject* parent = nullptr);
+    ~ASCServerInterface() override;
+
+    const Account& account() const { return m_account; }
+    Purpose purpose() const { return m_purpose; }
+    double retryBaseDelay() const;
+    // Finite and not negative; other values are ignored.
+    void setRetryBaseDelay(double seconds);
+    void setClock(Clock clock);
+    void setSleeper(Sleeper sleeper);
+    // Seconds since 1970; the distant past (lowest double) while no token is cached.
+    double tokenExpiry() const;
+
+    // Signs a new token unless the cached one has more than 60 seconds left. Throws
+    // KeychainStoreError and ASCTokenSignerError unchanged; the cached state is kept on failure.
+    void refreshTokenIfNeeded();
+
+    static bool isRetryable(int status, HTTPMethod method);
+    // A 403 HTTP error gains (or has replaced) "ascEndpoint" = endpoint; anything else is returned
+    // unchanged.
+    static std::exception_ptr tagging(std::exception_ptr error, const QString& endpoint);
+
+    // One request under the rule above; the answer's JSON object, or none for an empty body.
+    // `path` labels the request for tagging; `overrideURL`, when given, is the whole URL.
+    std::optional<QJsonObject> send(const QString& path, HTTPMethod method,
+                                    const std::optional<QJsonObject>& body = std::nullopt,
+                                    const Query& query = {}, const std::optional<QUrl>& overrideURL = std::nullopt,
+                                    const qsw::CancelToken& cancel = {});
+
+    // ---- generic reads ----
+    // One GET; an empty answer fails with path + ": empty body".
+    QJsonObject getDocument(const QString& path, const Query& query = {}, const qsw::CancelToken& cancel = {});
+    // The "data" objects of every page in order. A first page without a body gives an empty list;
+    // a later page without one fails with path + ": empty page"; a next link off the base URL's
+    // origin, or one followed before, fails with path + ": invalid next page".
+    QList<QJsonObject> getAllPages(const QString& path, const Query& query = {}, const qsw::CancelToken& cancel = {});
+
+    // ---- apps and analytics report requests ----
+    QList<ASCApp> apps(const qsw::CancelToken& cancel = {});
+    QList<ASCReportRequest> reportRequests(const QString& appID, const qsw::CancelToken& cancel = {});
+    ASCReportRequest createReportRequest(const QString& appID, ASCAccessType accessType,
+                                         const qsw::CancelToken& cancel = {});
+    // The apps, in the given order, without a live ONGOING request; apps whose read fails are left
+    // out. Never throws (apart from a cancel).
+    QStringList reportRequests(const QStringList& forApps, const qsw::CancelToken& cancel = {});
+
+    // ---- versions ----
+    QList<ListingVersion> appStoreVersions(const QString& appID, const qsw::CancelToken& cancel = {});
+    // The new version's id, or none when the answer names none.
+    std::optional<QString> createVersion(const QString& appID, const QString& platform, const QString& versionString,
+                                         const qsw::CancelToken& cancel = {});
+
+    // ---- customer review responses ----
+    CustomerReview::Response createReviewResponse(const QString& reviewID, const QString& body,
+                                                  const qsw::CancelToken& cancel = {});
+    void deleteReviewResponse(const QString& id, const qsw::CancelToken& cancel = {});
+
+    // ---- sales reports ----
+    SalesReportDownload salesReport(const QString& vendorNumber, SalesReportKind kind, const QString& date,
+                                    const qsw::CancelToken& cancel = {});
+
+    // ---- screenshots ----
+    ScreenshotReservation reserveScreenshot(const QString& setID, const QString& fileName, qint64 fileSize,
+                                            const qsw::CancelToken& cancel = {});
+    void commitScreenshot(const QString& id, const QString& checksum, const qsw::CancelToken& cancel = {});
+    ListingScreenshot screenshot(const QString& id, const qsw::CancelToken& cancel = {});
+    // A 404 counts as done: the screenshot is already gone.
+    void deleteScreenshot(const QString& id, const qsw::CancelToken& cancel = {});
+    // Sends one reserved part: https addresses only, never with the bearer token, the reservation's
+    // headers without Authorization or hop-by-hop fields. Throws the HTTP error of a refused part.
+    void uploadScreenshotPart(const ScreenshotReservation::Part& part, const QByteArray& bytes,
+                              const qsw::CancelToken& cancel = {});
+
+    // A path segment for an identifier.
+    static QString segment(const QString& identifier) { return pathSegment(identifier); }
+
+private:
+    void wait(double seconds, const qsw::CancelToken& cancel) const;
+    void dropToken();
+    double now() const;
+    QUrl requireBaseURL(const QString& path) const;
+    bool isSameOrigin(const QUrl& link) const;
+    void logListingKey(const QString& keyID, bool listingKey) const;
+
+    const Account m_account;
+    const KeychainStore m_keychain;
+    const Purpose m_purpose;
+    const std::optional<OnceKey> m_onceKey;
+
+    mutable QMutex m_tokenMutex;
+    double m_tokenExpiry;  // guarded by m_tokenMutex
+
+    mutable QMutex m_settingsMutex;
+    double m_retryBaseDelay = 1.0;  // guarded by m_settingsMutex
+    Clock m_clock;                  // guarded by m_settingsMutex
+    Sleeper m_sleeper;              // guarded by m_settingsMutex
+};
+
+}  // namespace orv

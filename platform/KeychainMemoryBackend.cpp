@@ -1,0 +1,48 @@
+#include "platform/KeychainMemoryBackend.h"
+
+#include "platform/KeychainStoreError.h"
+
+namespace orv {
+
+int KeychainMemoryBackend::store(const QString& service, const QString& account, const QByteArray& secret) {
+    QMutexLocker lock(&m_mutex);
+    if (m_failure) return m_failure;
+    m_items.insert({service, account}, secret);
+    return KeychainStoreError::success;
+}
+
+int KeychainMemoryBackend::lookup(const QString& service, const QString& account, QByteArray& secret) {
+    QMutexLocker lock(&m_mutex);
+    ++m_lookups;
+    if (m_failure) return m_failure;
+    const auto it = m_items.constFind({service, account});
+    if (it == m_items.constEnd()) return KeychainStoreError::itemNotFound;
+    secret = *it;
+    return KeychainStoreError::success;
+}
+
+int KeychainMemoryBackend::remove(const QString& service, const QString& account) {
+    QMutexLocker lock(&m_mutex);
+    if (m_failure) return m_failure;
+    return m_items.remove({service, account}) ? KeychainStoreError::success : KeychainStoreError::itemNotFound;
+}
+
+int KeychainMemoryBackend::accounts(const QString& service, QStringList& accounts) {
+    QMutexLocker lock(&m_mutex);
+    if (m_failure) return m_failure;
+    for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it)
+        if (it.key().first == service) accounts.append(it.key().second);
+    return KeychainStoreError::success;
+}
+
+void KeychainMemoryBackend::failWith(int status) {
+    QMutexLocker lock(&m_mutex);
+    m_failure = status;
+}
+
+int KeychainMemoryBackend::lookupCount() const {
+    QMutexLocker lock(&m_mutex);
+    return m_lookups;
+}
+
+}  // namespace orv

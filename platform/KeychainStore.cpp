@@ -1,0 +1,66 @@
+#include "platform/KeychainStore.h"
+
+#include <QStringDecoder>
+
+#include "platform/KeychainSecretService.h"
+#include "platform/KeychainStoreError.h"
+
+namespace orv {
+
+KeychainStore::KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend)
+    : m_service(std::move(service)), m_backend(std::move(backend)) {}
+
+std::shared_ptr<KeychainBackend> KeychainStore::secretServiceBackend() {
+    static const auto backend = std::make_shared<KeychainSecretService>();
+    return backend;
+}
+
+KeychainStore KeychainStore::apiKeys(std::shared_ptr<KeychainBackend> backend) {
+    return KeychainStore(QString::fromLatin1(apiKeysService), std::move(backend));
+}
+
+KeychainStore KeychainStore::openRouterKey(std::shared_ptr<KeychainBackend> backend) {
+    return KeychainStore(QString::fromLatin1(openRouterService), std::move(backend));
+}
+
+QString KeychainStore::mainKeyAccount(const QUuid& accountID) {
+    return accountID.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString KeychainStore::listingKeyAccount(const QUuid& accountID) {
+    return mainKeyAccount(accountID) + QStringLiteral("/listing");
+}
+
+void KeychainStore::set(const QString& secret, const QString& account) const {
+    const int status = m_backend->store(m_service, account, secret.toUtf8());
+    if (status != KeychainStoreError::success) throw KeychainStoreError::unexpectedStatus(status);
+}
+
+QString KeychainStore::string(const QString& account) const {
+    QByteArray bytes;
+    const int status = m_backend->lookup(m_service, account, bytes);
+    if (status == KeychainStoreError::itemNotFound) throw KeychainStoreError::notFound();
+    if (status != KeychainStoreError::success) throw KeychainStoreError::unexpectedStatus(status);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw KeychainStoreError::badData();
+    return text;
+}
+
+void KeychainStore::deleteItem(const QString& account) const {
+    const int status = m_backend->remove(m_service, account);
+    if (status != KeychainStoreError::success && status != KeychainStoreError::itemNotFound)
+        throw KeychainStoreError::unexpectedStatus(status);
+}
+
+void KeychainStore::deleteAll(const QUuid& under) const {
+    QStringList names;
+    const int status = m_backend->accounts(m_service, names);
+    if (status == KeychainStoreError::itemNotFound) return;
+    if (status != KeychainStoreError::success) throw KeychainStoreError::unexpectedStatus(status);
+    const QString prefix = mainKeyAccount(under) + QLatin1Char('/');
+    for (const QString& name : names)
+        if (name.startsWith(prefix)) deleteItem(name);
+}
+
+}  // namespace orv

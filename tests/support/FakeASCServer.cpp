@@ -1,0 +1,127 @@
+#include "support/FakeASCServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace orvtest {
+
+QJsonObject FakeASCServer::Request::json() const {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+}
+
+std::string FakeASCServer::Request::header(const std::string& name) const {
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+std::string FakeASCServer::Request::query(const std::string& name) const {
+    const auto mark = target.find('?');
+    if (mark == std::string::npos) return {};
+    const QUrlQuery items(QString::fromStdString(target.substr(mark + 1)));
+    for (const auto& [key, value] : items.queryItems(QUrl::FullyDecoded))
+        if (key == QString::fromStdString(name)) return value.toStdString();
+    return {};
+}
+
+FakeASCServer::FakeASCServer() {
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    auto& server = m_http.server();
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Patch(".*", handler);
+    server.Put(".*", handler);
+    server.Delete(".*", handler);
+    m_http.start();
+}
+
+FakeASCServer::~FakeASCServer() = default;
+
+QUrl FakeASCServer::baseURL() const {
+    return m_http.url();
+}
+
+QString FakeASCServer::nextLink(const QString& pathAndQuery) const {
+    return m_http.url(pathAndQuery).toString();
+}
+
+FakeASCServer& FakeASCServer::on(const std::string& method, const std::string& path, Answer answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script[{method, path}].push_back(std::move(answer));
+    return *this;
+}
+
+FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::string& path, int status,
+                                     const QJsonObject& body) {
+    return on(method, path, json(status, body));
+}
+
+FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
+    return Answer{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false};
+}
+
+FakeASCServer::Answer FakeASCServer::empty(int status) {
+    return Answer{status, {}, "application/json", {}, false};
+}
+
+FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, const QString& title,
+                                           const QString& detail) {
+    QJsonObject entry{{QStringLiteral("status"), QString::number(status)}};
+    if (!code.isEmpty()) entry.insert(QStringLiteral("code"), code);
+    if (!title.isEmpty()) entry.insert(QStringLiteral("title"), title);
+    if (!detail.isEmpty()) entry.insert(QStringLiteral("detail"), detail);
+    return json(status, QJsonObject{{QStringLiteral("errors"), QJsonArray{entry}}});
+}
+
+FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body, const std::string& contentType) {
+    return Answer{status, body, contentType, {}, false};
+}
+
+FakeASCServer::Answer FakeASCServer::dropped() {
+    Answer answer;
+    answer.dropConnection = true;
+    return answer;
+}
+
+QJsonObject FakeASCServer::page(const QJsonArray& data, const QString& next) {
+    QJsonObject document{{QStringLiteral("data"), data}};
+    if (!next.isEmpty())
+        document.insert(QStringLiteral("links"), QJsonObject{{QStringLiteral("next"), next}});
+    return document;
+}
+
+std::vector<FakeASCServer::Request> FakeASCServer::requests() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+}
+
+std::vector<FakeASCServer::Request> FakeASCServer::requests(const std::string& method, const std::string& path) const {
+    std::vector<Request> result;
+    for (const Request& request : requests())
+        if (request.method == method && request.path == path) result.push_back(request);
+    return result;
+}
+
+void FakeASCServer::handle(const httplib::Request& request, httplib::Response& response) {
+    Answer answer = error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Not found"),
+                          QStringLiteral("No scripted answer."));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_log.push_back({request.method, request.path, request.target, request.headers, request.body});
+        auto it = m_script.find({request.method, request.path});
+        if (it != m_script.end() && !it->second.empty()) {
+            answer = it->second.front();
+            if (it->second.size() > 1) it->second.erase(it->second.begin());
+        }
+    }
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (answer.dropConnection) {
+        response.set_content_provider(
+            1024, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    if (!answer.body.isEmpty()) response.set_content(answer.body.toStdString(), answer.contentType);
+}
+
+}  // namespace orvtest

@@ -1,0 +1,80 @@
+#pragma once
+// A stand-in for the App Store Connect API on loopback: real HTTP (cpp-httplib), answers scripted
+// per method and path, fault injection, and a log of every request. Suites for the client, the sync
+// engine, sales, the agent and the MCP server share it.
+//
+// Scripting: `on(method, path, answer)` queues answers for that request; each request takes the
+// next queued answer, and the last one keeps answering once the queue is down to it. Paths are
+// matched without the query. An unscripted request gets 404 with an App Store Connect error
+// document. `nextLink` gives an absolute next-page address on this server.
+//
+// Threads: scripting and reading the log are safe while requests run.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/LocalHTTPServer.h"
+
+namespace orvtest {
+
+class FakeASCServer {
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        std::string contentType = "application/json";
+        std::map<std::string, std::string> headers;
+        // Announces a body and closes the connection before sending it.
+        bool dropConnection = false;
+    };
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string target;  // path and query as sent
+        httplib::Headers headers;
+        std::string body;
+
+        QJsonObject json() const;
+        std::string header(const std::string& name) const;
+        // The decoded value of one query item, or "" when absent.
+        std::string query(const std::string& name) const;
+    };
+
+    FakeASCServer();
+    ~FakeASCServer();
+
+    // "http://127.0.0.1:<port>" with an empty path.
+    QUrl baseURL() const;
+    // An absolute address on this server.
+    QString nextLink(const QString& pathAndQuery) const;
+
+    FakeASCServer& on(const std::string& method, const std::string& path, Answer answer);
+    FakeASCServer& onJSON(const std::string& method, const std::string& path, int status, const QJsonObject& body);
+
+    static Answer json(int status, const QJsonObject& body);
+    static Answer empty(int status);
+    // {"errors":[{"status", "code", "title", "detail"}]}.
+    static Answer error(int status, const QString& code = {}, const QString& title = {}, const QString& detail = {});
+    static Answer bytes(int status, const QByteArray& body, const std::string& contentType);
+    static Answer dropped();
+    // {"data":[...], "links":{"next": next}} (no "links" when next is empty).
+    static QJsonObject page(const QJsonArray& data, const QString& next = {});
+
+    std::vector<Request> requests() const;
+    std::vector<Request> requests(const std::string& method, const std::string& path) const;
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+
+    LocalHTTPServer m_http;
+    mutable std::mutex m_mutex;
+    std::map<std::pair<std::string, std::string>, std::vector<Answer>> m_script;  // guarded by m_mutex
+    std::vector<Request> m_log;                                                  // guarded by m_mutex
+};
+
+}  // namespace orvtest
