@@ -25,6 +25,21 @@ void drainEvents() {
 
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/orvtest-XXXXXX")) {}
 
+ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_had)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
 QString bundleDir() {
 #ifdef ORV_BUNDLE_DIR
     return QStringLiteral(ORV_BUNDLE_DIR);

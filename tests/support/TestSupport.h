@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers shared by every test suite: temporary folders and waiting on the event loop
 // without sleeping.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 
 namespace orvtest {
 
@@ -26,5 +28,19 @@ private:
 
 // The folder holding the built executables (Orvenna, OrvennaAgent, orvenna-mcp).
 QString bundleDir();
+
+// Sets (or, with no value, removes) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<QByteArray> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 }  // namespace orvtest
