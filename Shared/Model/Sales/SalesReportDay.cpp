@@ -22,6 +22,23 @@ bool SalesReportDay::hasSales() const {
     return false;
 }
 
+void SalesReportDay::add(DailyMetric metric, double value, const std::optional<QString>& territory,
+                         const std::optional<QString>& device) {
+    metrics[metric] += value;
+    const auto addTo = [&](BreakdownDimension dimension, const std::optional<QString>& text) {
+        if (!text) return;
+        const QString trimmed = text->trimmed();
+        if (trimmed.isEmpty()) return;
+        breakdowns[metric][dimension][trimmed] += value;
+    };
+    addTo(BreakdownDimension::territory, territory);
+    addTo(BreakdownDimension::device, device);
+}
+
+void SalesReportDay::fillMissing(const QList<DailyMetric>& list) {
+    for (DailyMetric metric : list) metrics.try_emplace(metric, 0.0);
+}
+
 SalesReportDay SalesReportDay::fromJson(const json::Object& object) {
     SalesReportDay day;
     const QString metricsKey = QStringLiteral("metrics");

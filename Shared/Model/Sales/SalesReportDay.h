@@ -36,6 +36,14 @@ struct SalesReportDay {
     // Whether any metric differs from 0 (a NaN differs).
     bool hasSales() const;
 
+    // Adds `value` to the metric's total (from 0), then to its entry under the trimmed territory and
+    // the trimmed device, each only when present and not blank. A 0 still creates its entries, so a
+    // report row that sold nothing shows where it was reported.
+    void add(DailyMetric metric, double value, const std::optional<QString>& territory,
+             const std::optional<QString>& device);
+    // Sets each metric that has no key yet to 0: the day is covered by a report of that kind.
+    void fillMissing(const QList<DailyMetric>& metrics);
+
     static SalesReportDay fromJson(const json::Object& object);
     QJsonObject toJson() const;
 };

@@ -16,9 +16,10 @@ public:
     using Row = TSVTableRow;
 
     TSVTable() = default;
-    // Splits `text` into lines (LF, CRLF or CR) and skips empty ones. The first remaining line,
-    // split at each tab, gives the headers (a header named twice maps to its last position);
-    // every further line, split at each tab, is one row.
+    // Splits `text` into lines (LF, CRLF, CR, U+0085, U+2028 or U+2029) and skips empty ones; a line
+    // of blanks is not empty. The first remaining line, split at each tab, gives the headers (a
+    // header named twice maps to its last position); every further line, split at each tab, is one
+    // row. There is no quoting: quotes and backslashes are plain text.
     explicit TSVTable(const QString& text);
 
     // Row `index` of `rows`, ready for lookups by header name.

@@ -18,6 +18,16 @@ public:
     // reach it. An empty cell is an empty string, not absent.
     std::optional<QString> operator[](const QString& header) const;
 
+    // The number in the first of `headers` whose cell holds one, else 0. Missing and empty cells are
+    // passed over, as is any cell parseNumber refuses.
+    double number(const QStringList& headers) const;
+
+    // A report cell as a number: every "," (a thousands separator) removed, then the rest read whole
+    // as a C-locale decimal, whatever the process locale. Blanks around the number, other text after
+    // it, and results that are not finite ("nan", "inf", out of range) are refused, since a sum
+    // that took one in could never be written out again.
+    static std::optional<double> parseNumber(const QString& cell);
+
     QStringList cells;
     QHash<QString, int> columnIndex;
 };

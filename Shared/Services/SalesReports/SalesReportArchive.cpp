@@ -1,8 +1,44 @@
 #include "Services/SalesReports/SalesReportArchive.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include "Services/Formats/Gzip.h"
+#include "Services/SalesReports/SalesDayMapping.h"
+#include "Services/SalesReports/SalesFileWriting.h"
+#include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
+#include "platform/AppLog.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
+
+namespace {
+
+const QString kReportSuffix = QStringLiteral(".tsv.gz");
+
+QString accountReference(const QUuid& accountID) {
+    return AppLog::reference(QStringLiteral("acct"), json::uuidString(accountID));
+}
+
+QStringList entryNames(const DataPath& folder) {
+    return QDir(folder.path())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+}
+
+QString reportText(const DataPath& file) {
+    QFile f(file.path());
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The report file could not be opened."), 0, f.errorString());
+    const QByteArray bytes = gunzipped(f.readAll());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw Error(QStringLiteral("Segment data is not UTF-8"));
+    return text;
+}
+
+}  // namespace
 
 SalesReportArchive::SalesReportArchive(const DataPaths& paths)
     : m_paths(paths), m_root(paths.entry(QStringLiteral("sales-reports"))) {}
@@ -11,15 +47,95 @@ DataPath SalesReportArchive::accountFolder(const QUuid& accountID) const {
     return m_paths.accountFolder(QStringLiteral("sales-reports"), accountID);
 }
 
+DataPath SalesReportArchive::kindFolder(const QUuid& accountID, SalesReportKind kind) const {
+    return accountFolder(accountID).child(kind.rawValue());
+}
+
+QList<QUuid> SalesReportArchive::storedAccountIDs() const {
+    QList<QUuid> ids;
+    for (const QString& name : entryNames(m_root))
+        if (DataPaths::isAccountID(name)) ids.append(QUuid::fromString(name));
+    return ids;
+}
+
 std::optional<SalesReportImportState> SalesReportArchive::state(const QUuid& accountID) const {
     return JsonFileRead<SalesReportImportState>::read(
                accountFolder(accountID).child(QStringLiteral("state.json")))
         .value;
 }
 
+void SalesReportArchive::saveState(const SalesReportImportState& state, const QUuid& accountID) const {
+    writeSalesFile(accountFolder(accountID).child(QStringLiteral("state.json")),
+                   json::writeDocument(state.toJson(), false));
+}
+
 void SalesReportArchive::removeAccount(const QUuid& accountID) const {
     if (!accountFolder(accountID).removeRecursively())
         throw Error(QStringLiteral("The sales report archive of the account could not be deleted."));
+}
+
+void SalesReportArchive::remove(const QUuid& accountID) const {
+    try {
+        removeAccount(accountID);
+    } catch (const Error&) {
+    }
+}
+
+QStringList SalesReportArchive::days(const QUuid& accountID, SalesReportKind kind) const {
+    QStringList days;
+    for (const QString& name : entryNames(kindFolder(accountID, kind)))
+        if (name.endsWith(kReportSuffix)) days.append(name.chopped(kReportSuffix.size()));
+    days.sort();
+    return days;
+}
+
+void SalesReportArchive::write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
+                               const QString& day) const {
+    if (!DataPaths::isDay(day)) throw DataPathError::invalidComponent(day);
+    writeSalesFile(kindFolder(accountID, kind).child(day + kReportSuffix), report);
+}
+
+int SalesReportArchive::removeDays(const QUuid& accountID, const QString& day) const {
+    int removed = 0;
+    for (SalesReportKind kind : SalesReportKind::allCases()) {
+        const DataPath folder = kindFolder(accountID, kind);
+        for (const QString& listed : days(accountID, kind)) {
+            if (!(listed < day)) break;  // ascending
+            if (QFile::remove(folder.child(listed + kReportSuffix).path())) ++removed;
+        }
+    }
+    return removed;
+}
+
+std::map<QString, TSVTable> SalesReportArchive::tables(const QUuid& accountID, SalesReportKind kind) const {
+    std::map<QString, TSVTable> tables;
+    const DataPath folder = kindFolder(accountID, kind);
+    for (const QString& day : days(accountID, kind)) {
+        try {
+            tables.emplace(day, TSVTable(reportText(folder.child(day + kReportSuffix))));
+        } catch (const Error& e) {
+            ORV_LOG(QStringLiteral("Sales reports: couldn’t read %1 %2 for %3: %4")
+                        .arg(kind.rawValue(), day, accountReference(accountID), e.description()));
+        }
+    }
+    return tables;
+}
+
+SalesReportArchive::MappedDays SalesReportArchive::mappedDays(const QUuid& accountID,
+                                                              const QSet<QString>& appIDs,
+                                                              const ExchangeRates& rates) const {
+    const std::optional<SalesReportImportState> stored = state(accountID);
+    const auto input = [&](SalesReportKind kind) {
+        SalesDayMapping::KindInput in;
+        in.tables = tables(accountID, kind);
+        if (stored) {
+            const auto empty = stored->emptyDays.find(kind);
+            if (empty != stored->emptyDays.end()) in.emptyDays = empty->second;
+        }
+        return in;
+    };
+    return SalesDayMapping::map(input(SalesReportKind::sales), input(SalesReportKind::subscription),
+                                input(SalesReportKind::subscriptionEvent), appIDs, rates);
 }
 
 }  // namespace orv

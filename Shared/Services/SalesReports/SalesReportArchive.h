@@ -1,14 +1,28 @@
 #pragma once
 // The folder "sales-reports" of the data folder: one folder per App Store Connect account (named by
-// the account's UUID in upper-case canonical text) with the daily reports the agent's import
-// archived and its "state.json". This is the reading side every program shares: an account's import
-// state and the removal of an account's folder.
+// the account's UUID in upper-case canonical text) holding "state.json", the account's import state,
+// and one folder per report kind ("sales", "subscription", "subscriptionEvent") with one file per
+// day, "<yyyy-MM-dd>.tsv.gz": the day's report exactly as App Store Connect delivered it (gzip,
+// UTF-8, tab-separated, first line the column names). Report files are written whole and never
+// changed; they go when their day leaves the import's window or with the account's folder.
 //
-// A plain value over the folder; several may exist at once. Safe on any thread.
+// The agent's sales import is the only writer (one account at a time, on its sales worker); every
+// program reads. Atomic replacement means a reader sees the old or the new file, never a part.
+// A plain value over the folder; several may exist at once; no locks.
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
 #include <QUuid>
+#include <map>
 #include <optional>
 
+#include "Model/Sales/ExchangeRates.h"
+#include "Model/Sales/SalesReportDay.h"
 #include "Model/Sales/SalesReportImportState.h"
+#include "Model/Sales/SalesReportKind.h"
+#include "Services/Formats/TSVTable.h"
 #include "Services/Storage/DataPath.h"
 #include "Services/Storage/DataPaths.h"
 
@@ -16,17 +30,51 @@ namespace orv {
 
 class SalesReportArchive {
 public:
+    // App identifier -> day -> that app's figures.
+    using MappedDays = std::map<QString, std::map<QString, SalesReportDay>>;
+
     explicit SalesReportArchive(const DataPaths& paths);
 
     const DataPath& rootURL() const { return m_root; }
     DataPath accountFolder(const QUuid& accountID) const;
 
+    // The accounts that have a folder: entries whose names read as UUIDs, in listing order (not
+    // checked to be folders). Empty when the folder is missing or unreadable.
+    QList<QUuid> storedAccountIDs() const;
+
     // The account's import state; nothing, silently, when the file is missing or does not decode.
     std::optional<SalesReportImportState> state(const QUuid& accountID) const;
+    // Writes "state.json" (sorted keys, compact). Throws orv::Error when it cannot.
+    void saveState(const SalesReportImportState& state, const QUuid& accountID) const;
+
     // Deletes the account's folder with everything in it; throws orv::Error when something is left.
     void removeAccount(const QUuid& accountID) const;
+    // The same for callers that only tidy up: a failure is ignored.
+    void remove(const QUuid& accountID) const;
+
+    // The days archived for the kind, ascending: names ending ".tsv.gz" with that ending removed
+    // (the rest is not checked). Empty when the folder is missing or unreadable.
+    QStringList days(const QUuid& accountID, SalesReportKind kind) const;
+    // Stores one day's report bytes unchanged. `day` must be a canonical day (DataPathError
+    // otherwise); throws orv::Error when the file cannot be written.
+    void write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
+               const QString& day) const;
+    // Deletes every kind's report files of days before `day`; answers how many went (a file that
+    // could not be deleted is not counted).
+    int removeDays(const QUuid& accountID, const QString& day) const;
+
+    // Every archived report of the kind parsed, by day. A day whose file cannot be read, inflated or
+    // decoded as UTF-8 is left out and logged; never fails.
+    std::map<QString, TSVTable> tables(const QUuid& accountID, SalesReportKind kind) const;
+
+    // The account's archive mapped into per-app days (SalesDayMapping) for `appIDs`, with the state's
+    // empty days counting as covered. Reads only; never fails.
+    MappedDays mappedDays(const QUuid& accountID, const QSet<QString>& appIDs,
+                          const ExchangeRates& rates) const;
 
 private:
+    DataPath kindFolder(const QUuid& accountID, SalesReportKind kind) const;
+
     DataPaths m_paths;
     DataPath m_root;
 };

@@ -105,6 +105,10 @@ QString DataPaths::reportDocumentName(const QString& reportID) {
     return parts[0] + QLatin1Char('_') + parts[2] + QStringLiteral(".md");
 }
 
+bool DataPaths::isDay(const QString& text) {
+    return isCanonicalDay(text);
+}
+
 bool DataPaths::isComponent(const QString& text) {
     return !text.isEmpty() && text != QLatin1String(".") && text != QLatin1String("..") &&
            !text.contains(QLatin1Char('/')) && !text.contains(QChar(0));

@@ -52,6 +52,8 @@ public:
     static bool isReportID(const QString& text);
     // "<kind>_<day>.md" for a valid report identifier.
     static QString reportDocumentName(const QString& reportID);
+    // Canonical calendar days "yyyy-MM-dd" (2024-02-30 is refused), e.g. a daily report's file name.
+    static bool isDay(const QString& text);
     // A plain component: not empty, not "." or "..", no "/" and no NUL.
     static bool isComponent(const QString& text);
     static void checkComponent(const QString& text);

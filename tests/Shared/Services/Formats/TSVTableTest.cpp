@@ -57,3 +57,45 @@ TEST(TSVTable, RowBuiltFromCellsAndAHeaderMap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TSVTable, SplitsAtUnicodeLineEndsAndKeepsBlankLines) {
+    const TSVTable table(QString::fromUtf8("\n\na\tb\u2028\n1\t2\t\u0085 \t\u20293\r\n"));
+    EXPECT_EQ(table.headers, QStringList({"a", "b"}));
+    ASSERT_EQ(table.rows.size(), 3);
+    EXPECT_EQ(table.rows[0], QStringList({"1", "2", ""}));
+    EXPECT_EQ(table.rows[1], QStringList({" ", ""}));  // blanks are no empty line
+    EXPECT_EQ(table.rows[2], QStringList({"3"}));
+    EXPECT_EQ(table.row(0)["b"], QString("2"));
+}
+
+TEST(TSVTableNumber, ReadsCellsAsCLocaleDecimalsWithoutThousandsCommas) {
+    struct Case {
+        const char* cell;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"1,234.5", 1234.5}, {"1,200", 1200}, {"-0.99", -0.99}, {"+5", 5}, {"1e3", 1000}, {".5", 0.5},
+        {",", std::nullopt}, {"", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt},
+        {"5x", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+        {"1e999", std::nullopt}, {"٥", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(orv::TSVTableRow::parseNumber(QString::fromUtf8(c.cell)), c.expected);
+    }
+}
+
+TEST(TSVTableNumber, TakesTheFirstColumnThatHoldsANumber) {
+    const TSVTable table(QStringLiteral("Customer Price\tUnits\tNote\n\t3\tx\n 2\t4\n0.99\t1,200\n"));
+    const QStringList names{"Customer Price", "Units"};
+    EXPECT_EQ(table.row(0).number(names), 3);  // empty price
+    EXPECT_EQ(table.row(1).number(names), 4);  // price with a leading space
+    EXPECT_EQ(table.row(2).number(names), 0.99);
+    EXPECT_EQ(table.row(2).number({"Units"}), 1200);
+    EXPECT_EQ(table.row(0).number({"Note", "Missing"}), 0);
+    EXPECT_EQ(table.row(1).number({"Note"}), 0);  // short row
+}
+
+}  // namespace
