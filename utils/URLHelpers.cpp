@@ -129,19 +129,6 @@ std::pair<QByteArray, HTTPURLResponse> load(const QUrl& url, const QMap<QString,
 
 }  // namespace
 
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
-        return true;
-    // 127.0.0.0/8, written as a dotted quad (QUrl has already normalised the address).
-    const QStringList octets = host.split(QLatin1Char('.'));
-    if (octets.size() != 4 || octets[0] != QLatin1String("127")) return false;
-    return std::all_of(octets.begin(), octets.end(), [](const QString& octet) {
-        bool ok = false;
-        const int n = octet.toInt(&ok);
-        return ok && n >= 0 && n <= 255;
-    });
-}
-
 std::optional<QMap<QString, QString>> queryDictionary(const QUrl& url) {
     if (!url.hasQuery()) return std::nullopt;
     QMap<QString, QString> result;

@@ -48,9 +48,6 @@ QByteArray loadData(const QUrl& from, const QMap<QString, QString>& headers = {}
 // callers' sake; the cache is keyed by URL alone.
 std::optional<QByteArray> cachedData(const QUrl& url, const QMap<QString, QString>& headers = {});
 
-// "localhost", "::1" or a dotted 127.x.y.z address: the only hosts plain http may reach.
-bool isLoopbackHost(const QString& host);
-
 // One GET of the URL without the cache: its body and response, whatever the status. A file URL's
 // response has status 0. Throws as loadData does, apart from the 403 error.
 std::pair<QByteArray, HTTPURLResponse> data(const QUrl& fromURL);
