@@ -290,18 +290,7 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
             if (date && metric && value && baselineDays.contains(*date)) result.totals[*date][*metric] = *value;
         }
         select.finalize();
-        SQLiteStatement cells = m_database.prepare(
-            QStringLiteral("SELECT d.date, m.key, dim.key, cat.name, b.value FROM baseline_cell b\n"
-                           "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric\n"
-                           "JOIN dimension dim ON dim.id = b.dimension JOIN category cat ON cat.id = b.category\n"
-                           "WHERE b.report = ?") + range.clause("b.day") + filter);
-        cells.bind(bindings(true));
-        while (cells.step()) {
-            const auto date = cells.text(0), metric = cells.text(1), dim = cells.text(2), category = cells.text(3);
-            const auto value = cells.real(4);
-            if (date && metric && dim && category && value && baselineRowDays.contains(*date))
-                result.rows[*date][*metric][*dim][*category] = *value;
-        }
+        readCells(QStringLiteral("baseline_cell"), &baselineRowDays);
     }
 
     {
