@@ -91,6 +91,14 @@ Extractor column(const QString& first, const QString& second) {
     };
 }
 
+// The first of three spellings a report may use for one column.
+Extractor column(const QString& first, const QString& second, const QString& third) {
+    return [first, second, third](const Row& row) -> std::optional<double> {
+        if (auto n = ReportMetricExtractors::number(row, first)) return *n;
+        return ReportMetricExtractors::value(row, second, third);
+    };
+}
+
 // Refund rows are the purchase rows with a negative count.
 bool isRefundRow(const Row& row) {
     const auto purchases = ReportMetricExtractors::number(row, QStringLiteral("Purchases"));
@@ -233,7 +241,10 @@ QHash<QString, Extractor> ReportMetricExtractors::forReport(const QString& repor
     if (reportName == QLatin1String("App Store Pre-Orders Standard"))
         return {{QStringLiteral("preOrdersPlaced"), column(QStringLiteral("Pre-Orders Placed"))},
                 {QStringLiteral("preOrdersCanceled"),
-                 column(QStringLiteral("Pre-Orders Canceled"), QStringLiteral("Pre-Orders Cancelled"))}};
+                 // App Store Connect documents the column as "Pre-Order Canceled"; reports seen so
+                 // far also used the two plural spellings.
+                 column(QStringLiteral("Pre-Orders Canceled"), QStringLiteral("Pre-Orders Cancelled"),
+                        QStringLiteral("Pre-Order Canceled"))}};
     if (reportName == QLatin1String("App Store Purchases Standard")) return purchases();
     if (reportName == QLatin1String("App Store Subscription State Report Standard"))
         return subscriptionState();

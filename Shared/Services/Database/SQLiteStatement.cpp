@@ -77,12 +77,15 @@ bool SQLiteStatement::step() {
     throwFailure(rc);
 }
 
+void SQLiteStatement::reset() {
+    if (!m_handle) return;
+    // The result of reset repeats the previous step's failure, which was already reported.
+    sqlite3_reset(m_handle);
+    sqlite3_clear_bindings(m_handle);
+}
+
 void SQLiteStatement::run(const QList<SQLiteBinding>& bindings) {
-    if (m_handle) {
-        // The result of reset repeats the previous step's failure, which was already reported.
-        sqlite3_reset(m_handle);
-        sqlite3_clear_bindings(m_handle);
-    }
+    reset();
     bind(bindings);
     while (step()) {
     }

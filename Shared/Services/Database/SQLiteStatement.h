@@ -37,6 +37,9 @@ public:
     // Resets the statement and clears its bindings, binds `bindings` and steps until done,
     // discarding rows: the way one prepared write is run again and again.
     void run(const QList<SQLiteBinding>& bindings = {});
+    // Resets the statement and clears its bindings, so a prepared read can be bound and stepped
+    // again. Does nothing once finalized.
+    void reset();
 
     // Columns of the current row, from 0; absent for NULL or once finalized.
     std::optional<QString> text(int column) const;

@@ -161,6 +161,8 @@ TEST(ReportMetricExtractors, PlainColumnReportsReadEveryRow) {
     EXPECT_EQ(
         scan("App Store Pre-Orders Standard", {"Date\tPre-Orders Placed\tPre-Orders Cancelled", "d\t6\t2"}),
         totals({{"preOrdersPlaced", 6}, {"preOrdersCanceled", 2}}));
+    EXPECT_EQ(scan("App Store Pre-Orders Standard", {"Date\tPre-Orders Placed\tPre-Order Canceled", "d\t6\t3"}),
+              totals({{"preOrdersPlaced", 6}, {"preOrdersCanceled", 3}}));
     EXPECT_EQ(scan("App Store Discovery and Engagement Detailed",
                    {"Date\tEvent\tSource Type\tCounts", "d\tImpression\tapp referrer\t8",
                     "d\tImpression\tSearch\t5"}),

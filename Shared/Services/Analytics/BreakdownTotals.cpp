@@ -1,0 +1,71 @@
+#include "Services/Analytics/BreakdownTotals.h"
+
+#include <algorithm>
+
+namespace orv {
+
+std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
+    const Inputs& inputs, const Metric& metric, BreakdownDimension dimension, const QString& from,
+    const QString& through) {
+    using Kind = Unavailable::Kind;
+    const QStringList salesDays = SalesMetricsFile::salesSourcedDays(metric.report, inputs.daily);
+    const std::optional<BreakdownFile> stored =
+        BreakdownSource::breakdown(inputs.cacheDir, metric.report, from, through, metric.keys, dimension);
+    const std::optional<BreakdownFile> file =
+        SalesMetricsFile::mergeBreakdown(stored, metric.report, inputs.daily, inputs.sales, from, through);
+    if (!file) {
+        Unavailable none;
+        none.kind = Kind::noStore;
+        none.availability = BreakdownSource::availability(inputs.cacheDir);
+        return none;
+    }
+
+    const std::optional<Extent> storeExtent = BreakdownSource::extent(inputs.cacheDir, metric.report);
+    std::optional<Extent> extent;
+    if (!salesDays.isEmpty()) {
+        extent = Extent{salesDays.first(), salesDays.last()};
+        if (storeExtent) {
+            extent->first = std::min(extent->first, storeExtent->first);
+            extent->last = std::max(extent->last, storeExtent->last);
+        }
+    } else if (storeExtent) {
+        extent = storeExtent;
+    } else if (file->dimensionSet().isEmpty()) {
+        Unavailable none;
+        none.kind = Kind::noBreakdown;
+        return none;
+    }
+
+    if (!file->dimensionSet().contains(dimension)) {
+        Unavailable none;
+        none.kind = Kind::noDimension;
+        none.available = file->dimensions;
+        none.available.sort();
+        none.extent = extent;
+        return none;
+    }
+
+    const std::map<QString, Categories> perDay = file->dailyTotals(dimension, metric.keys);
+    Result result;
+    result.extent = extent;
+    if (metric.pointInTime) {
+        result.asOf = file->latestCoveredDate(dimension, metric.keys, from, through);
+        if (!result.asOf) {
+            Unavailable none;
+            none.kind = Kind::noSnapshotReading;
+            none.extent = extent;
+            return none;
+        }
+        auto it = perDay.find(*result.asOf);
+        result.inRange[*result.asOf] = it == perDay.end() ? Categories{} : it->second;
+    } else {
+        for (const auto& [day, categories] : perDay)
+            if (day >= from && day <= through) result.inRange[day] = categories;
+    }
+    for (const auto& [day, categories] : result.inRange)
+        for (const auto& [category, value] : categories) result.totals[category] += value;
+    result.uncollected = file->uncoveredDates(dimension, metric.keys, from, through);
+    return result;
+}
+
+}  // namespace orv

@@ -1,0 +1,70 @@
+#pragma once
+// Over a range of days, how much of a metric falls into each category of a dimension: the app's
+// stored breakdown from its analytics database with the sales-sourced days laid over it. Used by the
+// application's territory table and the MCP server's breakdown tool, which turn an `Unavailable`
+// into their own messages. Stateless; any thread (the database read opens its own connection).
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <variant>
+
+#include "Catalog/BreakdownDimension.h"
+#include "Model/Sales/SalesMetricsFile.h"
+#include "Services/Analytics/BreakdownSource.h"
+#include "Services/Storage/DataPath.h"
+
+namespace orv {
+
+class BreakdownTotals {
+public:
+    BreakdownTotals() = delete;
+
+    struct Inputs {
+        DataPath cacheDir;
+        // The app's daily metrics, already merged with its sales days.
+        SalesMetricsFile::Daily daily;
+        SalesMetricsFile::Days sales;
+    };
+
+    using Extent = AnalyticsStore::Extent;
+    using Categories = std::map<QString, double>;
+
+    struct Result {
+        std::optional<Extent> extent;
+        // The day of the reading used for a point-in-time metric.
+        std::optional<QString> asOf;
+        std::map<QString, Categories> inRange;
+        // Days within the range whose data does not record the dimension, ascending.
+        QStringList uncollected;
+        Categories totals;
+        bool operator==(const Result&) const = default;
+    };
+
+    // Why no answer exists; checked in this order.
+    struct Unavailable {
+        enum class Kind { noStore, noDimension, noSnapshotReading, noBreakdown };
+        Kind kind = Kind::noStore;
+        // noStore: the database's state.
+        BreakdownSource::Availability availability = BreakdownSource::Availability::ready;
+        // noDimension: the recorded dimension names, ascending.
+        QStringList available;
+        // noDimension, noSnapshotReading.
+        std::optional<Extent> extent;
+        bool operator==(const Unavailable&) const = default;
+    };
+
+    struct Metric {
+        // The keys whose values are added up.
+        QStringList keys;
+        QString report;
+        // A point-in-time count (read on one day) rather than a sum over days.
+        bool pointInTime = false;
+    };
+
+    static std::variant<Result, Unavailable> totals(const Inputs& inputs, const Metric& metric,
+                                                    BreakdownDimension dimension, const QString& from,
+                                                    const QString& through);
+};
+
+}  // namespace orv

@@ -1,0 +1,116 @@
+#include "Services/Database/AnalyticsSchema.h"
+
+namespace orv {
+
+const QString& AnalyticsSchema::creationScript() {
+    static const QString script = QStringLiteral(R"SQL(
+CREATE TABLE report (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE metric (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE);
+CREATE TABLE dimension (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE);
+CREATE TABLE category (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE day (id INTEGER PRIMARY KEY, date TEXT NOT NULL UNIQUE);
+CREATE TABLE vocabulary (
+    id INTEGER PRIMARY KEY, metrics TEXT NOT NULL, dimensions TEXT NOT NULL,
+    UNIQUE (metrics, dimensions));
+CREATE TABLE scope (
+    id INTEGER PRIMARY KEY, request_id TEXT NOT NULL, access_type TEXT NOT NULL,
+    report_id TEXT NOT NULL, report INTEGER NOT NULL REFERENCES report(id),
+    sequence INTEGER NOT NULL,
+    UNIQUE (request_id, access_type, report_id));
+CREATE TABLE instance (
+    id INTEGER PRIMARY KEY, scope INTEGER NOT NULL REFERENCES scope(id) ON DELETE CASCADE,
+    instance_id TEXT NOT NULL, proc_date TEXT NOT NULL, digest TEXT NOT NULL,
+    columns TEXT NOT NULL, dates TEXT NOT NULL, structurally_valid INTEGER NOT NULL,
+    calculation_version INTEGER NOT NULL, scanner_version INTEGER NOT NULL,
+    vocabulary INTEGER REFERENCES vocabulary(id),
+    UNIQUE (scope, proc_date, instance_id));
+CREATE TABLE coverage (
+    report INTEGER NOT NULL REFERENCES report(id), day INTEGER NOT NULL REFERENCES day(id),
+    scope INTEGER NOT NULL REFERENCES scope(id) ON DELETE CASCADE,
+    vocabulary INTEGER REFERENCES vocabulary(id), stamped INTEGER NOT NULL,
+    proc_date TEXT, winner TEXT, calculation_version INTEGER, scanner_version INTEGER,
+    PRIMARY KEY (report, day, scope)) WITHOUT ROWID;
+CREATE TABLE total (
+    report INTEGER NOT NULL REFERENCES report(id), day INTEGER NOT NULL REFERENCES day(id),
+    metric INTEGER NOT NULL REFERENCES metric(id), value REAL NOT NULL,
+    scope INTEGER NOT NULL REFERENCES scope(id) ON DELETE CASCADE,
+    proc_date TEXT NOT NULL, winner TEXT,
+    PRIMARY KEY (report, day, metric)) WITHOUT ROWID;
+CREATE TABLE cell (
+    report INTEGER NOT NULL REFERENCES report(id), day INTEGER NOT NULL REFERENCES day(id),
+    metric INTEGER NOT NULL REFERENCES metric(id),
+    dimension INTEGER NOT NULL REFERENCES dimension(id),
+    category INTEGER NOT NULL REFERENCES category(id), value REAL NOT NULL,
+    PRIMARY KEY (report, day, metric, dimension, category)) WITHOUT ROWID;
+CREATE TABLE report_dimension (
+    report INTEGER NOT NULL REFERENCES report(id),
+    dimension INTEGER NOT NULL REFERENCES dimension(id),
+    PRIMARY KEY (report, dimension)) WITHOUT ROWID;
+CREATE TABLE baseline_day (day INTEGER PRIMARY KEY REFERENCES day(id));
+CREATE TABLE baseline_coverage (
+    report INTEGER NOT NULL REFERENCES report(id), day INTEGER NOT NULL REFERENCES day(id),
+    vocabulary INTEGER REFERENCES vocabulary(id), stamped INTEGER NOT NULL,
+    has_rows INTEGER NOT NULL,
+    PRIMARY KEY (report, day)) WITHOUT ROWID;
+CREATE TABLE baseline_total (
+    report INTEGER NOT NULL REFERENCES report(id), day INTEGER NOT NULL REFERENCES day(id),
+    metric INTEGER NOT NULL REFERENCES metric(id), value REAL NOT NULL,
+    PRIMARY KEY (report, day, metric)) WITHOUT ROWID;
+CREATE TABLE baseline_cell (
+    report INTEGER NOT NULL REFERENCES report(id), day INTEGER NOT NULL REFERENCES day(id),
+    metric INTEGER NOT NULL REFERENCES metric(id),
+    dimension INTEGER NOT NULL REFERENCES dimension(id),
+    category INTEGER NOT NULL REFERENCES category(id), value REAL NOT NULL,
+    PRIMARY KEY (report, day, metric, dimension, category)) WITHOUT ROWID;
+CREATE TABLE baseline_dimension (
+    report INTEGER NOT NULL REFERENCES report(id),
+    dimension INTEGER NOT NULL REFERENCES dimension(id),
+    PRIMARY KEY (report, dimension)) WITHOUT ROWID;
+CREATE INDEX total_by_day ON total (report, day);
+CREATE INDEX cell_by_metric ON cell (report, metric, dimension, day);
+CREATE INDEX instance_by_scope ON instance (scope, proc_date);
+)SQL");
+    return script;
+}
+
+const QList<AnalyticsSchema::Migration>& AnalyticsSchema::migrations() {
+    static const QList<Migration> steps = {
+        {2,
+         {QStringLiteral("ALTER TABLE instance ADD COLUMN vocabulary INTEGER REFERENCES vocabulary(id)"),
+          QStringLiteral("ALTER TABLE total ADD COLUMN winner TEXT")}},
+        {3,
+         {QStringLiteral("ALTER TABLE coverage ADD COLUMN proc_date TEXT"),
+          QStringLiteral("ALTER TABLE coverage ADD COLUMN winner TEXT"),
+          QStringLiteral("ALTER TABLE coverage ADD COLUMN calculation_version INTEGER"),
+          QStringLiteral("ALTER TABLE coverage ADD COLUMN scanner_version INTEGER")}},
+    };
+    return steps;
+}
+
+QString AnalyticsSchema::table(Lookup lookup) {
+    switch (lookup) {
+    case Lookup::report: return QStringLiteral("report");
+    case Lookup::metric: return QStringLiteral("metric");
+    case Lookup::dimension: return QStringLiteral("dimension");
+    case Lookup::category: return QStringLiteral("category");
+    case Lookup::day: return QStringLiteral("day");
+    }
+    return QStringLiteral("report");
+}
+
+QString AnalyticsSchema::column(Lookup lookup) {
+    switch (lookup) {
+    case Lookup::report:
+    case Lookup::category: return QStringLiteral("name");
+    case Lookup::metric:
+    case Lookup::dimension: return QStringLiteral("key");
+    case Lookup::day: return QStringLiteral("date");
+    }
+    return QStringLiteral("name");
+}
+
+QString AnalyticsSchema::table(CoverageTable table) {
+    return table == CoverageTable::coverage ? QStringLiteral("coverage") : QStringLiteral("baseline_coverage");
+}
+
+}  // namespace orv

@@ -1,0 +1,251 @@
+#pragma once
+// One app's analytics database, analytics.sqlite: which raw report instances were read (the
+// ledger), which request and report each figure came from (scopes on a precedence ladder), which
+// days each scope covered and how, the winning total of every (report, day, metric) with its
+// category cells, and the legacy baseline. Every program reaches the file through this class.
+//
+// Ownership: one store owns one SQLiteDatabase connection; each program and each reader opens its
+// own. The agent opens it read-write and is the only writer; the application and the MCP server
+// open it read-only (query_only), so their stores refuse every write in SQLite itself.
+//
+// Transactions are the caller's: writers run "BEGIN IMMEDIATE" ... "COMMIT" on `database()`,
+// readers "BEGIN DEFERRED" ... "COMMIT"; apart from the open-time migration no member begins or
+// ends one. A writer that rolls back calls `clearInterned()` so no id of a rolled-back row is
+// handed out again.
+//
+// Threads: a store is used by one thread at a time and never shared; SQLite's WAL journal and the
+// busy timeout arbitrate between processes.
+//
+// SQL: table and column names come only from AnalyticsSchema's constants; every value is bound.
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "Catalog/BreakdownDimension.h"
+#include "Model/Metrics/BreakdownFile.h"
+#include "Model/Metrics/BreakdownSchema.h"
+#include "Services/Database/AnalyticsSchema.h"
+#include "Services/Database/AnalyticsSelection.h"
+#include "Services/Database/AnalyticsStoreError.h"
+#include "Services/Database/SQLiteDatabase.h"
+#include "Services/Storage/DataPath.h"
+
+namespace orv {
+
+class AnalyticsStore {
+public:
+    using Error = AnalyticsStoreError;
+    using Migration = AnalyticsSchema::Migration;
+    using Lookup = AnalyticsSchema::Lookup;
+    // day -> metric key -> value
+    using DayTotals = std::map<QString, std::map<QString, double>>;
+
+    static constexpr int currentVersion = AnalyticsSchema::currentVersion;
+    static constexpr int defaultBusyTimeout = 5000;
+    static constexpr const char* ongoing = "ONGOING";
+    static constexpr const char* oneTimeSnapshot = "ONE_TIME_SNAPSHOT";
+
+    // A source of report data: one report of one analytics report request.
+    struct Scope {
+        QString requestID;
+        QString accessType;
+        QString reportID;
+        QString reportName;
+        bool operator==(const Scope&) const = default;
+    };
+
+    // One ledger row: a raw report instance a sync read.
+    struct LedgerEntry {
+        QString instanceID;
+        QString procDate;
+        QString digest;
+        QSet<QString> columns;
+        QSet<QString> dates;
+        bool isValidForPruning = false;
+        qint64 calculationVersion = 0;
+        qint64 scannerVersion = 0;
+        std::optional<BreakdownSchema> vocabulary;
+        bool operator==(const LedgerEntry&) const = default;
+    };
+
+    // How an instance's figures were read: see apply().
+    struct InstanceFacts {
+        std::map<QString, BreakdownSchema> vocabularies;
+        QSet<QString> unstamped;
+        // (calculation version, scanner version); none for imported history.
+        std::optional<std::pair<qint64, qint64>> versions;
+    };
+
+    // A metric-day a scope used to win and no longer reports.
+    struct Withdrawal {
+        QString date;
+        QString metric;
+        bool operator==(const Withdrawal&) const = default;
+    };
+
+    // One lower-ranked source for a withdrawn date.
+    struct Fallback {
+        Scope scope;
+        QString date;
+        QString procDate;
+        std::optional<QString> winner;
+        bool operator==(const Fallback&) const = default;
+    };
+    struct Fallbacks {
+        QList<Fallback> fallbacks;
+        // date -> why no fallback can be named
+        std::map<QString, QString> reasons;
+    };
+
+    struct CoveringInstance {
+        Scope scope;
+        QString instanceID;
+        QString procDate;
+        QSet<QString> dates;
+        bool operator==(const CoveringInstance&) const = default;
+    };
+
+    // The stored total of one (date, metric).
+    struct Winner {
+        double value = 0;
+        std::optional<QString> instanceID;
+        QString procDate;
+        // A NaN equals nothing.
+        bool operator==(const Winner& other) const {
+            return value == other.value && instanceID == other.instanceID && procDate == other.procDate;
+        }
+    };
+
+    struct StoredState {
+        std::map<QString, std::map<QString, Winner>> totals;
+        BreakdownFile::Rows cells;
+        QSet<QString> covered;
+        QSet<QString> baselineOnly;
+    };
+
+    // The legacy baseline of one report.
+    struct Baseline {
+        DayTotals metrics;
+        BreakdownFile::Rows rows;
+        QSet<BreakdownDimension> dimensions;
+        std::map<QString, BreakdownSchema> schemas;
+    };
+
+    struct DailyTotals {
+        DayTotals days;
+        std::optional<QString> latestDay;
+    };
+
+    struct BreakdownResult {
+        // A covered day with an empty map is a real zero.
+        DayTotals totals;
+        BreakdownFile::Rows rows;
+        QSet<BreakdownDimension> dimensions;
+        std::map<QString, BreakdownSchema> schemas;
+        QSet<QString> unstamped;
+    };
+
+    struct Extent {
+        QString first;
+        QString last;
+        bool operator==(const Extent&) const = default;
+    };
+
+    // ---- opening (schema and versions) ----
+
+    // Creates the parent folder, opens the connection and brings a writable file to the current
+    // version. Throws AnalyticsStoreError (newer file; older file opened read-only), SQLiteError, or
+    // Error when the folder cannot be created. A failed open leaves no connection.
+    AnalyticsStore(const QString& url, bool readOnly, int busyTimeout = defaultBusyTimeout);
+
+    SQLiteDatabase& database() { return m_database; }
+    bool isReadOnly() const { return m_database.isReadOnly(); }
+    // Drops every cached id; call after a ROLLBACK.
+    void clearInterned() { m_interned.clear(); }
+
+    static const QList<Migration>& migrations() { return AnalyticsSchema::migrations(); }
+    // Brings the schema from `storedVersion` to the current one inside the caller's transaction.
+    void migrate(int storedVersion);
+
+    // The "-wal" and "-shm" files that belong to a database file.
+    static QStringList sidecarFiles(const QString& url);
+    // Deletes the file and its side files, each failure ignored.
+    static void removeStoreFiles(const QString& url);
+
+    // ---- interning, scopes and the ledger ----
+
+    std::int64_t intern(const QString& value, Lookup lookup);
+    std::int64_t vocabularyID(const QStringList& metrics, const QStringList& dimensions);
+    std::optional<BreakdownSchema> vocabulary(std::int64_t id);
+    static BreakdownSchema vocabularyKey(const QSet<QString>& metrics, const QSet<QString>& dimensions);
+    static BreakdownSchema vocabularyKey(const QStringList& metricList, const QStringList& dimensionList);
+    static QString encodeList(const QSet<QString>& values);
+    static QSet<QString> decodeList(const std::optional<QString>& text);
+
+    // The scope's row id; a new scope goes to the bottom of the ladder.
+    std::int64_t scopeID(const Scope& scope);
+    std::optional<LedgerEntry> ledgerEntry(const Scope& scope, const QString& instanceID, const QString& procDate);
+    // Refuses (AnalyticsStoreError) an entry whose processing date is not a canonical day or whose
+    // instance id is not App Store Connect's alphabet: those later become raw cache file names.
+    void recordLedgerEntry(const LedgerEntry& entry, const Scope& scope);
+    // Deletes the ledger rows of catalogue reports whose raw file left the cache folder.
+    int pruneLedger(const DataPath& cacheDir);
+    // Whether an instance id can name a raw cache file: [A-Za-z0-9-]+.
+    static bool isInstanceID(const QString& text);
+    // "yyyy-MM-dd" exactly, a real calendar day.
+    static bool isCanonicalDay(const QString& text);
+
+    // ---- the precedence ladder ----
+
+    QList<Scope> ladder();
+    // True when the arrangement moved a scope (adding new ones alone is no move).
+    bool arrangeLadder(const QList<Scope>& seen, const QString& ongoingRequestID, const QStringList& snapshotOrder);
+
+    // ---- writing ----
+
+    QList<Withdrawal> apply(const AnalyticsSelection& selection, const Scope& scope, const InstanceFacts& instance);
+    void storeBaselineDays(const QSet<QString>& days);
+    void storeBaseline(const Baseline& baseline, const QString& report);
+
+    // ---- withdrawals, fallbacks and the stored state ----
+
+    Fallbacks withdrawalFallbacks(const Scope& scope, const QList<Withdrawal>& withdrawals);
+    QStringList claimedDates(const QString& report);
+    StoredState storedState(const QString& report, const QSet<QString>& dates);
+    QList<CoveringInstance> coveringInstances(const QString& report, const QSet<QString>& dates);
+    // "<proc date>__<instance id>" of every ledger row of the report.
+    QSet<QString> instanceKeys(const QString& report);
+    bool hasRecords(const QString& report);
+
+    // ---- reads ----
+
+    QSet<QString> baselineDays();
+    DailyTotals dailyTotals(const QString& report);
+    std::map<QString, QSet<QString>> coveredDatesByRequest(const QSet<QString>& reports, const QSet<QString>& dayReports);
+    BreakdownResult breakdown(const QString& report, const std::optional<QString>& from,
+                              const std::optional<QString>& through, const std::optional<QSet<QString>>& metrics,
+                              const std::optional<BreakdownDimension>& dimension);
+    // What the readers of the other programs ask: whether the report has any coverage (analytics or
+    // baseline), and its first and last such day (baseline days only when they had rows).
+    bool hasData(const QString& report) { return hasRecords(report); }
+    std::optional<Extent> extent(const QString& report);
+
+private:
+    // "?, ?, ?" for `count` values; "NULL" for none, which matches nothing inside IN (...).
+    static QString placeholders(qsizetype count);
+    std::optional<std::int64_t> reportID(const QString& report);
+    std::optional<std::int64_t> scopeRowID(const Scope& scope);
+    std::optional<std::int64_t> scopeSequence(std::int64_t scopeID);
+
+    SQLiteDatabase m_database;
+    // table name -> value -> row id
+    QHash<QString, QHash<QString, std::int64_t>> m_interned;
+};
+
+}  // namespace orv
