@@ -56,7 +56,7 @@ protected:
     }
 
     std::unique_ptr<orv::DataStore> makeStore(orv::DataStore::Program program) {
-        return std::make_unique<orv::DataStore>(orv::DataStore::Options{program, root.path(), &center, {}});
+        return std::make_unique<orv::DataStore>(program, root.path(), center);
     }
     orv::DataStore& app() {
         if (!m_app) m_app = makeStore(orv::DataStore::Program::application);

@@ -1,6 +1,6 @@
 #include "Services/SalesReports/SalesMetricsStore.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include "Services/Storage/DataPathError.h"
 
@@ -27,9 +27,14 @@ std::optional<SalesMetricsFile> SalesMetricsStore::file(const QString& appID) co
 }
 
 void SalesMetricsStore::remove(const QString& appID) const {
-    QFile file(fileURL(appID).path());
-    if (!file.remove())
-        throw Error(QStringLiteral("The sales metrics file could not be deleted."), 0, file.errorString());
+    const DataPath file = fileURL(appID);
+    const QFileInfo info(file.path());
+    if (!info.exists() && !info.isSymLink())
+        throw Error(QStringLiteral("The sales metrics file could not be deleted."), 0,
+                    QStringLiteral("There is no such file."));
+    // Through the checked path: never through a "sales-metrics" that is a link to elsewhere.
+    if (!file.removeRecursively())
+        throw Error(QStringLiteral("The sales metrics file could not be deleted."));
 }
 
 }  // namespace orv
