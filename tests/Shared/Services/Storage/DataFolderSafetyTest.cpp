@@ -26,14 +26,7 @@ AppMetricsFile metricsWithDays(int days) {
 }
 
 Insight insightOf(const char* kind, const char* day) {
-    Insight insight;
-    insight.rawKind = kind;
-    insight.subject = "123";
-    insight.day = day;
-    insight.title = "T";
-    insight.detail = "D";
-    insight.createdAt = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
-    return insight;
+    return orvtest::makeInsight(kind, QString::fromLatin1(day));
 }
 
 ReportStore::Status weeklyStatus(const QString& error) {
