@@ -65,11 +65,7 @@ int main(int argc, char** argv) {
 
     const bool launchedByOrvenna = orv::mcp::LaunchGuard::isLaunchedByOrvenna(8);
     orv::NotificationCenter notifications;
-    orv::DataStore::Options options;
-    options.program = orv::DataStore::Program::mcpServer;
-    options.rootURL = orv::AppEnvironment::dataRootURL();
-    options.notifications = &notifications;
-    orv::DataStore store(options);
+    orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(), notifications);
     orv::mcp::MCPQueries queries(store);
 
     orv::mcp::MCPStdioServer::Services services;

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "platform/IsolatedRun.h"
+#include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
 namespace orv {
@@ -27,6 +28,25 @@ QString AppEnvironment::dataRootURL() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty()) qFatal("AppEnvironment: no user data folder");
     return base + QStringLiteral("/Orvenna");
+}
+
+QString AppEnvironment::runtimeFolderURL() {
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir::cleanPath(base) + QStringLiteral("/Orvenna");
+}
+
+QString AppEnvironment::makeDataFolder() {
+    const QString folder = dataRootURL();
+    qsw::PrivateFolder::makePrivate(folder);
+    return folder;
+}
+
+QString AppEnvironment::makeRuntimeFolder() {
+    const QString folder = runtimeFolderURL();
+    qsw::PrivateFolder::makePrivate(folder);
+    return folder;
 }
 
 qsw::UserDefaults& AppEnvironment::defaults() {

@@ -28,6 +28,14 @@ public:
     // The data folder, recomputed from the environment on every read; reading it creates nothing.
     // Stops the process when no user data folder can be found.
     static QString dataRootURL();
+    // The runtime folder of the programs' socket and lock file: "Orvenna" in $XDG_RUNTIME_DIR (when
+    // set and absolute; else Qt's runtime location). Reading it creates nothing.
+    static QString runtimeFolderURL();
+    // Make the data folder / the runtime folder, with any missing folders on the way, and give it mode
+    // 0700 whatever the umask (an existing one too: it holds keys' metadata, logs and the socket).
+    // Answer the folder; throw qsw::FileWriteError when it cannot be made private.
+    static QString makeDataFolder();
+    static QString makeRuntimeFolder();
     // The store for the product's own keys (window and table state, one-time migration flags,
     // onboarding completion). Built on first read.
     static qsw::UserDefaults& defaults();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -15,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "utils/AtomicFile.h"
 #include "utils/Logger.h"
 
 namespace orv {
@@ -175,11 +175,15 @@ ReferenceSaltState& saltState() {
     return *state;
 }
 
-void writeAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(bytes);
-    file.commit();
+// Private to the user, and never through a link that leads out of the log folder. A failure is
+// logged and otherwise ignored: the random salt stays in use, the version is written next start.
+void writeLogFolderFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    try {
+        qsw::AtomicFile::write(QDir(folder).filePath(name), bytes, {0600, folder});
+    } catch (const qsw::FileWriteError& e) {
+        ORV_LOG(QStringLiteral("AppLog: could not write ") + name + QStringLiteral(" (") + e.reason() +
+                QLatin1Char(')'));
+    }
 }
 
 std::optional<QByteArray> readBytes(const QString& path) {
@@ -228,7 +232,7 @@ QString AppLog::reference(const QString& kind, const QString& id) {
 bool AppLog::prepareLogFolder(const QString& folder) {
     const QDir dir(folder);
     const QString saltPath = dir.filePath(kSaltFile);
-    if (!QFileInfo::exists(saltPath)) writeAtomically(saltPath, newUUIDText().toUtf8());
+    if (!QFileInfo::exists(saltPath)) writeLogFolderFile(folder, kSaltFile, newUUIDText().toUtf8());
     if (const auto stored = readBytes(saltPath); stored && !stored->isEmpty()) {
         ReferenceSaltState& salt = saltState();
         std::lock_guard lock(salt.lock);
@@ -243,7 +247,7 @@ bool AppLog::prepareLogFolder(const QString& folder) {
     for (const char* name : {"debugLog.txt", "agentLog.txt", "milestones.txt"}) {
         QFile::remove(dir.filePath(QString::fromLatin1(name)));
     }
-    writeAtomically(dir.filePath(kVersionFile), QByteArray::number(privacyVersion) + '\n');
+    writeLogFolderFile(folder, kVersionFile, QByteArray::number(privacyVersion) + '\n');
     return true;
 }
 

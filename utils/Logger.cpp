@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "utils/AtomicFile.h"
 #include "utils/QSWConstants.h"
 #include "utils/UserDefaults.h"
 
@@ -175,7 +175,8 @@ bool rollIsDue(const QDateTime& now) {
 
 void appendLine(const QString& fileLine) {
     QFile file(Logger::resolvedLogFileURL());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Made private whatever the umask: the log names the user's apps and accounts.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
         writeConsole(QStringLiteral("*** Caught: ") + file.errorString());
         return;
     }
@@ -195,9 +196,12 @@ void roll() {
     const qint64 limit = std::max<qint64>(Logger::maxLogFileSize(), 0);
     if (bytes.size() < limit) return;
     const QByteArray kept = keptFrom(bytes, bytes.size() - limit);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(kept) != kept.size() || !out.commit()) {
-        writeConsole(QStringLiteral("*** Caught: ") + out.errorString());
+    try {
+        AtomicFile::write(path, kept);
+    } catch (const FileWriteError& e) {
+        // The uncut file stays; the next interval tries again.
+        writeConsole(QStringLiteral("*** Caught: ") + e.reason());
+        return;
     }
     state().defaultsStore().setDate(kLastRollDateKey, state().currentTime());
 }

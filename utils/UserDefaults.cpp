@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cstdio>
+
+#include "utils/AtomicFile.h"
 
 namespace qsw {
 
@@ -54,11 +55,15 @@ void UserDefaults::loadLocked() {
 }
 
 bool UserDefaults::saveLocked() {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    return file.commit();
+    try {
+        AtomicFile::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+        return true;
+    } catch (const FileWriteError& e) {
+        // The logger keeps its own state here, so this store cannot log through it.
+        std::fprintf(stderr, "*** UserDefaults: could not save %s (%s); the previous file is kept\n",
+                     qPrintable(QFileInfo(m_filePath).fileName()), qPrintable(e.reason()));
+        return false;
+    }
 }
 
 void UserDefaults::reload() {
@@ -73,16 +78,16 @@ std::optional<QJsonValue> UserDefaults::value(const QString& key) const {
     return it.value();
 }
 
-void UserDefaults::setValue(const QString& key, const QJsonValue& value) {
+bool UserDefaults::setValue(const QString& key, const QJsonValue& value) {
     QMutexLocker lock(&m_mutex);
     m_values.insert(key, value);
-    saveLocked();
+    return saveLocked();
 }
 
-void UserDefaults::remove(const QString& key) {
+bool UserDefaults::remove(const QString& key) {
     QMutexLocker lock(&m_mutex);
     m_values.remove(key);
-    saveLocked();
+    return saveLocked();
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const {
@@ -113,8 +118,8 @@ std::optional<QDateTime> UserDefaults::date(const QString& key) const {
     return d;
 }
 
-void UserDefaults::setDate(const QString& key, const QDateTime& date) {
-    setValue(key, QJsonObject{{kDateKey, date.toUTC().toString(Qt::ISODateWithMs)}});
+bool UserDefaults::setDate(const QString& key, const QDateTime& date) {
+    return setValue(key, QJsonObject{{kDateKey, date.toUTC().toString(Qt::ISODateWithMs)}});
 }
 
 }  // namespace qsw

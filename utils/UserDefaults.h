@@ -1,7 +1,9 @@
 #pragma once
 // A small typed key-value store that survives the process: one JSON file per program under
-// $XDG_CONFIG_HOME/Orvenna/ (default ~/.config/Orvenna/), named after the program. Every change is
-// written to disk at once, atomically. Safe to use from any thread.
+// $XDG_CONFIG_HOME/Orvenna/ (default ~/.config/Orvenna/, made private), named after the program. Every
+// change is written to disk at once, atomically (AtomicFile, mode 0600). When that write fails the
+// change stays in memory, the previous file is kept and a line on standard error says so. Safe to use
+// from any thread.
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,15 +25,16 @@ public:
     QString filePath() const { return m_filePath; }
 
     std::optional<QJsonValue> value(const QString& key) const;
-    void setValue(const QString& key, const QJsonValue& value);
-    void remove(const QString& key);
+    // Both answer whether the change reached the disk.
+    bool setValue(const QString& key, const QJsonValue& value);
+    bool remove(const QString& key);
 
     std::optional<QString> string(const QString& key) const;
     std::optional<bool> boolean(const QString& key) const;
     std::optional<double> number(const QString& key) const;
     // A date stored with setDate; absent when the key is missing or holds something else.
     std::optional<QDateTime> date(const QString& key) const;
-    void setDate(const QString& key, const QDateTime& date);
+    bool setDate(const QString& key, const QDateTime& date);
 
     // Reads the file again (another program instance may have written it).
     void reload();

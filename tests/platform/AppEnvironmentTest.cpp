@@ -11,6 +11,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/IsolatedRun.h"
 #include "utils/UserDefaults.h"
+#include "support/ScopedUmask.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -150,6 +151,26 @@ TEST(IsolatedRun, RemovalNeverFollowsLinks) {
     IsolatedRun::removeWithoutFollowingLinks(temp.file("link"));
     EXPECT_FALSE(QFileInfo(temp.file("link")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside.file("keep.txt")));
+}
+
+TEST(AppEnvironment, DataAndRuntimeFoldersArePrivateWhateverTheUmask) {
+    orvtest::ScopedUmask open(0);
+    orvtest::TempDir dir;
+    ScopedEnv dataDir("ORVENNA_DATA_DIR", dir.file("data/Orvenna").toUtf8());
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", dir.file("run").toUtf8());
+    QDir().mkpath(dir.file("run"));
+
+    EXPECT_EQ(AppEnvironment::runtimeFolderURL(), dir.file("run/Orvenna"));
+    EXPECT_EQ(AppEnvironment::makeRuntimeFolder(), dir.file("run/Orvenna"));
+    EXPECT_EQ(orvtest::modeOf(qPrintable(dir.file("run/Orvenna"))), 0700);
+
+    EXPECT_EQ(AppEnvironment::makeDataFolder(), dir.file("data/Orvenna"));
+    EXPECT_EQ(orvtest::modeOf(qPrintable(dir.file("data"))), 0700);
+    EXPECT_EQ(orvtest::modeOf(qPrintable(dir.file("data/Orvenna"))), 0700);
+    // An existing folder left open by an older start is closed too.
+    ::chmod(qPrintable(dir.file("data/Orvenna")), 0777);
+    AppEnvironment::makeDataFolder();
+    EXPECT_EQ(orvtest::modeOf(qPrintable(dir.file("data/Orvenna"))), 0700);
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ inline orv::TrackedApp makeApp(const char* id, const QUuid& accountID) {
     return app;
 }
 
+// An insight of `kind` (its raw text) on `day`, about app "123", with fixed texts and creation time.
+inline orv::Insight makeInsight(const char* kind, const QString& day) {
+    orv::Insight insight;
+    insight.rawKind = QString::fromLatin1(kind);
+    insight.subject = "123";
+    insight.day = day;
+    insight.title = "T";
+    insight.detail = "D";
+    insight.createdAt = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
+    return insight;
+}
+
 class DataStoreFixture : public ::testing::Test {
 protected:
     DataStoreFixture() {
@@ -56,7 +68,7 @@ protected:
     }
 
     std::unique_ptr<orv::DataStore> makeStore(orv::DataStore::Program program) {
-        return std::make_unique<orv::DataStore>(orv::DataStore::Options{program, root.path(), &center, {}});
+        return std::make_unique<orv::DataStore>(program, root.path(), center);
     }
     orv::DataStore& app() {
         if (!m_app) m_app = makeStore(orv::DataStore::Program::application);

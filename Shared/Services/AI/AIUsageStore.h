@@ -7,8 +7,8 @@ namespace orv {
 
 class AIUsageStore {
 public:
-    // `root` is the data folder; "ai-usage" is created with any missing folders on the way
-    // (a failure is ignored).
+    // `root` is the data folder; "ai-usage" is created with any missing folders on the way, private to
+    // the user and never through a link out of the data folder (a failure is ignored).
     explicit AIUsageStore(const QString& root);
 
     const QString& folder() const { return m_folder; }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <QFileInfo>
 
 #include "Services/SalesReports/SalesFileWriting.h"
 #include "Services/SalesReports/SalesReportArchive.h"
@@ -81,9 +82,14 @@ QStringList SalesMetricsStore::project(const SalesReportArchive& archive, const 
 }
 
 void SalesMetricsStore::remove(const QString& appID) const {
-    QFile file(fileURL(appID).path());
-    if (!file.remove())
-        throw Error(QStringLiteral("The sales metrics file could not be deleted."), 0, file.errorString());
+    const DataPath file = fileURL(appID);
+    const QFileInfo info(file.path());
+    if (!info.exists() && !info.isSymLink())
+        throw Error(QStringLiteral("The sales metrics file could not be deleted."), 0,
+                    QStringLiteral("There is no such file."));
+    // Through the checked path: never through a "sales-metrics" that is a link to elsewhere.
+    if (!file.removeRecursively())
+        throw Error(QStringLiteral("The sales metrics file could not be deleted."));
 }
 
 }  // namespace orv

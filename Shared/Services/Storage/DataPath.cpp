@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/AppLog.h"
+#include "utils/AtomicFile.h"
+#include "utils/PrivateFolder.h"
+
+#include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataPaths.h"
 
@@ -24,13 +29,59 @@ bool DataPath::exists() const {
     return QFileInfo::exists(m_path);
 }
 
+QString DataPath::relativePath() const {
+    return m_path.mid(m_root.size() + 1);
+}
+
+namespace {
+
+DataFileError refused(const DataPath& path, const qsw::FileWriteError& error, const char* action) {
+    DataFileError failure = DataFileError::from(error, path.relativePath());
+    if (failure.kind() == DataFileError::Kind::linkRefused)
+        ORV_LOG(QStringLiteral("DataPath: refusing to ") + QLatin1String(action) + QLatin1Char(' ') +
+                path.relativePath() + QStringLiteral(": a link leads out of the data folder"));
+    return failure;
+}
+
+}  // namespace
+
+void DataPath::write(const QByteArray& bytes) const {
+    try {
+        qsw::AtomicFile::write(m_path, bytes, {0600, m_root});
+    } catch (const qsw::FileWriteError& e) {
+        throw refused(*this, e, "write");
+    }
+}
+
+void DataPath::checkWritable() const {
+    try {
+        qsw::PrivateFolder::make(QFileInfo(m_path).absolutePath(), m_root);
+        if (QFileInfo(m_path).isSymLink())
+            throw qsw::FileWriteError(qsw::FileWriteError::Step::linkRefused, m_path, 0);
+    } catch (const qsw::FileWriteError& e) {
+        throw refused(*this, e, "write");
+    }
+}
+
+void DataPath::makeFolder() const {
+    try {
+        qsw::PrivateFolder::make(m_path, m_root);
+    } catch (const qsw::FileWriteError& e) {
+        throw refused(*this, e, "make");
+    }
+}
+
 bool DataPath::removeRecursively() const {
     // Made only by DataPaths, but a second look costs nothing next to deleting a tree.
-    if (m_root.isEmpty() || !m_path.startsWith(m_root + QLatin1Char('/'))) return false;
+    if (m_root.isEmpty() || !qsw::PrivateFolder::contains(m_root, m_path) || m_path == m_root) return false;
     // The names were checked, but a folder on the way may still be a link to elsewhere, and a
     // recursive delete there would reach outside the data folder.
     if (!QFileInfo(QFileInfo(m_path).absolutePath()).exists()) return true;
-    if (!parentResolvesInsideRoot()) return false;
+    if (!parentResolvesInsideRoot()) {
+        ORV_LOG(QStringLiteral("DataPath: not deleting ") + relativePath() +
+                QStringLiteral(": its folder lies outside the data folder"));
+        return false;
+    }
     const QFileInfo info(m_path);
     if (info.isSymLink() || (info.exists() && !info.isDir())) return QFile::remove(m_path);
     if (!info.exists()) return true;
@@ -38,10 +89,7 @@ bool DataPath::removeRecursively() const {
 }
 
 bool DataPath::parentResolvesInsideRoot() const {
-    const QString root = QFileInfo(m_root).canonicalFilePath();
-    const QString folder = QFileInfo(QFileInfo(m_path).absolutePath()).canonicalFilePath();
-    if (root.isEmpty() || folder.isEmpty()) return false;
-    return folder == root || folder.startsWith(root + QLatin1Char('/'));
+    return qsw::PrivateFolder::resolvesInside(m_root, QFileInfo(m_path).absolutePath());
 }
 
 }  // namespace orv

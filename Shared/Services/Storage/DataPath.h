@@ -24,12 +24,27 @@ public:
 
     // Whether the file or folder exists (a dangling symbolic link does not).
     bool exists() const;
+    // The path inside the data folder, e.g. "metrics/123.json", for log lines and error details.
+    QString relativePath() const;
+
+    // Replaces this file's whole content, atomically and with mode 0600 (qsw::AtomicFile), making
+    // missing folders on the way with mode 0700. Never writes through a link: when this path is a
+    // link, or a folder on the way resolves outside the data folder, nothing is written and a line is
+    // logged. Throws DataFileError (linkRefused, or writeFailed with the old file unchanged).
+    void write(const QByteArray& bytes) const;
+    // What write() checks first, for a writer that reads or moves the old file before writing: makes
+    // the folders on the way (as makeFolder) and refuses, logged, a link at this path. Throws
+    // DataFileError (linkRefused, or writeFailed when a folder cannot be made).
+    void checkWritable() const;
+    // Makes this folder and missing ones on the way (mode 0700), refusing, with a log line, a folder
+    // on the way that resolves outside the data folder. Throws DataFileError.
+    void makeFolder() const;
 
     // Deletes this file, or this folder with everything in it. A symbolic link is removed itself and
     // what it points to is left alone, so a delete never reaches outside the data folder. Answers
     // whether nothing is left; a path that did not exist counts as removed.
-    // A folder on the way that is a link to elsewhere (or a missing one) is refused: nothing is
-    // deleted and the answer is false.
+    // A folder on the way that resolves outside the data folder is refused with a log line: nothing
+    // is deleted and the answer is false.
     bool removeRecursively() const;
 
     // Whether the folder holding this path, with every link on the way resolved, lies inside the

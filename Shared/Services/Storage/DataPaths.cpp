@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "platform/AppEnvironment.h"
 #include "Services/Storage/DataPathError.h"
 #include "Model/Metrics/DayMath.h"
 #include "Model/Insights/Insight.h"
@@ -37,10 +36,6 @@ bool isReportKind(const QString& text) {
 }  // namespace
 
 DataPaths::DataPaths(const QString& rootFolder) : m_root(QDir::cleanPath(QDir(rootFolder).absolutePath())) {}
-
-DataPaths DataPaths::standard() {
-    return DataPaths(AppEnvironment::dataRootURL());
-}
 
 DataPath DataPaths::entry(const QString& name) const {
     checkComponent(name);

@@ -17,8 +17,6 @@ class DataPaths {
 public:
     // `rootFolder` is the data folder; it is made absolute and cleaned.
     explicit DataPaths(const QString& rootFolder);
-    // Over AppEnvironment::dataRootURL().
-    static DataPaths standard();
 
     const QString& rootFolder() const { return m_root; }
 

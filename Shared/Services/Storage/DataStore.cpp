@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
+#include "utils/FileWriteError.h"
+#include "utils/PrivateFolder.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
@@ -49,9 +49,17 @@ struct ConfigFile {
     }
 };
 
-DataStore::Program& sharedProgram() {
-    static DataStore::Program program = DataStore::Program::mcpServer;
-    return program;
+// The data folder, made private to the user first: the sub-stores make their folders inside it as
+// they are built. A failure is left to the reads and writes that follow.
+QString madePrivate(const QString& root) {
+    // An empty text would name the working folder.
+    if (root.isEmpty()) throw Error(QStringLiteral("No data folder was given."));
+    try {
+        qsw::PrivateFolder::makePrivate(root);
+    } catch (const qsw::FileWriteError& e) {
+        ORV_LOG(QStringLiteral("DataStore: the data folder could not be made private: ") + e.reason());
+    }
+    return root;
 }
 
 }  // namespace
@@ -64,11 +72,12 @@ struct DataStore::LoadedConfig {
     QStringList dismissedHelpCards;
 };
 
-DataStore::DataStore(Options options)
-    : m_program(options.program),
-      m_paths(options.rootURL.isEmpty() ? AppEnvironment::dataRootURL() : options.rootURL),
-      m_notifications(options.notifications ? options.notifications : &NotificationCenter::defaultCenter()),
-      m_keychain(std::move(options.keychain)),
+DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter& notifications,
+                     Keychain keychain)
+    : m_program(program),
+      m_paths(madePrivate(rootURL)),
+      m_notifications(&notifications),
+      m_keychain(std::move(keychain)),
       m_syncState(m_paths.rootFolder()),
       m_reports(m_paths.rootFolder()),
       m_ratings(m_paths),
@@ -77,8 +86,23 @@ DataStore::DataStore(Options options)
       m_versionEvents(m_paths.rootFolder()),
       m_aiUsage(m_paths.rootFolder()) {
     m_reports.setWriter(m_program == Program::agent, m_notifications);
-    for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews"})
-        QDir().mkpath(m_paths.entry(QString::fromLatin1(folder)).path());
+    m_storedInsights.setOnInsightsRemoved([this](const QString& appID, const QList<Insight>& insights) {
+        QStringList reportIDs;
+        for (const Insight& insight : insights) {
+            const Insight::Kind kind = insight.kind();
+            if (kind == Insight::Kind::weeklyReport || kind == Insight::Kind::monthlyReport ||
+                kind == Insight::Kind::annualReport)
+                reportIDs.append(insight.id());
+        }
+        if (!reportIDs.isEmpty()) m_reports.removeReports(reportIDs, appID);
+    });
+    for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews"}) {
+        try {
+            m_paths.entry(QString::fromLatin1(folder)).makeFolder();
+        } catch (const Error&) {
+            // Left to the reads and writes that follow, as for the data folder itself.
+        }
+    }
 
     if (auto loaded = readConfig()) {
         m_accounts = std::move(loaded->accounts);
@@ -94,15 +118,6 @@ DataStore::~DataStore() = default;
 DataStore::Keychain DataStore::keychainOf(const KeychainStore& store) {
     return Keychain{[store](const QString& account) { store.deleteItem(account); },
                     [store](const QUuid& id) { store.deleteAll(id); }};
-}
-
-DataStore& DataStore::shared() {
-    static DataStore store(Options{sharedProgram(), {}, nullptr, keychainOf(KeychainStore::apiKeys())});
-    return store;
-}
-
-void DataStore::setSharedProgram(Program program) {
-    sharedProgram() = program;
 }
 
 std::optional<DataStore::LoadedConfig> DataStore::readConfig() {
@@ -178,19 +193,23 @@ void DataStore::saveConfig() {
         ORV_LOG(QStringLiteral("DataStore: refusing to write config.json from a non-writer process"));
         return;
     }
-    if (m_configState == ConfigState::unreadable && !setAsideUnreadableConfig()) return;
-
     QByteArray bytes;
     try {
+        // Before an unreadable file is set aside: a config.json that is a link is left as it is.
+        m_paths.entry(configFileName).checkWritable();
         ConfigFile file{m_accounts, m_apps, m_integrations, m_settings, m_dismissedHelpCards};
         bytes = json::writeDocument(file.toJson(), true);
     } catch (const Error& e) {
         ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description());
         return;
     }
-    QSaveFile out(m_paths.entry(configFileName).path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + out.errorString());
+    if (m_configState == ConfigState::unreadable && !setAsideUnreadableConfig()) return;
+    try {
+        m_paths.entry(configFileName).write(bytes);
+    } catch (const Error& e) {
+        // The previous config.json is unchanged, so the next start still finds the accounts.
+        ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description() + QStringLiteral(" (") +
+                e.detail() + QLatin1Char(')'));
         return;
     }
     post(configDidSave);

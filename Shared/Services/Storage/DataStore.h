@@ -1,8 +1,8 @@
 #pragma once
 // The one object through which a program reads and writes config.json (accounts, tracked apps,
 // integrations, settings, dismissed help cards) and deletes the per-app files of the data folder.
-// Each of the three programs holds one (DataStore::shared()); tests build their own over a
-// temporary folder.
+// Each program's main() builds the one it needs and passes it down; tests build their own over a
+// temporary folder. Nothing here reaches for a process-wide store or notification centre.
 //
 // One writer per file: only the application writes config.json. The program a store runs in is
 // given at construction, so a store of the agent or the MCP server keeps its in-memory changes but
@@ -22,11 +22,13 @@
 // Dates inside (the tracked apps' request dates) are numbers of seconds since 2001-01-01T00:00:00Z.
 // Unknown keys are ignored and dropped on the next save.
 //
-// Notifications go to the given NotificationCenter (the process's default one unless a test gives
-// its own), by the names of NotificationName; each change operation posts once, after its save.
+// Notifications go to the NotificationCenter given at construction, by the names of NotificationName;
+// each change operation posts once, after its save.
 //
-// Removal of apps and accounts deletes only paths built by DataPaths whose folders really lie inside
-// the data folder (a folder that is a symbolic link to elsewhere is left alone and logged).
+// Every file is written and deleted through DataPath: atomically (a failed write leaves the old file
+// and is reported, never taken for a success), with mode 0600 in folders of mode 0700, and never
+// through a link that leads out of the data folder (refused and logged). Removing insights of the
+// report kinds removes their report documents too.
 //
 // Main thread only; no locks.
 #include <QHash>
@@ -91,26 +93,14 @@ public:
         std::function<void(const QUuid& id)> deleteAllUnder;
     };
 
-    struct Options {
-        Program program = Program::mcpServer;
-        // The data folder; empty: AppEnvironment::dataRootURL().
-        QString rootURL;
-        // Null: NotificationCenter::defaultCenter().
-        NotificationCenter* notifications = nullptr;
-        Keychain keychain;
-    };
-
-    // Creates the fixed folders of the data folder (failures ignored) and loads config.json.
-    explicit DataStore(Options options);
+    // `rootURL` is the data folder (AppEnvironment::dataRootURL() in the programs); it is made
+    // private (0700) with the fixed folders inside it, failures logged and otherwise ignored. Loads
+    // config.json. `notifications` must outlive the store. An empty `rootURL` throws orv::Error.
+    DataStore(Program program, const QString& rootURL, NotificationCenter& notifications,
+              Keychain keychain = {});
     ~DataStore();
     DataStore(const DataStore&) = delete;
     DataStore& operator=(const DataStore&) = delete;
-
-    // The process's store, made on first use with the program given to setSharedProgram (the MCP
-    // server's read-only role until then) over the standard data folder.
-    static DataStore& shared();
-    // Call once at launch, before the first use of shared(); the application passes its own role.
-    static void setSharedProgram(Program program);
 
     Program program() const { return m_program; }
     // Only the application writes config.json.
@@ -125,7 +115,7 @@ public:
     AIUsageStore& aiUsage() { return m_aiUsage; }
     // Replaceable (tests inject failures here).
     void setKeychain(Keychain keychain) { m_keychain = std::move(keychain); }
-    // The removal calls of a keychain store; shared() uses the API-key store of the desktop keyring.
+    // The removal calls of a keychain store; each program passes the API-key store of its keyring.
     static Keychain keychainOf(const KeychainStore& store);
 
     // ---- the configuration ----
@@ -147,7 +137,8 @@ public:
 
     // Writes the configuration; never fails outward. Outside the application it logs
     // "DataStore: refusing to write config.json from a non-writer process" and writes nothing;
-    // a failed write logs "DataStore: failed to save config: <error>". Posts
+    // a failed write logs "DataStore: failed to save config: <error>", keeps the previous file and
+    // posts nothing. Posts
     // dataStoreConfigDidSave after a successful write.
     void saveConfig();
     // Reads config.json again and replaces the held configuration, posting, in this order and only
@@ -231,8 +222,9 @@ public:
     // dataStoreMetricsDidChange with the app. The agent writes every app's file; the application only
     // its demo app's; any other case is refused, logged and thrown. An existing file that cannot be
     // read is moved aside as "<appID>.json.unreadable-<UTC time>" first (logged), and nothing is
-    // written when that fails. Any failure throws orv::Error, logged as "DataStore: failed to save
-    // metrics for <app reference>: <error>"; the cache is then unchanged and nothing is posted.
+    // written when that fails. Any failure throws orv::Error (DataFileError when the write itself
+    // fails, the previous file unchanged), logged as "DataStore: failed to save metrics for <app
+    // reference>: <error>"; the cache is then unchanged and nothing is posted.
     void setMetrics(const AppMetricsFile& file, const QString& appID);
     // Whether this store may write the app's metric file (see setMetrics).
     bool isMetricsWriter(const QString& appID) const;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/AppLog.h"
 #include "Services/Storage/DataPathError.h"
@@ -114,12 +113,11 @@ bool DataStore::setAsideUnreadableFile(const DataPath& file, const QString& appR
 
 void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
     const QString reference = AppLog::reference(QStringLiteral("app"), appID);
-    const auto fail = [&](const Error& error) {
+    const auto logFailure = [&](const Error& error) {
         ORV_LOG(QStringLiteral("DataStore: failed to save metrics for ") + reference + QStringLiteral(": ") +
                 error.description() +
                 (error.detail().isEmpty() ? QString()
                                           : QStringLiteral(" (") + error.detail() + QLatin1Char(')')));
-        throw error;
     };
     if (!isMetricsWriter(appID)) {
         ORV_LOG(QStringLiteral("DataStore: refusing to write metrics for ") + reference +
@@ -132,16 +130,24 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
     try {
         path = m_paths.appFile(metricsFolder, appID, QStringLiteral(".json"));
         bytes = json::writeDocument(file.toJson(), false);
+        // Before anything is read or moved aside there: neither the file nor its folder may lead out.
+        path->checkWritable();
     } catch (const Error& e) {
-        fail(e);
+        logFailure(e);
+        throw;
     }
-    if (JsonFileRead<AppMetricsFile>::read(*path).isUnreadable() && !setAsideUnreadableFile(*path, reference))
-        fail(Error(QStringLiteral("The unreadable metrics file could not be set aside.")));
-
-    QDir().mkpath(QFileInfo(path->path()).absolutePath());
-    QSaveFile out(path->path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        fail(Error(QStringLiteral("The metrics file could not be written."), 0, out.errorString()));
+    if (JsonFileRead<AppMetricsFile>::read(*path).isUnreadable() && !setAsideUnreadableFile(*path, reference)) {
+        const Error error(QStringLiteral("The unreadable metrics file could not be set aside."));
+        logFailure(error);
+        throw error;
+    }
+    try {
+        path->write(bytes);
+    } catch (const Error& e) {
+        // The previous file stands, so the cache and the readers keep what it holds.
+        logFailure(e);
+        throw;
+    }
 
     m_metricsCache.insert(appID, file);
     postMetricsDidChange(appID);
@@ -167,10 +173,11 @@ void DataStore::setIntegrationMetrics(const IntegrationMetricsFile& file, const 
     } catch (const Error& e) {
         return fail(e.description());
     }
-    QDir().mkpath(QFileInfo(path->path()).absolutePath());
-    QSaveFile out(path->path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return fail(out.errorString());
+    try {
+        path->write(bytes);
+    } catch (const Error& e) {
+        return fail(e.description() + QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
+    }
     m_integrationMetricsCache.insert(integrationKey(appID, file.providerID), file);
     postMetricsDidChange(appID);
 }

@@ -12,13 +12,7 @@
 namespace orv {
 
 void DataStore::removeInside(const DataPath& path) const {
-    if (!QFileInfo(QFileInfo(path.path()).absolutePath()).exists()) return;
-    if (!path.parentResolvesInsideRoot()) {
-        ORV_LOG(QStringLiteral("DataStore: not deleting ") +
-                path.path().mid(m_paths.rootFolder().size() + 1) +
-                QStringLiteral(": its folder lies outside the data folder"));
-        return;
-    }
+    // A refusal is logged by the path itself; a removal always completes.
     path.removeRecursively();
 }
 

@@ -1,10 +1,9 @@
 #include "Services/Storage/InsightsStore.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "Services/Storage/DataPaths.h"
+#include "platform/Error.h"
 
 namespace orv {
 
@@ -13,7 +12,11 @@ const QString kFolder = QStringLiteral("insights");
 }
 
 InsightsStore::InsightsStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
-    QDir().mkpath(m_dir.path());
+    try {
+        m_dir.makeFolder();
+    } catch (const Error&) {
+        // Reads find nothing; the agent's writes fail on their own terms.
+    }
 }
 
 DataPath InsightsStore::fileURL(const QString& appID) const {
@@ -44,7 +47,7 @@ void InsightsStore::remove(const QString& appID) {
     if (!QFileInfo::exists(path.path())) return;
     // Read before deleting: the hook is told what went (nothing readable: an empty list).
     const auto stored = read(appID).value;
-    QFile::remove(path.path());
+    if (!path.removeRecursively()) return;
     if (m_onInsightsRemoved) m_onInsightsRemoved(appID, stored ? stored->insights : QList<Insight>());
 }
 

@@ -1,14 +1,9 @@
 #include "Services/Storage/ListingStore.h"
 
 #include "Services/Storage/DataPathError.h"
-#include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"
 
 namespace orv {
-
-ListingStore ListingStore::shared() {
-    return ListingStore(DataStore::shared().paths());
-}
 
 std::optional<ListingSnapshot> ListingStore::snapshot(const QString& appID) const {
     try {

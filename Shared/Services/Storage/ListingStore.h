@@ -15,8 +15,6 @@ namespace orv {
 class ListingStore {
 public:
     explicit ListingStore(DataPaths paths) : m_paths(std::move(paths)) {}
-    // Over the shared data store's folder.
-    static ListingStore shared();
 
     std::optional<ListingSnapshot> snapshot(const QString& appID) const;
 

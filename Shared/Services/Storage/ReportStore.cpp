@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
 #include "platform/AppLog.h"
+#include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataPaths.h"
 #include "platform/JsonCoding.h"
@@ -81,7 +81,11 @@ QJsonObject ReportStore::Status::toJson() const {
 }
 
 ReportStore::ReportStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
-    QDir().mkpath(m_dir.path());
+    try {
+        m_dir.makeFolder();
+    } catch (const Error&) {
+        // Reads find nothing; writes fail on their own terms.
+    }
 }
 
 std::optional<DataPath> ReportStore::documentURL(const QString& insightID, const QString& appID) const {
@@ -102,18 +106,6 @@ std::optional<QString> ReportStore::read(const QString& insightID, const QString
     return text;
 }
 
-namespace {
-
-// Atomic: a reader sees the old file or the new one, never half of one.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) return true;
-    if (error) *error = out.errorString();
-    return false;
-}
-
-}  // namespace
-
 bool ReportStore::write(const QString& markdown, const QString& insightID, const QString& appID) const {
     const auto location = documentURL(insightID, appID);
     if (!location) return false;
@@ -121,15 +113,15 @@ bool ReportStore::write(const QString& markdown, const QString& insightID, const
         ORV_LOG(QStringLiteral("ReportStore: refusing to write a report from a non-writer process"));
         return false;
     }
-    QString error;
-    const QString folder = m_dir.child(appID).path();
-    if (!QDir().mkpath(folder))
-        error = QStringLiteral("The folder could not be created.");
-    else if (writeAtomically(location->path(), markdown.toUtf8(), &error))
+    try {
+        location->write(markdown.toUtf8());
         return true;
-    ORV_LOG(QStringLiteral("ReportStore: failed to write a report for ") +
-            AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + error);
-    return false;
+    } catch (const Error& e) {
+        ORV_LOG(QStringLiteral("ReportStore: failed to write a report for ") +
+                AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + e.description() +
+                QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
+        return false;
+    }
 }
 
 QString ReportStore::cadenceFileName(const QString& cadence) {
@@ -155,7 +147,6 @@ void ReportStore::saveStatus(const Status& status) const {
     if (status.appID) {
         try {
             const DataPath folder = DataPaths(m_dir.root()).appFolder(m_dir.fileName(), *status.appID);
-            if (!QDir().mkpath(folder.path())) return;
             target = folder.child(QStringLiteral(".status-") + cadenceFileName(status.cadence) +
                                   QStringLiteral(".json"));
             if (const auto older = readStatus(folder.child(kOlderStatusName));
@@ -166,15 +157,20 @@ void ReportStore::saveStatus(const Status& status) const {
             return;
         }
     }
-    if (!writeAtomically(target.path(), bytes, nullptr)) return;
+    try {
+        target.write(bytes);
+    } catch (const Error&) {
+        // The previous status stays as it was; nothing is posted.
+        return;
+    }
     // Only once the new file stands, so a failed write loses no status.
-    if (replacedOlder) QFile::remove(replacedOlder->path());
+    if (replacedOlder) replacedOlder->removeRecursively();
     if (m_notifications) m_notifications->post(NotificationName::reportStatusDidChange);
 }
 
 void ReportStore::removeReports(const QStringList& insightIDs, const QString& appID) const {
     for (const QString& insightID : insightIDs) {
-        if (const auto location = documentURL(insightID, appID)) QFile::remove(location->path());
+        if (const auto location = documentURL(insightID, appID)) location->removeRecursively();
     }
 }
 

@@ -80,7 +80,8 @@ public:
     // Writes one status (ISO-8601 dates, atomically): with an app to "<appID>/.status-<cadence
     // name>.json" (the app's older ".status.json" goes when its cadence is the same), without one to
     // ".status.json" of "reports"; then posts reportStatusDidChange. Outside the writer, or when
-    // encoding or writing fails, nothing happens and nothing is logged.
+    // encoding or writing fails, the previous status stays and nothing is posted; only a link out of
+    // the data folder is logged (by DataPath).
     void saveStatus(const Status& status) const;
     // "weekly", "monthly", "annual" for the three cadences; otherwise the text in lower case with
     // only its letters and digits.

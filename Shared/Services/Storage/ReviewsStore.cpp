@@ -1,14 +1,9 @@
 #include "Services/Storage/ReviewsStore.h"
 
 #include "Services/Storage/DataPathError.h"
-#include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"
 
 namespace orv {
-
-ReviewsStore ReviewsStore::shared() {
-    return ReviewsStore(DataStore::shared().paths());
-}
 
 std::optional<ReviewsSnapshot> ReviewsStore::snapshot(const QString& appID) const {
     try {

@@ -14,8 +14,6 @@ namespace orv {
 class ReviewsStore {
 public:
     explicit ReviewsStore(DataPaths paths) : m_paths(std::move(paths)) {}
-    // Over the shared data store's folder.
-    static ReviewsStore shared();
 
     std::optional<ReviewsSnapshot> snapshot(const QString& appID) const;
 

@@ -1,9 +1,8 @@
 #include "Services/Storage/SyncStateStore.h"
 
-#include <QDir>
-#include <QFile>
 
 #include "Services/Storage/DataPaths.h"
+#include "platform/Error.h"
 #include "Model/Accounts/TrackedApp.h"
 
 namespace orv {
@@ -26,7 +25,11 @@ AppSyncState defaultState(const TrackedApp* app) {
 }  // namespace
 
 SyncStateStore::SyncStateStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
-    QDir().mkpath(m_dir.path());
+    try {
+        m_dir.makeFolder();
+    } catch (const Error&) {
+        // The reads that follow find nothing; the agent's writes fail on their own terms.
+    }
 }
 
 DataPath SyncStateStore::fileURL(const QString& appID) const {
@@ -49,7 +52,7 @@ JsonFileRead<AppSyncState> SyncStateStore::read(const QString& appID) const {
 
 void SyncStateStore::remove(const QString& appID) {
     m_cache.remove(appID);
-    if (DataPaths::isAppID(appID)) QFile::remove(fileURL(appID).path());
+    if (DataPaths::isAppID(appID)) fileURL(appID).removeRecursively();
 }
 
 void SyncStateStore::invalidate(const QString& appID) {

@@ -1,10 +1,10 @@
 #include "Services/Storage/VersionEventsStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 
 #include "Services/Storage/DataPaths.h"
+#include "platform/Error.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {
@@ -14,7 +14,11 @@ const QString kFolder = QStringLiteral("version-events");
 }
 
 VersionEventsStore::VersionEventsStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
-    QDir().mkpath(m_dir.path());
+    try {
+        m_dir.makeFolder();
+    } catch (const Error&) {
+        // Reads find nothing; nothing else depends on the folder.
+    }
 }
 
 DataPath VersionEventsStore::fileURL(const QString& appID) const {
@@ -63,7 +67,7 @@ QList<AppEvent> VersionEventsStore::newEvents(const QList<AppEvent>& imported,
 
 void VersionEventsStore::remove(const QString& appID) {
     invalidate(appID);
-    if (DataPaths::isAppID(appID)) QFile::remove(fileURL(appID).path());
+    if (DataPaths::isAppID(appID)) fileURL(appID).removeRecursively();
 }
 
 void VersionEventsStore::invalidate(const QString& appID) {

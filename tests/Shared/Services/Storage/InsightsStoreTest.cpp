@@ -6,6 +6,7 @@
 
 #include "platform/JsonCoding.h"
 #include "Services/Storage/InsightsStore.h"
+#include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -13,13 +14,7 @@ using namespace orv;
 namespace {
 
 Insight card(const QString& day) {
-    Insight insight;
-    insight.rawKind = "downloadMilestone";
-    insight.day = day;
-    insight.title = "T";
-    insight.detail = "D";
-    insight.createdAt = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
-    return insight;
+    return orvtest::makeInsight("downloadMilestone", day);
 }
 
 class InsightsStoreFiles : public ::testing::Test {
