@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "Catalog/Territories.h"
 #include "Model/Metrics/CanonicalText.h"
 #include "Model/Reviews/CustomerReview.h"
-#include "Catalog/Territories.h"
 
 namespace orv {
 
@@ -15,95 +15,139 @@ namespace {
 
 using Cat = Insight::Category;
 
+using Policy = Insight::Kind::Policy;
+using Identity = Insight::Kind::Identity;
+using Chat = Insight::Kind::Chat;
+using Story = Insight::Kind::Story;
+using RunField = Insight::Kind::RunField;
+
+// The nearby windows, in days: a new card fewer days than this from a stored card of its kind
+// continues that card's story instead of opening a new one.
+constexpr int kRatingVelocityEpisodeDays = 29;  // four weeks and the day they end on
+constexpr int kReviewWaveDays = 8;              // a week and the day it ends on
+constexpr int kCrashEpisodeDays = 14;
+constexpr int kRecurringChangeDays = 28;
+
+// The policies several kinds share.
+constexpr Policy kNoChat{.chat = Chat::never};
+constexpr Policy kNoticeOncePerSubject{.identity = Identity::subject, .chat = Chat::never};
+constexpr Policy kChatEvenAsInfo{.chat = Chat::always};
+constexpr Policy kOncePerSubject{.identity = Identity::subject};
+constexpr Policy kOncePerApp{.identity = Identity::kindAlone};
+constexpr Policy kTerritory{.territorySubject = true};
+constexpr Policy kRecordStreak{.story = Story::recordStreak};
+constexpr Policy kRatingVelocity{.story = Story::subjectlessEpisode,
+                                 .nearbyDays = kRatingVelocityEpisodeDays};
+constexpr Policy kRecurringChange{.story = Story::recurringChange, .nearbyDays = kRecurringChangeDays};
+constexpr Policy kPageConversion{.runField = RunField::pageConversion};
+
 struct KindInfo {
     const char* raw;
     std::optional<Cat> category;
     const char16_t* title;  // null: no title
+    Policy policy;
 };
 
 // In declared order; the index is the Kind value.
 const KindInfo kKinds[Insight::Kind::count] = {
-    {"appStoreLaunch", Cat::milestones, u"App Store launch"},
-    {"firstSale", Cat::milestones, u"First sale"},
-    {"firstRating", Cat::ratings, u"First rating"},
-    {"lowStarReviewsUnanswered", Cat::ratings, u"Low-star reviews waiting for a reply"},
-    {"downloadsMilestone", Cat::milestones, u"Download milestones"},
-    {"ratingsMilestone", Cat::ratings, u"Rating count milestones"},
-    {"weeklyDownloadGrowth", Cat::milestones, u"Weekly download growth"},
-    {"bestDownloadDayInMonths", Cat::milestones, u"Best download day in months"},
-    {"bestDownloadMonth", Cat::milestones, u"Best download month"},
-    {"bestRevenueDayInMonths", Cat::revenue, u"Best revenue day in months"},
-    {"bestRevenueMonth", Cat::revenue, u"Best revenue month"},
-    {"territoryWentQuiet", Cat::markets, u"A country went quiet"},
-    {"newTerritory", Cat::markets, u"New audience in a country"},
-    {"firstCountryDownload", Cat::markets, u"First download in a country"},
-    {"ratingVelocityCollapsed", Cat::ratings, u"Ratings slowed down"},
-    {"ratingVelocityRose", Cat::ratings, u"Ratings sped up"},
-    {"ratingsDroppedAfterVersion", Cat::ratings, u"Lower ratings after a release"},
-    {"lowStarReviewWave", Cat::ratings, u"Wave of low-star reviews"},
-    {"averageRatingReached", Cat::ratings, u"Average rating rose past a mark"},
-    {"averageRatingFell", Cat::ratings, u"Average rating fell below a mark"},
-    {"engagementChangedAfterVersion", Cat::retention, u"Engagement changed after a release"},
-    {"conversionRateDropped", Cat::conversion, u"Conversion rate dropped"},
-    {"conversionRateRose", Cat::conversion, u"Conversion rate rose"},
-    {"appFeatured", Cat::discovery, u"Featured on the App Store"},
-    {"featuringEnded", Cat::discovery, u"Featuring ended"},
-    {"pressCoverage", Cat::discovery, u"Press coverage"},
-    {"appReferralSurge", Cat::discovery, u"More visitors from another app"},
-    {"deviceDownloadsDropped", Cat::markets, u"Downloads dropped on a device type"},
-    {"deviceDownloadsSurged", Cat::markets, u"Downloads surged on a device type"},
-    {"deviceVisibilityDropped", Cat::discovery, u"Seen less often on a device type"},
-    {"refundsSpiked", Cat::revenue, u"Refunds spiked"},
-    {"deletionsSurged", Cat::retention, u"Deletions surged"},
-    {"crashingDevicesIncreased", Cat::retention, u"More devices crashing"},
-    {"tapThroughDroppedFromMix", Cat::conversion, u"Tap-through rate dropped from a traffic shift"},
-    {"sourceTapThroughDropped", Cat::conversion, u"Tap-through rate dropped for a source"},
-    {"tapThroughRoseFromMix", Cat::conversion, u"Tap-through rate rose from a traffic shift"},
-    {"sourceTapThroughRose", Cat::conversion, u"Tap-through rate rose for a source"},
-    {"searchImpressionsDropped", Cat::discovery, u"Search impressions dropped"},
-    {"impressionsDropped", Cat::discovery, u"Impressions dropped"},
-    {"downloadsDropped", Cat::conversion, u"Downloads dropped"},
-    {"repeatedListingKeywords", Cat::discovery, u"Repeated words in the listing"},
-    {"subtitleRepeatsTitle", Cat::discovery, u"Subtitle repeats the title"},
-    {"keywordFieldHasRoom", Cat::discovery, u"Keyword field has room"},
-    {"keywordsMissing", Cat::discovery, u"Keywords missing"},
-    {"keywordSpaces", Cat::discovery, u"Spaces in keywords"},
-    {"wastedKeywords", Cat::discovery, u"Wasted keywords"},
-    {"subtitleHasRoom", Cat::discovery, u"Subtitle has room"},
-    {"subtitleMissing", Cat::discovery, u"Subtitle missing"},
-    {"descriptionShort", Cat::conversion, u"Short description"},
-    {"subtitleUntranslated", Cat::discovery, u"Subtitle not translated"},
-    {"titleUntranslated", Cat::discovery, u"Title not translated"},
-    {"descriptionTypos", Cat::conversion, u"Typos in the description"},
-    {"titleCouldBeStronger", Cat::discovery, u"Title could be stronger"},
-    {"subtitleCouldBeStronger", Cat::discovery, u"Subtitle could be stronger"},
-    {"commissionRateChanged", Cat::revenue, u"Apple\u2019s commission rate changed"},
-    {"proceedsDropped", Cat::revenue, u"Proceeds dropped"},
-    {"proceedsRose", Cat::revenue, u"Proceeds rose"},
-    {"territoryConversionDropped", Cat::markets, u"Conversion dropped in a country"},
-    {"territoryConvertsAboveAverage", Cat::markets, u"A country converts above average"},
-    {"weeklyReport", Cat::reports, nullptr},
-    {"monthlyReport", Cat::reports, nullptr},
-    {"annualReport", Cat::reports, nullptr},
-    {"reportOffer", Cat::notices, nullptr},
-    {"helpDataTiming", Cat::notices, nullptr},
-    {"helpInsightsTiming", Cat::notices, nullptr},
-    {"helpReportsTiming", Cat::notices, nullptr},
-    {"helpCrashData", Cat::notices, nullptr},
-    {"errorBackgroundAgentUnavailable", Cat::errors, nullptr},
-    {"errorHistoricalBackfillFailed", Cat::errors, nullptr},
-    {"errorAnalyticsRefreshFailed", Cat::errors, nullptr},
-    {"errorAICredentialsExpired", Cat::errors, nullptr},
-    {"errorAccountSetup", Cat::errors, nullptr},
-    {"errorReportGeneration", Cat::errors, nullptr},
-    {"errorVersionHistoryImport", Cat::errors, nullptr},
-    {"errorRatingsCollection", Cat::errors, nullptr},
-    {"errorSalesReports", Cat::errors, nullptr},
-    {"errorAnalyticsDatabaseCorrupt", Cat::errors, nullptr},
-    {"errorAnalyticsDatabaseUnreadable", Cat::errors, nullptr},
-    {"errorAnalyticsDatabaseBusy", Cat::errors, nullptr},
-    {"errorAnalyticsDatabaseTooNew", Cat::errors, nullptr},
-    {"unknown", std::nullopt, nullptr},
+    {"appStoreLaunch", Cat::milestones, u"App Store launch", {}},
+    {"firstSale", Cat::milestones, u"First sale", kOncePerApp},
+    {"firstRating", Cat::ratings, u"First rating", kOncePerApp},
+    {"lowStarReviewsUnanswered", Cat::ratings, u"Low-star reviews waiting for a reply", {}},
+    {"downloadsMilestone", Cat::milestones, u"Download milestones", kOncePerSubject},
+    {"ratingsMilestone", Cat::ratings, u"Rating count milestones", kOncePerSubject},
+    {"weeklyDownloadGrowth", Cat::milestones, u"Weekly download growth", {.identity = Identity::day}},
+    {"bestDownloadDayInMonths", Cat::milestones, u"Best download day in months", kRecordStreak},
+    {"bestDownloadMonth", Cat::milestones, u"Best download month", {}},
+    {"bestRevenueDayInMonths", Cat::revenue, u"Best revenue day in months", kRecordStreak},
+    {"bestRevenueMonth", Cat::revenue, u"Best revenue month", {}},
+    {"territoryWentQuiet", Cat::markets, u"A country went quiet", kTerritory},
+    {"newTerritory", Cat::markets, u"New audience in a country", kTerritory},
+    {"firstCountryDownload",
+     Cat::markets,
+     u"First download in a country",
+     {.identity = Identity::subject, .territorySubject = true}},
+    {"ratingVelocityCollapsed", Cat::ratings, u"Ratings slowed down", kRatingVelocity},
+    {"ratingVelocityRose", Cat::ratings, u"Ratings sped up", kRatingVelocity},
+    {"ratingsDroppedAfterVersion", Cat::ratings, u"Lower ratings after a release", kOncePerSubject},
+    {"lowStarReviewWave",
+     Cat::ratings,
+     u"Wave of low-star reviews",
+     {.identity = Identity::day, .story = Story::nearbyEpisode, .nearbyDays = kReviewWaveDays}},
+    {"averageRatingReached", Cat::ratings, u"Average rating rose past a mark", {}},
+    {"averageRatingFell", Cat::ratings, u"Average rating fell below a mark", {}},
+    {"engagementChangedAfterVersion", Cat::retention, u"Engagement changed after a release", kChatEvenAsInfo},
+    {"conversionRateDropped", Cat::conversion, u"Conversion rate dropped", kPageConversion},
+    {"conversionRateRose", Cat::conversion, u"Conversion rate rose", kPageConversion},
+    {"appFeatured",
+     Cat::discovery,
+     u"Featured on the App Store",
+     {.identity = Identity::day, .territorySubject = true}},
+    {"featuringEnded", Cat::discovery, u"Featuring ended", kChatEvenAsInfo},
+    {"pressCoverage", Cat::discovery, u"Press coverage", {}},
+    {"appReferralSurge", Cat::discovery, u"More visitors from another app", {}},
+    {"deviceDownloadsDropped", Cat::markets, u"Downloads dropped on a device type", {}},
+    {"deviceDownloadsSurged", Cat::markets, u"Downloads surged on a device type", kChatEvenAsInfo},
+    {"deviceVisibilityDropped", Cat::discovery, u"Seen less often on a device type", {}},
+    {"refundsSpiked", Cat::revenue, u"Refunds spiked", {}},
+    {"deletionsSurged", Cat::retention, u"Deletions surged", {}},
+    {"crashingDevicesIncreased",
+     Cat::retention,
+     u"More devices crashing",
+     {.story = Story::nearbyEpisode, .nearbyDays = kCrashEpisodeDays}},
+    {"tapThroughDroppedFromMix", Cat::conversion, u"Tap-through rate dropped from a traffic shift",
+     kChatEvenAsInfo},
+    {"sourceTapThroughDropped", Cat::conversion, u"Tap-through rate dropped for a source", kChatEvenAsInfo},
+    {"tapThroughRoseFromMix", Cat::conversion, u"Tap-through rate rose from a traffic shift",
+     kChatEvenAsInfo},
+    {"sourceTapThroughRose", Cat::conversion, u"Tap-through rate rose for a source", kChatEvenAsInfo},
+    {"searchImpressionsDropped", Cat::discovery, u"Search impressions dropped", {}},
+    {"impressionsDropped", Cat::discovery, u"Impressions dropped", kRecurringChange},
+    {"downloadsDropped", Cat::conversion, u"Downloads dropped", kRecurringChange},
+    {"repeatedListingKeywords", Cat::discovery, u"Repeated words in the listing", {}},
+    {"subtitleRepeatsTitle", Cat::discovery, u"Subtitle repeats the title", kOncePerSubject},
+    {"keywordFieldHasRoom", Cat::discovery, u"Keyword field has room", {}},
+    {"keywordsMissing", Cat::discovery, u"Keywords missing", {}},
+    {"keywordSpaces", Cat::discovery, u"Spaces in keywords", {}},
+    {"wastedKeywords", Cat::discovery, u"Wasted keywords", {}},
+    {"subtitleHasRoom", Cat::discovery, u"Subtitle has room", {}},
+    {"subtitleMissing", Cat::discovery, u"Subtitle missing", {}},
+    {"descriptionShort", Cat::conversion, u"Short description", {}},
+    {"subtitleUntranslated", Cat::discovery, u"Subtitle not translated", {}},
+    {"titleUntranslated", Cat::discovery, u"Title not translated", {}},
+    {"descriptionTypos", Cat::conversion, u"Typos in the description", {}},
+    {"titleCouldBeStronger", Cat::discovery, u"Title could be stronger", {}},
+    {"subtitleCouldBeStronger", Cat::discovery, u"Subtitle could be stronger", {}},
+    {"commissionRateChanged", Cat::revenue, u"Apple\u2019s commission rate changed", {}},
+    {"proceedsDropped", Cat::revenue, u"Proceeds dropped", kRecurringChange},
+    {"proceedsRose", Cat::revenue, u"Proceeds rose", kRecurringChange},
+    {"territoryConversionDropped",
+     Cat::markets,
+     u"Conversion dropped in a country",
+     {.territorySubject = true, .runField = RunField::territoryDecline}},
+    {"territoryConvertsAboveAverage", Cat::markets, u"A country converts above average", kTerritory},
+    {"weeklyReport", Cat::reports, nullptr, kNoChat},
+    {"monthlyReport", Cat::reports, nullptr, kNoChat},
+    {"annualReport", Cat::reports, nullptr, kNoChat},
+    {"reportOffer", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {"helpDataTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {"helpInsightsTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {"helpReportsTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {"helpCrashData", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {"errorBackgroundAgentUnavailable", Cat::errors, nullptr, kNoChat},
+    {"errorHistoricalBackfillFailed", Cat::errors, nullptr, kNoChat},
+    {"errorAnalyticsRefreshFailed", Cat::errors, nullptr, kNoChat},
+    {"errorAICredentialsExpired", Cat::errors, nullptr, kNoChat},
+    {"errorAccountSetup", Cat::errors, nullptr, kNoChat},
+    {"errorReportGeneration", Cat::errors, nullptr, kNoChat},
+    {"errorVersionHistoryImport", Cat::errors, nullptr, kNoChat},
+    {"errorRatingsCollection", Cat::errors, nullptr, kNoChat},
+    {"errorSalesReports", Cat::errors, nullptr, kNoChat},
+    {"errorAnalyticsDatabaseCorrupt", Cat::errors, nullptr, kNoChat},
+    {"errorAnalyticsDatabaseUnreadable", Cat::errors, nullptr, kNoChat},
+    {"errorAnalyticsDatabaseBusy", Cat::errors, nullptr, kNoChat},
+    {"errorAnalyticsDatabaseTooNew", Cat::errors, nullptr, kNoChat},
+    {"unknown", std::nullopt, nullptr, kNoChat},
 };
 
 const QHash<QString, Insight::Kind>& kindsByRawValue() {
@@ -138,6 +182,20 @@ QString sortedKeys(std::set<QString> keys) {
 QString quotedData(const QString& text) {
     QString safe = text;
     return safe.replace(u'<', QStringLiteral("&lt;"));
+}
+
+// The run field of the insight's kind, for reading (a const insight) or writing.
+template <class AnyInsight>
+auto& runFieldOf(AnyInsight& insight) {
+    switch (insight.kind().policy().runField) {
+        case Insight::Kind::RunField::pageConversion:
+            return insight.pageConversionRun;
+        case Insight::Kind::RunField::territoryDecline:
+            return insight.territoryDeclineRun;
+        case Insight::Kind::RunField::territoryOpportunity:
+            break;
+    }
+    return insight.territoryOpportunityRun;
 }
 
 const QString kOpeningInsight =
@@ -199,6 +257,10 @@ std::optional<QString> Insight::Kind::title() const {
     const char16_t* title = kKinds[int(m_value)].title;
     if (!title) return std::nullopt;
     return QString::fromUtf16(title);
+}
+
+const Insight::Kind::Policy& Insight::Kind::policy() const {
+    return kKinds[int(m_value)].policy;
 }
 
 // ---- Severity ----
@@ -273,28 +335,17 @@ QString Insight::id() const {
     }
     const QString subjectText = subject.value_or(QString());
     if (launchPlatform()) return rawKind + bar + subjectText;
-    switch (kind()) {
-        case Kind::reportOffer:
-        case Kind::helpDataTiming:
-        case Kind::helpInsightsTiming:
-        case Kind::helpReportsTiming:
-        case Kind::helpCrashData:
-        case Kind::downloadsMilestone:
-        case Kind::ratingsMilestone:
-        case Kind::firstCountryDownload:
-        case Kind::ratingsDroppedAfterVersion:
-        case Kind::subtitleRepeatsTitle:
+    switch (kind().policy().identity) {
+        case Kind::Identity::subject:
             return rawKind + bar + subjectText;
-        case Kind::firstSale:
-        case Kind::firstRating:
+        case Kind::Identity::kindAlone:
             return rawKind;
-        case Kind::weeklyDownloadGrowth:
-        case Kind::appFeatured:
-        case Kind::lowStarReviewWave:
-            return rawKind + QStringLiteral("||") + day;
-        default:
-            return rawKind + bar + subjectText + bar + day;
+        case Kind::Identity::day:
+            return rawKind + bar + bar + day;
+        case Kind::Identity::subjectAndDay:
+            break;
     }
+    return rawKind + bar + subjectText + bar + day;
 }
 
 bool Insight::isError() const {
@@ -302,37 +353,19 @@ bool Insight::isError() const {
 }
 
 bool Insight::supportsChat() const {
-    const Kind k = kind();
-    if (isError() || k.category() == Category::notices) return false;
-    if (k == Kind::weeklyReport || k == Kind::monthlyReport || k == Kind::annualReport || k == Kind::unknown)
-        return false;
-    if (severity != Severity::info) return true;
-    switch (k) {
-        case Kind::engagementChangedAfterVersion:
-        case Kind::featuringEnded:
-        case Kind::deviceDownloadsSurged:
-        case Kind::tapThroughDroppedFromMix:
-        case Kind::sourceTapThroughDropped:
-        case Kind::tapThroughRoseFromMix:
-        case Kind::sourceTapThroughRose:
-            return true;
-        default:
+    switch (kind().policy().chat) {
+        case Kind::Chat::never:
             return false;
+        case Kind::Chat::always:
+            return true;
+        case Kind::Chat::unlessInfo:
+            break;
     }
+    return severity != Severity::info;
 }
 
 std::optional<QString> Insight::territoryCode() const {
-    switch (kind()) {
-        case Kind::territoryWentQuiet:
-        case Kind::newTerritory:
-        case Kind::firstCountryDownload:
-        case Kind::appFeatured:
-        case Kind::territoryConversionDropped:
-        case Kind::territoryConvertsAboveAverage:
-            break;
-        default:
-            return std::nullopt;
-    }
+    if (!kind().policy().territorySubject) return std::nullopt;
     if (!subject || subject->size() != 2 || !isKnownTerritoryCode(subject->toUpper())) return std::nullopt;
     return subject;
 }
@@ -352,30 +385,11 @@ bool Insight::sortsBefore(const Insight& other) const {
 }
 
 std::optional<DayMath::DateSpan> Insight::conversionRun() const {
-    switch (kind()) {
-        case Kind::conversionRateDropped:
-        case Kind::conversionRateRose:
-            return pageConversionRun;
-        case Kind::territoryConversionDropped:
-            return territoryDeclineRun;
-        default:
-            return territoryOpportunityRun;
-    }
+    return runFieldOf(*this);
 }
 
 void Insight::setConversionRun(const std::optional<DayMath::DateSpan>& run) {
-    switch (kind()) {
-        case Kind::conversionRateDropped:
-        case Kind::conversionRateRose:
-            pageConversionRun = run;
-            break;
-        case Kind::territoryConversionDropped:
-            territoryDeclineRun = run;
-            break;
-        default:
-            territoryOpportunityRun = run;
-            break;
-    }
+    runFieldOf(*this) = run;
 }
 
 // ---- opening prompts ----

@@ -23,11 +23,11 @@
 #include <QStringList>
 #include <optional>
 
-#include "Model/Metrics/DayMath.h"
 #include "Model/Insights/InsightPresentation.h"
-#include "platform/JsonCoding.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Model/Listing/ListingCheck.h"
+#include "Model/Metrics/DayMath.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 
@@ -153,6 +153,51 @@ struct Insight {
         };
         static constexpr int count = 81;
 
+        // Which of subject and day a card's identity carries (the listing findings and a launch
+        // platform come first, whatever the kind).
+        enum class Identity {
+            subjectAndDay,  // one card per subject and day
+            subject,        // one card per subject, whatever the day
+            kindAlone,      // one card per app
+            day,            // one card per day; a new subject for the day updates the same card
+        };
+        // Whether a card of the kind offers the AI chat.
+        enum class Chat {
+            never,       // errors, notices, reports, unknown kinds
+            unlessInfo,  // when the card's severity is other than info
+            always,      // info cards too
+        };
+        // The continuing story the merge keeps a new card in, so that it grows one card instead of
+        // raising a new one every day. Cards with a conversion run continue by the run whatever
+        // their kind, so no story names them.
+        enum class Story {
+            none,
+            // Best-day records: a run of record days that a short gap does not end.
+            recordStreak,
+            // A new card takes the day of the nearest stored card of its kind within the window.
+            nearbyEpisode,
+            // The same, only between cards without subject.
+            subjectlessEpisode,
+            // A change that recurs for one subject takes the day of the nearest stored card of
+            // that subject within the window, unless that day makes it another card of the run.
+            recurringChange,
+        };
+        // The run field the kind's conversion run lives in.
+        enum class RunField { territoryOpportunity, territoryDecline, pageConversion };
+
+        // Everything that behaves differently from kind to kind, kept in the kind's one row.
+        struct Policy {
+            Identity identity = Identity::subjectAndDay;
+            Chat chat = Chat::unlessInfo;
+            // The subject names a territory (see territoryCode()).
+            bool territorySubject = false;
+            Story story = Story::none;
+            // For the nearby-episode and recurring-change stories: a stored card fewer than this
+            // many days away continues the story.
+            int nearbyDays = 0;
+            RunField runField = RunField::territoryOpportunity;
+        };
+
         constexpr Kind() = default;
         constexpr Kind(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
@@ -166,6 +211,8 @@ struct Insight {
         std::optional<Category> category() const;
         // Only the detector kinds have one.
         std::optional<QString> title() const;
+        // `unknown`: identity by subject and day, no chat, no story.
+        const Policy& policy() const;
 
     private:
         Value m_value = unknown;

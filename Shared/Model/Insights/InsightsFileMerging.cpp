@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "Model/Insights/InsightsFile.h"
-#include "utils/ListExtras.h"
 #include "Model/Listing/ListingInsightTexts.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -36,8 +36,17 @@ QList<Insight> narrowedFindings(const QList<Insight>& insights,
 }
 
 using Kind = Insight::Kind;
+using Story = Insight::Kind::Story;
 using DateSpan = DayMath::DateSpan;
 using Field = ListingCheck::Measurement::Field;
+using Launched = std::optional<std::set<QString>>;
+
+// A record streak goes on across a gap of up to this many days between the end of one record run
+// and the start of the next.
+constexpr qint64 kStreakJoiningGapDays = 2;
+// A subjectless episode card gives way to a card of its kind that has a subject fewer than this
+// many days away.
+constexpr qint64 kSubjectEpisodeDays = 8;
 
 qint64 distance(const QString& a, const QString& b) {
     return std::llabs(DayMath::dayNumber(a) - DayMath::dayNumber(b));
@@ -47,8 +56,18 @@ DateSpan unionOf(const DateSpan& a, const DateSpan& b) {
     return DateSpan{std::min(a.start, b.start), std::max(a.end, b.end)};
 }
 
-bool isBestDay(Kind kind) {
-    return kind == Kind::bestDownloadDayInMonths || kind == Kind::bestRevenueDayInMonths;
+Story storyOf(const Insight& insight) {
+    return insight.kind().policy().story;
+}
+
+// The span a best-day record covers: its record run, or its own day.
+DateSpan recordSpan(const Insight& insight) {
+    return insight.recordRun.value_or(DateSpan{insight.day, insight.day});
+}
+
+bool streaksJoin(const DateSpan& a, const DateSpan& b) {
+    return DayMath::dayNumber(a.end) + kStreakJoiningGapDays >= DayMath::dayNumber(b.start) &&
+           DayMath::dayNumber(b.end) + kStreakJoiningGapDays >= DayMath::dayNumber(a.start);
 }
 
 // Whether a current value still shows the problem a measurement card of this kind reports.
@@ -102,219 +121,257 @@ std::optional<qint64> integerSubject(const QString& subject) {
     return value;
 }
 
-}  // namespace
-
-QList<Insight> InsightsFile::merging(const QList<Insight>& insights) {
-    return merging(insights, MergeInputs());
+// The stored card of the same kind nearest by day to `item`, fewer than `within` days away, for
+// which `eligible` holds; the first in file order on equal distance.
+template <class Eligible>
+const Insight* nearestStored(const QList<Insight>& stored, const Insight& item, qint64 within,
+                             Eligible eligible) {
+    const Insight* nearest = nullptr;
+    qint64 best = 0;
+    for (const Insight& candidate : stored) {
+        if (candidate.kind() != item.kind() || !eligible(candidate)) continue;
+        const qint64 d = distance(candidate.day, item.day);
+        if (d < within && (!nearest || d < best)) {
+            nearest = &candidate;
+            best = d;
+        }
+    }
+    return nearest;
 }
 
-QList<Insight> InsightsFile::merging(const QList<Insight>& newInsights, const MergeInputs& in) {
-    const ListingInsightTexts& texts = in.listingTexts ? *in.listingTexts : ListingInsightTexts::standard();
-    QList<Insight> working = newInsights;
+// ---- bookkeeping ----
 
-    // ---- bookkeeping ----
-    for (const QString& key : ListingCheck::legacyTitleSubtitleKeys(insights, reviewedAppInfoTexts))
-        reportedListingConflicts.insert(key);
+// Everything the file records about the run before the new cards are looked at.
+void noteRunInputs(InsightsFile& file, const QList<Insight>& newInsights, const InsightsFile::MergeInputs& in,
+                   const Launched& launched) {
+    for (const QString& key : ListingCheck::legacyTitleSubtitleKeys(file.insights, file.reviewedAppInfoTexts))
+        file.reportedListingConflicts.insert(key);
 
-    const std::optional<std::set<QString>> launched = launchedPlatforms(in.listing);
-    if (!appStoreLaunchReportedPlatforms && launched)
-        appStoreLaunchReportedPlatforms = QStringList(launched->begin(), launched->end());
+    if (!file.appStoreLaunchReportedPlatforms && launched)
+        file.appStoreLaunchReportedPlatforms = QStringList(launched->begin(), launched->end());
 
     {
         // New report cards raise the report dates too.
         InsightsFile reports;
-        reports.reportGeneratedAt = reportGeneratedAt;
-        reports.insights = insights + newInsights;
+        reports.reportGeneratedAt = file.reportGeneratedAt;
+        reports.insights = file.insights + newInsights;
         reports.raiseReportDates();
-        reportGeneratedAt = reports.reportGeneratedAt;
+        file.reportGeneratedAt = reports.reportGeneratedAt;
     }
 
     if (in.eligibleReportOfferCadences) {
         std::set<QString> cadences(in.eligibleReportOfferCadences->begin(),
                                    in.eligibleReportOfferCadences->end());
-        eligibleReportOfferCadences = QStringList(cadences.begin(), cadences.end());
+        file.eligibleReportOfferCadences = QStringList(cadences.begin(), cadences.end());
     }
     if (std::any_of(newInsights.begin(), newInsights.end(),
                     [](const Insight& i) { return i.kind() == Kind::appStoreLaunch; }))
-        appStoreLaunchReported = true;
+        file.appStoreLaunchReported = true;
     if (in.reviewedListingVersionIDs)
         for (const QString& id : *in.reviewedListingVersionIDs)
-            if (!reviewedListingVersionIDs.contains(id)) reviewedListingVersionIDs.append(id);
+            if (!file.reviewedListingVersionIDs.contains(id)) file.reviewedListingVersionIDs.append(id);
     if (in.reviewedAppInfoTexts)
         for (auto it = in.reviewedAppInfoTexts->begin(); it != in.reviewedAppInfoTexts->end(); ++it)
-            reviewedAppInfoTexts.insert(it.key(), it.value());
-    for (const Insight& stored : insights)
+            file.reviewedAppInfoTexts.insert(it.key(), it.value());
+    for (const Insight& stored : file.insights)
         if (stored.listingConflicts)
             for (const auto& conflict : *stored.listingConflicts)
-                reportedListingConflicts.insert(conflict.key());
+                file.reportedListingConflicts.insert(conflict.key());
+}
 
-    // ---- listing findings of the new insights ----
+// ---- listing findings of the new cards ----
+
+// Keeps of each new listing card only the findings not told before: conflicts not reported yet,
+// measurements worse than the last seen, texts the wording check has not judged.
+QList<Insight> narrowToUntoldFindings(InsightsFile& file, QList<Insight> working,
+                                      const InsightsFile::MergeInputs& in, const ListingInsightTexts& texts) {
     working = narrowedFindings(
         working, &Insight::listingConflicts,
         [&](const ListingCheck::Conflict& conflict) {
-            return reportedListingConflicts.insert(conflict.key()).second;
+            return file.reportedListingConflicts.insert(conflict.key()).second;
         },
         [&](const Insight& insight, const auto& fresh) { return texts.rebuilt(insight, fresh); });
     working = narrowedFindings(
         working, &Insight::listingMeasurements,
         [&](const ListingCheck::Measurement& measurement) {
-            const auto seen = listingMeasurementsSeen.constFind(measurement.key());
-            return seen == listingMeasurementsSeen.cend() ||
+            const auto seen = file.listingMeasurementsSeen.constFind(measurement.key());
+            return seen == file.listingMeasurementsSeen.cend() ||
                    (measurement.field.isSpacing() ? measurement.value > *seen : measurement.value < *seen);
         },
         [&](const Insight& insight, const auto& worse) { return texts.rebuilt(insight, worse); });
+    // Recorded only now, so that the test above compares with the values of earlier runs.
     if (in.listingMeasurements)
         for (auto it = in.listingMeasurements->begin(); it != in.listingMeasurements->end(); ++it)
-            listingMeasurementsSeen.insert(it.key(), it.value());
+            file.listingMeasurementsSeen.insert(it.key(), it.value());
     working = narrowedFindings(
         working, &Insight::listingJudgments,
-        [&](const ListingAICheck::Finding& finding) { return !listingTextsJudged.count(finding.key); },
+        [&](const ListingAICheck::Finding& finding) { return !file.listingTextsJudged.count(finding.key); },
         [&](const Insight& insight, const QList<ListingAICheck::Finding>& unjudged) {
             return unjudged.size() < insight.listingJudgments->size() ? texts.rebuilt(insight, unjudged)
                                                                       : insight;
         });
     if (in.listingTextsJudged)
-        for (const QString& key : *in.listingTextsJudged) listingTextsJudged.insert(key);
+        for (const QString& key : *in.listingTextsJudged) file.listingTextsJudged.insert(key);
+    return working;
+}
 
-    // ---- continuing stories ----
+// ---- continuing stories ----
+
+// What the stored cards of one story share once a new card joins them.
+struct JoinedStory {
+    DateSpan span;                               // the new span and every matched span together
+    std::optional<QDateTime> earliestDismissal;  // a story the user dismissed stays dismissed
+    qsizetype anchor;                            // the match with the earliest day: the story's card
+};
+
+template <class SpanOf>
+JoinedStory joinStory(const QList<Insight>& stored, const QList<qsizetype>& matches, const DateSpan& span,
+                      SpanOf spanOf) {
+    JoinedStory joined{span, std::nullopt, matches.first()};
+    for (qsizetype i : matches) {
+        const Insight& match = stored[i];
+        joined.span = unionOf(joined.span, spanOf(match));
+        if (match.dismissedAt &&
+            (!joined.earliestDismissal || *match.dismissedAt < *joined.earliestDismissal))
+            joined.earliestDismissal = match.dismissedAt;
+        if (match.day < stored[joined.anchor].day) joined.anchor = i;
+    }
+    return joined;
+}
+
+template <class Matches>
+QList<qsizetype> indexesWhere(const QList<Insight>& stored, Matches matches) {
+    QList<qsizetype> indexes;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        if (matches(stored[i])) indexes.append(i);
+    return indexes;
+}
+
+// A new card whose run overlaps stored runs of its kind and subject continues them: all of them
+// take the joined run and the earliest dismissal, and the new card takes the story card's day.
+void joinOverlappingRuns(QList<Insight>& stored, QList<Insight>& working) {
     for (Insight& item : working) {
         const auto run = item.conversionRun();
         if (!run) continue;
-        QList<qsizetype> matches;
-        for (qsizetype i = 0; i < insights.size(); ++i) {
-            const Insight& stored = insights[i];
-            if (stored.kind() != item.kind() || stored.subject != item.subject) continue;
-            const auto storedRun = stored.conversionRun();
-            if (storedRun && storedRun->start <= run->end && storedRun->end >= run->start) matches.append(i);
-        }
+        const QList<qsizetype> matches = indexesWhere(stored, [&](const Insight& candidate) {
+            if (candidate.kind() != item.kind() || candidate.subject != item.subject) return false;
+            const auto storedRun = candidate.conversionRun();
+            return storedRun && storedRun->start <= run->end && storedRun->end >= run->start;
+        });
         if (matches.isEmpty()) continue;
-        DateSpan span = *run;
-        std::optional<QDateTime> dismissal;
-        qsizetype anchor = matches.first();
+        const JoinedStory joined =
+            joinStory(stored, matches, *run, [](const Insight& match) { return *match.conversionRun(); });
         for (qsizetype i : matches) {
-            const Insight& stored = insights[i];
-            span = unionOf(span, *stored.conversionRun());
-            if (stored.dismissedAt && (!dismissal || *stored.dismissedAt < *dismissal))
-                dismissal = stored.dismissedAt;
-            if (stored.day < insights[anchor].day) anchor = i;
+            stored[i].setConversionRun(joined.span);
+            if (joined.earliestDismissal) stored[i].dismissedAt = joined.earliestDismissal;
         }
-        for (qsizetype i : matches) {
-            insights[i].setConversionRun(span);
-            if (dismissal) insights[i].dismissedAt = dismissal;
-        }
-        item.day = insights[anchor].day;
-        item.setConversionRun(span);
+        item.day = stored[joined.anchor].day;
+        item.setConversionRun(joined.span);
     }
+}
 
+// A new best-day record run that follows or precedes stored records of its kind by a short gap
+// continues their streak: all take the joined run, the story card the earliest dismissal, and the
+// new card the story card's day and subject.
+void joinRecordStreaks(QList<Insight>& stored, QList<Insight>& working) {
     for (Insight& item : working) {
-        if (!isBestDay(item.kind()) || !item.recordRun) continue;
+        if (storyOf(item) != Story::recordStreak || !item.recordRun) continue;
         const DateSpan record = *item.recordRun;
-        QList<qsizetype> matches;
-        for (qsizetype i = 0; i < insights.size(); ++i) {
-            const Insight& stored = insights[i];
-            if (stored.kind() != item.kind()) continue;
-            const DateSpan storedSpan = stored.recordRun.value_or(DateSpan{stored.day, stored.day});
-            if (DayMath::dayNumber(storedSpan.end) + 2 >= DayMath::dayNumber(record.start) &&
-                DayMath::dayNumber(record.end) + 2 >= DayMath::dayNumber(storedSpan.start))
-                matches.append(i);
-        }
+        const QList<qsizetype> matches = indexesWhere(stored, [&](const Insight& candidate) {
+            return candidate.kind() == item.kind() && streaksJoin(recordSpan(candidate), record);
+        });
         if (matches.isEmpty()) continue;
-        DateSpan span = record;
-        std::optional<QDateTime> dismissal;
-        qsizetype anchor = matches.first();
-        for (qsizetype i : matches) {
-            const Insight& stored = insights[i];
-            span = unionOf(span, stored.recordRun.value_or(DateSpan{stored.day, stored.day}));
-            if (stored.dismissedAt && (!dismissal || *stored.dismissedAt < *dismissal))
-                dismissal = stored.dismissedAt;
-            if (stored.day < insights[anchor].day) anchor = i;
-        }
-        for (qsizetype i : matches) insights[i].recordRun = span;
-        if (dismissal) insights[anchor].dismissedAt = dismissal;
-        item.day = insights[anchor].day;
-        item.subject = insights[anchor].subject;
-        item.recordRun = span;
+        const JoinedStory joined = joinStory(stored, matches, record, recordSpan);
+        for (qsizetype i : matches) stored[i].recordRun = joined.span;
+        Insight& anchor = stored[joined.anchor];
+        if (joined.earliestDismissal) anchor.dismissedAt = joined.earliestDismissal;
+        item.day = anchor.day;
+        item.subject = anchor.subject;
+        item.recordRun = joined.span;
     }
+}
 
-    // Cards whose episode keeps moving by a few days take the day of the stored card nearby.
-    const auto takeNearestDay = [this](Insight& item, qint64 within, bool withoutSubject) {
-        const Insight* nearest = nullptr;
-        qint64 best = 0;
-        for (const Insight& stored : insights) {
-            if (stored.kind() != item.kind() || (withoutSubject && stored.subject)) continue;
-            const qint64 d = distance(stored.day, item.day);
-            if (d < within && (!nearest || d < best)) {
-                nearest = &stored;
-                best = d;
-            }
-        }
-        if (nearest) item.day = nearest->day;
-    };
+// Cards whose episode keeps moving by a few days take the day of the stored card nearby.
+void takeNearbyEpisodeDays(const QList<Insight>& stored, QList<Insight>& working) {
     for (Insight& item : working) {
-        const Kind kind = item.kind();
-        if ((kind == Kind::ratingVelocityCollapsed || kind == Kind::ratingVelocityRose) && !item.subject)
-            takeNearestDay(item, 29, true);
+        const Kind::Policy& policy = item.kind().policy();
+        const bool subjectless = policy.story == Story::subjectlessEpisode;
+        if (policy.story != Story::nearbyEpisode && !(subjectless && !item.subject)) continue;
+        const Insight* nearest =
+            nearestStored(stored, item, policy.nearbyDays,
+                          [&](const Insight& candidate) { return !subjectless || !candidate.subject; });
+        if (nearest) item.day = nearest->day;
     }
-    for (Insight& item : working)
-        if (item.kind() == Kind::lowStarReviewWave) takeNearestDay(item, 8, false);
-    for (Insight& item : working)
-        if (item.kind() == Kind::crashingDevicesIncreased) takeNearestDay(item, 14, false);
+}
 
-    working = redateRecurringChanges(working);
+// ---- unanswered reviews ----
 
-    // ---- unanswered reviews ----
-    if (in.unansweredReviewsReadAt && unansweredReviewsReadAt &&
-        *in.unansweredReviewsReadAt < *unansweredReviewsReadAt)
+void carryUnansweredReviews(InsightsFile& file, QList<Insight>& working,
+                            const InsightsFile::MergeInputs& in) {
+    // A reading older than the one already applied tells nothing.
+    if (in.unansweredReviewsReadAt && file.unansweredReviewsReadAt &&
+        *in.unansweredReviewsReadAt < *file.unansweredReviewsReadAt)
         qsw::removeWhere(working,
                          [](const Insight& i) { return i.kind() == Kind::lowStarReviewsUnanswered; });
-    working = regroupUnansweredReviews(working);
+    working = file.regroupUnansweredReviews(working);
     if (in.unansweredReviewsReadAt &&
-        (!unansweredReviewsReadAt || *unansweredReviewsReadAt <= *in.unansweredReviewsReadAt)) {
-        unansweredReviewsReadAt = in.unansweredReviewsReadAt;
+        (!file.unansweredReviewsReadAt || *file.unansweredReviewsReadAt <= *in.unansweredReviewsReadAt)) {
+        file.unansweredReviewsReadAt = in.unansweredReviewsReadAt;
         QSet<QString> carried;
         for (const Insight& item : working)
             if (item.kind() == Kind::lowStarReviewsUnanswered) carried.insert(item.id());
         // The reviews of the cards no new card carries over have been answered.
-        qsw::removeWhere(insights, [&](const Insight& stored) {
+        qsw::removeWhere(file.insights, [&](const Insight& stored) {
             return stored.kind() == Kind::lowStarReviewsUnanswered && !stored.dismissedAt &&
                    !carried.contains(stored.id());
         });
     }
+}
 
-    // ---- retiring stored cards ----
+// ---- retiring stored cards ----
+
+void retireSettledCards(InsightsFile& file, const InsightsFile::MergeInputs& in,
+                        const ListingInsightTexts& texts) {
     if (!in.recoveredRatingDrops.isEmpty())
-        qsw::removeWhere(insights, [&](const Insight& stored) {
+        qsw::removeWhere(file.insights, [&](const Insight& stored) {
             return stored.kind() == Kind::ratingsDroppedAfterVersion && !stored.dismissedAt &&
                    in.recoveredRatingDrops.contains(stored.subject.value_or(QString()));
         });
-    if (in.listingMeasurements && !in.listingMeasurements->isEmpty()) recheckListingMeasurements(texts);
-    if (in.listingConflictReading) applyConflictReading(*in.listingConflictReading, texts);
+    if (in.listingMeasurements && !in.listingMeasurements->isEmpty()) file.recheckListingMeasurements(texts);
+    if (in.listingConflictReading) file.applyConflictReading(*in.listingConflictReading, texts);
+}
 
-    // ---- updating and adding ----
+// ---- updating and adding ----
+
+// A stored card that a new card reports again takes its wording; its own history (day, creation,
+// dismissal, listing findings) stays.
+void refreshStoredCards(QList<Insight>& stored, const QList<Insight>& working) {
     QHash<QString, qsizetype> byId;
     for (qsizetype i = 0; i < working.size(); ++i) {
         const QString id = working[i].id();
         if (!byId.contains(id)) byId.insert(id, i);
     }
-    for (Insight& stored : insights) {
-        const auto found = byId.constFind(stored.id());
+    for (Insight& card : stored) {
+        const auto found = byId.constFind(card.id());
         if (found == byId.cend()) continue;
         const Insight& fresh = working[*found];
-        stored.severity = fresh.severity;
-        stored.title = fresh.title;
-        stored.detail = fresh.detail;
-        stored.presentation = fresh.presentation;
-        const Kind kind = stored.kind();
-        if (kind == Kind::weeklyDownloadGrowth || kind == Kind::appFeatured ||
-            kind == Kind::lowStarReviewWave)
-            stored.subject = fresh.subject;
-        if (isBestDay(kind) && fresh.recordRun)
-            stored.recordRun =
-                stored.recordRun ? unionOf(*stored.recordRun, *fresh.recordRun) : *fresh.recordRun;
-        if (stored.conversionRun()) stored.setConversionRun(fresh.conversionRun());
+        card.severity = fresh.severity;
+        card.title = fresh.title;
+        card.detail = fresh.detail;
+        card.presentation = fresh.presentation;
+        const Kind::Policy& policy = card.kind().policy();
+        // The identity has no subject, so a new subject is news for the same card.
+        if (policy.identity == Kind::Identity::day) card.subject = fresh.subject;
+        if (policy.story == Story::recordStreak && fresh.recordRun)
+            card.recordRun = card.recordRun ? unionOf(*card.recordRun, *fresh.recordRun) : *fresh.recordRun;
+        if (card.conversionRun()) card.setConversionRun(fresh.conversionRun());
     }
+}
 
-    const QSet<QString> storedIds = idsOf(insights);
+// The new cards the file does not hold yet, once each, in working order.
+QList<Insight> admittedCards(const InsightsFile& file, const QList<Insight>& working,
+                             const Launched& launched) {
+    const QSet<QString> storedIds = idsOf(file.insights);
     QSet<QString> addedIds;
     QList<Insight> added;
     for (const Insight& item : working) {
@@ -327,39 +384,74 @@ QList<Insight> InsightsFile::merging(const QList<Insight>& newInsights, const Me
             const auto platform = item.launchPlatform();
             if (platform && launched->count(*platform)) continue;
         }
-        if (kind == Kind::downloadsMilestone && downloadMilestoneHighWatermark && item.subject &&
+        if (kind == Kind::downloadsMilestone && file.downloadMilestoneHighWatermark && item.subject &&
             !item.subject->isEmpty()) {
             const auto milestone = integerSubject(*item.subject);
-            if (milestone && *milestone <= *downloadMilestoneHighWatermark) continue;
+            if (milestone && *milestone <= *file.downloadMilestoneHighWatermark) continue;
         }
         addedIds.insert(id);
         added.append(item);
     }
-    insights.append(added);
+    return added;
+}
 
+// What the file records about the run once the cards are in.
+void noteMergeOutcome(InsightsFile& file, const QList<Insight>& added, const InsightsFile::MergeInputs& in) {
     if (in.listingDrafts)
-        for (Insight& insight : insights)
+        for (Insight& insight : file.insights)
             if (!insight.dismissedAt && insight.listingMeasurements)
                 insight.listingFixWaiting = ListingCheck::waitingFix(insight, *in.listingDrafts);
 
-    if (appStoreLaunchReportedPlatforms) {
-        std::set<QString> platforms(appStoreLaunchReportedPlatforms->begin(),
-                                    appStoreLaunchReportedPlatforms->end());
+    if (file.appStoreLaunchReportedPlatforms) {
+        std::set<QString> platforms(file.appStoreLaunchReportedPlatforms->begin(),
+                                    file.appStoreLaunchReportedPlatforms->end());
         for (const Insight& insight : added)
             if (const auto platform = insight.launchPlatform()) platforms.insert(*platform);
         for (const QString& platform : in.settledLaunchPlatforms) platforms.insert(platform);
-        appStoreLaunchReportedPlatforms = QStringList(platforms.begin(), platforms.end());
+        file.appStoreLaunchReportedPlatforms = QStringList(platforms.begin(), platforms.end());
     }
     if (in.downloadMilestoneHighWatermark)
-        downloadMilestoneHighWatermark =
-            std::max(*in.downloadMilestoneHighWatermark, downloadMilestoneHighWatermark.value_or(0));
+        file.downloadMilestoneHighWatermark =
+            std::max(*in.downloadMilestoneHighWatermark, file.downloadMilestoneHighWatermark.value_or(0));
+}
 
-    // A country conversion drop that the visible list hides (the country went quiet) is not news.
-    const QSet<QString> visibleIds = idsOf(visibleInsights());
+// The added cards worth telling: a country conversion drop that the visible list hides (the
+// country went quiet) is not news.
+QList<Insight> news(const InsightsFile& file, QList<Insight> added) {
+    const QSet<QString> visibleIds = idsOf(file.visibleInsights());
     qsw::removeWhere(added, [&](const Insight& i) {
         return i.kind() == Kind::territoryConversionDropped && !visibleIds.contains(i.id());
     });
     return added;
+}
+
+}  // namespace
+
+QList<Insight> InsightsFile::merging(const QList<Insight>& insights) {
+    return merging(insights, MergeInputs());
+}
+
+// Each pass works on what the passes before it left: the working list starts as the new cards.
+QList<Insight> InsightsFile::merging(const QList<Insight>& newInsights, const MergeInputs& in) {
+    const ListingInsightTexts& texts = in.listingTexts ? *in.listingTexts : ListingInsightTexts::standard();
+    const Launched launched = launchedPlatforms(in.listing);
+
+    noteRunInputs(*this, newInsights, in, launched);
+    QList<Insight> working = narrowToUntoldFindings(*this, newInsights, in, texts);
+
+    joinOverlappingRuns(insights, working);
+    joinRecordStreaks(insights, working);
+    takeNearbyEpisodeDays(insights, working);
+    working = redateRecurringChanges(working);
+
+    carryUnansweredReviews(*this, working, in);
+    retireSettledCards(*this, in, texts);
+
+    refreshStoredCards(insights, working);
+    const QList<Insight> added = admittedCards(*this, working, launched);
+    insights.append(added);
+    noteMergeOutcome(*this, added, in);
+    return news(*this, added);
 }
 
 QList<Insight> InsightsFile::redateRecurringChanges(QList<Insight> working) const {
@@ -373,22 +465,12 @@ QList<Insight> InsightsFile::redateRecurringChanges(QList<Insight> working) cons
     QList<Redating> plan;
     for (qsizetype i = 0; i < working.size(); ++i) {
         const Insight& item = working[i];
-        const Kind kind = item.kind();
-        if (kind != Kind::impressionsDropped && kind != Kind::downloadsDropped &&
-            kind != Kind::proceedsDropped && kind != Kind::proceedsRose)
-            continue;
-        if (storedIds.contains(item.id())) continue;
-        const Insight* nearest = nullptr;
-        qint64 best = 0;
-        for (const Insight& stored : insights) {
-            if (stored.kind() != kind || stored.subject != item.subject) continue;
-            const qint64 d = distance(stored.day, item.day);
-            if (d < 28 && (!nearest || d < best)) {
-                nearest = &stored;
-                best = d;
-            }
-        }
-        if (nearest) plan.append({i, best, nearest->day});
+        const Kind::Policy& policy = item.kind().policy();
+        if (policy.story != Story::recurringChange || storedIds.contains(item.id())) continue;
+        const Insight* nearest = nearestStored(insights, item, policy.nearbyDays, [&](const Insight& stored) {
+            return stored.subject == item.subject;
+        });
+        if (nearest) plan.append({i, distance(nearest->day, item.day), nearest->day});
     }
     std::stable_sort(plan.begin(), plan.end(),
                      [](const Redating& a, const Redating& b) { return a.distance < b.distance; });
@@ -531,7 +613,7 @@ QList<Insight> InsightsFile::visibleInsights() const {
         const auto run = insight.conversionRun();
         bool dropped = false;
         if (!run) {
-            if (isBestDay(kind) && insight.recordRun) {
+            if (storyOf(insight) == Story::recordStreak && insight.recordRun) {
                 dropped = std::any_of(insights.begin(), insights.end(), [&](const Insight& other) {
                     return other.kind() == kind && other.day > insight.day &&
                            other.recordRun == insight.recordRun;
@@ -541,10 +623,10 @@ QList<Insight> InsightsFile::visibleInsights() const {
                     return other.kind() == kind && other.day > insight.day && other.subject &&
                            !(*other.subject > insight.day);
                 });
-            } else if ((kind == Kind::ratingVelocityCollapsed || kind == Kind::ratingVelocityRose) &&
-                       !insight.subject) {
+            } else if (storyOf(insight) == Story::subjectlessEpisode && !insight.subject) {
                 dropped = std::any_of(insights.begin(), insights.end(), [&](const Insight& other) {
-                    return other.kind() == kind && other.subject && distance(other.day, insight.day) < 8;
+                    return other.kind() == kind && other.subject &&
+                           distance(other.day, insight.day) < kSubjectEpisodeDays;
                 });
             }
         } else {

@@ -186,6 +186,72 @@ TEST(InsightsFileMerging, RecordStreaksAndNearbyEpisodes) {
     EXPECT_EQ(ids(added), (QStringList{"ratingVelocityRose||2025-03-30", "lowStarReviewWave||2025-03-09"}));
 }
 
+TEST(InsightsFileMerging, RecordStreaksJoinAcrossAGapOfTwoDays) {
+    struct Row {
+        const char* name;
+        std::optional<Span> storedRun;  // absent: the stored record's own day, 2025-03-01
+        Span newRun;
+        std::optional<Span> joined;  // absent: a streak of its own
+    };
+    const Row rows[] = {
+        {"two days after", Span{"2025-03-01", "2025-03-02"}, Span{"2025-03-04", "2025-03-05"},
+         Span{"2025-03-01", "2025-03-05"}},
+        {"three days after", Span{"2025-03-01", "2025-03-02"}, Span{"2025-03-05", "2025-03-06"}, {}},
+        {"two days before", Span{"2025-03-01", "2025-03-02"}, Span{"2025-02-26", "2025-02-27"},
+         Span{"2025-02-26", "2025-03-02"}},
+        {"three days before", Span{"2025-03-01", "2025-03-02"}, Span{"2025-02-25", "2025-02-26"}, {}},
+        {"day alone, two after", {}, Span{"2025-03-03", "2025-03-03"}, Span{"2025-03-01", "2025-03-03"}},
+        {"day alone, three after", {}, Span{"2025-03-04", "2025-03-04"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Insight stored = card("bestRevenueDayInMonths", "2025-03-01", "8", kT0);
+        stored.recordRun = row.storedRun;
+        InsightsFile file({stored});
+        Insight fresh = card("bestRevenueDayInMonths", row.newRun.end, "9");
+        fresh.recordRun = row.newRun;
+        const auto added = file.merging({fresh}, inputs());
+        EXPECT_EQ(added.isEmpty(), row.joined.has_value());
+        EXPECT_EQ(file.insights[0].recordRun, row.joined ? row.joined : row.storedRun);
+    }
+}
+
+TEST(InsightsFileMerging, ContinuedStoriesKeepTheEarliestDismissal) {
+    // A stored card of a story with its run, dismissed at `dismissed` when given.
+    auto storyCard = [](const QString& kind, const QString& day, const QString& subject, const Span& run,
+                        std::optional<QDateTime> dismissed) {
+        Insight insight = card(kind, day, subject, kT0);
+        if (kind.startsWith("best"))
+            insight.recordRun = run;
+        else
+            insight.setConversionRun(run);
+        insight.dismissedAt = dismissed;
+        return insight;
+    };
+
+    // Runs: every matched card takes the earliest dismissal, the later one moved back too.
+    const QString opportunity = "territoryConvertsAboveAverage";
+    InsightsFile runs({storyCard(opportunity, "2025-02-01", "FR", {"2025-02-01", "2025-02-10"}, kT2),
+                       storyCard(opportunity, "2025-02-08", "FR", {"2025-02-08", "2025-02-15"}, kT1)});
+    const Insight continued = storyCard(opportunity, "2025-02-09", "FR", {"2025-02-09", "2025-02-12"}, {});
+    EXPECT_TRUE(runs.merging({continued}, inputs()).isEmpty());
+    for (const Insight& stored : runs.insights) EXPECT_EQ(stored.dismissedAt, kT1);
+
+    // Record streaks: only the story's card (the earliest day) takes it.
+    const QString best = "bestDownloadDayInMonths";
+    InsightsFile records({storyCard(best, "2025-03-06", "9", {"2025-03-06", "2025-03-06"}, kT1),
+                          storyCard(best, "2025-03-01", "8", {"2025-03-01", "2025-03-02"}, kT2),
+                          storyCard(best, "2025-03-09", "10", {"2025-03-09", "2025-03-09"}, {})});
+    const Insight streak = storyCard(best, "2025-03-08", "11", {"2025-03-03", "2025-03-08"}, {});
+    EXPECT_TRUE(records.merging({streak}, inputs()).isEmpty());
+    ASSERT_EQ(records.insights.size(), 3);
+    for (const Insight& stored : records.insights)
+        EXPECT_EQ(stored.recordRun, (Span{"2025-03-01", "2025-03-09"}));
+    EXPECT_EQ(records.insights[1].dismissedAt, kT1);  // the story's card
+    EXPECT_EQ(records.insights[0].dismissedAt, kT1);
+    EXPECT_FALSE(records.insights[2].dismissedAt);
+}
+
 TEST(InsightsFileMerging, ConflictsAreToldOnce) {
     InsightsFile file({withConflicts(card("wastedKeywords", "2025-03-01"), {word("free")})});
     const auto added =
