@@ -21,6 +21,7 @@
 #include "utils/TransportError.h"
 #include "utils/UserDefaults.h"
 #include "support/LocalHTTPServer.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,29 +36,7 @@ std::string header(const orvtest::LocalHTTPServer::Recorded& r, const char* name
     return it == r.headers.end() ? std::string("<none>") : it->second;
 }
 
-// Captures everything the client writes through Logger into a private file.
-class LogCapture {
-public:
-    LogCapture() : m_defaults(m_dir.file("defaults.json")) {
-        qsw::Logger::setDefaultsStore(&m_defaults);
-        qsw::Logger::setLogFileURL(m_dir.file("log.txt"));
-    }
-    ~LogCapture() {
-        qsw::Logger::waitForPendingWrites();
-        qsw::Logger::setLogFileURL(std::nullopt);
-        qsw::Logger::setDefaultsStore(nullptr);
-    }
-    QString text() {
-        qsw::Logger::waitForPendingWrites();
-        QFile file(m_dir.file("log.txt"));
-        if (!file.open(QIODevice::ReadOnly)) return QString();
-        return QString::fromUtf8(file.readAll());
-    }
-
-private:
-    orvtest::TempDir m_dir;
-    qsw::UserDefaults m_defaults;
-};
+using orvtest::LogCapture;
 
 // A bare HTTP/1.1 endpoint on loopback that answers one request with 200 {} and keeps the bytes it
 // received exactly. cpp-httplib cannot stand in here: its multipart parser insists on a line break
