@@ -183,7 +183,9 @@ TEST(CallbackBarrierTest, AThrowingCallbackIsLoggedAndLaterWorkStillRuns) {
         std::atomic<bool> later{false};
         path.schedule([&] { later = true; });
         ASSERT_TRUE(orvtest::waitUntil([&] { return later.load(); }));
-        EXPECT_TRUE(log.text().contains(QString::fromStdString("threw: " + message))) << log.text().toStdString();
+        // On the pool the two items run side by side, so the failing one may end last.
+        const QString line = QString::fromStdString("threw: " + message);
+        EXPECT_TRUE(orvtest::waitUntil([&] { return log.text().contains(line); })) << log.text().toStdString();
     }
 }
 
