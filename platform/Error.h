@@ -1,28 +1,11 @@
 #pragma once
-// The one base of every error the programs throw. `description()` is the sentence a user may see;
-// `code()` lets callers branch where they need to; `detail()` is the raw low-level cause for logs.
-// Secrets never go into any of the three.
-#include <QString>
-#include <exception>
-#include <string>
+// The error root under the name the product's own code uses. It is the utility library's root
+// itself, not a second one, so that catching orv::Error also catches what the HTTP client and the
+// other utilities throw.
+#include "utils/Error.h"
 
 namespace orv {
 
-class Error : public std::exception {
-public:
-    explicit Error(QString description, int code = 0, QString detail = {});
-    ~Error() override = default;
-
-    virtual QString description() const { return m_description; }
-    int code() const { return m_code; }
-    QString detail() const { return m_detail; }
-    const char* what() const noexcept override { return m_what.c_str(); }
-
-private:
-    QString m_description;
-    int m_code = 0;
-    QString m_detail;
-    std::string m_what;
-};
+using Error = qsw::Error;
 
 }  // namespace orv

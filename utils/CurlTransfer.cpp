@@ -102,11 +102,13 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     state.sinceActivity.start();
 
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    const QByteArray urlText = url.toEncoded();
+    const QByteArray urlText = request.encodedURL();
     const QByteArray method = request.httpMethod().toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // The path goes out exactly as built: curl would otherwise resolve "." and ".." segments.
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP exchange over libcurl, run to its end on the calling thread: one easy handle, no
-// redirect following (the caller decides about redirects), http and https only, compressed
+// redirect following (the caller decides about redirects), the request's encodedURL() sent as it is
+// (no dot segments resolved), http and https only, compressed
 // answers accepted and decoded. The request's timeoutInterval is an idle limit: the transfer
 // fails when no byte has moved either way for that long, however long the whole download takes.
 // `isCancelled` is polled while the transfer runs (about once a second when idle, more often

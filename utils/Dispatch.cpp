@@ -8,22 +8,34 @@
 #include <QTimer>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 
+#include "utils/Error.h"
+#include "utils/Logger.h"
+
 namespace qsw {
 
-// Work items cannot report failures, and an exception unwinding through the event loop or a pool
-// thread ends the program; so one escaping an item stops here and leaves a line on stderr.
-void runWorkItem(const std::function<void()>& work) {
+// An exception unwinding through the event loop or a pool thread ends the program, and the code
+// that scheduled the callback is long gone; so it stops here and leaves a line in the log.
+bool runCallback(const char* origin, const std::function<void()>& callback) {
+    QString failure;
     try {
-        work();
+        if (callback) callback();
+        return true;
+    } catch (const Error& e) {
+        failure = e.description();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "*** work item threw: %s\n", e.what());
+        failure = QString::fromUtf8(e.what());
     } catch (...) {
-        std::fprintf(stderr, "*** work item threw an unknown exception\n");
+        failure = QStringLiteral("an unknown exception");
     }
+    QSW_LOG(QStringLiteral("*** %1 threw: %2").arg(QString::fromUtf8(origin), failure));
+    return false;
+}
+
+void runWorkItem(const std::function<void()>& work) {
+    runCallback("work item", work);
 }
 
 namespace {
@@ -33,28 +45,37 @@ int remainingMilliseconds(const QDeadlineTimer& deadline) {
     return left < 0 ? 0 : static_cast<int>(qMin<qint64>(left, INT_MAX));
 }
 
-}  // namespace
-
-void mainAsync(std::function<void()> work) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        std::fprintf(stderr, "*** mainAsync: no application object, work item dropped\n");
-        return;
-    }
-    QMetaObject::invokeMethod(
-        app, [work = std::move(work)] { runWorkItem(work); }, Qt::QueuedConnection);
+QObject* mainContext(QObject* context) {
+    if (context) return context;
+    QObject* app = QCoreApplication::instance();
+    if (!app) QSW_LOG(QStringLiteral("*** mainAsync: no application object, work item dropped"));
+    return app;
 }
 
-void mainAsync(double afterSeconds, std::function<void()> work) {
+}  // namespace
+
+void mainAsync(QObject* context, std::function<void()> work) {
+    QObject* target = mainContext(context);
+    if (!target) return;
+    // Queued to the context itself: Qt drops the call with the object, on the object's own thread,
+    // so nothing here has to ask whether it is still alive.
+    QMetaObject::invokeMethod(target, [work = std::move(work)] { runWorkItem(work); }, Qt::QueuedConnection);
+}
+
+void mainAsync(QObject* context, double afterSeconds, std::function<void()> work) {
     if (!(afterSeconds > 0)) {
-        mainAsync(std::move(work));
+        mainAsync(context, std::move(work));
         return;
     }
+    QObject* target = mainContext(context);
+    if (!target) return;
     // The deadline is taken now; the timer is started on the main thread itself, because a timer
     // made on a pool or foreign thread has no event loop of its own to fire on.
     const QDeadlineTimer deadline(static_cast<qint64>(afterSeconds * 1000.0 + 0.5));
-    mainAsync([deadline, work = std::move(work)]() mutable {
-        QTimer::singleShot(remainingMilliseconds(deadline), QCoreApplication::instance(),
+    mainAsync(target, [target, deadline, work = std::move(work)]() mutable {
+        // This runs on the context's thread while it is alive, and a timer with a context is
+        // dropped with it.
+        QTimer::singleShot(remainingMilliseconds(deadline), target,
                            [work = std::move(work)] { runWorkItem(work); });
     });
 }
@@ -68,7 +89,7 @@ void globalQueueAsync(double afterSeconds, std::function<void()> work) {
         globalQueueAsync(std::move(work));
         return;
     }
-    mainAsync(afterSeconds, [work = std::move(work)]() mutable { globalQueueAsync(std::move(work)); });
+    mainAsync(nullptr, afterSeconds, [work = std::move(work)]() mutable { globalQueueAsync(std::move(work)); });
 }
 
 void globalAsync(std::function<void()> work) {

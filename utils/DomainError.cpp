@@ -4,19 +4,22 @@
 
 namespace qsw {
 
-DomainError::DomainError(QString domain, int code, QVariantMap userInfo)
-    : m_domain(std::move(domain)), m_code(code), m_userInfo(std::move(userInfo)) {
-    m_what = localizedDescription().toStdString();
+namespace {
+
+QString describe(const QString& domain, int code, const QVariantMap& userInfo) {
+    const QVariant text = userInfo.value(QString::fromLatin1(DomainError::localizedDescriptionKey));
+    if (text.typeId() == QMetaType::QString) return text.toString();
+    return QStringLiteral("The operation couldn't be completed. (%1 error %2.)").arg(domain).arg(code);
 }
 
-QString DomainError::localizedDescription() const {
-    const QVariant text = m_userInfo.value(QString::fromLatin1(localizedDescriptionKey));
-    if (text.typeId() == QMetaType::QString) return text.toString();
-    return QStringLiteral("The operation couldn't be completed. (%1 error %2.)").arg(m_domain).arg(m_code);
-}
+}  // namespace
+
+DomainError::DomainError(QString domain, int code, QVariantMap userInfo, QString detail)
+    : Error(describe(domain, code, userInfo), code, std::move(detail)), m_domain(std::move(domain)),
+      m_userInfo(std::move(userInfo)) {}
 
 bool DomainError::isEqual(const DomainError& other) const {
-    return typeid(*this) == typeid(other) && m_domain == other.m_domain && m_code == other.m_code &&
+    return typeid(*this) == typeid(other) && m_domain == other.m_domain && code() == other.code() &&
            m_userInfo == other.m_userInfo;
 }
 

@@ -1,15 +1,26 @@
 #include "utils/HTTPError.h"
 
-#include "utils/DomainError.h"
-#include "utils/QSWServerInterfaceError.h"
-
 namespace qsw {
 
+namespace {
+
+QVariantMap makeInfo(int statusCode, const std::optional<QVariantMap>& response) {
+    QVariantMap info{
+        {QString::fromLatin1(DomainError::localizedDescriptionKey), QStringLiteral("HTTP status %1").arg(statusCode)}};
+    if (response) info.insert(QString::fromLatin1(HTTPError::responseKey), *response);
+    return info;
+}
+
+}  // namespace
+
+HTTPError::HTTPError(int statusCode, std::optional<QVariantMap> response)
+    : DomainError(QString::fromLatin1(errorDomain), statusCode, makeInfo(statusCode, response)),
+      m_response(std::move(response)) {}
+
 std::optional<int> httpStatusCode(const std::exception& error) {
+    if (const auto* http = dynamic_cast<const HTTPError*>(&error)) return http->statusCode();
     const auto* domainError = dynamic_cast<const DomainError*>(&error);
-    if (!domainError || domainError->domain() != QLatin1String(QSWServerInterfaceError::httpErrorDomain)) {
-        return std::nullopt;
-    }
+    if (!domainError || domainError->domain() != QLatin1String(HTTPError::errorDomain)) return std::nullopt;
     return domainError->code();
 }
 

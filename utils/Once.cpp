@@ -3,6 +3,8 @@
 #include <QSet>
 #include <mutex>
 
+#include "utils/Dispatch.h"
+
 namespace qsw {
 
 namespace {
@@ -25,7 +27,7 @@ void once(const QString& token, const std::function<void()>& work) {
     QSet<QString>& tokens = usedTokens();
     if (tokens.contains(token)) return;
     tokens.insert(token);
-    work();
+    runCallback("once item", work);
 }
 
 void once(const void* address, const QString& text, qint64 number, const std::function<void()>& work) {

@@ -1,8 +1,8 @@
 #pragma once
 // Run-once by token, for the life of the process. All callers are serialised on one process-wide
 // recursive lock that is held while the item runs, so an item may itself call once(). A token is
-// used up when its item starts: an item that throws is not run again (the exception reaches the
-// caller after the lock is released).
+// used up when its item starts. once() never fails: an item that throws passes the catch barrier of
+// Dispatch.h (logged, not rethrown) and is not run again.
 #include <QString>
 #include <QtGlobal>
 #include <functional>

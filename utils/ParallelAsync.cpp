@@ -18,16 +18,16 @@ void ParallelAsync::add(std::function<void()> block) {
     m_blocks.append(std::move(block));
 }
 
-void ParallelAsync::run(std::function<void()> completion) {
+void ParallelAsync::run(QObject* context, std::function<void()> completion) {
     if (m_opq) {
-        runOnOperationQueue(*m_opq, std::move(completion));
+        runOnOperationQueue(*m_opq, context, std::move(completion));
         return;
     }
     DispatchGroup group;
-    runOnDispatchGroup(group, std::move(completion));
+    runOnDispatchGroup(group, context, std::move(completion));
 }
 
-void ParallelAsync::runOnDispatchGroup(DispatchGroup& group, std::function<void()> completion) {
+void ParallelAsync::runOnDispatchGroup(DispatchGroup& group, QObject* context, std::function<void()> completion) {
     const QList<std::function<void()>> blocks = m_blocks;
     for (const auto& block : blocks) {
         group.enter();
@@ -37,14 +37,14 @@ void ParallelAsync::runOnDispatchGroup(DispatchGroup& group, std::function<void(
         });
     }
     group.wait();
-    mainAsync(std::move(completion));
+    mainAsync(context, std::move(completion));
 }
 
-void ParallelAsync::runOnOperationQueue(QThreadPool& queue, std::function<void()> completion) {
+void ParallelAsync::runOnOperationQueue(QThreadPool& queue, QObject* context, std::function<void()> completion) {
     const QList<std::function<void()>> blocks = m_blocks;
     for (const auto& block : blocks) queue.start([block] { runWorkItem(block); });
     queue.waitForDone();
-    mainAsync(std::move(completion));
+    mainAsync(context, std::move(completion));
 }
 
 }  // namespace qsw

@@ -1,6 +1,9 @@
 #pragma once
 // Collects plain work items, runs them all at once, blocks until every one has finished, then
-// calls a completion on the main thread (later, from its event loop, never inline).
+// calls a completion on the main thread (later, from its event loop, never inline). The completion
+// is bound to a context object of the main thread and dropped when that goes first (a null context:
+// the application object). Items and completion pass the catch barrier of Dispatch.h: one that
+// throws is logged and the others still run.
 //
 // Two ways of running: on a private thread pool of this object ("ParallelAsyncParallelQ", as many
 // threads at a time as the pool's default allows), or on a caller-provided pool standing in for an
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QThreadPool;
 
 namespace qsw {
@@ -32,9 +36,9 @@ public:
     void add(std::function<void()> block);
 
     // Runs on the operation queue given at creation, or else on a fresh group of the private pool.
-    void run(std::function<void()> completion);
-    void runOnDispatchGroup(DispatchGroup& group, std::function<void()> completion);
-    void runOnOperationQueue(QThreadPool& queue, std::function<void()> completion);
+    void run(QObject* context, std::function<void()> completion);
+    void runOnDispatchGroup(DispatchGroup& group, QObject* context, std::function<void()> completion);
+    void runOnOperationQueue(QThreadPool& queue, QObject* context, std::function<void()> completion);
 
 private:
     std::unique_ptr<QThreadPool> m_parallelQ;

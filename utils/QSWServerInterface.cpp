@@ -7,9 +7,13 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "utils/CurlTransfer.h"
+#include "utils/Dispatch.h"
 #include "utils/JSONHelpers.h"
 #include "utils/Logger.h"
 #include "utils/QSWServerInterfaceError.h"
@@ -62,15 +66,28 @@ QByteArray encodeEndpoint(const QString& endpoint) {
     return out;
 }
 
-QUrl appendingEndpoint(const QUrl& base, const QString& endpoint) {
-    if (endpoint.isEmpty()) return base;
+// The base's path with the endpoint appended, encoded, exactly as it is to be sent.
+QByteArray appendedPath(const QUrl& base, const QString& endpoint) {
     QByteArray path = base.path(QUrl::FullyEncoded).toUtf8();
+    if (endpoint.isEmpty()) return path;
     QByteArray tail = encodeEndpoint(endpoint);
     if (!path.endsWith('/')) path += '/';
     if (tail.startsWith('/')) tail.remove(0, 1);
+    return path + tail;
+}
+
+QUrl appendingEndpoint(const QUrl& base, const QString& endpoint) {
+    if (endpoint.isEmpty()) return base;
     QUrl url = base;
-    url.setPath(QString::fromLatin1(path + tail), QUrl::TolerantMode);
+    url.setPath(QString::fromLatin1(appendedPath(base, endpoint)), QUrl::TolerantMode);
     return url;
+}
+
+// `url` as wire text with its path replaced by `exactPath`, which QUrl may have decoded.
+QByteArray withExactPath(const QUrl& url, const QByteArray& exactPath) {
+    QByteArray text = url.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment) + exactPath;
+    if (url.hasQuery()) text += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+    return text;
 }
 
 QUrl appendingQueryPair(const QUrl& url, const QString& name, const QString& value) {
@@ -327,18 +344,22 @@ std::optional<URLRequest> QSWServerInterface::makeRequest(const QString& endpoin
     const RequestOptionMap opts = options.value_or(RequestOptionMap{{RequestOptions::none, QString()}});
 
     std::optional<QUrl> url;
+    std::optional<QByteArray> exactPath;
     if (const auto overrideURL = urlOption(opts, RequestOptions::overrideURL)) {
         url = overrideURL;
     } else if (const auto customBase = urlOption(opts, RequestOptions::customBaseURL)) {
         url = appendingEndpoint(*customBase, endpoint);
+        exactPath = appendedPath(*customBase, endpoint);
     } else if (const auto base = baseURL(); base && base->isValid() && !base->isEmpty()) {
         url = appendingEndpoint(*base, endpoint);
+        exactPath = appendedPath(*base, endpoint);
     }
     if (!url) return std::nullopt;
     for (const auto& [name, value] : queryPairs) url = appendingQueryPair(*url, name, value);
     if (!url->isValid()) return std::nullopt;
 
     URLRequest request(*url, URLRequest::CachePolicy::reloadIgnoringLocalCacheData, requestTimeoutInterval());
+    if (exactPath) request.setEncodedURL(withExactPath(*url, *exactPath));
     request.setHTTPMethod(rawValue(httpMethod));
 
     if (!opts.contains(RequestOptions::skipAuthHeader)) serverInterfaceAddAuthHeaders(request);
@@ -426,23 +447,35 @@ QString QSWServerInterface::pathSegment(const QString& identifier) {
 
 // MARK: logging
 
+// What an exchange needs to log, taken from the client when the request is built, so that an
+// exchange on a worker never calls into the client (which may be in the middle of its destruction).
+struct QSWServerInterface::LogSetup {
+    QSWServerInterfaceLogOptions options;
+    QMap<QString, QString> replacements;
+
+    bool isLogging(LogOption logType) const {
+        return options.contains(LogOption::all) || options.contains(logType);
+    }
+    void write(const QString& message, LogOption logType, bool force = false) const {
+        if (!force && !isLogging(logType)) return;
+        QString line = message;
+        for (auto it = replacements.constBegin(); it != replacements.constEnd(); ++it) {
+            line = applyReplacement(line, it.key(), it.value());
+        }
+        QSW_LOG_OPTS(line, QList<Logger::Options>{Logger::Options::noFileInfo});
+    }
+};
+
+QSWServerInterface::LogSetup QSWServerInterface::logSetup() const {
+    return LogSetup{logOptions(), debugLoggingRegexReplacements()};
+}
+
 bool QSWServerInterface::isLogging(LogOption logType) const {
-    const auto options = logOptions();
-    return options.contains(LogOption::all) || options.contains(logType);
+    return logSetup().isLogging(logType);
 }
 
 void QSWServerInterface::debugLog(const QString& message, LogOption logType, bool force) const {
-    if (!force) {
-        const auto options = logOptions();
-        if (options.isEmpty()) return;
-        if (!options.contains(LogOption::all) && !options.contains(logType)) return;
-    }
-    QString line = message;
-    const auto replacements = debugLoggingRegexReplacements();
-    for (auto it = replacements.constBegin(); it != replacements.constEnd(); ++it) {
-        line = applyReplacement(line, it.key(), it.value());
-    }
-    QSW_LOG_OPTS(line, QList<Logger::Options>{Logger::Options::noFileInfo});
+    logSetup().write(message, logType, force);
 }
 
 // MARK: sending
@@ -470,24 +503,24 @@ std::optional<URLRequest> QSWServerInterface::prepare(const QString& endpoint, c
                                                       const HTTPHeaders& httpHeaders,
                                                       const QueryPairs& queryPairs,
                                                       const std::optional<RequestOptionMap>& options,
-                                                      HTTPMethod httpMethod) const {
+                                                      HTTPMethod httpMethod, const LogSetup& log) const {
     const auto request = makeRequest(endpoint, payload, httpHeaders, queryPairs, options, httpMethod);
     if (!request) {
-        if (isLogging(LogOption::error)) QSW_LOG(QStringLiteral("*** Couldn't create URL. Bad chars?"));
+        if (log.isLogging(LogOption::error)) QSW_LOG(QStringLiteral("*** Couldn't create URL. Bad chars?"));
         return std::nullopt;
     }
     if (payload.typeId() == qMetaTypeId<FormDataPointer>()) {
         if (const FormDataPointer form = payload.value<FormDataPointer>()) {
-            debugLog(QStringLiteral("FORM DATA: ") + form->description(), LogOption::responseBody);
+            log.write(QStringLiteral("FORM DATA: ") + form->description(), LogOption::responseBody);
         }
     }
-    if (const auto text = request->logDescription(logOptions())) debugLog(*text, LogOption::endpoint, true);
+    if (const auto text = request->logDescription(log.options)) log.write(*text, LogOption::endpoint, true);
     return request;
 }
 
-QSWServerInterface::Outcome QSWServerInterface::exchange(const URLRequest& request,
-                                                         const CancelToken& cancel) {
-    const CancelToken closing = m_closing;
+QSWServerInterface::Outcome QSWServerInterface::exchange(const URLRequest& request, const CancelToken& cancel,
+                                                         const CancelToken& closing, const LogSetup& log,
+                                                         const RedirectDecider& decideRedirect) {
     const auto isCancelled = [&] { return cancel.isCancelled() || closing.isCancelled(); };
     try {
         URLRequest current = request;
@@ -503,15 +536,15 @@ QSWServerInterface::Outcome QSWServerInterface::exchange(const URLRequest& reque
                 const QUrl target =
                     current.url().resolved(QUrl::fromEncoded(location->toUtf8(), QUrl::TolerantMode));
                 checkRedirectTarget(current.url(), target);
-                const auto follow = willPerformHTTPRedirection(request, result.response,
-                                                               proposedRedirect(current, status, target));
+                const auto follow =
+                    decideRedirect(request, result.response, proposedRedirect(current, status, target));
                 if (follow) {
                     checkRedirectTarget(current.url(), follow->url());
                     current = *follow;
                     continue;
                 }
             }
-            return handleAnswer(request, result.response, result.body);
+            return handleAnswer(request, result.response, result.body, log);
         }
     } catch (...) {
         // A hook of a subclass may throw anything; it reaches the caller like any other failure.
@@ -521,12 +554,10 @@ QSWServerInterface::Outcome QSWServerInterface::exchange(const URLRequest& reque
 
 QSWServerInterface::Outcome QSWServerInterface::handleAnswer(const URLRequest& request,
                                                              const HTTPURLResponse& response,
-                                                             const QByteArray& body) const {
+                                                             const QByteArray& body, const LogSetup& log) {
     const int status = response.statusCode();
-    debugLog(QStringLiteral("⬇️ %1 returned for %2")
-                 .arg(status)
-                 .arg(request.url().toString(QUrl::FullyEncoded)),
-             LogOption::endpoint);
+    log.write(QStringLiteral("⬇️ %1 returned for %2").arg(status).arg(URLRequest::loggableURL(request.encodedURL())),
+              LogOption::endpoint);
 
     std::optional<QVariantMap> result;
     QJsonParseError parseError;
@@ -540,25 +571,25 @@ QSWServerInterface::Outcome QSWServerInterface::handleAnswer(const URLRequest& r
             result = QVariantMap{{insertedArrayKey, document.array().toVariantList()}};
             shown = QJsonObject{{insertedArrayKey, document.array()}};
         }
-        if (isLogging(LogOption::responseBody)) {
-            debugLog(QStringLiteral("⬇️ JSON response:\n") +
+        if (log.isLogging(LogOption::responseBody)) {
+            log.write(QStringLiteral("⬇️ JSON response:\n") +
                          prettyJSONString(shown).value_or(QStringLiteral("<null>")),
                      LogOption::responseBody);
         }
     } else {
-        debugLog(QStringLiteral("⬇️ Response not a JSON object"), LogOption::error);
+        log.write(QStringLiteral("⬇️ Response not a JSON object"), LogOption::error);
         if (!body.isEmpty()) {
             result = QVariantMap{{insertedDataKey, body}};
         } else {
-            debugLog(QStringLiteral("⬇️ Ignoring 0-length data"), LogOption::error);
+            log.write(QStringLiteral("⬇️ Ignoring 0-length data"), LogOption::error);
         }
     }
 
     if (status < 300) return Outcome{result, response, nullptr};
 
-    if (isLogging(LogOption::error)) {
+    if (log.isLogging(LogOption::error)) {
         QSW_LOG(QStringLiteral("*** server returned %1").arg(status));
-        if (!body.isEmpty() && isLogging(LogOption::responseBody)) {
+        if (!body.isEmpty() && log.isLogging(LogOption::responseBody)) {
             if (const auto text = utf8Text(body))
                 QSW_LOG(QStringLiteral("*** raw response string: ") + *text);
         }
@@ -571,7 +602,7 @@ std::optional<URLRequest> QSWServerInterface::willPerformHTTPRedirection(const U
                                                                          const HTTPURLResponse& response,
                                                                          const URLRequest& proposedRequest) {
     Q_UNUSED(response);
-    debugLog(QStringLiteral("➡️ redirecting: ") + proposedRequest.url().toString(QUrl::FullyEncoded),
+    debugLog(QStringLiteral("➡️ redirecting: ") + URLRequest::loggableURL(proposedRequest.encodedURL()),
              LogOption::endpoint);
     const bool same = sameOrigin(proposedRequest.url(), originalRequest.url());
     URLRequest follow = proposedRequest;
@@ -598,13 +629,71 @@ QSWServerInterface::Reply QSWServerInterface::sendRequest(const QString& endpoin
                                                           const QueryPairs& queryPairs,
                                                           const std::optional<RequestOptionMap>& options,
                                                           HTTPMethod httpMethod, const CancelToken& cancel) {
-    const auto request = prepare(endpoint, payload, httpHeaders, queryPairs, options, httpMethod);
+    const LogSetup log = logSetup();
+    const auto request = prepare(endpoint, payload, httpHeaders, queryPairs, options, httpMethod, log);
     if (!request) throw QSWServerInterfaceError(QSWServerInterfaceError::Codes::unknown);
+    // The caller is inside a call of this client, so the hook may run right here on its thread.
+    const RedirectDecider decide = [this](const URLRequest& original, const HTTPURLResponse& response,
+                                          const URLRequest& proposed) {
+        return willPerformHTTPRedirection(original, response, proposed);
+    };
     beginCall();
-    Outcome outcome = exchange(*request, cancel);
+    Outcome outcome = exchange(*request, cancel, m_closing, log, decide);
     endCall();
     if (outcome.error) std::rethrow_exception(outcome.error);
     return Reply{std::move(outcome.map), std::move(outcome.response)};
+}
+
+namespace {
+
+// One redirect decision asked of the client's own thread by an exchange on a worker.
+struct RedirectCall {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;                   // guarded by mutex
+    std::optional<URLRequest> answer;    // guarded by mutex
+    std::exception_ptr error;            // guarded by mutex
+};
+
+}  // namespace
+
+std::optional<URLRequest> QSWServerInterface::decideRedirectOnOwnThread(const URLRequest& original,
+                                                                        const HTTPURLResponse& response,
+                                                                        const URLRequest& proposed,
+                                                                        const CancelToken& cancel,
+                                                                        const CancelToken& closing) {
+    auto call = std::make_shared<RedirectCall>();
+    // Queued to this object: Qt drops the call with the object, and while it runs on the object's own
+    // thread the object cannot be destroyed under it. The QObject part this touches here outlives
+    // the wait below, since the base destructor waits for every exchange.
+    QMetaObject::invokeMethod(
+        this,
+        [this, call, original, response, proposed, closing] {
+            if (closing.isCancelled()) return;
+            std::optional<URLRequest> answer;
+            std::exception_ptr error;
+            try {
+                answer = willPerformHTTPRedirection(original, response, proposed);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(call->mutex);
+            call->answer = std::move(answer);
+            call->error = error;
+            call->done = true;
+            call->answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(call->mutex);
+    while (!call->done) {
+        // The client closing or the caller cancelling ends the wait: the call may never run.
+        if (cancel.isCancelled() || closing.isCancelled()) {
+            throw TransportError(TransportError::cancelled, QStringLiteral("The request was cancelled."));
+        }
+        call->answered.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    if (call->error) std::rethrow_exception(call->error);
+    return call->answer;
 }
 
 void QSWServerInterface::sendRequest(const QString& endpoint, const QVariant& payload,
@@ -613,10 +702,14 @@ void QSWServerInterface::sendRequest(const QString& endpoint, const QVariant& pa
                                      QObject* context, Completion completion, const CancelToken& cancel) {
     const auto outcome = std::make_shared<Outcome>();
     const QVariant nonMain = options.value_or(RequestOptionMap{}).value(RequestOptions::nonMainCompletion);
+    // A completion that throws is logged and goes no further than here.
+    const auto complete = [outcome, completion] {
+        runCallback("HTTP completion", [&] { completion(outcome->map, outcome->response, outcome->error); });
+    };
     std::function<void()> deliver;
     if (nonMain.typeId() == QMetaType::Bool && nonMain.toBool()) {
-        deliver = [outcome, completion] {
-            if (completion) completion(outcome->map, outcome->response, outcome->error);
+        deliver = [complete, completion] {
+            if (completion) complete();
         };
     } else {
         QObject* target = context ? context : QCoreApplication::instance();
@@ -624,19 +717,26 @@ void QSWServerInterface::sendRequest(const QString& endpoint, const QVariant& pa
         auto relay = std::make_shared<CompletionRelay>();
         relay->moveToThread(nullptr);
         if (target && completion) {
-            QObject::connect(
-                relay.get(), &CompletionRelay::finished, target,
-                [outcome, completion] { completion(outcome->map, outcome->response, outcome->error); },
-                Qt::QueuedConnection);
+            QObject::connect(relay.get(), &CompletionRelay::finished, target, complete, Qt::QueuedConnection);
         }
         deliver = [relay] { Q_EMIT relay->finished(); };
     }
 
-    const auto request = prepare(endpoint, payload, httpHeaders, queryPairs, options, httpMethod);
+    const LogSetup log = logSetup();
+    const auto request = prepare(endpoint, payload, httpHeaders, queryPairs, options, httpMethod, log);
+    const CancelToken closing = m_closing;
+    // The worker touches nothing of this object but the base's own call count: hooks of a subclass
+    // run on this object's thread (see decideRedirectOnOwnThread), so a subclass destroyed while the
+    // exchange is in flight is never called.
+    const RedirectDecider decide = [this, cancel, closing](const URLRequest& original,
+                                                           const HTTPURLResponse& response,
+                                                           const URLRequest& proposed) {
+        return decideRedirectOnOwnThread(original, response, proposed, cancel, closing);
+    };
     beginCall();
-    m_pool.start([this, request, outcome, deliver, cancel] {
+    m_pool.start([this, request, outcome, deliver, cancel, closing, log, decide] {
         if (request) {
-            *outcome = exchange(*request, cancel);
+            *outcome = exchange(*request, cancel, closing, log, decide);
         } else {
             outcome->error =
                 std::make_exception_ptr(QSWServerInterfaceError(QSWServerInterfaceError::Codes::unknown));

@@ -23,16 +23,21 @@
 // never show the values of those headers nor of Set-Cookie; body and header logging are off by
 // default.
 //
-// Threads: requests are built on the caller's thread. The blocking sendRequest runs the exchange on
-// the caller's thread (use it from worker threads); the one with a completion runs it on a pool of
-// this client and returns at once, its completion called exactly once, later, never inline. The
-// configuration fields are guarded by a mutex and may change while requests are in flight (the App
-// Store Connect client sets the token before each call); a request reads the token when it is
-// built and again if a same-origin redirect needs credentials.
+// Threads: requests are built on the caller's thread, and everything the exchange needs from the
+// client (log options, replacements) is taken then. The blocking sendRequest runs the exchange on
+// the caller's thread (use it from worker threads) and asks the redirect hook there; the one with a
+// completion runs it on a pool of this client and returns at once, its completion called exactly
+// once, later, never inline. Its exchange never calls into the client from the pool: a redirect
+// decision (willPerformHTTPRedirection, and serverInterfaceAddAuthHeaders through it) is asked on
+// the client's own thread, from its event loop, so that thread must run its loop for a redirected
+// request to go on. The configuration fields are guarded by a mutex and may change while requests
+// are in flight (the App Store Connect client sets the token before each call); a request reads
+// the token when it is built and again if a same-origin redirect needs credentials. A completion
+// that throws is logged and goes no further.
 //
-// Lifetime: destroying the client cancels its requests in flight and waits for them. A subclass that
-// overrides a hook used during an exchange (willPerformHTTPRedirection, serverInterfaceAddAuthHeaders,
-// the log options accessors) calls cancelAllAndWait() first in its own destructor.
+// Lifetime: destroying the client cancels its requests in flight and waits for them. Since no hook
+// runs on a pool thread, a subclass needs nothing in its own destructor: one destroyed while its
+// request is in flight is never called again.
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -173,7 +178,8 @@ public:
     virtual void serverInterfaceAddAuthHeaders(URLRequest& request) const;
 
     // Writes `message` through Logger when the log options hold `all` or `logType` (always with
-    // `force`), after the regex replacements.
+    // `force`), after the regex replacements. Request, status and redirect lines show URLs without
+    // their user info.
     void debugLog(const QString& message, LogOption logType, bool force = false) const;
     bool isLogging(LogOption logType) const;
 
@@ -191,13 +197,22 @@ public:
 
 private:
     struct Outcome;
+    struct LogSetup;
+    using RedirectDecider = std::function<std::optional<URLRequest>(
+        const URLRequest& originalRequest, const HTTPURLResponse& response, const URLRequest& proposedRequest)>;
+    LogSetup logSetup() const;
     std::optional<URLRequest> prepare(const QString& endpoint, const QVariant& payload,
                                       const HTTPHeaders& httpHeaders, const QueryPairs& queryPairs,
-                                      const std::optional<RequestOptionMap>& options,
-                                      HTTPMethod httpMethod) const;
-    Outcome exchange(const URLRequest& request, const CancelToken& cancel);
-    Outcome handleAnswer(const URLRequest& request, const HTTPURLResponse& response,
-                         const QByteArray& body) const;
+                                      const std::optional<RequestOptionMap>& options, HTTPMethod httpMethod,
+                                      const LogSetup& log) const;
+    // Static: an exchange reaches the client only through `decideRedirect`.
+    static Outcome exchange(const URLRequest& request, const CancelToken& cancel, const CancelToken& closing,
+                            const LogSetup& log, const RedirectDecider& decideRedirect);
+    static Outcome handleAnswer(const URLRequest& request, const HTTPURLResponse& response,
+                                const QByteArray& body, const LogSetup& log);
+    std::optional<URLRequest> decideRedirectOnOwnThread(const URLRequest& original, const HTTPURLResponse& response,
+                                                        const URLRequest& proposed, const CancelToken& cancel,
+                                                        const CancelToken& closing);
     void beginCall();
     void endCall();
 

@@ -35,11 +35,8 @@ bool QSWServerInterfaceError::isEqual(const DomainError& other) const {
            other.domain() == domain();
 }
 
-DomainError QSWServerInterfaceError::httpError(int statusCode, const std::optional<QVariantMap>& response) {
-    QVariantMap info{
-        {QString::fromLatin1(localizedDescriptionKey), QStringLiteral("HTTP status %1").arg(statusCode)}};
-    if (response) info.insert(QString::fromLatin1(responseKey), *response);
-    return DomainError(QString::fromLatin1(httpErrorDomain), statusCode, info);
+HTTPError QSWServerInterfaceError::httpError(int statusCode, const std::optional<QVariantMap>& response) {
+    return HTTPError(statusCode, response);
 }
 
 }  // namespace qsw

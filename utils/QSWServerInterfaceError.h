@@ -1,22 +1,20 @@
 #pragma once
 // The HTTP client's own error (a request that could not be built, a client set up wrongly) and the
-// maker of the HTTP error: a plain DomainError in the fixed domain "QSWServerInterfacHTTPErrorDomain"
-// whose code is the HTTP status. All three programs share that domain text, so it never changes;
-// read a status back with qsw::httpStatusCode (HTTPError.h).
+// maker of the HTTP error (HTTPError, in the fixed domain "QSWServerInterfacHTTPErrorDomain", whose
+// code is the HTTP status). All three programs share that domain text, so it never changes.
 #include <QVariantMap>
 #include <optional>
 
 #include "utils/DomainError.h"
+#include "utils/HTTPError.h"
 
 namespace qsw {
 
 class QSWServerInterfaceError : public DomainError {
 public:
     static constexpr const char* errorDomain = "QSWServerInterfaceError";
-    // Spelt "Interfac" on purpose: programs and stored errors compare this exact text.
-    static constexpr const char* httpErrorDomain = "QSWServerInterfacHTTPErrorDomain";
-    // The user-info key of an HTTP error holding the parsed error body.
-    static constexpr const char* responseKey = "response";
+    static constexpr const char* httpErrorDomain = HTTPError::errorDomain;
+    static constexpr const char* responseKey = HTTPError::responseKey;
 
     enum class Codes {
         unknown = 0,
@@ -34,8 +32,8 @@ public:
     bool isEqual(const DomainError& other) const override;
 
     // The error every status of 300 or more becomes: code = status, description "HTTP status <n>",
-    // and `response` under "response" when given.
-    static DomainError httpError(int statusCode, const std::optional<QVariantMap>& response = std::nullopt);
+    // and `response` as HTTPError::response() when given.
+    static HTTPError httpError(int statusCode, const std::optional<QVariantMap>& response = std::nullopt);
 };
 
 }  // namespace qsw

@@ -13,10 +13,6 @@ QVariantMap makeInfo(const QString& description, const QString& detail) {
 }  // namespace
 
 TransportError::TransportError(int code, QString description, QString detail)
-    : DomainError(QString::fromLatin1(errorDomain), code, makeInfo(description, detail)) {}
-
-QString TransportError::detail() const {
-    return userInfo().value(QString::fromLatin1(detailKey)).toString();
-}
+    : DomainError(QString::fromLatin1(errorDomain), code, makeInfo(description, detail), detail) {}
 
 }  // namespace qsw

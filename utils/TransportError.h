@@ -2,7 +2,8 @@
 // A failure below HTTP: no connection, a TLS failure, no data for longer than the idle limit, a
 // cancelled transfer, a refused redirect. The code is libcurl's result code (CURLcode); the causes
 // the client detects itself reuse the nearest curl code so that one number space covers all.
-// The detail is curl's own message; it names hosts at most, never credentials.
+// The detail (detail(), also under "detail" in the user info) is curl's own message; it names hosts
+// at most, never credentials.
 #include <QString>
 
 #include "utils/DomainError.h"
@@ -28,7 +29,6 @@ public:
 
     bool isCancelled() const { return code() == cancelled; }
     bool isTimedOut() const { return code() == timedOut; }
-    QString detail() const;
 };
 
 }  // namespace qsw

@@ -48,6 +48,23 @@ void URLRequest::removeValue(const QString& headerField) {
     });
 }
 
+QString URLRequest::loggableURL(const QByteArray& encodedURL) {
+    // Cut textually rather than through QUrl, so the line shows the path exactly as it was sent.
+    QByteArray text = encodedURL;
+    const qsizetype schemeEnd = text.indexOf("://");
+    if (schemeEnd >= 0) {
+        const qsizetype authorityStart = schemeEnd + 3;
+        qsizetype authorityEnd = text.size();
+        for (const char end : {'/', '?', '#'}) {
+            const qsizetype at = text.indexOf(end, authorityStart);
+            if (at >= 0 && at < authorityEnd) authorityEnd = at;
+        }
+        const qsizetype at = text.lastIndexOf('@', authorityEnd - 1);
+        if (at >= authorityStart) text.remove(authorityStart, at + 1 - authorityStart);
+    }
+    return QString::fromUtf8(text);
+}
+
 bool URLRequest::isSecretHeader(const QString& headerField) {
     static const char* const secret[] = {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
     for (const char* name : secret) {
@@ -64,7 +81,7 @@ std::optional<QString> URLRequest::logDescription(const QSWServerInterfaceLogOpt
     if (holds(options, QSWServerInterfaceLogOption::endpoint) && !m_url.isEmpty() &&
         !m_httpMethod.isEmpty()) {
         text += QStringLiteral("⬆️ ") + m_httpMethod + QStringLiteral(": ") +
-                m_url.toString(QUrl::FullyEncoded) + QStringLiteral("\n");
+                loggableURL(encodedURL()) + QStringLiteral("\n");
     }
     if (holds(options, QSWServerInterfaceLogOption::responseBody) && m_httpBody) {
         if (const auto body = utf8Text(*m_httpBody))

@@ -26,7 +26,20 @@ public:
                         double timeoutInterval = 60.0);
 
     QUrl url() const { return m_url; }
-    void setURL(const QUrl& url) { m_url = url; }
+    void setURL(const QUrl& url) {
+        m_url = url;
+        m_encodedURL.clear();
+    }
+    // The URL exactly as it goes on the wire. QUrl decodes escapes of unreserved characters ("%2E"
+    // becomes "."), which would let an escaped "." or ".." segment walk the path; a request built
+    // from text keeps that text here, and url() is its parsed form.
+    QByteArray encodedURL() const { return m_encodedURL.isEmpty() ? m_url.toEncoded() : m_encodedURL; }
+    void setEncodedURL(const QByteArray& text) {
+        m_url = QUrl::fromEncoded(text, QUrl::TolerantMode);
+        m_encodedURL = text;
+    }
+    // `encodedURL` as a log line may show it: without user name and password.
+    static QString loggableURL(const QByteArray& encodedURL);
     QString httpMethod() const { return m_httpMethod; }
     void setHTTPMethod(const QString& method) { m_httpMethod = method; }
     CachePolicy cachePolicy() const { return m_cachePolicy; }
@@ -48,7 +61,7 @@ public:
     static bool isSecretHeader(const QString& headerField);
 
     // The log text for the given categories: absent for no categories or exactly [error]; else the
-    // request line ("⬆️ <method>: <url>"), the body when it is UTF-8 text and the headers (secret
+    // request line ("⬆️ <method>: <url>", the URL without user info), the body when it is UTF-8 text and the headers (secret
     // values masked), each as the categories ask and each ended by "\n".
     std::optional<QString> logDescription(const QSWServerInterfaceLogOptions& options) const;
     // Writes the log text for [all] to stderr, or "<nil>".
@@ -56,6 +69,7 @@ public:
 
 private:
     QUrl m_url;
+    QByteArray m_encodedURL;  // empty: m_url's own encoding
     QString m_httpMethod = QStringLiteral("GET");
     CachePolicy m_cachePolicy = CachePolicy::useProtocolCachePolicy;
     double m_timeoutInterval = 60.0;

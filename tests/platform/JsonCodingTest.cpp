@@ -2,6 +2,12 @@
 
 #include "platform/JsonCoding.h"
 
+#include <functional>
+
+#include "platform/Error.h"
+#include "utils/HTTPError.h"
+#include "utils/TransportError.h"
+
 using namespace orv::json;
 
 namespace {
@@ -108,6 +114,27 @@ TEST(JsonCoding, DateForms) {
     EXPECT_EQ(parseIso8601("2025-03-07T13:05:09.250Z", true), d.addMSecs(250));
     EXPECT_FALSE(parseIso8601("2025-02-30T13:05:09Z").has_value());
     EXPECT_FALSE(parseIso8601("2025-03-07 13:05:09Z").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// One root: a catch of orv::Error takes the codec's errors and the utility library's alike.
+TEST(ErrorRoot, OneCatchTakesEveryErrorWithItsDescription) {
+    const std::function<void()> throwers[] = {
+        [] { throw orv::json::DecodingError(orv::json::DecodingError::keyNotFound, "a", "No value for the key"); },
+        [] { throw qsw::TransportError(qsw::TransportError::timedOut, QStringLiteral("The request timed out.")); },
+        [] { throw qsw::HTTPError(404, QVariantMap{{"errors", QVariantList{}}}); },
+    };
+    for (const auto& thrower : throwers) {
+        try {
+            thrower();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const orv::Error& e) {
+            EXPECT_FALSE(e.description().isEmpty());
+        }
+    }
 }
 
 }  // namespace

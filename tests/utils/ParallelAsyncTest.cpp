@@ -33,7 +33,7 @@ struct CompletionProbe {
 TEST(ParallelAsyncTest, EmptyListStillCompletesOnceOnTheMainThreadLater) {
     qsw::ParallelAsync parallel;
     CompletionProbe probe;
-    parallel.run(probe.completion());
+    parallel.run(nullptr, probe.completion());
     EXPECT_EQ(probe.calls, 0);
     ASSERT_TRUE(orvtest::waitUntil([&] { return probe.calls == 1; }));
     orvtest::drainEvents();
@@ -51,9 +51,9 @@ TEST(ParallelAsyncTest, RunWaitsForEveryItemAndRunningTwiceRunsEverythingTwice) 
             ++runs;
         });
     CompletionProbe probe;
-    parallel.run(probe.completion());
+    parallel.run(nullptr, probe.completion());
     EXPECT_EQ(runs.load(), 20);
-    parallel.run(probe.completion());
+    parallel.run(nullptr, probe.completion());
     EXPECT_EQ(runs.load(), 40);
     EXPECT_TRUE(offMain.load());
     ASSERT_TRUE(orvtest::waitUntil([&] { return probe.calls == 2; }));
@@ -67,7 +67,7 @@ TEST(ParallelAsyncTest, RunOnACallerMadeGroup) {
     parallel.add([&] { ++runs; });
     qsw::DispatchGroup group;
     CompletionProbe probe;
-    parallel.runOnDispatchGroup(group, probe.completion());
+    parallel.runOnDispatchGroup(group, nullptr, probe.completion());
     EXPECT_EQ(runs.load(), 2);
     EXPECT_TRUE(orvtest::waitUntil([&] { return probe.calls == 1; }));
 }
@@ -90,7 +90,7 @@ TEST(ParallelAsyncTest, OperationQueueCapsItemsInFlight) {
             ++runs;
         });
     CompletionProbe probe;
-    parallel.run(probe.completion());
+    parallel.run(nullptr, probe.completion());
     EXPECT_EQ(runs.load(), 12);
     EXPECT_LE(most.load(), 2);
     EXPECT_TRUE(orvtest::waitUntil([&] { return probe.calls == 1; }));
@@ -113,7 +113,7 @@ TEST(ParallelAsyncTest, OperationQueueWaitsForOtherOwnersItems) {
     std::atomic<bool> returned{false};
     bool foreignFinishedAtReturn = false;
     std::thread runner([&] {
-        parallel.run(probe.completion());
+        parallel.run(nullptr, probe.completion());
         foreignFinishedAtReturn = foreignFinished.load();
         returned = true;
     });

@@ -12,7 +12,9 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
+#include "utils/Error.h"
 #include "utils/HTTPError.h"
 #include "utils/Logger.h"
 #include "utils/QSWServerInterface.h"
@@ -21,6 +23,7 @@
 #include "utils/TransportError.h"
 #include "utils/UserDefaults.h"
 #include "support/LocalHTTPServer.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,29 +38,7 @@ std::string header(const orvtest::LocalHTTPServer::Recorded& r, const char* name
     return it == r.headers.end() ? std::string("<none>") : it->second;
 }
 
-// Captures everything the client writes through Logger into a private file.
-class LogCapture {
-public:
-    LogCapture() : m_defaults(m_dir.file("defaults.json")) {
-        qsw::Logger::setDefaultsStore(&m_defaults);
-        qsw::Logger::setLogFileURL(m_dir.file("log.txt"));
-    }
-    ~LogCapture() {
-        qsw::Logger::waitForPendingWrites();
-        qsw::Logger::setLogFileURL(std::nullopt);
-        qsw::Logger::setDefaultsStore(nullptr);
-    }
-    QString text() {
-        qsw::Logger::waitForPendingWrites();
-        QFile file(m_dir.file("log.txt"));
-        if (!file.open(QIODevice::ReadOnly)) return QString();
-        return QString::fromUtf8(file.readAll());
-    }
-
-private:
-    orvtest::TempDir m_dir;
-    qsw::UserDefaults m_defaults;
-};
+using orvtest::LogCapture;
 
 // A bare HTTP/1.1 endpoint on loopback that answers one request with 200 {} and keeps the bytes it
 // received exactly. cpp-httplib cannot stand in here: its multipart parser insists on a line break
@@ -200,9 +181,12 @@ TEST_F(ServerInterfaceTest, StatusesAndBodies) {
         if (c.errorStatus) {
             try {
                 std::rethrow_exception(error);
-            } catch (const qsw::DomainError& e) {
-                EXPECT_EQ(e.localizedDescription(), QStringLiteral("HTTP status %1").arg(*c.errorStatus));
-                EXPECT_EQ(e.userInfo().value("response").toMap(), *c.map);
+            } catch (const qsw::HTTPError& e) {
+                EXPECT_EQ(e.description(), QStringLiteral("HTTP status %1").arg(*c.errorStatus));
+                EXPECT_EQ(e.statusCode(), *c.errorStatus);
+                EXPECT_EQ(e.response(), c.map);
+            } catch (...) {
+                ADD_FAILURE() << "an HTTP status must fail with HTTPError";
             }
         }
 
@@ -212,7 +196,7 @@ TEST_F(ServerInterfaceTest, StatusesAndBodies) {
             EXPECT_FALSE(c.errorStatus.has_value());
             EXPECT_EQ(reply.map, c.map);
             EXPECT_EQ(reply.response->statusCode(), response->statusCode());
-        } catch (const std::exception& e) {
+        } catch (const qsw::Error& e) {  // the one root catches HTTP errors too
             EXPECT_EQ(qsw::httpStatusCode(e), c.errorStatus);
         }
         orvtest::drainEvents();
@@ -349,6 +333,44 @@ TEST_F(ServerInterfaceTest, MethodsAndBodiesOnTheWire) {
     EXPECT_EQ(header(requests[3], "Content-Type"), "<none>");
 }
 
+// A subclass that overrides every hook an exchange could reach and does not cancel in its own
+// destructor: once its destructor has begun, any call of a hook is a call on a dying object.
+class Forgetful : public QSWServerInterface {
+public:
+    std::atomic<int>* callsAfterDeath;
+    std::function<void()> onDestroy;
+    std::atomic<bool> dead{false};
+    QThread* redirectThread = nullptr;
+
+    explicit Forgetful(std::atomic<int>* counter) : callsAfterDeath(counter) {}
+    ~Forgetful() override {
+        dead = true;
+        if (onDestroy) onDestroy();
+    }
+    void note() const {
+        if (dead) ++*callsAfterDeath;
+    }
+    qsw::QSWServerInterfaceLogOptions logOptions() const override {
+        note();
+        return QSWServerInterface::logOptions();
+    }
+    QMap<QString, QString> debugLoggingRegexReplacements() const override {
+        note();
+        return QSWServerInterface::debugLoggingRegexReplacements();
+    }
+    void serverInterfaceAddAuthHeaders(qsw::URLRequest& request) const override {
+        note();
+        QSWServerInterface::serverInterfaceAddAuthHeaders(request);
+    }
+    std::optional<qsw::URLRequest> willPerformHTTPRedirection(const qsw::URLRequest& original,
+                                                              const qsw::HTTPURLResponse& response,
+                                                              const qsw::URLRequest& proposed) override {
+        note();
+        redirectThread = QThread::currentThread();
+        return QSWServerInterface::willPerformHTTPRedirection(original, response, proposed);
+    }
+};
+
 class RedirectTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -415,6 +437,24 @@ TEST_F(RedirectTest, AnotherOriginGetsNoCredentials) {
     EXPECT_EQ(header(landed[0], "Authorization"), "<none>");
     EXPECT_EQ(header(landed[0], "Cookie"), "<none>");
     EXPECT_EQ(header(landed[0], "X-Trace"), "7");
+}
+
+TEST_F(RedirectTest, AnExchangeOnThePoolAsksTheRedirectHookOnTheClientsThread) {
+    std::atomic<int> callsAfterDeath{0};
+    Forgetful hooked(&callsAfterDeath);
+    hooked.setBaseURL(origin.url());
+    hooked.setAccessToken(QStringLiteral("t0k"));
+    std::optional<QVariantMap> map;
+    bool done = false;
+    hooked.sendRequest("start", {}, {}, {}, QSWServerInterface::RequestOptionMap{{Option::nonMainCompletion, true}},
+                       Method::get, nullptr, [&](auto m, auto, auto) {
+                           map = m;
+                           done = true;
+                       });
+    ASSERT_TRUE(orvtest::waitUntil([&] { return done; }));
+    EXPECT_EQ(map, (QVariantMap{{"at", "final"}}));
+    EXPECT_EQ(hooked.redirectThread, QThread::currentThread());
+    EXPECT_EQ(header(origin.requests().at(1), "Authorization"), "Bearer t0k");
 }
 
 TEST_F(RedirectTest, SeeOtherTurnsAPostIntoAGet) {
@@ -514,6 +554,113 @@ TEST_F(ServerInterfaceTest, DestroyingTheClientCancelsItsExchanges) {
     ASSERT_TRUE(orvtest::waitUntil([&] { return server.holding() == 1; }));
     owned.reset();  // returns only once the exchange has ended
     EXPECT_TRUE(orvtest::waitUntil([&] { return called; }));
+}
+
+TEST_F(ServerInterfaceTest, ThrowingCompletionIsLoggedAndLaterRequestsStillComplete) {
+    LogCapture log;
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "nonMainCompletion" : "context thread");
+        const auto options = QSWServerInterface::RequestOptionMap{{Option::nonMainCompletion, onWorker}};
+        client.sendRequest("json", {}, {}, {}, options, Method::get, &client,
+                           [](auto, auto, auto) { throw std::runtime_error("completion failed"); });
+        std::atomic<bool> later{false};
+        client.sendRequest("json", {}, {}, {}, options, Method::get, &client,
+                           [&](auto, auto, auto) { later = true; });
+        ASSERT_TRUE(orvtest::waitUntil([&] { return later.load(); }));
+    }
+    // The two exchanges of a pair run side by side, so the failing completion may come last.
+    const QString line = QStringLiteral("*** HTTP completion threw: completion failed");
+    EXPECT_TRUE(orvtest::waitUntil([&] { return log.text().count(line) == 2; })) << log.text().toStdString();
+}
+
+TEST(ServerInterfaceLifetime, ASubclassDestroyedWithItsRequestInFlightIsNeverCalled) {
+    // The server answers (plainly, or with a redirect) only once the subclass's destructor has begun.
+    for (const char* path : {"hang", "hang-redirect"}) {
+        SCOPED_TRACE(path);
+        orvtest::LocalHTTPServer server;
+        server.server().Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+            server.holdUntilReleased();
+            res.set_content("{}", "application/json");
+        });
+        server.server().Get("/hang-redirect", [&](const httplib::Request&, httplib::Response& res) {
+            server.holdUntilReleased();
+            res.set_redirect("/hang", 302);
+        });
+        server.start();
+        std::atomic<int> callsAfterDeath{0};
+        int completions = 0;
+        std::exception_ptr error;
+        QObject context;
+        auto client = std::make_unique<Forgetful>(&callsAfterDeath);
+        client->setBaseURL(server.url());
+        client->setLogOptions({L::all});
+        client->onDestroy = [&] { server.release(); };
+        client->sendRequest(path, {}, {}, {}, std::nullopt, Method::get, &context, [&](auto, auto, auto e) {
+            ++completions;
+            error = e;
+        });
+        ASSERT_TRUE(orvtest::waitUntil([&] { return server.holding() == 1; }));
+        client.reset();  // returns once the exchange has ended
+        ASSERT_TRUE(orvtest::waitUntil([&] { return completions == 1; }));
+        orvtest::drainEvents();
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(callsAfterDeath.load(), 0);
+        if (std::string(path) == "hang-redirect") {
+            // The redirect's decision needs the client, which is gone: the exchange ends cancelled.
+            try {
+                std::rethrow_exception(error);
+            } catch (const qsw::TransportError& e) {
+                EXPECT_TRUE(e.isCancelled());
+            } catch (...) {
+                ADD_FAILURE() << "a redirect after the client is gone must end cancelled";
+            }
+        }
+    }
+}
+
+TEST_F(ServerInterfaceTest, DotSegmentsInAPathSegmentReachTheServerAsSent) {
+    orvtest::LocalHTTPServer other;
+    other.server().Get(R"(/.*)", other.recording([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    }));
+    other.start();
+    client.setBaseURL(other.url("/v1"));
+    for (const QString& id : {QStringLiteral(".."), QStringLiteral(".")}) {
+        client.sendRequest("apps/" + QSWServerInterface::pathSegment(id) + "/builds");
+        std::exception_ptr error;
+        bool done = false;
+        client.sendRequest("apps/" + QSWServerInterface::pathSegment(id) + "/builds", {}, {}, {}, std::nullopt,
+                           Method::get, &client, [&](auto, auto, auto e) {
+                               error = e;
+                               done = true;
+                           });
+        ASSERT_TRUE(orvtest::waitUntil([&] { return done; }));
+        EXPECT_FALSE(error);
+    }
+    const auto requests = other.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].target, "/v1/apps/%2E%2E/builds");
+    EXPECT_EQ(requests[1].target, "/v1/apps/%2E%2E/builds");
+    EXPECT_EQ(requests[2].target, "/v1/apps/%2E/builds");
+    EXPECT_EQ(requests[3].target, "/v1/apps/%2E/builds");
+}
+
+TEST_F(ServerInterfaceTest, LogLinesNeverShowTheUserInfoOfAURL) {
+    LogCapture log;
+    QUrl base = server.url();
+    base.setUserName(QStringLiteral("robot"));
+    base.setPassword(QStringLiteral("pa55word"));
+    client.setBaseURL(base);
+    client.setLogOptions({L::all});
+    client.sendRequest("json");
+    EXPECT_THROW(client.sendRequest("missing"), qsw::HTTPError);
+    const QString text = log.text();
+    const QString url = server.url("/json").toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("⬆️ GET: ") + url + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("⬇️ 200 returned for ") + url));
+    EXPECT_TRUE(text.contains(QStringLiteral("⬇️ 404 returned for ") + server.url("/missing").toString()));
+    EXPECT_FALSE(text.contains(QStringLiteral("pa55word")));
+    EXPECT_FALSE(text.contains(QStringLiteral("robot")));
 }
 
 TEST_F(ServerInterfaceTest, DefaultLoggingShowsRequestAndStatusLinesOnly) {

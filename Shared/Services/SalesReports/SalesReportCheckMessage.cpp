@@ -8,9 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "utils/DomainError.h"
 #include "utils/HTTPError.h"
-#include "utils/QSWServerInterfaceError.h"
 
 namespace orv {
 
@@ -22,11 +20,9 @@ const QString kAppStoreConnectSite = QStringLiteral("https://appstoreconnect.app
 // The "code" of the first entry of the App Store Connect "errors" list in the answer that an HTTP
 // error carries; absent when it carries none or the code is no text.
 std::optional<QString> firstErrorCode(const std::exception& error) {
-    const auto* domainError = dynamic_cast<const qsw::DomainError*>(&error);
-    if (!domainError) return std::nullopt;
-    const QVariantMap response =
-        domainError->userInfo().value(QLatin1String(qsw::QSWServerInterfaceError::responseKey)).toMap();
-    const QVariantList errors = response.value(QStringLiteral("errors")).toList();
+    const auto* httpError = dynamic_cast<const qsw::HTTPError*>(&error);
+    if (!httpError || !httpError->response()) return std::nullopt;
+    const QVariantList errors = httpError->response()->value(QStringLiteral("errors")).toList();
     if (errors.isEmpty()) return std::nullopt;
     const QVariant code = errors.first().toMap().value(QStringLiteral("code"));
     if (code.typeId() != QMetaType::QString) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <QThread>
 #include <atomic>
 
+#include "utils/Dispatch.h"
+
 namespace orv {
 
 struct NotificationCenter::Observer {
@@ -54,6 +56,12 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Q
     return Token(id);
 }
 
+// An observer that throws is logged and skipped; the poster and the other observers go on.
+void NotificationCenter::deliver(const Observer& observer, const Notification& notification) {
+    if (!observer.active) return;
+    qsw::runCallback("notification observer", [&] { observer.handler(notification); });
+}
+
 void NotificationCenter::removeObserver(Token token) {
     if (token.isValid()) drop(token.m_id);
 }
@@ -87,17 +95,13 @@ void NotificationCenter::post(const QString& name, const QVariantMap& userInfo) 
             }
             QMetaObject::invokeMethod(
                 observer->context,
-                [observer, notification] {
-                    if (observer->active) observer->handler(notification);
-                },
+                [observer, notification] { deliver(*observer, notification); },
                 Qt::QueuedConnection);
         }
     }
     // Outside the lock, so that a handler may observe, remove or post; one removed or whose context
     // was destroyed by an earlier handler is skipped.
-    for (const auto& observer : here) {
-        if (observer->active) observer->handler(notification);
-    }
+    for (const auto& observer : here) deliver(*observer, notification);
 }
 
 }  // namespace orv

@@ -8,6 +8,9 @@
 // observers of the programs' views and stores pass a main-thread context, so they run on the main
 // thread whoever posted.
 //
+// Failures: an observer that throws is logged and skipped; post() returns normally and the other
+// observers still hear of the notification.
+//
 // Lifetime: an observer ends when its token is removed or its context object is destroyed; after
 // either it is never called again (for removal from another thread than the context's, a delivery
 // already running may finish). Observers may add and remove observers, and post, from inside a
@@ -74,6 +77,7 @@ public:
 
 private:
     struct Observer;
+    static void deliver(const Observer& observer, const Notification& notification);
     void drop(quint64 id);
 
     std::mutex m_mutex;

@@ -5,10 +5,12 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -137,6 +139,29 @@ TEST(NotificationCenter, ObserverOnAWorkerThreadRunsThere) {
     EXPECT_EQ(ranOn.load(), &thread);
     thread.quit();
     thread.wait();
+}
+
+TEST(NotificationCenter, AThrowingObserverIsLoggedAndTheOthersStillHear) {
+    // Direct delivery (posted on the observers' thread) and queued delivery (posted from a worker).
+    for (const bool fromWorker : {false, true}) {
+        SCOPED_TRACE(fromWorker ? "queued" : "direct");
+        orvtest::LogCapture log;
+        NotificationCenter center;
+        QObject context;
+        center.addObserver(NotificationName::syncStateDidChange, &context,
+                           [](const Notification&) { throw std::runtime_error("observer failed"); });
+        Heard after;
+        center.addObserver(NotificationName::syncStateDidChange, &context, after.handler());
+
+        for (int i = 0; i < 2; ++i) {
+            if (fromWorker)
+                postFromWorker(center, NotificationName::syncStateDidChange, "1");
+            else
+                center.post(NotificationName::syncStateDidChange, "1");
+        }
+        ASSERT_TRUE(orvtest::waitUntil([&] { return after.notifications.size() == 2; }));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("*** notification observer threw: observer failed")));
+    }
 }
 
 TEST(NotificationName, EachNameIsItsOwnIdentifier) {
