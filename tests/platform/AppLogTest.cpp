@@ -99,6 +99,41 @@ TEST(AppLogRedact, RemovesEverySecretKind) {
     }
 }
 
+// A secret must go whatever opens it: a credential word after Bearer or Basic, a chain of
+// assignments, or a URL password under any scheme. None of these lines may keep "X" or "pw".
+TEST(AppLogRedact, ChainedOpenersAndAnySchemeLeaveNoSecret) {
+    struct Case {
+        const char* name;
+        QString in;
+        QString out;
+    };
+    const QList<Case> cases = {
+        {"Bearer then a token name", "Bearer refresh_token: X", "Bearer <credential redacted>"},
+        {"Bearer then api_key", "Bearer api_key=X", "Bearer <credential redacted>"},
+        {"Bearer then password", "Bearer password=X", "Bearer <credential redacted>"},
+        {"Basic then password", "Basic password=X", "Basic <credential redacted>"},
+        {"Bearer twice", "Bearer Bearer X", "Bearer Bearer <credential redacted>"},
+        {"Bearer then Basic", "Bearer Basic X", "Bearer Basic <credential redacted>"},
+        {"name twice", "refresh_token: refresh_token: X", "refresh_token: <credential redacted>"},
+        {"api_key then password", "api_key=password=X", "api_key=<credential redacted>"},
+        {"password then api_key", "password=api_key=X", "password=<credential redacted>"},
+        {"Authorization, Bearer, name",
+         "Authorization: Bearer refresh_token: X", "Authorization: Bearer <credential redacted>"},
+        {"sftp URL", "sftp://user:pw@host/", "sftp://user:<credential redacted>@host/"},
+        {"sftp URL with @ in the password", "open sftp://u:p@ss@example.com/dir",
+         "open sftp://u:<credential redacted>@example.com/dir"},
+        {"database URL", "postgres+ssl://admin:pw@db:5432/x", "postgres+ssl://admin:<credential redacted>@db:5432/x"},
+        {"user without password stays", "ssh://git@host/repo", "ssh://git@host/repo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = AppLog::redact(c.in);
+        EXPECT_EQ(out, c.out);
+        EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral(R"((?<![A-Za-z])(X|pw|p@ss)(?![A-Za-z]))"))))
+            << qPrintable(out);
+    }
+}
+
 TEST(AppLogRedact, RealLogLinesKeepTheirShape) {
     ScopedEnv home("HOME", "/home/tester");
     EXPECT_EQ(
