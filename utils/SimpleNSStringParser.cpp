@@ -201,11 +201,11 @@ QString SimpleNSStringParser::scanUpTo(const QString& string, bool stopAtNewline
         const QChar c = str.at(loc++);
         buffer += c;
         if (buffer.endsWith(string)) {
-            // The terminator's length in characters comes off the end of the buffer's characters.
-            const QList<qsizetype> bounds = characterBoundaries(buffer);
-            const qsizetype keep = std::max<qsizetype>(bounds.size() - 1 - characterCount(string), 0);
+            // Matched by UTF-16 units, so cut by them too: cutting by user-visible characters would
+            // also take whatever the terminator joins into one character with the text before it
+            // (the CR of a CR LF before "\n", the letter under a combining accent).
             if (!consumeTerminator) loc -= string.size();
-            return buffer.left(bounds[keep]);
+            return buffer.left(buffer.size() - string.size());
         }
         if (stopAtNewline && c.unicode() == kLineFeed) return buffer;
         if (atStoredEnd()) return buffer;
