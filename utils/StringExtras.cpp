@@ -1,5 +1,9 @@
 #include "utils/StringExtras.h"
 
+#include <locale.h>
+
+#include <cstdarg>
+
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -672,6 +676,30 @@ void cacheURLRanges(const QList<TextRange>& ranges, const QString& text) {
     QMutexLocker lock(&shared.mutex);
     if (!shared.cache) return;
     shared.cache->insert(text, new QList<TextRange>(ranges), 1);
+}
+
+QString cFormatted(const char* format, ...) {
+    // One C locale object for the process; uselocale() switches only this thread, and only for the
+    // length of the call.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t previous = uselocale(cLocale);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[64];
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    QByteArray bytes;
+    if (length >= 0 && size_t(length) < sizeof small) {
+        bytes = QByteArray(small, length);
+    } else if (length >= 0) {
+        bytes.resize(length);
+        std::vsnprintf(bytes.data(), size_t(length) + 1, format, again);
+    }
+    va_end(again);
+    uselocale(previous);
+    return QString::fromUtf8(bytes);
 }
 
 }  // namespace qsw

@@ -5,6 +5,7 @@
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Model/Metrics/DayMath.h"
 #include "Model/Metrics/ValueFormatting.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
@@ -37,9 +38,9 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
 
     if (kind == MetricKind::rate) {
         const double points = unsignedZero((to - from) * 100);
-        change.delta = (points >= 0 ? QStringLiteral("+") : QString()) + QString::asprintf("%.2fpp", points);
+        change.delta = (points >= 0 ? QStringLiteral("+") : QString()) + qsw::cFormatted("%.2fpp", points);
         change.values =
-            QString::asprintf("%.2f%%", from * 100) + kArrow + QString::asprintf("%.2f%%", to * 100);
+            qsw::cFormatted("%.2f%%", from * 100) + kArrow + qsw::cFormatted("%.2f%%", to * 100);
         return change;
     }
 
@@ -52,7 +53,7 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
         // Of the earlier value's size: a rise from a negative value (a net refund) is still a rise.
         const double percent = unsignedZero((to - from) / std::fabs(from) * 100);
         change.delta =
-            (percent >= 0 ? QStringLiteral("+") : QString()) + QString::asprintf("%.0f%%", percent);
+            (percent >= 0 ? QStringLiteral("+") : QString()) + qsw::cFormatted("%.0f%%", percent);
     } else {
         change.delta = to > 0 ? QStringLiteral("new") : QStringLiteral("0");
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include <cmath>
 #include <limits>
 
@@ -130,6 +133,30 @@ TEST(InsightChart, ValueTexts) {
     for (const Case& c : cases)
         EXPECT_EQ(chart(Style::comparison, c.unit, pair()).format(c.value), QString::fromUtf8(c.text))
             << InsightChart::rawValue(c.unit).toStdString() << " " << c.value;
+}
+
+// The printf forms round as the C library does: an exact binary half goes to the even digit, where
+// Qt's own formatter rounded it up. The process's numeric locale must not matter either.
+TEST(InsightChart, ValueTextsRoundAsCPrintf) {
+    struct Case {
+        Unit unit;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Unit::decimal, 2.25, "2.2"},
+        {Unit::stars, 4.25, "4.2"},
+        {Unit::seconds, 135, "2.2 min"},
+        {Unit::percent, 0.0125, "1.2%"},
+    };
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        std::setlocale(LC_NUMERIC, locale);  // a missing locale leaves "C" in place
+        for (const Case& c : cases)
+            EXPECT_EQ(chart(Style::comparison, c.unit, pair()).format(c.value), QString::fromUtf8(c.text))
+                << InsightChart::rawValue(c.unit).toStdString() << " " << c.value << " in " << locale;
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(InsightQuietPeriod, WellFormednessAndDuration) {
