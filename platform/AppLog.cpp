@@ -274,8 +274,13 @@ const QMap<QString, QString>& AppLog::requestLogReplacements() {
     return *table;
 }
 
+void AppLog::installLogFilter() {
+    qsw::Logger::setMessageFilter(&AppLog::redact);
+}
+
 void AppLog::log(const QString& message, const char* file, int line, const char* function) {
-    qsw::Logger::log(redact(message), QString::fromUtf8(file), line, QString::fromUtf8(function), {}, false);
+    installLogFilter();
+    qsw::Logger::log(message, QString::fromUtf8(file), line, QString::fromUtf8(function), {}, false);
 }
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "utils/Logger.h"
 #include "utils/StringExtras.h"
 
 namespace qsw {
@@ -138,8 +139,8 @@ std::pair<std::optional<QChar>, qint64> SimpleNSStringParser::skipCharacters(con
             continue;
         }
         if (c.isSurrogate()) {
-            std::fprintf(stderr, "*** bad character: %u\n", unsigned(c.unicode()));
-            std::fflush(stderr);
+            QSW_LOG_OPTS(QStringLiteral("*** bad character: ") + QString::number(c.unicode()),
+                         QList<Logger::Options>{Logger::Options::noFileInfo});
             return {std::nullopt, 0};
         }
         return {c, skipped};

@@ -1,4 +1,5 @@
 #include "utils/StringExtras.h"
+#include "utils/Logger.h"
 
 #include <locale.h>
 
@@ -30,11 +31,10 @@ icu::UnicodeString icuAlias(const QString& text) {
     return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
 
-// Diagnostics of these helpers go to stderr, never stdout: one of the programs speaks its
-// protocol on stdout.
+// Diagnostics of these helpers go through the Logger (stderr, never stdout: one of the programs
+// speaks its protocol on stdout), redacted like every line.
 void writeDiagnosticLine(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::fflush(stderr);
+    QSW_LOG_OPTS(QString::fromUtf8(message), QList<Logger::Options>{Logger::Options::noFileInfo});
 }
 
 // Break iterators are costly to make and not shareable between threads: one clone per thread.

@@ -173,6 +173,33 @@ TEST(AppLogRedact, LogMacroWritesTheRedactedLine) {
     EXPECT_FALSE(line.contains("dev@example.com"));
 }
 
+// The utility package's own lines and diagnostics pass the redactor once it is installed, as the
+// programs do at start.
+TEST(AppLogRedact, InstalledFilterRedactsThePackagesOwnLines) {
+    orvtest::TempDir dir;
+    qsw::UserDefaults defaults(dir.file("defaults.json"));
+    qsw::Logger::setDefaultsStore(&defaults);
+    qsw::Logger::setLastRollDate(QDateTime::currentDateTime());
+    qsw::Logger::setLogFileURL(dir.file("debugLog.txt"));
+    AppLog::installLogFilter();
+    testing::internal::CaptureStderr();
+    QSW_LOG(QStringLiteral("HTTP: GET https://user:pw@example.com/v1/apps/123 with Bearer abc"));
+    QSW_LOG_OPTS(QStringLiteral("*** raw response: {\"refresh_token\": \"r-123\"}"),
+                 QList<qsw::Logger::Options>{qsw::Logger::Options::noFileInfo});
+    const QString console = QString::fromStdString(testing::internal::GetCapturedStderr());
+    qsw::Logger::waitForPendingWrites();
+    qsw::Logger::setLogFileURL(std::nullopt);
+    qsw::Logger::setDefaultsStore(nullptr);
+    const QString file = QString::fromUtf8(readFile(dir.file("debugLog.txt")));
+    for (const QString& text : {console, file}) {
+        EXPECT_TRUE(text.contains("HTTP: GET https://user:<credential redacted>@example.com/<path redacted> with "
+                                  "Bearer <credential redacted>"))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains("*** raw response: {\"<credential redacted>\"}")) << qPrintable(text);
+        for (const char* secret : {"pw@", "abc", "r-123", "123"}) EXPECT_FALSE(text.contains(secret)) << secret;
+    }
+}
+
 TEST(AppLogReference, IsStableAndSaltedByTheLogFolder) {
     orvtest::TempDir dir;
     writeFile(dir.file(".log-reference-salt"), "FIXED-SALT");
