@@ -61,7 +61,7 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
 }
 
 std::optional<double> MetricsAggregator::smoothedRatingsPerThousand(
-    const DayMap& daily, const QString& endingOn, const std::optional<RatingCountSeries>& ratingCounts) {
+    const DailyMetricsByDay& daily, const QString& endingOn, const std::optional<RatingCountSeries>& ratingCounts) {
     const RatingCountSeries series = ratingCounts ? *ratingCounts : ratingCountSeries(daily);
     if (series.isEmpty()) return std::nullopt;
 
@@ -85,20 +85,20 @@ std::optional<double> MetricsAggregator::smoothedRatingsPerThousand(
     return std::max(*window.latest - *window.baseline, 0.0) / *window.downloads * 1000;
 }
 
-std::optional<double> MetricsAggregator::latestRatingCount(const DayMap& daily) {
+std::optional<double> MetricsAggregator::latestRatingCount(const DailyMetricsByDay& daily) {
     for (auto it = daily.rbegin(); it != daily.rend(); ++it)
         if (it->second.ratingCount) return it->second.ratingCount;
     return std::nullopt;
 }
 
-std::optional<QString> MetricsAggregator::lastReportedDay(const DayMap& daily) {
+std::optional<QString> MetricsAggregator::lastReportedDay(const DailyMetricsByDay& daily) {
     if (daily.empty()) return std::nullopt;
     for (auto it = daily.rbegin(); it != daily.rend(); ++it)
         if (it->second.hasReportData) return it->first;
     return daily.rbegin()->first;
 }
 
-bool MetricsAggregator::hasAnyIntegrationMetrics(const DayMap& daily) {
+bool MetricsAggregator::hasAnyIntegrationMetrics(const DailyMetricsByDay& daily) {
     return std::any_of(daily.begin(), daily.end(), [](const auto& entry) {
         const DailyMetrics& d = entry.second;
         return d.activeUsers || d.activeUsers7Day || d.activeUsers28Day || d.newUsers || d.sessions;
