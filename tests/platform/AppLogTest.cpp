@@ -46,14 +46,16 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// One line given to the redactor and what must come out.
+struct RedactCase {
+    const char* name;
+    QString in;
+    QString out;
+};
+
 TEST(AppLogRedact, RemovesEverySecretKind) {
     ScopedEnv home("HOME", "/home/tester");
-    struct Case {
-        const char* name;
-        QString in;
-        QString out;
-    };
-    const QList<Case> cases = {
+    const QList<RedactCase> cases = {
         {"home folder", "read /home/tester/Library/x", "read ~/Library/x"},
         {"home folder in another case", "read /HOME/TESTER/Library/x", "read /HOME/TESTER/Library/x"},
         {"private key across lines",
@@ -93,7 +95,7 @@ TEST(AppLogRedact, RemovesEverySecretKind) {
          "got <financial value redacted> and <financial value redacted>"},
         {"lines and blanks", "a\nb\r\nc\t\td\u2028e\tf", "a b c d e\tf"},
     };
-    for (const Case& c : cases) {
+    for (const RedactCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AppLog::redact(c.in), c.out);
     }
@@ -102,12 +104,7 @@ TEST(AppLogRedact, RemovesEverySecretKind) {
 // A secret must go whatever opens it: a credential word after Bearer or Basic, a chain of
 // assignments, or a URL password under any scheme. None of these lines may keep "X" or "pw".
 TEST(AppLogRedact, ChainedOpenersAndAnySchemeLeaveNoSecret) {
-    struct Case {
-        const char* name;
-        QString in;
-        QString out;
-    };
-    const QList<Case> cases = {
+    const QList<RedactCase> cases = {
         {"Bearer then a token name", "Bearer refresh_token: X", "Bearer <credential redacted>"},
         {"Bearer then api_key", "Bearer api_key=X", "Bearer <credential redacted>"},
         {"Bearer then password", "Bearer password=X", "Bearer <credential redacted>"},
@@ -125,7 +122,7 @@ TEST(AppLogRedact, ChainedOpenersAndAnySchemeLeaveNoSecret) {
         {"database URL", "postgres+ssl://admin:pw@db:5432/x", "postgres+ssl://admin:<credential redacted>@db:5432/x"},
         {"user without password stays", "ssh://git@host/repo", "ssh://git@host/repo"},
     };
-    for (const Case& c : cases) {
+    for (const RedactCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString out = AppLog::redact(c.in);
         EXPECT_EQ(out, c.out);
@@ -157,17 +154,33 @@ TEST(AppLogRedact, CapsAt800Characters) {
               accented.repeated(800) + QStringLiteral("… <truncated>"));
 }
 
+// Points the Logger at a log file in a temporary folder, with no roll due, for the life of the object.
+class ScopedLogFile {
+public:
+    ScopedLogFile() : m_defaults(m_dir.file("defaults.json")) {
+        qsw::Logger::setDefaultsStore(&m_defaults);
+        qsw::Logger::setLastRollDate(QDateTime::currentDateTime());
+        qsw::Logger::setLogFileURL(m_dir.file("log.txt"));
+    }
+    ~ScopedLogFile() {
+        qsw::Logger::waitForPendingWrites();
+        qsw::Logger::setLogFileURL(std::nullopt);
+        qsw::Logger::setDefaultsStore(nullptr);
+    }
+    QString contents() {
+        qsw::Logger::waitForPendingWrites();
+        return QString::fromUtf8(readFile(m_dir.file("log.txt")));
+    }
+
+private:
+    orvtest::TempDir m_dir;
+    qsw::UserDefaults m_defaults;
+};
+
 TEST(AppLogRedact, LogMacroWritesTheRedactedLine) {
-    orvtest::TempDir dir;
-    qsw::UserDefaults defaults(dir.file("defaults.json"));
-    qsw::Logger::setDefaultsStore(&defaults);
-    qsw::Logger::setLastRollDate(QDateTime::currentDateTime());
-    qsw::Logger::setLogFileURL(dir.file("agentLog.txt"));
+    ScopedLogFile log;
     ORV_LOG(QStringLiteral("Agent: signed in as dev@example.com with Bearer abc"));
-    qsw::Logger::waitForPendingWrites();
-    qsw::Logger::setLogFileURL(std::nullopt);
-    qsw::Logger::setDefaultsStore(nullptr);
-    const QString line = QString::fromUtf8(readFile(dir.file("agentLog.txt")));
+    const QString line = log.contents();
     EXPECT_TRUE(line.endsWith("Agent: signed in as <email redacted> with Bearer <credential redacted>\n"))
         << qPrintable(line);
     EXPECT_FALSE(line.contains("dev@example.com"));
@@ -176,22 +189,14 @@ TEST(AppLogRedact, LogMacroWritesTheRedactedLine) {
 // The utility package's own lines and diagnostics pass the redactor once it is installed, as the
 // programs do at start.
 TEST(AppLogRedact, InstalledFilterRedactsThePackagesOwnLines) {
-    orvtest::TempDir dir;
-    qsw::UserDefaults defaults(dir.file("defaults.json"));
-    qsw::Logger::setDefaultsStore(&defaults);
-    qsw::Logger::setLastRollDate(QDateTime::currentDateTime());
-    qsw::Logger::setLogFileURL(dir.file("debugLog.txt"));
+    ScopedLogFile log;
     AppLog::installLogFilter();
     testing::internal::CaptureStderr();
     QSW_LOG(QStringLiteral("HTTP: GET https://user:pw@example.com/v1/apps/123 with Bearer abc"));
     QSW_LOG_OPTS(QStringLiteral("*** raw response: {\"refresh_token\": \"r-123\"}"),
                  QList<qsw::Logger::Options>{qsw::Logger::Options::noFileInfo});
     const QString console = QString::fromStdString(testing::internal::GetCapturedStderr());
-    qsw::Logger::waitForPendingWrites();
-    qsw::Logger::setLogFileURL(std::nullopt);
-    qsw::Logger::setDefaultsStore(nullptr);
-    const QString file = QString::fromUtf8(readFile(dir.file("debugLog.txt")));
-    for (const QString& text : {console, file}) {
+    for (const QString& text : {console, log.contents()}) {
         EXPECT_TRUE(text.contains("HTTP: GET https://user:<credential redacted>@example.com/<path redacted> with "
                                   "Bearer <credential redacted>"))
             << qPrintable(text);
