@@ -53,32 +53,50 @@ RegexStep compile(const QString& pattern, const QString& replacement) {
     return step;
 }
 
+// Names whose value is a credential in an assignment ("name: value", "name=value").
+const QString kCredentialNames = QStringLiteral(
+    R"re((?:authorization|api[-_ ]?key|private[-_ ]?key|access[-_ ]?token|refresh[-_ ]?token|id[-_ ]?token|client[-_ ]?secret|issuer[-_ ]?id|key[-_ ]?id))re");
+
+// What a credential rule must not take as the secret itself: another credential opener (a Bearer or
+// Basic word still followed by its credential, or a credential name with its ":" or "="), or what an
+// earlier pass left in a secret's place. Taking an opener would replace only it and leave the real
+// secret after it in the clear, as in "Bearer refresh_token: X"; declining leaves the inner opener to
+// the pass that takes its value, however the openers are chained.
+QString notAnotherOpener() {
+    return QStringLiteral(R"re((?!(?i:(?:bearer|basic)\s+(?!<)|(?:)re") + kCredentialNames +
+           QStringLiteral(R"re(|password)\b[\"']?\s*[:=]|<[a-z ]+ redacted>)))re");
+}
+
 // The regular-expression passes of the redaction, in order. Besides the product's own table this
 // also removes Basic credentials, URL passwords and password assignments, which would otherwise reach
 // the logs in the clear. A URL's password is dropped right after the URL pass has kept scheme and
-// host, and password assignments after it too, so that neither leaves a stray part of a URL behind.
+// host, whatever the scheme (an sftp or database URL carries one as often as an http one), and
+// password assignments after it too, so that neither leaves a stray part of a URL behind.
 const std::vector<RegexStep>& redactionSteps() {
     static const auto* steps = new std::vector<RegexStep>([] {
+        const QString guard = notAnotherOpener();
+        const QString assignedValue = QStringLiteral(R"re(\b[\"']?\s*[:=]\s*[\"']?)re") + guard +
+                                      QStringLiteral(R"re([^\s,;\"'}]+)re");
         std::vector<RegexStep> s;
         s.push_back(compile(QStringLiteral(R"re(-----BEGIN [^-\r\n]+-----[\s\S]*?-----END [^-\r\n]+-----)re"),
                             QStringLiteral("<private key redacted>")));
-        s.push_back(compile(QStringLiteral(R"re((?i)\bBearer\s+[A-Za-z0-9._~+/-]+=*)re"),
+        s.push_back(compile(QStringLiteral(R"re((?i)\bBearer\s+)re") + guard +
+                                QStringLiteral(R"re([A-Za-z0-9._~+/-]+=*)re"),
                             QStringLiteral("Bearer <credential redacted>")));
-        s.push_back(compile(QStringLiteral(R"re((?i)\bBasic\s+[A-Za-z0-9+/]+=*)re"),
+        s.push_back(compile(QStringLiteral(R"re((?i)\bBasic\s+)re") + guard +
+                                QStringLiteral(R"re([A-Za-z0-9+/]+=*)re"),
                             QStringLiteral("Basic <credential redacted>")));
         s.push_back(compile(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re"),
                             QStringLiteral("<token redacted>")));
-        s.push_back(compile(
-            QStringLiteral(
-                R"re((?i)\b(authorization|api[-_ ]?key|private[-_ ]?key|access[-_ ]?token|refresh[-_ ]?token|id[-_ ]?token|client[-_ ]?secret|issuer[-_ ]?id|key[-_ ]?id)\b[\"']?\s*[:=]\s*[\"']?[^\s,;\"'}]+)re"),
-            QStringLiteral("<credential redacted>")));
+        s.push_back(compile(QStringLiteral(R"re((?i)\b)re") + kCredentialNames + assignedValue,
+                            QStringLiteral("<credential redacted>")));
         s.push_back(compile(QStringLiteral(R"re(\bsk-[A-Za-z0-9_-]{16,}\b)re"),
                             QStringLiteral("<credential redacted>")));
         s.push_back(compile(QStringLiteral(R"re((?i)(https?://[^/?\s]+)(?:[/?][^\s]*)?)re"),
                             QStringLiteral("$1/<path redacted>")));
-        s.push_back(compile(QStringLiteral(R"re((?i)(https?://[^/?\s@:]*):[^/?\s]*@)re"),
+        s.push_back(compile(QStringLiteral(R"re((?i)(\b[a-z][a-z0-9+.-]*://[^/?\s@:]*):[^/?\s]*@)re"),
                             QStringLiteral("$1:<credential redacted>@")));
-        s.push_back(compile(QStringLiteral(R"re((?i)\bpassword\b[\"']?\s*[:=]\s*[\"']?[^\s,;\"'}]+)re"),
+        s.push_back(compile(QStringLiteral(R"re((?i)\bpassword)re") + assignedValue,
                             QStringLiteral("<credential redacted>")));
         s.push_back(compile(
             QStringLiteral(
@@ -260,8 +278,13 @@ const QMap<QString, QString>& AppLog::requestLogReplacements() {
     return *table;
 }
 
+void AppLog::installLogFilter() {
+    qsw::Logger::setMessageFilter(&AppLog::redact);
+}
+
 void AppLog::log(const QString& message, const char* file, int line, const char* function) {
-    qsw::Logger::log(redact(message), QString::fromUtf8(file), line, QString::fromUtf8(function), {}, false);
+    installLogFilter();
+    qsw::Logger::log(message, QString::fromUtf8(file), line, QString::fromUtf8(function), {}, false);
 }
 
 }  // namespace orv

@@ -1,6 +1,6 @@
 #pragma once
-// Makes the product's log files safe to share. Every log line of the product's own code passes
-// `redact` before it reaches qsw::Logger (use ORV_LOG); identifiers that must stay traceable across
+// Makes the product's log files safe to share. Every log line passes `redact`, installed as
+// qsw::Logger's message filter (the product's own code logs with ORV_LOG); identifiers that must stay traceable across
 // lines are logged as salted references; `prepareLogFolder` keeps the salt beside the logs and clears
 // logs written under an older privacy version. The request senders' own lines go through
 // `requestLogReplacements` instead.
@@ -42,7 +42,12 @@ public:
     // blanks identifiers in the request lines the request senders log.
     static const QMap<QString, QString>& requestLogReplacements();
 
-    // Redacts `message` and hands it to qsw::Logger with the caller's position.
+    // Makes `redact` qsw::Logger's message filter, so every line of every channel is redacted, the
+    // utility package's own lines and diagnostics included. Each program calls it at start (through
+    // ProgramInfo::applyProcessConventions); the first `log` call makes sure of it too. Idempotent and cheap.
+    static void installLogFilter();
+
+    // Hands `message` to qsw::Logger with the caller's position; the installed filter redacts it.
     static void log(const QString& message, const char* file, int line, const char* function);
 };
 

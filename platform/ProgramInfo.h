@@ -8,7 +8,8 @@ namespace orv {
 class ProgramInfo {
 public:
     static QString version();  // "1.0.0"
-    // C number formats (a full stop in printf-style output) whatever the user's locale.
+    // C number formats (a full stop in printf-style output) whatever the user's locale, and the log
+    // redactor on every log line.
     static void applyProcessConventions();
 };
 

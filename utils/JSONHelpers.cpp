@@ -8,15 +8,15 @@
 #include <limits>
 
 #include "utils/DomainError.h"
+#include "utils/Logger.h"
 #include "utils/UnfairLock.h"
 
 namespace qsw {
 namespace {
 
+// Through the Logger (console text as given), so the line is redacted like every other.
 void printLine(const QByteArray& line) {
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    QSW_LOG_OPTS(QString::fromUtf8(line), QList<Logger::Options>{Logger::Options::noFileInfo});
 }
 
 // Why a value has no JSON form; empty when it has one.

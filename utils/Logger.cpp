@@ -77,6 +77,7 @@ public:
     std::function<QDateTime()> now;            // guarded by configMutex
     UserDefaults* defaults = nullptr;          // guarded by configMutex
     std::optional<QDateTime> lastRollAttempt;  // guarded by configMutex
+    std::function<QString(const QString&)> messageFilter;  // guarded by configMutex
 
     QDateTime currentTime() {
         std::function<QDateTime()> provider;
@@ -208,11 +209,39 @@ void roll() {
 
 }  // namespace
 
-void Logger::log(const QString& message, const QString& file, qint64 line, const QString& function,
+void Logger::log(const QString& rawMessage, const QString& file, qint64 line, const QString& function,
                  const QList<Options>& options, bool suppressed) {
     if (suppressed) return;
+    // A line logged from inside the filter is dropped: it would either recurse or pass unfiltered.
+    // A line logged from inside the rest of this call (the defaults store read by the roll check)
+    // is filtered but skips the roll check, so it cannot recurse without end.
+    static thread_local bool inFilter = false;
+    static thread_local int depth = 0;
+    if (inFilter) return;
+    const bool nested = depth > 0;
+    ++depth;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth};
+    std::function<QString(const QString&)> filter;
+    {
+        std::lock_guard lock(state().configMutex);
+        filter = state().messageFilter;
+    }
+    QString message = rawMessage;
+    if (filter) {
+        inFilter = true;
+        try {
+            message = filter(rawMessage);
+        } catch (...) {
+            // The line might hold what the filter was there to remove.
+            message = QStringLiteral("<log line withheld: filter failed>");
+        }
+        inFilter = false;
+    }
     const QDateTime now = state().currentTime();
-    if (rollIsDue(now)) rollIfNeeded();
+    if (!nested && rollIsDue(now)) rollIfNeeded();
     const QString stamp = stampText(now);
 
     QString fileLine;
@@ -306,6 +335,11 @@ void Logger::setLastRollDate(const QDateTime& date) {
     state().defaultsStore().setDate(kLastRollDateKey, date);
     std::lock_guard lock(state().configMutex);
     state().lastRollAttempt.reset();
+}
+
+void Logger::setMessageFilter(std::function<QString(const QString&)> filter) {
+    std::lock_guard lock(state().configMutex);
+    state().messageFilter = std::move(filter);
 }
 
 void Logger::setNowProvider(std::function<QDateTime()> now) {

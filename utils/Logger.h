@@ -7,7 +7,9 @@
 // than `rollInterval()` away from now (either way) and this process has not tried one within that
 // interval, so a file below the limit is not read again on every call.
 //
-// Logger writes what it is given: the product's privacy filter runs before the call.
+// Every message passes the message filter first, on the console and in the file alike: the product
+// installs its privacy redactor there at start (orv::AppLog), so the package's own lines are
+// redacted as much as the product's.
 //
 // Threads: every function may be called from any thread. The file work (appends and rolls) runs on
 // one worker thread owned by the logger, the serial "QSWLoggerQueue", one job at a time in the order
@@ -65,6 +67,12 @@ public:
     // once and forgets when a roll was last tried.
     static QDateTime lastRollDate();
     static void setLastRollDate(const QDateTime& date);
+
+    // The filter every message passes before it is written; an empty one (the default) writes
+    // messages as given. The filter runs on the caller's thread; a line whose filter throws is
+    // written as "<log line withheld: filter failed>", and a line logged from inside the filter is
+    // dropped.
+    static void setMessageFilter(std::function<QString(const QString&)> filter);
 
     // Test seams. An empty provider (the default) reads the real clock; a null store (the default)
     // is `UserDefaults::standard()`. Either change also forgets when a roll was last tried.

@@ -1,14 +1,12 @@
 #include "utils/QSWConstants.h"
 
-#include <cstdio>
-
 namespace qsw {
 
 namespace {
 
-// A Linux executable has no bundle information dictionary to read the app group from.
+// A Linux executable has no bundle information dictionary to read the app group from, and saying so
+// on every start would only be noise.
 std::optional<QString> readAppGroupIdentifier() {
-    std::fputs("*** Couldn't read Info.plist\n", stderr);
     return std::nullopt;
 }
 

@@ -11,9 +11,8 @@ public:
 
     // The app group whose shared container holds the fallback log file, read from the key
     // "QSWAppGroupIdentifier" of the program's information dictionary. Worked out once per process
-    // and then kept, also when absent; a missing dictionary or key costs one "*** " line on standard
-    // error at that first read. Programs on this platform carry no information dictionary, so the
-    // value is always absent here.
+    // and then kept, also when absent. Programs on this platform carry no information dictionary,
+    // so the value is always absent here, without a word.
     static std::optional<QString> appGroupIdentifier();
 };
 

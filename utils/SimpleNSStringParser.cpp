@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "utils/Logger.h"
 #include "utils/StringExtras.h"
 
 namespace qsw {
@@ -138,8 +139,8 @@ std::pair<std::optional<QChar>, qint64> SimpleNSStringParser::skipCharacters(con
             continue;
         }
         if (c.isSurrogate()) {
-            std::fprintf(stderr, "*** bad character: %u\n", unsigned(c.unicode()));
-            std::fflush(stderr);
+            QSW_LOG_OPTS(QStringLiteral("*** bad character: ") + QString::number(c.unicode()),
+                         QList<Logger::Options>{Logger::Options::noFileInfo});
             return {std::nullopt, 0};
         }
         return {c, skipped};
@@ -201,11 +202,11 @@ QString SimpleNSStringParser::scanUpTo(const QString& string, bool stopAtNewline
         const QChar c = str.at(loc++);
         buffer += c;
         if (buffer.endsWith(string)) {
-            // The terminator's length in characters comes off the end of the buffer's characters.
-            const QList<qsizetype> bounds = characterBoundaries(buffer);
-            const qsizetype keep = std::max<qsizetype>(bounds.size() - 1 - characterCount(string), 0);
+            // Matched by UTF-16 units, so cut by them too: cutting by user-visible characters would
+            // also take whatever the terminator joins into one character with the text before it
+            // (the CR of a CR LF before "\n", the letter under a combining accent).
             if (!consumeTerminator) loc -= string.size();
-            return buffer.left(bounds[keep]);
+            return buffer.left(buffer.size() - string.size());
         }
         if (stopAtNewline && c.unicode() == kLineFeed) return buffer;
         if (atStoredEnd()) return buffer;

@@ -1,4 +1,9 @@
 #include "utils/StringExtras.h"
+#include "utils/Logger.h"
+
+#include <locale.h>
+
+#include <cstdarg>
 
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>
@@ -26,11 +31,10 @@ icu::UnicodeString icuAlias(const QString& text) {
     return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
 
-// Diagnostics of these helpers go to stderr, never stdout: one of the programs speaks its
-// protocol on stdout.
+// Diagnostics of these helpers go through the Logger (stderr, never stdout: one of the programs
+// speaks its protocol on stdout), redacted like every line.
 void writeDiagnosticLine(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::fflush(stderr);
+    QSW_LOG_OPTS(QString::fromUtf8(message), QList<Logger::Options>{Logger::Options::noFileInfo});
 }
 
 // Break iterators are costly to make and not shareable between threads: one clone per thread.
@@ -672,6 +676,30 @@ void cacheURLRanges(const QList<TextRange>& ranges, const QString& text) {
     QMutexLocker lock(&shared.mutex);
     if (!shared.cache) return;
     shared.cache->insert(text, new QList<TextRange>(ranges), 1);
+}
+
+QString cFormatted(const char* format, ...) {
+    // One C locale object for the process; uselocale() switches only this thread, and only for the
+    // length of the call.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t previous = uselocale(cLocale);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[64];
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    QByteArray bytes;
+    if (length >= 0 && size_t(length) < sizeof small) {
+        bytes = QByteArray(small, length);
+    } else if (length >= 0) {
+        bytes.resize(length);
+        std::vsnprintf(bytes.data(), size_t(length) + 1, format, again);
+    }
+    va_end(again);
+    uselocale(previous);
+    return QString::fromUtf8(bytes);
 }
 
 }  // namespace qsw

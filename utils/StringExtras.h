@@ -82,6 +82,10 @@ QString escapedLineBreaks(const QString& text);
 QString normalizedLineEndings(const QString& text);
 // The first `maxCharacters` characters followed by "…" when the text is longer.
 QString truncated(const QString& text, qsizetype maxCharacters);
+// The C library's printf of `format`, in the C locale whatever the process's locale, so a printf
+// form written down for a value text gives exactly the C digits and rounding: "%.1f" of 2.25 (exact
+// in binary) is "2.2", where QString::asprintf's own formatter rounds the half up to "2.3".
+QString cFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // `length` characters drawn uniformly from randomStringAlphabet with the system's
 // cryptographically seeded source; suitable for tokens.
 QString randomString(qsizetype length);

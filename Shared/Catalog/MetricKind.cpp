@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Model/Metrics/ValueFormatting.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
@@ -14,7 +15,7 @@ std::optional<QString> MetricKind::format(std::optional<double> value, const QSt
         case count:
             return compactNumber(v);
         case rate:
-            return QString::asprintf("%.2f%%", v * 100);
+            return qsw::cFormatted("%.2f%%", v * 100);
         case money:
             return (v < 0 ? QStringLiteral("-") : QString()) + currencySymbol(currency) +
                    formatNumber(std::fabs(v), 2);

@@ -135,7 +135,7 @@ std::optional<ReportPeriod> ReportSpec::latestCoveredPeriod(ReportCadence cadenc
 }
 
 std::optional<ReportPeriod> ReportSpec::latestCoveredPeriod(ReportCadence cadence, const QString& through,
-                                                            const std::map<QString, DailyMetrics>& daily) {
+                                                            const DailyMetricsByDay& daily) {
     return latestCoveredPeriod(cadence, through, [&daily](const QString& day) -> std::optional<DayCoverage> {
         const auto it = daily.find(day);
         if (it == daily.end()) return std::nullopt;

@@ -70,7 +70,7 @@ struct ReportSpec {
                                                            const DayCoverageLookup& daily);
     // The same over an app's day map (day text -> that day's metrics).
     static std::optional<ReportPeriod> latestCoveredPeriod(ReportCadence cadence, const QString& through,
-                                                           const std::map<QString, DailyMetrics>& daily);
+                                                           const DailyMetricsByDay& daily);
 
     // Whether a day's value of a metric is final: the sales reports supplied it, nothing is pending
     // that day, the metric has no report, or its report is not among the day's pending reports.

@@ -18,14 +18,16 @@ using orvtest::writeFile;
 
 using orv::AppLog;
 
+// One line given to the redactor and what must come out.
+struct RedactCase {
+    const char* name;
+    QString in;
+    QString out;
+};
+
 TEST(AppLogRedact, RemovesEverySecretKind) {
     ScopedEnv home("HOME", "/home/tester");
-    struct Case {
-        const char* name;
-        QString in;
-        QString out;
-    };
-    const QList<Case> cases = {
+    const QList<RedactCase> cases = {
         {"home folder", "read /home/tester/Library/x", "read ~/Library/x"},
         {"home folder in another case", "read /HOME/TESTER/Library/x", "read /HOME/TESTER/Library/x"},
         {"private key across lines",
@@ -65,9 +67,39 @@ TEST(AppLogRedact, RemovesEverySecretKind) {
          "got <financial value redacted> and <financial value redacted>"},
         {"lines and blanks", "a\nb\r\nc\t\td\u2028e\tf", "a b c d e\tf"},
     };
-    for (const Case& c : cases) {
+    for (const RedactCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AppLog::redact(c.in), c.out);
+    }
+}
+
+// A secret must go whatever opens it: a credential word after Bearer or Basic, a chain of
+// assignments, or a URL password under any scheme. None of these lines may keep "X" or "pw".
+TEST(AppLogRedact, ChainedOpenersAndAnySchemeLeaveNoSecret) {
+    const QList<RedactCase> cases = {
+        {"Bearer then a token name", "Bearer refresh_token: X", "Bearer <credential redacted>"},
+        {"Bearer then api_key", "Bearer api_key=X", "Bearer <credential redacted>"},
+        {"Bearer then password", "Bearer password=X", "Bearer <credential redacted>"},
+        {"Basic then password", "Basic password=X", "Basic <credential redacted>"},
+        {"Bearer twice", "Bearer Bearer X", "Bearer Bearer <credential redacted>"},
+        {"Bearer then Basic", "Bearer Basic X", "Bearer Basic <credential redacted>"},
+        {"name twice", "refresh_token: refresh_token: X", "refresh_token: <credential redacted>"},
+        {"api_key then password", "api_key=password=X", "api_key=<credential redacted>"},
+        {"password then api_key", "password=api_key=X", "password=<credential redacted>"},
+        {"Authorization, Bearer, name",
+         "Authorization: Bearer refresh_token: X", "Authorization: Bearer <credential redacted>"},
+        {"sftp URL", "sftp://user:pw@host/", "sftp://user:<credential redacted>@host/"},
+        {"sftp URL with @ in the password", "open sftp://u:p@ss@example.com/dir",
+         "open sftp://u:<credential redacted>@example.com/dir"},
+        {"database URL", "postgres+ssl://admin:pw@db:5432/x", "postgres+ssl://admin:<credential redacted>@db:5432/x"},
+        {"user without password stays", "ssh://git@host/repo", "ssh://git@host/repo"},
+    };
+    for (const RedactCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = AppLog::redact(c.in);
+        EXPECT_EQ(out, c.out);
+        EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral(R"((?<![A-Za-z])(X|pw|p@ss)(?![A-Za-z]))"))))
+            << qPrintable(out);
     }
 }
 
@@ -94,20 +126,55 @@ TEST(AppLogRedact, CapsAt800Characters) {
               accented.repeated(800) + QStringLiteral("… <truncated>"));
 }
 
+// Points the Logger at a log file in a temporary folder, with no roll due, for the life of the object.
+class ScopedLogFile {
+public:
+    ScopedLogFile() : m_defaults(m_dir.file("defaults.json")) {
+        qsw::Logger::setDefaultsStore(&m_defaults);
+        qsw::Logger::setLastRollDate(QDateTime::currentDateTime());
+        qsw::Logger::setLogFileURL(m_dir.file("log.txt"));
+    }
+    ~ScopedLogFile() {
+        qsw::Logger::waitForPendingWrites();
+        qsw::Logger::setLogFileURL(std::nullopt);
+        qsw::Logger::setDefaultsStore(nullptr);
+    }
+    QString contents() {
+        qsw::Logger::waitForPendingWrites();
+        return QString::fromUtf8(readFile(m_dir.file("log.txt")));
+    }
+
+private:
+    orvtest::TempDir m_dir;
+    qsw::UserDefaults m_defaults;
+};
+
 TEST(AppLogRedact, LogMacroWritesTheRedactedLine) {
-    orvtest::TempDir dir;
-    qsw::UserDefaults defaults(dir.file("defaults.json"));
-    qsw::Logger::setDefaultsStore(&defaults);
-    qsw::Logger::setLastRollDate(QDateTime::currentDateTime());
-    qsw::Logger::setLogFileURL(dir.file("agentLog.txt"));
+    ScopedLogFile log;
     ORV_LOG(QStringLiteral("Agent: signed in as dev@example.com with Bearer abc"));
-    qsw::Logger::waitForPendingWrites();
-    qsw::Logger::setLogFileURL(std::nullopt);
-    qsw::Logger::setDefaultsStore(nullptr);
-    const QString line = QString::fromUtf8(readFile(dir.file("agentLog.txt")));
+    const QString line = log.contents();
     EXPECT_TRUE(line.endsWith("Agent: signed in as <email redacted> with Bearer <credential redacted>\n"))
         << qPrintable(line);
     EXPECT_FALSE(line.contains("dev@example.com"));
+}
+
+// The utility package's own lines and diagnostics pass the redactor once it is installed, as the
+// programs do at start.
+TEST(AppLogRedact, InstalledFilterRedactsThePackagesOwnLines) {
+    ScopedLogFile log;
+    AppLog::installLogFilter();
+    testing::internal::CaptureStderr();
+    QSW_LOG(QStringLiteral("HTTP: GET https://user:pw@example.com/v1/apps/123 with Bearer abc"));
+    QSW_LOG_OPTS(QStringLiteral("*** raw response: {\"refresh_token\": \"r-123\"}"),
+                 QList<qsw::Logger::Options>{qsw::Logger::Options::noFileInfo});
+    const QString console = QString::fromStdString(testing::internal::GetCapturedStderr());
+    for (const QString& text : {console, log.contents()}) {
+        EXPECT_TRUE(text.contains("HTTP: GET https://user:<credential redacted>@example.com/<path redacted> with "
+                                  "Bearer <credential redacted>"))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains("*** raw response: {\"<credential redacted>\"}")) << qPrintable(text);
+        for (const char* secret : {"pw@", "abc", "r-123", "123"}) EXPECT_FALSE(text.contains(secret)) << secret;
+    }
 }
 
 TEST(AppLogReference, IsStableAndSaltedByTheLogFolder) {

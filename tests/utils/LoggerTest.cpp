@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "utils/Logger.h"
@@ -102,6 +103,41 @@ TEST_F(LoggerTest, WritesTheLineFormToFileAndConsole) {
         Logger::waitForPendingWrites();
         EXPECT_EQ(console.text(), c.console);
         EXPECT_EQ(QString::fromUtf8(readFile(logPath())), c.fileLine);
+    }
+}
+
+// The filter sees every message before either channel does; a filter that throws or logs must
+// neither leak the line nor recurse.
+TEST_F(LoggerTest, MessageFilterRunsBeforeBothChannels) {
+    Logger::setLastRollDate(m_now);
+    struct Case {
+        const char* name;
+        std::function<QString(const QString&)> filter;
+        QString written;
+    };
+    const QList<Case> cases = {
+        {"no filter", {}, "secret 42"},
+        {"replacing filter", [](const QString& m) { return QString(m).replace("secret", "<x>"); }, "<x> 42"},
+        {"throwing filter",
+         [](const QString&) -> QString { throw std::runtime_error("no"); },
+         "<log line withheld: filter failed>"},
+        {"filter that logs",
+         [](const QString& m) {
+             Logger::log("inner secret", "f", 1, "g", {Logger::Options::noFileInfo}, false);
+             return m.toUpper();
+         },
+         "SECRET 42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Logger::clearLogs();
+        Logger::setMessageFilter(c.filter);
+        StderrCapture console;
+        Logger::log(QStringLiteral("secret 42"), "/src/x", 1, "f()", {Logger::Options::noFileInfo}, false);
+        Logger::waitForPendingWrites();
+        Logger::setMessageFilter({});
+        EXPECT_EQ(console.text(), c.written + "\n");
+        EXPECT_EQ(QString::fromUtf8(readFile(logPath())), "2025-03-07 14:05:09 +0100 " + c.written + "\n");
     }
 }
 
@@ -250,7 +286,6 @@ TEST(LoggerFallback, FileLiesInDocumentsOrElseHome) {
     ScopedEnv h("HOME", home.path().toUtf8());
     ScopedEnv c("XDG_CONFIG_HOME", home.file("config").toUtf8());
     ASSERT_FALSE(Logger::logFileURL().has_value());
-    StderrCapture console;  // the one-time line about the missing information dictionary
     EXPECT_EQ(Logger::resolvedLogFileURL(), home.file("debugLog.txt"));
     ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
     EXPECT_EQ(Logger::resolvedLogFileURL(), home.file("Documents/debugLog.txt"));
@@ -259,7 +294,8 @@ TEST(LoggerFallback, FileLiesInDocumentsOrElseHome) {
     Logger::setLogFileURL(std::nullopt);
 }
 
-TEST(LoggerFallbackDeathTest, MissingInformationDictionaryIsSaidOnceOnStandardError) {
+// This platform has no information dictionary; reading the app group says nothing about it.
+TEST(LoggerFallbackDeathTest, MissingInformationDictionaryIsNotMentioned) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -267,7 +303,7 @@ TEST(LoggerFallbackDeathTest, MissingInformationDictionaryIsSaidOnceOnStandardEr
             Logger::resolvedLogFileURL();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "^\\*\\*\\* Couldn't read Info\\.plist\n$");
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

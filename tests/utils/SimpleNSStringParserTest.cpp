@@ -237,6 +237,34 @@ TEST(SimpleNSStringParser, ScanUpToStringAndThrough) {
     EXPECT_EQ(missing.loc, 3);
 }
 
+// A terminator that joins the text before it into one user-visible character must not take that
+// text with it: what scanThrough answers is exactly what it consumed.
+TEST(SimpleNSStringParser, ScanThroughLosesNothingWhereTheTerminatorJoinsACharacter) {
+    const struct {
+        const char* name;
+        QString text;
+        QString terminator;
+        QString through;
+    } cases[] = {
+        {"LF after CR", QStringLiteral("ab\r\ncd"), QStringLiteral("\n"), QStringLiteral("ab\r\n")},
+        {"CR LF itself", QStringLiteral("ab\r\ncd"), QStringLiteral("\r\n"), QStringLiteral("ab\r\n")},
+        {"combining accent", QStringLiteral("xe\u0301y"), QStringLiteral("\u0301"), QStringLiteral("xe\u0301")},
+        {"joiner inside an emoji", QStringLiteral("\U0001F468\u200D\U0001F469!"), QStringLiteral("\u200D"),
+         QStringLiteral("\U0001F468\u200D")},
+        {"plain text", QStringLiteral("key: value"), QStringLiteral(": "), QStringLiteral("key: ")},
+    };
+    for (const auto& c : cases) {
+        SimpleNSStringParser p(c.text);
+        EXPECT_EQ(p.scanThrough(c.terminator), c.through) << c.name;
+        EXPECT_EQ(p.loc, c.through.size()) << c.name;
+        EXPECT_EQ(c.through + p.remainingText(), c.text) << c.name;
+
+        SimpleNSStringParser before(c.text);
+        EXPECT_EQ(before.scanUpTo(c.terminator, false, false), c.through.chopped(c.terminator.size())) << c.name;
+        EXPECT_EQ(before.remainingText(), c.text.mid(c.through.size() - c.terminator.size())) << c.name;
+    }
+}
+
 TEST(SimpleNSStringParser, ScanIntegerConsumesNumeralsEvenWhenUnreadable) {
     struct Case {
         const char* name;

@@ -17,24 +17,24 @@ std::optional<DailyMetric> column(CanonicalMetric canonical) {
 
 }  // namespace
 
-QMap<QString, DailyMetrics> IntegrationMetricsFile::merge(const QList<IntegrationDailyRow>& rows,
-                                                          QMap<QString, DailyMetrics> daily,
+DailyMetricsByDay IntegrationMetricsFile::merge(const QList<IntegrationDailyRow>& rows,
+                                                          DailyMetricsByDay daily,
                                                           const std::map<CanonicalMetric, QString>& mapping) {
     if (rows.isEmpty() || mapping.empty()) return daily;
     std::optional<QString> first;
-    for (auto it = daily.cbegin(); it != daily.cend(); ++it)
-        if (it->hasReportData) {
-            first = it.key();
+    for (const auto& [day, metrics] : daily)
+        if (metrics.hasReportData) {
+            first = day;
             break;
         }
     if (!first) return daily;
 
     for (const IntegrationDailyRow& row : rows) {
         if (row.date < *first) continue;
-        const auto existing = daily.constFind(row.date);
+        const auto existing = daily.find(row.date);
         DailyMetrics day;
-        if (existing != daily.cend()) {
-            day = *existing;
+        if (existing != daily.end()) {
+            day = existing->second;
         } else {
             day.hasReportData = false;
         }
@@ -46,7 +46,7 @@ QMap<QString, DailyMetrics> IntegrationMetricsFile::merge(const QList<Integratio
             day.setValue(*value, *metric);
             set = true;
         }
-        if (set) daily.insert(row.date, day);
+        if (set) daily.insert_or_assign(row.date, day);
     }
     return daily;
 }

@@ -40,8 +40,8 @@ struct IntegrationMetricsFile {
     // each mapped canonical metric; `mapping` is canonical metric -> the provider's metric name. A
     // row's day missing from `daily` is added without report data when a value was set. Unchanged
     // when there are no rows, no mapping, or no day with report data.
-    static QMap<QString, DailyMetrics> merge(const QList<IntegrationDailyRow>& rows,
-                                             QMap<QString, DailyMetrics> daily,
+    static DailyMetricsByDay merge(const QList<IntegrationDailyRow>& rows,
+                                             DailyMetricsByDay daily,
                                              const std::map<CanonicalMetric, QString>& mapping);
 
     static IntegrationMetricsFile fromJson(const json::Object& object);

@@ -6,6 +6,7 @@
 #include "Model/Metrics/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "Model/Metrics/ValueFormatting.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
@@ -105,17 +106,17 @@ QString InsightChart::moneyText(double value) {
 }
 
 QString InsightChart::format(double value) const {
-    // QString::asprintf ignores the locale: always a full stop and no grouping.
+    // The C printf forms, C rounding included, in the C locale: always a full stop and no grouping.
     switch (unit) {
         case Unit::count:
             return countText(value);
         case Unit::decimal:
         case Unit::stars:
-            return QString::asprintf("%.1f", value);
+            return qsw::cFormatted("%.1f", value);
         case Unit::percent:
-            return QString::asprintf("%.1f%%", value * 100);
+            return qsw::cFormatted("%.1f%%", value * 100);
         case Unit::seconds:
-            return QString::asprintf("%.1f min", value / 60);
+            return qsw::cFormatted("%.1f min", value / 60);
         case Unit::money:
             return moneyText(value);
     }

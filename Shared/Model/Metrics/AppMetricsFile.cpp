@@ -10,7 +10,7 @@ constexpr auto kDates = json::DateForm::iso8601;
 
 AppMetricsFile AppMetricsFile::fromJson(const json::Object& o) {
     AppMetricsFile file;
-    file.daily = o.get<std::map<QString, DailyMetrics>>(QStringLiteral("daily"));
+    file.daily = o.get<DailyMetricsByDay>(QStringLiteral("daily"));
     file.generatedAt = o.getDate(QStringLiteral("generatedAt"), kDates);
     file.dataChangedAt = o.getOptionalDate(QStringLiteral("dataChangedAt"), kDates);
     file.requestID = o.getOptional<QString>(QStringLiteral("requestID"));

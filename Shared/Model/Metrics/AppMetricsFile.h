@@ -25,7 +25,7 @@ class Object;
 
 struct AppMetricsFile {
     // Canonical day string -> that day's figures.
-    std::map<QString, DailyMetrics> daily;
+    DailyMetricsByDay daily;
     // When the agent made the file.
     QDateTime generatedAt;
     // When the daily figures last changed.

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 #include "Model/Metrics/DailyMetric.h"
@@ -119,5 +120,10 @@ struct DailyMetrics {
     static DailyMetrics fromJson(const json::Object& object);
     QJsonObject toJson() const;
 };
+
+// Daily metrics keyed by day text, in day order: the one map every producer (metrics file, ratings,
+// sales and integration merges, the data store) and consumer (aggregation, report checks, notices)
+// of daily metrics hands over, so no hand-over copies.
+using DailyMetricsByDay = std::map<QString, DailyMetrics>;
 
 }  // namespace orv

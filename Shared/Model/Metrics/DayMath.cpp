@@ -1,6 +1,8 @@
 #include "Model/Metrics/DayMath.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/JsonCoding.h"
 
@@ -43,6 +45,46 @@ std::optional<qint64> piece(QStringView text, qsizetype index) {
 
 // 128-bit intermediates keep the era arithmetic exact for every 64-bit input.
 using Wide = __int128;
+
+// What a day text may say. Four-two-two digits bound every reading, the split one too: beyond
+// them the arithmetic on years and months would leave the 64-bit range, and a span between two
+// such days would be too long to list.
+constexpr qint64 kLastYear = 9999;
+constexpr qint64 kLastRunOnField = 99;
+// The longest span days() lists and weekSpans() covers: a century and a bit, far beyond any
+// report history, far below what would take all memory.
+constexpr qint64 kMaxSpanDays = 36600;
+
+bool isWithinBounds(const DayMath::Components& c) {
+    return c.year >= 0 && c.year <= kLastYear && c.month >= 0 && c.month <= kLastRunOnField &&
+           c.day >= 0 && c.day <= kLastRunOnField;
+}
+
+std::optional<DayMath::Components> readableComponents(const QString& text) {
+    auto parts = DayMath::fixedWidthComponents(text);
+    if (!parts) parts = DayMath::components(text);
+    if (!parts || !isWithinBounds(*parts)) return std::nullopt;
+    return parts;
+}
+
+// A month count (12 * year + month - 1) back as year and month 1 to 12.
+std::pair<qint64, qint64> yearAndMonth(qint64 monthCount) {
+    qint64 year = monthCount / 12;
+    if (monthCount % 12 < 0) --year;
+    return {year, monthCount - 12 * year + 1};
+}
+
+// The day number of a year, month and day of month, the month and day running on past their ends.
+qint64 daysFromCivil(qint64 fieldYear, qint64 fieldMonth, qint64 day) {
+    const auto [year, month] = yearAndMonth(12 * fieldYear + fieldMonth - 1);
+    const Wide y = Wide(year) - (month <= 2 ? 1 : 0);
+    const Wide era = (y >= 0 ? y : y - 399) / 400;
+    const Wide yoe = y - era * 400;
+    const Wide mp = (Wide(month) + 9) % 12;
+    const Wide doy = (153 * mp + 2) / 5 + Wide(day) - 1;
+    const Wide doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
+    return qint64(era * 146097 + doe - 719468);
+}
 
 }  // namespace
 
@@ -101,27 +143,16 @@ std::optional<DayMath::Components> DayMath::components(const QString& text) {
 }
 
 qint64 DayMath::dayNumber(const QString& text) {
-    auto parts = fixedWidthComponents(text);
-    if (!parts) parts = components(text);
+    const auto parts = readableComponents(text);
     if (!parts) return 0;
-    // Wide arithmetic: the split reading admits numbers far outside any real calendar, and a day
-    // count that leaves the 64-bit range reads as unreadable rather than wrapping.
-    const Wide y = Wide(parts->year) - (parts->month <= 2 ? 1 : 0);
-    const Wide era = (y >= 0 ? y : y - 399) / 400;
-    const Wide yoe = y - era * 400;
-    const Wide mp = (Wide(parts->month) + 9) % 12;
-    const Wide doy = (153 * mp + 2) / 5 + Wide(parts->day) - 1;
-    const Wide doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
-    const Wide result = era * 146097 + doe - 719468;
-    if (result > std::numeric_limits<qint64>::max() || result < std::numeric_limits<qint64>::min()) return 0;
-    return qint64(result);
+    return daysFromCivil(parts->year, parts->month, parts->day);
 }
 
 QStringList DayMath::days(const QString& from, const QString& through) {
     const qint64 a = dayNumber(from);
     const qint64 b = dayNumber(through);
     QStringList out;
-    if (b < a) return out;
+    if (b < a || b - a >= kMaxSpanDays) return out;
     out.reserve(qsizetype(b - a + 1));
     for (qint64 n = a; n <= b; ++n) out.append(dayString(n));
     return out;
@@ -140,21 +171,23 @@ qint64 DayMath::dayOfMonth(const QString& of) {
 }
 
 QString DayMath::lastDayOfMonth(const QString& day) {
-    const qint64 y = year(day);
-    const qint64 m = month(day);
-    const QString firstOfNext = m == 12 ? QString::asprintf("%04lld-01-01", static_cast<long long>(y + 1))
-                                        : QString::asprintf("%04lld-%02lld-01", static_cast<long long>(y),
-                                                            static_cast<long long>(m + 1));
-    return dayString(dayNumber(firstOfNext) - 1);
+    const auto parts = readableComponents(day);
+    if (!parts) return QString();
+    const auto [year, month] = yearAndMonth(12 * parts->year + parts->month);  // the next month
+    return dayString(daysFromCivil(year, month, 1) - 1);
 }
 
 QString DayMath::addingMonths(qint64 months, const QString& to) {
-    const qint64 t = 12 * year(to) + month(to) - 1 + months;
-    const qint64 y = t / 12;
-    const qint64 m = t - 12 * y + 1;
+    const auto parts = readableComponents(to);
+    if (!parts) return QString();
+    // Bounded fields keep the month count small; only `months` can be far off.
+    qint64 target = 0;
+    if (__builtin_add_overflow(12 * parts->year + parts->month - 1, months, &target)) return QString();
+    const auto [year, month] = yearAndMonth(target);
+    if (year < 0 || year > kLastYear) return QString();
     const QString base =
-        QString::asprintf("%04lld-%02lld-01", static_cast<long long>(y), static_cast<long long>(m));
-    const qint64 d = std::min(dayOfMonth(to), dayOfMonth(lastDayOfMonth(base)));
+        QString::asprintf("%04lld-%02lld-01", static_cast<long long>(year), static_cast<long long>(month));
+    const qint64 d = std::min(parts->day, dayOfMonth(lastDayOfMonth(base)));
     return base.left(8) + QString::asprintf("%02lld", static_cast<long long>(d));
 }
 
@@ -168,6 +201,7 @@ QList<DayMath::DateSpan> DayMath::weekSpans(qint64 count, const QString& endingW
     const qint64 monday = n - daysSinceMonday(n);
     QList<DateSpan> spans;
     if (count < 0) count = 0;
+    if (count >= kMaxSpanDays / 7) return spans;
     spans.reserve(qsizetype(count + 1));
     for (qint64 k = count; k >= 0; --k) {
         const qint64 start = monday - 7 * k;

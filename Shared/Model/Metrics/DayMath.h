@@ -47,8 +47,10 @@ public:
 
     // The day number of a day text; 0 (1970-01-01) when it is no readable day. Month and day of
     // month run on past their ends (2024-02-30 is 2024-03-01, month 13 is January of the next
-    // year). A text whose day count would leave the 64-bit range also reads as 0. Callers that must
-    // tell a bad day from 1970-01-01 check the text themselves.
+    // year). Readable means a year from 0 to 9999 and a month and day of month from 0 to 99, what
+    // four-two-two digits can say, whichever reading found them: a far-off text such as
+    // 10000-01-01 or 2024-9223372036854775807-01 reads as 0. Callers that must tell a bad day from
+    // 1970-01-01 check the text themselves.
     static qint64 dayNumber(const QString& text);
 
     // The fast reading: exactly "dddd-dd-dd" in ASCII digits.
@@ -59,7 +61,9 @@ public:
     static std::optional<Components> components(const QString& text);
 
     // Every day from `from` through `through`, both included, in canonical form; empty when the
-    // last day is before the first. An unreadable end counts as 1970-01-01.
+    // last day is before the first, and empty when the span is longer than 36,600 days (a century
+    // and a bit: no history is that long, and a list of every readable day would take gigabytes).
+    // An unreadable end counts as 1970-01-01.
     static QStringList days(const QString& from, const QString& through);
 
     // The parts of a day text; 0 for what does not read. year() reads the first four characters.
@@ -67,17 +71,19 @@ public:
     static qint64 month(const QString& of);
     static qint64 dayOfMonth(const QString& of);
 
-    // The last day of the day's month. Meant for the years 0000 to 9999, like addingMonths().
+    // The last day of the day's month; the empty text when `day` is not readable (see dayNumber).
     static QString lastDayOfMonth(const QString& day);
     // The day `months` months later (earlier when negative), its day of month clamped to the target
-    // month: 2024-01-31 plus 1 is 2024-02-29.
+    // month: 2024-01-31 plus 1 is 2024-02-29. The empty text when `to` is not readable or the
+    // result falls outside the years 0000 to 9999.
     static QString addingMonths(qint64 months, const QString& to);
 
     // 0 for a Monday through 6 for a Sunday.
     static qint64 daysSinceMonday(qint64 dayNumber);
 
     // `count` + 1 Monday-to-Sunday weeks without gaps, oldest first, the last one holding
-    // `endingWith`. A negative count is taken as 0.
+    // `endingWith`. A negative count is taken as 0; a count of 5,228 weeks or more (past the
+    // longest span days() lists) gives an empty list.
     static QList<DateSpan> weekSpans(qint64 count, const QString& endingWith);
 };
 

@@ -26,7 +26,7 @@ bool hasData(const ReportSpec& report, const DailyMetrics& day) {
     return false;
 }
 
-std::optional<QString> firstDataDay(const ReportSpec& report, const std::map<QString, DailyMetrics>& daily) {
+std::optional<QString> firstDataDay(const ReportSpec& report, const DailyMetricsByDay& daily) {
     for (const auto& [day, metrics] : daily)  // ascending day order
         if (hasData(report, metrics)) return day;
     return std::nullopt;
@@ -55,7 +55,7 @@ const QStringList& missingReportsSectionReports(TimelineSection section) {
 
 std::optional<MissingReportsNotice> missingReportsNotice(
     TimelineSection section, const std::optional<AppMetricsFile>& metrics,
-    const std::function<std::map<QString, DailyMetrics>()>& loadDaily,
+    const std::function<DailyMetricsByDay()>& loadDaily,
     const std::optional<QList<ReportHistoryDepth>>& historyDepths,
     const std::optional<QDateTime>& historyRequestedAt, const QDateTime& now) {
     if (!metrics || metrics->daily.empty() || !historyDepths || !metrics->status.snapshot.present)
@@ -86,8 +86,8 @@ std::optional<MissingReportsNotice> missingReportsNotice(
         return notice;
     }
 
-    const std::map<QString, DailyMetrics> allDays =
-        loadDaily ? loadDaily() : std::map<QString, DailyMetrics>();
+    const DailyMetricsByDay allDays =
+        loadDaily ? loadDaily() : DailyMetricsByDay();
     std::optional<QString> appFirstActive;
     for (const auto& [day, dayMetrics] : allDays) {
         if (dayMetrics.hasAnyActivity()) {

@@ -33,7 +33,7 @@ const QStringList& missingReportsSectionReports(TimelineSection section);
 // (sales-report days included); it is called at most once and only for the waiting check.
 std::optional<MissingReportsNotice> missingReportsNotice(
     TimelineSection section, const std::optional<AppMetricsFile>& metrics,
-    const std::function<std::map<QString, DailyMetrics>()>& loadDaily,
+    const std::function<DailyMetricsByDay()>& loadDaily,
     const std::optional<QList<ReportHistoryDepth>>& historyDepths,
     const std::optional<QDateTime>& historyRequestedAt, const QDateTime& now);
 

@@ -42,9 +42,9 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
             start = day;  // the map is ordered: the first one is the smallest
             break;
         }
-    for (auto it = daily.cbegin(); it != daily.cend(); ++it)
-        if (it->hasReportData) {
-            if (!start || it.key() < *start) start = it.key();
+    for (const auto& [day, metrics] : daily)
+        if (metrics.hasReportData) {
+            if (!start || day < *start) start = day;
             break;
         }
 
@@ -52,16 +52,16 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
     pending.sort();
 
     for (const auto& [day, salesDay] : sales) {
-        const auto existing = daily.constFind(day);
+        const auto existing = daily.find(day);
         DailyMetrics m;
         bool reportDay = false;
-        if (existing != daily.cend() && existing->hasReportData) {
-            m = *existing;
+        if (existing != daily.end() && existing->second.hasReportData) {
+            m = existing->second;
             reportDay = true;
         } else {
             // Before anything was reported or sold the app did not exist yet in the store's eyes.
             if (!start || day < *start) continue;
-            if (existing != daily.cend()) m = *existing;
+            if (existing != daily.end()) m = existing->second;
             m.hasReportData = true;
             m.pendingReports = pending;
             m.reportCoverage = QStringList();
@@ -85,11 +85,11 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
         }
 
         if (reportDay && applied.isEmpty()) {
-            if (salesOnlySet) daily.insert(day, m);
+            if (salesOnlySet) daily.insert_or_assign(day, m);
             continue;
         }
         m.salesReportMetrics = applied;
-        daily.insert(day, m);
+        daily.insert_or_assign(day, m);
     }
     return daily;
 }
@@ -109,11 +109,10 @@ std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
     using DayRows = std::map<QString, std::map<QString, BreakdownFile::Categories>>;
     std::map<QString, DayRows> rows;
     std::map<QString, QStringList> keysByDay;
-    for (auto it = daily.cbegin(); it != daily.cend(); ++it) {
-        const QString& day = it.key();
+    for (const auto& [day, metrics] : daily) {
         if ((from && day < *from) || (through && day > *through)) continue;
-        if (!it->salesReportMetrics) continue;
-        const QSet<QString> keys = *it->salesReportMetrics & metricKeys;
+        if (!metrics.salesReportMetrics) continue;
+        const QSet<QString> keys = *metrics.salesReportMetrics & metricKeys;
         if (keys.isEmpty()) continue;
         const auto salesDay = sales.find(day);
         if (salesDay == sales.end()) continue;
@@ -169,13 +168,13 @@ std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
 QStringList SalesMetricsFile::salesSourcedDays(const QString& report, const Daily& daily) {
     const QStringList keys = ReportSpec::metricKeysByReportName().value(report);
     QStringList out;
-    for (auto it = daily.cbegin(); it != daily.cend(); ++it) {
-        if (!it->salesReportMetrics) continue;
+    for (const auto& [day, metrics] : daily) {
+        if (!metrics.salesReportMetrics) continue;
         if (std::any_of(keys.begin(), keys.end(),
-                        [&](const QString& key) { return it->salesReportMetrics->contains(key); }))
-            out.append(it.key());
+                        [&](const QString& key) { return metrics.salesReportMetrics->contains(key); }))
+            out.append(day);
     }
-    return out;  // QMap keeps days in text order, which is day order
+    return out;  // the map keeps days in text order, which is day order
 }
 
 SalesMetricsFile SalesMetricsFile::fromJson(const json::Object& object) {

@@ -31,7 +31,7 @@ class Object;
 }
 
 struct SalesMetricsFile {
-    using Daily = QMap<QString, DailyMetrics>;
+    using Daily = DailyMetricsByDay;
     using Days = std::map<QString, SalesReportDay>;
 
     QDateTime generatedAt;

@@ -22,7 +22,7 @@ std::optional<double> ratio(double numerator, double denominator) {
 }
 
 // The entries of the given days, in their order; null where the map has no entry.
-std::vector<const DailyMetrics*> entriesOf(const MetricsAggregator::DayMap& daily, const QStringList& days) {
+std::vector<const DailyMetrics*> entriesOf(const DailyMetricsByDay& daily, const QStringList& days) {
     std::vector<const DailyMetrics*> entries;
     entries.reserve(size_t(days.size()));
     for (const QString& day : days) {
@@ -51,7 +51,7 @@ const QHash<MetricKey, QStringList>& MetricsAggregator::reportedColumnsByMetric(
 }
 
 MetricsAggregator::Aggregate MetricsAggregator::aggregate(
-    const DayMap& daily, const QString& from, const QString& through,
+    const DailyMetricsByDay& daily, const QString& from, const QString& through,
     const std::optional<QString>& latestThrough, const std::optional<RatingCountSeries>& ratingCounts) {
     const QStringList days = DayMath::days(from, through);
     const std::vector<const DailyMetrics*> entries = entriesOf(daily, days);
@@ -185,7 +185,7 @@ MetricsAggregator::Aggregate MetricsAggregator::aggregate(
     return result;
 }
 
-MetricsAggregator::RatingCountSeries MetricsAggregator::ratingCountSeries(const DayMap& daily) {
+MetricsAggregator::RatingCountSeries MetricsAggregator::ratingCountSeries(const DailyMetricsByDay& daily) {
     RatingCountSeries series;
     for (const auto& [day, metrics] : daily)  // the map is already in day order
         if (metrics.ratingCount) series.append({day, *metrics.ratingCount});
@@ -202,7 +202,7 @@ std::optional<MetricsAggregator::RatingCountEntry> MetricsAggregator::ratingBase
 }
 
 MetricsAggregator::RatingWindow MetricsAggregator::ratingWindow(
-    const DayMap& daily, const QString& start, const QStringList& days,
+    const DailyMetricsByDay& daily, const QString& start, const QStringList& days,
     const std::optional<RatingCountSeries>& ratingCounts) {
     RatingWindow window;
     QString latestDay;

@@ -35,8 +35,8 @@ class MetricsAggregator {
 public:
     MetricsAggregator() = delete;
 
-    // Day text -> that day's metrics. Days that only carry a rating count have hasReportData false.
-    using DayMap = std::map<QString, DailyMetrics>;
+    // The day maps taken here (DailyMetricsByDay) hold days that only carry a rating count too, with
+    // hasReportData false.
 
     // One period's result.
     struct Aggregate {
@@ -90,17 +90,17 @@ public:
     // The metrics of the days `from` through `through`. `latestThrough` stretches the days searched
     // for the latest rating count and active users past the end (a month row reaching to its month's
     // end); `ratingCounts`, when given, must be ratingCountSeries(daily).
-    static Aggregate aggregate(const DayMap& daily, const QString& from, const QString& through,
+    static Aggregate aggregate(const DailyMetricsByDay& daily, const QString& from, const QString& through,
                                const std::optional<QString>& latestThrough = std::nullopt,
                                const std::optional<RatingCountSeries>& ratingCounts = std::nullopt);
 
     // Every entry with a rating count, by day ascending; report data is not consulted.
-    static RatingCountSeries ratingCountSeries(const DayMap& daily);
+    static RatingCountSeries ratingCountSeries(const DailyMetricsByDay& daily);
     // The last entry of the series dated before `before`.
     static std::optional<RatingCountEntry> ratingBaseline(const QString& before, const RatingCountSeries& in);
     // The rating window of `days` (ascending, starting at `start`); without a series the baseline is
     // looked up in the map.
-    static RatingWindow ratingWindow(const DayMap& daily, const QString& start, const QStringList& days,
+    static RatingWindow ratingWindow(const DailyMetricsByDay& daily, const QString& start, const QStringList& days,
                                      const std::optional<RatingCountSeries>& ratingCounts = std::nullopt);
 
     // Whether a headline metric has a figure over `numDays` days with data: true when one of its
@@ -117,41 +117,41 @@ public:
     // New ratings per thousand first-time downloads over the week ending on `endingOn`; absent when
     // the week has no report data, no earlier rating count, or no first-time download.
     static std::optional<double> smoothedRatingsPerThousand(
-        const DayMap& daily, const QString& endingOn,
+        const DailyMetricsByDay& daily, const QString& endingOn,
         const std::optional<RatingCountSeries>& ratingCounts = std::nullopt);
     // The rating count of the latest day that has one.
-    static std::optional<double> latestRatingCount(const DayMap& daily);
+    static std::optional<double> latestRatingCount(const DailyMetricsByDay& daily);
     // The latest day with report data; the map's latest day when none has it; absent for an empty map.
-    static std::optional<QString> lastReportedDay(const DayMap& daily);
+    static std::optional<QString> lastReportedDay(const DailyMetricsByDay& daily);
     // Whether some day carries a value from an analytics integration (engagement duration alone
     // does not count).
-    static bool hasAnyIntegrationMetrics(const DayMap& daily);
+    static bool hasAnyIntegrationMetrics(const DailyMetricsByDay& daily);
 
     // ---- timeline rows (oldest first; declared with PeriodRow, include PeriodRow.h to call) ----
 
     // One row per day of the map; with `today`, also one per event day up to today that has no data.
-    static QList<PeriodRow> dailyRows(const DayMap& daily, const QList<AppEvent>& events,
+    static QList<PeriodRow> dailyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
                                       const std::optional<QString>& today);
     // `weeks` + 1 Monday-to-Sunday rows ending with today's week, less the leading weeks without
     // data.
-    static QList<PeriodRow> weeklyRows(const DayMap& daily, const QList<AppEvent>& events, int weeks,
+    static QList<PeriodRow> weeklyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events, int weeks,
                                        const QString& today);
     // Calendar months from the first day through the last reported day; with `today`, also the
     // months after it up to today's month when they hold events.
-    static QList<PeriodRow> monthlyRows(const DayMap& daily, const QList<AppEvent>& events,
+    static QList<PeriodRow> monthlyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
                                         const std::optional<QString>& today);
     // Calendar years from the first day through the last reported day.
-    static QList<PeriodRow> yearlyRows(const DayMap& daily);
+    static QList<PeriodRow> yearlyRows(const DailyMetricsByDay& daily);
     // Event dates from the map's first day through today for which the map has no entry, in event
     // order (repeats kept).
-    static QStringList eventDaysWithoutData(const QList<AppEvent>& events, const DayMap& metrics,
+    static QStringList eventDaysWithoutData(const QList<AppEvent>& events, const DailyMetricsByDay& metrics,
                                             const QString& today);
     // Merges a selection of rows (in table order) into one stored span; only the discovery,
     // download, pre-order and sales figures survive; absent for no rows.
     static std::optional<SpanAggregate> combine(const QList<PeriodRow>& rows);
     // One row per event interval, from an event to the day before the next, after calendar-year rows
     // for the history before the first event.
-    static QList<PeriodRow> eventRows(const DayMap& daily, const QList<AppEvent>& events,
+    static QList<PeriodRow> eventRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
                                       const std::optional<QString>& today);
 };
 

@@ -5,6 +5,7 @@
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Model/Metrics/DayMath.h"
 #include "Model/Metrics/ValueFormatting.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
@@ -37,9 +38,9 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
 
     if (kind == MetricKind::rate) {
         const double points = unsignedZero((to - from) * 100);
-        change.delta = (points >= 0 ? QStringLiteral("+") : QString()) + QString::asprintf("%.2fpp", points);
+        change.delta = (points >= 0 ? QStringLiteral("+") : QString()) + qsw::cFormatted("%.2fpp", points);
         change.values =
-            QString::asprintf("%.2f%%", from * 100) + kArrow + QString::asprintf("%.2f%%", to * 100);
+            qsw::cFormatted("%.2f%%", from * 100) + kArrow + qsw::cFormatted("%.2f%%", to * 100);
         return change;
     }
 
@@ -52,7 +53,7 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
         // Of the earlier value's size: a rise from a negative value (a net refund) is still a rise.
         const double percent = unsignedZero((to - from) / std::fabs(from) * 100);
         change.delta =
-            (percent >= 0 ? QStringLiteral("+") : QString()) + QString::asprintf("%.0f%%", percent);
+            (percent >= 0 ? QStringLiteral("+") : QString()) + qsw::cFormatted("%.0f%%", percent);
     } else {
         change.delta = to > 0 ? QStringLiteral("new") : QStringLiteral("0");
     }
@@ -60,7 +61,7 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
 }
 
 std::optional<double> MetricsAggregator::smoothedRatingsPerThousand(
-    const DayMap& daily, const QString& endingOn, const std::optional<RatingCountSeries>& ratingCounts) {
+    const DailyMetricsByDay& daily, const QString& endingOn, const std::optional<RatingCountSeries>& ratingCounts) {
     const RatingCountSeries series = ratingCounts ? *ratingCounts : ratingCountSeries(daily);
     if (series.isEmpty()) return std::nullopt;
 
@@ -84,20 +85,20 @@ std::optional<double> MetricsAggregator::smoothedRatingsPerThousand(
     return std::max(*window.latest - *window.baseline, 0.0) / *window.downloads * 1000;
 }
 
-std::optional<double> MetricsAggregator::latestRatingCount(const DayMap& daily) {
+std::optional<double> MetricsAggregator::latestRatingCount(const DailyMetricsByDay& daily) {
     for (auto it = daily.rbegin(); it != daily.rend(); ++it)
         if (it->second.ratingCount) return it->second.ratingCount;
     return std::nullopt;
 }
 
-std::optional<QString> MetricsAggregator::lastReportedDay(const DayMap& daily) {
+std::optional<QString> MetricsAggregator::lastReportedDay(const DailyMetricsByDay& daily) {
     if (daily.empty()) return std::nullopt;
     for (auto it = daily.rbegin(); it != daily.rend(); ++it)
         if (it->second.hasReportData) return it->first;
     return daily.rbegin()->first;
 }
 
-bool MetricsAggregator::hasAnyIntegrationMetrics(const DayMap& daily) {
+bool MetricsAggregator::hasAnyIntegrationMetrics(const DailyMetricsByDay& daily) {
     return std::any_of(daily.begin(), daily.end(), [](const auto& entry) {
         const DailyMetrics& d = entry.second;
         return d.activeUsers || d.activeUsers7Day || d.activeUsers28Day || d.newUsers || d.sessions;

@@ -13,7 +13,6 @@ namespace orv {
 
 namespace {
 
-using DayMap = MetricsAggregator::DayMap;
 using RatingCountSeries = MetricsAggregator::RatingCountSeries;
 
 QString dayAfter(const QString& day) {
@@ -60,7 +59,7 @@ struct MonthRowRange {
     QString eventsThrough;
 };
 
-PeriodRow monthRow(const DayMap& daily, const QList<AppEvent>& events, const RatingCountSeries& series,
+PeriodRow monthRow(const DailyMetricsByDay& daily, const QList<AppEvent>& events, const RatingCountSeries& series,
                    const MonthRowRange& range) {
     const QString monthEnd = DayMath::lastDayOfMonth(range.monthStart);
     const bool partial = range.start != range.monthStart || range.end != monthEnd;
@@ -73,7 +72,7 @@ PeriodRow monthRow(const DayMap& daily, const QList<AppEvent>& events, const Rat
 
 // One row per calendar year of rangeStart through rangeEnd, the first and last clipped to the range
 // and labelled "(partial)" when clipped. Only the last year's row takes latestThrough and `lastPartial`.
-void appendEventYearRows(QList<PeriodRow>& rows, const DayMap& daily, const RatingCountSeries& series,
+void appendEventYearRows(QList<PeriodRow>& rows, const DailyMetricsByDay& daily, const RatingCountSeries& series,
                          const QString& rangeStart, const QString& rangeEnd,
                          const std::optional<QString>& lastLatestThrough, bool lastPartial) {
     const qint64 firstYear = DayMath::year(rangeStart);
@@ -92,7 +91,7 @@ void appendEventYearRows(QList<PeriodRow>& rows, const DayMap& daily, const Rati
 
 }  // namespace
 
-QStringList MetricsAggregator::eventDaysWithoutData(const QList<AppEvent>& events, const DayMap& metrics,
+QStringList MetricsAggregator::eventDaysWithoutData(const QList<AppEvent>& events, const DailyMetricsByDay& metrics,
                                                     const QString& today) {
     QStringList days;
     if (metrics.empty()) return days;
@@ -102,7 +101,7 @@ QStringList MetricsAggregator::eventDaysWithoutData(const QList<AppEvent>& event
     return days;
 }
 
-QList<PeriodRow> MetricsAggregator::dailyRows(const DayMap& daily, const QList<AppEvent>& events,
+QList<PeriodRow> MetricsAggregator::dailyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
                                               const std::optional<QString>& today) {
     QStringList days;
     for (const auto& entry : daily) days.append(entry.first);
@@ -114,7 +113,7 @@ QList<PeriodRow> MetricsAggregator::dailyRows(const DayMap& daily, const QList<A
     for (const AppEvent& event : events) eventsByDay[event.date].append(event);
 
     const RatingCountSeries series = ratingCountSeries(daily);
-    static const DayMap noData;
+    static const DailyMetricsByDay noData;
     QList<PeriodRow> rows;
     rows.reserve(days.size());
     for (const QString& day : days) {
@@ -130,7 +129,7 @@ QList<PeriodRow> MetricsAggregator::dailyRows(const DayMap& daily, const QList<A
     return rows;
 }
 
-QList<PeriodRow> MetricsAggregator::weeklyRows(const DayMap& daily, const QList<AppEvent>& events, int weeks,
+QList<PeriodRow> MetricsAggregator::weeklyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events, int weeks,
                                                const QString& today) {
     const RatingCountSeries series = ratingCountSeries(daily);
     QList<PeriodRow> rows;
@@ -152,7 +151,7 @@ QList<PeriodRow> MetricsAggregator::weeklyRows(const DayMap& daily, const QList<
     return rows;
 }
 
-QList<PeriodRow> MetricsAggregator::monthlyRows(const DayMap& daily, const QList<AppEvent>& events,
+QList<PeriodRow> MetricsAggregator::monthlyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
                                                 const std::optional<QString>& today) {
     if (daily.empty()) return {};
     const QString first = daily.begin()->first;
@@ -197,7 +196,7 @@ QList<PeriodRow> MetricsAggregator::monthlyRows(const DayMap& daily, const QList
     return rows;
 }
 
-QList<PeriodRow> MetricsAggregator::yearlyRows(const DayMap& daily) {
+QList<PeriodRow> MetricsAggregator::yearlyRows(const DailyMetricsByDay& daily) {
     if (daily.empty()) return {};
     const QString first = daily.begin()->first;
     const QString last = *lastReportedDay(daily);
@@ -251,7 +250,7 @@ std::optional<SpanAggregate> MetricsAggregator::combine(const QList<PeriodRow>& 
     return span;
 }
 
-QList<PeriodRow> MetricsAggregator::eventRows(const DayMap& daily, const QList<AppEvent>& events,
+QList<PeriodRow> MetricsAggregator::eventRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
                                               const std::optional<QString>& today) {
     if (daily.empty()) return {};
     const QString first = daily.begin()->first;

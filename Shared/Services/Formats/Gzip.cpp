@@ -51,15 +51,17 @@ QByteArray gzipped(const QByteArray& data) {
     return result;
 }
 
-QByteArray gunzipped(const QByteArray& data) {
+QByteArray gunzipped(const QByteArray& data, qint64 maxOutputBytes) {
     if (data.isEmpty()) return {};
+    maxOutputBytes = std::max<qint64>(maxOutputBytes, 0);
 
     z_stream stream{};
     int status = inflateInit2(&stream, kAutoDetectWindowBits);
     if (status != Z_OK) throw GzipError::decompressionFailed(status);
 
     QByteArray result;
-    result.reserve(std::min(data.size(), std::numeric_limits<qsizetype>::max() / 8) * 4);
+    result.reserve(
+        std::min<qint64>(std::min(data.size(), std::numeric_limits<qsizetype>::max() / 8) * 4, maxOutputBytes));
     QByteArray step(kInflateStep, Qt::Uninitialized);
     qsizetype offset = 0;
     for (;;) {
@@ -69,6 +71,10 @@ QByteArray gunzipped(const QByteArray& data) {
         status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
         const qsizetype produced = kInflateStep - static_cast<qsizetype>(stream.avail_out);
+        if (produced > maxOutputBytes - result.size()) {
+            inflateEnd(&stream);
+            throw GzipError::outputTooLarge(maxOutputBytes);
+        }
         result.append(step.constData(), produced);
         if (status == Z_STREAM_END) break;
         // A full step may leave output pending inside zlib even when all input is consumed, so

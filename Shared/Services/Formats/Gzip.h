@@ -11,10 +11,16 @@ namespace orv {
 // Throws GzipError::decompressionFailed with the zlib status when the compressor fails.
 QByteArray gzipped(const QByteArray& data);
 
+// The most gunzipped() unpacks unless told otherwise: far above any report, far below what a
+// small bomb would take (a few megabytes of zeros packed unpack to gigabytes).
+constexpr qint64 kDefaultGunzipLimit = qint64(1) << 30;  // 1 GiB
+
 // The bytes of the first gzip (or zlib) stream in `data`; anything after the end of that stream,
 // a second gzip member included, is ignored. An empty input gives an empty result. Corrupt data
 // throws with zlib's status; data that ends inside the stream throws with the last status (0 or
-// -5), so a cut-short buffer is never taken for the whole.
-QByteArray gunzipped(const QByteArray& data);
+// -5), so a cut-short buffer is never taken for the whole. Output of more than `maxOutputBytes`
+// throws GzipError::outputTooLarge as soon as it is produced, holding no more than the limit and
+// one step of 256 KiB in memory.
+QByteArray gunzipped(const QByteArray& data, qint64 maxOutputBytes = kDefaultGunzipLimit);
 
 }  // namespace orv

@@ -214,9 +214,9 @@ public:
     // store, then (when `includingSales`) the sales days folded in by SalesMetricsFile::mergeDaily,
     // then the rows of each offered integration's file (metricIntegrations order). A later source
     // replaces what an earlier one set for the same column of the same day.
-    QMap<QString, DailyMetrics> dailyMetrics(const QString& appID, bool includingSales);
+    DailyMetricsByDay dailyMetrics(const QString& appID, bool includingSales);
     // Whether any day of the map has report data; false for an empty map.
-    static bool hasAnyReportData(const QMap<QString, DailyMetrics>& daily);
+    static bool hasAnyReportData(const DailyMetricsByDay& daily);
 
     // Writes "metrics/<appID>.json" atomically (sorted keys, ISO-8601 dates), caches it and posts
     // dataStoreMetricsDidChange with the app. The agent writes every app's file; the application only

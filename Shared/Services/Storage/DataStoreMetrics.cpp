@@ -63,10 +63,9 @@ SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
     return *cached ? (*cached)->days : SalesMetricsFile::Days();
 }
 
-QMap<QString, DailyMetrics> DataStore::dailyMetrics(const QString& appID, bool includingSales) {
-    QMap<QString, DailyMetrics> daily;
-    if (const auto file = metricsFile(appID))
-        for (const auto& [day, metrics] : file->daily) daily.insert(day, metrics);
+DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSales) {
+    DailyMetricsByDay daily;
+    if (const auto file = metricsFile(appID)) daily = file->daily;
     daily = RatingsStore::mergeCounts(m_ratings.counts(appID), std::move(daily));
     if (includingSales) daily = SalesMetricsFile::mergeDaily(std::move(daily), salesDays(appID));
     for (const Integration& integration : metricIntegrations(appID)) {
@@ -79,9 +78,9 @@ QMap<QString, DailyMetrics> DataStore::dailyMetrics(const QString& appID, bool i
     return daily;
 }
 
-bool DataStore::hasAnyReportData(const QMap<QString, DailyMetrics>& daily) {
-    for (const DailyMetrics& day : daily)
-        if (day.hasReportData) return true;
+bool DataStore::hasAnyReportData(const DailyMetricsByDay& daily) {
+    for (const auto& [day, metrics] : daily)
+        if (metrics.hasReportData) return true;
     return false;
 }
 

@@ -58,14 +58,14 @@ DailyMetrics RatingsStore::countOnlyDay(double count) {
     return day;
 }
 
-QMap<QString, DailyMetrics> RatingsStore::mergeCounts(const Counts& counts,
-                                                      QMap<QString, DailyMetrics> daily) {
+DailyMetricsByDay RatingsStore::mergeCounts(const Counts& counts,
+                                                      DailyMetricsByDay daily) {
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         auto day = daily.find(it.key());
         if (day != daily.end())
-            day->ratingCount = it.value();
+            day->second.ratingCount = it.value();
         else
-            daily.insert(it.key(), countOnlyDay(it.value()));
+            daily.emplace(it.key(), countOnlyDay(it.value()));
     }
     return daily;
 }

@@ -38,7 +38,7 @@ public:
 
     // Sets each counted day's `ratingCount`, adding a day that only carries the count (no report
     // data) where `daily` has none; a count replaces what the metric file said.
-    static QMap<QString, DailyMetrics> mergeCounts(const Counts& counts, QMap<QString, DailyMetrics> daily);
+    static DailyMetricsByDay mergeCounts(const Counts& counts, DailyMetricsByDay daily);
     // A record for a day known only from the ratings sweep: zeros, nothing optional, no report data.
     static DailyMetrics countOnlyDay(double count);
 

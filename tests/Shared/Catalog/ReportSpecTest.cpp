@@ -119,7 +119,7 @@ protected:
     std::optional<ReportPeriod> weekThrough(const char* day) const {
         return ReportSpec::latestCoveredPeriod(ReportCadence::weekly, QString::fromLatin1(day), days);
     }
-    std::map<QString, DailyMetrics> days;
+    DailyMetricsByDay days;
 };
 
 TEST_F(LatestCoveredPeriod, GivesTheLastCompleteWeekWhenEveryDayHasAllCoreReports) {
@@ -133,7 +133,7 @@ TEST_F(LatestCoveredPeriod, GivesTheLastCompleteWeekWhenEveryDayHasAllCoreReport
 
 TEST_F(LatestCoveredPeriod, OneUncoveredDayGivesNothingEvenWithAnEarlierCompleteWeek) {
     const QString tuesday = QStringLiteral("2024-03-05");
-    const std::function<void(std::map<QString, DailyMetrics>&)> faults[] = {
+    const std::function<void(DailyMetricsByDay&)> faults[] = {
         [&](auto& d) { d[tuesday].coreReportCoverage = QStringList{"App Downloads Standard"}; },
         [&](auto& d) { d.erase(tuesday); },
         [&](auto& d) { d[tuesday].coreReportCoverage.reset(); },

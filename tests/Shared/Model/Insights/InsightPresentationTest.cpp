@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include <cmath>
 #include <limits>
 
@@ -126,10 +129,19 @@ TEST(InsightChart, ValueTexts) {
         {Unit::count, -0.4, "0"},         {Unit::decimal, 4.26, "4.3"},   {Unit::decimal, 12345.0, "12345.0"},
         {Unit::percent, 0.1234, "12.3%"}, {Unit::seconds, 90, "1.5 min"}, {Unit::money, 1234.5, "$1,234.50"},
         {Unit::money, -3, "-$3.00"},      {Unit::money, 0, "$0.00"},      {Unit::stars, 4, "4.0"},
+        // The printf forms round as the C library does: an exact binary half goes to the even digit.
+        {Unit::decimal, 2.25, "2.2"},     {Unit::stars, 4.25, "4.2"},     {Unit::seconds, 135, "2.2 min"},
+        {Unit::percent, 0.0125, "1.2%"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(chart(Style::comparison, c.unit, pair()).format(c.value), QString::fromUtf8(c.text))
-            << InsightChart::rawValue(c.unit).toStdString() << " " << c.value;
+    // The process's numeric locale must not matter (a missing locale leaves "C" in place).
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        std::setlocale(LC_NUMERIC, locale);
+        for (const Case& c : cases)
+            EXPECT_EQ(chart(Style::comparison, c.unit, pair()).format(c.value), QString::fromUtf8(c.text))
+                << InsightChart::rawValue(c.unit).toStdString() << " " << c.value << " in " << locale;
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(InsightQuietPeriod, WellFormednessAndDuration) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/JsonCoding.h"
 #include "Model/Metrics/DayMath.h"
 
@@ -16,10 +18,10 @@ TEST(DayMath, DayNumbersAndDayStringsRoundTrip) {
         EXPECT_EQ(DayMath::dayNumber(QString::fromLatin1(day)), number) << day;
         EXPECT_EQ(DayMath::dayString(number), QString::fromLatin1(day)) << number;
     }
-    // Outside 0000-9999 the year keeps all its digits or its sign; the split reading takes them back
-    // (a minus sign is a separator there, so -001 reads as year 1).
+    // Outside 0000-9999 the year keeps all its digits or its sign, but such a text does not read back
+    // (a minus sign is a separator in the split reading, so -001 reads as year 1).
     EXPECT_EQ(DayMath::dayString(2932897), QStringLiteral("10000-01-01"));
-    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("10000-01-01")), 2932897);
+    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("10000-01-01")), 0);
     EXPECT_EQ(DayMath::dayString(-719529), QStringLiteral("-001-12-31"));
     EXPECT_EQ(DayMath::dayNumber(QStringLiteral("-001-12-31")),
               DayMath::dayNumber(QStringLiteral("0001-12-31")));
@@ -67,6 +69,48 @@ TEST(DayMath, DayRangesAndMonths) {
     for (const auto& [day, months, expected] : added)
         EXPECT_EQ(DayMath::addingMonths(months, QString::fromLatin1(day)), QString::fromLatin1(expected))
             << day;
+}
+
+// Far-off texts once overflowed the month arithmetic and made spans of billions of days. Every
+// operation keeps to what four-two-two digits can say and answers its "nothing" for the rest.
+TEST(DayMath, FarOffDaysAndSpansFailClearly) {
+    const auto q = [](const char* text) { return QString::fromLatin1(text); };
+    const struct {
+        const char* name;
+        const char* text;
+    } farOff[] = {
+        {"huge month", "2024-9223372036854775807-01"}, {"huge day", "2024-01-9223372036854775807"},
+        {"five-digit year", "10000-01-01"},            {"huge year", "922337203685477-01-01"},
+        {"month past 99", "2024-100-01"},              {"day past 99", "2024-01-100"},
+    };
+    for (const auto& c : farOff) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DayMath::dayNumber(q(c.text)), 0);
+        EXPECT_EQ(DayMath::addingMonths(1, q(c.text)), QString());
+        EXPECT_EQ(DayMath::lastDayOfMonth(q(c.text)), QString());
+    }
+    // The far edge of what reads still runs on.
+    EXPECT_EQ(DayMath::dayNumber(q("2024-99-99")), DayMath::dayNumber(q("2032-03-01")) + 98);
+    EXPECT_EQ(DayMath::lastDayOfMonth(q("2024-99-01")), q("2032-03-31"));
+
+    const std::tuple<const char*, qint64, const char*> added[] = {
+        {"last day there is", 12 * 7975, "9999-12-31"},
+        {"past year 9999", 12 * 7976, ""},
+        {"before year 0", -12 * 2025, ""},
+        {"months at the 64-bit edge", std::numeric_limits<qint64>::max(), ""},
+        {"negative edge", std::numeric_limits<qint64>::min(), ""},
+    };
+    for (const auto& [name, months, expected] : added)
+        EXPECT_EQ(DayMath::addingMonths(months, q("2024-12-31")), q(expected)) << name;
+
+    // Spans: up to 36,600 days are listed, longer ones give nothing.
+    const qint64 start = DayMath::dayNumber(q("2000-01-01"));
+    EXPECT_EQ(DayMath::days(q("2000-01-01"), DayMath::dayString(start + 36599)).size(), 36600);
+    EXPECT_TRUE(DayMath::days(q("2000-01-01"), DayMath::dayString(start + 36600)).isEmpty());
+    EXPECT_TRUE(DayMath::days(q("0000-01-01"), q("9999-99-99")).isEmpty());
+    EXPECT_EQ(DayMath::weekSpans(5227, q("2024-01-07")).size(), 5228);
+    EXPECT_TRUE(DayMath::weekSpans(5228, q("2024-01-07")).isEmpty());
+    EXPECT_TRUE(DayMath::weekSpans(std::numeric_limits<qint64>::max(), q("2024-01-07")).isEmpty());
 }
 
 TEST(DayMath, WeekSpansRunMondayToSundayOldestFirst) {

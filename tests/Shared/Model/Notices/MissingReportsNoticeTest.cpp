@@ -43,8 +43,8 @@ QList<ReportHistoryDepth> ongoingDepths() {
 }
 
 // The app's full history, active from early February.
-std::map<QString, DailyMetrics> fullHistory() {
-    std::map<QString, DailyMetrics> days;
+DailyMetricsByDay fullHistory() {
+    DailyMetricsByDay days;
     days["2025-01-15"];  // no activity
     days["2025-02-01"].impressions = 5;
     return days;
@@ -55,7 +55,7 @@ struct NoticeRun {
     std::optional<MissingReportsNotice> operator()(const std::optional<AppMetricsFile>& file,
                                                    const std::optional<QList<ReportHistoryDepth>>& depths,
                                                    std::optional<QDateTime> requestedAt,
-                                                   std::map<QString, DailyMetrics> history = fullHistory()) {
+                                                   DailyMetricsByDay history = fullHistory()) {
         return missingReportsNotice(
             TimelineSection::usage, file,
             [this, history] {
@@ -156,14 +156,14 @@ TEST(MissingReportsNotice, WaitingCheck) {
               (QStringList{shortName(kSessions), shortName(kInstalls)}));
 
     // The app must have been active more than 7 days before the ongoing start.
-    std::map<QString, DailyMetrics> recent;
+    DailyMetricsByDay recent;
     recent["2025-03-03"].impressions = 1;
     EXPECT_EQ(NoticeRun()(usageFile(), ongoingDepths(), std::nullopt, recent), std::nullopt);
     recent.clear();
     recent["2025-03-02"].impressions = 1;
     EXPECT_TRUE(NoticeRun()(usageFile(), ongoingDepths(), std::nullopt, recent).has_value());
     // A history without any activity gives no notice.
-    std::map<QString, DailyMetrics> idle;
+    DailyMetricsByDay idle;
     idle["2025-01-01"].ratingCount = 3;
     EXPECT_EQ(NoticeRun()(usageFile(), ongoingDepths(), std::nullopt, idle), std::nullopt);
 }

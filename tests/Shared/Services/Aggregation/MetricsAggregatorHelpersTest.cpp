@@ -13,7 +13,6 @@ using namespace orv;
 
 namespace {
 
-using DayMap = MetricsAggregator::DayMap;
 using Direction = MetricsAggregator::ChangeDirection;
 constexpr std::nullopt_t absent = std::nullopt;
 
@@ -71,7 +70,7 @@ TEST(MetricsAggregatorChangeText, Table) {
 
 struct SmoothedCase {
     const char* name;
-    DayMap daily;
+    DailyMetricsByDay daily;
     const char* endingOn;
     std::optional<double> expected;
 };
@@ -131,7 +130,7 @@ TEST(MetricsAggregatorSmoothedRatings, Table) {
 }
 
 TEST(MetricsAggregatorHelpers, LatestCountsAndLastReportedDay) {
-    const DayMap mixed = {
+    const DailyMetricsByDay mixed = {
         {"2024-01-01", day({{"ratingCount", 7}})},
         {"2024-01-02", day({{"activeUsers", 3}})},
         {"2024-01-03", day({}, false)},
@@ -140,7 +139,7 @@ TEST(MetricsAggregatorHelpers, LatestCountsAndLastReportedDay) {
     EXPECT_EQ(MetricsAggregator::lastReportedDay(mixed), QString("2024-01-02"));
     EXPECT_TRUE(MetricsAggregator::hasAnyIntegrationMetrics(mixed));
 
-    const DayMap unreported = {{"2024-02-01", day({}, false)},
+    const DailyMetricsByDay unreported = {{"2024-02-01", day({}, false)},
                                {"2024-02-09", day({{"engagementDuration", 5}}, false)}};
     EXPECT_EQ(MetricsAggregator::lastReportedDay(unreported), QString("2024-02-09"));
     EXPECT_EQ(MetricsAggregator::latestRatingCount(unreported), absent);

@@ -13,7 +13,6 @@ using namespace orv;
 
 namespace {
 
-using DayMap = MetricsAggregator::DayMap;
 constexpr std::nullopt_t absent = std::nullopt;
 
 DailyMetrics day(orvtest::MetricValues values, bool hasReportData = true) {
@@ -21,8 +20,8 @@ DailyMetrics day(orvtest::MetricValues values, bool hasReportData = true) {
 }
 
 // One reported day with 10 impressions for every day from `from` through `through`.
-DayMap reportedDays(const QString& from, const QString& through) {
-    DayMap daily;
+DailyMetricsByDay reportedDays(const QString& from, const QString& through) {
+    DailyMetricsByDay daily;
     for (const QString& d : DayMath::days(from, through)) daily[d] = day({{"impressions", 10}});
     return daily;
 }
@@ -55,7 +54,7 @@ QList<Shape> shapes(const QList<PeriodRow>& rows) {
 }
 
 TEST(MetricsAggregatorRows, EventDaysWithoutData) {
-    const DayMap daily = {{"2024-03-02", day({})}, {"2024-03-04", day({})}};
+    const DailyMetricsByDay daily = {{"2024-03-02", day({})}, {"2024-03-04", day({})}};
     const QList<AppEvent> events = {event("2024-03-06", "after data"),    event("2024-03-01", "before data"),
                                     event("2024-03-04", "on a data day"), event("2024-03-03", "gap"),
                                     event("2024-03-09", "after today"),   event("2024-03-03", "gap again")};
@@ -65,7 +64,7 @@ TEST(MetricsAggregatorRows, EventDaysWithoutData) {
 }
 
 TEST(MetricsAggregatorRows, DailyRows) {
-    const DayMap daily = {
+    const DailyMetricsByDay daily = {
         {"2024-03-01", day({{"ratingCount", 100}})},
         {"2024-03-02", day({{"firstTimeDownloads", 400}, {"impressions", 7}})},
         {"2024-03-04", day({{"ratingCount", 104}, {"firstTimeDownloads", 100}})},
@@ -99,7 +98,7 @@ TEST(MetricsAggregatorRows, DailyRows) {
 
 TEST(MetricsAggregatorRows, WeeklyRows) {
     // Today is Sunday 2024-06-16. Data starts eight weeks back, on Wednesday 2024-04-24.
-    DayMap daily = reportedDays("2024-04-24", "2024-05-05");
+    DailyMetricsByDay daily = reportedDays("2024-04-24", "2024-05-05");
     daily.merge(reportedDays("2024-05-20", "2024-06-16"));
     const QList<AppEvent> events = {event("2024-06-16", "sunday"), event("2024-06-10", "monday"),
                                     event("2024-06-09", "previous sunday"), event("2024-04-01", "long ago")};
@@ -132,7 +131,7 @@ TEST(MetricsAggregatorRows, WeeklyRows) {
 }
 
 TEST(MetricsAggregatorRows, MonthlyRows) {
-    DayMap daily = reportedDays("2024-03-15", "2024-05-10");
+    DailyMetricsByDay daily = reportedDays("2024-03-15", "2024-05-10");
     daily["2024-05-12"] = day({{"ratingCount", 77}}, false);  // after the last reported day
     const QList<AppEvent> events = {event("2024-04-30", "april"), event("2024-05-20", "after last day"),
                                     event("2024-07-02", "july"), event("2024-07-25", "after today")};
@@ -165,14 +164,14 @@ TEST(MetricsAggregatorRows, MonthlyRows) {
 TEST(MetricsAggregatorRows, MonthlyRowsEndAtTheLastFourDigitYear) {
     // A key that is no day sorts after every day; the month walk stops where the days leave
     // four-digit years instead of running on.
-    const DayMap daily = {{"9999-11-05", day({})}, {"zzzz", day({})}};
+    const DailyMetricsByDay daily = {{"9999-11-05", day({})}, {"zzzz", day({})}};
     const auto rows = MetricsAggregator::monthlyRows(daily, {}, absent);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.last().end, "9999-12-31");
 }
 
 TEST(MetricsAggregatorRows, YearlyRows) {
-    DayMap daily = reportedDays("2023-06-01", "2024-02-10");
+    DailyMetricsByDay daily = reportedDays("2023-06-01", "2024-02-10");
     daily["2024-02-12"] = day({{"ratingCount", 5}}, false);
     const auto rows = MetricsAggregator::yearlyRows(daily);
     EXPECT_EQ(shapes(rows), (QList<Shape>{{"2023-06-01", "2023-12-31", true, "2023"},
@@ -190,7 +189,7 @@ TEST(MetricsAggregatorRows, YearlyRows) {
 TEST(MetricsAggregatorRows, CombineKeepsOnlyTheSummableFigures) {
     EXPECT_EQ(MetricsAggregator::combine({}), absent);
 
-    DayMap daily = {
+    DailyMetricsByDay daily = {
         {"2024-06-03", day({{"impressions", 100},
                             {"uniqueImpressions", 50},
                             {"pageViews", 20},
@@ -252,7 +251,7 @@ TEST(MetricsAggregatorRows, CombineKeepsOnlyTheSummableFigures) {
 }
 
 TEST(MetricsAggregatorEventRows, NoEventsGiveCalendarYears) {
-    DayMap daily = reportedDays("2022-11-20", "2024-03-05");
+    DailyMetricsByDay daily = reportedDays("2022-11-20", "2024-03-05");
     daily["2024-03-07"] = day({{"ratingCount", 9}}, false);  // the last key, after the last reported day
     const auto rows = MetricsAggregator::eventRows(daily, {}, QString("2024-04-01"));
     EXPECT_EQ(shapes(rows), (QList<Shape>{{"2022-11-20", "2022-12-31", false, "2022 (partial)"},
@@ -269,7 +268,7 @@ TEST(MetricsAggregatorEventRows, NoEventsGiveCalendarYears) {
 }
 
 TEST(MetricsAggregatorEventRows, Intervals) {
-    DayMap daily = reportedDays("2023-10-01", "2024-03-31");
+    DailyMetricsByDay daily = reportedDays("2023-10-01", "2024-03-31");
     daily["2024-04-02"] = day({{"ratingCount", 3}}, false);
     struct Case {
         const char* name;
@@ -319,7 +318,7 @@ TEST(MetricsAggregatorEventRows, Intervals) {
 }
 
 TEST(MetricsAggregatorEventRows, RowContents) {
-    DayMap daily = reportedDays("2024-01-01", "2024-01-31");
+    DailyMetricsByDay daily = reportedDays("2024-01-01", "2024-01-31");
     daily["2024-02-03"] = day({{"ratingCount", 3}}, false);
     const AppEvent before = event("2023-12-01", "early");
     const AppEvent middle = event("2024-01-20", "mid");

@@ -13,7 +13,6 @@ using namespace orv;
 
 namespace {
 
-using DayMap = MetricsAggregator::DayMap;
 using Values = std::initializer_list<std::pair<const char*, double>>;
 
 // A day with report data holding the given columns.
@@ -26,7 +25,7 @@ constexpr std::nullopt_t absent = std::nullopt;
 
 TEST(MetricsAggregator, SumsAndRatiosOfSumsOverASpanWithGaps) {
     // Day ratios 0.5 and 0.1 would average 0.3; the period's ratio is that of its sums.
-    const DayMap daily = {
+    const DailyMetricsByDay daily = {
         {"2024-03-01", reported({{"impressions", 100},
                                  {"uniqueImpressions", 80},
                                  {"pageViews", 40},
@@ -78,7 +77,7 @@ TEST(MetricsAggregator, SumsAndRatiosOfSumsOverASpanWithGaps) {
 }
 
 TEST(MetricsAggregator, EmptySpanHasZeroSumsAndNoRatios) {
-    const DayMap daily = {
+    const DailyMetricsByDay daily = {
         {"2024-03-01", reported({{"impressions", 10}, {"ratingCount", 40}})},
         {"2024-03-05", unreported({{"ratingCount", 42}})},
     };
@@ -138,7 +137,7 @@ TEST(MetricsAggregator, DayWithoutReportDataStillGivesItsReadings) {
 TEST(MetricsAggregator, SessionCrashDeviceAndOptInFigures) {
     struct Case {
         const char* name;
-        DayMap daily;
+        DailyMetricsByDay daily;
         std::optional<double> crashes, crashRate, crashingDevicesPerDay, sessions, perDevice, devicesPerDay,
             optInRate;
     };
@@ -250,7 +249,7 @@ TEST(MetricsAggregator, RatioDenominatorsOfZero) {
 }
 
 TEST(MetricsAggregator, OptionalSumsStartAtTheFirstPresentValue) {
-    const DayMap daily = {
+    const DailyMetricsByDay daily = {
         {"2024-02-01", reported({{"deletions", 2}, {"firstTimeDownloads", 100}})},
         {"2024-02-02", reported({{"installations", 0},
                                  {"totalSessionDuration", 90},
@@ -277,7 +276,7 @@ TEST(MetricsAggregator, OptionalSumsStartAtTheFirstPresentValue) {
 }
 
 TEST(MetricsAggregator, SnapshotsComeFromTheLatestDayThatHasThem) {
-    const DayMap daily = {
+    const DailyMetricsByDay daily = {
         {"2024-04-01", reported({{"activeSubscriptions", 10},
                                  {"paidSubscriptions", 8},
                                  {"freeTrials", 2},
@@ -312,7 +311,7 @@ TEST(MetricsAggregator, UnreportedDaysCountPendingColumns) {
     };
     DailyMetrics notReported = pending({"App Downloads Standard"});
     notReported.hasReportData = false;
-    const DayMap daily = {
+    const DailyMetricsByDay daily = {
         {"2024-06-01", pending({"App Store Purchases Standard"}, {"sales", "proceeds", "units"})},
         {"2024-06-02",
          pending({"App Store Purchases Standard", "App Store Purchases Standard", "No Such Report"})},
@@ -337,7 +336,7 @@ TEST(MetricsAggregator, UnreportedDaysCountPendingColumns) {
 }
 
 TEST(MetricsAggregator, RatingWindowBaselineIsBeforeThePeriod) {
-    const DayMap daily = {
+    const DailyMetricsByDay daily = {
         {"2024-07-01", reported({{"ratingCount", 100}, {"firstTimeDownloads", 1000}})},
         {"2024-07-02", reported({{"firstTimeDownloads", 20}})},
         {"2024-07-03", unreported({{"firstTimeDownloads", 30}})},  // report data is not consulted

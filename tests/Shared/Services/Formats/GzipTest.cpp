@@ -86,6 +86,63 @@ TEST(Gzip, OnlyTheFirstOfConcatenatedMembersIsRead) {
     EXPECT_EQ(orv::gunzipped(orv::gzipped(first) + "trailing junk"), first);
 }
 
+// A gzip member of `megabytes` MiB of zeros, deflated piece by piece so the test never holds the
+// unpacked bytes: a small bomb (about 1,000 to 1).
+QByteArray zeroBomb(int megabytes) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (int i = 0; i < megabytes; ++i) {
+        stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        const int flush = i + 1 == megabytes ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            status = deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - static_cast<qsizetype>(stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(Gzip, OutputPastTheLimitFailsClearly) {
+    const QByteArray bomb = zeroBomb(64);
+    ASSERT_LT(bomb.size(), 200 * 1024);
+    constexpr qint64 kSixtyFourMiB = qint64(64) << 20;
+
+    const struct {
+        const char* name;
+        qint64 limit;
+        bool fits;
+    } cases[] = {
+        {"far below", qint64(16) << 20, false},
+        {"one byte short", kSixtyFourMiB - 1, false},
+        {"exactly the size", kSixtyFourMiB, true},
+        {"zero", 0, false},
+        {"negative counts as zero", -5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const QByteArray unpacked = orv::gunzipped(bomb, c.limit);
+            EXPECT_TRUE(c.fits);
+            EXPECT_EQ(unpacked.size(), kSixtyFourMiB);
+        } catch (const orv::GzipError& error) {
+            EXPECT_FALSE(c.fits);
+            EXPECT_EQ(error.kind(), orv::GzipError::Kind::outputTooLarge);
+            EXPECT_TRUE(error.description().contains(QString::number(std::max<qint64>(c.limit, 0))))
+                << error.description().toStdString();
+        }
+    }
+    // An empty member unpacks to nothing, which fits any limit.
+    EXPECT_TRUE(orv::gunzipped(orv::gzipped(QByteArray()), 0).isEmpty());
+}
+
 TEST(Gzip, ZlibWrappedDataInflatesToo) {
     const QByteArray input = QByteArray("abc\t123\n").repeated(1000);
     QByteArray packed(compressBound(static_cast<uLong>(input.size())), Qt::Uninitialized);

@@ -14,6 +14,13 @@ using namespace orv;
 
 namespace {
 
+// The days of a day map, in order.
+QStringList dayKeys(const DailyMetricsByDay& daily) {
+    QStringList days;
+    for (const auto& entry : daily) days.append(entry.first);
+    return days;
+}
+
 using Daily = SalesMetricsFile::Daily;
 using Days = SalesMetricsFile::Days;
 
@@ -66,9 +73,9 @@ TEST(SalesMergeDaily, SalesDaysStartAtTheFirstSaleOrReport) {
          salesDay({{DailyMetric::firstTimeDownloads, 0}, {DailyMetric::subscriptionRenewals, 1}})},
     };
     const Daily merged = SalesMetricsFile::mergeDaily(daily, sales);
-    EXPECT_EQ(merged.keys(), (QStringList{"2024-03-05", "2024-03-06", "2024-03-10"}));
+    EXPECT_EQ(dayKeys(merged), (QStringList{"2024-03-05", "2024-03-06", "2024-03-10"}));
 
-    const DailyMetrics& salesOnly = merged["2024-03-05"];
+    const DailyMetrics& salesOnly = merged.at("2024-03-05");
     EXPECT_TRUE(salesOnly.hasReportData);
     EXPECT_EQ(salesOnly.firstTimeDownloads, 2);
     EXPECT_EQ(salesOnly.pendingReports, sortedBreakdownReports());
@@ -76,8 +83,8 @@ TEST(SalesMergeDaily, SalesDaysStartAtTheFirstSaleOrReport) {
     EXPECT_EQ(salesOnly.salesReportMetrics, (QSet<QString>{"firstTimeDownloads"}));
     EXPECT_FALSE(salesOnly.coreReportCoverage.has_value());
     // A sales-only column is no analytics column: it is set but not listed.
-    EXPECT_EQ(merged["2024-03-06"].subscriptionRenewals, 1);
-    EXPECT_EQ(merged["2024-03-06"].salesReportMetrics, (QSet<QString>{"firstTimeDownloads"}));
+    EXPECT_EQ(merged.at("2024-03-06").subscriptionRenewals, 1);
+    EXPECT_EQ(merged.at("2024-03-06").salesReportMetrics, (QSet<QString>{"firstTimeDownloads"}));
 }
 
 TEST(SalesMergeDaily, ADayOnlyRatedBecomesASalesDayKeepingItsCount) {

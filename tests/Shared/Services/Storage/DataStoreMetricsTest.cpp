@@ -9,7 +9,14 @@ using orvtest::DataStoreFixture;
 
 namespace {
 
-AppMetricsFile metricsFile(std::map<QString, DailyMetrics> daily) {
+// The days of a day map, in order.
+QStringList dayKeys(const DailyMetricsByDay& daily) {
+    QStringList days;
+    for (const auto& entry : daily) days.append(entry.first);
+    return days;
+}
+
+AppMetricsFile metricsFile(DailyMetricsByDay daily) {
     AppMetricsFile file;
     file.daily = std::move(daily);
     file.generatedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
@@ -41,8 +48,8 @@ protected:
 TEST_F(DataStoreMetrics, RatingCountsAloneGiveDaysWithoutReportData) {
     write("ratings/123.json", R"({"2024-05-01": 7, "2024-05-02": 8})");
     const auto daily = app().dailyMetrics("123", true);
-    ASSERT_EQ(daily.keys(), (QStringList{"2024-05-01", "2024-05-02"}));
-    EXPECT_EQ(daily["2024-05-02"], RatingsStore::countOnlyDay(8));
+    ASSERT_EQ(dayKeys(daily), (QStringList{"2024-05-01", "2024-05-02"}));
+    EXPECT_EQ(daily.at("2024-05-02"), RatingsStore::countOnlyDay(8));
     EXPECT_FALSE(DataStore::hasAnyReportData(daily));
     EXPECT_FALSE(DataStore::hasAnyReportData({}));
 }
@@ -53,15 +60,15 @@ TEST_F(DataStoreMetrics, CombinesTheMetricFileRatingsAndSales) {
     write("sales-metrics/123.json", salesFile("2024-05-04", 3));
 
     const auto withoutSales = app().dailyMetrics("123", false);
-    EXPECT_EQ(withoutSales.keys(), QStringList{"2024-05-03"});
-    EXPECT_EQ(withoutSales["2024-05-03"].ratingCount, 12) << "the ratings sweep has the last word";
+    EXPECT_EQ(dayKeys(withoutSales), QStringList{"2024-05-03"});
+    EXPECT_EQ(withoutSales.at("2024-05-03").ratingCount, 12) << "the ratings sweep has the last word";
     EXPECT_TRUE(DataStore::hasAnyReportData(withoutSales));
 
     const auto daily = app().dailyMetrics("123", true);
-    ASSERT_EQ(daily.keys(), (QStringList{"2024-05-03", "2024-05-04"}));
-    EXPECT_EQ(daily["2024-05-03"].firstTimeDownloads, 5);
-    EXPECT_EQ(daily["2024-05-04"].firstTimeDownloads, 3);
-    EXPECT_EQ(daily["2024-05-04"].salesReportMetrics, QSet<QString>{"firstTimeDownloads"});
+    ASSERT_EQ(dayKeys(daily), (QStringList{"2024-05-03", "2024-05-04"}));
+    EXPECT_EQ(daily.at("2024-05-03").firstTimeDownloads, 5);
+    EXPECT_EQ(daily.at("2024-05-04").firstTimeDownloads, 3);
+    EXPECT_EQ(daily.at("2024-05-04").salesReportMetrics, QSet<QString>{"firstTimeDownloads"});
 }
 
 TEST_F(DataStoreMetrics, CachedFilesHoldUntilInvalidated) {
@@ -74,16 +81,16 @@ TEST_F(DataStoreMetrics, CachedFilesHoldUntilInvalidated) {
     writeMetrics(metricsFile({{"2024-05-03", downloads(6)}}));
     write("sales-metrics/123.json", salesFile("2024-05-04", 3));
     write("ratings/123.json", R"({"2024-05-03": 1})");
-    EXPECT_EQ(store.dailyMetrics("123", true).keys(), QStringList{"2024-05-03"});
+    EXPECT_EQ(dayKeys(store.dailyMetrics("123", true)), QStringList{"2024-05-03"});
     EXPECT_EQ(store.metricsFile("123")->daily.at("2024-05-03").firstTimeDownloads, 5);
     takePosted();
 
     store.invalidateMetrics("123");
     EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
     const auto daily = store.dailyMetrics("123", true);
-    EXPECT_EQ(daily["2024-05-03"].firstTimeDownloads, 6);
-    EXPECT_EQ(daily["2024-05-03"].ratingCount, 1);
-    EXPECT_EQ(daily["2024-05-04"].firstTimeDownloads, 3);
+    EXPECT_EQ(daily.at("2024-05-03").firstTimeDownloads, 6);
+    EXPECT_EQ(daily.at("2024-05-03").ratingCount, 1);
+    EXPECT_EQ(daily.at("2024-05-04").firstTimeDownloads, 3);
 
     // A deleted sales file is still seen until every cache is dropped.
     QFile::remove(path("sales-metrics/123.json"));
@@ -203,22 +210,22 @@ TEST(IntegrationMetricsMerge, FillsMappedColumnsFromTheFirstReportDayOn) {
     const QString activeKey = mapping.at(CanonicalMetric::dailyActiveUsers);
     DailyMetrics reported = downloads(5);
     reported.activeUsers = 1;
-    const QMap<QString, DailyMetrics> daily{{"2024-05-01", RatingsStore::countOnlyDay(2)},
+    const DailyMetricsByDay daily{{"2024-05-01", RatingsStore::countOnlyDay(2)},
                                             {"2024-05-03", reported}};
     const QList<IntegrationDailyRow> rows = {{"2024-05-01", {{activeKey, 10}}},
                                              {"2024-05-03", {{activeKey, 30}, {"unmapped", 9}}},
                                              {"2024-05-04", {{activeKey, 40}}},
                                              {"2024-05-05", {{"unmapped", 9}}}};
     const auto merged = IntegrationMetricsFile::merge(rows, daily, mapping);
-    EXPECT_EQ(merged.keys(), (QStringList{"2024-05-01", "2024-05-03", "2024-05-04"}));
-    EXPECT_FALSE(merged["2024-05-01"].activeUsers.has_value()) << "before the first report day";
-    EXPECT_EQ(merged["2024-05-03"].activeUsers, 30);
-    EXPECT_EQ(merged["2024-05-03"].firstTimeDownloads, 5);
-    EXPECT_EQ(merged["2024-05-04"].activeUsers, 40);
-    EXPECT_FALSE(merged["2024-05-04"].hasReportData);
+    EXPECT_EQ(dayKeys(merged), (QStringList{"2024-05-01", "2024-05-03", "2024-05-04"}));
+    EXPECT_FALSE(merged.at("2024-05-01").activeUsers.has_value()) << "before the first report day";
+    EXPECT_EQ(merged.at("2024-05-03").activeUsers, 30);
+    EXPECT_EQ(merged.at("2024-05-03").firstTimeDownloads, 5);
+    EXPECT_EQ(merged.at("2024-05-04").activeUsers, 40);
+    EXPECT_FALSE(merged.at("2024-05-04").hasReportData);
 
     EXPECT_EQ(IntegrationMetricsFile::merge(rows, daily, {}), daily);
-    const QMap<QString, DailyMetrics> unreported{{"2024-05-01", RatingsStore::countOnlyDay(2)}};
+    const DailyMetricsByDay unreported{{"2024-05-01", RatingsStore::countOnlyDay(2)}};
     EXPECT_EQ(IntegrationMetricsFile::merge(rows, unreported, mapping), unreported);
 }
 

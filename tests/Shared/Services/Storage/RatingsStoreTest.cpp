@@ -67,15 +67,15 @@ TEST(RatingsStoreMerge, CountsReplaceOrAddCountOnlyDays) {
     reported.ratingCount = 10;
     const auto merged =
         RatingsStore::mergeCounts({{"2024-05-01", 12}, {"2024-05-02", 3}}, {{"2024-05-01", reported}});
-    EXPECT_EQ(merged["2024-05-01"].ratingCount, 12);
-    EXPECT_EQ(merged["2024-05-01"].impressions, 5);
-    EXPECT_TRUE(merged["2024-05-01"].hasReportData);
+    EXPECT_EQ(merged.at("2024-05-01").ratingCount, 12);
+    EXPECT_EQ(merged.at("2024-05-01").impressions, 5);
+    EXPECT_TRUE(merged.at("2024-05-01").hasReportData);
 
     DailyMetrics countOnly;
     countOnly.hasReportData = false;
     countOnly.ratingCount = 3;
-    EXPECT_EQ(merged["2024-05-02"], countOnly);
-    EXPECT_FALSE(merged["2024-05-02"].pendingReports.has_value());
+    EXPECT_EQ(merged.at("2024-05-02"), countOnly);
+    EXPECT_FALSE(merged.at("2024-05-02").pendingReports.has_value());
 }
 
 TEST(RatingsStoreDay, DayFollowsTheZone) {
