@@ -36,6 +36,7 @@ QSet<QString> MCPQueries::trackedAppIDs() const {
 }
 
 QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arguments) {
+    Q_UNUSED(arguments);  // the handlers that read them come with their tools
     m_store.reloadConfig();
     if (publicToolNames().contains(name))
         throw ToolError::badRequest(QStringLiteral("The ") + quoted(name) + QStringLiteral(" tool is not available yet."));
@@ -115,8 +116,8 @@ QVariantMap MCPQueries::listApps() {
         entry.insert(QStringLiteral("hasBreakdowns"), hasBreakdowns(app.id));
         entry.insert(QStringLiteral("bundleId"), app.bundleID ? QVariant(*app.bundleID) : QVariant());
         // The day map is keyed by day text, which sorts as the dates do.
-        entry.insert(QStringLiteral("dataStart"), daily.isEmpty() ? QVariant() : QVariant(daily.firstKey()));
-        entry.insert(QStringLiteral("dataEnd"), daily.isEmpty() ? QVariant() : QVariant(daily.lastKey()));
+        entry.insert(QStringLiteral("dataStart"), daily.empty() ? QVariant() : QVariant(daily.begin()->first));
+        entry.insert(QStringLiteral("dataEnd"), daily.empty() ? QVariant() : QVariant(daily.rbegin()->first));
         if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
         entries.append(entry);
     }
