@@ -178,7 +178,7 @@ void appendLine(const QString& fileLine) {
     QFile file(Logger::resolvedLogFileURL());
     // Made private whatever the umask: the log names the user's apps and accounts.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
-        writeConsole(QStringLiteral("*** Caught: ") + file.errorString());
+        Logger::writeDiagnostic(QStringLiteral("*** Caught: ") + file.errorString());
         return;
     }
     file.write(fileLine.toUtf8() + '\n');
@@ -201,13 +201,34 @@ void roll() {
         AtomicFile::write(path, kept);
     } catch (const FileWriteError& e) {
         // The uncut file stays; the next interval tries again.
-        writeConsole(QStringLiteral("*** Caught: ") + e.reason());
+        Logger::writeDiagnostic(QStringLiteral("*** Caught: ") + e.reason());
         return;
     }
     state().defaultsStore().setDate(kLastRollDateKey, state().currentTime());
 }
 
 }  // namespace
+
+void Logger::writeDiagnostic(const QString& text) {
+    static thread_local bool inFilter = false;
+    if (inFilter) return;
+    std::function<QString(const QString&)> filter;
+    {
+        std::lock_guard lock(state().configMutex);
+        filter = state().messageFilter;
+    }
+    QString message = text;
+    if (filter) {
+        inFilter = true;
+        try {
+            message = filter(text);
+        } catch (...) {
+            message = QStringLiteral("<log line withheld: filter failed>");
+        }
+        inFilter = false;
+    }
+    writeConsole(message);
+}
 
 void Logger::log(const QString& rawMessage, const QString& file, qint64 line, const QString& function,
                  const QList<Options>& options, bool suppressed) {

@@ -73,6 +73,10 @@ public:
     // written as "<log line withheld: filter failed>", and a line logged from inside the filter is
     // dropped.
     static void setMessageFilter(std::function<QString(const QString&)> filter);
+    // One diagnostic line on the console only (standard error), after the message filter: for the
+    // code the logger itself stands on (the defaults store, its own file errors) and for text that
+    // was printed rather than logged. Touches neither the log file nor the roll.
+    static void writeDiagnostic(const QString& text);
 
     // Test seams. An empty provider (the default) reads the real clock; a null store (the default)
     // is `UserDefaults::standard()`. Either change also forgets when a roll was last tried.

@@ -1,5 +1,7 @@
 #include "utils/QSWServerInterfaceJSON.h"
 
+#include "utils/Logger.h"
+
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
@@ -14,8 +16,9 @@ std::optional<QByteArray> compactData(const QVariant& object) {
     if (!data) {
         const char* reason =
             converted ? "top-level value is not an object or an array" : "value has no JSON form";
-        std::fprintf(stderr, "JSONSerialization failed with %s (%s)\n", reason,
-                     object.typeName() ? object.typeName() : "nil");
+        Logger::writeDiagnostic(QStringLiteral("JSONSerialization failed with %1 (%2)")
+                                    .arg(QString::fromLatin1(reason),
+                                         QString::fromLatin1(object.typeName() ? object.typeName() : "nil")));
     }
     return data;
 }

@@ -1,5 +1,7 @@
 #include "utils/URLRequest.h"
 
+#include "utils/Logger.h"
+
 #include <QStringDecoder>
 #include <cstdio>
 
@@ -100,7 +102,7 @@ std::optional<QString> URLRequest::logDescription(const QSWServerInterfaceLogOpt
 
 void URLRequest::printLogDescription() const {
     const auto text = logDescription({QSWServerInterfaceLogOption::all});
-    std::fprintf(stderr, "%s\n", text ? text->toUtf8().constData() : "<nil>");
+    Logger::writeDiagnostic(text ? *text : QStringLiteral("<nil>"));
 }
 
 }  // namespace qsw

@@ -1,5 +1,7 @@
 #include "utils/UserDefaults.h"
 
+#include "utils/Logger.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -48,7 +50,8 @@ void UserDefaults::loadLocked() {
         const QString aside = m_filePath + QStringLiteral(".unreadable-") +
                               QString::number(QDateTime::currentSecsSinceEpoch());
         QFile::rename(m_filePath, aside);
-        std::fprintf(stderr, "*** UserDefaults: unreadable %s moved aside\n", qPrintable(QFileInfo(m_filePath).fileName()));
+        Logger::writeDiagnostic(QStringLiteral("*** UserDefaults: unreadable %1 moved aside")
+                                    .arg(QFileInfo(m_filePath).fileName()));
         return;
     }
     m_values = doc.object();
@@ -59,9 +62,10 @@ bool UserDefaults::saveLocked() {
         AtomicFile::write(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
         return true;
     } catch (const FileWriteError& e) {
-        // The logger keeps its own state here, so this store cannot log through it.
-        std::fprintf(stderr, "*** UserDefaults: could not save %s (%s); the previous file is kept\n",
-                     qPrintable(QFileInfo(m_filePath).fileName()), qPrintable(e.reason()));
+        // The logger keeps its own state here, so this store writes a console diagnostic instead of
+        // a log line (which could come back here through the roll check).
+        Logger::writeDiagnostic(QStringLiteral("*** UserDefaults: could not save %1 (%2); the previous file is kept")
+                                    .arg(QFileInfo(m_filePath).fileName(), e.reason()));
         return false;
     }
 }

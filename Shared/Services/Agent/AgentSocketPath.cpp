@@ -1,5 +1,7 @@
 #include "Services/Agent/AgentSocketPath.h"
 
+#include "platform/AppEnvironment.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +13,7 @@
 
 namespace orv {
 
-QString AgentSocketPath::runtimeFolder() {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::tempPath() + QStringLiteral("/orvenna-runtime-") + QString::number(::getuid());
-    return QDir::cleanPath(base + QStringLiteral("/Orvenna"));
-}
+QString AgentSocketPath::runtimeFolder() { return AppEnvironment::runtimeFolderURL(); }
 
 QString AgentSocketPath::socketPath() {
     return runtimeFolder() + u'/' + QString::fromLatin1(serviceName);

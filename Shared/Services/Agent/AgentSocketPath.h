@@ -1,8 +1,8 @@
 #pragma once
-// Where the agent listens: "com.quistralworks.OrvennaAgent.xpc" in the Orvenna folder of the user's
-// runtime folder ($XDG_RUNTIME_DIR, else a per-user folder under the temporary folder). The folder is
-// private to the user (0700) whatever the umask, so only our own processes can reach the socket
-// before the peer check even runs.
+// Where the agent listens: "com.quistralworks.OrvennaAgent.xpc" in the product's runtime folder
+// (AppEnvironment::runtimeFolderURL()). The folder is private to the user (0700) whatever the umask,
+// is never a link and belongs to us, so only our own processes can reach the socket before the peer
+// check even runs.
 #include <QString>
 
 namespace orv {

@@ -12,7 +12,8 @@ namespace orv {
 namespace {
 
 void postAvailabilityChange() {
-    NotificationCenter::defaultCenter().post(NotificationName::analyticsStoreAvailabilityDidChange);
+    if (NotificationCenter* center = BreakdownSource::FailureLog::shared().notificationCenter())
+        center->post(NotificationName::analyticsStoreAvailabilityDidChange);
 }
 
 }  // namespace
@@ -20,6 +21,16 @@ void postAvailabilityChange() {
 BreakdownSource::FailureLog& BreakdownSource::FailureLog::shared() {
     static FailureLog* log = new FailureLog();
     return *log;
+}
+
+void BreakdownSource::FailureLog::setNotificationCenter(NotificationCenter* center) {
+    std::lock_guard lock(m_mutex);
+    m_center = center;
+}
+
+NotificationCenter* BreakdownSource::FailureLog::notificationCenter() const {
+    std::lock_guard lock(m_mutex);
+    return m_center;
 }
 
 bool BreakdownSource::FailureLog::clear(const QString& path) {

@@ -5,9 +5,9 @@
 // holds the agent's database open between reads.
 //
 // Availability: each failed read is remembered per database path in a process-wide failure log;
-// when the remembered state changes, `analyticsStoreAvailabilityDidChange` is posted on the default
-// notification center (in the reading process only, on the reading thread, after the log's lock is
-// released). `availability(cacheDir)` answers from that log without opening a file known to fail.
+// when the remembered state changes, `analyticsStoreAvailabilityDidChange` is posted on the
+// notification center the program's main() gave the log (none: nothing is posted), in the reading
+// process only, on the reading thread, after the log's lock is released. `availability(cacheDir)` answers from that log without opening a file known to fail.
 //
 // No read throws: a missing database or a failed read is "absent". Any thread; each read opens its
 // own connection.
@@ -27,6 +27,8 @@
 
 namespace orv {
 
+class NotificationCenter;
+
 class BreakdownSource {
 public:
     BreakdownSource() = delete;
@@ -42,10 +44,14 @@ public:
         // True when the entry was absent or different and now holds `availability`.
         bool record(Availability availability, const QString& path);
         std::optional<Availability> last(const QString& path) const;
+        // Where availability changes are posted; set once by the program, it must outlive the reads.
+        void setNotificationCenter(NotificationCenter* center);
+        NotificationCenter* notificationCenter() const;
 
     private:
         mutable std::mutex m_mutex;
         std::map<QString, Availability> m_byPath;  // guarded by m_mutex
+        NotificationCenter* m_center = nullptr;     // guarded by m_mutex
     };
 
     static constexpr const char* databaseFileName = "analytics.sqlite";

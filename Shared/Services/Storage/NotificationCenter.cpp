@@ -31,11 +31,6 @@ NotificationCenter::~NotificationCenter() {
     m_observers.clear();
 }
 
-NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
-}
-
 NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context,
                                                           Handler handler) {
     Q_ASSERT(context);

@@ -62,9 +62,6 @@ public:
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-    // The process-wide center that the stores post on.
-    static NotificationCenter& defaultCenter();
-
     // Calls `handler` for every later post of `name`, on `context`'s thread, until the token is
     // removed or `context` is destroyed. `context` must not be null.
     Token addObserver(const QString& name, QObject* context, Handler handler);

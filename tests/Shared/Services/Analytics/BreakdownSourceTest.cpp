@@ -28,12 +28,15 @@ protected:
         DataPaths(dir.path()).entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(QStringLiteral("123"));
     QString url = cacheDir.child(QStringLiteral("analytics.sqlite")).path();
     QObject context;
+    NotificationCenter center;
     int posts = 0;
 
     void SetUp() override {
-        NotificationCenter::defaultCenter().addObserver(NotificationName::analyticsStoreAvailabilityDidChange, &context,
-                                                        [this](const auto&) { ++posts; });
+        BreakdownSource::FailureLog::shared().setNotificationCenter(&center);
+        center.addObserver(NotificationName::analyticsStoreAvailabilityDidChange, &context,
+                           [this](const auto&) { ++posts; });
     }
+    void TearDown() override { BreakdownSource::FailureLog::shared().setNotificationCenter(nullptr); }
 
     // Crashes by device on two days; a snapshot scope on a third day.
     void writeStore() {
