@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+#include "Model/Listing/ListingLocalization.h"
+
 namespace orv {
 
 struct ListingFix {
@@ -23,17 +25,10 @@ struct ListingFix {
     // The states in which a version or an app info accepts text changes.
     static const QSet<QString>& editableStates();
 
-    // The texts of one language as read from App Store Connect.
-    struct Localization {
-        QString locale;
-        // The App Store Connect localisation resource.
+    // The texts of one language as read from App Store Connect, with the App Store Connect
+    // localisation resource that holds them.
+    struct Localization : ListingLocalization {
         std::optional<QString> resourceID;
-        std::optional<QString> name;
-        std::optional<QString> subtitle;
-        std::optional<QString> description;
-        std::optional<QString> keywords;
-        std::optional<QString> promotionalText;
-        std::optional<QString> whatsNew;
 
         bool operator==(const Localization&) const = default;
     };

@@ -211,6 +211,10 @@ public:
     static QString segment(const QString& identifier) { return pathSegment(identifier); }
 
 private:
+    // A JSON:API create document: {"data": {type, attributes, relationships?: {relationship:
+    // {"data": {relatedType, relatedID}}}}}; no relationships when `relationship` is empty.
+    static QJsonObject resource(const QString& type, const QJsonObject& attributes, const QString& relationship = {},
+                                const QString& relatedType = {}, const QString& relatedID = {});
     void wait(double seconds, const qsw::CancelToken& cancel) const;
     void dropToken();
     double now() const;

@@ -44,9 +44,10 @@ bool isEditable(const ListingVersion& version) {
 }
 
 bool hasLocale(const QList<ListingFix::Localization>& localizations, const QString& locale) {
-    return std::any_of(localizations.begin(), localizations.end(), [&](const ListingFix::Localization& entry) {
-        return entry.locale.compare(locale, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(localizations.begin(), localizations.end(),
+                       [&](const ListingFix::Localization& entry) {
+                           return entry.locale.compare(locale, Qt::CaseInsensitive) == 0;
+                       });
 }
 
 // The text shown beside the changes of a refused patch: the key-role message when the key lacks
@@ -69,8 +70,8 @@ ListingFix::Source ASCServerInterface::listingSource(const QString& appID, const
                                                      const std::optional<QString>& platform,
                                                      const std::optional<QString>& versionID,
                                                      const qsw::CancelToken& cancel) {
-    const QJsonObject app =
-        getDocument(appPath(appID), {{QStringLiteral("fields[apps]"), QStringLiteral("primaryLocale")}}, cancel);
+    const QJsonObject app = getDocument(
+        appPath(appID), {{QStringLiteral("fields[apps]"), QStringLiteral("primaryLocale")}}, cancel);
     const QList<ListingVersion> versions = appStoreVersions(appID, cancel);
     const QSet<QString> live = ListingVersion::newestByPlatform(versions);
 
@@ -97,8 +98,8 @@ ListingFix::Source ASCServerInterface::listingSource(const QString& appID, const
         if (!target) continue;
 
         const QJsonObject texts =
-            getDocument(versionLocalizationsPath(target->id), {{limit, fifty}, {versionLocalizationFields, versionTexts}},
-                        cancel);
+            getDocument(versionLocalizationsPath(target->id),
+                        {{limit, fifty}, {versionLocalizationFields, versionTexts}}, cancel);
         ListingFix::Record record;
         record.editable = isEditable(*target);
         record.versionID = target->id;
@@ -108,12 +109,12 @@ ListingFix::Source ASCServerInterface::listingSource(const QString& appID, const
         source.versions.insert(visited, record);
     }
 
-    const QJsonObject infos =
-        getDocument(appPath(appID) + QStringLiteral("/appInfos"), {{limit, fifty}, {appInfoFields, appInfoStates}}, cancel);
+    const QJsonObject infos = getDocument(appPath(appID) + QStringLiteral("/appInfos"),
+                                          {{limit, fifty}, {appInfoFields, appInfoStates}}, cancel);
     if (const auto chosen = ListingFixParser::editableAppInfo(infos)) {
-        const QJsonObject names = getDocument(appInfoLocalizationsPath(chosen->id),
-                                              {{limit, fifty}, {appInfoLocalizationFields, QStringLiteral("locale,name,subtitle")}},
-                                              cancel);
+        const QJsonObject names = getDocument(
+            appInfoLocalizationsPath(chosen->id),
+            {{limit, fifty}, {appInfoLocalizationFields, QStringLiteral("locale,name,subtitle")}}, cancel);
         ListingFix::Record record;
         record.editable = chosen->editable;
         record.localizations = ListingFixParser::appInfoLocalizations(names);
@@ -139,58 +140,51 @@ QMap<QString, QString> ASCServerInterface::applyListingChanges(const QList<Listi
 
 void ASCServerInterface::addLanguage(const QString& appID, const QString& versionID, const QString& locale,
                                      const QString& name, const qsw::CancelToken& cancel) {
-    const QJsonObject infos =
-        getDocument(appPath(appID) + QStringLiteral("/appInfos"), {{limit, fifty}, {appInfoFields, appInfoStates}}, cancel);
+    const QJsonObject infos = getDocument(appPath(appID) + QStringLiteral("/appInfos"),
+                                          {{limit, fifty}, {appInfoFields, appInfoStates}}, cancel);
     const auto chosen = ListingFixParser::editableAppInfo(infos);
     if (!chosen) throw NewLanguageError::noAppName();
 
-    const QJsonObject names = getDocument(appInfoLocalizationsPath(chosen->id),
-                                          {{limit, fifty}, {appInfoLocalizationFields, QStringLiteral("locale")}}, cancel);
+    const QJsonObject names =
+        getDocument(appInfoLocalizationsPath(chosen->id),
+                    {{limit, fifty}, {appInfoLocalizationFields, QStringLiteral("locale")}}, cancel);
     if (!hasLocale(ListingFixParser::appInfoLocalizations(names), locale)) {
         if (!chosen->editable) throw NewLanguageError::noAppName();
-        const QJsonObject body{
-            {QStringLiteral("data"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("appInfoLocalizations")},
-                         {QStringLiteral("attributes"),
-                          QJsonObject{{QStringLiteral("locale"), locale}, {QStringLiteral("name"), name}}},
-                         {QStringLiteral("relationships"),
-                          QJsonObject{{QStringLiteral("appInfo"),
-                                       QJsonObject{{QStringLiteral("data"),
-                                                    QJsonObject{{QStringLiteral("type"), QStringLiteral("appInfos")},
-                                                                {QStringLiteral("id"), chosen->id}}}}}}}}}};
+        const QJsonObject body =
+            resource(QStringLiteral("appInfoLocalizations"),
+                     {{QStringLiteral("locale"), locale}, {QStringLiteral("name"), name}},
+                     QStringLiteral("appInfo"), QStringLiteral("appInfos"), chosen->id);
         send(QStringLiteral("/v1/appInfoLocalizations"), HTTPMethod::post, body, {}, std::nullopt, cancel);
     }
 
-    const QJsonObject texts = getDocument(versionLocalizationsPath(versionID),
-                                          {{limit, fifty}, {versionLocalizationFields, QStringLiteral("locale")}}, cancel);
+    const QJsonObject texts =
+        getDocument(versionLocalizationsPath(versionID),
+                    {{limit, fifty}, {versionLocalizationFields, QStringLiteral("locale")}}, cancel);
     if (hasLocale(ListingFixParser::versionLocalizations(texts), locale)) return;
-    const QJsonObject body{
-        {QStringLiteral("data"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("appStoreVersionLocalizations")},
-                     {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("locale"), locale}}},
-                     {QStringLiteral("relationships"),
-                      QJsonObject{{QStringLiteral("appStoreVersion"),
-                                   QJsonObject{{QStringLiteral("data"),
-                                                QJsonObject{{QStringLiteral("type"), QStringLiteral("appStoreVersions")},
-                                                            {QStringLiteral("id"), versionID}}}}}}}}}};
-    send(QStringLiteral("/v1/appStoreVersionLocalizations"), HTTPMethod::post, body, {}, std::nullopt, cancel);
+    const QJsonObject body =
+        resource(QStringLiteral("appStoreVersionLocalizations"), {{QStringLiteral("locale"), locale}},
+                 QStringLiteral("appStoreVersion"), QStringLiteral("appStoreVersions"), versionID);
+    send(QStringLiteral("/v1/appStoreVersionLocalizations"), HTTPMethod::post, body, {}, std::nullopt,
+         cancel);
 }
 
-QJsonObject ASCServerInterface::appInfoLocalizations(const QString& appInfoID, const qsw::CancelToken& cancel) {
+QJsonObject ASCServerInterface::appInfoLocalizations(const QString& appInfoID,
+                                                     const qsw::CancelToken& cancel) {
     return getDocument(appInfoLocalizationsPath(appInfoID),
-                       {{limit, fifty}, {appInfoLocalizationFields, QStringLiteral("locale,name,subtitle")}}, cancel);
+                       {{limit, fifty}, {appInfoLocalizationFields, QStringLiteral("locale,name,subtitle")}},
+                       cancel);
 }
 
 ListingSnapshot ASCServerInterface::listingSnapshot(const QString& appID, const QDateTime& now,
                                                     const qsw::CancelToken& cancel) {
-    const QJsonObject app =
-        getDocument(appPath(appID), {{QStringLiteral("fields[apps]"), QStringLiteral("name,primaryLocale")}}, cancel);
+    const QJsonObject app = getDocument(
+        appPath(appID), {{QStringLiteral("fields[apps]"), QStringLiteral("name,primaryLocale")}}, cancel);
     const QList<ListingVersion> versions = appStoreVersions(appID, cancel);
     const auto displayed = ListingVersion::defaultVersion(versions);
     if (!displayed) throw ASCError::malformedResponse(QStringLiteral("no App Store versions were returned"));
 
-    const QJsonObject infos =
-        getDocument(appPath(appID) + QStringLiteral("/appInfos"), {{limit, fifty}, {appInfoFields, appInfoStates}}, cancel);
+    const QJsonObject infos = getDocument(appPath(appID) + QStringLiteral("/appInfos"),
+                                          {{limit, fifty}, {appInfoFields, appInfoStates}}, cancel);
     const auto liveID = ASCDocument::liveAppInfoID(infos);
     const QJsonObject liveNames =
         liveID ? appInfoLocalizations(*liveID, cancel) : QJsonObject{{QStringLiteral("data"), QJsonArray{}}};
@@ -199,8 +193,9 @@ ListingSnapshot ASCServerInterface::listingSnapshot(const QString& appID, const 
     if (pendingID && pendingID != liveID)
         pending = ASCDocument::appInfoLocalizations(appInfoLocalizations(*pendingID, cancel));
 
-    const QJsonObject texts = getDocument(versionLocalizationsPath(displayed->id),
-                                          {{limit, fifty}, {versionLocalizationFields, versionTexts}}, cancel);
+    const QJsonObject texts =
+        getDocument(versionLocalizationsPath(displayed->id),
+                    {{limit, fifty}, {versionLocalizationFields, versionTexts}}, cancel);
 
     ListingSnapshot snapshot;
     snapshot.appID = appID;

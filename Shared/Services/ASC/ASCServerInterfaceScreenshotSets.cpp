@@ -16,12 +16,14 @@ constexpr int maxSetReadsInFlight = 4;
 
 }  // namespace
 
-QMap<QString, QString> ASCServerInterface::versionLocalizations(const QString& versionID, const qsw::CancelToken& cancel) {
-    const QJsonObject document = getDocument(
-        QStringLiteral("/v1/appStoreVersions/") + segment(versionID) + QStringLiteral("/appStoreVersionLocalizations"),
-        {{QStringLiteral("limit"), QStringLiteral("50")},
-         {QStringLiteral("fields[appStoreVersionLocalizations]"), QStringLiteral("locale")}},
-        cancel);
+QMap<QString, QString> ASCServerInterface::versionLocalizations(const QString& versionID,
+                                                                const qsw::CancelToken& cancel) {
+    const QJsonObject document =
+        getDocument(QStringLiteral("/v1/appStoreVersions/") + segment(versionID) +
+                        QStringLiteral("/appStoreVersionLocalizations"),
+                    {{QStringLiteral("limit"), QStringLiteral("50")},
+                     {QStringLiteral("fields[appStoreVersionLocalizations]"), QStringLiteral("locale")}},
+                    cancel);
     QMap<QString, QString> result;
     for (const ListingFix::Localization& localization : ListingFixParser::versionLocalizations(document))
         result.insert(localization.locale, *localization.resourceID);
@@ -29,23 +31,26 @@ QMap<QString, QString> ASCServerInterface::versionLocalizations(const QString& v
 }
 
 QList<ListingScreenshotSet> ASCServerInterface::screenshotSets(const QString& localizationID, bool keepEmpty,
-                                                              const qsw::CancelToken& cancel) {
-    const QJsonObject document = getDocument(
-        QStringLiteral("/v1/appStoreVersionLocalizations/") + segment(localizationID) + QStringLiteral("/appScreenshotSets"),
-        {{QStringLiteral("limit"), QStringLiteral("50")},
-         {QStringLiteral("include"), QStringLiteral("appScreenshots")},
-         {QStringLiteral("limit[appScreenshots]"), QStringLiteral("10")}},
-        cancel);
+                                                               const qsw::CancelToken& cancel) {
+    const QJsonObject document =
+        getDocument(QStringLiteral("/v1/appStoreVersionLocalizations/") + segment(localizationID) +
+                        QStringLiteral("/appScreenshotSets"),
+                    {{QStringLiteral("limit"), QStringLiteral("50")},
+                     {QStringLiteral("include"), QStringLiteral("appScreenshots")},
+                     {QStringLiteral("limit[appScreenshots]"), QStringLiteral("10")}},
+                    cancel);
     return ASCDocument::screenshotSets(document, keepEmpty);
 }
 
-VersionScreenshots ASCServerInterface::versionScreenshots(const QString& versionID, const std::optional<QString>& locale,
+VersionScreenshots ASCServerInterface::versionScreenshots(const QString& versionID,
+                                                          const std::optional<QString>& locale,
                                                           const qsw::CancelToken& cancel) {
     VersionScreenshots result;
     result.localizationIDs = versionLocalizations(versionID, cancel);
     QList<std::pair<QString, QString>> chosen;
     for (auto it = result.localizationIDs.cbegin(); it != result.localizationIDs.cend(); ++it)
-        if (!locale || it.key().compare(*locale, Qt::CaseInsensitive) == 0) chosen.append({it.key(), it.value()});
+        if (!locale || it.key().compare(*locale, Qt::CaseInsensitive) == 0)
+            chosen.append({it.key(), it.value()});
 
     QMutex mutex;
     // The first failure stops the reads not started yet and is thrown once those in flight ended.
@@ -59,15 +64,10 @@ VersionScreenshots ASCServerInterface::versionScreenshots(const QString& version
 
 QString ASCServerInterface::createScreenshotSet(const QString& localizationID, const QString& displayType,
                                                 const qsw::CancelToken& cancel) {
-    const QJsonObject reference{{QStringLiteral("type"), QStringLiteral("appStoreVersionLocalizations")},
-                                {QStringLiteral("id"), localizationID}};
-    const QJsonObject body{
-        {QStringLiteral("data"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("appScreenshotSets")},
-                     {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("screenshotDisplayType"), displayType}}},
-                     {QStringLiteral("relationships"),
-                      QJsonObject{{QStringLiteral("appStoreVersionLocalization"),
-                                   QJsonObject{{QStringLiteral("data"), reference}}}}}}}};
+    const QJsonObject body = resource(QStringLiteral("appScreenshotSets"),
+                                      {{QStringLiteral("screenshotDisplayType"), displayType}},
+                                      QStringLiteral("appStoreVersionLocalization"),
+                                      QStringLiteral("appStoreVersionLocalizations"), localizationID);
     const auto data = ASCDocument::dataObject(
         send(QStringLiteral("/v1/appScreenshotSets"), HTTPMethod::post, body, {}, std::nullopt, cancel));
     if (!data || !data->value(QLatin1String("id")).isString())
@@ -75,11 +75,14 @@ QString ASCServerInterface::createScreenshotSet(const QString& localizationID, c
     return data->value(QLatin1String("id")).toString();
 }
 
-void ASCServerInterface::reorderScreenshots(const QString& setID, const QStringList& ids, const qsw::CancelToken& cancel) {
+void ASCServerInterface::reorderScreenshots(const QString& setID, const QStringList& ids,
+                                            const qsw::CancelToken& cancel) {
     QJsonArray data;
     for (const QString& id : ids)
-        data.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("appScreenshots")}, {QStringLiteral("id"), id}});
-    send(QStringLiteral("/v1/appScreenshotSets/") + segment(setID) + QStringLiteral("/relationships/appScreenshots"),
+        data.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("appScreenshots")},
+                                {QStringLiteral("id"), id}});
+    send(QStringLiteral("/v1/appScreenshotSets/") + segment(setID) +
+             QStringLiteral("/relationships/appScreenshots"),
          HTTPMethod::patch, QJsonObject{{QStringLiteral("data"), data}}, {}, std::nullopt, cancel);
 }
 

@@ -9,7 +9,7 @@ namespace orv {
 
 namespace {
 
-using TextField = std::optional<QString> ListingFix::Localization::*;
+using TextField = ListingLocalization::TextField;
 
 std::optional<QString> string(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -17,8 +17,8 @@ std::optional<QString> string(const QJsonObject& object, const char* key) {
     return value.toString();
 }
 
-QList<ListingFix::Localization> localizations(const QJsonObject& document,
-                                              std::initializer_list<std::pair<const char*, TextField>> fields) {
+QList<ListingFix::Localization> localizations(
+    const QJsonObject& document, std::initializer_list<std::pair<const char*, TextField>> fields) {
     QList<ListingFix::Localization> result;
     for (const QJsonObject& entry : ASCDocument::dataObjects(document)) {
         const auto id = string(entry, "id");
@@ -32,7 +32,8 @@ QList<ListingFix::Localization> localizations(const QJsonObject& document,
         for (const auto& [key, field] : fields) localization.*field = string(attributes.toObject(), key);
         result.append(localization);
     }
-    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.locale < b.locale; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const auto& a, const auto& b) { return a.locale < b.locale; });
     return result;
 }
 
@@ -46,11 +47,12 @@ QList<ListingFix::Localization> ListingFixParser::versionLocalizations(const QJs
 }
 
 QList<ListingFix::Localization> ListingFixParser::appInfoLocalizations(const QJsonObject& document) {
-    return localizations(document,
-                         {{"name", &ListingFix::Localization::name}, {"subtitle", &ListingFix::Localization::subtitle}});
+    return localizations(document, {{"name", &ListingFix::Localization::name},
+                                    {"subtitle", &ListingFix::Localization::subtitle}});
 }
 
-std::optional<ListingFixParser::AppInfoChoice> ListingFixParser::editableAppInfo(const QJsonObject& document) {
+std::optional<ListingFixParser::AppInfoChoice> ListingFixParser::editableAppInfo(
+    const QJsonObject& document) {
     for (const QJsonObject& info : ASCDocument::dataObjects(document)) {
         const auto state = ASCDocument::resourceState(info);
         const auto id = string(info, "id");
@@ -74,8 +76,8 @@ QList<ListingFixParser::Patch> ListingFixParser::patches(const QList<ListingFix:
     return result;
 }
 
-std::optional<ListingFixParser::Patch> ListingFixParser::patch(const QString& resourceID,
-                                                               const QMap<QString, QList<ListingFix::Change>>& groups) {
+std::optional<ListingFixParser::Patch> ListingFixParser::patch(
+    const QString& resourceID, const QMap<QString, QList<ListingFix::Change>>& groups) {
     const QList<ListingFix::Change> group = groups.value(resourceID);
     if (group.isEmpty()) return std::nullopt;
     const QString type = ListingFix::isAppInfoField(group.first().target.field)
@@ -87,10 +89,12 @@ std::optional<ListingFixParser::Patch> ListingFixParser::patch(const QString& re
         attributes.insert(ListingFix::rawValue(change.target.field), change.after);
         made.changeIDs.append(change.id());
     }
-    made.endpoint = QStringLiteral("/v1/") + type + QLatin1Char('/') + ASCServerInterface::segment(resourceID);
-    made.payload = QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("type"), type},
-                                                                    {QStringLiteral("id"), resourceID},
-                                                                    {QStringLiteral("attributes"), attributes}}}};
+    made.endpoint =
+        QStringLiteral("/v1/") + type + QLatin1Char('/') + ASCServerInterface::segment(resourceID);
+    made.payload =
+        QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("type"), type},
+                                                         {QStringLiteral("id"), resourceID},
+                                                         {QStringLiteral("attributes"), attributes}}}};
     return made;
 }
 

@@ -46,7 +46,8 @@ public:
     // One patch per distinct resource, in order of first appearance; changes without a resource
     // are left out.
     static QList<Patch> patches(const QList<ListingFix::Change>& changes);
-    static std::optional<Patch> patch(const QString& resourceID, const QMap<QString, QList<ListingFix::Change>>& groups);
+    static std::optional<Patch> patch(const QString& resourceID,
+                                      const QMap<QString, QList<ListingFix::Change>>& groups);
 };
 
 }  // namespace orv

@@ -9,20 +9,24 @@ ListingService::ListingError::ListingError(Kind kind) : Error(text(kind), int(ki
 
 QString ListingService::ListingError::text(Kind kind) {
     switch (kind) {
-    case Kind::demoApp:
-        return QStringLiteral("Demo apps use sample data and have no App Store listing.");
-    case Kind::noAccount:
-        return QStringLiteral("This app\u2019s App Store Connect account is no longer connected.");
-    case Kind::noSnapshotYet:
-        return QStringLiteral("This app\u2019s listing hasn\u2019t been read yet. Try again in a moment.");
-    case Kind::snapshotGone:
-        return QStringLiteral("The listing changed while Orvenna was reading it. If the app is still tracked, try again.");
-    case Kind::versionGone:
-        return QStringLiteral(
-            "This version is no longer on this app\u2019s App Store listing, so there is nothing to read.");
-    case Kind::noListingKey:
-        return QStringLiteral("This account has no key that can read the App Store listing. Add one with Edit\u2026 in "
-                              "Settings \u203a Accounts.");
+        case Kind::demoApp:
+            return QStringLiteral("Demo apps use sample data and have no App Store listing.");
+        case Kind::noAccount:
+            return QStringLiteral("This app\u2019s App Store Connect account is no longer connected.");
+        case Kind::noSnapshotYet:
+            return QStringLiteral(
+                "This app\u2019s listing hasn\u2019t been read yet. Try again in a moment.");
+        case Kind::snapshotGone:
+            return QStringLiteral(
+                "The listing changed while Orvenna was reading it. If the app is still tracked, try again.");
+        case Kind::versionGone:
+            return QStringLiteral(
+                "This version is no longer on this app\u2019s App Store listing, so there is nothing to "
+                "read.");
+        case Kind::noListingKey:
+            return QStringLiteral(
+                "This account has no key that can read the App Store listing. Add one with Edit\u2026 in "
+                "Settings \u203a Accounts.");
     }
     return {};
 }
@@ -38,7 +42,8 @@ void ListingService::requireListingKey(const Account& account, const TrackedApp&
     if (!account.keyAccess) return;
     if (account.keyAccess->contains(ASCKeyAccess::listing)) return;
     if (account.listingKeyId) return;
-    ORV_LOG(QStringLiteral("Listing: skipped ") + AppLog::reference(QStringLiteral("app"), app.id) + QStringLiteral(" of ") +
+    ORV_LOG(QStringLiteral("Listing: skipped ") + AppLog::reference(QStringLiteral("app"), app.id) +
+            QStringLiteral(" of ") +
             AppLog::reference(QStringLiteral("acct"), account.id.toString(QUuid::WithoutBraces).toUpper()) +
             QStringLiteral(", no key reads the listing"));
     throw ListingError(ListingError::Kind::noListingKey);

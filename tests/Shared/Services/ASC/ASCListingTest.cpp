@@ -68,11 +68,23 @@ TEST_F(ASCListingTest, ListingSourceChoosesOneVersionPerPlatform) {
     } cases[] = {
         {"only live", {iosLive}, {}, {}, {{"IOS", {"v1", false, true}}}},
         {"newer in preparation", {iosLive, iosNext}, {}, {}, {{"IOS", {"v2", true, false}}}},
-        {"versionID names the live one", {iosLive, iosNext}, {}, QStringLiteral("v1"), {{"IOS", {"v1", false, true}}}},
+        {"versionID names the live one",
+         {iosLive, iosNext},
+         {},
+         QStringLiteral("v1"),
+         {{"IOS", {"v1", false, true}}}},
         {"unknown versionID", {iosLive, iosNext}, {}, QStringLiteral("zz"), {{"IOS", {"v2", true, false}}}},
         {"never-live platform left out", {iosLive, macWaiting}, {}, {}, {{"IOS", {"v1", false, true}}}},
-        {"asked-for platform without a target", {iosLive, macWaiting}, QStringLiteral("MAC_OS"), {}, {{"IOS", {"v1", false, true}}}},
-        {"nothing live visits every platform", {macWaiting, macOther, iosNext}, {}, {}, {{"IOS", {"v2", true, false}}}},
+        {"asked-for platform without a target",
+         {iosLive, macWaiting},
+         QStringLiteral("MAC_OS"),
+         {},
+         {{"IOS", {"v1", false, true}}}},
+        {"nothing live visits every platform",
+         {macWaiting, macOther, iosNext},
+         {},
+         {},
+         {{"IOS", {"v2", true, false}}}},
         {"no versions", {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -80,9 +92,10 @@ TEST_F(ASCListingTest, ListingSourceChoosesOneVersionPerPlatform) {
         local.onJSON("GET", "/v1/apps/1", 200, appDocument());
         local.onJSON("GET", "/v1/apps/1/appStoreVersions", 200, FakeASCServer::page(c.versions));
         for (const char* id : {"v1", "v2", "m1", "m2"})
-            local.onJSON("GET", "/v1/appStoreVersions/" + std::string(id) + "/appStoreVersionLocalizations", 200,
-                         FakeASCServer::page({localization(QStringLiteral("L") + id, "en-US")}));
-        local.onJSON("GET", "/v1/apps/1/appInfos", 200, FakeASCServer::page({appInfo("a1", "READY_FOR_SALE")}));
+            local.onJSON("GET", "/v1/appStoreVersions/" + std::string(id) + "/appStoreVersionLocalizations",
+                         200, FakeASCServer::page({localization(QStringLiteral("L") + id, "en-US")}));
+        local.onJSON("GET", "/v1/apps/1/appInfos", 200,
+                     FakeASCServer::page({appInfo("a1", "READY_FOR_SALE")}));
         local.onJSON("GET", "/v1/appInfos/a1/appInfoLocalizations", 200, FakeASCServer::page({}));
         client->setBaseURL(local.baseURL());
         const ListingFix::Source source = client->listingSource("1", "Name", c.platform, c.versionID);
@@ -104,17 +117,19 @@ TEST_F(ASCListingTest, ListingSourceReadsAppInfoAndDecodesLocalizations) {
     server.onJSON("GET", "/v1/apps/1", 200, appDocument("de-DE"));
     server.onJSON("GET", "/v1/apps/1/appStoreVersions", 200,
                   FakeASCServer::page({version("v1", "1.0", "READY_FOR_SALE", "IOS")}));
-    server.onJSON("GET", "/v1/appStoreVersions/v1/appStoreVersionLocalizations", 200,
-                  FakeASCServer::page({localization("f", "fr-FR", {{"whatsNew", QJsonValue::Null}, {"keywords", ""}}),
-                                       localization("d", "de-DE", {{"description", "Text"}, {"promotionalText", 5}}),
-                                       resource("x", {{"description", "no locale"}}),
-                                       QJsonObject{{"attributes", QJsonObject{{"locale", "it"}}}},
-                                       localization("e", "en-US")}));
+    server.onJSON(
+        "GET", "/v1/appStoreVersions/v1/appStoreVersionLocalizations", 200,
+        FakeASCServer::page({localization("f", "fr-FR", {{"whatsNew", QJsonValue::Null}, {"keywords", ""}}),
+                             localization("d", "de-DE", {{"description", "Text"}, {"promotionalText", 5}}),
+                             resource("x", {{"description", "no locale"}}),
+                             QJsonObject{{"attributes", QJsonObject{{"locale", "it"}}}},
+                             localization("e", "en-US")}));
     server.onJSON("GET", "/v1/apps/1/appInfos", 200,
                   FakeASCServer::page({appInfo("live", "READY_FOR_SALE"),
                                        resource("next", {{"appStoreState", "REJECTED"}})}));
-    server.onJSON("GET", "/v1/appInfos/next/appInfoLocalizations", 200,
-                  FakeASCServer::page({localization("n", "en-US", {{"name", "App"}, {"subtitle", QJsonValue::Null}})}));
+    server.onJSON(
+        "GET", "/v1/appInfos/next/appInfoLocalizations", 200,
+        FakeASCServer::page({localization("n", "en-US", {{"name", "App"}, {"subtitle", QJsonValue::Null}})}));
     const ListingFix::Source source = client->listingSource("1", "Name");
     EXPECT_EQ(source.appName, QStringLiteral("Name"));
     EXPECT_EQ(source.primaryLocale, QStringLiteral("de-DE"));
@@ -143,7 +158,8 @@ TEST_F(ASCListingTest, ListingSourceReadsAppInfoAndDecodesLocalizations) {
     refusing.onJSON("GET", "/v1/apps/1", 200, appDocument());
     refusing.onJSON("GET", "/v1/apps/1/appStoreVersions", 200, FakeASCServer::page({}));
     refusing.onJSON("GET", "/v1/apps/1/appInfos", 200, FakeASCServer::page({appInfo("next", "REJECTED")}));
-    refusing.on("GET", "/v1/appInfos/next/appInfoLocalizations", FakeASCServer::error(403, "FORBIDDEN_ERROR"));
+    refusing.on("GET", "/v1/appInfos/next/appInfoLocalizations",
+                FakeASCServer::error(403, "FORBIDDEN_ERROR"));
     client->setBaseURL(refusing.baseURL());
     try {
         client->listingSource("1", "Name");
@@ -160,16 +176,28 @@ TEST_F(ASCListingTest, AppInfoChoice) {
         QJsonArray infos;
         Choice expected;
     } cases[] = {
-        {"editable after live", {appInfo("a", "READY_FOR_SALE"), appInfo("b", "PREPARE_FOR_SUBMISSION")}, std::pair{QStringLiteral("b"), true}},
-        {"neither: the first", {appInfo("a", "WAITING_FOR_REVIEW"), appInfo("b", "IN_REVIEW")}, std::pair{QStringLiteral("a"), false}},
-        {"live over the first", {appInfo("a", "IN_REVIEW"), appInfo("b", "READY_FOR_DISTRIBUTION")}, std::pair{QStringLiteral("b"), false}},
-        {"appStoreState counts", {resource("a", {{"appStoreState", "REJECTED"}})}, std::pair{QStringLiteral("a"), true}},
-        {"editable without a string id is passed over", {QJsonObject{{"id", 3}, {"attributes", QJsonObject{{"state", "REJECTED"}}}}, appInfo("b", "READY_FOR_SALE")}, std::pair{QStringLiteral("b"), false}},
+        {"editable after live",
+         {appInfo("a", "READY_FOR_SALE"), appInfo("b", "PREPARE_FOR_SUBMISSION")},
+         std::pair{QStringLiteral("b"), true}},
+        {"neither: the first",
+         {appInfo("a", "WAITING_FOR_REVIEW"), appInfo("b", "IN_REVIEW")},
+         std::pair{QStringLiteral("a"), false}},
+        {"live over the first",
+         {appInfo("a", "IN_REVIEW"), appInfo("b", "READY_FOR_DISTRIBUTION")},
+         std::pair{QStringLiteral("b"), false}},
+        {"appStoreState counts",
+         {resource("a", {{"appStoreState", "REJECTED"}})},
+         std::pair{QStringLiteral("a"), true}},
+        {"editable without a string id is passed over",
+         {QJsonObject{{"id", 3}, {"attributes", QJsonObject{{"state", "REJECTED"}}}},
+          appInfo("b", "READY_FOR_SALE")},
+         std::pair{QStringLiteral("b"), false}},
         {"empty", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto chosen = ListingFixParser::editableAppInfo(FakeASCServer::page(c.infos));
-        EXPECT_EQ(chosen ? Choice(std::pair{chosen->id, chosen->editable}) : std::nullopt, c.expected) << c.name;
+        EXPECT_EQ(chosen ? Choice(std::pair{chosen->id, chosen->editable}) : std::nullopt, c.expected)
+            << c.name;
     }
 }
 
@@ -203,13 +231,15 @@ TEST_F(ASCListingTest, ListingChangesGoOutOnePatchPerResource) {
               FakeASCServer::json(409, QJsonObject{{"errors", entries}}));
     const QMap<QString, QString> failures = client->applyListingChanges(changes);
 
-    EXPECT_EQ(paths(server), (QStringList{"PATCH /v1/appStoreVersionLocalizations/B", "PATCH /v1/appInfoLocalizations/A",
-                                          "PATCH /v1/appStoreVersionLocalizations/C/../x"}));
+    EXPECT_EQ(paths(server),
+              (QStringList{"PATCH /v1/appStoreVersionLocalizations/B", "PATCH /v1/appInfoLocalizations/A",
+                           "PATCH /v1/appStoreVersionLocalizations/C/../x"}));
     EXPECT_EQ(server.requests()[2].target, "/v1/appStoreVersionLocalizations/C%2F..%2Fx");
     const QJsonObject first = server.requests()[0].json()["data"].toObject();
-    EXPECT_EQ(first, (QJsonObject{{"type", "appStoreVersionLocalizations"},
-                                  {"id", "B"},
-                                  {"attributes", QJsonObject{{"keywords", "c,d"}, {"description", "Text"}}}}));
+    EXPECT_EQ(first,
+              (QJsonObject{{"type", "appStoreVersionLocalizations"},
+                           {"id", "B"},
+                           {"attributes", QJsonObject{{"keywords", "c,d"}, {"description", "Text"}}}}));
     EXPECT_EQ(server.requests()[1].json()["data"].toObject()["type"], QStringLiteral("appInfoLocalizations"));
     EXPECT_EQ(failures, (QMap<QString, QString>{
                             {"name||de-de", ASCErrorText::keyRoleMessage(ASCKeyAccess::listing)},
@@ -218,7 +248,8 @@ TEST_F(ASCListingTest, ListingChangesGoOutOnePatchPerResource) {
 
     const auto patches = ListingFixParser::patches(changes);
     ASSERT_EQ(patches.size(), 3);
-    EXPECT_EQ(patches[0].changeIDs, (QStringList{"keywords|IOS|de-de", "description|IOS|de-de", "keywords|IOS|de-de"}));
+    EXPECT_EQ(patches[0].changeIDs,
+              (QStringList{"keywords|IOS|de-de", "description|IOS|de-de", "keywords|IOS|de-de"}));
     EXPECT_EQ(patches[2].endpoint, QStringLiteral("/v1/appStoreVersionLocalizations/C%2F..%2Fx"));
 }
 
@@ -247,19 +278,45 @@ TEST_F(ASCListingTest, AddLanguageCreatesWhatIsMissing) {
         bool noAppName;
         int reads;
     } cases[] = {
-        {"present in both, other case", {appInfo("a", "PREPARE_FOR_SUBMISSION")}, {localization("n", "DE-de")}, {localization("t", "de-de")}, {}, false, 3},
-        {"missing for the version", {appInfo("a", "READY_FOR_SALE")}, {localization("n", "de-DE")}, {}, {"/v1/appStoreVersionLocalizations"}, false, 3},
-        {"missing for the app info", {appInfo("a", "PREPARE_FOR_SUBMISSION")}, {}, {localization("t", "de-DE")}, {"/v1/appInfoLocalizations"}, false, 3},
+        {"present in both, other case",
+         {appInfo("a", "PREPARE_FOR_SUBMISSION")},
+         {localization("n", "DE-de")},
+         {localization("t", "de-de")},
+         {},
+         false,
+         3},
+        {"missing for the version",
+         {appInfo("a", "READY_FOR_SALE")},
+         {localization("n", "de-DE")},
+         {},
+         {"/v1/appStoreVersionLocalizations"},
+         false,
+         3},
+        {"missing for the app info",
+         {appInfo("a", "PREPARE_FOR_SUBMISSION")},
+         {},
+         {localization("t", "de-DE")},
+         {"/v1/appInfoLocalizations"},
+         false,
+         3},
         {"missing everywhere, app info live", {appInfo("a", "READY_FOR_SALE")}, {}, {}, {}, true, 2},
         {"no app info", {}, {}, {}, {}, true, 1},
-        {"malformed entry counts as absent", {appInfo("a", "REJECTED")}, {QJsonObject{{"attributes", QJsonObject{{"locale", "de-DE"}}}}}, {}, {"/v1/appInfoLocalizations", "/v1/appStoreVersionLocalizations"}, false, 3},
+        {"malformed entry counts as absent",
+         {appInfo("a", "REJECTED")},
+         {QJsonObject{{"attributes", QJsonObject{{"locale", "de-DE"}}}}},
+         {},
+         {"/v1/appInfoLocalizations", "/v1/appStoreVersionLocalizations"},
+         false,
+         3},
     };
     for (const Case& c : cases) {
         FakeASCServer local;
         local.onJSON("GET", "/v1/apps/1/appInfos", 200, FakeASCServer::page(c.infos));
         local.onJSON("GET", "/v1/appInfos/a/appInfoLocalizations", 200, FakeASCServer::page(c.names));
-        local.onJSON("GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200, FakeASCServer::page(c.texts));
-        local.on("POST", "/v1/appInfoLocalizations", FakeASCServer::json(201, QJsonObject{{"data", QJsonObject{}}}));
+        local.onJSON("GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200,
+                     FakeASCServer::page(c.texts));
+        local.on("POST", "/v1/appInfoLocalizations",
+                 FakeASCServer::json(201, QJsonObject{{"data", QJsonObject{}}}));
         local.on("POST", "/v1/appStoreVersionLocalizations", FakeASCServer::empty(204));
         client->setBaseURL(local.baseURL());
         try {
@@ -269,7 +326,8 @@ TEST_F(ASCListingTest, AddLanguageCreatesWhatIsMissing) {
             EXPECT_TRUE(c.noAppName) << c.name;
             EXPECT_EQ(e, NewLanguageError::noAppName());
         }
-        EXPECT_EQ(paths(local).filter("POST "), QStringList(c.posts).replaceInStrings(QRegularExpression("^"), "POST "))
+        EXPECT_EQ(paths(local).filter("POST "),
+                  QStringList(c.posts).replaceInStrings(QRegularExpression("^"), "POST "))
             << c.name;
         EXPECT_EQ(paths(local).filter("GET ").size(), c.reads) << c.name;
         for (const auto& post : local.requests()) {
@@ -288,7 +346,8 @@ TEST_F(ASCListingTest, AddLanguageCreatesWhatIsMissing) {
 }
 
 TEST_F(ASCListingTest, AddLanguagePostRetriesOnlyAfter429AndKeepsWhatWasCreated) {
-    server.onJSON("GET", "/v1/apps/1/appInfos", 200, FakeASCServer::page({appInfo("a", "PREPARE_FOR_SUBMISSION")}));
+    server.onJSON("GET", "/v1/apps/1/appInfos", 200,
+                  FakeASCServer::page({appInfo("a", "PREPARE_FOR_SUBMISSION")}));
     server.onJSON("GET", "/v1/appInfos/a/appInfoLocalizations", 200, FakeASCServer::page({}));
     server.onJSON("GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200, FakeASCServer::page({}));
     server.on("POST", "/v1/appInfoLocalizations", FakeASCServer::error(429));
@@ -303,7 +362,8 @@ TEST_F(ASCListingTest, AddLanguagePostRetriesOnlyAfter429AndKeepsWhatWasCreated)
     EXPECT_EQ(waits, std::vector<double>{1});
 
     FakeASCServer busy;
-    busy.onJSON("GET", "/v1/apps/1/appInfos", 200, FakeASCServer::page({appInfo("a", "PREPARE_FOR_SUBMISSION")}));
+    busy.onJSON("GET", "/v1/apps/1/appInfos", 200,
+                FakeASCServer::page({appInfo("a", "PREPARE_FOR_SUBMISSION")}));
     busy.onJSON("GET", "/v1/appInfos/a/appInfoLocalizations", 200, FakeASCServer::page({}));
     busy.on("POST", "/v1/appInfoLocalizations", FakeASCServer::error(503));
     client->setBaseURL(busy.baseURL());
@@ -321,14 +381,16 @@ TEST_F(ASCListingTest, ListingSnapshotReadsTheDisplayedVersion) {
                                        version("ios", "2.0", "READY_FOR_SALE", "IOS"),
                                        version("next", "2.1", "PREPARE_FOR_SUBMISSION", "IOS")}));
     server.onJSON("GET", "/v1/apps/1/appInfos", 200,
-                  FakeASCServer::page({appInfo("live", "READY_FOR_SALE"), appInfo("pending", "PREPARE_FOR_SUBMISSION")}));
+                  FakeASCServer::page(
+                      {appInfo("live", "READY_FOR_SALE"), appInfo("pending", "PREPARE_FOR_SUBMISSION")}));
     server.onJSON("GET", "/v1/appInfos/live/appInfoLocalizations", 200,
                   FakeASCServer::page({localization("x", "en-US", {{"name", "Old"}})}));
     server.onJSON("GET", "/v1/appInfos/pending/appInfoLocalizations", 200,
                   FakeASCServer::page({localization("y", "en-US", {{"name", "New"}})}));
-    server.onJSON("GET", "/v1/appStoreVersions/ios/appStoreVersionLocalizations", 200,
-                  FakeASCServer::page({localization("1", "en-US", {{"keywords", "a"}}), localization("2", "de-DE"),
-                                       localization("3", "en-US", {{"keywords", "b"}})}));
+    server.onJSON(
+        "GET", "/v1/appStoreVersions/ios/appStoreVersionLocalizations", 200,
+        FakeASCServer::page({localization("1", "en-US", {{"keywords", "a"}}), localization("2", "de-DE"),
+                             localization("3", "en-US", {{"keywords", "b"}})}));
     const ListingSnapshot snapshot = client->listingSnapshot("1", now);
     EXPECT_EQ(snapshot.primaryLocale, QStringLiteral("en-US"));
     EXPECT_EQ(snapshot.fetchedAt, now);
@@ -355,11 +417,15 @@ TEST_F(ASCListingTest, ListingSnapshotReadsTheDisplayedVersion) {
     for (const Case& c : cases) {
         FakeASCServer local;
         local.onJSON("GET", "/v1/apps/1", 200, appDocument());
-        local.onJSON("GET", "/v1/apps/1/appStoreVersions", 200, FakeASCServer::page({version("ios", "1.0", "PREPARE_FOR_SUBMISSION", "IOS")}));
+        local.onJSON("GET", "/v1/apps/1/appStoreVersions", 200,
+                     FakeASCServer::page({version("ios", "1.0", "PREPARE_FOR_SUBMISSION", "IOS")}));
         local.onJSON("GET", "/v1/apps/1/appInfos", 200, FakeASCServer::page(c.infos));
-        local.onJSON("GET", "/v1/appInfos/pending/appInfoLocalizations", 200, FakeASCServer::page({localization("y", "en-US")}));
-        local.onJSON("GET", "/v1/appInfos/live/appInfoLocalizations", 200, FakeASCServer::page({localization("x", "en-US")}));
-        local.onJSON("GET", "/v1/appStoreVersions/ios/appStoreVersionLocalizations", 200, FakeASCServer::page({}));
+        local.onJSON("GET", "/v1/appInfos/pending/appInfoLocalizations", 200,
+                     FakeASCServer::page({localization("y", "en-US")}));
+        local.onJSON("GET", "/v1/appInfos/live/appInfoLocalizations", 200,
+                     FakeASCServer::page({localization("x", "en-US")}));
+        local.onJSON("GET", "/v1/appStoreVersions/ios/appStoreVersionLocalizations", 200,
+                     FakeASCServer::page({}));
         client->setBaseURL(local.baseURL());
         const ListingSnapshot read = client->listingSnapshot("1", now);
         EXPECT_EQ(read.pendingAppInfo, QList<ListingLocalization>{});
@@ -375,7 +441,8 @@ TEST_F(ASCListingTest, ListingSnapshotReadsTheDisplayedVersion) {
         client->listingSnapshot("1", now);
         ADD_FAILURE();
     } catch (const ASCError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Malformed ASC response: no App Store versions were returned"));
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Malformed ASC response: no App Store versions were returned"));
     }
     EXPECT_EQ(none.requests().size(), 2u);
 }
@@ -389,7 +456,9 @@ TEST_F(ListingServiceTest, RequireAccountAndListingKey) {
     EXPECT_EQ(ListingService::requireAccount(tracked, app()).id, account.id);
     tracked.isDemo = true;
     EXPECT_THROW(
-        try { ListingService::requireAccount(tracked, app()); } catch (const ListingService::ListingError& e) {
+        try {
+            ListingService::requireAccount(tracked, app());
+        } catch (const ListingService::ListingError& e) {
             EXPECT_EQ(e.kind(), ListingService::ListingError::Kind::demoApp);
             throw;
         },
@@ -399,7 +468,8 @@ TEST_F(ListingServiceTest, RequireAccountAndListingKey) {
         ListingService::requireAccount(orphan, app());
         ADD_FAILURE();
     } catch (const ListingService::ListingError& e) {
-        EXPECT_EQ(e.description(), QString::fromUtf8("This app\u2019s App Store Connect account is no longer connected."));
+        EXPECT_EQ(e.description(),
+                  QString::fromUtf8("This app\u2019s App Store Connect account is no longer connected."));
     }
 
     struct Case {

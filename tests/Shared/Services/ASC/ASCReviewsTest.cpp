@@ -15,20 +15,28 @@ using orvtest::FakeASCServer;
 
 namespace {
 
-QJsonObject review(const QString& id, const QJsonValue& rating = 5, const QJsonValue& created = "2024-05-01T10:00:00Z",
+QJsonObject review(const QString& id, const QJsonValue& rating = 5,
+                   const QJsonValue& created = "2024-05-01T10:00:00Z",
                    const QJsonValue& responseID = QJsonValue::Undefined) {
-    QJsonObject attributes{{"rating", rating}, {"createdDate", created}, {"title", "T"}, {"territory", "DEU"}};
+    QJsonObject attributes{
+        {"rating", rating}, {"createdDate", created}, {"title", "T"}, {"territory", "DEU"}};
     QJsonObject made{{"type", "customerReviews"}, {"id", id}, {"attributes", attributes}};
     if (!responseID.isUndefined())
-        made.insert("relationships", QJsonObject{{"response", QJsonObject{{"data", responseID.isNull() ? QJsonValue::Null
-                                                                                                    : QJsonValue(QJsonObject{{"id", responseID}})}}}});
+        made.insert("relationships",
+                    QJsonObject{{"response",
+                                 QJsonObject{{"data", responseID.isNull()
+                                                          ? QJsonValue::Null
+                                                          : QJsonValue(QJsonObject{{"id", responseID}})}}}});
     return made;
 }
 
-QJsonObject response(const QString& id, const QString& body, const QJsonValue& modified = "2024-05-02T10:00:00Z") {
-    return QJsonObject{{"type", "customerReviewResponses"},
-                       {"id", id},
-                       {"attributes", QJsonObject{{"responseBody", body}, {"lastModifiedDate", modified}, {"state", "PUBLISHED"}}}};
+QJsonObject response(const QString& id, const QString& body,
+                     const QJsonValue& modified = "2024-05-02T10:00:00Z") {
+    return QJsonObject{
+        {"type", "customerReviewResponses"},
+        {"id", id},
+        {"attributes",
+         QJsonObject{{"responseBody", body}, {"lastModifiedDate", modified}, {"state", "PUBLISHED"}}}};
 }
 
 QStringList ids(const QList<CustomerReview>& reviews) {
@@ -46,13 +54,17 @@ using ASCReviewsTest = orvtest::ASCClientFixture;
 TEST(ASCReviewDocument, ReviewsThatCannotBeReadAreLeftOut) {
     QJsonObject noAttributes{{"id", "na"}};
     const QJsonObject page{
-        {"data", QJsonArray{review("ok", 4.7, "2024-05-01T10:00:00+02:00", "r1"), review("r0", 0), review("r6", 6),
-                            review("neg", -1), review("str", "5"), review("nodate", 5, QJsonValue::Undefined),
-                            review("baddate", 5, "yesterday"), noAttributes, QJsonObject{{"attributes", QJsonObject{}}},
-                            review("unknown", 1, "2024-05-01T10:00:00Z", "zz"), review("nullrel", 2, "2024-05-01T10:00:00Z", QJsonValue::Null)}},
-        {"included", QJsonArray{response("r1", "first"), response("r1", "later", "not a date"),
-                                QJsonObject{{"type", "customerReviews"}, {"id", "r1"}},
-                                QJsonObject{{"type", "customerReviewResponses"}, {"id", "r2"}, {"attributes", QJsonObject{}}}}}};
+        {"data", QJsonArray{review("ok", 4.7, "2024-05-01T10:00:00+02:00", "r1"), review("r0", 0),
+                            review("r6", 6), review("neg", -1), review("str", "5"),
+                            review("nodate", 5, QJsonValue::Undefined), review("baddate", 5, "yesterday"),
+                            noAttributes, QJsonObject{{"attributes", QJsonObject{}}},
+                            review("unknown", 1, "2024-05-01T10:00:00Z", "zz"),
+                            review("nullrel", 2, "2024-05-01T10:00:00Z", QJsonValue::Null)}},
+        {"included",
+         QJsonArray{
+             response("r1", "first"), response("r1", "later", "not a date"),
+             QJsonObject{{"type", "customerReviews"}, {"id", "r1"}},
+             QJsonObject{{"type", "customerReviewResponses"}, {"id", "r2"}, {"attributes", QJsonObject{}}}}}};
     const QList<CustomerReview> reviews = ASCDocument::reviewPage(page);
     EXPECT_EQ(ids(reviews), (QStringList{"ok", "unknown", "nullrel"}));
     EXPECT_EQ(reviews[0].rating, 4);
@@ -85,9 +97,10 @@ TEST_F(ASCReviewsTest, PagesAreReadUntilAStopIDIsMet) {
     EXPECT_EQ(stopping.requests().size(), 1u);
 
     FakeASCServer versions;
-    versions.onJSON("GET", "/v1/appStoreVersions/v/customerReviews", 200,
-                    FakeASCServer::page({QJsonObject{{"id", 3}}, QJsonObject{{"id", "x"}}, QJsonObject{{"id", "y"}}},
-                                        versions.nextLink("/next")));
+    versions.onJSON(
+        "GET", "/v1/appStoreVersions/v/customerReviews", 200,
+        FakeASCServer::page({QJsonObject{{"id", 3}}, QJsonObject{{"id", "x"}}, QJsonObject{{"id", "y"}}},
+                            versions.nextLink("/next")));
     client->setBaseURL(versions.baseURL());
     EXPECT_EQ(client->customerReviewDates("v", {"y"}), (QStringList{"x", "y"}));
     EXPECT_EQ(versions.requests()[0].query("fields[customerReviews]"), "createdDate");
@@ -95,21 +108,50 @@ TEST_F(ASCReviewsTest, PagesAreReadUntilAStopIDIsMet) {
 
 TEST_F(ASCReviewsTest, MalformedPagesFailWithThePath) {
     using Answers = std::vector<FakeASCServer::Answer>;
-    const auto paged = [](const QString& next) { return FakeASCServer::json(200, FakeASCServer::page({review("a")}, next)); };
+    const auto paged = [](const QString& next) {
+        return FakeASCServer::json(200, FakeASCServer::page({review("a")}, next));
+    };
     struct Case {
         const char* name;
         std::function<Answers(FakeASCServer&)> answers;
         QString expected;
     } cases[] = {
-        {"first without data", [](FakeASCServer&) { return Answers{FakeASCServer::json(200, QJsonObject{{"links", QJsonObject{}}})}; }, ": missing data"},
-        {"data an object", [](FakeASCServer&) { return Answers{FakeASCServer::json(200, QJsonObject{{"data", QJsonObject{}}})}; }, ": missing data"},
-        {"later without data", [&](FakeASCServer& s) { return Answers{paged(s.nextLink("/v1/apps/9/customerReviews?c=2")), FakeASCServer::json(200, QJsonObject{})}; }, ": missing data"},
-        {"another origin", [&](FakeASCServer&) { return Answers{paged("https://elsewhere.example.test/v1/apps/9/customerReviews?c=2")}; }, ": invalid next page"},
-        {"plain http on another port", [&](FakeASCServer&) { return Answers{paged("http://127.0.0.1:1/v1/apps/9/customerReviews?c=2")}; }, ": invalid next page"},
-        {"unparsable next", [&](FakeASCServer&) { return Answers{paged("http://[::1")}; }, ": invalid next page"},
-        {"repeated next", [&](FakeASCServer& s) { return Answers{paged(s.nextLink("/v1/apps/9/customerReviews?c=2"))}; }, ": invalid next page"},
-        {"later page empty", [&](FakeASCServer& s) { return Answers{paged(s.nextLink("/v1/apps/9/customerReviews?c=2")), FakeASCServer::empty(200)}; }, ": empty page"},
-        {"first page empty", [](FakeASCServer&) { return Answers{FakeASCServer::empty(200)}; }, ": empty body"},
+        {"first without data",
+         [](FakeASCServer&) {
+             return Answers{FakeASCServer::json(200, QJsonObject{{"links", QJsonObject{}}})};
+         },
+         ": missing data"},
+        {"data an object",
+         [](FakeASCServer&) {
+             return Answers{FakeASCServer::json(200, QJsonObject{{"data", QJsonObject{}}})};
+         },
+         ": missing data"},
+        {"later without data",
+         [&](FakeASCServer& s) {
+             return Answers{paged(s.nextLink("/v1/apps/9/customerReviews?c=2")),
+                            FakeASCServer::json(200, QJsonObject{})};
+         },
+         ": missing data"},
+        {"another origin",
+         [&](FakeASCServer&) {
+             return Answers{paged("https://elsewhere.example.test/v1/apps/9/customerReviews?c=2")};
+         },
+         ": invalid next page"},
+        {"plain http on another port",
+         [&](FakeASCServer&) { return Answers{paged("http://127.0.0.1:1/v1/apps/9/customerReviews?c=2")}; },
+         ": invalid next page"},
+        {"unparsable next", [&](FakeASCServer&) { return Answers{paged("http://[::1")}; },
+         ": invalid next page"},
+        {"repeated next",
+         [&](FakeASCServer& s) { return Answers{paged(s.nextLink("/v1/apps/9/customerReviews?c=2"))}; },
+         ": invalid next page"},
+        {"later page empty",
+         [&](FakeASCServer& s) {
+             return Answers{paged(s.nextLink("/v1/apps/9/customerReviews?c=2")), FakeASCServer::empty(200)};
+         },
+         ": empty page"},
+        {"first page empty", [](FakeASCServer&) { return Answers{FakeASCServer::empty(200)}; },
+         ": empty body"},
     };
     for (const Case& c : cases) {
         FakeASCServer local;
@@ -134,14 +176,16 @@ TEST_F(ASCReviewsTest, PageRequestsRetryAndTagWithThePath) {
         client->customerReviews("9", {});
         ADD_FAILURE();
     } catch (const qsw::DomainError& e) {
-        EXPECT_EQ(e.userInfo().value(ASCServerInterface::endpointKey).toString(), QString::fromStdString(reviewsPath));
+        EXPECT_EQ(e.userInfo().value(ASCServerInterface::endpointKey).toString(),
+                  QString::fromStdString(reviewsPath));
     }
     EXPECT_EQ(waits, (std::vector<double>{1, 1}));
 }
 
 TEST(ASCErrorTextDetails, EveryErrorEntryOnOneLine) {
     const auto failure = [](const QJsonValue& errors) {
-        QVariantMap info{{QString::fromLatin1(qsw::QSWServerInterfaceError::responseKey), QJsonObject{{"errors", errors}}.toVariantMap()}};
+        QVariantMap info{{QString::fromLatin1(qsw::QSWServerInterfaceError::responseKey),
+                          QJsonObject{{"errors", errors}}.toVariantMap()}};
         return qsw::DomainError(QStringLiteral("QSWServerInterfacHTTPErrorDomain"), 409, info);
     };
     struct Case {
@@ -149,9 +193,11 @@ TEST(ASCErrorTextDetails, EveryErrorEntryOnOneLine) {
         QJsonValue errors;
         std::optional<QString> expected;
     } cases[] = {
-        {"title and detail, then detail only", QJsonArray{QJsonObject{{"title", "T1"}, {"detail", "D1"}}, QJsonObject{{"detail", "D2"}}},
+        {"title and detail, then detail only",
+         QJsonArray{QJsonObject{{"title", "T1"}, {"detail", "D1"}}, QJsonObject{{"detail", "D2"}}},
          QString::fromUtf8("T1 \u2014 D1; D2")},
-        {"empty texts and codes give nothing", QJsonArray{QJsonObject{{"title", ""}, {"code", "X"}}, "text", QJsonObject{{"title", "T"}}},
+        {"empty texts and codes give nothing",
+         QJsonArray{QJsonObject{{"title", ""}, {"code", "X"}}, "text", QJsonObject{{"title", "T"}}},
          QStringLiteral("T")},
         {"no entries", QJsonArray{}, std::nullopt},
         {"not an array", QJsonObject{{"title", "T"}}, std::nullopt},

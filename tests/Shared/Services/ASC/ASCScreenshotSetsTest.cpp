@@ -58,12 +58,13 @@ TEST(ASCScreenshotDocument, SetsAreJoinedToIncludedScreenshotsAndSorted) {
     EXPECT_TRUE(ids(ASCDocument::screenshotSets(answer, true)).contains("empty"));
     EXPECT_TRUE(ASCDocument::screenshotSets(QJsonObject{}, true).isEmpty());
 
-    const auto detailed = ASCDocument::screenshot(shot(
-        "s", {{"imageAsset", QJsonObject{{"width", 1242}, {"height", 26.5}, {"templateUrl", "https://x/{w}x{h}.{f}"}}},
-              {"assetDeliveryState",
-               QJsonObject{{"state", "FAILED"},
-                           {"errors", QJsonArray{QJsonObject{{"code", "C1"}, {"description", "Too big"}},
-                                                 QJsonObject{{"code", "C2"}}}}}}}));
+    const auto detailed = ASCDocument::screenshot(
+        shot("s", {{"imageAsset",
+                    QJsonObject{{"width", 1242}, {"height", 26.5}, {"templateUrl", "https://x/{w}x{h}.{f}"}}},
+                   {"assetDeliveryState",
+                    QJsonObject{{"state", "FAILED"},
+                                {"errors", QJsonArray{QJsonObject{{"code", "C1"}, {"description", "Too big"}},
+                                                      QJsonObject{{"code", "C2"}}}}}}}));
     ASSERT_TRUE(detailed);
     EXPECT_EQ(detailed->width, 1242);
     EXPECT_EQ(detailed->height, std::nullopt);
@@ -71,10 +72,11 @@ TEST(ASCScreenshotDocument, SetsAreJoinedToIncludedScreenshotsAndSorted) {
 }
 
 TEST_F(ASCScreenshotSetsTest, VersionScreenshotsReadsTheChosenLocalizations) {
-    server.onJSON("GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200,
-                  FakeASCServer::page({QJsonObject{{"id", "L1"}, {"attributes", QJsonObject{{"locale", "en-US"}}}},
-                                       QJsonObject{{"id", "L2"}, {"attributes", QJsonObject{{"locale", "de-DE"}}}},
-                                       QJsonObject{{"id", "L3"}, {"attributes", QJsonObject{{"locale", "de-DE"}}}}}));
+    server.onJSON(
+        "GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200,
+        FakeASCServer::page({QJsonObject{{"id", "L1"}, {"attributes", QJsonObject{{"locale", "en-US"}}}},
+                             QJsonObject{{"id", "L2"}, {"attributes", QJsonObject{{"locale", "de-DE"}}}},
+                             QJsonObject{{"id", "L3"}, {"attributes", QJsonObject{{"locale", "de-DE"}}}}}));
     server.onJSON("GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets", 200,
                   setsAnswer({set("s1", "APP_IPHONE_67", {"a"})}, {shot("a")}));
     server.onJSON("GET", "/v1/appStoreVersionLocalizations/L3/appScreenshotSets", 200,
@@ -107,12 +109,14 @@ TEST_F(ASCScreenshotSetsTest, AtMostFourSetReadsAreInFlight) {
     const std::shared_future<void> gate = release.get_future().share();
     for (int i = 0; i < 9; ++i) {
         const QString id = QStringLiteral("L%1").arg(i);
-        localizations.append(QJsonObject{{"id", id}, {"attributes", QJsonObject{{"locale", QStringLiteral("l%1").arg(i)}}}});
+        localizations.append(
+            QJsonObject{{"id", id}, {"attributes", QJsonObject{{"locale", QStringLiteral("l%1").arg(i)}}}});
         FakeASCServer::Answer held = FakeASCServer::json(200, setsAnswer({}, {}));
         held.gate = gate;
         server.on("GET", "/v1/appStoreVersionLocalizations/" + id.toStdString() + "/appScreenshotSets", held);
     }
-    server.onJSON("GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200, FakeASCServer::page(localizations));
+    server.onJSON("GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200,
+                  FakeASCServer::page(localizations));
     auto reading = std::async(std::launch::async, [&] { return client->versionScreenshots("v"); });
     EXPECT_TRUE(server.waitForInFlight(4));
     release.set_value();
@@ -121,8 +125,9 @@ TEST_F(ASCScreenshotSetsTest, AtMostFourSetReadsAreInFlight) {
 }
 
 TEST_F(ASCScreenshotSetsTest, AFailedSetReadFailsTheVersionRead) {
-    server.onJSON("GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200,
-                  FakeASCServer::page({QJsonObject{{"id", "L1"}, {"attributes", QJsonObject{{"locale", "en-US"}}}}}));
+    server.onJSON(
+        "GET", "/v1/appStoreVersions/v/appStoreVersionLocalizations", 200,
+        FakeASCServer::page({QJsonObject{{"id", "L1"}, {"attributes", QJsonObject{{"locale", "en-US"}}}}}));
     server.on("GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets", FakeASCServer::error(403));
     try {
         client->versionScreenshots("v");
@@ -135,14 +140,19 @@ TEST_F(ASCScreenshotSetsTest, AFailedSetReadFailsTheVersionRead) {
 TEST_F(ASCScreenshotSetsTest, CreateSet) {
     server.onJSON("POST", "/v1/appScreenshotSets", 201, QJsonObject{{"data", QJsonObject{{"id", "new"}}}});
     EXPECT_EQ(client->createScreenshotSet("L/1", "APP_IPAD_PRO_3GEN_129"), QStringLiteral("new"));
-    EXPECT_EQ(server.requests()[0].json(),
-              (QJsonObject{{"data", QJsonObject{{"type", "appScreenshotSets"},
-                                                {"attributes", QJsonObject{{"screenshotDisplayType", "APP_IPAD_PRO_3GEN_129"}}},
-                                                {"relationships",
-                                                 QJsonObject{{"appStoreVersionLocalization",
-                                                              QJsonObject{{"data", QJsonObject{{"type", "appStoreVersionLocalizations"},
-                                                                                               {"id", "L/1"}}}}}}}}}}));
-    for (const QJsonObject& answer : {QJsonObject{{"data", QJsonArray{}}}, QJsonObject{{"data", QJsonObject{{"id", 7}}}}}) {
+    EXPECT_EQ(
+        server.requests()[0].json(),
+        (QJsonObject{
+            {"data",
+             QJsonObject{
+                 {"type", "appScreenshotSets"},
+                 {"attributes", QJsonObject{{"screenshotDisplayType", "APP_IPAD_PRO_3GEN_129"}}},
+                 {"relationships",
+                  QJsonObject{{"appStoreVersionLocalization",
+                               QJsonObject{{"data", QJsonObject{{"type", "appStoreVersionLocalizations"},
+                                                                {"id", "L/1"}}}}}}}}}}));
+    for (const QJsonObject& answer :
+         {QJsonObject{{"data", QJsonArray{}}}, QJsonObject{{"data", QJsonObject{{"id", 7}}}}}) {
         FakeASCServer local;
         local.onJSON("POST", "/v1/appScreenshotSets", 201, answer);
         client->setBaseURL(local.baseURL());
@@ -169,7 +179,8 @@ TEST_F(ASCScreenshotSetsTest, CreateSet) {
 }
 
 TEST_F(ASCScreenshotSetsTest, ReorderAndDeleteFollowTheRequestRule) {
-    for (int i = 0; i < 4; ++i) server.on("PATCH", "/v1/appScreenshotSets/S/relationships/appScreenshots", FakeASCServer::error(503));
+    for (int i = 0; i < 4; ++i)
+        server.on("PATCH", "/v1/appScreenshotSets/S/relationships/appScreenshots", FakeASCServer::error(503));
     server.on("PATCH", "/v1/appScreenshotSets/S/relationships/appScreenshots", FakeASCServer::empty(204));
     client->reorderScreenshots("S", {"b", "a"});
     EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 8}));
