@@ -57,11 +57,11 @@ FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::strin
 }
 
 FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
-    return Answer{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false};
+    return Answer{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::empty(int status) {
-    return Answer{status, {}, "application/json", {}, false};
+    return Answer{status, {}, "application/json", {}, false, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, const QString& title,
@@ -74,7 +74,7 @@ FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, cons
 }
 
 FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body, const std::string& contentType) {
-    return Answer{status, body, contentType, {}, false};
+    return Answer{status, body, contentType, {}, false, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::dropped() {
@@ -88,6 +88,16 @@ QJsonObject FakeASCServer::page(const QJsonArray& data, const QString& next) {
     if (!next.isEmpty())
         document.insert(QStringLiteral("links"), QJsonObject{{QStringLiteral("next"), next}});
     return document;
+}
+
+bool FakeASCServer::waitForInFlight(int count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_inFlightChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_inFlight >= count; });
+}
+
+int FakeASCServer::maxInFlight() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_maxInFlight;
 }
 
 std::vector<FakeASCServer::Request> FakeASCServer::requests() const {
@@ -113,6 +123,13 @@ void FakeASCServer::handle(const httplib::Request& request, httplib::Response& r
             answer = it->second.front();
             if (it->second.size() > 1) it->second.erase(it->second.begin());
         }
+        m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
+    }
+    m_inFlightChanged.notify_all();
+    if (answer.gate.valid()) answer.gate.wait();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_inFlight;
     }
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);

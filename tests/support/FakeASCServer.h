@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
+#include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +33,9 @@ public:
         std::map<std::string, std::string> headers;
         // Announces a body and closes the connection before sending it.
         bool dropConnection = false;
+        // When valid, the answer is held back until the future is ready (requests in flight stay
+        // counted meanwhile).
+        std::shared_future<void> gate;
     };
     struct Request {
         std::string method;
@@ -65,6 +70,11 @@ public:
     // {"data":[...], "links":{"next": next}} (no "links" when next is empty).
     static QJsonObject page(const QJsonArray& data, const QString& next = {});
 
+    // Blocks until `count` requests are being answered at once (true), or `timeoutMs` passed.
+    bool waitForInFlight(int count, int timeoutMs = 10000) const;
+    // The most requests ever answered at once.
+    int maxInFlight() const;
+
     std::vector<Request> requests() const;
     std::vector<Request> requests(const std::string& method, const std::string& path) const;
 
@@ -75,6 +85,9 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, std::string>, std::vector<Answer>> m_script;  // guarded by m_mutex
     std::vector<Request> m_log;                                                  // guarded by m_mutex
+    int m_inFlight = 0;                                                          // guarded by m_mutex
+    int m_maxInFlight = 0;                                                       // guarded by m_mutex
+    mutable std::condition_variable m_inFlightChanged;
 };
 
 }  // namespace orvtest

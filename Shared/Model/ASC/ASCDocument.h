@@ -5,10 +5,13 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <optional>
 
+#include "Model/Listing/ListingLocalization.h"
 #include "Model/Listing/ListingScreenshot.h"
+#include "Model/Listing/ListingScreenshotSet.h"
 #include "Model/Listing/ListingVersion.h"
 #include "Model/Reviews/CustomerReview.h"
 
@@ -40,8 +43,38 @@ public:
     static bool isLiveResource(const QJsonObject& resource);
     // The first live app info of the document, else the first one; its id when it is a string.
     static std::optional<QString> liveAppInfoID(const QJsonObject& document);
+    // The app info being prepared beside a live one: none while no entry is live; else the first
+    // entry in an editable state (its id when a string; the search stops there).
+    static std::optional<QString> pendingAppInfoID(const QJsonObject& document);
+    // "state", else "appStoreState", of an app info (or version) resource.
+    static std::optional<QString> resourceState(const QJsonObject& resource);
     // data.attributes.primaryLocale of an app read.
     static std::optional<QString> primaryLocale(const QJsonObject& document);
+
+    // Localisation documents as the agent stores them: entries need an "attributes" object with a
+    // string "locale" (the id is not looked at); one entry per locale, a later one replacing an
+    // earlier one; ascending by locale (ordinal). App-info entries give name and subtitle, version
+    // entries the four version texts.
+    static QList<ListingLocalization> appInfoLocalizations(const QJsonObject& document);
+    static QList<ListingLocalization> versionLocalizations(const QJsonObject& document);
+
+    // One screenshot set: needs a string id, an attributes object and a string
+    // screenshotDisplayType; its screenshots are those its relationships.appScreenshots.data names
+    // that `screenshots` holds, in that order. An empty set is kept only with `keepEmpty`.
+    static std::optional<ListingScreenshotSet> screenshotSet(const QJsonObject& resource,
+                                                             const QMap<QString, ListingScreenshot>& screenshots,
+                                                             bool keepEmpty);
+    // The sets of a screenshot-sets answer with their included "appScreenshots" (a later copy of a
+    // screenshot replacing an earlier one), stable-sorted by display order, then display type.
+    static QList<ListingScreenshotSet> screenshotSets(const QJsonObject& document, bool keepEmpty);
+
+    // One customer review of a review page: needs a string id, an attributes object, a numeric
+    // rating whose integer part is 1 to 5 and a createdDate; its response is looked up by the id
+    // its "response" relationship names. versionID, versionString and platform stay absent.
+    static std::optional<CustomerReview> review(const QJsonObject& resource,
+                                                const QMap<QString, CustomerReview::Response>& responses);
+    // The reviews of one page in "data" order, joined to the page's included responses.
+    static QList<CustomerReview> reviewPage(const QJsonObject& document);
 
     // One "customerReviewResponses" resource; nothing when the type differs or id, attributes or
     // responseBody is missing.

@@ -133,6 +133,23 @@ int ListingVersion::compareVersionStrings(const QString& a, const QString& b) {
     return 0;
 }
 
+bool ListingVersion::isInitialVersionString(const QString& text) {
+    QString rest = text.trimmed();
+    if (rest.startsWith(QLatin1Char('v'), Qt::CaseInsensitive)) rest.remove(0, 1);
+    const QStringList pieces = rest.split(QLatin1Char('.'));
+    if (pieces.size() < 2 || pieces.size() > 3) return false;
+    QList<qulonglong> numbers;
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty()) return false;
+        for (QChar c : piece)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        bool ok = false;
+        numbers.append(piece.toULongLong(&ok));
+        if (!ok) return false;
+    }
+    return numbers[0] == 1 && numbers[1] == 0 && (numbers.size() == 2 || numbers[2] == 0);
+}
+
 QStringList ListingVersion::versionComponents(const QString& text) {
     QStringList parts = nonEmptyParts(normalizedVersionString(text).toLower());
     for (QString& part : parts)

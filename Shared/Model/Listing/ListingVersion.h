@@ -53,6 +53,9 @@ struct ListingVersion {
     // Equal lists name the same version: lower case, integers without leading zeros or "+",
     // trailing ".0" parts dropped (v1.0.0 and 1 are the same).
     static QStringList versionComponents(const QString& text);
+    // Whether the text names the first release: 1.0 or 1.0.0 (each part digits only, any leading
+    // zeros), after trimming and dropping one leading "v"/"V".
+    static bool isInitialVersionString(const QString& text);
 
     // The one ordering of versions: by version number (absent = empty text), then creation date
     // (absent = most distant past), then identifier as text. Lists said to be newest first are

@@ -19,7 +19,10 @@
 // calls may run at once; the token state is guarded by m_tokenMutex. The clock and the waits are
 // injected so tests never sleep. The owner keeps the client while calls run on it.
 #include <QJsonObject>
+#include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -34,8 +37,12 @@
 #include "Model/ASC/SalesReportDownload.h"
 #include "Model/ASC/ScreenshotReservation.h"
 #include "Model/Accounts/Account.h"
+#include "Model/Listing/ListingFix.h"
 #include "Model/Listing/ListingScreenshot.h"
+#include "Model/Listing/ListingScreenshotSet.h"
+#include "Model/Listing/ListingSnapshot.h"
 #include "Model/Listing/ListingVersion.h"
+#include "Model/Listing/VersionScreenshots.h"
 #include "Model/Reviews/CustomerReview.h"
 #include "Model/Sales/SalesReportKind.h"
 #include "Services/ASC/BaseServerInterface.h"
@@ -119,16 +126,76 @@ public:
     std::optional<QString> createVersion(const QString& appID, const QString& platform, const QString& versionString,
                                          const qsw::CancelToken& cancel = {});
 
+    // ---- the listing (editor reads and writes) ----
+    // What the listing editor edits: the app info chosen for editing and, per platform, one version
+    // (the `versionID` one when found, else the newest editable one, else the newest live one).
+    // Platforms visited: those with a live version (all when none is live), plus `platform`.
+    // Requests one after another; the first failure ends the read.
+    ListingFix::Source listingSource(const QString& appID, const QString& appName,
+                                     const std::optional<QString>& platform = std::nullopt,
+                                     const std::optional<QString>& versionID = std::nullopt,
+                                     const qsw::CancelToken& cancel = {});
+    // One PATCH per localisation resource, in order of first appearance; a failed one does not stop
+    // the others. The result maps the id of every change whose request failed to the text to show:
+    // the listing key-role message for a refused key, else every error entry's text, else the
+    // error's description. Never throws.
+    QMap<QString, QString> applyListingChanges(const QList<ListingFix::Change>& changes,
+                                               const qsw::CancelToken& cancel = {});
+    // Creates the app-info localisation (when the chosen app info is editable) and the version
+    // localisation of `locale` that do not exist yet (locales compare without regard to case).
+    // Throws NewLanguageError::noAppName when no app info can take the name, or the first failure.
+    void addLanguage(const QString& appID, const QString& versionID, const QString& locale, const QString& name,
+                     const qsw::CancelToken& cancel = {});
+
+    // ---- the agent's listing snapshot ----
+    // Everything a stored snapshot holds, read at `now`: every version, the displayed version's
+    // texts, the live and the pending app info's texts. An app without versions fails with
+    // "Malformed ASC response: no App Store versions were returned" before any further request.
+    ListingSnapshot listingSnapshot(const QString& appID, const QDateTime& now, const qsw::CancelToken& cancel = {});
+    // The first page (50) of an app info's localisations with locale, name and subtitle.
+    QJsonObject appInfoLocalizations(const QString& appInfoID, const qsw::CancelToken& cancel = {});
+
     // ---- customer review responses ----
     CustomerReview::Response createReviewResponse(const QString& reviewID, const QString& body,
                                                   const qsw::CancelToken& cancel = {});
     void deleteReviewResponse(const QString& id, const qsw::CancelToken& cancel = {});
+
+    // ---- customer reviews ----
+    // Newest first, each with its developer response. Reading stops after the first page holding an
+    // id of `stopAt` (that whole page included); an empty set reads every page.
+    QList<CustomerReview> customerReviews(const QString& appID, const QSet<QString>& stopAt,
+                                          const qsw::CancelToken& cancel = {});
+    // The ids of the reviews written for one version, newest first, with the same stop rule.
+    QStringList customerReviewDates(const QString& versionID, const QSet<QString>& stopAt,
+                                    const qsw::CancelToken& cancel = {});
+    // Hands every page document to `body` until it answers false or the last page is read. A page
+    // without a "data" array of objects fails with path + ": missing data"; a next link off the base
+    // URL's origin, unparsable or followed before, with path + ": invalid next page"; a later page
+    // without a body, with path + ": empty page".
+    void forEachPage(const QString& path, const Query& query, const std::function<bool(const QJsonObject&)>& body,
+                     const qsw::CancelToken& cancel = {});
 
     // ---- sales reports ----
     SalesReportDownload salesReport(const QString& vendorNumber, SalesReportKind kind, const QString& date,
                                     const qsw::CancelToken& cancel = {});
 
     // ---- screenshots ----
+    // Locale -> localisation id of a version's (first 50) localisations; a later duplicate wins.
+    QMap<QString, QString> versionLocalizations(const QString& versionID, const qsw::CancelToken& cancel = {});
+    // The screenshot sets of one localisation, ordered by display type; empty sets only with
+    // `keepEmpty`.
+    QList<ListingScreenshotSet> screenshotSets(const QString& localizationID, bool keepEmpty,
+                                               const qsw::CancelToken& cancel = {});
+    // Every localisation id of the version, and the non-empty sets of the localisations whose
+    // locale matches `locale` without regard to case (all of them without a locale), read at most
+    // four at a time. The first failure is thrown once the reads in flight have ended; reads not yet
+    // started are not made.
+    VersionScreenshots versionScreenshots(const QString& versionID, const std::optional<QString>& locale = std::nullopt,
+                                          const qsw::CancelToken& cancel = {});
+    // The new set's id; an answer without one fails with "new screenshot set has no id".
+    QString createScreenshotSet(const QString& localizationID, const QString& displayType,
+                                const qsw::CancelToken& cancel = {});
+    void reorderScreenshots(const QString& setID, const QStringList& ids, const qsw::CancelToken& cancel = {});
     ScreenshotReservation reserveScreenshot(const QString& setID, const QString& fileName, qint64 fileSize,
                                             const qsw::CancelToken& cancel = {});
     void commitScreenshot(const QString& id, const QString& checksum, const qsw::CancelToken& cancel = {});
@@ -144,6 +211,10 @@ public:
     static QString segment(const QString& identifier) { return pathSegment(identifier); }
 
 private:
+    // A JSON:API create document: {"data": {type, attributes, relationships?: {relationship:
+    // {"data": {relatedType, relatedID}}}}}; no relationships when `relationship` is empty.
+    static QJsonObject resource(const QString& type, const QJsonObject& attributes, const QString& relationship = {},
+                                const QString& relatedType = {}, const QString& relatedID = {});
     void wait(double seconds, const qsw::CancelToken& cancel) const;
     void dropToken();
     double now() const;

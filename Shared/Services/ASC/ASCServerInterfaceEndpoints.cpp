@@ -13,17 +13,6 @@ namespace orv {
 
 namespace {
 
-QJsonObject resource(const QString& type, const QJsonObject& attributes, const QString& relationship = {},
-                     const QString& relatedType = {}, const QString& relatedID = {}) {
-    QJsonObject data{{QStringLiteral("type"), type}, {QStringLiteral("attributes"), attributes}};
-    if (!relationship.isEmpty()) {
-        const QJsonObject related{{QStringLiteral("type"), relatedType}, {QStringLiteral("id"), relatedID}};
-        data.insert(QStringLiteral("relationships"),
-                    QJsonObject{{relationship, QJsonObject{{QStringLiteral("data"), related}}}});
-    }
-    return QJsonObject{{QStringLiteral("data"), data}};
-}
-
 bool isCancellation(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -35,6 +24,17 @@ bool isCancellation(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+QJsonObject ASCServerInterface::resource(const QString& type, const QJsonObject& attributes, const QString& relationship,
+                                         const QString& relatedType, const QString& relatedID) {
+    QJsonObject data{{QStringLiteral("type"), type}, {QStringLiteral("attributes"), attributes}};
+    if (!relationship.isEmpty()) {
+        const QJsonObject related{{QStringLiteral("type"), relatedType}, {QStringLiteral("id"), relatedID}};
+        data.insert(QStringLiteral("relationships"),
+                    QJsonObject{{relationship, QJsonObject{{QStringLiteral("data"), related}}}});
+    }
+    return QJsonObject{{QStringLiteral("data"), data}};
+}
 
 QList<ASCApp> ASCServerInterface::apps(const qsw::CancelToken& cancel) {
     QList<ASCApp> result;

@@ -78,6 +78,14 @@ TEST(ListingVersion, VersionComponents) {
     EXPECT_NE(ListingVersion::versionComponents("1.0.1"), ListingVersion::versionComponents("1.1"));
 }
 
+TEST(ListingVersion, IsInitialVersionString) {
+    for (const char* yes : {"1.0", "1.0.0", " v1.0 ", "V01.00", "\t1.0\n"})
+        EXPECT_TRUE(ListingVersion::isInitialVersionString(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"1", "1.0.1", "1.1", "2.0", "1.0.0.0", "1..0", "1.0b", "", "v", "1.0.", "vv1.0",
+                           "1.99999999999999999999999", "\u0661.0"})
+        EXPECT_FALSE(ListingVersion::isInitialVersionString(QString::fromUtf8(no))) << no;
+}
+
 TEST(ListingVersion, IsNewerByNumberThenDateThenIdentifier) {
     EXPECT_TRUE(version("a", "2.0").isNewer(version("b", "1.9", {}, {}, kDay)));
     EXPECT_TRUE(version("a", "1.0", {}, {}, kDay).isNewer(version("b", "1.0")));  // no date: distant past
