@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "Catalog/ReportSpec.h"
 #include "Model/Metrics/DayMath.h"
+#include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPToolError.h"
 
@@ -20,6 +22,15 @@ QString quoted(const QString& text) { return kOpen + text + kClose; }
 
 MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(std::move(hooks)) {
     if (!m_hooks.now) m_hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_hooks.hasBreakdowns)
+        m_hooks.hasBreakdowns = [this](const QString& appID) {
+            const DataPath cacheDir =
+                m_store.paths().entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(appID);
+            for (const ReportSpec& report : ReportSpec::all())
+                if (!report.dailyMetricKeys.isEmpty() && BreakdownSource::hasData(cacheDir, report.name).value_or(false))
+                    return true;
+            return false;
+        };
 }
 
 const QSet<QString>& MCPQueries::publicToolNames() {
@@ -36,18 +47,25 @@ QSet<QString> MCPQueries::trackedAppIDs() const {
 }
 
 QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arguments) {
-    Q_UNUSED(arguments);  // the handlers that read them come with their tools
     m_store.reloadConfig();
     if (publicToolNames().contains(name))
         throw ToolError::badRequest(QStringLiteral("The ") + quoted(name) + QStringLiteral(" tool is not available yet."));
     m_store.invalidateCaches();
-    if (name == QLatin1String("list_apps")) return listApps();
-    static const QStringList later = {
-        QStringLiteral("daily_metrics"), QStringLiteral("aggregate"),   QStringLiteral("compare"),
-        QStringLiteral("breakdown"),     QStringLiteral("events"),      QStringLiteral("listing"),
-        QStringLiteral("reviews"),       QStringLiteral("screenshots"), QStringLiteral("sync_status"),
-        QStringLiteral("subscription_events"),
+    using Handler = QJsonObject (MCPQueries::*)(const QJsonObject&);
+    static const QList<std::pair<QString, Handler>> handlers = {
+        {QStringLiteral("daily_metrics"), &MCPQueries::dailyMetrics},
+        {QStringLiteral("aggregate"), &MCPQueries::aggregate},
+        {QStringLiteral("compare"), &MCPQueries::compare},
+        {QStringLiteral("breakdown"), &MCPQueries::breakdown},
+        {QStringLiteral("sync_status"), &MCPQueries::syncStatus},
+        {QStringLiteral("subscription_events"), &MCPQueries::subscriptionEvents},
     };
+    if (name == QLatin1String("list_apps")) return listApps();
+    if (name == QLatin1String("events")) return events(resolveApp(arguments)).toVariantMap();
+    for (const auto& [tool, handler] : handlers)
+        if (name == tool) return (this->*handler)(arguments).toVariantMap();
+    static const QStringList later = {QStringLiteral("listing"), QStringLiteral("reviews"),
+                                      QStringLiteral("screenshots")};
     if (later.contains(name))
         throw ToolError::badRequest(QStringLiteral("The ") + quoted(name) + QStringLiteral(" tool is not available yet."));
     throw ToolError::badRequest(QStringLiteral("No such tool: ") + name);
@@ -121,9 +139,7 @@ QVariantMap MCPQueries::listApps() {
         if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
         entries.append(entry);
     }
-    const qint64 seconds = m_hooks.now().toSecsSinceEpoch();
-    const qint64 day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    return {{QStringLiteral("today"), DayMath::dayString(day)}, {QStringLiteral("apps"), entries}};
+    return {{QStringLiteral("today"), today()}, {QStringLiteral("apps"), entries}};
 }
 
 }  // namespace orv::mcp

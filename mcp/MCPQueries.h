@@ -9,13 +9,16 @@
 // Used on the server's one thread.
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "Model/Accounts/TrackedApp.h"
+#include "Model/Sales/SalesMetricsFile.h"
 
 namespace orv {
 class DataStore;
@@ -26,7 +29,8 @@ namespace orv::mcp {
 class MCPQueries {
 public:
     struct Hooks {
-        // Whether the app's analytics database holds stored breakdown coverage for any report.
+        // Whether the app's analytics database holds stored breakdown coverage for any report; by
+        // default the database under the data folder's instance cache is asked.
         std::function<bool(const QString& appID)> hasBreakdowns;
         // The current moment (tests fix it).
         std::function<QDateTime()> now;
@@ -49,7 +53,25 @@ public:
     QVariantMap listApps();
     bool hasBreakdowns(const QString& appID) const;
 
+    // The tool handlers; each throws ToolError for what the caller can fix.
+    QJsonObject dailyMetrics(const QJsonObject& arguments);
+    QJsonObject aggregate(const QJsonObject& arguments);
+    QJsonObject compare(const QJsonObject& arguments);
+    QJsonObject breakdown(const QJsonObject& arguments);
+    QJsonObject syncStatus(const QJsonObject& arguments);
+    QJsonObject subscriptionEvents(const QJsonObject& arguments);
+    QJsonObject events(const TrackedApp& app);
+    static QJsonObject eventEntry(const AppEvent& event);
+
+    // ISO 8601 in UTC; null for an absent date or the distant past.
+    static QJsonValue jsonDate(const std::optional<QDateTime>& date);
+    // Today's UTC day, whatever the machine's time zone.
+    QString today() const;
+
 private:
+    QString unavailableEventsReason(const TrackedApp& app, const QString& start, const QString& end,
+                                    const SalesMetricsFile::Days& sales);
+
     DataStore& m_store;
     Hooks m_hooks;
 };

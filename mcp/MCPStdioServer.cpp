@@ -55,13 +55,18 @@ void MCPStdioServer::runReadLoop(int fd) {
 }
 
 void MCPStdioServer::receive(const QByteArray& bytes) {
-    const QList<QByteArray> lines = m_buffer.append(bytes);
-    // An overlong line is answered where it ended, after the lines completed before it; the buffer
-    // reports it once it has skipped to its newline.
-    for (const QByteArray& line : lines) handleLine(line);
-    for (int skipped = m_buffer.takeSkippedLines(); skipped > 0; --skipped) {
-        logToStandardError(QStringLiteral("skipped a line longer than %1 bytes").arg(maxLineBytes));
-        sendError(QJsonValue(QJsonValue::Null), parseErrorCode, QStringLiteral("Parse error: line too long"));
+    // Fed one line's worth at a time, so an overlong line is answered in its place among the
+    // others: replies leave in the order the requests arrived.
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', from);
+        const qsizetype to = newline < 0 ? bytes.size() : newline + 1;
+        for (const QByteArray& line : m_buffer.append(bytes.mid(from, to - from))) handleLine(line);
+        for (int skipped = m_buffer.takeSkippedLines(); skipped > 0; --skipped) {
+            logToStandardError(QStringLiteral("skipped a line longer than %1 bytes").arg(maxLineBytes));
+            sendError(QJsonValue(QJsonValue::Null), parseErrorCode, QStringLiteral("Parse error: line too long"));
+        }
+        from = to;
     }
 }
 

@@ -1,0 +1,312 @@
+// The metric tools over one tracked app's day map and analytics database: "daily_metrics",
+// "aggregate", "compare" and "breakdown".
+#include <QJsonArray>
+#include <algorithm>
+
+#include "Catalog/BreakdownDimension.h"
+#include "Catalog/ReportSpec.h"
+#include "Model/Metrics/DayMath.h"
+#include "Services/Aggregation/PeriodBody.h"
+#include "Services/Analytics/BreakdownTotals.h"
+#include "Services/Storage/DataStore.h"
+#include "mcp/MCPQueries.h"
+#include "mcp/MCPToolCatalog.h"
+#include "mcp/MCPToolError.h"
+
+namespace orv::mcp {
+
+namespace {
+
+QString quoted(const QString& text) { return QStringLiteral("\u201C") + text + QStringLiteral("\u201D"); }
+
+void addApp(QJsonObject& object, const TrackedApp& app) {
+    object.insert(QStringLiteral("appId"), app.id);
+    object.insert(QStringLiteral("name"), app.name);
+    object.insert(QStringLiteral("currency"), app.currency);
+}
+
+// Names of the analytics report columns that carry each dimension, for the reason texts.
+QStringList reportColumns(BreakdownDimension dimension) {
+    switch (dimension) {
+    case BreakdownDimension::source: return {QStringLiteral("Source Type")};
+    case BreakdownDimension::pageType: return {QStringLiteral("Page Type")};
+    case BreakdownDimension::territory: return {QStringLiteral("Territory")};
+    case BreakdownDimension::device: return {QStringLiteral("Device")};
+    case BreakdownDimension::product: return {QStringLiteral("Content Name"), QStringLiteral("Subscription Name")};
+    case BreakdownDimension::sourceInfo: return {QStringLiteral("Source Info")};
+    case BreakdownDimension::appVersion: return {QStringLiteral("App Version")};
+    }
+    return {};
+}
+
+QString noStoreReason(BreakdownSource::Availability availability, const QString& report) {
+    using A = BreakdownSource::Availability;
+    switch (availability) {
+    case A::unreadable:
+        return QStringLiteral("The stored analytics couldn\u2019t be read, so the ") + report +
+               QStringLiteral(" report is unavailable. This isn\u2019t data that hasn\u2019t arrived yet \u2014 another "
+                              "refresh will not resolve it.");
+    case A::unsupportedVersion:
+        return QStringLiteral("The stored analytics were written by a newer version of Orvenna and can\u2019t be read "
+                              "by this one, so the ") +
+               report + QStringLiteral(" report is unavailable. A refresh will not resolve it; updating the app will.");
+    case A::busy:
+        return QStringLiteral("The stored analytics were being written just now and couldn\u2019t be read, so the ") +
+               report + QStringLiteral(" report is unavailable. This one is worth asking again in a moment.");
+    case A::corrupt:
+        return QStringLiteral("The stored analytics are damaged, so the ") + report +
+               QStringLiteral(" report can\u2019t be read. This isn\u2019t data that hasn\u2019t arrived yet, and "
+                              "refreshing will not repair it.");
+    case A::ready:
+    case A::noStoreYet:
+        break;
+    }
+    return QStringLiteral("No stored breakdown for the ") + report +
+           QStringLiteral(" report yet. The background agent writes it during a sync; ask again after the next refresh.");
+}
+
+void setExtent(QJsonObject& object, const std::optional<BreakdownTotals::Extent>& extent) {
+    object.insert(QStringLiteral("storeStart"), extent ? QJsonValue(extent->first) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("storeEnd"), extent ? QJsonValue(extent->last) : QJsonValue(QJsonValue::Null));
+}
+
+}  // namespace
+
+QJsonObject MCPQueries::dailyMetrics(const QJsonObject& arguments) {
+    const TrackedApp app = resolveApp(arguments);
+    const auto [start, end] = dateRange(arguments, QStringLiteral("start"), QStringLiteral("end"));
+
+    const QStringList available = MCPToolCatalog::dailyColumnKeys();
+    QStringList columns;
+    const QJsonValue asked = arguments.value(QStringLiteral("columns"));
+    if (asked.isArray()) {
+        for (const QJsonValue& element : asked.toArray()) {
+            if (!element.isString() || element.toString().isEmpty()) continue;
+            const QString name = element.toString();
+            if (!available.contains(name))
+                throw ToolError::badRequest(QStringLiteral("Unknown column ") + quoted(name) +
+                                            QStringLiteral(". Available: ") + available.join(QStringLiteral(", ")));
+            if (!columns.contains(name)) columns.append(name);
+        }
+    }
+    if (columns.isEmpty()) columns = available;
+
+    const QStringList days = DayMath::days(start, end);
+    const int limit = columns.size() < 4 ? 1200 : 400;
+    if (days.size() > limit)
+        throw ToolError::badRequest(QStringLiteral("That range is %1 days, over the %2-row limit for %3 columns. Narrow "
+                                                   "the range, name fewer columns, or use `aggregate` if you want the "
+                                                   "period's totals rather than its shape.")
+                                        .arg(days.size())
+                                        .arg(limit)
+                                        .arg(columns.size()));
+
+    const DailyMetricsByDay daily = m_store.dailyMetrics(app.id, true);
+    const QStringList& core = DailyMetrics::requiredKeys();
+    const auto& reportByKey = ReportSpec::reportNameByMetricKey();
+    QJsonArray rows;
+    for (const QString& day : days) {
+        const auto found = daily.find(day);
+        if (found == daily.end()) continue;
+        const DailyMetrics& record = found->second;
+        QJsonObject row{{QStringLiteral("date"), day}};
+        for (const QString& column : columns) {
+            if (!core.contains(column)) {
+                row.insert(column, jsonNumber(record.optionalValue(column)));
+                continue;
+            }
+            const auto report = reportByKey.constFind(column);
+            const bool bySales = record.salesReportMetrics && record.salesReportMetrics->contains(column);
+            const bool pending = !bySales && record.pendingReports && report != reportByKey.constEnd() &&
+                                 record.pendingReports->contains(*report);
+            row.insert(column, !record.hasReportData || pending ? QJsonValue(QJsonValue::Null)
+                                                                : jsonNumber(record.value(column)));
+        }
+        rows.append(row);
+    }
+    QJsonObject answer{{QStringLiteral("start"), start},
+                       {QStringLiteral("end"), end},
+                       {QStringLiteral("columns"), QJsonArray::fromStringList(columns)},
+                       {QStringLiteral("rowCount"), rows.size()},
+                       {QStringLiteral("rows"), rows}};
+    addApp(answer, app);
+    return answer;
+}
+
+QJsonObject MCPQueries::aggregate(const QJsonObject& arguments) {
+    const TrackedApp app = resolveApp(arguments);
+    const auto [start, end] = dateRange(arguments, QStringLiteral("start"), QStringLiteral("end"));
+    QJsonObject answer = PeriodBody::make(m_store.dailyMetrics(app.id, true), start, end).jsonObject();
+    addApp(answer, app);
+    return answer;
+}
+
+QJsonObject MCPQueries::compare(const QJsonObject& arguments) {
+    const TrackedApp app = resolveApp(arguments);
+    const auto [aStart, aEnd] = dateRange(arguments, QStringLiteral("aStart"), QStringLiteral("aEnd"));
+    const auto [bStart, bEnd] = dateRange(arguments, QStringLiteral("bStart"), QStringLiteral("bEnd"));
+    const DailyMetricsByDay daily = m_store.dailyMetrics(app.id, true);
+    const PeriodBody a = PeriodBody::make(daily, aStart, aEnd);
+    const PeriodBody b = PeriodBody::make(daily, bStart, bEnd);
+    QJsonObject deltas;
+    PeriodBody::periodDeltas(deltas, PeriodBody::DeltaKind::total, a.totals, b.totals);
+    PeriodBody::periodDeltas(deltas, PeriodBody::DeltaKind::snapshot, a.snapshots, b.snapshots);
+    PeriodBody::periodDeltas(deltas, PeriodBody::DeltaKind::rate, a.rates, b.rates);
+    QJsonObject answer{{QStringLiteral("a"), a.jsonObject()},
+                       {QStringLiteral("b"), b.jsonObject()},
+                       {QStringLiteral("deltas"), deltas}};
+    addApp(answer, app);
+    return answer;
+}
+
+QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
+    const TrackedApp app = resolveApp(arguments);
+    const auto [start, end] = dateRange(arguments, QStringLiteral("start"), QStringLiteral("end"));
+    const QString dimensionName = requiredString(arguments, QStringLiteral("dimension"));
+    const auto dimension = BreakdownDimension::fromRawValue(dimensionName);
+    if (!dimension)
+        throw ToolError::badRequest(QStringLiteral("Unknown dimension ") + quoted(dimensionName) +
+                                    QStringLiteral(". Use one of: source, pageType, territory, device, product"));
+    const QString metricName = requiredString(arguments, QStringLiteral("metric"));
+    const auto metric = MCPToolCatalog::breakdownMetric(metricName);
+    if (!metric) {
+        const QString names = MCPToolCatalog::breakdownMetricNames().join(QStringLiteral(", "));
+        if (ReportSpec::reportNameByMetricKey().contains(metricName))
+            throw ToolError::badRequest(
+                quoted(metricName) +
+                QStringLiteral(" has no breakdown that would add up. Apple deduplicates it within each dimension row "
+                               "and no further, so its categories count the same person once per segment. Quote it "
+                               "whole from `daily_metrics` or `aggregate` instead, and say it can\u2019t be split. "
+                               "Splittable metrics: ") +
+                names);
+        throw ToolError::badRequest(QStringLiteral("No report supplies ") + quoted(metricName) +
+                                    QStringLiteral(". Use one of: ") + names);
+    }
+    const QJsonValue limitValue = arguments.value(QStringLiteral("limit"));
+    qint64 limit = 20;
+    if (limitValue.isDouble() && limitValue.toDouble() == std::floor(limitValue.toDouble()) &&
+        std::fabs(limitValue.toDouble()) < 9e15)
+        limit = std::max<qint64>(1, static_cast<qint64>(limitValue.toDouble()));
+    const QJsonValue dailyValue = arguments.value(QStringLiteral("includeDaily"));
+    const bool includeDaily = dailyValue.isBool() && dailyValue.toBool();
+
+    QJsonObject answer{{QStringLiteral("dimension"), dimension->rawValue()}, {QStringLiteral("metric"), metricName},
+                       {QStringLiteral("report"), metric->reportName}, {QStringLiteral("start"), start},
+                       {QStringLiteral("end"), end}};
+    addApp(answer, app);
+
+    const BreakdownTotals::Inputs inputs{
+        m_store.paths().entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(app.id),
+        m_store.dailyMetrics(app.id, true), m_store.salesDays(app.id)};
+    const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
+    const auto outcome = BreakdownTotals::totals(inputs, {metric->columns, metric->reportName, snapshot}, *dimension,
+                                                 start, end);
+    const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
+
+    if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&outcome)) {
+        using Kind = BreakdownTotals::Unavailable::Kind;
+        answer.insert(QStringLiteral("available"), false);
+        QString reason;
+        switch (missing->kind) {
+        case Kind::noStore:
+            reason = noStoreReason(missing->availability, metric->reportName);
+            break;
+        case Kind::noDimension:
+            setExtent(answer, missing->extent);
+            reason = missing->available.isEmpty()
+                         ? QStringLiteral("No breakdown dimensions are stored for the ") + metric->reportName +
+                               QStringLiteral(" report, so ") + metricName + QStringLiteral(" has no ") +
+                               dimension->rawValue() + QStringLiteral(" split in this app's stored data.")
+                         : QStringLiteral("The stored ") + metric->reportName + QStringLiteral(" analytics have no ") +
+                               reportColumns(*dimension).join(QStringLiteral(" or ")) + QStringLiteral(" values, so ") +
+                               metricName + QStringLiteral(" has no ") + dimension->rawValue() +
+                               QStringLiteral(" split here. Available here: ") +
+                               missing->available.join(QStringLiteral(", ")) + QStringLiteral(".");
+            break;
+        case Kind::noSnapshotReading:
+            setExtent(answer, missing->extent);
+            answer.insert(QStringLiteral("metricKind"), kindName);
+            reason = metricName + QStringLiteral(" is a point-in-time count, and no day between ") + start +
+                     QStringLiteral(" and ") + end +
+                     QStringLiteral(" carries a reading of it \u2014 so there is no figure here to split. That is "
+                                    "missing data, not a count of zero.");
+            break;
+        case Kind::noBreakdown:
+            reason = noStoreReason(BreakdownSource::Availability::noStoreYet, metric->reportName);
+            break;
+        }
+        answer.insert(QStringLiteral("reason"), reason);
+        return answer;
+    }
+
+    const auto& result = std::get<BreakdownTotals::Result>(outcome);
+    setExtent(answer, result.extent);
+    answer.insert(QStringLiteral("metricKind"), kindName);
+    if (result.asOf) answer.insert(QStringLiteral("asOf"), *result.asOf);
+    answer.insert(QStringLiteral("available"), true);
+    const auto covered = static_cast<qint64>(result.inRange.size());
+    answer.insert(QStringLiteral("datesCoveredInRange"), covered);
+    if (!result.uncollected.isEmpty())
+        answer.insert(QStringLiteral("uncollected"),
+                      QJsonObject{{QStringLiteral("dateCount"), result.uncollected.size()},
+                                  {QStringLiteral("first"), result.uncollected.first()},
+                                  {QStringLiteral("last"), result.uncollected.last()},
+                                  {QStringLiteral("note"),
+                                   QStringLiteral("%1 date(s) in this range were stored before %2 was collected for the "
+                                                  "%3 report, so they are absent from the figures above rather than "
+                                                  "counted as zero. The total covers %4 date(s); say so when quoting it.")
+                                       .arg(result.uncollected.size())
+                                       .arg(metricName, metric->reportName)
+                                       .arg(covered)}});
+
+    double total = 0;
+    std::vector<std::pair<QString, double>> ranked;
+    for (const auto& [category, value] : result.totals) {
+        total += value;
+        ranked.emplace_back(category, value);
+    }
+    // The map hands the categories over in ascending order, so a stable sort keeps ties that way.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    answer.insert(QStringLiteral("total"), jsonNumber(total));
+    QJsonArray categories;
+    QSet<QString> returned;
+    double otherValue = 0;
+    qint64 otherCount = 0;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const auto& [category, value] = ranked[i];
+        if (static_cast<qint64>(i) >= limit) {
+            ++otherCount;
+            otherValue += value;
+            continue;
+        }
+        returned.insert(category);
+        categories.append(QJsonObject{{QStringLiteral("category"), category},
+                                      {QStringLiteral("name"), dimension->displayValue(category)},
+                                      {QStringLiteral("value"), jsonNumber(value)},
+                                      {QStringLiteral("share"), total > 0 ? jsonNumber(value / total)
+                                                                          : QJsonValue(QJsonValue::Null)}});
+    }
+    answer.insert(QStringLiteral("categories"), categories);
+    if (otherCount > 0)
+        answer.insert(QStringLiteral("other"), QJsonObject{{QStringLiteral("categoryCount"), otherCount},
+                                                           {QStringLiteral("value"), jsonNumber(otherValue)}});
+    if (includeDaily) {
+        QJsonArray entries;
+        for (const auto& [date, values] : result.inRange)
+            for (const auto& [category, value] : values) {
+                if (!returned.contains(category) || value == 0) continue;
+                entries.append(QJsonObject{{QStringLiteral("date"), date},
+                                           {QStringLiteral("category"), category},
+                                           {QStringLiteral("name"), dimension->displayValue(category)},
+                                           {QStringLiteral("value"), jsonNumber(value)}});
+            }
+        if (entries.size() > 1500)
+            throw ToolError::badRequest(QStringLiteral("Per-day values for that range come to %1 rows, over the "
+                                                       "1500-row limit. Narrow the range or lower `limit`.")
+                                            .arg(entries.size()));
+        answer.insert(QStringLiteral("daily"), entries);
+    }
+    return answer;
+}
+
+}  // namespace orv::mcp

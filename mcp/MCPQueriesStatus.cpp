@@ -1,0 +1,254 @@
+// The tools that say how fresh an app's data is and what its Sales reports hold: "sync_status" and
+// "subscription_events".
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <QJsonArray>
+#include <algorithm>
+
+#include "Model/Metrics/DailyMetric.h"
+#include "Model/Metrics/DayMath.h"
+#include "Services/Aggregation/PeriodBody.h"
+#include "Services/SalesReports/SalesReportArchive.h"
+#include "Services/Storage/DataStore.h"
+#include "mcp/MCPQueries.h"
+#include "mcp/MCPToolError.h"
+
+namespace orv::mcp {
+
+namespace {
+
+QString quoted(const QString& text) { return QStringLiteral("\u201C") + text + QStringLiteral("\u201D"); }
+
+QJsonValue text(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray sortedArray(QStringList list) {
+    list.sort();
+    return QJsonArray::fromStringList(list);
+}
+
+// The region name of a country code in the process's own locale; the code itself when the locale
+// does not know it. Only plain codes reach ICU, which would read anything else as more of a locale.
+QString countryName(const QString& code) {
+    if (code.isEmpty() || code.size() > 3) return code;
+    for (QChar c : code)
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber()) return code;
+    const icu::Locale region((QStringLiteral("und_") + code.toUpper()).toLatin1().constData());
+    icu::UnicodeString name;
+    region.getDisplayCountry(icu::Locale::getDefault(), name);
+    const QString result(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
+    if (region.isBogus() || result.isEmpty()) return code;
+    return result;
+}
+
+double metricValue(const SalesReportDay& day, const char* key) {
+    const auto metric = DailyMetric::fromRawValue(QString::fromLatin1(key));
+    if (!metric) return 0;
+    const auto it = day.metrics.find(*metric);
+    return it == day.metrics.end() ? 0 : it->second;
+}
+
+// How many report days of one kind the account's import knows up to the cutoff: archived files
+// plus the days it recorded as empty, gone or refused.
+qsizetype knownDays(const SalesReportArchive& archive, const QUuid& account, const SalesReportImportState& state,
+                    SalesReportKind kind, const QString& cutoff) {
+    QSet<QString> days;
+    for (const QString& day : archive.days(account, kind)) days.insert(day);
+    const auto add = [&](const SalesReportImportState::KindDays& byKind) {
+        const auto it = byKind.find(kind);
+        if (it != byKind.end())
+            for (const QString& day : it->second) days.insert(day);
+    };
+    add(state.emptyDays);
+    add(state.goneDays);
+    if (state.refusedDays) add(*state.refusedDays);
+    return std::count_if(days.cbegin(), days.cend(), [&](const QString& day) { return day <= cutoff; });
+}
+
+}  // namespace
+
+QJsonValue MCPQueries::jsonDate(const std::optional<QDateTime>& date) {
+    // The distant past stands in for "never" in some stored states.
+    if (!date || !date->isValid() || date->toUTC().date().year() <= 1) return QJsonValue(QJsonValue::Null);
+    return date->toUTC().toString(Qt::ISODate);
+}
+
+QString MCPQueries::today() const {
+    const qint64 seconds = m_hooks.now().toSecsSinceEpoch();
+    const qint64 day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return DayMath::dayString(day);
+}
+
+QJsonObject MCPQueries::syncStatus(const QJsonObject& arguments) {
+    const TrackedApp app = resolveApp(arguments);
+    const AppSyncState state = m_store.syncState().state(app.id);
+    const std::optional<AppMetricsFile> file = m_store.metricsFile(app.id);
+    const DailyMetricsByDay daily = m_store.dailyMetrics(app.id, true);
+
+    QJsonObject integrationErrors;
+    for (auto it = state.integrationErrors.cbegin(); it != state.integrationErrors.cend(); ++it)
+        integrationErrors.insert(it.key(), it.value());
+    QJsonObject answer{
+        {QStringLiteral("appId"), app.id},
+        {QStringLiteral("name"), app.name},
+        {QStringLiteral("today"), today()},
+        {QStringLiteral("lastSyncAttemptAt"), jsonDate(state.lastSyncAttemptAt)},
+        {QStringLiteral("lastSyncSucceededAt"), jsonDate(state.lastSyncSucceededAt)},
+        {QStringLiteral("reportsRequestedAt"), jsonDate(state.reportsRequestedAt)},
+        {QStringLiteral("lastError"), text(state.lastError)},
+        {QStringLiteral("snapshotRequestError"), text(state.snapshotRequestError)},
+        {QStringLiteral("reportsNeedSwitchingOn"), state.reportsNeedSwitchingOn.value_or(false)},
+        {QStringLiteral("historyNeedsSwitchingOn"), state.historyNeedsSwitchingOn.value_or(false)},
+        {QStringLiteral("integrationErrors"), integrationErrors},
+        {QStringLiteral("generatedAt"), file ? jsonDate(file->generatedAt) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("dataChangedAt"), file ? jsonDate(file->dataChangedAt) : QJsonValue(QJsonValue::Null)},
+    };
+    const bool hasDays = file && !file->daily.empty();
+    answer.insert(QStringLiteral("dataStart"), hasDays ? QJsonValue(file->daily.begin()->first) : QJsonValue::Null);
+    answer.insert(QStringLiteral("dataEnd"), hasDays ? QJsonValue(file->daily.rbegin()->first) : QJsonValue::Null);
+    QStringList salesDays;  // ascending: the day map is ordered by its day text
+    for (const auto& [day, record] : daily)
+        if (record.salesReportMetrics && !record.salesReportMetrics->isEmpty()) salesDays.append(day);
+    answer.insert(QStringLiteral("salesReportStart"),
+                  salesDays.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(salesDays.first()));
+    answer.insert(QStringLiteral("salesReportEnd"),
+                  salesDays.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(salesDays.last()));
+    if (file) {
+        answer.insert(QStringLiteral("reportsFound"), sortedArray(file->status.reportsFound));
+        answer.insert(QStringLiteral("reportsMissing"), sortedArray(file->status.reportsMissing));
+        answer.insert(QStringLiteral("instancesPending"), sortedArray(file->status.instancesPending));
+        QJsonObject reports;
+        for (const auto& [name, report] : file->status.snapshot.reports)
+            reports.insert(name, QJsonObject{{QStringLiteral("instancesFound"), report.instancesFound},
+                                             {QStringLiteral("days"), report.days}});
+        answer.insert(QStringLiteral("backfill"),
+                      QJsonObject{{QStringLiteral("requestedAt"), jsonDate(state.backfillRequestedAt)},
+                                  {QStringLiteral("snapshotPresent"), file->status.snapshot.present},
+                                  {QStringLiteral("reports"), reports}});
+    }
+    return answer;
+}
+
+QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
+    const TrackedApp app = resolveApp(arguments);
+    if (app.isDemo.value_or(false))
+        throw ToolError::badRequest(
+            quoted(app.name) +
+            QStringLiteral(" is a demo app: its subscription figures are canned data inside the app, with no "
+                           "individual subscription events behind them. Use `aggregate` for its retention and intro "
+                           "conversion counts."));
+    const auto [start, end] = dateRange(arguments, QStringLiteral("start"), QStringLiteral("end"));
+    const QJsonValue splitValue = arguments.value(QStringLiteral("split"));
+    std::optional<QString> split;
+    if (splitValue.isString() && !splitValue.toString().isEmpty()) {
+        split = splitValue.toString();
+        if (*split != QLatin1String("subscription") && *split != QLatin1String("territory"))
+            throw ToolError::badRequest(QStringLiteral("\u201Csplit\u201D must be one of: subscription, territory."));
+    }
+    const bool byTerritory = split == QStringLiteral("territory");
+    const SalesMetricsFile::Days sales = m_store.salesDays(app.id);
+
+    QJsonObject answer{{QStringLiteral("appId"), app.id},
+                       {QStringLiteral("name"), app.name},
+                       {QStringLiteral("start"), start},
+                       {QStringLiteral("end"), end}};
+    QStringList covered;
+    double renewals = 0, renewalsDue = 0, conversions = 0, offersEnded = 0;
+    std::map<QString, double> totals;
+    std::map<QString, QJsonObject> groups;
+    for (const QString& day : DayMath::days(start, end)) {
+        const auto found = sales.find(day);
+        if (found == sales.end() || !found->second.subscriptionEvents) continue;
+        const SalesReportDay& record = found->second;
+        covered.append(day);
+        renewals += metricValue(record, "subscriptionRenewals");
+        renewalsDue += metricValue(record, "subscriptionRenewalsDue");
+        conversions += metricValue(record, "introOfferConversions");
+        offersEnded += metricValue(record, "introOffersEnded");
+        for (const SubscriptionEventCount& event : *record.subscriptionEvents) {
+            // QJsonObject keeps its keys sorted, which is the order the group key is written in.
+            QJsonObject group{{QStringLiteral("event"), event.event}};
+            if (event.offerType) group.insert(QStringLiteral("offerType"), *event.offerType);
+            if (split == QStringLiteral("subscription")) group.insert(QStringLiteral("subscription"), event.subscription);
+            if (byTerritory) group.insert(QStringLiteral("territory"), event.territory);
+            QStringList parts;
+            for (auto it = group.constBegin(); it != group.constEnd(); ++it)
+                parts.append(it.key() + QLatin1Char('=') + it.value().toString());
+            const QString key = parts.join(QLatin1Char('|'));
+            totals[key] += event.count;
+            groups.emplace(key, group);
+        }
+    }
+
+    if (!covered.isEmpty()) {
+        std::vector<std::pair<QString, double>> ranked(totals.begin(), totals.end());
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        QJsonArray rows;
+        for (const auto& [key, count] : ranked) {
+            QJsonObject row = groups.at(key);
+            if (byTerritory)
+                row.insert(QStringLiteral("countryName"), countryName(row.value(QStringLiteral("territory")).toString()));
+            row.insert(QStringLiteral("count"), jsonNumber(count));
+            rows.append(row);
+        }
+        const auto rate = [](double over, double under) {
+            return under > 0 ? jsonNumber(over / under) : QJsonValue(QJsonValue::Null);
+        };
+        answer.insert(QStringLiteral("available"), true);
+        answer.insert(QStringLiteral("firstCoveredDay"), covered.first());
+        answer.insert(QStringLiteral("lastCoveredDay"), covered.last());
+        answer.insert(QStringLiteral("daysCovered"), covered.size());
+        answer.insert(QStringLiteral("split"), split ? QJsonValue(*split) : QJsonValue(QJsonValue::Null));
+        answer.insert(QStringLiteral("rates"),
+                      QJsonObject{{QStringLiteral("subscriptionRenewals"), jsonNumber(renewals)},
+                                  {QStringLiteral("subscriptionRenewalsDue"), jsonNumber(renewalsDue)},
+                                  {QStringLiteral("introOfferConversions"), jsonNumber(conversions)},
+                                  {QStringLiteral("introOffersEnded"), jsonNumber(offersEnded)},
+                                  {QStringLiteral("retentionRate"), rate(renewals, renewalsDue)},
+                                  {QStringLiteral("introOfferConversionRate"), rate(conversions, offersEnded)}});
+        answer.insert(QStringLiteral("rows"), rows);
+        return answer;
+    }
+
+    answer.insert(QStringLiteral("available"), false);
+    answer.insert(QStringLiteral("reason"), unavailableEventsReason(app, start, end, sales));
+    return answer;
+}
+
+QString MCPQueries::unavailableEventsReason(const TrackedApp& app, const QString& start, const QString& end,
+                                            const SalesMetricsFile::Days& sales) {
+    const std::optional<Account> account = m_store.account(app.accountID);
+    if (!account || !account->effectiveVendorNumber())
+        return QStringLiteral("The account has no vendor number, so Orvenna can\u2019t download Apple\u2019s Sales and "
+                              "Trends reports. It can be added in Settings \u203A Accounts.");
+    const SalesReportArchive archive(m_store.paths());
+    const std::optional<SalesReportImportState> state = archive.state(account->id);
+    if (state && state->lastError) {
+        bool kept = true;
+        if (state->failingSince)
+            kept = state->lastErrorAt && state->failingSince->secsTo(*state->lastErrorAt) >= 300;
+        if (kept)
+            return QStringLiteral("Downloading Apple\u2019s Sales and Trends reports failed: ") + *state->lastError;
+    }
+    const QString cutoff = DayMath::dayString(DayMath::dayNumber(today()) - 3);
+    if (!state || knownDays(archive, account->id, *state, SalesReportKind::subscriptionEvent, cutoff) <
+                      knownDays(archive, account->id, *state, SalesReportKind::sales, cutoff))
+        return QStringLiteral("Orvenna is still downloading the past year of Apple\u2019s Subscription Event reports. "
+                              "Try again in a few minutes.");
+    QStringList eventDays;
+    for (const auto& [day, record] : sales)
+        if (record.subscriptionEvents) eventDays.append(day);
+    if (eventDays.isEmpty())
+        return QStringLiteral("This app had no subscription events in the past year, so it most likely sells no "
+                              "subscriptions.");
+    if (eventDays.last() < start)
+        return QStringLiteral("Apple hasn\u2019t published Subscription Event reports past ") + eventDays.last() +
+               QStringLiteral(" yet. Each day arrives about a day late.");
+    if (end >= eventDays.first()) return QStringLiteral("No Subscription Event report covers this range for this app.");
+    return QStringLiteral("Orvenna keeps Apple\u2019s last year of Subscription Event reports, from ") +
+           eventDays.first() + QStringLiteral(" on.");
+}
+
+}  // namespace orv::mcp

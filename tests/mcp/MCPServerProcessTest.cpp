@@ -1,0 +1,173 @@
+// orvenna-mcp end to end over pipes: a client's sequence of messages against a fixture data folder,
+// and the bad input the server must answer (or skip) and go on from.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "mcp/MCPFixture.h"
+
+namespace {
+
+using orvtest::dayMetrics;
+
+class MCPServerProcessTest : public orvtest::MCPFixture {
+protected:
+    void SetUp() override {
+        MCPFixture::SetUp();
+        // The test runner is not the application or the agent.
+        orv::SyncSettings settings = app().settings();
+        settings.allowExternalMCP = true;
+        app().updateSettings(settings);
+        setMetrics({{"2025-01-01", dayMetrics({{"sales", 5}, {"units", 2}})},
+                    {"2025-01-02", dayMetrics({{"sales", 7}, {"units", 1}})}});
+    }
+
+    void start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVENNA_DATA_DIR", root.path());
+        env.insert("XDG_CONFIG_HOME", root.path() + "/config-home");
+        server.setProcessEnvironment(env);
+        server.setProgram(orvtest::bundleDir() + "/orvenna-mcp");
+        server.start();
+        ASSERT_TRUE(server.waitForStarted());
+    }
+    // Sends the lines, ends the input and answers every reply line, parsed.
+    QList<QJsonObject> exchange(const QList<QByteArray>& lines) {
+        start();
+        for (const QByteArray& line : lines) server.write(line + "\n");
+        server.closeWriteChannel();
+        EXPECT_TRUE(server.waitForFinished(30000));
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server.exitCode(), 0);
+        QList<QJsonObject> replies;
+        for (const QByteArray& line : server.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty()) continue;
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.left(200).toStdString();
+            replies.append(document.object());
+        }
+        return replies;
+    }
+    static QByteArray call(int id, const QString& tool, const QJsonObject& arguments) {
+        const QJsonObject request{{"jsonrpc", "2.0"},
+                                  {"id", id},
+                                  {"method", "tools/call"},
+                                  {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
+        return QJsonDocument(request).toJson(QJsonDocument::Compact);
+    }
+    // The tool answer inside a tools/call result, and whether it was an error.
+    static std::pair<QJsonValue, bool> toolAnswer(const QJsonObject& reply) {
+        const QJsonObject result = reply["result"].toObject();
+        const QString text = result["content"].toArray().first().toObject()["text"].toString();
+        const bool isError = result["isError"].toBool();
+        if (isError) return {text, true};
+        return {QJsonDocument::fromJson(text.toUtf8()).object(), false};
+    }
+
+    QProcess server;
+};
+
+TEST_F(MCPServerProcessTest, AClientSessionFromInitializeToToolCalls) {
+    const QList<QJsonObject> replies = exchange({
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})",
+        R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})",
+        call(3, "list_apps", {}),
+        call(4, "aggregate", {{"appId", "My App"}, {"start", "2025-01-01"}, {"end", "2025-01-31"}}),
+        call(5, "daily_metrics", {{"appId", "123"}, {"start", "2025-01-01"}, {"end", "2025-01-02"},
+                                  {"columns", QJsonArray{"sales"}}}),
+        call(6, "sync_status", {{"appId", "456"}}),
+    });
+    ASSERT_EQ(replies.size(), 6);
+    EXPECT_EQ(replies[0]["result"].toObject()["protocolVersion"].toString(), "2024-11-05");
+    EXPECT_EQ(replies[1]["id"].toInt(), 2);
+    EXPECT_EQ(replies[1]["result"].toObject()["tools"].toArray().size(), 14);
+
+    const auto [apps, appsFailed] = toolAnswer(replies[2]);
+    ASSERT_FALSE(appsFailed) << apps.toString().toStdString();
+    const QJsonObject first = apps.toObject()["apps"].toArray()[0].toObject();
+    EXPECT_EQ(first, (QJsonObject{{"appId", "123"}, {"name", "My App"}, {"currency", "USD"}, {"eventCount", 0},
+                                  {"hasBreakdowns", false}, {"bundleId", QJsonValue::Null},
+                                  {"dataStart", "2025-01-01"}, {"dataEnd", "2025-01-02"}}));
+
+    const auto [body, bodyFailed] = toolAnswer(replies[3]);
+    ASSERT_FALSE(bodyFailed);
+    EXPECT_EQ(body["totals"].toObject()["sales"], 12);
+    EXPECT_EQ(body["rates"].toObject()["salesPerDownload"], QJsonValue::Null);
+    EXPECT_EQ(body["daysInRange"], 31);
+
+    const auto [rows, rowsFailed] = toolAnswer(replies[4]);
+    ASSERT_FALSE(rowsFailed);
+    EXPECT_EQ(rows["rows"].toArray(), (QJsonArray{QJsonObject{{"date", "2025-01-01"}, {"sales", 5}},
+                                                  QJsonObject{{"date", "2025-01-02"}, {"sales", 7}}}));
+    EXPECT_EQ(toolAnswer(replies[5]).first["name"].toString(), "Timer");
+}
+
+TEST_F(MCPServerProcessTest, BadInputIsAnsweredAndTheServerGoesOn) {
+    const QByteArray oversize(4 * 1024 * 1024 + 10, 'x');
+    const QList<QJsonObject> replies = exchange({
+        "{not json",
+        R"([1, {"jsonrpc":"2.0","id":7,"method":"ping"}, "x"])",
+        R"({"jsonrpc":"2.0","id":8})",
+        oversize,
+        call(9, "aggregate", {{"appId", 123}, {"start", "2025-01-01"}, {"end", "2025-01-02"}}),
+        call(10, "nonsense", {}),
+        call(11, "aggregate", {{"appId", "Nope"}, {"start", "2025-01-01"}, {"end", "2025-01-02"}}),
+        call(12, "aggregate", {{"appId", "123"}, {"start", "2025-13-01"}, {"end", "2025-01-02"}}),
+        call(13, "daily_metrics", {{"appId", "123"}, {"start", "2000-01-01"}, {"end", "2025-01-02"}}),
+        call(14, "breakdown", {{"appId", "123"}, {"start", "2025-01-01"}, {"end", "2025-01-02"},
+                               {"dimension", "device"}, {"metric", "totalDownloads"}, {"limit", 0}}),
+        R"({"jsonrpc":"2.0","id":15,"method":"tools/call","params":"not an object"})",
+        R"({"jsonrpc":"2.0","id":16,"method":"ping"})",
+    });
+    ASSERT_EQ(replies.size(), 11);
+    EXPECT_EQ(replies[0], (QJsonObject{{"jsonrpc", "2.0"}, {"id", 7}, {"result", QJsonObject()}}));
+    EXPECT_EQ(replies[1]["error"].toObject(),
+              (QJsonObject{{"code", -32601}, {"message", "Unsupported method: "}}));
+    EXPECT_EQ(replies[2]["error"].toObject()["code"].toInt(), -32700);
+    EXPECT_TRUE(replies[2]["id"].isNull());
+
+    const QStringList messages = {
+        "Missing required argument \u201CappId\u201D.",
+        "No such tool: nonsense",
+        "No tracked app matches \u201CNope\u201D. Known apps: My App (123), Timer (456)",
+        "\u201Cstart\u201D must be a real date as yyyy-MM-dd (UTC); got \u201C2025-13-01\u201D.",
+        "That range is 9134 days, over the 400-row limit for 32 columns. Narrow the range, name fewer columns, or use "
+        "`aggregate` if you want the period's totals rather than its shape.",
+    };
+    for (int i = 0; i < messages.size(); ++i) {
+        const auto [text, failed] = toolAnswer(replies[3 + i]);
+        EXPECT_TRUE(failed) << i;
+        EXPECT_EQ(text.toString(), messages[i]);
+    }
+    EXPECT_FALSE(toolAnswer(replies[8]).second);  // a limit of 0 is raised to 1, not refused
+    EXPECT_EQ(toolAnswer(replies[9]).first.toString(), "No such tool: ");
+    EXPECT_EQ(replies[10]["id"].toInt(), 16);
+}
+
+TEST_F(MCPServerProcessTest, AClosedStdoutEndsNothingButTheReplies) {
+    start();
+    server.closeReadChannel(QProcess::StandardOutput);
+    server.write(call(1, "list_apps", {}) + "\n" + R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n");
+    server.closeWriteChannel();
+    ASSERT_TRUE(server.waitForFinished(30000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+}
+
+TEST_F(MCPServerProcessTest, OtherProgramsAreRefusedWhileTheSettingIsOff) {
+    orv::SyncSettings settings = app().settings();
+    settings.allowExternalMCP = false;
+    app().updateSettings(settings);
+    const QList<QJsonObject> replies =
+        exchange({R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", R"({"jsonrpc":"2.0","id":2,"method":"ping"})"});
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_EQ(replies[0]["error"].toObject()["code"].toInt(), -32001);
+    EXPECT_EQ(replies[1]["result"].toObject(), QJsonObject());
+    EXPECT_TRUE(server.readAllStandardError().contains("orvenna-mcp: refused tools/list"));
+}
+
+}  // namespace
