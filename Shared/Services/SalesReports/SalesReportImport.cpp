@@ -217,13 +217,14 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
                 return {Outcome::Kind::cancelled, {}};
             }
             const QString message = failureMessage(failure);
-            QString detail;
+            QString detail = message;
+            std::optional<QString> code;
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& e) {
                 detail = errorText(e);
+                code = ASCErrorText::errorCode(e);
             } catch (...) {
-                detail = message;
             }
             logLine(QStringLiteral("Sales reports: %1 %2 failed for %3 after %4 new: %5")
                         .arg(kind.rawValue(), day, reference())
@@ -236,13 +237,7 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
             else if (!state.failingSince)
                 state.failingSince = state.lastErrorAt ? *state.lastErrorAt : t;
             state.lastError = message;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                state.lastErrorCode = ASCErrorText::errorCode(e);
-            } catch (...) {
-                state.lastErrorCode.reset();
-            }
+            state.lastErrorCode = code;
             state.lastErrorAt = t;
             save(state);
             return {Outcome::Kind::failed, message};
