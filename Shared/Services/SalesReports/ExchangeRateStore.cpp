@@ -1,6 +1,5 @@
 #include "Services/SalesReports/ExchangeRateStore.h"
 
-#include "Services/SalesReports/SalesFileWriting.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
@@ -65,7 +64,7 @@ ExchangeRates ExchangeRateStore::load() const {
 }
 
 void ExchangeRateStore::save(const ExchangeRates& rates) const {
-    writeSalesFile(m_file, json::writeDocument(rates.toJson(), false));
+    m_file.write(json::writeDocument(rates.toJson(), false));
 }
 
 ExchangeRates ExchangeRateStore::ensure(const QString& from, const QString& through, const QDateTime& now,

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <QFileInfo>
 
-#include "Services/SalesReports/SalesFileWriting.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPathError.h"
 #include "platform/AppLog.h"
@@ -47,7 +46,7 @@ bool SalesMetricsStore::write(const SalesMetricsFile& file, const QString& appID
     const DataPath path = fileURL(appID);
     const JsonFileRead<SalesMetricsFile> stored = JsonFileRead<SalesMetricsFile>::read(path);
     if (stored.value && stored.value->days == file.days) return false;
-    writeSalesFile(path, json::writeDocument(file.toJson(), false));
+    path.write(json::writeDocument(file.toJson(), false));
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/SalesDayMapping.h"
-#include "Services/SalesReports/SalesFileWriting.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "platform/AppLog.h"
@@ -65,8 +64,7 @@ std::optional<SalesReportImportState> SalesReportArchive::state(const QUuid& acc
 }
 
 void SalesReportArchive::saveState(const SalesReportImportState& state, const QUuid& accountID) const {
-    writeSalesFile(accountFolder(accountID).child(QStringLiteral("state.json")),
-                   json::writeDocument(state.toJson(), false));
+    accountFolder(accountID).child(QStringLiteral("state.json")).write(json::writeDocument(state.toJson(), false));
 }
 
 void SalesReportArchive::removeAccount(const QUuid& accountID) const {
@@ -89,10 +87,14 @@ QStringList SalesReportArchive::days(const QUuid& accountID, SalesReportKind kin
     return days;
 }
 
+DataPath SalesReportArchive::reportFile(const QUuid& accountID, SalesReportKind kind, const QString& day) const {
+    return kindFolder(accountID, kind).child(day + kReportSuffix);
+}
+
 void SalesReportArchive::write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
                                const QString& day) const {
     if (!DataPaths::isDay(day)) throw DataPathError::invalidComponent(day);
-    writeSalesFile(kindFolder(accountID, kind).child(day + kReportSuffix), report);
+    kindFolder(accountID, kind).child(day + kReportSuffix).write(report);
 }
 
 int SalesReportArchive::removeDays(const QUuid& accountID, const QString& day) const {

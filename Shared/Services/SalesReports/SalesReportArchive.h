@@ -55,6 +55,9 @@ public:
     // The days archived for the kind, ascending: names ending ".tsv.gz" with that ending removed
     // (the rest is not checked). Empty when the folder is missing or unreadable.
     QStringList days(const QUuid& accountID, SalesReportKind kind) const;
+    // The file of one day's report ("<kind>/<day>.tsv.gz"); throws DataPathError for a day that is no
+    // plain path component.
+    DataPath reportFile(const QUuid& accountID, SalesReportKind kind, const QString& day) const;
     // Stores one day's report bytes unchanged. `day` must be a canonical day (DataPathError
     // otherwise); throws orv::Error when the file cannot be written.
     void write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,

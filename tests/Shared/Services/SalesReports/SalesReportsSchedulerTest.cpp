@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QTimer>
+#include <cmath>
+
+#include "Model/Metrics/DayMath.h"
+#include "Services/ASC/ASCServerInterface.h"
+#include "Services/Formats/Gzip.h"
+#include "Services/SalesReports/ASCSalesReportSource.h"
+#include "Services/SalesReports/SalesMetricsStore.h"
+#include "Services/SalesReports/SalesReportsScheduler.h"
+#include "Shared/Services/ASC/ASCTestKeys.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "platform/KeychainStore.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/FakeASCServer.h"
+#include "support/LocalHTTPServer.h"
+#include "utils/TransportError.h"
+
+using namespace orv;
+
+namespace {
+
+const QByteArray salesHeader =
+    "Provider\tSKU\tProduct Type Identifier\tUnits\tDeveloper Proceeds\tCustomer Currency\tCountry Code\t"
+    "Currency of Proceeds\tApple Identifier\tCustomer Price\tParent Identifier\tDevice\n";
+
+QByteArray salesRow(const QByteArray& sku, const QByteArray& type, const QByteArray& units, const QByteArray& proceeds,
+                    const QByteArray& currency, const QByteArray& price, const QByteArray& parent = "") {
+    return "APPLE\t" + sku + "\t" + type + "\t" + units + "\t" + proceeds + "\t" + currency + "\tDE\t" + currency +
+           "\t111\t" + price + "\t" + parent + "\tiPhone\n";
+}
+
+const QByteArray eventReport =
+    "Event Date\tEvent\tApp Name\tApp Apple ID\tSubscription Name\tSubscription Offer Type\tPromotional Offer ID\t"
+    "Subscription Offer Name\tCountry\tDevice\tQuantity\n"
+    "2025-03-09\tRenew\tApp\t111\tPro\t\t\t\tDE\tiPhone\t4\n"
+    "2025-03-09\tRenew\tApp\t111\tPro\t\t\t\tDE\tiPhone\tfour\n";  // a bad quantity counts as 0
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Counts a scheduler's pass signals and runs the event loop until enough have come (or a generous
+// guard runs out, which fails the test instead of hanging it).
+class PassCounter {
+public:
+    explicit PassCounter(SalesReportsScheduler& scheduler) {
+        QObject::connect(&scheduler, &SalesReportsScheduler::passStarted, &m_context, [this] { ++started; });
+        QObject::connect(&scheduler, &SalesReportsScheduler::passFinished, &m_context, [this] {
+            ++finished;
+            m_loop.quit();
+        });
+    }
+    bool waitForFinished(int count) {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &m_loop, [this] { m_loop.exit(1); });
+        guard.start(60000);
+        while (finished < count)
+            if (m_loop.exec() != 0) return false;
+        return true;
+    }
+    int started = 0;
+    int finished = 0;
+
+private:
+    QObject m_context;
+    QEventLoop m_loop;
+};
+
+class SalesScheduler : public ::testing::Test {
+protected:
+    SalesScheduler() {
+        account = orvtest::makeAccount("Sales");
+        account.issuerId = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";
+        account.vendorNumber = " 8001\n";
+        KeychainStore::apiKeys(keys).set(orvtest::makeECKeyPEM(), KeychainStore::mainKeyAccount(account.id));
+        store.addAccount(account);
+        store.addApp(orvtest::makeApp("111", account.id));
+        TrackedApp demo = orvtest::makeApp("222", account.id);
+        demo.isDemo = true;
+        store.addApp(demo);
+
+        rates.server().Get("/.*", rates.recording([](const httplib::Request& request, httplib::Response& response) {
+            // Published up to yesterday; the answer holds only what the span asked for covers.
+            (void)request;
+            response.set_content(R"({"base":"USD","rates":{"2025-03-08":{"EUR":0.8},"2025-03-09":{"EUR":0.9}}})",
+                                 "application/json");
+        }));
+        rates.start();
+        for (QLatin1String name : {NotificationName::syncStateDidChange, NotificationName::dataStoreMetricsDidChange})
+            center.addObserver(name, &context, [this](const NotificationCenter::Notification& n) {
+                posted << n.name + ":" + n.appID().value_or(QString());
+            });
+    }
+
+    SalesReportsScheduler::Options options(bool sleeplessClient = true) {
+        SalesReportsScheduler::Options o;
+        const KeychainStore keychain = KeychainStore::apiKeys(keys);
+        o.makeSource = sleeplessClient ? SalesReportsScheduler::SourceFactory(
+                                             [keychain](const Account& a, const qsw::CancelToken& cancel) {
+                                                 auto client = std::make_unique<ASCServerInterface>(a, keychain);
+                                                 client->setSleeper([](double, const qsw::CancelToken&) {});
+                                                 return std::make_unique<ASCSalesReportSource>(std::move(client), cancel);
+                                             })
+                                       : SalesReportsScheduler::ascSource(keychain);
+        o.now = [this] { return now; };
+        o.delay = [this](double seconds, std::function<void()> work) { delays.push_back({seconds, work}); };
+        o.review = [this](const TrackedApp& app) { reviewed << app.id; };
+        o.pace = std::chrono::milliseconds(0);
+        o.pause = [](std::chrono::milliseconds, const qsw::CancelToken&) {};
+        return o;
+    }
+    // Runs one pass and waits for its end on the event loop.
+    void pass(SalesReportsScheduler& scheduler) {
+        PassCounter passes(scheduler);
+        scheduler.run();
+        ASSERT_TRUE(scheduler.isRunning());
+        ASSERT_TRUE(passes.waitForFinished(1));
+    }
+    QString metricsPath(const QString& appID) const { return root.file("sales-metrics/" + appID + ".json"); }
+
+    orvtest::TempDir root;
+    NotificationCenter center;
+    QObject context;
+    DataStore store{DataStore::Program::agent, root.path(), center};
+    std::shared_ptr<KeychainMemoryBackend> keys = std::make_shared<KeychainMemoryBackend>();
+    Account account;
+    orvtest::FakeASCServer asc;
+    orvtest::LocalHTTPServer rates;
+    orvtest::ScopedEnv ascOverride{"ORVENNA_ASC_BASE_URL", asc.baseURL().toString().toUtf8()};
+    orvtest::ScopedEnv rateOverride{ExchangeRateStore::overrideVariable, rates.url("/").toString().toUtf8()};
+    QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
+    std::vector<std::pair<double, std::function<void()>>> delays;
+    QStringList reviewed;
+    QStringList posted;
+};
+
+TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing) {
+    const QByteArray sales = salesHeader + salesRow("app", "1F", "3", "0", "USD", "0") +
+                             salesRow("gems", "IA1", "2", "3.5", "EUR", "4.50", "app") +
+                             salesRow("coins", "IA1", "1", "7", "XXX", "10", "app") +  // no rate for XXX
+                             "APPLE\tbroken\n";
+    asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::bytes(200, gzipped(sales), "application/a-gzip"));
+    asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::error(404, "NOT_FOUND", "Not found"));
+    asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::bytes(200, eventReport, "text/plain"));
+    asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::error(404, "NOT_FOUND", "Not found"));
+
+    SalesReportsScheduler scheduler(store, center, options(false));
+    pass(scheduler);
+
+    EXPECT_EQ(asc.requests().size(), 1095u);
+    EXPECT_EQ(asc.requests()[0].query("filter[vendorNumber]"), "8001") << "the trimmed vendor number";
+    const QString yesterday = "2025-03-09";
+    const SalesReportArchive archive(store.paths());
+    EXPECT_EQ(archive.days(account.id, SalesReportKind::sales), QStringList{yesterday});
+    EXPECT_EQ(gunzipped(fileBytes(archive.reportFile(account.id, SalesReportKind::subscriptionEvent, yesterday).path())),
+              eventReport)
+        << "a plain answer is archived gzip-compressed";
+
+    ASSERT_EQ(rates.requests().size(), 1u);
+    EXPECT_EQ(rates.requests()[0].target, "/v1/2024-03-10..2025-03-09?from=USD");
+
+    const std::optional<SalesMetricsFile> file = SalesMetricsStore(store.paths()).file("111");
+    ASSERT_TRUE(file);
+    const SalesReportDay& day = file->days.at(yesterday);
+    EXPECT_EQ(day.metrics.at(DailyMetric::firstTimeDownloads), 3);
+    EXPECT_EQ(day.metrics.at(DailyMetric::units), 3) << "the row without a rate still counts its units";
+    EXPECT_NEAR(day.metrics.at(DailyMetric::sales), 2 * 4.5 / 0.9, 1e-9) << "only the convertible row";
+    EXPECT_NEAR(day.metrics.at(DailyMetric::proceeds), 2 * 3.5 / 0.9, 1e-9);
+    EXPECT_EQ(day.metrics.at(DailyMetric::subscriptionRenewals), 4);
+    EXPECT_EQ(SalesMetricsStore(store.paths()).file("222")->days.at(yesterday).metrics.at(DailyMetric::units), 0)
+        << "a covered day without rows counts as zero";
+    EXPECT_EQ(reviewed, QStringList{"111"}) << "a demo app is never reviewed from here";
+    EXPECT_EQ(posted, (QStringList{"dataStoreMetricsDidChange:111", "dataStoreMetricsDidChange:222"}))
+        << "no import error: no status post";
+
+    const QByteArray metrics = fileBytes(metricsPath("111"));
+    const QDateTime written = QFileInfo(metricsPath("111")).lastModified();
+    now = now.addSecs(3600);
+    pass(scheduler);
+    EXPECT_EQ(asc.requests().size(), 1095u + 4u) << "only the open pairs of the two newest days";
+    EXPECT_EQ(rates.requests().size(), 1u) << "the rates were fetched within the day";
+    EXPECT_EQ(fileBytes(metricsPath("111")), metrics);
+    EXPECT_EQ(QFileInfo(metricsPath("111")).lastModified(), written);
+    EXPECT_EQ(reviewed, QStringList{"111"});
+    EXPECT_EQ(posted.size(), 2);
+}
+
+TEST_F(SalesScheduler, AFreshFailurePostsTheStatusAndRetriesOnceSoon) {
+    asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::empty(500));
+    SalesReportsScheduler scheduler(store, center, options());
+    pass(scheduler);
+
+    const auto state = scheduler.importState(account.id);
+    ASSERT_TRUE(state && state->lastError);
+    EXPECT_NE(*state->lastError, SalesReportImport::vendorNumberMessage)
+        << "a server fault during a first import says nothing about the vendor number";
+    EXPECT_EQ(posted, (QStringList{"syncStateDidChange:111", "syncStateDidChange:222"}));
+    ASSERT_EQ(delays.size(), 1u);
+    EXPECT_EQ(delays[0].first, SalesReportsScheduler::failureRetryDelay);
+    EXPECT_TRUE(rates.requests().empty()) << "no rate update after a failed import";
+
+    // The retry fails again 305 seconds later, writing nothing: the series is old enough to wait.
+    now = now.addSecs(305);
+    PassCounter passes(scheduler);
+    delays[0].second();
+    ASSERT_TRUE(passes.waitForFinished(1));
+    EXPECT_EQ(delays.size(), 1u);
+    EXPECT_EQ(posted.size(), 4);
+}
+
+TEST_F(SalesScheduler, StartsLaterAndCollapsesRunsDuringAPassIntoOne) {
+    SalesReportsScheduler scheduler(store, center, options());
+    scheduler.start();
+    ASSERT_TRUE(scheduler.timer());
+    EXPECT_TRUE(scheduler.timer()->isActive());
+    EXPECT_EQ(scheduler.timer()->interval(), 3600 * 1000);
+    ASSERT_EQ(delays.size(), 1u);
+    EXPECT_EQ(delays[0].first, 90) << "no pass right at start-up";
+    EXPECT_FALSE(scheduler.isRunning());
+
+    PassCounter passes(scheduler);
+    delays[0].second();
+    scheduler.run();
+    scheduler.run();
+    scheduler.run();
+    ASSERT_TRUE(passes.waitForFinished(2));
+    EXPECT_EQ(passes.started, 2) << "three calls during a pass make exactly one more";
+    EXPECT_FALSE(scheduler.isRunning());
+}
+
+TEST_F(SalesScheduler, AccountsWithoutVendorNumberAreProjectedOnlyWhenTheirAppsChange) {
+    SalesReportArchive(store.paths())
+        .write(gzipped(salesHeader + salesRow("app", "1F", "1", "0", "USD", "0")), account.id,
+               SalesReportKind::sales, "2025-03-01");
+    SalesReportImportState state;
+    state.vendorNumber = "8001";
+    SalesReportArchive(store.paths()).saveState(state, account.id);
+    account.vendorNumber = " \n";
+    store.updateAccount(account);
+
+    SalesReportsScheduler scheduler(store, center, options());
+    EXPECT_TRUE(scheduler.needsProjection(account, {}));
+    pass(scheduler);
+    EXPECT_TRUE(asc.requests().empty());
+    EXPECT_TRUE(QFileInfo::exists(metricsPath("111")));
+    EXPECT_EQ(reviewed, QStringList{"111"});
+
+    PassCounter passes(scheduler);
+    scheduler.run();
+    EXPECT_FALSE(scheduler.isRunning()) << "same apps as last projected: nothing to do";
+    EXPECT_EQ(passes.started, 0);
+
+    store.addApp(orvtest::makeApp("333", account.id));
+    EXPECT_TRUE(scheduler.needsProjection(account, {}));
+    account.keyId.clear();
+    account.vendorNumber = "8001";
+    store.updateAccount(account);
+    EXPECT_TRUE(scheduler.needsProjection(account, {})) << "no key identifier: not imported";
+    pass(scheduler);
+    EXPECT_TRUE(asc.requests().empty());
+}
+
+}  // namespace
