@@ -48,4 +48,7 @@ if(CCACHE_PROGRAM)
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ORV_CCACHE_LAUNCHER})
+  # A unity batch names its sources by absolute path, so __FILE__ would carry the clone's path into
+  # the preprocessed text and no other clone could share the object.
+  add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 endif()
