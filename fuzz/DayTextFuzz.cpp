@@ -1,0 +1,76 @@
+// Day texts as they arrive in reports and files: "<day>\0<other day>\0<months>". Reading never fails
+// loudly, canonical days of the years 0000 to 9999 survive a round trip, month arithmetic lands on a
+// day of the target month, and a span of days is every day between its ends in order.
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCheck.h"
+#include "Model/Metrics/DayMath.h"
+
+using orv::DayMath;
+
+namespace {
+
+QStringList fields(const uint8_t* data, size_t size) {
+    QStringList out;
+    size_t start = 0;
+    for (size_t i = 0; i <= size && out.size() < 3; ++i) {
+        if (i == size || data[i] == 0) {
+            out.append(QString::fromUtf8(reinterpret_cast<const char*>(data + start), qsizetype(i - start)));
+            start = i + 1;
+        }
+    }
+    while (out.size() < 3) out.append(QString());
+    return out;
+}
+
+const qint64 kFirstDay = DayMath::dayNumber(QStringLiteral("0000-01-01"));
+const qint64 kLastDay = DayMath::dayNumber(QStringLiteral("9999-12-31"));
+
+bool inPlainYears(qint64 day) { return day >= kFirstDay && day <= kLastDay; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QStringList f = fields(data, size);
+    const QString& a = f.at(0);
+    const QString& b = f.at(1);
+    const qint64 months = f.at(2).toLongLong();
+
+    const qint64 dayA = DayMath::dayNumber(a);
+    const qint64 dayB = DayMath::dayNumber(b);
+    if (inPlainYears(dayA)) {
+        const QString canonical = DayMath::dayString(dayA);
+        FUZZ_CHECK(canonical.size() == 10);
+        FUZZ_CHECK(DayMath::dayNumber(canonical) == dayA);
+        FUZZ_CHECK(DayMath::daysSinceMonday(dayA) >= 0 && DayMath::daysSinceMonday(dayA) <= 6);
+    }
+    if (const auto fixed = DayMath::fixedWidthComponents(a)) FUZZ_CHECK(DayMath::components(a) == fixed);
+
+    (void)DayMath::year(a);
+    (void)DayMath::month(a);
+    (void)DayMath::dayOfMonth(a);
+    const QString last = DayMath::lastDayOfMonth(a);
+    const QString moved = DayMath::addingMonths(months, a);
+    const bool canonical = inPlainYears(dayA) && DayMath::dayString(dayA) == a;
+    if (canonical && months > -1200 && months < 1200 && inPlainYears(DayMath::dayNumber(moved))) {
+        FUZZ_CHECK(DayMath::dayOfMonth(moved) >= 1 && DayMath::dayOfMonth(moved) <= 31);
+        FUZZ_CHECK(DayMath::dayNumber(DayMath::lastDayOfMonth(moved)) >= DayMath::dayNumber(moved));
+    }
+    (void)last;
+
+    const QStringList span = DayMath::days(a, b);
+    if (inPlainYears(dayA) && inPlainYears(dayB)) {
+        FUZZ_CHECK(span.size() == (dayB >= dayA ? dayB - dayA + 1 : 0));
+        for (qsizetype i = 0; i < span.size(); ++i) FUZZ_CHECK(DayMath::dayNumber(span.at(i)) == dayA + i);
+    }
+    // Days before the year 0000 are written with a minus sign that reading takes for a separator, so
+    // only weeks that stay within the plain years can be read back.
+    const QList<DayMath::DateSpan> weeks = DayMath::weekSpans(qint64(size % 8), a);
+    if (canonical && dayA - 7 * 9 >= kFirstDay)
+        for (const DayMath::DateSpan& week : weeks)
+            FUZZ_CHECK(DayMath::dayNumber(week.end) - DayMath::dayNumber(week.start) == 6);
+    return 0;
+}
