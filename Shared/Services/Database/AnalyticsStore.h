@@ -21,6 +21,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <limits>
 #include <QStringList>
 #include <cstdint>
 #include <map>
@@ -237,6 +238,8 @@ public:
     std::optional<Extent> extent(const QString& report);
 
 private:
+    // The sequence of a scope that has none: it loses to every ranked scope.
+    static constexpr std::int64_t lowestPrecedence = std::numeric_limits<std::int64_t>::max();
     // "?, ?, ?" for `count` values; "NULL" for none, which matches nothing inside IN (...).
     static QString placeholders(qsizetype count);
     std::optional<std::int64_t> reportID(const QString& report);

@@ -7,8 +7,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::int64_t lowestPrecedence = std::numeric_limits<std::int64_t>::max();
-
 SQLiteBinding optionalText(const std::optional<QString>& text) {
     return text ? SQLiteBinding(*text) : SQLiteBinding::null();
 }

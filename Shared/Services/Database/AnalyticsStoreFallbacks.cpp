@@ -10,7 +10,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::int64_t lowestPrecedence = std::numeric_limits<std::int64_t>::max();
 constexpr qsizetype maxDatesPerStatement = 500;
 
 QStringList sortedList(const QSet<QString>& values) {
