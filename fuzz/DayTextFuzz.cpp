@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QStringList span = DayMath::days(a, b);
     if (inPlainYears(dayA) && inPlainYears(dayB)) {
-        FUZZ_CHECK(span.size() == (dayB >= dayA ? dayB - dayA + 1 : 0));
+        FUZZ_CHECK(span.size() == (dayB >= dayA && dayB - dayA < DayMath::maxSpanDays ? dayB - dayA + 1 : 0));
         for (qsizetype i = 0; i < span.size(); ++i) FUZZ_CHECK(DayMath::dayNumber(span.at(i)) == dayA + i);
     }
     // Days before the year 0000 are written with a minus sign that reading takes for a separator, so

@@ -53,7 +53,6 @@ constexpr qint64 kLastYear = 9999;
 constexpr qint64 kLastRunOnField = 99;
 // The longest span days() lists and weekSpans() covers: a century and a bit, far beyond any
 // report history, far below what would take all memory.
-constexpr qint64 kMaxSpanDays = 36600;
 
 bool isWithinBounds(const DayMath::Components& c) {
     return c.year >= 0 && c.year <= kLastYear && c.month >= 0 && c.month <= kLastRunOnField &&
@@ -152,7 +151,7 @@ QStringList DayMath::days(const QString& from, const QString& through) {
     const qint64 a = dayNumber(from);
     const qint64 b = dayNumber(through);
     QStringList out;
-    if (b < a || b - a >= kMaxSpanDays) return out;
+    if (b < a || b - a >= DayMath::maxSpanDays) return out;
     out.reserve(qsizetype(b - a + 1));
     for (qint64 n = a; n <= b; ++n) out.append(dayString(n));
     return out;
@@ -201,7 +200,7 @@ QList<DayMath::DateSpan> DayMath::weekSpans(qint64 count, const QString& endingW
     const qint64 monday = n - daysSinceMonday(n);
     QList<DateSpan> spans;
     if (count < 0) count = 0;
-    if (count >= kMaxSpanDays / 7) return spans;
+    if (count >= DayMath::maxSpanDays / 7) return spans;
     spans.reserve(qsizetype(count + 1));
     for (qint64 k = count; k >= 0; --k) {
         const qint64 start = monday - 7 * k;

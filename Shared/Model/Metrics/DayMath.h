@@ -43,6 +43,10 @@ public:
 
     // The canonical string of a day number. Years 0000 to 9999 give exactly ten characters; other
     // years keep all their digits (10000-01-01) or carry a minus sign within the width (-001-12-31).
+    // The longest span of days the span helpers enumerate (about a hundred years); a longer one
+    // gives nothing, so far-off ends cannot make a list without bound.
+    static constexpr qint64 maxSpanDays = 36600;
+
     static QString dayString(qint64 dayNumber);
 
     // The day number of a day text; 0 (1970-01-01) when it is no readable day. Month and day of
