@@ -1,6 +1,6 @@
 #include "Services/AppStore/AppStoreEndpoint.h"
 
-#include "platform/AppLog.h"
+#include "platform/ServiceBaseURL.h"
 #include "utils/URLHelpers.h"
 
 namespace orv {
@@ -8,20 +8,7 @@ namespace orv {
 namespace {
 
 QUrl baseURL(const QUrl& standard) {
-    const QString value = qEnvironmentVariable(AppStoreEndpoint::overrideVariable);
-    if (value.isEmpty()) return standard;
-    const QUrl url(value, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const bool allowed = url.isValid() && !url.host().isEmpty() &&
-                         (scheme == QLatin1String("https") ||
-                          (scheme == QLatin1String("http") && qsw::isLoopbackHost(url.host())));
-    if (!allowed) {
-        ORV_LOG(QStringLiteral("App Store: ignoring ORVENNA_APPSTORE_BASE_URL, only https or loopback http is accepted"));
-        return standard;
-    }
-    QUrl root = url;
-    root.setQuery(QString());
-    root.setFragment(QString());
+    QUrl root = ServiceBaseURL::resolve(standard, AppStoreEndpoint::overrideVariable, QStringLiteral("App Store"));
     QString path = root.path();
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
     root.setPath(path);
