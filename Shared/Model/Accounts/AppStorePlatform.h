@@ -18,6 +18,10 @@ public:
 
     // Matched exactly (case included).
     static Presentation presentation(const QString& forCode);
+    // The platform code of a platform name of the public App Store catalogue ("ios" -> "IOS",
+    // "osx" -> "MAC_OS", "appletvos" -> "TV_OS", "xros" -> "VISION_OS"); exact, case-sensitive; any
+    // other name is returned unchanged.
+    static QString code(const QString& fromLookupName);
 };
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "Services/ASC/ASCServerInterface.h"
 
+#include "platform/ServiceBaseURL.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,22 +38,9 @@ void realSleep(double seconds, const qsw::CancelToken& cancel) {
 }  // namespace
 
 QUrl ASCServerInterface::apiBaseURL() {
-    static const QUrl standard(QStringLiteral("https://api.appstoreconnect.apple.com"));
-    const QString value = qEnvironmentVariable("ORVENNA_ASC_BASE_URL");
-    if (value.isEmpty()) return standard;
-    const QUrl url(value, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const bool allowed = url.isValid() && !url.host().isEmpty() &&
-                         (scheme == QLatin1String("https") ||
-                          (scheme == QLatin1String("http") && qsw::isLoopbackHost(url.host())));
-    if (!allowed) {
-        ORV_LOG(QStringLiteral("ASC: ignoring ORVENNA_ASC_BASE_URL, only https or loopback http is accepted"));
-        return standard;
-    }
-    QUrl root = url;
+    QUrl root = ServiceBaseURL::resolve(QUrl(QStringLiteral("https://api.appstoreconnect.apple.com")),
+                                        "ORVENNA_ASC_BASE_URL", QStringLiteral("ASC"));
     root.setPath(QString());
-    root.setQuery(QString());
-    root.setFragment(QString());
     return root;
 }
 

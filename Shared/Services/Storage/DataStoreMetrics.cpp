@@ -11,6 +11,7 @@
 #include "Services/Storage/JsonFileRead.h"
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "Services/Storage/NotificationName.h"
+#include "Services/Storage/UnreadableFile.h"
 
 namespace orv {
 
@@ -94,19 +95,14 @@ bool DataStore::isMetricsWriter(const QString& appID) const {
 }
 
 bool DataStore::setAsideUnreadableFile(const DataPath& file, const QString& appReference) const {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString parent = QFileInfo(file.path()).absolutePath();
-    const QString base = file.fileName() + QStringLiteral(".unreadable-") + stamp;
-    QString target = parent + QLatin1Char('/') + base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = parent + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(file.path(), target)) {
+    const auto movedTo = UnreadableFile::setAside(file);
+    if (!movedTo) {
         ORV_LOG(QStringLiteral("DataStore: not saving metrics for ") + appReference +
                 QStringLiteral(": the unreadable file could not be set aside"));
         return false;
     }
     ORV_LOG(QStringLiteral("DataStore: the unreadable metrics file of ") + appReference +
-            QStringLiteral(" was set aside as ") + QFileInfo(target).fileName());
+            QStringLiteral(" was set aside as ") + *movedTo);
     return true;
 }
 

@@ -1,8 +1,14 @@
 #include "Services/Storage/InsightsStore.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/UnreadableFile.h"
+#include "platform/AppLog.h"
 #include "platform/Error.h"
 
 namespace orv {
@@ -57,6 +63,94 @@ void InsightsStore::invalidate(const QString& appID) {
 
 void InsightsStore::invalidateAll() {
     m_cache.clear();
+}
+
+InsightsStore::Load InsightsStore::load(const QString& appID) {
+    if (const auto it = m_cache.constFind(appID); it != m_cache.constEnd()) return {LoadStatus::loaded, *it};
+    const QString reference = AppLog::reference(QStringLiteral("app"), appID);
+    JsonFileRead<InsightsFile> stored;
+    try {
+        stored = read(appID);
+    } catch (const Error&) {
+        // An identifier that names no file has nothing stored and can never be written.
+        return {LoadStatus::unreadable, std::nullopt};
+    }
+    if (stored.isMissing()) {
+        m_cache.insert(appID, InsightsFile());
+        return {LoadStatus::fresh, InsightsFile()};
+    }
+    if (stored.isUnreadable()) {
+        ORV_LOG(QStringLiteral("InsightsStore: insights for %1 are unreadable; leaving them alone").arg(reference));
+        return {LoadStatus::unreadable, std::nullopt};
+    }
+    m_cache.insert(appID, *stored.value);
+    return {LoadStatus::loaded, stored.value};
+}
+
+void InsightsStore::save(const InsightsFile& file, const QString& appID) {
+    if (!m_isWriter) {
+        ORV_LOG(QStringLiteral("InsightsStore: refusing to write insights from a non-writer process"));
+        return;
+    }
+    const QString reference = AppLog::reference(QStringLiteral("app"), appID);
+    try {
+        const DataPath path = fileURL(appID);
+        m_cache.insert(appID, file);
+        const QByteArray bytes = json::writeDocument(file.toJson(), /*pretty=*/true);
+        path.checkWritable();
+        if (read(appID).isUnreadable()) {
+            const auto movedTo = UnreadableFile::setAside(path);
+            if (!movedTo) throw Error(QStringLiteral("The unreadable insights file could not be set aside."));
+            ORV_LOG(QStringLiteral("InsightsStore: the unreadable insights file of %1 was set aside as %2")
+                        .arg(reference, *movedTo));
+        }
+        path.write(bytes);
+    } catch (const Error& error) {
+        ORV_LOG(QStringLiteral("InsightsStore: failed to save insights for %1: %2").arg(reference, error.description()));
+        return;
+    }
+    if (m_notifications) m_notifications->post(NotificationName::dataStoreInsightsDidChange, appID);
+}
+
+QStringList InsightsStore::dismiss(const QStringList& ids, const QString& appID, const QDateTime& at) {
+    Load loaded = load(appID);
+    if (!loaded.file) return {};
+    InsightsFile file = std::move(*loaded.file);
+    const QStringList changed = file.dismiss(ids, at);
+    if (changed.isEmpty()) return {};
+    save(file, appID);
+    const QSet<QString> changedSet(changed.cbegin(), changed.cend());
+    QList<Insight> reports;
+    for (const Insight& insight : file.insights) {
+        const Insight::Kind kind = insight.kind();
+        if (changedSet.contains(insight.id()) &&
+            (kind == Insight::Kind::weeklyReport || kind == Insight::Kind::monthlyReport ||
+             kind == Insight::Kind::annualReport))
+            reports << insight;
+    }
+    if (!reports.isEmpty() && m_onInsightsRemoved) m_onInsightsRemoved(appID, reports);
+    return changed;
+}
+
+QList<Insight> InsightsStore::remove(const QStringList& ids, const QString& appID) {
+    Load loaded = load(appID);
+    if (!loaded.file) return {};
+    InsightsFile file = std::move(*loaded.file);
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    QList<Insight> removed, kept;
+    for (const Insight& insight : file.insights) (wanted.contains(insight.id()) ? removed : kept) << insight;
+    if (removed.isEmpty()) return {};
+    file.insights = kept;
+    save(file, appID);
+    if (m_onInsightsRemoved) m_onInsightsRemoved(appID, removed);
+    return removed;
+}
+
+QStringList InsightsStore::storedAppIDs() const {
+    QStringList ids;
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+        if (QFileInfo(name).suffix() == QLatin1String("json")) ids << QFileInfo(name).completeBaseName();
+    return ids;
 }
 
 }  // namespace orv

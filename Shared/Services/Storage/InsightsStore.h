@@ -7,6 +7,13 @@
 // reads as absent and is looked for again on the next call. read() keeps the two apart, so a writer
 // never takes an unreadable file for a missing one and writes over it without moving it aside.
 //
+// Only the agent writes (its writer flag set at start-up): load/save/dismiss/remove(where) keep a
+// cache that is the truth in the agent once an app was loaded. Only a missing file loads as fresh;
+// any other read failure is unreadable, logged, never cached and never written over: dismissal and
+// removal then change nothing, and a save first moves the unreadable file aside.
+// Saved files are pretty-printed with sorted keys and ISO-8601 dates; each successful save posts
+// dataStoreInsightsDidChange with the app.
+//
 // Main thread only; no locks.
 #include <QHash>
 #include <QList>
@@ -20,8 +27,17 @@
 
 namespace orv {
 
+class NotificationCenter;
+
 class InsightsStore {
 public:
+    enum class LoadStatus { loaded, fresh, unreadable };
+    struct Load {
+        LoadStatus status = LoadStatus::fresh;
+        // The file for loaded, an empty one for fresh, nothing for unreadable.
+        std::optional<InsightsFile> file;
+    };
+
     // Called after the insights of an app were removed, with the insights that went.
     using RemovalHook = std::function<void(const QString& appID, const QList<Insight>& insights)>;
 
@@ -41,6 +57,28 @@ public:
     JsonFileRead<InsightsFile> read(const QString& appID) const;
 
     void setOnInsightsRemoved(RemovalHook hook) { m_onInsightsRemoved = std::move(hook); }
+
+    // Whether this process writes insights (the agent) and where saves are announced.
+    void setWriter(bool isWriter, NotificationCenter* notifications) {
+        m_isWriter = isWriter;
+        m_notifications = notifications;
+    }
+
+    // The cached file, else one read of the disk (see the class comment); a fresh app is cached as
+    // an empty file. Unreadable logs "InsightsStore: insights for <app> are unreadable; leaving them
+    // alone".
+    Load load(const QString& appID);
+    // Caches, then writes the file. Outside the writer: logged refusal, nothing changes. A failed
+    // write is logged ("InsightsStore: failed to save insights for <app>: <error>"), the cache keeps
+    // the new file and nothing is posted.
+    void save(const InsightsFile& file, const QString& appID);
+    // Dismisses the listed insights at `at`; the ids newly dismissed (none for an unreadable file).
+    // The dismissed report insights go to the removal hook.
+    QStringList dismiss(const QStringList& ids, const QString& appID, const QDateTime& at);
+    // Removes the listed insights; the removed ones, all handed to the removal hook.
+    QList<Insight> remove(const QStringList& ids, const QString& appID);
+    // The app ids of the ".json" files of the folder, in listing order.
+    QStringList storedAppIDs() const;
     // Deletes the app's file and its cache entry (failures ignored), then hands the insights the
     // file held to the removal hook when there was a file.
     void remove(const QString& appID);
@@ -54,6 +92,8 @@ private:
     DataPath m_dir;
     QHash<QString, InsightsFile> m_cache;  // successful reads only
     RemovalHook m_onInsightsRemoved;
+    bool m_isWriter = false;
+    NotificationCenter* m_notifications = nullptr;
 };
 
 }  // namespace orv

@@ -2,7 +2,11 @@
 
 #include <QFile>
 
+#include <QFileInfo>
+
 #include "Services/Storage/DataPathError.h"
+#include "Services/Storage/UnreadableFile.h"
+#include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {
@@ -44,6 +48,54 @@ std::optional<RatingsStore::Counts> RatingsStore::storefrontRatings(const QStrin
     }
     if (read) m_breakdownCache.insert(appID, *read);
     return read;
+}
+
+RatingsStore::Counts RatingsStore::averages(const QString& appID) const {
+    try {
+        return readCounts(m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-average.json")).path())
+            .value_or(Counts());
+    } catch (const DataPathError&) {
+        return {};
+    }
+}
+
+void RatingsStore::writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,
+                            bool keepUnreadable) const {
+    const QString reference = AppLog::reference(QStringLiteral("app"), appID);
+    try {
+        const DataPath file = m_paths.appFile(QStringLiteral("ratings"), appID, suffix);
+        const QByteArray bytes = json::encodeDocument(map, /*pretty=*/false);
+        if (keepUnreadable && QFileInfo::exists(file.path()) && !readCounts(file.path())) {
+            const auto movedTo = UnreadableFile::setAside(file);
+            if (!movedTo) throw Error(QStringLiteral("The unreadable file could not be set aside."));
+            ORV_LOG(QStringLiteral("RatingsStore: the unreadable %1 file of %2 was set aside as %3")
+                        .arg(what, reference, *movedTo));
+        }
+        // Folders are the data store's to make: a missing "ratings" fails like any write.
+        if (!QFileInfo(QFileInfo(file.path()).absolutePath()).isDir())
+            throw Error(QStringLiteral("The ratings folder is missing."));
+        file.write(bytes);
+    } catch (const Error& error) {
+        ORV_LOG(QStringLiteral("RatingsStore: failed to save %1 for %2: %3").arg(what, reference, error.description()));
+    }
+}
+
+void RatingsStore::setCount(double count, const QString& day, const QString& appID) {
+    Counts map = counts(appID);
+    map.insert(day, count);
+    m_cache.insert(appID, map);
+    writeMap(map, appID, QStringLiteral(".json"), QStringLiteral("ratings"), true);
+}
+
+void RatingsStore::setBreakdown(const Counts& storefronts, const QString& appID) {
+    m_breakdownCache.insert(appID, storefronts);
+    writeMap(storefronts, appID, QStringLiteral("-storefronts.json"), QStringLiteral("breakdown"), false);
+}
+
+void RatingsStore::setAverage(double average, const QString& day, const QString& appID) {
+    Counts map = averages(appID);
+    map.insert(day, average);
+    writeMap(map, appID, QStringLiteral("-average.json"), QStringLiteral("average"), true);
 }
 
 void RatingsStore::drop(const QString& appID) {

@@ -3,7 +3,11 @@
 // its daily metrics as `ratingCount`) and per storefront. The agent writes, once a day,
 //   ratings/<appID>.json              {"yyyy-MM-dd": count, ...}
 //   ratings/<appID>-storefronts.json  {"<storefront code>": count, ...}
-// (and ratings/<appID>-average.json, which this store does not read).
+//   ratings/<appID>-average.json      {"yyyy-MM-dd": weighted average stars, ...}
+// each one JSON object of numbers, compact with sorted keys, replaced atomically. Only the agent
+// calls the set* operations (the single-writer rule of the data folder; there is no run-time check).
+// Ratings history cannot be fetched again, so a count or average file that exists but does not
+// decode is moved aside ("<name>.unreadable-<UTC time>", logged) before the next write replaces it.
 //
 // Day counts are read once per app: a missing or malformed file is cached as an empty map, so a
 // file the agent writes later is seen only after the data store drops the app's entry. Storefront
@@ -29,8 +33,18 @@ public:
 
     // Day -> rating count; empty when the app has none (or its id is no App Store identifier).
     Counts counts(const QString& appID);
-    // Storefront -> rating count; none when the file is missing or malformed.
+    // Storefront -> rating count; none when the file is missing or malformed (not cached then).
     std::optional<Counts> storefrontRatings(const QString& appID);
+    // Day -> average, read from disk on every call; empty when missing or malformed.
+    Counts averages(const QString& appID) const;
+
+    // The agent's writes: read-modify-write of the whole file. Counts and storefronts are cached
+    // before writing, so the agent's later reads see the new value even when the write failed. A
+    // failure is logged ("RatingsStore: failed to save ratings|breakdown|average for <app>: <error>")
+    // and otherwise ignored. The "ratings" folder is not created here.
+    void setCount(double count, const QString& day, const QString& appID);
+    void setBreakdown(const Counts& storefronts, const QString& appID);
+    void setAverage(double average, const QString& day, const QString& appID);
 
     // The data store's invalidations.
     void dropAllCounts() { m_cache.clear(); }
@@ -47,6 +61,10 @@ public:
 
 private:
     static std::optional<Counts> readCounts(const QString& path);
+    // Writes `map` to ratings/<appID><suffix>; with `keepUnreadable`, an undecodable file there is
+    // set aside first (nothing is written when that fails).
+    void writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,
+                  bool keepUnreadable) const;
 
     DataPaths m_paths;
     QMap<QString, Counts> m_cache;

@@ -3,6 +3,9 @@
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace orv {
 
 std::optional<ReviewsSnapshot> ReviewsStore::snapshot(const QString& appID) const {
@@ -13,6 +16,24 @@ std::optional<ReviewsSnapshot> ReviewsStore::snapshot(const QString& appID) cons
     } catch (const DataPathError&) {
         return std::nullopt;
     }
+}
+
+void ReviewsStore::save(const ReviewsSnapshot& snapshot, const QString& appID) const {
+    const DataPath file = m_paths.appFile(QStringLiteral("reviews"), appID, QStringLiteral(".json"));
+    file.write(json::writeDocument(snapshot.toJson(), /*pretty=*/false));
+}
+
+QStringList ReviewsStore::storedAppIDs() const {
+    QStringList ids;
+    for (QString name : QDir(m_paths.entry(QStringLiteral("reviews")).path()).entryList(QDir::Files, QDir::Unsorted))
+        if (name.endsWith(QLatin1String(".json"))) ids << name.chopped(5);
+    return ids;
+}
+
+void ReviewsStore::remove(const QString& appID) const {
+    const DataPath file = m_paths.appFile(QStringLiteral("reviews"), appID, QStringLiteral(".json"));
+    QFile handle(file.path());
+    if (!handle.remove()) throw Error(QStringLiteral("The reviews file could not be deleted."), 0, handle.errorString());
 }
 
 }  // namespace orv

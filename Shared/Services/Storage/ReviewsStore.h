@@ -4,6 +4,7 @@
 //
 // A plain value over the data folder; main thread only.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "Services/Storage/DataPaths.h"
@@ -16,6 +17,14 @@ public:
     explicit ReviewsStore(DataPaths paths) : m_paths(std::move(paths)) {}
 
     std::optional<ReviewsSnapshot> snapshot(const QString& appID) const;
+
+    // The agent's side. Writes the snapshot (sorted keys, compact, ISO-8601 dates) atomically,
+    // making the folder; throws orv::Error (DataPathError for an identifier that names no file).
+    void save(const ReviewsSnapshot& snapshot, const QString& appID) const;
+    // The app ids of the ".json" files of the folder; empty when it cannot be listed.
+    QStringList storedAppIDs() const;
+    // Deletes the app's file; throws orv::Error when there is none or it cannot be deleted.
+    void remove(const QString& appID) const;
 
 private:
     DataPaths m_paths;

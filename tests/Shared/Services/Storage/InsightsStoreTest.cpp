@@ -82,3 +82,95 @@ TEST_F(InsightsStoreFiles, RemovalDeletesTheFileAndCacheAndTellsTheHookWhatWent)
 }
 
 }  // namespace
+
+namespace {
+
+class InsightsStoreWriter : public orvtest::DataStoreFixture {
+protected:
+    InsightsStoreWriter() {
+        store.setWriter(true, &center);
+        store.setOnInsightsRemoved([this](const QString& appID, const QList<Insight>& insights) {
+            for (const Insight& insight : insights) removedByHook << appID + ":" + insight.id();
+        });
+    }
+    void saveInitial(const QList<Insight>& insights) {
+        store.save(InsightsFile(insights), "123");
+        takePosted();
+    }
+
+    InsightsStore store{root.path()};
+    QStringList removedByHook;
+    const QDateTime at{QDate(2026, 3, 2), QTime(9, 0), Qt::UTC};
+    const Insight report = orvtest::makeInsight("weeklyReport", "2026-03-01");
+    const Insight milestone = orvtest::makeInsight("downloadMilestone", "2026-03-01");
+};
+
+TEST_F(InsightsStoreWriter, LoadTellsFreshFromUnreadable) {
+    EXPECT_EQ(store.load("123").status, InsightsStore::LoadStatus::fresh);
+    EXPECT_EQ(store.load("123").status, InsightsStore::LoadStatus::loaded) << "fresh is cached as an empty file";
+
+    write("insights/456.json", "{ not json");
+    EXPECT_EQ(store.load("456").status, InsightsStore::LoadStatus::unreadable);
+    EXPECT_EQ(store.load("456").status, InsightsStore::LoadStatus::unreadable) << "never cached";
+    EXPECT_EQ(log().count("InsightsStore: insights for app-"), 2);
+    EXPECT_TRUE(store.dismiss({report.id()}, "456", at).isEmpty());
+    EXPECT_TRUE(store.remove(QStringList{report.id()}, "456").isEmpty());
+    EXPECT_EQ(read("insights/456.json"), "{ not json");
+
+    // A folder where the file should be is unreadable too, not fresh.
+    QDir().mkpath(path("insights/789.json"));
+    EXPECT_EQ(store.load("789").status, InsightsStore::LoadStatus::unreadable);
+}
+
+TEST_F(InsightsStoreWriter, DismissSavesOnceAndHandsReportsToTheHook) {
+    EXPECT_TRUE(store.dismiss({report.id()}, "123", at).isEmpty()) << "no file: nothing";
+    EXPECT_FALSE(exists("insights/123.json"));
+
+    saveInitial({report, milestone});
+    EXPECT_EQ(store.dismiss({milestone.id()}, "123", at), QStringList{milestone.id()});
+    EXPECT_TRUE(removedByHook.isEmpty());
+    EXPECT_EQ(takePosted(), QStringList{"dataStoreInsightsDidChange:123"});
+
+    EXPECT_TRUE(store.dismiss({milestone.id()}, "123", at.addDays(1)).isEmpty()) << "already dismissed";
+    EXPECT_TRUE(takePosted().isEmpty());
+
+    EXPECT_EQ(store.dismiss({report.id()}, "123", at), QStringList{report.id()});
+    EXPECT_EQ(removedByHook, QStringList{"123:" + report.id()});
+
+    // A fresh store reads what was written: pretty-printed, sorted, both dismissed.
+    InsightsStore reader(root.path());
+    const auto file = reader.load("123").file;
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->insights.at(0).dismissedAt, at);
+    EXPECT_TRUE(read("insights/123.json").contains("\n    "));
+}
+
+TEST_F(InsightsStoreWriter, RemoveHandsEveryRemovedInsightToTheHook) {
+    saveInitial({report, milestone});
+    const auto removed = store.remove(QStringList{milestone.id(), "unknown"}, "123");
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removedByHook, QStringList{"123:" + milestone.id()});
+    EXPECT_EQ(InsightsStore(root.path()).load("123").file->insights.size(), 1);
+}
+
+TEST_F(InsightsStoreWriter, RefusalsFailuresAndTheUnreadableFileSetAside) {
+    InsightsStore reader(root.path());
+    reader.save(InsightsFile({milestone}), "123");
+    EXPECT_TRUE(log().contains("InsightsStore: refusing to write insights from a non-writer process"));
+    EXPECT_FALSE(exists("insights/123.json"));
+    EXPECT_TRUE(takePosted().isEmpty());
+
+    write("insights/123.json", "garbage");
+    store.save(InsightsFile({milestone}), "123");
+    EXPECT_EQ(store.load("123").status, InsightsStore::LoadStatus::loaded);
+    EXPECT_EQ(QDir(path("insights")).entryList({"123.json.unreadable-*"}, QDir::Files).size(), 1);
+    EXPECT_EQ(InsightsStore(root.path()).load("123").file->insights.size(), 1);
+
+    write("insights/notes.txt", "x");
+    write("insights/9.json.tmp", "x");
+    QStringList ids = store.storedAppIDs();
+    ids.sort();
+    EXPECT_EQ(ids, QStringList{"123"});
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "Services/Storage/RatingsStore.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -59,6 +60,61 @@ TEST_F(RatingsStoreFiles, StorefrontCountsAreCachedOnlyWhenRead) {
     EXPECT_EQ(store.storefrontRatings("1")->value("USA"), 40) << "day counts only";
     store.drop("1");
     EXPECT_EQ(store.storefrontRatings("1")->value("USA"), 41);
+}
+
+class RatingsStoreWrites : public RatingsStoreFiles {
+protected:
+    RatingsStoreWrites() { QDir().mkpath(root.file("ratings")); }
+    QByteArray read(const QString& name) const {
+        QFile f(root.file("ratings/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList setAside() const {
+        return QDir(root.file("ratings")).entryList({"*.unreadable-*"}, QDir::Files);
+    }
+    orvtest::LogCapture logs;
+};
+
+TEST_F(RatingsStoreWrites, ReadingsOfOneDayReplaceTheirEntryAndFilesAreCompactAndSorted) {
+    store.setCount(1207, "2026-03-02", "1");
+    store.setBreakdown({{"us", 1200}, {"de", 7}, {"fr", 0}}, "1");
+    store.setAverage(4.5, "2026-03-02", "1");
+    EXPECT_EQ(read("1.json"), R"({"2026-03-02":1207})");
+    EXPECT_EQ(read("1-storefronts.json"), R"({"de":7,"fr":0,"us":1200})");
+    EXPECT_EQ(read("1-average.json"), R"({"2026-03-02":4.5})");
+
+    // A second reading the same day, then an earlier day added: keys stay sorted.
+    store.setCount(1210, "2026-03-02", "1");
+    store.setCount(1100, "2026-03-01", "1");
+    store.setBreakdown({{"us", 1210}}, "1");
+    EXPECT_EQ(read("1.json"), R"({"2026-03-01":1100,"2026-03-02":1210})");
+    EXPECT_EQ(read("1-storefronts.json"), R"({"us":1210})");
+    EXPECT_EQ(read("1-average.json"), R"({"2026-03-02":4.5})") << "a reading without an average keeps it";
+    EXPECT_EQ(store.storefrontRatings("1"), (RatingsStore::Counts{{"us", 1210}}));
+}
+
+TEST_F(RatingsStoreWrites, UndecodableCountAndAverageFilesAreSetAsideBeforeTheWrite) {
+    write("1.json", "{ half a file");
+    write("1-average.json", "[]");
+    EXPECT_TRUE(store.counts("1").isEmpty());
+    store.setCount(5, "2026-03-02", "1");
+    store.setAverage(3, "2026-03-02", "1");
+    EXPECT_EQ(read("1.json"), R"({"2026-03-02":5})");
+    EXPECT_EQ(read("1-average.json"), R"({"2026-03-02":3})");
+    const QStringList aside = setAside();
+    ASSERT_EQ(aside.size(), 2) << aside.join(",").toStdString();
+    EXPECT_TRUE(logs.text().contains("RatingsStore: the unreadable ratings file of app-"));
+}
+
+TEST_F(RatingsStoreWrites, FailedWritesAreLoggedAndTheCacheKeepsTheNewValue) {
+    QDir(root.file("ratings")).removeRecursively();
+    store.setCount(5, "2026-03-02", "1");
+    store.setBreakdown({{"us", 5}}, "1");
+    EXPECT_EQ(store.counts("1").value("2026-03-02"), 5);
+    EXPECT_EQ(store.storefrontRatings("1")->value("us"), 5);
+    EXPECT_FALSE(QFileInfo::exists(root.file("ratings")));
+    EXPECT_TRUE(logs.text().contains("RatingsStore: failed to save ratings for app-"));
+    EXPECT_TRUE(logs.text().contains("RatingsStore: failed to save breakdown for app-"));
 }
 
 TEST(RatingsStoreMerge, CountsReplaceOrAddCountOnlyDays) {

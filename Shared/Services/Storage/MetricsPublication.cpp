@@ -1,0 +1,180 @@
+#include "Services/Storage/MetricsPublication.h"
+
+#include <QFileInfo>
+#include <map>
+
+#include "Catalog/ReportSpec.h"
+#include "Services/Database/AnalyticsStore.h"
+#include "Services/Storage/DataStore.h"
+#include "platform/AppLog.h"
+#include "platform/Error.h"
+
+namespace orv {
+
+namespace {
+
+QString appReference(const QString& appID) {
+    return AppLog::reference(QStringLiteral("app"), appID);
+}
+
+std::optional<QString> latestDay(const DailyMetricsByDay& daily) {
+    if (daily.empty()) return std::nullopt;
+    return daily.rbegin()->first;
+}
+
+// Metric key -> the report that supplies it; of two reports the later in catalogue order wins.
+const std::map<QString, QString>& reportByMetricKey() {
+    static const std::map<QString, QString> map = [] {
+        std::map<QString, QString> result;
+        for (const ReportSpec& spec : ReportSpec::all())
+            for (const QString& key : spec.dailyMetricKeys) result[key] = spec.name;
+        return result;
+    }();
+    return map;
+}
+
+}  // namespace
+
+MetricsPublication::MetricsPublication(DataStore& store, Projector projector, Clock clock)
+    : m_store(store), m_projector(std::move(projector)), m_clock(std::move(clock)) {}
+
+QDateTime MetricsPublication::now() const {
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+std::optional<DailyMetricsByDay> MetricsPublication::currentProjection(const DataPath& cacheDir,
+                                                                       const QString& appID) const {
+    const QString url = cacheDir.path() + QStringLiteral("/analytics.sqlite");
+    if (!QFileInfo::exists(url)) return std::nullopt;
+    try {
+        AnalyticsStore store(url, /*readOnly=*/true, busyTimeoutMs);
+        // One deferred transaction: one consistent snapshot while the writer goes on in WAL.
+        store.database().exec(QStringLiteral("BEGIN DEFERRED"));
+        try {
+            DailyMetricsByDay projection = m_projector(store);
+            store.database().exec(QStringLiteral("COMMIT"));
+            return projection;
+        } catch (...) {
+            try {
+                store.database().exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            throw;
+        }
+        // The store's destructor closes the connection on every path.
+    } catch (const Error& error) {
+        ORV_LOG(QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "
+                               "publishing the figures the caller already had")
+                    .arg(appReference(appID), error.description()));
+    } catch (const std::exception& error) {
+        ORV_LOG(QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "
+                               "publishing the figures the caller already had")
+                    .arg(appReference(appID), QString::fromUtf8(error.what())));
+    }
+    return std::nullopt;
+}
+
+AppMetricsFile MetricsPublication::updatingDataChangedAt(AppMetricsFile file,
+                                                         const std::optional<AppMetricsFile>& previous,
+                                                         const QDateTime& now) {
+    if (previous && previous->dataChangedAt && previous->daily == file.daily)
+        file.dataChangedAt = previous->dataChangedAt;
+    else
+        file.dataChangedAt = now;
+    return file;
+}
+
+std::optional<AppMetricsFile> MetricsPublication::publishAfterSync(const AppMetricsFile& synced,
+                                                                   const QString& appID,
+                                                                   const DataPath& cacheDir) {
+    const std::optional<AppMetricsFile> previous = m_store.metricsFile(appID);
+    const QDateTime time = now();
+    const std::optional<AppMetricsFile> base = m_store.metricsFile(appID);
+    AppMetricsFile file = synced;
+    if (auto projection = currentProjection(cacheDir, appID)) file.daily = std::move(*projection);
+    file = updatingDataChangedAt(std::move(file), base, time);
+    m_store.setMetrics(file, appID);
+    return previous;
+}
+
+void MetricsPublication::publish(const DailyMetricsByDay& repaired, const QString& appID, const DataPath& cacheDir,
+                                 bool notifyIfUnchanged) {
+    if (!m_store.app(appID)) return;
+    const QString reference = appReference(appID);
+    const std::optional<AppMetricsFile> stored = m_store.metricsFile(appID);
+    if (!stored) {
+        ORV_LOG(QStringLiteral("Agent: %1 has repaired analytics but no metrics file to republish into; the next "
+                               "sync will write one")
+                    .arg(reference));
+        return;
+    }
+    AppMetricsFile candidate = *stored;
+    candidate.daily = repaired;
+    candidate = updatingDataChangedAt(std::move(candidate), stored, now());
+
+    const std::optional<AppMetricsFile> current = m_store.metricsFile(appID);
+    if (auto projection = currentProjection(cacheDir, appID)) candidate.daily = std::move(*projection);
+
+    const auto clearMarker = [&] {
+        try {
+            cacheDir.child(QString::fromLatin1(publicationOwedMarker)).removeRecursively();
+        } catch (const Error&) {
+        }
+    };
+    if (current && current->daily == candidate.daily) {
+        clearMarker();
+        if (notifyIfUnchanged) m_store.postMetricsDidChange(appID);
+        return;
+    }
+    candidate = updatingDataChangedAt(std::move(candidate), current, now());
+    try {
+        m_store.setMetrics(candidate, appID);
+    } catch (const Error& error) {
+        ORV_LOG(QStringLiteral("Agent: repaired %1 analytics but could not publish them: %2; the store is correct "
+                               "and the next launch will retry")
+                    .arg(reference, error.description()));
+        return;
+    }
+    clearMarker();
+    ORV_LOG(QStringLiteral("Agent: republished %1 metrics after launch repair").arg(reference));
+}
+
+std::optional<MetricsPublication::MetricsChange> MetricsPublication::newestMetricsChange(
+    const std::optional<AppMetricsFile>& previous, const AppMetricsFile& current) {
+    const auto day = latestDay(current.daily);
+    if (!day) return std::nullopt;
+    const auto previousDay = previous ? latestDay(previous->daily) : std::nullopt;
+    if (!previousDay) return MetricsChange{*day, true, true};
+    if (*previousDay < *day) return MetricsChange{*day, true, false};
+    if (*previousDay > *day) return std::nullopt;
+    if (previous->daily.at(*day) != current.daily.at(*day)) return MetricsChange{*day, false, false};
+    return std::nullopt;
+}
+
+bool MetricsPublication::hasCompleteHistory(const std::optional<AppMetricsFile>& file, const QString& metricKey,
+                                            bool sales, const std::optional<QDateTime>& requestedAt,
+                                            const QDateTime& now) {
+    if (!file || file->daily.empty()) return false;
+    const auto& reports = reportByMetricKey();
+    if (const auto report = reports.find(metricKey); report != reports.end()) {
+        const auto& entries = file->status.snapshot.reports;
+        if (const auto entry = entries.find(report->second); entry != entries.end()) {
+            if (sales && entry->second.instancesFound > 0 && entry->second.days == 0) return false;
+            if (entry->second.instancesFound > 0) return true;
+        }
+    }
+    return requestedAt && requestedAt->msecsTo(now) > qint64(historyGraceSeconds * 1000);
+}
+
+bool MetricsPublication::hasCompleteDownloadHistory(const std::optional<AppMetricsFile>& file,
+                                                    const std::optional<QDateTime>& requestedAt,
+                                                    const QDateTime& now) {
+    return hasCompleteHistory(file, QStringLiteral("firstTimeDownloads"), false, requestedAt, now);
+}
+
+bool MetricsPublication::hasCompleteSalesHistory(const std::optional<AppMetricsFile>& file,
+                                                 const std::optional<QDateTime>& requestedAt, const QDateTime& now) {
+    return hasCompleteHistory(file, QStringLiteral("sales"), true, requestedAt, now);
+}
+
+}  // namespace orv
