@@ -14,22 +14,6 @@
 
 namespace orv {
 
-namespace {
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const qsw::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
-
 ASCAppDiscoveryService::Lister ASCAppDiscoveryService::ascLister(std::shared_ptr<KeychainBackend> keys) {
     return [keys](const Account& account, const qsw::CancelToken& cancel) {
         ASCServerInterface client(account, KeychainStore::apiKeys(keys), ASCServerInterface::Purpose::general);
@@ -112,7 +96,7 @@ void ASCAppDiscoveryService::scanNext() {
             this,
             [this, account, listing, error] {
                 if (error)
-                    ORV_LOG(QStringLiteral("App discovery: account listing failed: %1").arg(describe(error)));
+                    ORV_LOG(QStringLiteral("App discovery: account listing failed: %1").arg(AgentBackends::describe(error)));
                 else
                     recordListing(account, listing);
                 scanNext();

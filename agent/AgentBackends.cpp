@@ -14,6 +14,18 @@ std::exception_ptr AgentBackends::unavailable(const QString& what) {
         qsw::Error(QStringLiteral("%1 isn’t available in this version of the agent.").arg(what)));
 }
 
+QString AgentBackends::describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const qsw::Error& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
 void AgentBackends::later(QObject* context, std::function<void()> call) {
     QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }

@@ -47,6 +47,8 @@ public:
 
     // The failure every member not wired in yet reports; its description names the missing part.
     static std::exception_ptr unavailable(const QString& what);
+    // The user-facing description of a reported failure.
+    static QString describe(const std::exception_ptr& error);
 
     // ---- schedulers: start-up starts them in this order ----
     virtual void startRefreshScheduler() {}

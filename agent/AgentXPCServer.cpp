@@ -31,18 +31,6 @@ QStringList texts(const QJsonObject& args, const char* name) {
     return list;
 }
 
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const qsw::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
 QJsonValue optionalText(const std::optional<QString>& text) { return text ? QJsonValue(*text) : QJsonValue(); }
 
 // App Store Connect resource identifiers: letters, digits and hyphens.
@@ -79,7 +67,7 @@ QString AgentXPCServer::failureText(const std::exception_ptr& error) {
         if (const auto details = ASCErrorText::details(e)) return *details;
     } catch (...) {
     }
-    return describe(error);
+    return AgentBackends::describe(error);
 }
 
 AgentStatus AgentXPCServer::makeStatus() const {
@@ -282,7 +270,7 @@ void AgentXPCServer::fetchIntegrationNow(const QString& integrationID, const Age
         const TrackedApp app = run->apps.at(run->next++);
         m_backends.fetchIntegration(run->integration, app, this, [run, step, app](std::exception_ptr error) {
             if (error)
-                run->outcome.failures.insert(app.id, describe(error));
+                run->outcome.failures.insert(app.id, AgentBackends::describe(error));
             else
                 ++run->outcome.fetchedAppCount;
             if (*step) (*step)();

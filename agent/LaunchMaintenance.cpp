@@ -9,24 +9,13 @@
 
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataStore.h"
+#include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
 
 namespace orv {
 
 namespace {
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const qsw::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QString ref(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
 
@@ -61,7 +50,7 @@ void LaunchMaintenance::start(const QList<Target>& targets) {
         try {
             run(targets);
         } catch (...) {
-            ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1").arg(describe(std::current_exception())));
+            ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1").arg(AgentBackends::describe(std::current_exception())));
         }
         m_gate.finish();
         QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
@@ -75,7 +64,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
         try {
             gzip = m_steps.migrateToGzip();
         } catch (...) {
-            ORV_LOG(QStringLiteral("Agent: gzip migration failed: %1").arg(describe(std::current_exception())));
+            ORV_LOG(QStringLiteral("Agent: gzip migration failed: %1").arg(AgentBackends::describe(std::current_exception())));
             gzip.failed = std::max(gzip.failed, 1);
         }
     }
@@ -99,7 +88,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
                 ORV_LOG(QStringLiteral("Agent: imported %1 history into analytics.sqlite").arg(ref(target.appID)));
         } catch (...) {
             ORV_LOG(QStringLiteral("Agent: analytics import for %1 deferred: %2")
-                        .arg(ref(target.appID), describe(std::current_exception())));
+                        .arg(ref(target.appID), AgentBackends::describe(std::current_exception())));
         }
     }
 
@@ -112,7 +101,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
             if (repair.projection) publishOnMainThread(target, *repair.projection, repair.replayedDates > 0);
         } catch (...) {
             ORV_LOG(QStringLiteral("Agent: derivation check for %1 failed: %2")
-                        .arg(ref(target.appID), describe(std::current_exception())));
+                        .arg(ref(target.appID), AgentBackends::describe(std::current_exception())));
         }
     }
 
@@ -137,7 +126,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
             }
         } catch (...) {
             ORV_LOG(QStringLiteral("Agent: clean-up for %1 failed: %2")
-                        .arg(ref(target.appID), describe(std::current_exception())));
+                        .arg(ref(target.appID), AgentBackends::describe(std::current_exception())));
         }
     }
 }
