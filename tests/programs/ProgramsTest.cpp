@@ -13,8 +13,10 @@ struct RunResult {
     QByteArray err;
 };
 
-RunResult run(const QString& program, const QStringList& args) {
+RunResult run(const QString& program, const QStringList& args,
+              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setProgram(orvtest::bundleDir() + "/" + program);
     p.setArguments(args);
     p.start();
@@ -30,8 +32,13 @@ TEST(Programs, McpPrintsItsVersion) {
 }
 
 TEST(Programs, EachProgramStartsAndExitsCleanly) {
+    // The agent stays only when it is wanted: launch at login off and no application running.
+    orvtest::TempDir data;
+    orvtest::writeFile(data.file("config.json"), R"({"accounts": [], "apps": [], "settings": {"launchAgentAtLogin": false}})");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVENNA_DATA_DIR", data.path());
     for (const char* name : {"Orvenna", "OrvennaAgent"}) {
-        const RunResult r = run(name, {});
+        const RunResult r = run(name, {}, env);
         EXPECT_EQ(r.exitCode, 0) << name;
         EXPECT_TRUE(r.out.isEmpty()) << name << " wrote to stdout: " << r.out.toStdString();
     }

@@ -28,6 +28,20 @@ QString NotificationLink::Destination::rawValue() const {
     return m_value == reviews ? QStringLiteral("reviews") : QStringLiteral("insights");
 }
 
+std::optional<NotificationLink> NotificationLink::fromUserInfo(const QVariantMap& userInfo) {
+    const auto isText = [](const QVariant& value) { return value.typeId() == QMetaType::QString; };
+    const QVariant appID = userInfo.value(QStringLiteral("appID"));
+    if (!isText(appID) || appID.toString().isEmpty()) return std::nullopt;
+    NotificationLink link;
+    link.appID = appID.toString();
+    const QVariant destination = userInfo.value(QStringLiteral("destination"));
+    link.destination = isText(destination) && destination.toString() == QLatin1String("reviews") ? Destination::reviews
+                                                                                                   : Destination::insights;
+    const QVariant insightID = userInfo.value(QStringLiteral("insightID"));
+    if (isText(insightID)) link.insightID = insightID.toString();
+    return link;
+}
+
 std::optional<NotificationLink> NotificationLink::fromUrl(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) return std::nullopt;

@@ -7,6 +7,7 @@
 // exactly (letter case included), and a non-empty first "app" item; anything else is no link.
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <optional>
 
 namespace orv {
@@ -39,6 +40,11 @@ struct NotificationLink {
     // "insight" items count (in any order); an empty insight item means no insight.
     static std::optional<NotificationLink> fromUrl(const QString& url);
     QUrl url() const;
+
+    // The link a tapped notification carries in its user info: "appID" (required, text),
+    // "destination" ("reviews" selects reviews, anything else or nothing insights) and "insightID"
+    // (text, optional). Nothing when "appID" is missing, not text or empty.
+    static std::optional<NotificationLink> fromUserInfo(const QVariantMap& userInfo);
 };
 
 }  // namespace orv

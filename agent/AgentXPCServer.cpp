@@ -1,0 +1,314 @@
+#include "agent/AgentXPCServer.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+#include <memory>
+
+#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Model/Agent/IntegrationFetchOutcome.h"
+#include "Services/ASC/ASCErrorText.h"
+#include "Services/Storage/DataStore.h"
+#include "agent/ASCAppDiscoveryService.h"
+#include "agent/AgentBackends.h"
+#include "agent/OrphanedStateSweep.h"
+#include "platform/AppLog.h"
+#include "utils/Error.h"
+
+namespace orv {
+
+namespace {
+
+QString text(const QJsonObject& args, const char* name) { return args.value(QLatin1String(name)).toString(); }
+
+QStringList texts(const QJsonObject& args, const char* name) {
+    QStringList list;
+    for (const QJsonValue& value : args.value(QLatin1String(name)).toArray()) list.append(value.toString());
+    return list;
+}
+
+QJsonValue optionalText(const std::optional<QString>& text) { return text ? QJsonValue(*text) : QJsonValue(); }
+
+// App Store Connect resource identifiers: letters, digits and hyphens.
+bool isResourceID(const QString& id) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,128}$"));
+    return pattern.match(id).hasMatch();
+}
+
+const QString kDemoListing = QStringLiteral("Demo apps use sample data and have no App Store listing.");
+const QString kNoAccount = QStringLiteral("This app’s App Store Connect account is no longer connected.");
+const QString kNoListingKey = QStringLiteral(
+    "This account has no key that can read the App Store listing. Add one with Edit… in Settings › Accounts.");
+
+}  // namespace
+
+AgentXPCServer::AgentXPCServer(DataStore& store, AgentBackends& backends, ASCAppDiscoveryService& discovery,
+                               Environment environment, QObject* parent)
+    : QObject(parent),
+      m_store(store),
+      m_backends(backends),
+      m_discovery(discovery),
+      m_environment(std::move(environment)) {}
+
+QDateTime AgentXPCServer::launchedAt() {
+    static const QDateTime first = QDateTime::currentDateTimeUtc();
+    return first;
+}
+
+QString AgentXPCServer::failureText(const std::exception_ptr& error) {
+    if (const auto denied = ASCErrorText::deniedAccess(error)) return ASCErrorText::keyRoleMessage(*denied);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        if (const auto details = ASCErrorText::details(e)) return *details;
+    } catch (...) {
+    }
+    return AgentBackends::describe(error);
+}
+
+AgentStatus AgentXPCServer::makeStatus() const {
+    AgentStatus status;
+    status.agentVersion = m_environment.agentVersion;
+    status.bundlePath = m_environment.bundlePath;
+    if (!m_environment.executablePath.isEmpty()) {
+        const QFileInfo executable(m_environment.executablePath);
+        if (executable.exists()) status.executableModifiedAt = executable.lastModified().toUTC();
+    }
+    status.launchedAt = launchedAt();
+    status.syncingAppIDs = m_backends.syncingAppIDs();
+    status.syncProgress = m_backends.syncProgress();
+    status.ratingsFetch = m_backends.ratingsFetch();
+    status.availableApps = m_discovery.allPending();
+    return status;
+}
+
+void AgentXPCServer::handle(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
+    if (request.op == QLatin1String("hello"))
+        ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
+    if (request.op == QLatin1String("quit")) ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, reply] {
+            try {
+                perform(request, reply);
+            } catch (const std::exception& e) {
+                ORV_LOG(QStringLiteral("Agent: operation %1 failed: %2").arg(request.op, QString::fromUtf8(e.what())));
+                reply.fail(QStringLiteral("The agent could not carry out the operation."));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void AgentXPCServer::perform(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
+    const QString& op = request.op;
+    const QJsonObject& args = request.args;
+    const QString appID = text(args, "appID");
+    QPointer<AgentXPCServer> self(this);
+
+    if (op == QLatin1String("hello") || op == QLatin1String("status")) {
+        reply.send(makeStatus().toJson());
+    } else if (op == QLatin1String("refresh")) {
+        const auto app = m_store.app(appID);
+        if (!app) return reply.send(QString::fromLatin1(untrackedText));
+        m_backends.refresh(*app, this, [reply](std::exception_ptr error) {
+            reply.send(error ? QJsonValue(ASCErrorText::message(error)) : QJsonValue());
+        });
+    } else if (op == QLatin1String("refreshAll")) {
+        m_backends.refreshAll();
+        reply.send();
+    } else if (op == QLatin1String("refreshRatings")) {
+        if (m_store.app(appID)) m_backends.refreshRatings(appID);
+        reply.send();
+    } else if (op == QLatin1String("refreshListing") || op == QLatin1String("fetchListingVersion")) {
+        m_store.reloadConfig();
+        const auto app = m_store.app(appID);
+        if (!app) return reply.send(QString::fromLatin1(untrackedText));
+        auto done = [this, self, reply, app = *app](std::optional<ListingSnapshot> listing, std::exception_ptr error) {
+            if (error || !listing) return reply.send(failureText(error ? error : AgentBackends::unavailable("The listing")));
+            reply.send();
+            if (self) m_backends.reviewListing(app, *listing);
+        };
+        if (op == QLatin1String("refreshListing")) return m_backends.readListing(*app, this, done);
+        const QString versionID = text(args, "versionID");
+        if (!isResourceID(versionID))
+            return reply.send(QStringLiteral(
+                "This version is no longer on this app’s App Store listing, so there is nothing to read."));
+        m_backends.readListingVersion(*app, versionID, this, done);
+    } else if (op == QLatin1String("fetchScreenshots")) {
+        fetchScreenshots(args, reply);
+    } else if (op == QLatin1String("refreshReviews")) {
+        m_store.reloadConfig();
+        const auto app = m_store.app(appID);
+        if (!app) return reply.send(QString::fromLatin1(untrackedText));
+        m_backends.readReviews(*app, 900, this, [this, self, reply, app = *app](std::exception_ptr error) {
+            if (error) return reply.send(failureText(error));
+            reply.send();
+            if (!self) return;
+            m_backends.reviewReviews(app);
+            m_backends.fetchRatingsAverageIfMissing(app.id);
+        });
+    } else if (op == QLatin1String("requestBackfill")) {
+        const auto app = m_store.app(appID);
+        if (!app) return reply.send(BackfillOutcome(BackfillOutcome::Case::unknownApp).toJson());
+        m_backends.requestBackfill(*app, this, [reply](BackfillOutcome outcome) { reply.send(outcome.toJson()); });
+    } else if (op == QLatin1String("fetchIntegrationNow")) {
+        fetchIntegrationNow(text(args, "integrationID"), reply);
+    } else if (op == QLatin1String("dismissInsights")) {
+        // The insights file is named after the app: only a tracked app's is touched.
+        const QStringList ids = texts(args, "insightIDs");
+        const bool tracked = m_store.app(appID).has_value();
+        reply.send(tracked && !ids.isEmpty()
+                       ? double(m_backends.dismissInsights(appID, ids, QDateTime::currentDateTimeUtc()))
+                       : 0.0);
+    } else if (op == QLatin1String("generateReport")) {
+        const QString cadence = text(args, "cadence");
+        static const QStringList cadences{QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("annual")};
+        if (!cadences.contains(cadence))
+            return reply.send(QStringLiteral("Unknown report cadence “%1”.").arg(cadence));
+        if (!m_store.app(appID)) return reply.send(QStringLiteral("That app is no longer tracked."));
+        m_backends.generateReport(appID, cadence, this,
+                                  [reply](std::optional<QString> text) { reply.send(optionalText(text)); });
+    } else if (op == QLatin1String("configDidChange")) {
+        reply.send();
+        configDidChange();
+    } else if (op == QLatin1String("appsAdded")) {
+        reply.send();
+        appsAdded(texts(args, "appIDs"));
+    } else if (op == QLatin1String("acknowledgeAvailableApps")) {
+        reply.send();
+        const QStringList ids = texts(args, "appIDs");
+        m_discovery.acknowledge(QSet<QString>(ids.begin(), ids.end()));
+    } else if (op == QLatin1String("checkSchedule")) {
+        reply.send();
+        checkSchedule();
+    } else if (op == QLatin1String("requestNotificationAuthorization")) {
+        m_backends.requestNotificationAuthorization(this, [reply](bool granted, bool denied) {
+            reply.send(QJsonObject{{QStringLiteral("granted"), granted}, {QStringLiteral("denied"), denied}});
+        });
+    } else if (op == QLatin1String("quit")) {
+        reply.send();
+        auto terminate = m_environment.terminate;
+        QTimer::singleShot(m_environment.quitDelayMs, this, [terminate] {
+            if (terminate) terminate();
+        });
+    } else {
+        reply.fail(QStringLiteral("Unknown operation."));
+    }
+}
+
+void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const AgentSocketServer::Reply& reply) {
+    const auto answer = [reply](const std::optional<VersionScreenshots>& screenshots, const std::optional<QString>& failure) {
+        reply.send(QJsonObject{{QStringLiteral("screenshots"), screenshots ? QJsonValue(screenshots->toJson()) : QJsonValue()},
+                               {QStringLiteral("failure"), optionalText(failure)}});
+    };
+    m_store.reloadConfig();
+    const auto app = m_store.app(text(args, "appID"));
+    if (!app) return answer(std::nullopt, QString::fromLatin1(untrackedText));
+    if (app->isDemo.value_or(false)) return answer(std::nullopt, kDemoListing);
+    const auto account = m_store.account(app->accountID);
+    if (!account) return answer(std::nullopt, kNoAccount);
+    const bool keyReadsListing = !account->keyAccess || account->keyAccess->contains(ASCKeyAccess::listing) ||
+                                 account->listingKeyId.has_value();
+    if (!keyReadsListing) {
+        ORV_LOG(QStringLiteral("Listing: skipped %1 of %2, no key reads the listing")
+                    .arg(AppLog::reference(QStringLiteral("app"), app->id),
+                         AppLog::reference(QStringLiteral("acct"), account->id.toString(QUuid::WithoutBraces).toUpper())));
+        return answer(std::nullopt, kNoListingKey);
+    }
+    const QString versionID = text(args, "versionID");
+    if (!isResourceID(versionID))
+        return answer(std::nullopt, QStringLiteral(
+                                        "This version is no longer on this app’s App Store listing, so there is nothing to read."));
+    const QJsonValue localeValue = args.value(QStringLiteral("locale"));
+    const std::optional<QString> locale = localeValue.isString() ? std::optional(localeValue.toString()) : std::nullopt;
+    m_backends.readVersionScreenshots(*account, versionID, locale, this,
+                                      [answer](std::optional<VersionScreenshots> screenshots, std::exception_ptr error) {
+                                          if (error || !screenshots)
+                                              return answer(std::nullopt,
+                                                            failureText(error ? error : AgentBackends::unavailable(
+                                                                                            QStringLiteral("Reading screenshots"))));
+                                          answer(screenshots, std::nullopt);
+                                      });
+}
+
+void AgentXPCServer::fetchIntegrationNow(const QString& integrationID, const AgentSocketServer::Reply& reply) {
+    struct Run {
+        IntegrationFetchOutcome outcome{0};
+        Integration integration;
+        QList<TrackedApp> apps;
+        qsizetype next = 0;
+        AgentSocketServer::Reply reply;
+    };
+    auto run = std::make_shared<Run>();
+    run->reply = reply;
+    const QUuid id = QUuid::fromString(integrationID);
+    const auto integration = id.isNull() ? std::nullopt : m_store.integration(id);
+    if (!integration) {
+        run->outcome.failures.insert(QStringLiteral("Integration"), QStringLiteral("That integration no longer exists."));
+        return reply.send(run->outcome.toJson());
+    }
+    if (!IntegrationProviderDescriptor::enabledIDs().contains(integration->providerID)) {
+        run->outcome.failures.insert(QStringLiteral("Integration"), QStringLiteral("That integration is currently disabled."));
+        return reply.send(run->outcome.toJson());
+    }
+    run->integration = *integration;
+    for (const TrackedApp& app : m_store.storedApps())
+        if (integration->resourceByAppID.contains(app.id)) run->apps.append(app);
+    // One app after another; the reply follows the last.
+    auto step = std::make_shared<std::function<void()>>();
+    QPointer<AgentXPCServer> self(this);
+    *step = [this, self, run, step] {
+        if (!self || run->next >= run->apps.size()) {
+            run->reply.send(run->outcome.toJson());
+            *step = nullptr;  // ends the cycle between the step and itself
+            return;
+        }
+        const TrackedApp app = run->apps.at(run->next++);
+        m_backends.fetchIntegration(run->integration, app, this, [run, step, app](std::exception_ptr error) {
+            if (error)
+                run->outcome.failures.insert(app.id, AgentBackends::describe(error));
+            else
+                ++run->outcome.fetchedAppCount;
+            if (*step) (*step)();
+        });
+    };
+    (*step)();
+}
+
+void AgentXPCServer::configDidChange() {
+    if (!m_store.reloadConfig()) return;
+    m_store.storedInsights().invalidateAll();
+    OrphanedStateSweep::run(m_store);
+    m_backends.runSalesImportAfterPause();
+    m_discovery.reconcile();
+    m_discovery.scan();
+}
+
+void AgentXPCServer::appsAdded(const QStringList& appIDs) {
+    m_store.reloadConfig();
+    QList<TrackedApp> apps;
+    for (const QString& id : appIDs)
+        if (const auto app = m_store.app(id)) apps.append(*app);
+    if (apps.isEmpty()) return;
+    QStringList ids;
+    for (const TrackedApp& app : apps) ids.append(app.id);
+    // The first reads start after this operation's own steps.
+    QMetaObject::invokeMethod(this, [this, apps] { m_backends.reviewInitialListings(apps); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, apps] { m_backends.reviewInitialReviews(apps); }, Qt::QueuedConnection);
+    m_backends.queueRatingsForNewApps(ids);
+    m_backends.refreshAppsAdded(apps);
+    m_discovery.reconcile();
+}
+
+void AgentXPCServer::checkSchedule() {
+    m_backends.sweepBackfillsIfDue();
+    m_backends.scheduleRefreshTimer();
+    m_discovery.scan();
+    m_backends.ratingsSweepIfDue(QDateTime::currentDateTime());
+}
+
+}  // namespace orv

@@ -1,0 +1,156 @@
+#include "agent/LaunchMaintenance.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "Services/Database/StartupRepairGate.h"
+#include "Services/Storage/DataStore.h"
+#include "agent/AgentBackends.h"
+#include "platform/AppLog.h"
+#include "utils/Error.h"
+
+namespace orv {
+
+namespace {
+
+QString ref(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
+
+}  // namespace
+
+QList<LaunchMaintenance::Target> LaunchMaintenance::targets(DataStore& store) {
+    QList<Target> targets;
+    const QString root = store.paths().rootFolder();
+    for (const TrackedApp& app : store.storedApps()) {
+        Target target;
+        target.appID = app.id;
+        target.cacheDir = root + QStringLiteral("/cache/instances/") + app.id;
+        target.breakdownsDir = root + QStringLiteral("/breakdowns/") + app.id;
+        target.metricsURL = root + QStringLiteral("/metrics/") + app.id + QStringLiteral(".json");
+        target.metrics = store.metricsFile(app.id);
+        targets.append(target);
+    }
+    return targets;
+}
+
+LaunchMaintenance::LaunchMaintenance(StartupRepairGate& gate, Steps steps, QObject* parent)
+    : QObject(parent), m_gate(gate), m_steps(std::move(steps)) {}
+
+LaunchMaintenance::~LaunchMaintenance() {
+    m_stopping = true;
+    m_worker.waitForFinished();
+}
+
+void LaunchMaintenance::start(const QList<Target>& targets) {
+    m_gate.begin();
+    m_worker = QtConcurrent::run([this, targets] {
+        try {
+            run(targets);
+        } catch (...) {
+            ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1").arg(AgentBackends::describe(std::current_exception())));
+        }
+        m_gate.finish();
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+    });
+}
+
+void LaunchMaintenance::run(const QList<Target>& targets) {
+    // a. the raw cache to gzip
+    Counts gzip;
+    if (m_steps.migrateToGzip) {
+        try {
+            gzip = m_steps.migrateToGzip();
+        } catch (...) {
+            ORV_LOG(QStringLiteral("Agent: gzip migration failed: %1").arg(AgentBackends::describe(std::current_exception())));
+            gzip.failed = std::max(gzip.failed, 1);
+        }
+    }
+    if (gzip.done > 0 || gzip.failed > 0)
+        ORV_LOG(QStringLiteral("Agent: gzipped %1 cached instances (%2 failed); originals retained")
+                    .arg(gzip.done)
+                    .arg(gzip.failed));
+
+    // b. one-time imports
+    for (const Target& target : targets) {
+        if (m_stopping) return;
+        if (!target.metrics && QFileInfo::exists(target.metricsURL)) {
+            ORV_LOG(QStringLiteral("Agent: analytics import for %1 deferred: its metrics file is present but unreadable, "
+                                   "and it is the only source this install would carry")
+                        .arg(ref(target.appID)));
+            continue;
+        }
+        if (!m_steps.importAnalytics) continue;
+        try {
+            if (m_steps.importAnalytics(target, gzip.failed == 0))
+                ORV_LOG(QStringLiteral("Agent: imported %1 history into analytics.sqlite").arg(ref(target.appID)));
+        } catch (...) {
+            ORV_LOG(QStringLiteral("Agent: analytics import for %1 deferred: %2")
+                        .arg(ref(target.appID), AgentBackends::describe(std::current_exception())));
+        }
+    }
+
+    // c. stale derivations, each republished on the main thread
+    for (const Target& target : targets) {
+        if (m_stopping) return;
+        if (!m_steps.replay || !QFileInfo::exists(target.cacheDir + QStringLiteral("/analytics.sqlite"))) continue;
+        try {
+            const Repair repair = m_steps.replay(target);
+            if (repair.projection) publishOnMainThread(target, *repair.projection, repair.replayedDates > 0);
+        } catch (...) {
+            ORV_LOG(QStringLiteral("Agent: derivation check for %1 failed: %2")
+                        .arg(ref(target.appID), AgentBackends::describe(std::current_exception())));
+        }
+    }
+
+    // d. obsolete saved scans and staging files
+    for (const Target& target : targets) {
+        if (m_stopping) return;
+        try {
+            if (m_steps.removeSavedScans) {
+                const int removed = m_steps.removeSavedScans(target).done;
+                if (removed > 0)
+                    ORV_LOG(QStringLiteral("Agent: removed %1 saved-scan director(ies) for %2; the raw cache is the "
+                                           "only cache now")
+                                .arg(removed)
+                                .arg(ref(target.appID)));
+            }
+            if (m_steps.removeStagingFiles) {
+                const int removed = m_steps.removeStagingFiles(target);
+                if (removed > 0)
+                    ORV_LOG(QStringLiteral("Agent: removed %1 abandoned import staging file(s) for %2")
+                                .arg(removed)
+                                .arg(ref(target.appID)));
+            }
+        } catch (...) {
+            ORV_LOG(QStringLiteral("Agent: clean-up for %1 failed: %2")
+                        .arg(ref(target.appID), AgentBackends::describe(std::current_exception())));
+        }
+    }
+}
+
+void LaunchMaintenance::publishOnMainThread(const Target& target, const DailyMetricsByDay& projection, bool notify) {
+    if (!m_steps.publish) return;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> published = done->get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [this, target, projection, notify, done] {
+            try {
+                m_steps.publish(target, projection, notify);
+                done->set_value();
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    // The main thread may be waiting for this worker in the destructor: wait in slices and give up
+    // once stopping.
+    while (published.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (m_stopping) return;
+    published.get();
+}
+
+}  // namespace orv

@@ -1,0 +1,165 @@
+// The agent's socket service in this process: status, events, quit and every operation's one answer.
+#include <QLocalSocket>
+
+#include "Model/Agent/AgentStatus.h"
+#include "Services/Storage/NotificationName.h"
+#include "agent/ASCAppDiscoveryService.h"
+#include "agent/AgentFixture.h"
+#include "platform/JsonCoding.h"
+
+namespace orvtest {
+namespace {
+
+using Result = orv::AgentSocketClient::Result;
+
+Result ask(orv::AgentSocketClient& client, const QString& op, const QJsonObject& args = {}) {
+    std::optional<Result> answer;
+    QObject context;
+    client.request(op, args, 10000, &context, [&](const Result& r) { answer = r; });
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); })) << op.toStdString();
+    return answer.value_or(Result{});
+}
+
+class AgentServer : public AgentFixture {};
+
+TEST_F(AgentServer, HelloAndStatusAnswerTheAgentStatus) {
+    startAgent({"111"});
+    auto client = connect();
+    const Result hello = ask(*client, "hello", {{"clientVersion", "9.9 (99)"}});
+    ASSERT_TRUE(hello.ok());
+    const QJsonObject status = hello.reply.toObject();
+    EXPECT_EQ(status.value("agentVersion").toString(), "1.0.0 (1)");
+    EXPECT_EQ(status.value("bundlePath").toString(), "/bundle");
+    EXPECT_FALSE(status.contains("executableModifiedAt"));
+    EXPECT_FALSE(status.contains("ratingsFetch"));
+    EXPECT_EQ(status.value("availableApps"), QJsonValue(QJsonArray{}));
+    EXPECT_EQ(status.value("syncingAppIDs"), QJsonValue(QJsonArray{}));
+    EXPECT_TRUE(status.value("launchedAt").toString().endsWith('Z'));
+    EXPECT_NO_THROW(orv::AgentStatus::fromJson(orv::json::Object(status)));
+    EXPECT_TRUE(log().contains("Agent: hello from client 9.9 (99)"));
+
+    const Result again = ask(*client, "status");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.reply.toObject().value("launchedAt"), status.value("launchedAt"));
+}
+
+TEST_F(AgentServer, EventsReachEachClientThatSaidHelloOnce) {
+    startAgent({"111"});
+    auto first = connect();
+    auto second = connect();
+    auto silent = connect();  // like the MCP server: never says hello
+    ASSERT_TRUE(ask(*first, "hello", {{"clientVersion", "a"}}).ok());
+    ASSERT_TRUE(ask(*second, "hello", {{"clientVersion", "b"}}).ok());
+    ASSERT_TRUE(ask(*silent, "status").ok());
+    QList<QJsonObject> a, b, c;
+    QObject::connect(first.get(), &orv::AgentSocketClient::eventReceived, [&](const QJsonObject& e) { a << e; });
+    QObject::connect(second.get(), &orv::AgentSocketClient::eventReceived, [&](const QJsonObject& e) { b << e; });
+    QObject::connect(silent.get(), &orv::AgentSocketClient::eventReceived, [&](const QJsonObject& e) { c << e; });
+
+    center.post(orv::NotificationName::dataStoreMetricsDidChange, QString("111"));
+    center.post(orv::NotificationName::dataStoreMetricsDidChange);  // no app: nothing sent
+    center.post(orv::NotificationName::syncProgressDidChange, QString("111"));  // no progress entry: nothing
+    center.post(orv::NotificationName::reportStatusDidChange);
+    ASSERT_TRUE(waitUntil([&] { return a.size() >= 2 && b.size() >= 2; }));
+    drainEvents();
+    const QList<QJsonObject> expected{QJsonObject{{"metricsDidChange", QJsonObject{{"appID", "111"}}}},
+                                      QJsonObject{{"reportStatusDidChange", QJsonObject{}}}};
+    EXPECT_EQ(a, expected);
+    EXPECT_EQ(b, expected);
+    EXPECT_TRUE(c.isEmpty());
+}
+
+TEST_F(AgentServer, QuitAnswersBeforeTheAgentEnds) {
+    startAgent({});
+    auto client = connect();
+    const Result quit = ask(*client, "quit");
+    EXPECT_TRUE(quit.ok());
+    EXPECT_EQ(terminated, 0);
+    ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
+    EXPECT_TRUE(log().contains("Agent: quit requested"));
+}
+
+// An engine that fails every read with an App Store Connect-like refusal and records what it was asked.
+class RecordingEngines : public orv::AgentBackends {
+public:
+    QStringList calls;
+    void refreshRatings(const QString& appID) override { calls << "ratings:" + appID; }
+    qint64 dismissInsights(const QString& appID, const QStringList& ids, const QDateTime&) override {
+        calls << "dismiss:" + appID;
+        return ids.size();
+    }
+    void refreshAppsAdded(const QList<orv::TrackedApp>& apps) override {
+        for (const auto& app : apps) calls << "added:" + app.id;
+    }
+};
+
+TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
+    RecordingEngines engines;
+    startAgent({"111"}, &engines);
+    auto client = connect();
+    const QJsonValue null;
+    const QString untracked = "That app is no longer being tracked.";
+    struct Case {
+        const char* name;
+        QString op;
+        QJsonObject args;
+        std::optional<QJsonValue> reply;  // none: a failure answer
+    };
+    const QList<Case> cases{
+        {"refresh untracked", "refresh", {{"appID", "999"}}, QJsonValue(untracked)},
+        {"refresh, engine not wired", "refresh", {{"appID", "111"}},
+         QJsonValue("Refreshing isn’t available in this version of the agent.")},
+        {"refresh without app", "refresh", {}, std::nullopt},
+        {"refreshAll", "refreshAll", {}, null},
+        {"ratings untracked", "refreshRatings", {{"appID", "../x"}}, null},
+        {"ratings", "refreshRatings", {{"appID", "111"}}, null},
+        {"listing untracked", "refreshListing", {{"appID", "999"}}, QJsonValue(untracked)},
+        {"version with a bad id", "fetchListingVersion", {{"appID", "111"}, {"versionID", "../../v1/apps"}},
+         QJsonValue("This version is no longer on this app’s App Store listing, so there is nothing to read.")},
+        {"screenshots untracked", "fetchScreenshots", {{"appID", "999"}, {"versionID", "v1"}},
+         QJsonObject{{"screenshots", null}, {"failure", untracked}}},
+        {"reviews untracked", "refreshReviews", {{"appID", "999"}}, QJsonValue(untracked)},
+        {"backfill untracked", "requestBackfill", {{"appID", "999"}}, QJsonObject{{"unknownApp", QJsonObject{}}}},
+        {"integration not a UUID", "fetchIntegrationNow", {{"integrationID", "nope"}},
+         QJsonObject{{"fetchedAppCount", 0}, {"failures", QJsonObject{{"Integration", "That integration no longer exists."}}}}},
+        {"dismiss untracked", "dismissInsights", {{"appID", "../../etc"}, {"insightIDs", QJsonArray{"a"}}}, QJsonValue(0)},
+        {"dismiss empty", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{}}}, QJsonValue(0)},
+        {"dismiss", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{"a", "b"}}}, QJsonValue(2)},
+        {"dismiss without list", "dismissInsights", {{"appID", "111"}}, std::nullopt},
+        {"report capitalised cadence", "generateReport", {{"appID", "111"}, {"cadence", "Weekly"}},
+         QJsonValue("Unknown report cadence “Weekly”.")},
+        {"report untracked", "generateReport", {{"appID", "999"}, {"cadence", "weekly"}},
+         QJsonValue("That app is no longer tracked.")},
+        {"configDidChange", "configDidChange", {}, null},
+        {"appsAdded", "appsAdded", {{"appIDs", QJsonArray{"999", "111"}}}, null},
+        {"acknowledge", "acknowledgeAvailableApps", {{"appIDs", QJsonArray{"5"}}}, null},
+        {"checkSchedule", "checkSchedule", {}, null},
+        {"notification permission", "requestNotificationAuthorization", {},
+         QJsonObject{{"granted", false}, {"denied", false}}},
+        {"unknown operation", "format", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Result r = ask(*client, c.op, c.args);
+        if (c.reply) {
+            EXPECT_EQ(r.status, Result::Status::replied) << c.name << ": " << r.message.toStdString();
+            EXPECT_EQ(r.reply, *c.reply) << c.name << ": " << QJsonDocument(QJsonObject{{"r", r.reply}}).toJson().toStdString();
+        } else {
+            EXPECT_EQ(r.status, Result::Status::failed) << c.name;
+        }
+    }
+    EXPECT_EQ(engines.calls, (QStringList{"ratings:111", "dismiss:111", "added:111"}));
+}
+
+TEST_F(AgentServer, AMalformedLineClosesOnlyItsConnection) {
+    startAgent({"111"});
+    auto good = connect();
+    QLocalSocket bad;
+    bad.connectToServer(runtime.file("agent.sock"));
+    ASSERT_TRUE(bad.waitForConnected(5000));
+    bad.write("{not json\n");
+    ASSERT_TRUE(waitUntil([&] { return bad.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_TRUE(ask(*good, "status").ok());
+}
+
+}  // namespace
+}  // namespace orvtest
