@@ -63,6 +63,15 @@ AgentSocketClient::Result::Status AgentSocketClient::connectToAgent(const QStrin
         failAll(Result::Status::disconnected, QStringLiteral("the connection to the agent ended"));
         Q_EMIT disconnected();
     });
+    // A peer that resets the connection can surface as an error (a failed write) before, or
+    // instead of, the end of the stream.
+    connect(m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
+        if (error == QLocalSocket::SocketTimeoutError || error == QLocalSocket::OperationError) return;
+        readAvailable();  // answers that arrived before the end still count
+        if (!m_socket) return;
+        disconnectFromAgent();
+        Q_EMIT disconnected();
+    });
     return Result::Status::replied;
 }
 

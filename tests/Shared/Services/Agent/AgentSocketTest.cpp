@@ -250,6 +250,27 @@ TEST_F(AgentSocket, BlockingRequestsFromAnotherThreadAndNoAgent) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->reply[QStringLiteral("op")].toString(), QStringLiteral("status"));
 
+    // A server that refuses this process: the blocking form sees the connection end, it does not
+    // wait out its time limit.
+    TempDir other;
+    AgentSocketServer refusing([](const PeerCredentials&) { return false; },
+                               [](const auto&, const auto& reply) { reply.send(); });
+    ASSERT_TRUE(refusing.listen(other.file(QStringLiteral("agent.sock")), nullptr));
+    std::optional<AgentSocketClient::Result> refused;
+    std::thread refusedWorker([&] {
+        AgentSocketClient client(isThisProcess);
+        if (client.connectToAgent(other.file(QStringLiteral("agent.sock")), 2000) != Status::replied) {
+            refused = AgentSocketClient::Result{};
+            return;
+        }
+        refused = client.requestAndWait(QStringLiteral("status"), {}, 60000);
+    });
+    EXPECT_TRUE(waitUntil([&] { return refused.has_value(); }, 30000));
+    refusedWorker.join();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->status, Status::timedOut);
+    EXPECT_NE(refused->status, Status::replied);
+
     AgentSocketClient nobody(isThisProcess);
     EXPECT_EQ(nobody.connectToAgent(dir.file(QStringLiteral("none.sock")), 500), Status::notReachable);
     EXPECT_EQ(nobody.requestAndWait(QStringLiteral("status"), {}, 100).status, Status::notReachable);
