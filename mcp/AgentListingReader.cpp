@@ -43,7 +43,8 @@ AgentListingReader::Agent AgentListingReader::agentOfThisBundle() {
             }};
 }
 
-AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJsonObject& args, int timeoutMs) const {
+AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJsonObject& args,
+                                                   int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     AgentSocketClient client(m_agent.check);
     const Status connected = client.connectToAgent(m_agent.socketPath, timeoutMs);
@@ -59,8 +60,8 @@ AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJso
 }
 
 Outcome AgentListingReader::refreshListing(const QString& appID) const {
-    return textReplyOutcome(
-        call(QStringLiteral("refreshListing"), {{QStringLiteral("appID"), appID}}, m_timeouts.refreshListingMs));
+    return textReplyOutcome(call(QStringLiteral("refreshListing"), {{QStringLiteral("appID"), appID}},
+                                 m_timeouts.refreshListingMs));
 }
 
 Outcome AgentListingReader::fetchListingVersion(const QString& appID, const QString& versionID) const {
@@ -90,7 +91,8 @@ std::pair<Outcome, std::optional<VersionScreenshots>> AgentListingReader::fetchS
         } catch (const std::exception&) {
         }
     }
-    return {Outcome::refused(QStringLiteral("Orvenna\u2019s background agent sent an answer that couldn\u2019t be read.")),
+    return {Outcome::refused(
+                QStringLiteral("Orvenna\u2019s background agent sent an answer that couldn\u2019t be read.")),
             std::nullopt};
 }
 

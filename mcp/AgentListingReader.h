@@ -59,9 +59,8 @@ public:
     Outcome refreshListing(const QString& appID) const;
     Outcome fetchListingVersion(const QString& appID, const QString& versionID) const;
     // The screenshots come back with `read` only.
-    std::pair<Outcome, std::optional<VersionScreenshots>> fetchScreenshots(const QString& appID,
-                                                                           const QString& versionID,
-                                                                           const std::optional<QString>& locale) const;
+    std::pair<Outcome, std::optional<VersionScreenshots>> fetchScreenshots(
+        const QString& appID, const QString& versionID, const std::optional<QString>& locale) const;
 
 private:
     AgentSocketClient::Result call(const QString& op, const QJsonObject& args, int timeoutMs) const;

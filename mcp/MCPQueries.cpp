@@ -132,6 +132,12 @@ TrackedApp MCPQueries::resolveApp(const QJsonObject& arguments) const {
                                 QStringLiteral(". Known apps: ") + list);
 }
 
+TrackedApp MCPQueries::resolveAppBehindTheStore(const QJsonObject& arguments, const QString& demoReason) const {
+    TrackedApp app = resolveApp(arguments);
+    if (app.isDemo.value_or(false)) throw ToolError::badRequest(quoted(app.name) + demoReason);
+    return app;
+}
+
 bool MCPQueries::hasBreakdowns(const QString& appID) const {
     return m_hooks.hasBreakdowns && m_hooks.hasBreakdowns(appID);
 }

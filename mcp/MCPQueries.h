@@ -127,6 +127,9 @@ public:
     QString today() const;
 
 private:
+    // resolveApp, refusing the demo app, whose store data is canned: its name in quotation marks
+    // followed by `demoReason`.
+    TrackedApp resolveAppBehindTheStore(const QJsonObject& arguments, const QString& demoReason) const;
     QString unavailableEventsReason(const TrackedApp& app, const QString& start, const QString& end,
                                     const SalesMetricsFile::Days& sales);
 

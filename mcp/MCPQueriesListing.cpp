@@ -16,9 +16,13 @@ namespace {
 
 const QJsonValue kNull(QJsonValue::Null);
 
-QJsonValue textOrNull(const std::optional<QString>& text) { return text ? QJsonValue(*text) : kNull; }
+QJsonValue textOrNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : kNull;
+}
 
-bool sameLocale(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameLocale(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // The listing's locales: the primary one, then those of the cached version texts (newest version
 // first), then the app-level ones; each once, compared in lower case.
@@ -47,7 +51,8 @@ QJsonObject localizationEntry(const ListingLocalization& localization) {
 }
 
 QString versionSubject(const ListingVersion& version) {
-    return version.versionString ? QStringLiteral("version ") + *version.versionString : QStringLiteral("that version");
+    return version.versionString ? QStringLiteral("version ") + *version.versionString
+                                 : QStringLiteral("that version");
 }
 
 }  // namespace
@@ -67,15 +72,17 @@ std::optional<QString> MCPQueries::trimmedStringArgument(const QJsonObject& argu
 
 QString MCPQueries::outcomeMessage(const Outcome& outcome, const QString& subject) {
     switch (outcome.kind) {
-    case Outcome::Kind::notReachable:
-        return QStringLiteral("Orvenna's background agent isn't answering, so ") + subject +
-               QStringLiteral(" couldn't be read.");
-    case Outcome::Kind::stillReading:
-        return QStringLiteral("Orvenna is still reading ") + subject +
-               QStringLiteral(" from App Store Connect; ask again in a moment.");
-    case Outcome::Kind::refused:
-        return QStringLiteral("Orvenna couldn't read ") + subject + QStringLiteral(": ") + outcome.message;
-    case Outcome::Kind::read: break;
+        case Outcome::Kind::notReachable:
+            return QStringLiteral("Orvenna's background agent isn't answering, so ") + subject +
+                   QStringLiteral(" couldn't be read.");
+        case Outcome::Kind::stillReading:
+            return QStringLiteral("Orvenna is still reading ") + subject +
+                   QStringLiteral(" from App Store Connect; ask again in a moment.");
+        case Outcome::Kind::refused:
+            return QStringLiteral("Orvenna couldn't read ") + subject + QStringLiteral(": ") +
+                   outcome.message;
+        case Outcome::Kind::read:
+            break;
     }
     return {};
 }
@@ -86,16 +93,19 @@ ListingSnapshot MCPQueries::cachedListing(const TrackedApp& app) {
     const QString subject = app.name + QStringLiteral("'s App Store listing");
     const Outcome outcome = m_hooks.agentReads.refreshListing(app.id);
     switch (outcome.kind) {
-    case Outcome::Kind::read:
-        if (auto snapshot = listings.snapshot(app.id)) return *snapshot;
-        throw ToolError::badRequest(QStringLiteral("Orvenna read ") + app.name +
-                                    QStringLiteral("'s App Store listing but nothing was cached to answer from. Ask "
-                                                   "again in a moment."));
-    case Outcome::Kind::notReachable:
-        throw ToolError::badRequest(outcomeMessage(outcome, subject) +
-                                    QStringLiteral(" Open Orvenna once \u2014 that starts the agent \u2014 and ask again."));
-    case Outcome::Kind::stillReading:
-    case Outcome::Kind::refused: break;
+        case Outcome::Kind::read:
+            if (auto snapshot = listings.snapshot(app.id)) return *snapshot;
+            throw ToolError::badRequest(
+                QStringLiteral("Orvenna read ") + app.name +
+                QStringLiteral("'s App Store listing but nothing was cached to answer from. Ask "
+                               "again in a moment."));
+        case Outcome::Kind::notReachable:
+            throw ToolError::badRequest(
+                outcomeMessage(outcome, subject) +
+                QStringLiteral(" Open Orvenna once \u2014 that starts the agent \u2014 and ask again."));
+        case Outcome::Kind::stillReading:
+        case Outcome::Kind::refused:
+            break;
     }
     throw ToolError::badRequest(outcomeMessage(outcome, subject));
 }
@@ -115,8 +125,9 @@ std::optional<ListingVersion> MCPQueries::chooseVersion(const std::optional<QStr
     if (matches.size() > 1) {
         QStringList named;
         for (const ListingVersion& version : matches)
-            named.append(*version.versionString + QStringLiteral(" (") + platformDisplayName(version.platform) +
-                         QStringLiteral(", versionId ") + version.id + QStringLiteral(")"));
+            named.append(*version.versionString + QStringLiteral(" (") +
+                         platformDisplayName(version.platform) + QStringLiteral(", versionId ") + version.id +
+                         QStringLiteral(")"));
         throw ToolError::badRequest(QStringLiteral("More than one version is called ") + quoted(wanted) +
                                     QStringLiteral(": ") + named.join(QStringLiteral(", ")) +
                                     QStringLiteral(". Ask with its versionId."));
@@ -124,7 +135,8 @@ std::optional<ListingVersion> MCPQueries::chooseVersion(const std::optional<QStr
     QStringList onRecord;
     for (const ListingVersion& version : newestFirst)
         if (version.versionString) onRecord.append(*version.versionString);
-    QString message = QStringLiteral("No version called ") + quoted(wanted) + QStringLiteral(" is on record for this app");
+    QString message =
+        QStringLiteral("No version called ") + quoted(wanted) + QStringLiteral(" is on record for this app");
     if (onRecord.isEmpty()) throw ToolError::badRequest(message + QStringLiteral("."));
     message += QStringLiteral(". Versions on record: ") + onRecord.mid(0, 5).join(QStringLiteral(", "));
     if (onRecord.size() > 5) message += QStringLiteral(", \u2026");
@@ -132,11 +144,9 @@ std::optional<ListingVersion> MCPQueries::chooseVersion(const std::optional<QStr
 }
 
 QJsonObject MCPQueries::listing(const QJsonObject& arguments) {
-    const TrackedApp app = resolveApp(arguments);
-    if (app.isDemo.value_or(false))
-        throw ToolError::badRequest(quoted(app.name) +
-                                    QStringLiteral(" is a demo app: its listing is canned data inside the app, and "
-                                                   "there is no App Store listing behind it to read."));
+    const TrackedApp app = resolveAppBehindTheStore(
+        arguments, QStringLiteral(" is a demo app: its listing is canned data inside the app, and "
+                                  "there is no App Store listing behind it to read."));
     const auto versionArgument = trimmedStringArgument(arguments, QStringLiteral("version"));
     const auto localeArgument = trimmedStringArgument(arguments, QStringLiteral("locale"));
     ListingSnapshot snapshot = cachedListing(app);
@@ -173,9 +183,10 @@ QJsonObject MCPQueries::listing(const QJsonObject& arguments) {
             throw ToolError::badRequest(
                 QStringLiteral("This app's listing has nothing cached in ") + quoted(*localeArgument) +
                 QStringLiteral(". Locales it has: ") + locales.join(QStringLiteral(", ")) +
-                QStringLiteral(". A version's text is read when that version is asked for \u2014 by name here, or by "
-                               "opening it in the Listing tab \u2014 so a locale that belongs to an unread version "
-                               "isn't here yet."));
+                QStringLiteral(
+                    ". A version's text is read when that version is asked for \u2014 by name here, or by "
+                    "opening it in the Listing tab \u2014 so a locale that belongs to an unread version "
+                    "isn't here yet."));
     }
     const auto wanted = [&](const QString& code) { return !locale || sameLocale(code, *locale); };
 
@@ -188,7 +199,8 @@ QJsonObject MCPQueries::listing(const QJsonObject& arguments) {
         QJsonObject pending;
         if (const auto name = snapshot.pendingAppInfoValue(&ListingLocalization::name, localization.locale))
             pending.insert(QStringLiteral("name"), *name);
-        if (const auto subtitle = snapshot.pendingAppInfoValue(&ListingLocalization::subtitle, localization.locale))
+        if (const auto subtitle =
+                snapshot.pendingAppInfoValue(&ListingLocalization::subtitle, localization.locale))
             pending.insert(QStringLiteral("subtitle"), *subtitle);
         if (!pending.isEmpty()) entry.insert(QStringLiteral("pending"), pending);
         appInfo.append(entry);
@@ -211,22 +223,24 @@ QJsonObject MCPQueries::listing(const QJsonObject& arguments) {
         if (textRead)
             for (const ListingLocalization& localization : text->localizations)
                 if (wanted(localization.locale)) localizations.append(localizationEntry(localization));
-        groups[key].append(QJsonObject{
-            {QStringLiteral("versionId"), version.id},
-            {QStringLiteral("version"), textOrNull(version.versionString)},
-            {QStringLiteral("state"), textOrNull(version.state)},
-            {QStringLiteral("stateText"), isLive ? QStringLiteral("Live on the App Store") : version.stateText()},
-            {QStringLiteral("isLive"), isLive},
-            {QStringLiteral("createdAt"), jsonDate(version.createdDate)},
-            {QStringLiteral("textRead"), textRead},
-            {QStringLiteral("textReadAt"), textRead ? jsonDate(text->fetchedAt) : kNull},
-            {QStringLiteral("localizations"), localizations}});
+        groups[key].append(
+            QJsonObject{{QStringLiteral("versionId"), version.id},
+                        {QStringLiteral("version"), textOrNull(version.versionString)},
+                        {QStringLiteral("state"), textOrNull(version.state)},
+                        {QStringLiteral("stateText"),
+                         isLive ? QStringLiteral("Live on the App Store") : version.stateText()},
+                        {QStringLiteral("isLive"), isLive},
+                        {QStringLiteral("createdAt"), jsonDate(version.createdDate)},
+                        {QStringLiteral("textRead"), textRead},
+                        {QStringLiteral("textReadAt"), textRead ? jsonDate(text->fetchedAt) : kNull},
+                        {QStringLiteral("localizations"), localizations}});
     }
     QJsonArray platforms;
     for (const QString& key : std::as_const(platformOrder))
-        platforms.append(QJsonObject{{QStringLiteral("platform"), textOrNull(groupPlatform.value(key))},
-                                     {QStringLiteral("platformName"), platformDisplayName(groupPlatform.value(key))},
-                                     {QStringLiteral("versions"), groups.value(key)}});
+        platforms.append(
+            QJsonObject{{QStringLiteral("platform"), textOrNull(groupPlatform.value(key))},
+                        {QStringLiteral("platformName"), platformDisplayName(groupPlatform.value(key))},
+                        {QStringLiteral("versions"), groups.value(key)}});
 
     QJsonObject answer{{QStringLiteral("appId"), snapshot.appID},
                        {QStringLiteral("name"), app.name},

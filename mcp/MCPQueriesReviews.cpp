@@ -23,7 +23,9 @@ const QJsonValue kNull(QJsonValue::Null);
 const QStringList kPlatforms = {QStringLiteral("IOS"), QStringLiteral("MAC_OS"), QStringLiteral("TV_OS"),
                                 QStringLiteral("VISION_OS")};
 
-QJsonValue textOrNull(const std::optional<QString>& text) { return text ? QJsonValue(*text) : kNull; }
+QJsonValue textOrNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : kNull;
+}
 
 std::optional<qint64> starArgument(const QJsonObject& arguments, const QString& key) {
     if (!arguments.contains(key)) return std::nullopt;
@@ -49,28 +51,32 @@ QMap<QString, double> dayValues(const QString& path) {
     return values;
 }
 
-QString dayOf(const QDateTime& time) { return time.toUTC().date().toString(QStringLiteral("yyyy-MM-dd")); }
+QString dayOf(const QDateTime& time) {
+    return time.toUTC().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QJsonObject reviewEntry(const CustomerReview& review) {
     QJsonValue reply = kNull;
     if (review.response)
-        reply = QJsonObject{{QStringLiteral("body"), review.response->body},
-                            {QStringLiteral("state"), textOrNull(review.response->state)},
-                            {QStringLiteral("lastModifiedAt"), MCPQueries::jsonDate(review.response->lastModifiedDate)}};
-    return {{QStringLiteral("id"), review.id},
-            {QStringLiteral("rating"), review.rating},
-            {QStringLiteral("title"), textOrNull(review.title)},
-            {QStringLiteral("body"), textOrNull(review.body)},
-            {QStringLiteral("reviewer"), textOrNull(review.reviewerNickname)},
-            {QStringLiteral("createdAt"), MCPQueries::jsonDate(review.createdDate)},
-            {QStringLiteral("territory"), textOrNull(review.territory)},
-            {QStringLiteral("countryName"), textOrNull(review.territoryName())},
-            {QStringLiteral("version"), textOrNull(review.versionString)},
-            {QStringLiteral("versionId"), textOrNull(review.versionID)},
-            {QStringLiteral("platform"), textOrNull(review.platform)},
-            {QStringLiteral("platformName"),
-             review.platform ? QJsonValue(AppStorePlatform::presentation(*review.platform).displayName) : kNull},
-            {QStringLiteral("reply"), reply}};
+        reply = QJsonObject{
+            {QStringLiteral("body"), review.response->body},
+            {QStringLiteral("state"), textOrNull(review.response->state)},
+            {QStringLiteral("lastModifiedAt"), MCPQueries::jsonDate(review.response->lastModifiedDate)}};
+    return {
+        {QStringLiteral("id"), review.id},
+        {QStringLiteral("rating"), review.rating},
+        {QStringLiteral("title"), textOrNull(review.title)},
+        {QStringLiteral("body"), textOrNull(review.body)},
+        {QStringLiteral("reviewer"), textOrNull(review.reviewerNickname)},
+        {QStringLiteral("createdAt"), MCPQueries::jsonDate(review.createdDate)},
+        {QStringLiteral("territory"), textOrNull(review.territory)},
+        {QStringLiteral("countryName"), textOrNull(review.territoryName())},
+        {QStringLiteral("version"), textOrNull(review.versionString)},
+        {QStringLiteral("versionId"), textOrNull(review.versionID)},
+        {QStringLiteral("platform"), textOrNull(review.platform)},
+        {QStringLiteral("platformName"),
+         review.platform ? QJsonValue(AppStorePlatform::presentation(*review.platform).displayName) : kNull},
+        {QStringLiteral("reply"), reply}};
 }
 
 }  // namespace
@@ -80,14 +86,17 @@ MCPQueries::ReviewsFilter MCPQueries::ReviewsFilter::parse(const QJsonObject& ar
     filter.minRating = starArgument(arguments, QStringLiteral("minRating"));
     filter.maxRating = starArgument(arguments, QStringLiteral("maxRating"));
     if (filter.minRating && filter.maxRating && *filter.maxRating < *filter.minRating)
-        throw ToolError::badRequest(QStringLiteral("\u201CminRating\u201D (") + QString::number(*filter.minRating) +
+        throw ToolError::badRequest(QStringLiteral("\u201CminRating\u201D (") +
+                                    QString::number(*filter.minRating) +
                                     QStringLiteral(") is above \u201CmaxRating\u201D (") +
                                     QString::number(*filter.maxRating) + QStringLiteral(")."));
-    if (arguments.contains(QStringLiteral("start"))) filter.start = dayArgument(arguments, QStringLiteral("start"));
+    if (arguments.contains(QStringLiteral("start")))
+        filter.start = dayArgument(arguments, QStringLiteral("start"));
     if (arguments.contains(QStringLiteral("end"))) filter.end = dayArgument(arguments, QStringLiteral("end"));
     if (filter.start && filter.end && *filter.end < *filter.start)
         throw ToolError::badRequest(QStringLiteral("\u201Cstart\u201D (") + *filter.start +
-                                    QStringLiteral(") is after \u201Cend\u201D (") + *filter.end + QStringLiteral(")."));
+                                    QStringLiteral(") is after \u201Cend\u201D (") + *filter.end +
+                                    QStringLiteral(")."));
     filter.version = trimmedStringArgument(arguments, QStringLiteral("version"));
     filter.platform = trimmedStringArgument(arguments, QStringLiteral("platform"));
     filter.territory = trimmedStringArgument(arguments, QStringLiteral("territory"));
@@ -97,19 +106,22 @@ MCPQueries::ReviewsFilter MCPQueries::ReviewsFilter::parse(const QJsonObject& ar
         });
         if (known == kPlatforms.end())
             throw ToolError::badRequest(QStringLiteral("Unknown platform ") + quoted(*filter.platform) +
-                                        QStringLiteral(". Available: ") + kPlatforms.join(QStringLiteral(", ")));
+                                        QStringLiteral(". Available: ") +
+                                        kPlatforms.join(QStringLiteral(", ")));
         filter.platform = *known;
     }
     if (arguments.contains(QStringLiteral("replied"))) {
         const QJsonValue replied = arguments.value(QStringLiteral("replied"));
-        if (!replied.isBool()) throw ToolError::badRequest(QStringLiteral("\u201Creplied\u201D must be true or false."));
+        if (!replied.isBool())
+            throw ToolError::badRequest(QStringLiteral("\u201Creplied\u201D must be true or false."));
         filter.replied = replied.toBool();
     }
     if (arguments.contains(QStringLiteral("limit"))) {
         const QJsonValue limit = arguments.value(QStringLiteral("limit"));
         const double number = limit.toDouble();
         if (!limit.isDouble() || number != std::trunc(number) || number < 1)
-            throw ToolError::badRequest(QStringLiteral("\u201Climit\u201D must be a whole number of at least 1."));
+            throw ToolError::badRequest(
+                QStringLiteral("\u201Climit\u201D must be a whole number of at least 1."));
         filter.limit = number > 200 ? 200 : static_cast<qint64>(number);
     }
     return filter;
@@ -135,16 +147,16 @@ bool MCPQueries::ReviewsFilter::matches(const CustomerReview& review) const {
 }
 
 QJsonObject MCPQueries::reviews(const QJsonObject& arguments) {
-    const TrackedApp app = resolveApp(arguments);
-    if (app.isDemo.value_or(false))
-        throw ToolError::badRequest(quoted(app.name) +
-                                    QStringLiteral(" is a demo app: its reviews are canned data inside the app, and "
-                                                   "there are no App Store reviews behind it to read."));
+    const TrackedApp app = resolveAppBehindTheStore(
+        arguments, QStringLiteral(" is a demo app: its reviews are canned data inside the app, and "
+                                  "there are no App Store reviews behind it to read."));
     const ReviewsFilter filter = ReviewsFilter::parse(arguments);
 
     QMap<QString, double> averages;
     try {
-        averages = dayValues(m_store.paths().appFile(QStringLiteral("ratings"), app.id, QStringLiteral("-average.json")).path());
+        averages = dayValues(m_store.paths()
+                                 .appFile(QStringLiteral("ratings"), app.id, QStringLiteral("-average.json"))
+                                 .path());
     } catch (const DataPathError&) {
     }
     const RatingsStore::Counts counts = m_store.ratings().counts(app.id);

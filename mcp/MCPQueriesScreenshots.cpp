@@ -16,7 +16,9 @@ namespace {
 const QJsonValue kNull(QJsonValue::Null);
 constexpr int kMaxImages = 10;
 
-bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // States of a version that is no longer (or never again) on its way to the store.
 const QSet<QString>& settledStates() {
@@ -49,9 +51,10 @@ void attachImage(const ListingScreenshot& shot, QJsonObject& entry, ImageState& 
     }
     std::optional<QUrl> url;
     if (shot.width && shot.height && *shot.width >= 1 && *shot.height >= 1) {
-        const qint64 height = *shot.height > *shot.width
-                                  ? 1200
-                                  : static_cast<qint64>(std::round(1200.0 * double(*shot.height) / double(*shot.width)));
+        const qint64 height =
+            *shot.height > *shot.width
+                ? 1200
+                : static_cast<qint64>(std::round(1200.0 * double(*shot.height) / double(*shot.width)));
         url = shot.imageURL(height, QStringLiteral("jpg"));
     }
     const std::optional<QByteArray> bytes = url ? fetch(*url) : std::nullopt;
@@ -60,9 +63,9 @@ void attachImage(const ListingScreenshot& shot, QJsonObject& entry, ImageState& 
         entry.insert(QStringLiteral("imageIndex"), static_cast<qint64>(state.images.size()));
         return;
     }
-    entry.insert(QStringLiteral("imageUnavailable"), shot.templateURL
-                                                         ? QStringLiteral("The image couldn\u2019t be downloaded.")
-                                                         : QStringLiteral("Apple hasn\u2019t finished processing this image."));
+    entry.insert(QStringLiteral("imageUnavailable"),
+                 shot.templateURL ? QStringLiteral("The image couldn\u2019t be downloaded.")
+                                  : QStringLiteral("Apple hasn\u2019t finished processing this image."));
 }
 
 }  // namespace
@@ -103,25 +106,26 @@ QList<ListingVersion> MCPQueries::defaultScreenshotVersions(const ListingSnapsho
 }
 
 QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
-    const TrackedApp app = resolveApp(arguments);
-    if (app.isDemo.value_or(false))
-        throw ToolError::badRequest(quoted(app.name) +
-                                    QStringLiteral(" is a demo app: there is no App Store listing behind it, so it has "
-                                                   "no screenshots to read."));
+    const TrackedApp app = resolveAppBehindTheStore(
+        arguments, QStringLiteral(" is a demo app: there is no App Store listing behind it, so it has "
+                                  "no screenshots to read."));
     const auto locale = trimmedStringArgument(arguments, QStringLiteral("locale"));
     const auto display = trimmedStringArgument(arguments, QStringLiteral("display"));
     const QJsonValue imagesValue = arguments.value(QStringLiteral("images"));
     const bool withImages = imagesValue.isBool() && imagesValue.toBool();
     if (withImages && !locale)
-        throw ToolError::badRequest(QStringLiteral(
-            "Images need a `locale`: a whole listing can hold hundreds of screenshots. Ask for one language, and a "
-            "`display` to narrow further."));
+        throw ToolError::badRequest(
+            QStringLiteral("Images need a `locale`: a whole listing can hold hundreds of screenshots. Ask "
+                           "for one language, and a "
+                           "`display` to narrow further."));
 
     const ListingSnapshot snapshot = cachedListing(app);
     const auto chosen = chooseVersion(trimmedStringArgument(arguments, QStringLiteral("version")), snapshot);
-    const QList<ListingVersion> versions = chosen ? QList<ListingVersion>{*chosen} : defaultScreenshotVersions(snapshot);
+    const QList<ListingVersion> versions =
+        chosen ? QList<ListingVersion>{*chosen} : defaultScreenshotVersions(snapshot);
     if (versions.isEmpty())
-        throw ToolError::badRequest(app.name + QStringLiteral(" has no versions on record to read screenshots from."));
+        throw ToolError::badRequest(app.name +
+                                    QStringLiteral(" has no versions on record to read screenshots from."));
     const QSet<QString> live = ListingVersion::newestByPlatform(snapshot.versions);
     const QString& primary = snapshot.primaryLocale;
 
@@ -131,10 +135,11 @@ QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
     for (const ListingVersion& version : versions) {
         const auto [outcome, shots] = m_hooks.agentReads.fetchScreenshots(snapshot.appID, version.id, locale);
         if (outcome.kind != Outcome::Kind::read || !shots) {
-            const QString subject = version.versionString
-                                        ? QStringLiteral("the screenshots of version ") + *version.versionString
-                                        : QStringLiteral("that version\u2019s screenshots");
-            const QString message = outcomeMessage(outcome.kind == Outcome::Kind::read ? Outcome::notReachable() : outcome, subject);
+            const QString subject =
+                version.versionString ? QStringLiteral("the screenshots of version ") + *version.versionString
+                                      : QStringLiteral("that version\u2019s screenshots");
+            const QString message = outcomeMessage(
+                outcome.kind == Outcome::Kind::read ? Outcome::notReachable() : outcome, subject);
             if (chosen) throw ToolError::badRequest(message);
             readFailures.insert(version.id, message);
             continue;
@@ -156,9 +161,10 @@ QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
             for (const ListingScreenshotSet& set : shots->sets.value(code)) {
                 if (display && !displayMatches(set, *display)) continue;
                 count += set.screenshots.size();
-                QJsonObject setEntry{{QStringLiteral("displayType"), set.displayType},
-                                     {QStringLiteral("display"), ListingScreenshotSet::deviceName(set.displayType)},
-                                     {QStringLiteral("count"), static_cast<qint64>(set.screenshots.size())}};
+                QJsonObject setEntry{
+                    {QStringLiteral("displayType"), set.displayType},
+                    {QStringLiteral("display"), ListingScreenshotSet::deviceName(set.displayType)},
+                    {QStringLiteral("count"), static_cast<qint64>(set.screenshots.size())}};
                 if (locale) {
                     QJsonArray list;
                     qint64 position = 0;
@@ -169,9 +175,11 @@ QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
                             {QStringLiteral("fileName"), shot.fileName ? QJsonValue(*shot.fileName) : kNull},
                             {QStringLiteral("width"), shot.width ? QJsonValue(*shot.width) : kNull},
                             {QStringLiteral("height"), shot.height ? QJsonValue(*shot.height) : kNull},
-                            {QStringLiteral("state"), shot.deliveryState ? QJsonValue(*shot.deliveryState) : kNull}};
+                            {QStringLiteral("state"),
+                             shot.deliveryState ? QJsonValue(*shot.deliveryState) : kNull}};
                         if (!shot.deliveryErrors.isEmpty())
-                            entry.insert(QStringLiteral("errors"), QJsonArray::fromStringList(shot.deliveryErrors));
+                            entry.insert(QStringLiteral("errors"),
+                                         QJsonArray::fromStringList(shot.deliveryErrors));
                         if (withImages) attachImage(shot, entry, images, m_hooks.agentReads.fetchImage);
                         list.append(entry);
                     }
@@ -192,14 +200,17 @@ QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
             {QStringLiteral("version"), version.versionString ? QJsonValue(*version.versionString) : kNull},
             {QStringLiteral("platform"), version.platform ? QJsonValue(*version.platform) : kNull},
             {QStringLiteral("platformName"), platformDisplayName(version.platform)},
-            {QStringLiteral("stateText"), isLive ? QStringLiteral("Live on the App Store") : version.stateText()},
+            {QStringLiteral("stateText"),
+             isLive ? QStringLiteral("Live on the App Store") : version.stateText()},
             {QStringLiteral("isLive"), isLive},
             {QStringLiteral("versionLocales"), QJsonArray::fromStringList(codes)},
             {QStringLiteral("locales"), localeEntries}};
-        if (locale && std::none_of(codes.begin(), codes.end(), [&](const QString& c) { return sameText(c, *locale); }))
-            entry.insert(QStringLiteral("note"), QStringLiteral("This version has no ") + quoted(*locale) +
-                                                     QStringLiteral(" localization, so the store will show the ") +
-                                                     primary + QStringLiteral(" screenshots in that language."));
+        if (locale &&
+            std::none_of(codes.begin(), codes.end(), [&](const QString& c) { return sameText(c, *locale); }))
+            entry.insert(QStringLiteral("note"),
+                         QStringLiteral("This version has no ") + quoted(*locale) +
+                             QStringLiteral(" localization, so the store will show the ") + primary +
+                             QStringLiteral(" screenshots in that language."));
         entries.append(entry);
     }
 

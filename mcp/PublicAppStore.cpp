@@ -35,7 +35,9 @@ QString decimalText(double value) {
     return QString::number(value, 'g', 17);
 }
 
-bool isHTTPOverride(const QUrl& base) { return base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0; }
+bool isHTTPOverride(const QUrl& base) {
+    return base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -74,12 +76,14 @@ PublicAppStore::AnswerCache& PublicAppStore::answerCache() {
 
 BlockingGet::Result PublicAppStore::cachedGet(const QUrl& url) {
     if (const auto body = answerCache().fresh(url)) return BlockingGet::Result::ok(*body);
-    const auto schemes =
-        isHTTPOverride(baseURL()) ? BlockingGet::Schemes::httpsOrLoopbackHTTP : BlockingGet::Schemes::httpsOnly;
+    const auto schemes = isHTTPOverride(baseURL()) ? BlockingGet::Schemes::httpsOrLoopbackHTTP
+                                                   : BlockingGet::Schemes::httpsOnly;
     return BlockingGet::get(url, true, schemes);
 }
 
-void PublicAppStore::remember(const QUrl& url, const QByteArray& body) { answerCache().store(url, body); }
+void PublicAppStore::remember(const QUrl& url, const QByteArray& body) {
+    answerCache().store(url, body);
+}
 
 // ---- Arguments ----
 
@@ -98,22 +102,25 @@ QString PublicAppStore::defaultStorefront() {
     return region.size() == 2 ? region : QStringLiteral("us");
 }
 
-PublicAppStore::Storefront PublicAppStore::storefront(const QJsonObject& arguments, const QString& defaultCode) {
-    const QString text = trimmedOf(stringArgument(arguments, QStringLiteral("country")).value_or(QString()), u" \t");
+PublicAppStore::Storefront PublicAppStore::storefront(const QJsonObject& arguments,
+                                                      const QString& defaultCode) {
+    const QString text =
+        trimmedOf(stringArgument(arguments, QStringLiteral("country")).value_or(QString()), u" \t");
     if (text.isEmpty()) return {defaultCode, true};
     const QString code = text.toLower();
     const bool letters = code.size() == 2 && std::all_of(code.begin(), code.end(), [](QChar c) {
                              return c >= QLatin1Char('a') && c <= QLatin1Char('z');
                          });
     if (!letters)
-        throw ToolError::badRequest(QStringLiteral("\u201Ccountry\u201D must be a two-letter storefront code such as us, "
-                                                   "gb or de; got ") +
-                                    quoted(text) + QStringLiteral("."));
+        throw ToolError::badRequest(
+            QStringLiteral("\u201Ccountry\u201D must be a two-letter storefront code such as us, "
+                           "gb or de; got ") +
+            quoted(text) + QStringLiteral("."));
     return {code, false};
 }
 
-qint64 PublicAppStore::wholeNumberArgument(const QJsonObject& arguments, const QString& key, qint64 defaultValue,
-                                           qint64 lowest, qint64 highest) {
+qint64 PublicAppStore::wholeNumberArgument(const QJsonObject& arguments, const QString& key,
+                                           qint64 defaultValue, qint64 lowest, qint64 highest) {
     const QJsonValue value = arguments.value(key);
     if (value.isUndefined() || value.isNull()) return defaultValue;
     if (value.isDouble()) {
@@ -165,13 +172,13 @@ QStringList PublicAppStore::requestedAppIDs(const QJsonObject& arguments) {
         }
         if (!isASCIIDigits(text))
             throw ToolError::badRequest(
-                QStringLiteral("App IDs are the numeric App Store IDs app_store_search returns; got ") + quoted(written) +
-                QStringLiteral("."));
+                QStringLiteral("App IDs are the numeric App Store IDs app_store_search returns; got ") +
+                quoted(written) + QStringLiteral("."));
         if (!ids.contains(text)) ids.append(text);
     }
     if (ids.size() > 10)
-        throw ToolError::badRequest(QStringLiteral("At most 10 apps per call; got ") + QString::number(ids.size()) +
-                                    QStringLiteral("."));
+        throw ToolError::badRequest(QStringLiteral("At most 10 apps per call; got ") +
+                                    QString::number(ids.size()) + QStringLiteral("."));
     return ids;
 }
 
@@ -187,7 +194,8 @@ QUrl PublicAppStore::baseURL() {
                          (scheme == QLatin1String("https") ||
                           (scheme == QLatin1String("http") && qsw::isLoopbackHost(url.host())));
     if (!allowed) {
-        ORV_LOG(QStringLiteral("orvenna-mcp: ignoring ORVENNA_APPSTORE_BASE_URL, only https or loopback http is accepted"));
+        ORV_LOG(QStringLiteral(
+            "orvenna-mcp: ignoring ORVENNA_APPSTORE_BASE_URL, only https or loopback http is accepted"));
         return standard;
     }
     url.setQuery(QString());
@@ -208,8 +216,8 @@ QUrl PublicAppStore::endpointURL(const QString& path, const QList<std::pair<QStr
 }
 
 QUrl PublicAppStore::lookupURL(const QStringList& ids, const QString& country) {
-    return endpointURL(QStringLiteral("lookup"),
-                       {{QStringLiteral("id"), ids.join(QLatin1Char(','))}, {QStringLiteral("country"), country}});
+    return endpointURL(QStringLiteral("lookup"), {{QStringLiteral("id"), ids.join(QLatin1Char(','))},
+                                                  {QStringLiteral("country"), country}});
 }
 
 // ---- Fetching ----
@@ -219,48 +227,58 @@ QByteArray PublicAppStore::fetch(const QUrl& url, const Storefront& storefront, 
     const BlockingGet::Result result = get(url);
     using Kind = BlockingGet::Result::Kind;
     switch (result.kind) {
-    case Kind::ok: return result.body;
-    case Kind::status: {
-        const QString code = QString::number(result.code);
-        if (result.code == 400 || result.code == 404) {
-            if (notFoundMessage) throw ToolError::badRequest(*notFoundMessage);
-            const QString storefrontSentence =
-                storefront.isDefault ? QStringLiteral("The storefront ") + quoted(storefront.code) +
-                                           QStringLiteral(" is this Mac\u2019s region; pass `country` to pick another.")
-                                     : QStringLiteral("Check that ") + quoted(storefront.code) +
-                                           QStringLiteral(" is a real storefront.");
-            throw ToolError::badRequest(QStringLiteral("The App Store turned the request down (HTTP ") + code +
-                                        QStringLiteral("). ") + storefrontSentence +
-                                        QStringLiteral(" An app ID it doesn\u2019t know can cause this too."));
+        case Kind::ok:
+            return result.body;
+        case Kind::status: {
+            const QString code = QString::number(result.code);
+            if (result.code == 400 || result.code == 404) {
+                if (notFoundMessage) throw ToolError::badRequest(*notFoundMessage);
+                const QString storefrontSentence =
+                    storefront.isDefault
+                        ? QStringLiteral("The storefront ") + quoted(storefront.code) +
+                              QStringLiteral(" is this Mac\u2019s region; pass `country` to pick another.")
+                        : QStringLiteral("Check that ") + quoted(storefront.code) +
+                              QStringLiteral(" is a real storefront.");
+                throw ToolError::badRequest(
+                    QStringLiteral("The App Store turned the request down (HTTP ") + code +
+                    QStringLiteral("). ") + storefrontSentence +
+                    QStringLiteral(" An app ID it doesn\u2019t know can cause this too."));
+            }
+            if (result.code == 403 || result.code == 429)
+                throw ToolError::badRequest(
+                    QStringLiteral("Apple is limiting how often the App Store can be asked. Wait a minute, "
+                                   "then try again."));
+            throw ToolError::badRequest(QStringLiteral("The App Store answered with an error (HTTP ") + code +
+                                        QStringLiteral("). Try again shortly."));
         }
-        if (result.code == 403 || result.code == 429)
-            throw ToolError::badRequest(QStringLiteral(
-                "Apple is limiting how often the App Store can be asked. Wait a minute, then try again."));
-        throw ToolError::badRequest(QStringLiteral("The App Store answered with an error (HTTP ") + code +
-                                    QStringLiteral("). Try again shortly."));
+        case Kind::failed:
+            throw ToolError::badRequest(
+                QStringLiteral("The connection to the App Store failed (URL error ") +
+                QString::number(result.code) +
+                QStringLiteral("). A proxy or network filter can cause this. Try again shortly."));
+        case Kind::timedOut:
+            throw ToolError::badRequest(
+                QStringLiteral("The App Store didn\u2019t answer in time. Try again shortly."));
+        case Kind::unreachable:
+            break;
     }
-    case Kind::failed:
-        throw ToolError::badRequest(QStringLiteral("The connection to the App Store failed (URL error ") +
-                                    QString::number(result.code) +
-                                    QStringLiteral("). A proxy or network filter can cause this. Try again shortly."));
-    case Kind::timedOut:
-        throw ToolError::badRequest(QStringLiteral("The App Store didn\u2019t answer in time. Try again shortly."));
-    case Kind::unreachable: break;
-    }
-    throw ToolError::badRequest(QStringLiteral("Couldn\u2019t reach the App Store. This Mac may be offline."));
+    throw ToolError::badRequest(
+        QStringLiteral("Couldn\u2019t reach the App Store. This Mac may be offline."));
 }
 
 QList<QJsonObject> PublicAppStore::fetchResults(const QUrl& url, const Storefront& storefront, const Get& get,
-                                                const Remember& remember, const std::optional<QStringList>& expecting) {
+                                                const Remember& remember,
+                                                const std::optional<QStringList>& expecting) {
     const QByteArray body = fetch(url, storefront, get);
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue results = document.isObject() ? document.object().value(QStringLiteral("results")) : QJsonValue();
+    const QJsonValue results =
+        document.isObject() ? document.object().value(QStringLiteral("results")) : QJsonValue();
     bool readable = results.isArray();
     const QJsonArray array = results.toArray();
     for (const QJsonValue& result : array) readable = readable && result.isObject();
     if (!readable)
-        throw ToolError::badRequest(
-            QStringLiteral("The App Store sent back an answer that couldn\u2019t be read. Try again shortly."));
+        throw ToolError::badRequest(QStringLiteral(
+            "The App Store sent back an answer that couldn\u2019t be read. Try again shortly."));
     QList<QJsonObject> kept;
     QSet<QString> keptIDs;
     for (const QJsonValue& result : array) {

@@ -32,9 +32,11 @@ std::pair<QJsonValue, QJsonValue> ratingPair(const QJsonObject& result, const QS
                                              const QString& countKey) {
     const QJsonValue count = result.value(countKey);
     const QJsonValue average = result.value(averageKey);
-    const QJsonValue countValue = count.isDouble() ? QJsonValue(static_cast<qint64>(count.toDouble())) : kNull;
+    const QJsonValue countValue =
+        count.isDouble() ? QJsonValue(static_cast<qint64>(count.toDouble())) : kNull;
     const bool rated = count.isDouble() && count.toDouble() > 0 && average.isDouble();
-    const QJsonValue averageValue = rated ? QJsonValue(std::round(average.toDouble() * 100.0) / 100.0) : kNull;
+    const QJsonValue averageValue =
+        rated ? QJsonValue(std::round(average.toDouble() * 100.0) / 100.0) : kNull;
     return {averageValue, countValue};
 }
 
@@ -45,7 +47,9 @@ QJsonArray strings(const QJsonObject& result, const QString& key) {
     return out;
 }
 
-qint64 listCount(const QJsonObject& result, const QString& key) { return result.value(key).toArray().size(); }
+qint64 listCount(const QJsonObject& result, const QString& key) {
+    return result.value(key).toArray().size();
+}
 
 // Unless the whole text is asked for, a long one is cut at `limit` characters with an ellipsis.
 QJsonValue cut(const QJsonObject& result, const QString& key, qsizetype limit, bool full, bool& truncated) {
@@ -95,13 +99,14 @@ QJsonObject PublicAppStore::details(const QJsonObject& result, const QSet<QStrin
     QJsonObject out = summary(result, trackedIDs);
     const auto [average, count] = ratingPair(result, QStringLiteral("averageUserRatingForCurrentVersion"),
                                              QStringLiteral("userRatingCountForCurrentVersion"));
-    out.insert(QStringLiteral("currentVersionRating"),
-               QJsonObject{{QStringLiteral("averageRating"), average}, {QStringLiteral("ratingCount"), count}});
+    out.insert(QStringLiteral("currentVersionRating"), QJsonObject{{QStringLiteral("averageRating"), average},
+                                                                   {QStringLiteral("ratingCount"), count}});
     out.insert(QStringLiteral("seller"), stringOrNull(result, QStringLiteral("sellerName")));
     out.insert(QStringLiteral("genres"), strings(result, QStringLiteral("genres")));
     const QJsonValue trackRating = stringOrNull(result, QStringLiteral("trackContentRating"));
-    out.insert(QStringLiteral("contentRating"),
-               trackRating.isString() ? trackRating : stringOrNull(result, QStringLiteral("contentAdvisoryRating")));
+    out.insert(
+        QStringLiteral("contentRating"),
+        trackRating.isString() ? trackRating : stringOrNull(result, QStringLiteral("contentAdvisoryRating")));
     out.insert(QStringLiteral("minimumOSVersion"), stringOrNull(result, QStringLiteral("minimumOsVersion")));
     out.insert(QStringLiteral("languages"), strings(result, QStringLiteral("languageCodesISO2A")));
 
@@ -113,39 +118,45 @@ QJsonObject PublicAppStore::details(const QJsonObject& result, const QSet<QStrin
         const double parsed = size.toString().toDouble(&ok);
         if (ok) bytes = parsed;
     }
-    out.insert(QStringLiteral("sizeMB"),
-               bytes && std::isfinite(*bytes) ? QJsonValue(static_cast<qint64>(std::round(*bytes / 1e6))) : kNull);
+    out.insert(QStringLiteral("sizeMB"), bytes && std::isfinite(*bytes)
+                                             ? QJsonValue(static_cast<qint64>(std::round(*bytes / 1e6)))
+                                             : kNull);
 
     const bool mac = out.value(QStringLiteral("platform")) == QJsonValue(QStringLiteral("macOS"));
-    out.insert(QStringLiteral("screenshotCounts"),
-               QJsonObject{{mac ? QStringLiteral("mac") : QStringLiteral("iPhone"),
-                            listCount(result, QStringLiteral("screenshotUrls"))},
-                           {QStringLiteral("iPad"), listCount(result, QStringLiteral("ipadScreenshotUrls"))},
-                           {QStringLiteral("appleTV"), listCount(result, QStringLiteral("appletvScreenshotUrls"))}});
+    out.insert(
+        QStringLiteral("screenshotCounts"),
+        QJsonObject{{mac ? QStringLiteral("mac") : QStringLiteral("iPhone"),
+                     listCount(result, QStringLiteral("screenshotUrls"))},
+                    {QStringLiteral("iPad"), listCount(result, QStringLiteral("ipadScreenshotUrls"))},
+                    {QStringLiteral("appleTV"), listCount(result, QStringLiteral("appletvScreenshotUrls"))}});
     out.insert(QStringLiteral("url"), stringOrNull(result, QStringLiteral("trackViewUrl")));
     bool truncated = false;
-    out.insert(QStringLiteral("description"), cut(result, QStringLiteral("description"), 1000, full, truncated));
-    out.insert(QStringLiteral("releaseNotes"), cut(result, QStringLiteral("releaseNotes"), 500, full, truncated));
+    out.insert(QStringLiteral("description"),
+               cut(result, QStringLiteral("description"), 1000, full, truncated));
+    out.insert(QStringLiteral("releaseNotes"),
+               cut(result, QStringLiteral("releaseNotes"), 500, full, truncated));
     if (truncated) out.insert(QStringLiteral("truncated"), true);
     return out;
 }
 
-QJsonObject PublicAppStore::search(const QJsonObject& arguments, const QSet<QString>& trackedIDs, const Get& get,
-                                   const Remember& remember) {
-    const QString term =
-        stringArgument(arguments, QStringLiteral("term")).value_or(QString()).trimmed();
-    if (term.isEmpty()) throw ToolError::badRequest(QStringLiteral("Missing required argument \u201Cterm\u201D."));
+QJsonObject PublicAppStore::search(const QJsonObject& arguments, const QSet<QString>& trackedIDs,
+                                   const Get& get, const Remember& remember) {
+    const QString term = stringArgument(arguments, QStringLiteral("term")).value_or(QString()).trimmed();
+    if (term.isEmpty())
+        throw ToolError::badRequest(QStringLiteral("Missing required argument \u201Cterm\u201D."));
     const Storefront store = storefront(arguments, defaultStorefront());
     const qint64 limit = wholeNumberArgument(arguments, QStringLiteral("limit"), 10, 1, 50);
     const QString platformName =
         stringArgument(arguments, QStringLiteral("platform")).value_or(QStringLiteral("iphone")).toLower();
     if (!entityByPlatform().contains(platformName))
         throw ToolError::badRequest(QStringLiteral("\u201Cplatform\u201D must be one of: ") +
-                                    entityByPlatform().keys().join(QStringLiteral(", ")) + QStringLiteral("."));
-    const QUrl url = endpointURL(QStringLiteral("search"), {{QStringLiteral("term"), term},
-                                                            {QStringLiteral("country"), store.code},
-                                                            {QStringLiteral("entity"), entityByPlatform().value(platformName)},
-                                                            {QStringLiteral("limit"), QString::number(limit)}});
+                                    entityByPlatform().keys().join(QStringLiteral(", ")) +
+                                    QStringLiteral("."));
+    const QUrl url = endpointURL(QStringLiteral("search"),
+                                 {{QStringLiteral("term"), term},
+                                  {QStringLiteral("country"), store.code},
+                                  {QStringLiteral("entity"), entityByPlatform().value(platformName)},
+                                  {QStringLiteral("limit"), QString::number(limit)}});
     QJsonArray results;
     for (const QJsonObject& result : fetchResults(url, store, get, remember)) {
         QJsonObject entry = summary(result, trackedIDs);
@@ -204,8 +215,11 @@ std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
     const qint64 rating = ratingText->toLongLong(&ok);
     if (!ok) return std::nullopt;
     auto orNull = [](const std::optional<QString>& text) { return text ? QJsonValue(*text) : kNull; };
-    const auto author = entry.value(QStringLiteral("author")).toObject().value(QStringLiteral("name"))
-                            .toObject().value(QStringLiteral("label"));
+    const auto author = entry.value(QStringLiteral("author"))
+                            .toObject()
+                            .value(QStringLiteral("name"))
+                            .toObject()
+                            .value(QStringLiteral("label"));
     const auto updated = label(entry, QStringLiteral("updated"));
     return QJsonObject{{QStringLiteral("id"), label(entry, QStringLiteral("id")).value_or(QString())},
                        {QStringLiteral("rating"), rating},
@@ -218,7 +232,8 @@ std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
 
 std::optional<PublicAppStore::ReviewsPage> PublicAppStore::parseReviewsPage(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject() || !document.object().value(QStringLiteral("feed")).isObject()) return std::nullopt;
+    if (!document.isObject() || !document.object().value(QStringLiteral("feed")).isObject())
+        return std::nullopt;
     const QJsonObject feed = document.object().value(QStringLiteral("feed")).toObject();
     auto objects = [](const QJsonValue& value) {
         QList<QJsonObject> list;
@@ -240,7 +255,8 @@ std::optional<PublicAppStore::ReviewsPage> PublicAppStore::parseReviewsPage(cons
     for (const QJsonObject& link : links.isArray() ? objects(links) : QList<QJsonObject>()) {
         const QJsonObject attributes = link.value(QStringLiteral("attributes")).toObject();
         const QJsonValue href = attributes.value(QStringLiteral("href"));
-        if (attributes.value(QStringLiteral("rel")) != QJsonValue(QStringLiteral("last")) || !href.isString()) continue;
+        if (attributes.value(QStringLiteral("rel")) != QJsonValue(QStringLiteral("last")) || !href.isString())
+            continue;
         const auto match = pageNumber.match(href.toString());
         if (!match.hasMatch()) continue;
         bool ok = false;
@@ -260,25 +276,29 @@ QJsonObject PublicAppStore::reviews(const QJsonObject& arguments, const Get& get
     const QString appID = requestedAppIDs({{QStringLiteral("appIds"), appIDValue}}).first();
     const Storefront store = storefront(arguments, defaultStorefront());
     const qint64 page = wholeNumberArgument(arguments, QStringLiteral("page"), 1, 1, 10);
-    const QString sort = stringArgument(arguments, QStringLiteral("sort")).value_or(QStringLiteral("mostRecent"));
-    static const QMap<QString, QString> feedSort = {{QStringLiteral("mostRecent"), QStringLiteral("mostrecent")},
-                                                    {QStringLiteral("mostHelpful"), QStringLiteral("mosthelpful")}};
+    const QString sort =
+        stringArgument(arguments, QStringLiteral("sort")).value_or(QStringLiteral("mostRecent"));
+    static const QMap<QString, QString> feedSort = {
+        {QStringLiteral("mostRecent"), QStringLiteral("mostrecent")},
+        {QStringLiteral("mostHelpful"), QStringLiteral("mosthelpful")}};
     if (!feedSort.contains(sort))
         throw ToolError::badRequest(QStringLiteral("\u201Csort\u201D must be mostRecent or mostHelpful."));
     const QUrl url = QUrl::fromEncoded(baseURL().toEncoded() + QUrl::toPercentEncoding(store.code) +
-                                           "/rss/customerreviews/page=" + QByteArray::number(page) + "/id=" +
-                                           appID.toLatin1() + "/sortby=" + feedSort.value(sort).toLatin1() + "/json",
+                                           "/rss/customerreviews/page=" + QByteArray::number(page) +
+                                           "/id=" + appID.toLatin1() +
+                                           "/sortby=" + feedSort.value(sort).toLatin1() + "/json",
                                        QUrl::StrictMode);
     std::optional<QString> notFound;
     if (page > 1)
         notFound = QStringLiteral("The App Store turned down page ") + QString::number(page) +
-                   QStringLiteral(" of this app\u2019s reviews. Its feed may not reach that far (page 1\u2019s "
-                                  "`lastPage` says how far it goes), or the storefront or app ID may be wrong.");
+                   QStringLiteral(
+                       " of this app\u2019s reviews. Its feed may not reach that far (page 1\u2019s "
+                       "`lastPage` says how far it goes), or the storefront or app ID may be wrong.");
     const QByteArray body = fetch(url, store, get, notFound);
     const auto parsed = parseReviewsPage(body);
     if (!parsed)
-        throw ToolError::badRequest(
-            QStringLiteral("The App Store sent back a reviews page that couldn\u2019t be read. Try again shortly."));
+        throw ToolError::badRequest(QStringLiteral(
+            "The App Store sent back a reviews page that couldn\u2019t be read. Try again shortly."));
     if (!parsed->reviews.isEmpty() && remember) remember(url, body);
     QJsonObject answer{{QStringLiteral("appId"), appID},
                        {QStringLiteral("country"), store.code},
@@ -291,8 +311,8 @@ QJsonObject PublicAppStore::reviews(const QJsonObject& arguments, const Get& get
         QJsonValue found = kNull;
         try {
             bool sold = false;
-            for (const QJsonObject& result : fetchResults(lookupURL({appID}, store.code), store, get, remember,
-                                                          QStringList{appID}))
+            for (const QJsonObject& result :
+                 fetchResults(lookupURL({appID}, store.code), store, get, remember, QStringList{appID}))
                 sold = sold || trackID(result) == appID;
             found = sold;
         } catch (const ToolError&) {

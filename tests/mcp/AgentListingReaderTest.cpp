@@ -18,29 +18,32 @@ using orvtest::StandInAgent;
 
 const QJsonObject kScreenshots{
     {"localizationIDs", QJsonObject{{"en-US", "loc-1"}}},
-    {"sets", QJsonObject{{"en-US", QJsonArray{QJsonObject{
-                                       {"id", "set-1"}, {"displayType", "APP_IPHONE_67"}, {"screenshots", QJsonArray{}}}}}}}};
+    {"sets", QJsonObject{{"en-US", QJsonArray{QJsonObject{{"id", "set-1"},
+                                                          {"displayType", "APP_IPHONE_67"},
+                                                          {"screenshots", QJsonArray{}}}}}}}};
 
 class AgentListingReaderTest : public ::testing::Test {
 protected:
     // The stand-in answers each operation with the reply the test put under its name (a missing
     // name is held unanswered); a reply given as {"fail": text} answers as a protocol failure.
     void serve(const QJsonObject& replies) {
-        agent = std::make_unique<StandInAgent>(dir.file("agent.sock"), [this, replies](const auto& request, const auto& reply) {
-            {
-                std::lock_guard lock(mutex);
-                received.append(request.op + " " + QJsonDocument(request.args).toJson(QJsonDocument::Compact));
-            }
-            if (!replies.contains(request.op)) {
-                agent->held.push_back(reply);
-                return;
-            }
-            const QJsonValue answer = replies.value(request.op);
-            if (answer.isObject() && answer.toObject().contains("fail"))
-                reply.fail(answer.toObject().value("fail").toString());
-            else
-                reply.send(answer);
-        });
+        agent = std::make_unique<StandInAgent>(
+            dir.file("agent.sock"), [this, replies](const auto& request, const auto& reply) {
+                {
+                    std::lock_guard lock(mutex);
+                    received.append(request.op + " " +
+                                    QJsonDocument(request.args).toJson(QJsonDocument::Compact));
+                }
+                if (!replies.contains(request.op)) {
+                    agent->held.push_back(reply);
+                    return;
+                }
+                const QJsonValue answer = replies.value(request.op);
+                if (answer.isObject() && answer.toObject().contains("fail"))
+                    reply.fail(answer.toObject().value("fail").toString());
+                else
+                    reply.send(answer);
+            });
         ASSERT_TRUE(agent->listening());
     }
     AgentListingReader reader(AgentListingReader::Timeouts timeouts = {}) const {
@@ -60,7 +63,8 @@ TEST_F(AgentListingReaderTest, TextRepliesAreReadOrRefusedAndAnythingElseIsNoAge
         Outcome expected;
     } cases[] = {
         {"null", QJsonValue::Null, Outcome::read()},
-        {"message", "That app is no longer being tracked.", Outcome::refused("That app is no longer being tracked.")},
+        {"message", "That app is no longer being tracked.",
+         Outcome::refused("That app is no longer being tracked.")},
         {"empty message", "", Outcome::refused("")},
         {"not of the protocol", 42, Outcome::notReachable()},
         {"unknown operation", QJsonObject{{"fail", "Unknown operation"}}, Outcome::notReachable()},
@@ -83,8 +87,14 @@ TEST_F(AgentListingReaderTest, ScreenshotRepliesTheMessageWinsAndUnreadableDataI
         bool payload;
     } cases[] = {
         {"data", {{"screenshots", kScreenshots}, {"failure", QJsonValue::Null}}, Outcome::read(), true},
-        {"data and text", {{"screenshots", kScreenshots}, {"failure", "No key."}}, Outcome::refused("No key."), false},
-        {"undecodable data", {{"screenshots", QJsonObject{{"sets", 1}}}}, Outcome::refused(unreadable), false},
+        {"data and text",
+         {{"screenshots", kScreenshots}, {"failure", "No key."}},
+         Outcome::refused("No key."),
+         false},
+        {"undecodable data",
+         {{"screenshots", QJsonObject{{"sets", 1}}}},
+         Outcome::refused(unreadable),
+         false},
         {"neither", {}, Outcome::refused(unreadable), false},
     };
     for (const Case& c : cases) {

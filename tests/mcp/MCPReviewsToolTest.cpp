@@ -10,7 +10,8 @@ namespace {
 
 using orv::CustomerReview;
 
-CustomerReview review(const char* id, qint64 rating, const QDateTime& created, const char* territory = "USA") {
+CustomerReview review(const char* id, qint64 rating, const QDateTime& created,
+                      const char* territory = "USA") {
     CustomerReview r;
     r.id = id;
     r.rating = rating;
@@ -35,14 +36,16 @@ protected:
         byID.platform = "MAC_OS";
         snapshot.appID = "123";
         snapshot.fetchedAt = QDateTime(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
-        snapshot.reviews = {review("r0", 3, lateOnTheFirst), placed, byID, review("r3", 1, lateOnTheFirst.addDays(-5), "")};
+        snapshot.reviews = {review("r0", 3, lateOnTheFirst), placed, byID,
+                            review("r3", 1, lateOnTheFirst.addDays(-5), "")};
         write("reviews/123.json", QJsonDocument(snapshot.toJson()).toJson());
         write("ratings/123-average.json", R"({"2025-03-01": 4.25, "2025-03-02": 4.5})");
         write("ratings/123.json", R"({"2025-03-02": 80, "2025-02-27": 70})");
     }
     QStringList ids(const QJsonObject& arguments) {
         QStringList out;
-        for (const QJsonValue& r : call("reviews", arguments)["reviews"].toArray()) out.append(r["id"].toString());
+        for (const QJsonValue& r : call("reviews", arguments)["reviews"].toArray())
+            out.append(r["id"].toString());
         return out;
     }
 
@@ -55,13 +58,16 @@ TEST_F(MCPReviewsToolTest, AnswerNewestFirstWithRatingsAndReplies) {
     EXPECT_EQ(answer["fetchedAt"], "2025-03-03T09:00:00Z");
     EXPECT_EQ(answer["fullReadAt"], QJsonValue::Null);
     EXPECT_EQ(answer["totalReviews"], 4);
-    EXPECT_EQ(answer["ratings"].toObject(), (QJsonObject{{"average", 4.5}, {"averageSampledOn", "2025-03-02"},
-                                                         {"count", 80}, {"countSampledOn", "2025-03-02"}}));
+    EXPECT_EQ(answer["ratings"].toObject(), (QJsonObject{{"average", 4.5},
+                                                         {"averageSampledOn", "2025-03-02"},
+                                                         {"count", 80},
+                                                         {"countSampledOn", "2025-03-02"}}));
     // Equal creation dates keep the file's order.
     EXPECT_EQ(ids({{"appId", "123"}}), (QStringList{"r2", "r0", "r1", "r3"}));
     const QJsonObject placed = answer["reviews"].toArray()[2].toObject();
-    EXPECT_EQ(placed["reply"].toObject(), (QJsonObject{{"body", "Thanks!"}, {"state", "PENDING_PUBLISH"},
-                                                       {"lastModifiedAt", QJsonValue::Null}}));
+    EXPECT_EQ(placed["reply"].toObject(),
+              (QJsonObject{
+                  {"body", "Thanks!"}, {"state", "PENDING_PUBLISH"}, {"lastModifiedAt", QJsonValue::Null}}));
     EXPECT_EQ(placed["platformName"], "iPhone & iPad");
     EXPECT_EQ(placed["countryName"], "United States");
     EXPECT_EQ(placed["createdAt"], "2025-03-01T23:30:00Z");
@@ -100,10 +106,14 @@ TEST_F(MCPReviewsToolTest, BadFiltersAndMissingFiles) {
         {{{"minRating", 0}}, "\u201CminRating\u201D must be a whole number from 1 to 5."},
         {{{"minRating", "3"}}, "\u201CminRating\u201D must be a whole number from 1 to 5."},
         {{{"maxRating", 6}}, "\u201CmaxRating\u201D must be a whole number from 1 to 5."},
-        {{{"minRating", 4}, {"maxRating", 2}}, "\u201CminRating\u201D (4) is above \u201CmaxRating\u201D (2)."},
-        {{{"start", "2025-03-02"}, {"end", "2025-03-01"}}, "\u201Cstart\u201D (2025-03-02) is after \u201Cend\u201D (2025-03-01)."},
-        {{{"start", "2025-02-30"}}, "\u201Cstart\u201D must be a real date as yyyy-MM-dd (UTC); got \u201C2025-02-30\u201D."},
-        {{{"platform", "android"}}, "Unknown platform \u201Candroid\u201D. Available: IOS, MAC_OS, TV_OS, VISION_OS"},
+        {{{"minRating", 4}, {"maxRating", 2}},
+         "\u201CminRating\u201D (4) is above \u201CmaxRating\u201D (2)."},
+        {{{"start", "2025-03-02"}, {"end", "2025-03-01"}},
+         "\u201Cstart\u201D (2025-03-02) is after \u201Cend\u201D (2025-03-01)."},
+        {{{"start", "2025-02-30"}},
+         "\u201Cstart\u201D must be a real date as yyyy-MM-dd (UTC); got \u201C2025-02-30\u201D."},
+        {{{"platform", "android"}},
+         "Unknown platform \u201Candroid\u201D. Available: IOS, MAC_OS, TV_OS, VISION_OS"},
         {{{"replied", "true"}}, "\u201Creplied\u201D must be true or false."},
         {{{"limit", 0}}, "\u201Climit\u201D must be a whole number of at least 1."},
         {{{"limit", 2.5}}, "\u201Climit\u201D must be a whole number of at least 1."},
@@ -125,7 +135,8 @@ TEST_F(MCPReviewsToolTest, BadFiltersAndMissingFiles) {
     demo.isDemo = true;
     app().addApp(demo);
     EXPECT_EQ(refusal("reviews", {{"appId", "Demo"}}),
-              "\u201CDemo\u201D is a demo app: its reviews are canned data inside the app, and there are no App Store "
+              "\u201CDemo\u201D is a demo app: its reviews are canned data inside the app, and there are no "
+              "App Store "
               "reviews behind it to read.");
 }
 

@@ -23,21 +23,43 @@ const QSet<int>& BlockingGet::offlineCodes() {
 
 int BlockingGet::urlErrorCode(int curlCode) {
     switch (curlCode) {
-    case 1: return unsupportedURL;         // unsupported protocol, also a refused redirect
-    case 3: return badURL;                 // malformed URL
-    case 5:                                // proxy name not resolved
-    case 6: return cannotFindHost;         // host name not resolved
-    case 7: return cannotConnectToHost;    // connection refused
-    case 28: return timedOutCode;
-    case 42: return cancelled;
-    case 47: return httpTooManyRedirects;
-    case 52:                               // empty reply
-    case 55:                               // send error
-    case 56: return networkConnectionLost;  // receive error
-    case 35: case 51: case 53: case 54: case 58: case 59: case 60: case 64: case 66: case 77: case 80:
-    case 82: case 83: case 90: case 91:
-        return secureConnectionFailed;     // TLS handshake, certificates, pinning
-    default: return unknown;
+        case 1:
+            return unsupportedURL;  // unsupported protocol, also a refused redirect
+        case 3:
+            return badURL;  // malformed URL
+        case 5:             // proxy name not resolved
+        case 6:
+            return cannotFindHost;  // host name not resolved
+        case 7:
+            return cannotConnectToHost;  // connection refused
+        case 28:
+            return timedOutCode;
+        case 42:
+            return cancelled;
+        case 47:
+            return httpTooManyRedirects;
+        case 52:  // empty reply
+        case 55:  // send error
+        case 56:
+            return networkConnectionLost;  // receive error
+        case 35:
+        case 51:
+        case 53:
+        case 54:
+        case 58:
+        case 59:
+        case 60:
+        case 64:
+        case 66:
+        case 77:
+        case 80:
+        case 82:
+        case 83:
+        case 90:
+        case 91:
+            return secureConnectionFailed;  // TLS handshake, certificates, pinning
+        default:
+            return unknown;
     }
 }
 
@@ -53,7 +75,8 @@ BlockingGet::Result BlockingGet::get(const QUrl& url, bool ignoringLocalCache, S
     return get(url, ignoringLocalCache, schemes, Limits());
 }
 
-BlockingGet::Result BlockingGet::get(const QUrl& url, bool ignoringLocalCache, Schemes schemes, Limits limits) {
+BlockingGet::Result BlockingGet::get(const QUrl& url, bool ignoringLocalCache, Schemes schemes,
+                                     Limits limits) {
     const QDeadlineTimer deadline(static_cast<qint64>(limits.waitSeconds * 1000.0));
     const auto policy = ignoringLocalCache ? qsw::URLRequest::CachePolicy::reloadIgnoringLocalCacheData
                                            : qsw::URLRequest::CachePolicy::useProtocolCachePolicy;
@@ -73,7 +96,8 @@ BlockingGet::Result BlockingGet::get(const QUrl& url, bool ignoringLocalCache, S
             return Result::failed(unknown);
         }
         const int status = answer.response.statusCode();
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         const auto location = answer.response.value(QStringLiteral("Location"));
         if (redirect && location && !location->isEmpty()) {
             if (hop == kMaximumRedirects) return Result::failed(httpTooManyRedirects);

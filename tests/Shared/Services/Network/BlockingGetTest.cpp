@@ -22,9 +22,12 @@ protected:
         });
         s.Get("/missing", [](const auto&, httplib::Response& r) { r.status = 404; });
         s.Get("/unchanged", [](const auto&, httplib::Response& r) { r.status = 304; });
-        s.Get("/hop", [this](const auto&, httplib::Response& r) { r.set_redirect(http.url("/edge").toString().toStdString()); });
+        s.Get("/hop", [this](const auto&, httplib::Response& r) {
+            r.set_redirect(http.url("/edge").toString().toStdString());
+        });
         s.Get("/to-file", [](const auto&, httplib::Response& r) { r.set_redirect("file:///etc/hostname"); });
-        s.Get("/to-outside", [](const auto&, httplib::Response& r) { r.set_redirect("http://example.invalid/x"); });
+        s.Get("/to-outside",
+              [](const auto&, httplib::Response& r) { r.set_redirect("http://example.invalid/x"); });
         s.Get("/hang", [this](const auto&, httplib::Response& r) {
             http.holdUntilReleased();
             r.status = 200;
@@ -53,8 +56,10 @@ TEST_F(BlockingGetTest, OutcomesOfAnswers) {
 
 TEST_F(BlockingGetTest, OnlyHttpsIsReadUnlessLoopbackIsAllowed) {
     // A file or plain http address (such as a template URL from App Store Connect data) is never read.
-    EXPECT_EQ(BlockingGet::get(QUrl("file:///etc/hostname"), false), Result::failed(BlockingGet::unsupportedURL));
-    EXPECT_EQ(BlockingGet::get(QUrl("file:///etc/hostname"), false, loopback), Result::failed(BlockingGet::unsupportedURL));
+    EXPECT_EQ(BlockingGet::get(QUrl("file:///etc/hostname"), false),
+              Result::failed(BlockingGet::unsupportedURL));
+    EXPECT_EQ(BlockingGet::get(QUrl("file:///etc/hostname"), false, loopback),
+              Result::failed(BlockingGet::unsupportedURL));
     EXPECT_EQ(BlockingGet::get(http.url("/edge"), false), Result::failed(BlockingGet::unsupportedURL));
     EXPECT_EQ(BlockingGet::get(QUrl("http://example.invalid/x"), false, loopback),
               Result::failed(BlockingGet::unsupportedURL));
