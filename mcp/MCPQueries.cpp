@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <memory>
 
 #include "Catalog/ReportSpec.h"
 #include "Model/Metrics/DayMath.h"
@@ -11,17 +12,26 @@
 
 namespace orv::mcp {
 
-namespace {
-
-const QString kOpen = QStringLiteral("\u201C");
-const QString kClose = QStringLiteral("\u201D");
-
-QString quoted(const QString& text) { return kOpen + text + kClose; }
-
-}  // namespace
-
 MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(std::move(hooks)) {
     if (!m_hooks.now) m_hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
+    AgentReads& reads = m_hooks.agentReads;
+    if (!reads.refreshListing || !reads.fetchListingVersion || !reads.fetchScreenshots) {
+        auto reader = std::make_shared<AgentListingReader>(AgentListingReader::agentOfThisBundle());
+        if (!reads.refreshListing)
+            reads.refreshListing = [reader](const QString& appID) { return reader->refreshListing(appID); };
+        if (!reads.fetchListingVersion)
+            reads.fetchListingVersion = [reader](const QString& appID, const QString& versionID) {
+                return reader->fetchListingVersion(appID, versionID);
+            };
+        if (!reads.fetchScreenshots)
+            reads.fetchScreenshots = [reader](const QString& appID, const QString& versionID,
+                                              const std::optional<QString>& locale) {
+                return reader->fetchScreenshots(appID, versionID, locale);
+            };
+    }
+    if (!reads.fetchImage) reads.fetchImage = &MCPQueries::fetchImage;
+    if (!m_hooks.publicGet) m_hooks.publicGet = &PublicAppStore::cachedGet;
+    if (!m_hooks.publicRemember) m_hooks.publicRemember = &PublicAppStore::remember;
     if (!m_hooks.hasBreakdowns)
         m_hooks.hasBreakdowns = [this](const QString& appID) {
             const DataPath cacheDir =
@@ -48,8 +58,14 @@ QSet<QString> MCPQueries::trackedAppIDs() const {
 
 QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arguments) {
     m_store.reloadConfig();
-    if (publicToolNames().contains(name))
-        throw ToolError::badRequest(QStringLiteral("The ") + quoted(name) + QStringLiteral(" tool is not available yet."));
+    if (name == QLatin1String("app_store_search"))
+        return PublicAppStore::search(arguments, trackedAppIDs(), m_hooks.publicGet, m_hooks.publicRemember)
+            .toVariantMap();
+    if (name == QLatin1String("app_store_app"))
+        return PublicAppStore::app(arguments, trackedAppIDs(), m_hooks.publicGet, m_hooks.publicRemember)
+            .toVariantMap();
+    if (name == QLatin1String("app_store_reviews"))
+        return PublicAppStore::reviews(arguments, m_hooks.publicGet, m_hooks.publicRemember).toVariantMap();
     m_store.invalidateCaches();
     using Handler = QJsonObject (MCPQueries::*)(const QJsonObject&);
     static const QList<std::pair<QString, Handler>> handlers = {
@@ -57,6 +73,8 @@ QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arg
         {QStringLiteral("aggregate"), &MCPQueries::aggregate},
         {QStringLiteral("compare"), &MCPQueries::compare},
         {QStringLiteral("breakdown"), &MCPQueries::breakdown},
+        {QStringLiteral("listing"), &MCPQueries::listing},
+        {QStringLiteral("reviews"), &MCPQueries::reviews},
         {QStringLiteral("sync_status"), &MCPQueries::syncStatus},
         {QStringLiteral("subscription_events"), &MCPQueries::subscriptionEvents},
     };
@@ -64,10 +82,7 @@ QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arg
     if (name == QLatin1String("events")) return events(resolveApp(arguments)).toVariantMap();
     for (const auto& [tool, handler] : handlers)
         if (name == tool) return (this->*handler)(arguments).toVariantMap();
-    static const QStringList later = {QStringLiteral("listing"), QStringLiteral("reviews"),
-                                      QStringLiteral("screenshots")};
-    if (later.contains(name))
-        throw ToolError::badRequest(QStringLiteral("The ") + quoted(name) + QStringLiteral(" tool is not available yet."));
+    if (name == QLatin1String("screenshots")) return screenshots(arguments);
     throw ToolError::badRequest(QStringLiteral("No such tool: ") + name);
 }
 
@@ -115,6 +130,12 @@ TrackedApp MCPQueries::resolveApp(const QJsonObject& arguments) const {
                                     QStringLiteral(". Use its App Store ID: ") + list);
     throw ToolError::badRequest(QStringLiteral("No tracked app matches ") + quoted(q) +
                                 QStringLiteral(". Known apps: ") + list);
+}
+
+TrackedApp MCPQueries::resolveAppBehindTheStore(const QJsonObject& arguments, const QString& demoReason) const {
+    TrackedApp app = resolveApp(arguments);
+    if (app.isDemo.value_or(false)) throw ToolError::badRequest(quoted(app.name) + demoReason);
+    return app;
 }
 
 bool MCPQueries::hasBreakdowns(const QString& appID) const {

@@ -18,7 +18,12 @@
 #include <utility>
 
 #include "Model/Accounts/TrackedApp.h"
+#include "Model/Listing/ListingSnapshot.h"
+#include "Model/Listing/VersionScreenshots.h"
+#include "Model/Reviews/CustomerReview.h"
 #include "Model/Sales/SalesMetricsFile.h"
+#include "mcp/AgentListingReader.h"
+#include "mcp/PublicAppStore.h"
 
 namespace orv {
 class DataStore;
@@ -28,12 +33,47 @@ namespace orv::mcp {
 
 class MCPQueries {
 public:
+    using Outcome = AgentListingReader::Outcome;
+
+    // What the listing and screenshots tools read through the agent, and the screenshot image
+    // download; by default the agent of this bundle and a blocking https GET.
+    struct AgentReads {
+        std::function<Outcome(const QString& appID)> refreshListing;
+        std::function<Outcome(const QString& appID, const QString& versionID)> fetchListingVersion;
+        std::function<std::pair<Outcome, std::optional<VersionScreenshots>>(
+            const QString& appID, const QString& versionID, const std::optional<QString>& locale)>
+            fetchScreenshots;
+        std::function<std::optional<QByteArray>(const QUrl& url)> fetchImage;
+    };
+
+    // The parsed arguments of the reviews tool.
+    struct ReviewsFilter {
+        std::optional<qint64> minRating;
+        std::optional<qint64> maxRating;
+        std::optional<QString> start;
+        std::optional<QString> end;
+        std::optional<QString> version;
+        std::optional<QString> platform;
+        std::optional<QString> territory;
+        std::optional<bool> replied;
+        qint64 limit = 50;
+
+        // Throws ToolError on the first bad argument.
+        static ReviewsFilter parse(const QJsonObject& arguments);
+        bool matches(const CustomerReview& review) const;
+    };
+
     struct Hooks {
         // Whether the app's analytics database holds stored breakdown coverage for any report; by
         // default the database under the data folder's instance cache is asked.
         std::function<bool(const QString& appID)> hasBreakdowns;
         // The current moment (tests fix it).
         std::function<QDateTime()> now;
+        // Members left empty take the defaults.
+        AgentReads agentReads;
+        // The public App Store tools' fetch and answer cache (PublicAppStore::cachedGet/remember).
+        PublicAppStore::Get publicGet;
+        PublicAppStore::Remember publicRemember;
     };
 
     explicit MCPQueries(DataStore& store, Hooks hooks = {});
@@ -61,7 +101,25 @@ public:
     QJsonObject syncStatus(const QJsonObject& arguments);
     QJsonObject subscriptionEvents(const QJsonObject& arguments);
     QJsonObject events(const TrackedApp& app);
+    QJsonObject listing(const QJsonObject& arguments);
+    // May carry "_images": the attached JPEG images, as a list of byte arrays.
+    QVariantMap screenshots(const QJsonObject& arguments);
+    QJsonObject reviews(const QJsonObject& arguments);
     static QJsonObject eventEntry(const AppEvent& event);
+
+    // The app's listing from the listing file, read through the agent when there is none yet.
+    ListingSnapshot cachedListing(const TrackedApp& app);
+    static std::optional<ListingVersion> chooseVersion(const std::optional<QString>& argument,
+                                                       const ListingSnapshot& snapshot);
+    static QString outcomeMessage(const Outcome& outcome, const QString& subject);
+    // "iPhone & iPad", ...; the code itself for another code; "Unknown platform" for none.
+    static QString platformDisplayName(const std::optional<QString>& platform);
+    // Trimmed of white space and line breaks; absent when not text or blank.
+    static std::optional<QString> trimmedStringArgument(const QJsonObject& arguments, const QString& key);
+    // Per platform: the version on its way to the store, then the live one (or the newest alone).
+    static QList<ListingVersion> defaultScreenshotVersions(const ListingSnapshot& snapshot);
+    // The image bytes of an https URL, or nothing.
+    static std::optional<QByteArray> fetchImage(const QUrl& url);
 
     // ISO 8601 in UTC; null for an absent date or the distant past.
     static QJsonValue jsonDate(const std::optional<QDateTime>& date);
@@ -69,6 +127,9 @@ public:
     QString today() const;
 
 private:
+    // resolveApp, refusing the demo app, whose store data is canned: its name in quotation marks
+    // followed by `demoReason`.
+    TrackedApp resolveAppBehindTheStore(const QJsonObject& arguments, const QString& demoReason) const;
     QString unavailableEventsReason(const TrackedApp& app, const QString& start, const QString& end,
                                     const SalesMetricsFile::Days& sales);
 

@@ -17,8 +17,6 @@ namespace orv::mcp {
 
 namespace {
 
-QString quoted(const QString& text) { return QStringLiteral("\u201C") + text + QStringLiteral("\u201D"); }
-
 void addApp(QJsonObject& object, const TrackedApp& app) {
     object.insert(QStringLiteral("appId"), app.id);
     object.insert(QStringLiteral("name"), app.name);

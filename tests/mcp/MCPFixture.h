@@ -40,6 +40,9 @@ protected:
         if (!m_queries) {
             orv::mcp::MCPQueries::Hooks hooks;
             hooks.now = [this] { return now; };
+            hooks.agentReads = agentReads;
+            hooks.publicGet = publicGet;
+            hooks.publicRemember = publicRemember;
             m_queries = std::make_unique<orv::mcp::MCPQueries>(mcpStore(), hooks);
         }
         return *m_queries;
@@ -80,6 +83,10 @@ protected:
     }
 
     QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(23, 59, 59), Qt::UTC);
+    // Set before the first call; members left empty take the programs' defaults.
+    orv::mcp::MCPQueries::AgentReads agentReads;
+    orv::mcp::PublicAppStore::Get publicGet;
+    orv::mcp::PublicAppStore::Remember publicRemember;
 
 private:
     std::unique_ptr<orv::DataStore> m_mcp;

@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "Model/Listing/ListingSnapshot.h"
+#include "Model/Reviews/ReviewsSnapshot.h"
 #include "mcp/MCPFixture.h"
+#include "support/LocalHTTPServer.h"
 
 namespace {
 
@@ -28,6 +31,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVENNA_DATA_DIR", root.path());
         env.insert("XDG_CONFIG_HOME", root.path() + "/config-home");
+        // No agent listens in the test's own runtime folder.
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it) env.insert(it.key(), it.value());
         server.setProcessEnvironment(env);
         server.setProgram(orvtest::bundleDir() + "/orvenna-mcp");
         server.start();
@@ -68,6 +74,8 @@ protected:
     }
 
     QProcess server;
+    orvtest::TempDir runtime;
+    QMap<QString, QString> extraEnvironment;
 };
 
 TEST_F(MCPServerProcessTest, AClientSessionFromInitializeToToolCalls) {
@@ -104,6 +112,69 @@ TEST_F(MCPServerProcessTest, AClientSessionFromInitializeToToolCalls) {
     EXPECT_EQ(rows["rows"].toArray(), (QJsonArray{QJsonObject{{"date", "2025-01-01"}, {"sales", 5}},
                                                   QJsonObject{{"date", "2025-01-02"}, {"sales", 7}}}));
     EXPECT_EQ(toolAnswer(replies[5]).first["name"].toString(), "Timer");
+}
+
+TEST_F(MCPServerProcessTest, ListingReviewsAndThePublicAppStoreTools) {
+    orv::ListingSnapshot listing;
+    listing.appID = "123";
+    listing.primaryLocale = "en-US";
+    listing.fetchedAt = QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC);
+    write("listing/123.json", QJsonDocument(listing.toJson()).toJson());
+    orv::ReviewsSnapshot reviews;
+    reviews.appID = "123";
+    reviews.fetchedAt = listing.fetchedAt;
+    orv::CustomerReview review;
+    review.id = "r1";
+    review.rating = 5;
+    review.createdDate = listing.fetchedAt;
+    reviews.reviews = {review};
+    write("reviews/123.json", QJsonDocument(reviews.toJson()).toJson());
+
+    orvtest::LocalHTTPServer store;
+    store.server().Get(".*", store.recording([](const httplib::Request& request, httplib::Response& response) {
+        const QJsonObject result{{"wrapperType", "software"}, {"trackId", 123}, {"trackName", "My App"}};
+        const QJsonObject body = request.path == "/lookup" || request.path == "/search"
+                                     ? QJsonObject{{"results", QJsonArray{result}}}
+                                     : QJsonObject{{"feed", QJsonObject()}};
+        response.set_content(QJsonDocument(body).toJson().toStdString(), "application/json");
+    }));
+    store.start();
+    extraEnvironment.insert("ORVENNA_APPSTORE_BASE_URL", store.url("/").toString());
+
+    const QList<QJsonObject> replies = exchange({
+        call(1, "listing", {{"appId", "123"}}),
+        call(2, "screenshots", {{"appId", "123"}}),
+        call(3, "reviews", {{"appId", "My App"}}),
+        call(4, "app_store_search", {{"term", "my app"}, {"country", "us"}}),
+        call(5, "app_store_app", {{"appIds", QJsonArray{"123", "9"}}, {"country", "us"}}),
+        call(6, "app_store_reviews", {{"appId", "123"}, {"country", "us"}}),
+        call(7, "app_store_search", {{"term", "my app"}, {"country", "us"}}),
+    });
+    ASSERT_EQ(replies.size(), 7);
+    const auto [shown, listingFailed] = toolAnswer(replies[0]);
+    ASSERT_FALSE(listingFailed) << shown.toString().toStdString();
+    EXPECT_EQ(shown["readAt"], "2025-03-01T10:00:00Z");
+    // The listing has no versions, so no agent is asked; screenshots have none to read either.
+    EXPECT_EQ(toolAnswer(replies[1]), (std::pair<QJsonValue, bool>{"My App has no versions on record to read screenshots from.", true}));
+    EXPECT_EQ(toolAnswer(replies[2]).first["returned"], 1);
+    const QJsonObject found = toolAnswer(replies[3]).first.toObject();
+    EXPECT_EQ(found["results"].toArray()[0].toObject()["tracked"], true);
+    EXPECT_EQ(toolAnswer(replies[4]).first["notFound"].toArray(), QJsonArray{"9"});
+    EXPECT_EQ(toolAnswer(replies[5]).first["appFound"], true);
+    EXPECT_EQ(toolAnswer(replies[6]).first, toolAnswer(replies[3]).first);
+    // The second identical search came from the answer cache; the look-ups of the app were asked
+    // twice (the incomplete one is never remembered).
+    EXPECT_EQ(store.requests().size(), 4u);
+}
+
+TEST_F(MCPServerProcessTest, WithoutAnAgentTheListingIsUnreachable) {
+    const QList<QJsonObject> replies = exchange({call(1, "listing", {{"appId", "123"}}),
+                                                 call(2, "screenshots", {{"appId", "Timer"}})});
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_EQ(toolAnswer(replies[0]).first.toString(),
+              "Orvenna's background agent isn't answering, so My App's App Store listing couldn't be read. Open "
+              "Orvenna once \u2014 that starts the agent \u2014 and ask again.");
+    EXPECT_TRUE(toolAnswer(replies[1]).first.toString().startsWith("Orvenna's background agent isn't answering, so Timer"));
 }
 
 TEST_F(MCPServerProcessTest, BadInputIsAnsweredAndTheServerGoesOn) {

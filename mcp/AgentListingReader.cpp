@@ -1,0 +1,99 @@
+#include "mcp/AgentListingReader.h"
+
+#include <QDeadlineTimer>
+#include <algorithm>
+
+#include "Model/Agent/PeerRequirement.h"
+#include "Services/Agent/AgentSocketPath.h"
+#include "platform/JsonCoding.h"
+
+namespace orv::mcp {
+
+namespace {
+
+using Status = AgentSocketClient::Result::Status;
+using Outcome = AgentListingReader::Outcome;
+
+// Not an answer of the protocol (an agent of another version, a failure for an unknown
+// operation, a reply of the wrong shape) counts as no agent to talk to.
+Outcome nonAnswer(const AgentSocketClient::Result& result) {
+    return result.status == Status::timedOut ? Outcome::stillReading() : Outcome::notReachable();
+}
+
+// Replies of the listing reads: null when the read was made, else the agent's message.
+Outcome textReplyOutcome(const AgentSocketClient::Result& result) {
+    if (!result.ok()) return nonAnswer(result);
+    if (result.reply.isNull()) return Outcome::read();
+    if (result.reply.isString()) return Outcome::refused(result.reply.toString());
+    return Outcome::notReachable();
+}
+
+}  // namespace
+
+AgentListingReader::AgentListingReader(Agent agent) : AgentListingReader(std::move(agent), Timeouts()) {}
+
+AgentListingReader::AgentListingReader(Agent agent, Timeouts timeouts)
+    : m_agent(std::move(agent)), m_timeouts(timeouts) {}
+
+AgentListingReader::Agent AgentListingReader::agentOfThisBundle() {
+    const PeerRequirement requirement =
+        PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier));
+    return {AgentSocketPath::socketPath(), [requirement](const PeerCredentials& peer) {
+                return requirement.admits(peer.uid, peer.executable);
+            }};
+}
+
+AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJsonObject& args,
+                                                   int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    AgentSocketClient client(m_agent.check);
+    const Status connected = client.connectToAgent(m_agent.socketPath, timeoutMs);
+    if (connected != Status::replied) {
+        AgentSocketClient::Result failed;
+        failed.status = deadline.hasExpired() ? Status::timedOut : Status::notReachable;
+        return failed;
+    }
+    const int left = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+    AgentSocketClient::Result result = client.requestAndWait(op, args, left);
+    client.disconnectFromAgent();
+    return result;
+}
+
+Outcome AgentListingReader::refreshListing(const QString& appID) const {
+    return textReplyOutcome(call(QStringLiteral("refreshListing"), {{QStringLiteral("appID"), appID}},
+                                 m_timeouts.refreshListingMs));
+}
+
+Outcome AgentListingReader::fetchListingVersion(const QString& appID, const QString& versionID) const {
+    return textReplyOutcome(call(QStringLiteral("fetchListingVersion"),
+                                 {{QStringLiteral("appID"), appID}, {QStringLiteral("versionID"), versionID}},
+                                 m_timeouts.listingVersionMs));
+}
+
+std::pair<Outcome, std::optional<VersionScreenshots>> AgentListingReader::fetchScreenshots(
+    const QString& appID, const QString& versionID, const std::optional<QString>& locale) const {
+    const AgentSocketClient::Result result =
+        call(QStringLiteral("fetchScreenshots"),
+             {{QStringLiteral("appID"), appID},
+              {QStringLiteral("versionID"), versionID},
+              {QStringLiteral("locale"), locale ? QJsonValue(*locale) : QJsonValue(QJsonValue::Null)}},
+             m_timeouts.screenshotsMs);
+    if (!result.ok()) return {nonAnswer(result), std::nullopt};
+    if (!result.reply.isObject()) return {Outcome::notReachable(), std::nullopt};
+    const QJsonObject reply = result.reply.toObject();
+    const QJsonValue failure = reply.value(QStringLiteral("failure"));
+    // A message wins over whatever data came with it.
+    if (failure.isString()) return {Outcome::refused(failure.toString()), std::nullopt};
+    const QJsonValue data = reply.value(QStringLiteral("screenshots"));
+    if (data.isObject()) {
+        try {
+            return {Outcome::read(), VersionScreenshots::fromJson(json::Object(data.toObject()))};
+        } catch (const std::exception&) {
+        }
+    }
+    return {Outcome::refused(
+                QStringLiteral("Orvenna\u2019s background agent sent an answer that couldn\u2019t be read.")),
+            std::nullopt};
+}
+
+}  // namespace orv::mcp
