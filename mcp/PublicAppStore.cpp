@@ -5,8 +5,10 @@
 #include <QMutexLocker>
 #include <cmath>
 
+#include "Services/AppStore/AppStoreEndpoint.h"
 #include "mcp/MCPToolError.h"
 #include "platform/AppLog.h"
+#include "platform/ServiceBaseURL.h"
 #include "utils/URLHelpers.h"
 
 namespace orv::mcp {
@@ -186,20 +188,7 @@ QStringList PublicAppStore::requestedAppIDs(const QJsonObject& arguments) {
 
 QUrl PublicAppStore::baseURL() {
     static const QUrl standard(QStringLiteral("https://itunes.apple.com/"));
-    const QString value = qEnvironmentVariable("ORVENNA_APPSTORE_BASE_URL");
-    if (value.isEmpty()) return standard;
-    QUrl url(value, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const bool allowed = url.isValid() && !url.host().isEmpty() &&
-                         (scheme == QLatin1String("https") ||
-                          (scheme == QLatin1String("http") && qsw::isLoopbackHost(url.host())));
-    if (!allowed) {
-        ORV_LOG(QStringLiteral(
-            "orvenna-mcp: ignoring ORVENNA_APPSTORE_BASE_URL, only https or loopback http is accepted"));
-        return standard;
-    }
-    url.setQuery(QString());
-    url.setFragment(QString());
+    QUrl url = ServiceBaseURL::resolve(standard, AppStoreEndpoint::overrideVariable, QStringLiteral("orvenna-mcp"));
     if (!url.path().endsWith(QLatin1Char('/'))) url.setPath(url.path() + QLatin1Char('/'));
     return url;
 }
