@@ -143,6 +143,11 @@ void SyncEngine::submit(Job job, QObject* context,
     m_changed.notify_one();
 }
 
+DataPath SyncEngine::cacheFolder(const DataPaths& paths, const QString& appID) {
+    DataPaths::checkAppID(appID);
+    return paths.entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(appID);
+}
+
 // ---- decisions before the transaction ----
 
 std::pair<ASCReportRequest, bool> SyncEngine::ongoingRequest(const QString& appID, const QList<ASCReportRequest>& among,

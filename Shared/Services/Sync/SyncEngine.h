@@ -35,6 +35,7 @@
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataPath.h"
+#include "Services/Storage/DataPaths.h"
 #include "Services/Sync/InstanceCachePruning.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/Error.h"
@@ -99,6 +100,8 @@ public:
     };
 
     struct Job {
+        explicit Job(DataPath cacheDir) : cacheDir(std::move(cacheDir)) {}
+
         QString appID;
         ASCServerInterface* interface = nullptr;
         // cache/instances/<app id>: the raw cache, and analytics.sqlite.
@@ -133,6 +136,10 @@ public:
     // Queues the job on the worker. `completion` gets the result or the error, exactly once, on
     // `context`'s thread; nothing is called when the context is gone.
     void submit(Job job, QObject* context, std::function<void(std::optional<Result>, std::exception_ptr)> completion);
+
+    // cache/instances/<app id> of the data folder; throws DataPathError for an id that is no App
+    // Store app identifier.
+    static DataPath cacheFolder(const DataPaths& paths, const QString& appID);
 
     // ---- the decisions before the transaction ----
     // The app's live ONGOING request, or a new one; the flag tells that reports need switching on.
