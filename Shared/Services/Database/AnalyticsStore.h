@@ -103,6 +103,16 @@ public:
         std::map<QString, QString> reasons;
     };
 
+    // A covered day whose derivation is stale: the same shape as a fallback (scope, day, the
+    // processing date and winner that supplied it).
+    using ReplayTarget = Fallback;
+    struct ReplayTargets {
+        // In ladder order, then day order; every one has a processing date.
+        QList<ReplayTarget> targets;
+        // Stale days left out because no processing date names their source.
+        int withoutSource = 0;
+    };
+
     struct CoveringInstance {
         Scope scope;
         QString instanceID;
@@ -222,6 +232,13 @@ public:
     // "<proc date>__<instance id>" of every ledger row of the report.
     QSet<QString> instanceKeys(const QString& report);
     bool hasRecords(const QString& report);
+
+    // ---- replay ----
+
+    // The covered days derived under other rules than the catalogue's current ones (vocabulary,
+    // calculation version, scanner version 3). With `reports`, every covered day of those reports
+    // counts as stale (an empty set gives none); reports outside the catalogue are never returned.
+    ReplayTargets replayTargets(const std::optional<QSet<QString>>& reports = std::nullopt);
 
     // ---- reads ----
 

@@ -303,6 +303,18 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
             }
         }
 
+        if (moved) {
+            QSet<QString> catalogue;
+            for (const ReportSpec& spec : ReportSpec::all()) catalogue.insert(spec.name);
+            const AnalyticsStore::ReplayTargets stale = store.replayTargets(catalogue);
+            const ReplayOutcome replayed = replay(stale.targets, job.cacheDir, store);
+            ORV_LOG(QStringLiteral("SyncEngine: the ladder moved; replayed %1 date(s) from %2 retained instance(s) "
+                                   "across %3 scope(s), %4 day(s) naming no instance")
+                        .arg(replayed.dates)
+                        .arg(replayed.instances)
+                        .arg(replayed.scopes)
+                        .arg(stale.withoutSource));
+        }
         ReplayOutcome outcome;
         resolveWithdrawals(job.cacheDir, store, withdrawals, outcome);
         result.unreachable = outcome.unreachable;

@@ -71,7 +71,7 @@ public:
     };
 
     // A covered day to derive again; an empty `procDate` means no instance is recorded for it.
-    using ReplayTarget = AnalyticsStore::Fallback;
+    using ReplayTarget = AnalyticsStore::ReplayTarget;
     using PendingWithdrawals = QList<std::pair<AnalyticsStore::Scope, QList<AnalyticsStore::Withdrawal>>>;
 
     // The counts and findings of one replay or withdrawal pass.
