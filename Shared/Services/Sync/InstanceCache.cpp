@@ -4,12 +4,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <map>
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/AppLog.h"
+#include "utils/AtomicFile.h"
 
 namespace orv {
 
@@ -17,6 +20,15 @@ namespace {
 
 const QLatin1String gzEnding(".tsv.gz");
 const QLatin1String tsvEnding(".tsv");
+
+// Moves a file to `dest`, making its folders; never replaces an existing file.
+void moveUnder(const QString& path, const QString& dest) {
+    const QString name = QFileInfo(path).fileName();
+    if (!QDir().mkpath(QFileInfo(dest).absolutePath()))
+        throw qsw::Error(QStringLiteral("The folder for “%1” couldn’t be created.").arg(name));
+    if (QFileInfo::exists(dest) || !QFile::rename(path, dest))
+        throw qsw::Error(QStringLiteral("“%1” couldn’t be moved to the legacy folder.").arg(name));
+}
 
 }  // namespace
 
@@ -63,11 +75,22 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
         const QString path = walk.next();
         if (path.endsWith(tsvEnding) && !QFileInfo(path).isSymLink()) found.append(path);
     }
+
+    // Failed attempts per file across launches, so one file that can never be converted is set
+    // aside instead of holding its app's import back for good.
+    const QString attemptsPath = QDir(legacyRoot).filePath(QLatin1String(attemptsFileName));
+    QJsonObject attempts;
+    if (QFile file(attemptsPath); file.open(QIODevice::ReadOnly)) attempts = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject attemptsBefore = attempts;
+
     for (const QString& rawPath : found) {
         const QString path = QDir::cleanPath(rawPath);
         if (!path.startsWith(root + QLatin1Char('/'))) continue;
+        const QString relative = path.mid(root.size() + 1);
+        const QString app = relative.section(QLatin1Char('/'), 0, 0);
         const QString name = QFileInfo(path).fileName();
         const QString gz = path.chopped(tsvEnding.size()) + gzEnding;
+        bool failed = false;
         try {
             const QString plainDigest = ReportStream::digest(path, true, true);
             const bool existed = QFileInfo::exists(gz);
@@ -81,20 +104,43 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
                 if (!existed) QFile::remove(gz);
                 ORV_LOG(QStringLiteral("InstanceCache: ") + QFileInfo(gz).fileName() +
                         QStringLiteral(" failed to round-trip; keeping ") + name);
-                ++result.failed;
-                continue;
+                failed = true;
+            } else {
+                moveUnder(path, QDir(legacyRoot).filePath(relative));
+                ++result.converted;
+                attempts.remove(relative);
             }
-            const QString relative = path.mid(root.size() + 1);
-            const QString dest = QDir(legacyRoot).filePath(relative);
-            if (!QDir().mkpath(QFileInfo(dest).absolutePath()))
-                throw qsw::Error(QStringLiteral("The folder for “%1” couldn’t be created.").arg(name));
-            if (QFileInfo::exists(dest) || !QFile::rename(path, dest))
-                throw qsw::Error(QStringLiteral("“%1” couldn’t be moved to the legacy folder.").arg(name));
-            ++result.converted;
         } catch (const std::exception& error) {
             ORV_LOG(QStringLiteral("InstanceCache: migration failed for ") + name + QStringLiteral(": ") +
                     errorDescription(error));
-            ++result.failed;
+            failed = true;
+        }
+        if (!failed) continue;
+        const int tries = attempts.value(relative).toInt() + 1;
+        attempts.insert(relative, tries);
+        if (tries >= maxMigrationAttempts) {
+            try {
+                moveUnder(path, QDir(legacyRoot).filePath(QStringLiteral("quarantine/") + relative));
+                attempts.remove(relative);
+                ++result.quarantined;
+                ORV_LOG(QStringLiteral("InstanceCache: quarantined %1 after %2 failed conversions").arg(name).arg(tries));
+                continue;
+            } catch (const std::exception& error) {
+                ORV_LOG(QStringLiteral("InstanceCache: couldn't quarantine ") + name + QStringLiteral(": ") +
+                        errorDescription(error));
+            }
+        }
+        ++result.failed;
+        result.incompleteApps.insert(app);
+    }
+    if (attempts != attemptsBefore) {
+        try {
+            if (attempts.isEmpty())
+                QFile::remove(attemptsPath);
+            else
+                qsw::AtomicFile::write(attemptsPath, QJsonDocument(attempts).toJson(QJsonDocument::Compact));
+        } catch (const std::exception& error) {
+            ORV_LOG(QStringLiteral("InstanceCache: couldn't record migration attempts: ") + errorDescription(error));
         }
     }
     return result;

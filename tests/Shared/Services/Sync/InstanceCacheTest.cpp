@@ -70,6 +70,30 @@ TEST(InstanceCache, MigratesPlainFilesOnlyWhenTheGzipCopyProvesEqual) {
     EXPECT_EQ(second.failed, 0);
 }
 
+TEST(InstanceCache, AFileThatKeepsFailingIsQuarantinedAndOnlyItsAppWaits) {
+    orvtest::TempDir dir;
+    const QString root = dir.file("cache/instances");
+    const QString legacy = dir.file("cache/legacy-instances");
+    const QByteArray bad = "Date\tName\n2024-05-04\tCaf\xE9\n";
+    orvtest::writeFile(root + "/111/App_Crashes/2024-05-04__bad.tsv", bad);
+    orvtest::writeFile(root + "/222/App_Crashes/2024-05-04__good.tsv", "Date\tCrashes\n");
+
+    orvtest::LogCapture log;
+    const auto first = InstanceCache::migrateToGzip(root, legacy);
+    EXPECT_EQ(first.converted, 1);
+    EXPECT_EQ(first.incompleteApps, QSet<QString>{"111"});
+    EXPECT_EQ(InstanceCache::migrateToGzip(root, legacy).failed, 1);
+    const auto third = InstanceCache::migrateToGzip(root, legacy);
+    EXPECT_EQ(third.failed, 0);
+    EXPECT_EQ(third.quarantined, 1);
+    EXPECT_TRUE(third.incompleteApps.isEmpty());
+    EXPECT_EQ(orvtest::readFile(legacy + "/quarantine/111/App_Crashes/2024-05-04__bad.tsv"), bad);
+    EXPECT_TRUE(log.text().contains("InstanceCache: quarantined 2024-05-04__bad.tsv after 3 failed conversions"));
+    EXPECT_FALSE(QFileInfo::exists(legacy + "/" + InstanceCache::attemptsFileName));
+    const auto after = InstanceCache::migrateToGzip(root, legacy);
+    EXPECT_EQ(after.failed + after.converted + after.quarantined, 0);
+}
+
 TEST(InstanceCache, RemovesSavedScanFoldersOnly) {
     orvtest::TempDir dir;
     orvtest::writeFile(dir.file("App_Store_Discovery_and_Engagement_Detailed/.scans/a.json"), "x");
