@@ -7,6 +7,7 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/InstanceCache.h"
 #include "platform/AppLog.h"
@@ -330,6 +331,21 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
         } catch (const std::exception& error) {
             ORV_LOG(QStringLiteral("InstanceCache: pruning deferred: ") + errorDescription(error));
         }
+    }
+
+    try {
+        const AnalyticsRehearsal::Verification verification = AnalyticsRehearsal::verify(store, job.cacheDir, false, job.now);
+        ORV_LOG(QStringLiteral("AnalyticsVerification: ") + verification.summary());
+        for (const auto& disagreement : verification.disagreements)
+            ORV_LOG(QStringLiteral("AnalyticsVerification: ") + disagreement.report + QStringLiteral(": ") +
+                    disagreement.detail);
+    } catch (const std::exception& error) {
+        ORV_LOG(QStringLiteral("AnalyticsVerification: could not run against the raw cache: ") + errorDescription(error));
+    }
+    try {
+        ORV_LOG(QStringLiteral("CacheSurvey: ") + AnalyticsRehearsal::survey(store, job.cacheDir, span.start).summary());
+    } catch (const std::exception& error) {
+        ORV_LOG(QStringLiteral("CacheSurvey: could not survey the raw cache: ") + errorDescription(error));
     }
 
     result.metricsFile.generatedAt = job.now;

@@ -74,7 +74,12 @@ TEST_F(SyncEngineTest, SyncsOneAppEndToEndAndASecondSyncReadsNothingNew) {
     for (const auto& sent : server.requests("GET", segmentPath(QStringLiteral("inst-a"))))
         EXPECT_EQ(sent.header("Authorization"), "");  // never the bearer token
 
+    orvtest::LogCapture log;
     const SyncEngine::Result again = engine->sync(job());
+    EXPECT_TRUE(log.text().contains(
+        "AnalyticsVerification: checked 3 date(s) against the raw cache, 2023-11-08 to 2023-11-10; all agreed with the "
+        "files the store names; which file should have won is not checked here; every claimed date, in one pass"));
+    EXPECT_TRUE(log.text().contains("CacheSurvey: examined 2 cached file(s), 2023-11-10 to 2023-11-12; 0 unreachable"));
     EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("inst-a"))).size(), 1u);
     EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("inst-b"))).size(), 1u);
     EXPECT_EQ(server.requests("GET", "/v1/analyticsReportInstances/inst-a/segments").size(), 1u);
