@@ -103,7 +103,10 @@ int main(int argc, char** argv) {
         timer.restart();
         {
             AnalyticsStore store(db, false);
+            QElapsedTimer scanTimer;
+            scanTimer.start();
             const auto scan = BreakdownBuilder::scan(gz, spec);
+            std::printf("  scan alone %.3fs\n", scanTimer.nsecsElapsed() / 1e9);
             BreakdownBuilder::Selection selection;
             BreakdownBuilder::merge(selection, scan, "2024-06-01", "bench");
             store.database().exec("BEGIN IMMEDIATE");

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QList>
+#include <vector>
 #include <utility>
 
 #include "Services/Analytics/ReportMetricExtractors.h"
@@ -80,19 +81,53 @@ private:
         if (!hasDate) return;
         const QString day = cells[m_datePosition];
         if (m_dates && !m_dates->contains(day)) return;
-        auto& sums = result.metrics[day];
-        auto& split = result.dimensional[day];
+        DayCache& cache = dayCache(day);
         const TSVTableRow tableRow(std::move(cells), m_columnIndex);
-        for (const auto& [key, extractor] : std::as_const(m_ordered)) {
-            const std::optional<double> value = extractor(tableRow);
+        for (qsizetype m = 0; m < m_ordered.size(); ++m) {
+            const std::optional<double> value = m_ordered[m].second(tableRow);
             if (!value) continue;
-            sums[key] += *value;
-            for (const auto& [dimension, position] : std::as_const(m_dimensionColumns)) {
-                const QString category = position < tableRow.cells.size() ? tableRow.cells[position] : QString();
-                split[key][dimension][category] += *value;
+            const QString& key = m_ordered[m].first;
+            if (!cache.sums[m]) cache.sums[m] = &(*cache.day)[key];
+            *cache.sums[m] += *value;
+            for (qsizetype d = 0; d < m_dimensionColumns.size(); ++d) {
+                auto& categories = cache.categories[size_t(m * m_dimensionColumns.size() + d)];
+                if (!categories) categories = &(*cache.split)[key][m_dimensionColumns[d].first];
+                const int position = m_dimensionColumns[d].second;
+                const QString& category = position < tableRow.cells.size() ? tableRow.cells[position] : m_empty;
+                (*categories)[category] += *value;
             }
         }
     }
+
+    // Where one day's sums live, found once per day rather than by name on every row (map nodes
+    // never move, so the pointers stay good while the scan runs).
+    struct DayCache {
+        std::map<QString, double>* day = nullptr;
+        std::map<QString, std::map<QString, BreakdownFile::Categories>>* split = nullptr;
+        std::vector<double*> sums;                                 // per metric
+        std::vector<BreakdownFile::Categories*> categories;       // per metric and dimension
+    };
+
+    DayCache& dayCache(const QString& day) {
+        if (m_lastDay && *m_lastDay == day) return *m_lastCache;
+        auto found = m_days.find(day);
+        if (found == m_days.end()) {
+            DayCache cache;
+            cache.day = &result.metrics[day];
+            cache.split = &result.dimensional[day];
+            cache.sums.assign(size_t(m_ordered.size()), nullptr);
+            cache.categories.assign(size_t(m_ordered.size() * m_dimensionColumns.size()), nullptr);
+            found = m_days.emplace(day, std::move(cache)).first;
+        }
+        m_lastDay = &found->first;
+        m_lastCache = &found->second;
+        return found->second;
+    }
+
+    std::map<QString, DayCache> m_days;
+    const QString m_empty;
+    const QString* m_lastDay = nullptr;
+    DayCache* m_lastCache = nullptr;
 
     const ReportSpec& m_spec;
     const std::optional<QSet<QString>>& m_dates;
