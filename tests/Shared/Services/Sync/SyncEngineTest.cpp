@@ -251,6 +251,34 @@ TEST_F(SyncEngineTest, AWithdrawnValueFallsBackToTheSnapshotRequestBelow) {
     EXPECT_TRUE(second.unreachable.isEmpty());
 }
 
+TEST_F(SyncEngineTest, AMovedLadderRecomputesPrecedenceFromTheRetainedFiles) {
+    const auto snapshotsListed = [&](const QStringList& order) {
+        QJsonArray requests{request(QStringLiteral("req-1"), QStringLiteral("ONGOING"))};
+        for (const QString& id : order) requests.append(request(id, QStringLiteral("ONE_TIME_SNAPSHOT")));
+        scriptRequests(requests);
+    };
+    snapshotsListed({"snap-1", "snap-2"});
+    scriptReports(QStringLiteral("req-1"), {});
+    scriptReports(QStringLiteral("snap-1"), {report(QStringLiteral("r-1"), crashReport)});
+    scriptReports(QStringLiteral("snap-2"), {report(QStringLiteral("r-2"), crashReport)});
+    scriptInstances(QStringLiteral("r-1"), {instance(QStringLiteral("one"), QStringLiteral("2023-11-10"))});
+    scriptInstances(QStringLiteral("r-2"), {instance(QStringLiteral("two"), QStringLiteral("2023-11-10"))});
+    scriptSegment(QStringLiteral("one"), crashes({{"2023-11-09", "iPhone", 1}}));
+    scriptSegment(QStringLiteral("two"), crashes({{"2023-11-09", "iPhone", 2}}));
+    engine->sync(job());
+    EXPECT_EQ(totals().at(QStringLiteral("2023-11-09")).at(QStringLiteral("crashes")), 1);
+
+    snapshotsListed({"snap-2", "snap-1"});
+    orvtest::LogCapture log;
+    engine->sync(job());
+    EXPECT_EQ(totals().at(QStringLiteral("2023-11-09")).at(QStringLiteral("crashes")), 2);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("SyncEngine: the request ladder moved; re-reading every instance")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("SyncEngine: the ladder moved; replayed 2 date(s) from 2 retained "
+                                                   "instance(s) across 2 scope(s), 0 day(s) naming no instance")));
+    EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("one"))).size(), 1u);
+    EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("two"))).size(), 1u);
+}
+
 TEST_F(SyncEngineTest, LegacyFilesWithoutADatabaseWaitForTheImport) {
     scriptOneApp();
     orvtest::writeFile(cacheDir.path() + "/.report-history.json.gz", "x");
