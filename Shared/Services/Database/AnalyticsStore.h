@@ -240,6 +240,18 @@ public:
     // counts as stale (an empty set gives none); reports outside the catalogue are never returned.
     ReplayTargets replayTargets(const std::optional<QSet<QString>>& reports = std::nullopt);
 
+    struct Attribution {
+        int filled = 0;
+        int recovered = 0;
+        int ambiguous = 0;
+        int unresolved = 0;
+    };
+    // Gives covered days that name no source the ledger instance with the latest processing date
+    // covering them (a tie of two such instances is left alone, counted ambiguous), and clears
+    // their versions so they become replay targets. Only NULL sources are ever filled. Runs inside
+    // the caller's write transaction.
+    Attribution attributeCoverage();
+
     // ---- reads ----
 
     QSet<QString> baselineDays();

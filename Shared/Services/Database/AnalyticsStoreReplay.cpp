@@ -59,4 +59,65 @@ AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<
     return result;
 }
 
+AnalyticsStore::Attribution AnalyticsStore::attributeCoverage() {
+    Attribution result;
+    struct Row {
+        std::int64_t report, day, scope;
+        QString date;
+    };
+    QList<Row> rows;
+    {
+        SQLiteStatement select = m_database.prepare(QStringLiteral(
+            "SELECT c.report, c.day, c.scope, d.date, r.name FROM coverage c\n"
+            "JOIN day d ON d.id = c.day\n"
+            "JOIN report r ON r.id = c.report\n"
+            "WHERE c.proc_date IS NULL"));
+        while (select.step()) {
+            const auto report = select.integer(0), day = select.integer(1), scope = select.integer(2);
+            const auto date = select.text(3), name = select.text(4);
+            if (report && day && scope && date && name) rows.append({*report, *day, *scope, *date});
+        }
+    }
+    if (rows.isEmpty()) return result;
+
+    struct Candidate {
+        QString instanceID;
+        QString procDate;
+        bool tied = false;
+    };
+    // (scope, day) -> the latest instance covering it
+    std::map<std::pair<std::int64_t, QString>, Candidate> candidates;
+    {
+        SQLiteStatement select = m_database.prepare(QStringLiteral("SELECT scope, instance_id, proc_date, dates\nFROM instance"));
+        while (select.step()) {
+            const auto scope = select.integer(0);
+            const auto instance = select.text(1), proc = select.text(2);
+            if (!scope || !instance || !proc) continue;
+            for (const QString& day : decodeList(select.text(3))) {
+                auto [it, inserted] = candidates.try_emplace({*scope, day}, Candidate{*instance, *proc, false});
+                if (inserted) continue;
+                Candidate& current = it->second;
+                if (current.procDate < *proc)
+                    current = {*instance, *proc, false};
+                else if (current.procDate == *proc && current.instanceID != *instance)
+                    current.tied = true;
+            }
+        }
+    }
+    SQLiteStatement update = m_database.prepare(QStringLiteral(
+        "UPDATE coverage SET proc_date = ?, winner = ?,\n    calculation_version = NULL, scanner_version = NULL\n"
+        "WHERE report = ? AND day = ? AND scope = ?\n  AND proc_date IS NULL AND winner IS NULL"));
+    for (const Row& row : rows) {
+        const auto found = candidates.find({row.scope, row.date});
+        if (found == candidates.end()) continue;
+        if (found->second.tied) {
+            ++result.ambiguous;
+            continue;
+        }
+        update.run({found->second.procDate, found->second.instanceID, row.report, row.day, row.scope});
+        ++result.filled;
+    }
+    return result;
+}
+
 }  // namespace orv
