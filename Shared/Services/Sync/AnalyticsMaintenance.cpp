@@ -4,29 +4,19 @@
 #include <algorithm>
 
 #include "Services/Sync/ErrorDescription.h"
+#include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
 
 namespace orv {
 
 namespace {
 
-// Runs `work` between `begin` and "COMMIT", rolling back (and forgetting interned ids after a
-// write) when it throws.
 template <typename Work>
-auto inTransaction(AnalyticsStore& store, const char* begin, Work&& work) {
-    store.database().exec(QString::fromLatin1(begin));
-    try {
-        auto result = work();
-        store.database().exec(QStringLiteral("COMMIT"));
-        return result;
-    } catch (...) {
-        try {
-            store.database().exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        store.clearInterned();
-        throw;
-    }
+auto inTransaction(AnalyticsStore& store, const QString& begin, Work&& work) {
+    StoreTransaction transaction(store, begin);
+    auto result = work();
+    transaction.commit();
+    return result;
 }
 
 }  // namespace
@@ -36,19 +26,19 @@ AnalyticsMaintenance::Outcome AnalyticsMaintenance::run(const DataPath& cacheDir
     outcome.publicationOwed = cacheDir.child(QLatin1String(markerName)).exists();
     bool project = outcome.publicationOwed;
 
-    outcome.attribution = inTransaction(store, "BEGIN IMMEDIATE", [&] { return store.attributeCoverage(); });
+    outcome.attribution = inTransaction(store, StoreTransaction::immediate(), [&] { return store.attributeCoverage(); });
     const AnalyticsStore::ReplayTargets stale = store.replayTargets();
     outcome.targets = stale.targets;
     outcome.unattributable = stale.withoutSource;
     if (!stale.targets.isEmpty()) {
         markPublicationOwed(cacheDir);
         outcome.publicationOwed = true;
-        outcome.replayed = inTransaction(store, "BEGIN IMMEDIATE",
+        outcome.replayed = inTransaction(store, StoreTransaction::immediate(),
                                          [&] { return SyncEngine::replay(stale.targets, cacheDir, store); });
         project = true;
     }
-    outcome.orphaned = inTransaction(store, "BEGIN IMMEDIATE", [&] { return store.pruneLedger(cacheDir); });
-    if (project) outcome.projection = inTransaction(store, "BEGIN DEFERRED", [&] { return SyncEngine::projection(store); });
+    outcome.orphaned = inTransaction(store, StoreTransaction::immediate(), [&] { return store.pruneLedger(cacheDir); });
+    if (project) outcome.projection = inTransaction(store, StoreTransaction::deferred(), [&] { return SyncEngine::projection(store); });
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/InstanceCache.h"
+#include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
@@ -19,31 +20,6 @@ namespace orv {
 namespace {
 
 QString appReference(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
-
-// Rolls the sync's transaction back on every way out that did not commit.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(AnalyticsStore& store) : m_store(store) {
-        m_store.database().exec(QStringLiteral("BEGIN IMMEDIATE"));
-        m_open = true;
-    }
-    ~WriteTransaction() {
-        if (!m_open) return;
-        try {
-            m_store.database().exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        m_store.clearInterned();
-    }
-    void commit() {
-        m_store.database().exec(QStringLiteral("COMMIT"));
-        m_open = false;
-    }
-
-private:
-    AnalyticsStore& m_store;
-    bool m_open = false;
-};
 
 QList<AnalyticsStore::Scope> scopesOf(const ASCReportRequest& request, const QList<ASCReport>& reports) {
     QList<AnalyticsStore::Scope> scopes;
@@ -65,7 +41,7 @@ const ASCReport* findReport(const QList<ASCReport>& reports, const QString& name
 
 void removePrunedLedgerRows(AnalyticsStore& store, const AnalyticsStore::Scope& scope,
                             const QList<InstanceCachePruning::PrunedInstance>& pruned) {
-    WriteTransaction transaction(store);
+    StoreTransaction transaction(store, StoreTransaction::immediate());
     const std::int64_t scopeID = store.scopeID(scope);
     for (const auto& instance : pruned) {
         store.database()
@@ -232,7 +208,7 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
     PendingWithdrawals withdrawals;
     int skipped = 0;
     {
-        WriteTransaction transaction(store);
+        StoreTransaction transaction(store, StoreTransaction::immediate());
         QList<ASCReportRequest> snapshots;
         for (const ASCReportRequest& request : requests)
             if (request.accessType == QLatin1String(AnalyticsStore::oneTimeSnapshot)) snapshots.append(request);
