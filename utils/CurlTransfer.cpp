@@ -26,6 +26,7 @@ struct ListDeleter {
 
 struct TransferState {
     QByteArray body;
+    CurlTransfer::BodySink sink;
     QList<QPair<QString, QString>> headers;
     std::function<bool()> isCancelled;
     qint64 idleLimitMs = 0;  // 0: no limit
@@ -38,8 +39,9 @@ struct TransferState {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<TransferState*>(user);
-    state->body.append(data, qsizetype(size * count));
     state->sinceActivity.restart();
+    if (state->sink) return state->sink(data, qsizetype(size * count)) ? size * count : 0;
+    state->body.append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -80,8 +82,8 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 
 }  // namespace
 
-CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
-                                           const std::function<bool()>& isCancelled) {
+CurlTransfer::Result CurlTransfer::perform(const URLRequest& request, const std::function<bool()>& isCancelled,
+                                           const BodySink& sink) {
     const QUrl url = request.url();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
@@ -97,6 +99,7 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
 
     TransferState state;
     state.isCancelled = isCancelled;
+    state.sink = sink;
     const double idleSeconds = request.timeoutInterval();
     state.idleLimitMs = idleSeconds > 0 ? qMax<qint64>(1, qint64(idleSeconds * 1000.0)) : 0;
     state.sinceActivity.start();

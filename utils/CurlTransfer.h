@@ -21,9 +21,15 @@ public:
         QByteArray body;
     };
 
+    // Takes the body's bytes as they arrive instead of keeping them (a download to a file);
+    // answering false stops the transfer with CURLE_WRITE_ERROR.
+    using BodySink = std::function<bool(const char* data, qsizetype size)>;
+
     // Blocks until the answer is complete. Throws TransportError on a failure below HTTP, when
     // `isCancelled` answers true, or when the idle limit passes; any HTTP status is a result.
-    static Result perform(const URLRequest& request, const std::function<bool()>& isCancelled = {});
+    // With `sink`, the result's body stays empty.
+    static Result perform(const URLRequest& request, const std::function<bool()>& isCancelled = {},
+                          const BodySink& sink = {});
 };
 
 }  // namespace qsw

@@ -1,6 +1,7 @@
 #include "support/FakeASCServer.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QUrlQuery>
 
@@ -51,6 +52,12 @@ FakeASCServer& FakeASCServer::on(const std::string& method, const std::string& p
     return *this;
 }
 
+FakeASCServer& FakeASCServer::set(const std::string& method, const std::string& path, Answer answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script[{method, path}] = {std::move(answer)};
+    return *this;
+}
+
 FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::string& path, int status,
                                      const QJsonObject& body) {
     return on(method, path, json(status, body));
@@ -81,6 +88,16 @@ FakeASCServer::Answer FakeASCServer::dropped() {
     Answer answer;
     answer.dropConnection = true;
     return answer;
+}
+
+FakeASCServer::Answer FakeASCServer::droppedAfter(const QByteArray& body, size_t sent, const std::string& contentType) {
+    Answer answer = bytes(200, body, contentType);
+    answer.dropAfter = sent;
+    return answer;
+}
+
+QJsonObject FakeASCServer::resource(const QString& type, const QString& id, const QJsonObject& attributes) {
+    return QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("id"), id}, {QStringLiteral("attributes"), attributes}};
 }
 
 QJsonObject FakeASCServer::page(const QJsonArray& data, const QString& next) {
@@ -136,6 +153,17 @@ void FakeASCServer::handle(const httplib::Request& request, httplib::Response& r
     if (answer.dropConnection) {
         response.set_content_provider(
             1024, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    if (answer.dropAfter) {
+        const std::string body = answer.body.toStdString();
+        const size_t sent = std::min(*answer.dropAfter, body.size());
+        response.set_content_provider(body.size(), answer.contentType,
+                                      [body, sent](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset >= sent) return false;
+                                          sink.write(body.data() + offset, sent - offset);
+                                          return true;
+                                      });
         return;
     }
     if (!answer.body.isEmpty()) response.set_content(answer.body.toStdString(), answer.contentType);

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <future>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
         // When valid, the answer is held back until the future is ready (requests in flight stay
         // counted meanwhile).
         std::shared_future<void> gate;
+        // Announces the whole body, sends only its first `dropAfter` bytes, then closes.
+        std::optional<size_t> dropAfter;
     };
     struct Request {
         std::string method;
@@ -59,6 +62,8 @@ public:
     QString nextLink(const QString& pathAndQuery) const;
 
     FakeASCServer& on(const std::string& method, const std::string& path, Answer answer);
+    // Drops what is still queued for the request and answers with `answer` from now on.
+    FakeASCServer& set(const std::string& method, const std::string& path, Answer answer);
     FakeASCServer& onJSON(const std::string& method, const std::string& path, int status, const QJsonObject& body);
 
     static Answer json(int status, const QJsonObject& body);
@@ -67,6 +72,10 @@ public:
     static Answer error(int status, const QString& code = {}, const QString& title = {}, const QString& detail = {});
     static Answer bytes(int status, const QByteArray& body, const std::string& contentType);
     static Answer dropped();
+    // The body's first `sent` bytes, then a dropped connection (a transfer cut mid-body).
+    static Answer droppedAfter(const QByteArray& body, size_t sent, const std::string& contentType);
+    // A JSON:API resource object {"type", "id", "attributes"}.
+    static QJsonObject resource(const QString& type, const QString& id, const QJsonObject& attributes);
     // {"data":[...], "links":{"next": next}} (no "links" when next is empty).
     static QJsonObject page(const QJsonArray& data, const QString& next = {});
 

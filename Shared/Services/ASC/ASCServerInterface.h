@@ -33,7 +33,10 @@
 
 #include "Model/ASC/ASCAccessType.h"
 #include "Model/ASC/ASCApp.h"
+#include "Model/ASC/ASCReport.h"
+#include "Model/ASC/ASCReportInstance.h"
 #include "Model/ASC/ASCReportRequest.h"
+#include "Model/ASC/ASCSegment.h"
 #include "Model/ASC/SalesReportDownload.h"
 #include "Model/ASC/ScreenshotReservation.h"
 #include "Model/Accounts/Account.h"
@@ -116,6 +119,12 @@ public:
     QList<ASCReportRequest> reportRequests(const QString& appID, const qsw::CancelToken& cancel = {});
     ASCReportRequest createReportRequest(const QString& appID, ASCAccessType accessType,
                                          const qsw::CancelToken& cancel = {});
+    // The agent's analytics listings, every page in order. A malformed element fails the whole
+    // call with its record's ASCError::malformedResponse.
+    QList<ASCReport> analyticsReports(const QString& requestID, const qsw::CancelToken& cancel = {});
+    // DAILY instances only.
+    QList<ASCReportInstance> reportInstances(const QString& reportID, const qsw::CancelToken& cancel = {});
+    QList<ASCSegment> segments(const QString& instanceID, const qsw::CancelToken& cancel = {});
     // The apps, in the given order, without a live ONGOING request; apps whose read fails are left
     // out. Never throws (apart from a cancel).
     QStringList reportRequests(const QStringList& forApps, const qsw::CancelToken& cancel = {});

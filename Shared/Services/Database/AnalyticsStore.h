@@ -104,6 +104,16 @@ public:
         std::map<QString, QString> reasons;
     };
 
+    // A covered day whose derivation is stale: the same shape as a fallback (scope, day, the
+    // processing date and winner that supplied it).
+    using ReplayTarget = Fallback;
+    struct ReplayTargets {
+        // In ladder order, then day order; every one has a processing date.
+        QList<ReplayTarget> targets;
+        // Stale days left out because no processing date names their source.
+        int withoutSource = 0;
+    };
+
     struct CoveringInstance {
         Scope scope;
         QString instanceID;
@@ -223,6 +233,25 @@ public:
     // "<proc date>__<instance id>" of every ledger row of the report.
     QSet<QString> instanceKeys(const QString& report);
     bool hasRecords(const QString& report);
+
+    // ---- replay ----
+
+    // The covered days derived under other rules than the catalogue's current ones (vocabulary,
+    // calculation version, scanner version 3). With `reports`, every covered day of those reports
+    // counts as stale (an empty set gives none); reports outside the catalogue are never returned.
+    ReplayTargets replayTargets(const std::optional<QSet<QString>>& reports = std::nullopt);
+
+    struct Attribution {
+        int filled = 0;
+        int recovered = 0;
+        int ambiguous = 0;
+        int unresolved = 0;
+    };
+    // Gives covered days that name no source the ledger instance with the latest processing date
+    // covering them (a tie of two such instances is left alone, counted ambiguous), and clears
+    // their versions so they become replay targets. Only NULL sources are ever filled. Runs inside
+    // the caller's write transaction.
+    Attribution attributeCoverage();
 
     // ---- reads ----
 

@@ -1,5 +1,10 @@
 #include "Services/Storage/SyncStateStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/AppLog.h"
 
 #include "Services/Storage/DataPaths.h"
 #include "platform/Error.h"
@@ -48,6 +53,84 @@ AppSyncState SyncStateStore::state(const QString& appID, const TrackedApp* app) 
 
 JsonFileRead<AppSyncState> SyncStateStore::read(const QString& appID) const {
     return JsonFileRead<AppSyncState>::read(fileURL(appID));
+}
+
+void SyncStateStore::update(const QString& appID, const TrackedApp* legacy,
+                            const std::function<void(AppSyncState&)>& change) {
+    AppSyncState state = this->state(appID, legacy);
+    change(state);
+    m_cache.insert(appID, state);
+    const QString reference = AppLog::reference(QStringLiteral("app"), appID);
+    try {
+        const DataPath file = fileURL(appID);
+        const auto stored = read(appID);
+        if (stored.isUnreadable()) {
+            const QString aside = file.path() + QStringLiteral(".unreadable-") +
+                                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            if (QFileInfo::exists(aside) || !QFile::rename(file.path(), aside))
+                throw Error(QStringLiteral("the unreadable file could not be set aside"));
+            ORV_LOG(QStringLiteral("SyncStateStore: the unreadable state file of ") + reference +
+                    QStringLiteral(" was set aside as ") + QFileInfo(aside).fileName());
+        }
+        file.write(json::encodeDocument(state, true));
+    } catch (const Error& error) {
+        ORV_LOG(QStringLiteral("SyncStateStore: failed to save state for ") + reference + QStringLiteral(": ") +
+                error.description());
+    }
+}
+
+void SyncStateStore::recordSnapshotRequestResult(const QString& appID, const std::optional<QString>& error) {
+    update(appID, nullptr, [&](AppSyncState& s) { s.snapshotRequestError = error; });
+}
+
+void SyncStateStore::recordHistoryNeedsSwitchingOn(const QString& appID, bool needed) {
+    update(appID, nullptr, [&](AppSyncState& s) { s.historyNeedsSwitchingOn = needed ? std::optional<bool>(true) : std::nullopt; });
+}
+
+void SyncStateStore::recordSyncAttempt(const QString& appID, const QDateTime& now) {
+    update(appID, nullptr, [&](AppSyncState& s) {
+        s.lastSyncAttemptAt = now;
+        s.lastError.reset();
+        s.lastErrorCode.reset();
+    });
+}
+
+void SyncStateStore::recordSyncSuccess(const QString& appID, const QDateTime& now) {
+    update(appID, nullptr, [&](AppSyncState& s) { s.lastSyncSucceededAt = now; });
+}
+
+void SyncStateStore::recordReportsNeedSwitchingOn(const QString& appID) {
+    update(appID, nullptr, [](AppSyncState& s) { s.reportsNeedSwitchingOn = true; });
+}
+
+void SyncStateStore::recordSyncFailure(const QString& appID, const QString& message, const std::optional<QString>& code) {
+    update(appID, nullptr, [&](AppSyncState& s) {
+        s.lastError = message;
+        s.lastErrorCode = code;
+    });
+}
+
+void SyncStateStore::recordRatingsResult(const QString& appID, const std::optional<QString>& error) {
+    update(appID, nullptr, [&](AppSyncState& s) { s.ratingsError = error; });
+}
+
+void SyncStateStore::recordHistoryRequested(const QString& appID, const QDateTime& now) {
+    update(appID, nullptr, [&](AppSyncState& s) {
+        if (!s.backfillRequestedAt) s.backfillRequestedAt = now;
+    });
+}
+
+void SyncStateStore::recordReportsRequested(const QString& appID, const QDateTime& now) {
+    update(appID, nullptr, [&](AppSyncState& s) {
+        if (!s.reportsRequestedAt) s.reportsRequestedAt = now;
+    });
+}
+
+QStringList SyncStateStore::storedAppIDs() const {
+    QStringList ids;
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+        if (QFileInfo(name).suffix() == QLatin1String("json")) ids.append(QFileInfo(name).completeBaseName());
+    return ids;
 }
 
 void SyncStateStore::remove(const QString& appID) {

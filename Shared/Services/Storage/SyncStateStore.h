@@ -1,8 +1,9 @@
 #pragma once
-// The reader of each tracked app's sync bookkeeping, "sync-state/<appID>.json"
-// (AppSyncState with ISO-8601 dates), which the agent's report sync writes. The
-// application and the MCP server only read it here; the data store owns one as
-// its sub-store for "sync-state".
+// Each tracked app's sync bookkeeping, "sync-state/<appID>.json" (AppSyncState
+// with ISO-8601 dates). The agent is the one writer (update() and the named
+// changes below, called by its schedulers on the main thread); the application
+// and the MCP server only read it here; the data store owns one as its
+// sub-store for "sync-state".
 //
 // A state read from a file is cached until the data store or the agent
 // connection drops it (invalidate) or the app is removed; when there is no
@@ -12,7 +13,10 @@
 // writer, which must not take an unreadable file for a missing one.
 //
 // Main thread only; no locks.
+#include <QDateTime>
 #include <QHash>
+#include <QStringList>
+#include <functional>
 #include <QString>
 #include <optional>
 
@@ -43,6 +47,29 @@ public:
     // One read of the app's file, bypassing and leaving alone the cache; throws
     // like fileURL.
     JsonFileRead<AppSyncState> read(const QString& appID) const;
+
+    // ---- the agent's writes ----
+    // Reads the state as state() does, applies `change`, caches and saves it
+    // (pretty, sorted keys, atomically). Never fails: a failed save is logged and
+    // the cache keeps the change, so the next successful save carries it too. An
+    // unreadable file is moved aside ("<name>.unreadable-<time>") before it is
+    // replaced, never overwritten.
+    void update(const QString& appID, const TrackedApp* legacy, const std::function<void(AppSyncState&)>& change);
+
+    void recordSnapshotRequestResult(const QString& appID, const std::optional<QString>& error);
+    void recordHistoryNeedsSwitchingOn(const QString& appID, bool needed);
+    // Sets the attempt time and clears the last error.
+    void recordSyncAttempt(const QString& appID, const QDateTime& now);
+    void recordSyncSuccess(const QString& appID, const QDateTime& now);
+    void recordReportsNeedSwitchingOn(const QString& appID);
+    void recordSyncFailure(const QString& appID, const QString& message, const std::optional<QString>& code);
+    void recordRatingsResult(const QString& appID, const std::optional<QString>& error);
+    // Keep the first request time.
+    void recordHistoryRequested(const QString& appID, const QDateTime& now);
+    void recordReportsRequested(const QString& appID, const QDateTime& now);
+
+    // Apps with a ".json" file in the folder, in directory order.
+    QStringList storedAppIDs() const;
 
     // Drops the cache entry and deletes the app's file; failures are ignored.
     void remove(const QString& appID);

@@ -103,4 +103,42 @@ TEST_F(SyncStateStoreFiles, IdentifiersThatAreNoAppIDsNeverReachTheDisk) {
     EXPECT_THROW(store.read("../x"), DataPathError);
 }
 
+TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFreshStore) {
+    TrackedApp app;
+    app.id = "7";
+    app.ongoingRequestID = "req-7";
+    app.reportsRequestedAt = kRequested;
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/sync-state/7.json"));
+    store.update("7", &app, [](AppSyncState& s) { s.reportsNeedSwitchingOn = true; });
+    const QDateTime later = kRequested.addDays(1);
+    store.recordReportsRequested("7", later);  // keeps the first time
+    store.recordSyncAttempt("7", later);
+    store.recordSyncFailure("7", "Broken", QString("E1"));
+
+    SyncStateStore fresh(root.path());
+    const AppSyncState read = fresh.state("7");
+    EXPECT_EQ(read.ongoingRequestID, "req-7");
+    EXPECT_EQ(read.reportsRequestedAt, kRequested);
+    EXPECT_EQ(read.lastSyncAttemptAt, later);
+    EXPECT_EQ(read.lastError, "Broken");
+    EXPECT_EQ(read.lastErrorCode, "E1");
+    EXPECT_EQ(read.reportsNeedSwitchingOn, true);
+
+    store.recordSyncAttempt("7", later.addDays(1));
+    EXPECT_FALSE(SyncStateStore(root.path()).state("7").lastError);
+    orvtest::writeFile(root.path() + "/sync-state/notes.txt", "x");
+    EXPECT_EQ(store.storedAppIDs(), QStringList{"7"});
+    store.remove("7");
+    EXPECT_EQ(store.state("7"), AppSyncState());
+}
+
+TEST_F(SyncStateStoreFiles, AnUnreadableFileIsSetAsideBeforeTheUpdateReplacesIt) {
+    writeState("8", QByteArray("{not json"));
+    store.recordSyncSuccess("8", kRequested);
+    EXPECT_EQ(SyncStateStore(root.path()).state("8").lastSyncSucceededAt, kRequested);
+    const QStringList aside = QDir(root.path() + "/sync-state").entryList({"8.json.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(orvtest::readFile(root.path() + "/sync-state/" + aside.first()), QByteArray("{not json"));
+}
+
 }  // namespace

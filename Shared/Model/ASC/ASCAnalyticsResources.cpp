@@ -1,0 +1,68 @@
+// Decoding of the three analytics listing resources (reports, instances, segments).
+#include <QDate>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "Model/ASC/ASCError.h"
+#include "Model/ASC/ASCReport.h"
+#include "Model/ASC/ASCReportInstance.h"
+#include "Model/ASC/ASCSegment.h"
+
+namespace orv {
+
+namespace {
+
+std::optional<QJsonObject> attributesOf(const QJsonObject& resource) {
+    const QJsonValue attributes = resource.value(QLatin1String("attributes"));
+    if (!attributes.isObject()) return std::nullopt;
+    return attributes.toObject();
+}
+
+bool isDay(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    return form.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+bool isInstanceID(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9-]+$"));
+    return form.match(text).hasMatch();
+}
+
+}  // namespace
+
+ASCReport ASCReport::fromResource(const QJsonObject& resource) {
+    const QJsonValue id = resource.value(QLatin1String("id"));
+    const auto attributes = attributesOf(resource);
+    const QJsonValue name = attributes ? attributes->value(QLatin1String("name")) : QJsonValue();
+    if (!id.isString() || !name.isString())
+        throw ASCError::malformedResponse(QStringLiteral("report is missing its id, attributes, or name"));
+    const QJsonValue category = attributes->value(QLatin1String("category"));
+    return {id.toString(), name.toString(),
+            category.isString() ? std::optional<QString>(category.toString()) : std::nullopt};
+}
+
+ASCReportInstance ASCReportInstance::fromResource(const QJsonObject& resource) {
+    const QJsonValue id = resource.value(QLatin1String("id"));
+    const auto attributes = attributesOf(resource);
+    const QJsonValue date = attributes ? attributes->value(QLatin1String("processingDate")) : QJsonValue();
+    if (!id.isString() || !date.isString() || !isInstanceID(id.toString()) || !isDay(date.toString()))
+        throw ASCError::malformedResponse(QStringLiteral("report instance is missing its id or processing date"));
+    return {id.toString(), date.toString()};
+}
+
+ASCSegment ASCSegment::fromResource(const QJsonObject& resource) {
+    const auto attributes = attributesOf(resource);
+    const QJsonValue url = attributes ? attributes->value(QLatin1String("url")) : QJsonValue();
+    if (!url.isString()) throw ASCError::malformedResponse(QStringLiteral("segment is missing its download URL"));
+    ASCSegment segment{url.toString(), std::nullopt, std::nullopt};
+    const QJsonValue checksum = attributes->value(QLatin1String("checksum"));
+    if (checksum.isString()) segment.checksum = checksum.toString();
+    const QJsonValue size = attributes->value(QLatin1String("sizeInBytes"));
+    if (size.isDouble()) {
+        const double value = size.toDouble();
+        if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9.0e15) segment.sizeInBytes = qint64(value);
+    }
+    return segment;
+}
+
+}  // namespace orv

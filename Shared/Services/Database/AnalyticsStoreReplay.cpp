@@ -1,0 +1,123 @@
+// Which covered days must be derived again because the rules that read them changed.
+#include "Catalog/ReportSpec.h"
+#include "Services/Database/AnalyticsStore.h"
+
+namespace orv {
+
+namespace {
+
+constexpr qint64 currentScannerVersion = 3;
+
+BreakdownSchema currentVocabulary(const ReportSpec& spec) {
+    QStringList dimensions;
+    for (const BreakdownDimension dimension : spec.breakdownDimensions) dimensions.append(dimension.rawValue());
+    return AnalyticsStore::vocabularyKey(spec.metricKeys, dimensions);
+}
+
+}  // namespace
+
+AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<QSet<QString>>& reports) {
+    ReplayTargets result;
+    QHash<std::int64_t, std::optional<BreakdownSchema>> vocabularies;
+    SQLiteStatement select = m_database.prepare(QStringLiteral(
+        "SELECT s.request_id, s.access_type, s.report_id, r.name, d.date,\n"
+        "       c.vocabulary, c.proc_date, c.winner,\n"
+        "       c.calculation_version, c.scanner_version\n"
+        "FROM coverage c\n"
+        "JOIN scope s ON s.id = c.scope\n"
+        "JOIN report r ON r.id = c.report\n"
+        "JOIN day d ON d.id = c.day\n"
+        "ORDER BY s.sequence, d.date"));
+    while (select.step()) {
+        const auto requestID = select.text(0), accessType = select.text(1), reportID = select.text(2),
+                   name = select.text(3), date = select.text(4);
+        if (!requestID || !accessType || !reportID || !name || !date) continue;
+        const auto spec = ReportSpec::byName().constFind(*name);
+        if (spec == ReportSpec::byName().constEnd()) continue;
+        if (reports) {
+            if (!reports->contains(*name)) continue;
+        } else {
+            const auto vocabularyID = select.integer(5);
+            const auto calculation = select.integer(8);
+            const auto scanner = select.integer(9);
+            bool stale = !vocabularyID || !calculation || !scanner;
+            if (!stale) {
+                if (!vocabularies.contains(*vocabularyID)) vocabularies.insert(*vocabularyID, vocabulary(*vocabularyID));
+                const std::optional<BreakdownSchema>& stored = vocabularies.value(*vocabularyID);
+                stale = !stored || *stored != currentVocabulary(**spec) || *calculation != (*spec)->calculationVersion ||
+                        *scanner != currentScannerVersion;
+            }
+            if (!stale) continue;
+        }
+        const auto procDate = select.text(6);
+        if (!procDate || procDate->isEmpty()) {
+            ++result.withoutSource;
+            continue;
+        }
+        result.targets.append({{*requestID, *accessType, *reportID, *name}, *date, *procDate, select.text(7)});
+    }
+    return result;
+}
+
+AnalyticsStore::Attribution AnalyticsStore::attributeCoverage() {
+    Attribution result;
+    struct Row {
+        std::int64_t report, day, scope;
+        QString date;
+    };
+    QList<Row> rows;
+    {
+        SQLiteStatement select = m_database.prepare(QStringLiteral(
+            "SELECT c.report, c.day, c.scope, d.date, r.name FROM coverage c\n"
+            "JOIN day d ON d.id = c.day\n"
+            "JOIN report r ON r.id = c.report\n"
+            "WHERE c.proc_date IS NULL"));
+        while (select.step()) {
+            const auto report = select.integer(0), day = select.integer(1), scope = select.integer(2);
+            const auto date = select.text(3), name = select.text(4);
+            if (report && day && scope && date && name) rows.append({*report, *day, *scope, *date});
+        }
+    }
+    if (rows.isEmpty()) return result;
+
+    struct Candidate {
+        QString instanceID;
+        QString procDate;
+        bool tied = false;
+    };
+    // (scope, day) -> the latest instance covering it
+    std::map<std::pair<std::int64_t, QString>, Candidate> candidates;
+    {
+        SQLiteStatement select = m_database.prepare(QStringLiteral("SELECT scope, instance_id, proc_date, dates\nFROM instance"));
+        while (select.step()) {
+            const auto scope = select.integer(0);
+            const auto instance = select.text(1), proc = select.text(2);
+            if (!scope || !instance || !proc) continue;
+            for (const QString& day : decodeList(select.text(3))) {
+                auto [it, inserted] = candidates.try_emplace({*scope, day}, Candidate{*instance, *proc, false});
+                if (inserted) continue;
+                Candidate& current = it->second;
+                if (current.procDate < *proc)
+                    current = {*instance, *proc, false};
+                else if (current.procDate == *proc && current.instanceID != *instance)
+                    current.tied = true;
+            }
+        }
+    }
+    SQLiteStatement update = m_database.prepare(QStringLiteral(
+        "UPDATE coverage SET proc_date = ?, winner = ?,\n    calculation_version = NULL, scanner_version = NULL\n"
+        "WHERE report = ? AND day = ? AND scope = ?\n  AND proc_date IS NULL AND winner IS NULL"));
+    for (const Row& row : rows) {
+        const auto found = candidates.find({row.scope, row.date});
+        if (found == candidates.end()) continue;
+        if (found->second.tied) {
+            ++result.ambiguous;
+            continue;
+        }
+        update.run({found->second.procDate, found->second.instanceID, row.report, row.day, row.scope});
+        ++result.filled;
+    }
+    return result;
+}
+
+}  // namespace orv

@@ -1,0 +1,306 @@
+#include "Services/Sync/InstanceCachePruning.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+#include "Services/Formats/Gzip.h"
+#include "Services/Sync/ErrorDescription.h"
+#include "Services/Sync/InstanceCache.h"
+#include "Services/Sync/ReportStream.h"
+#include "platform/AppLog.h"
+#include "utils/AtomicFile.h"
+
+namespace orv {
+
+namespace {
+
+const QLatin1String gzEnding(".tsv.gz");
+const QLatin1String tsvEnding(".tsv");
+
+struct DecodeFailure : std::exception {
+    const char* what() const noexcept override { return "The pruning index could not be decoded."; }
+};
+
+QString requiredString(const QJsonObject& object, const char* name) {
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (!value.isString()) throw DecodeFailure();
+    return value.toString();
+}
+
+QSet<QString> requiredStrings(const QJsonObject& object, const char* name) {
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (!value.isArray()) throw DecodeFailure();
+    QSet<QString> result;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString()) throw DecodeFailure();
+        result.insert(item.toString());
+    }
+    return result;
+}
+
+QJsonArray sortedArray(const QSet<QString>& values) {
+    QStringList list(values.begin(), values.end());
+    list.sort();
+    return QJsonArray::fromStringList(list);
+}
+
+const ReportSpec& historySpec() {
+    static const ReportSpec spec = [] {
+        ReportSpec history;
+        history.name = QStringLiteral("History");
+        history.shortName = QStringLiteral("History");
+        history.breakdownDimensions = {BreakdownDimension::source, BreakdownDimension::pageType,
+                                       BreakdownDimension::territory, BreakdownDimension::device};
+        return history;
+    }();
+    return spec;
+}
+
+}  // namespace
+
+InstanceCachePruning::InstanceCachePruning(QString dir, Scope scope) : m_dir(std::move(dir)), m_scope(std::move(scope)) {
+    m_indexPath = QDir(m_dir).filePath(QStringLiteral(".pruning/") + scopeHash(m_scope) + QStringLiteral(".json.gz"));
+    load();
+}
+
+QString InstanceCachePruning::key(const QString& procDate, const QString& instanceID) {
+    return procDate + QStringLiteral("__") + instanceID;
+}
+
+QString InstanceCachePruning::scopeHash(const Scope& scope) {
+    const QJsonObject object{{QStringLiteral("accessType"), scope.accessType},
+                             {QStringLiteral("reportID"), scope.reportID},
+                             {QStringLiteral("requestID"), scope.requestID}};
+    // The reference encoder escapes "/", so the file names of existing indexes stay found.
+    QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    json.replace("/", "\\/");
+    return QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
+}
+
+void InstanceCachePruning::load() {
+    if (!QFileInfo::exists(m_indexPath)) return;
+    QJsonObject root;
+    try {
+        QFile file(m_indexPath);
+        if (!file.open(QIODevice::ReadOnly)) throw qsw::Error(file.errorString());
+        QJsonParseError parse{};
+        const QJsonDocument document = QJsonDocument::fromJson(gunzipped(file.readAll()), &parse);
+        if (parse.error != QJsonParseError::NoError || !document.isObject()) throw DecodeFailure();
+        root = document.object();
+        if (!root.value(QLatin1String("version")).isDouble()) throw DecodeFailure();
+    } catch (const std::exception& error) {
+        m_recovering = true;
+        ORV_LOG(QStringLiteral("InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
+                errorDescription(error));
+        return;
+    }
+    const int version = root.value(QLatin1String("version")).toInt();
+    if (version > currentVersion) {
+        m_writable = false;
+        ORV_LOG(QStringLiteral("InstanceCache: leaving newer pruning index version %1 unchanged").arg(version));
+        return;
+    }
+    std::map<QString, Record> records;
+    bool valid = version == currentVersion;
+    try {
+        const QJsonValue scopeValue = root.value(QLatin1String("scope"));
+        const QJsonValue recordsValue = root.value(QLatin1String("records"));
+        if (!scopeValue.isObject() || !recordsValue.isObject()) throw DecodeFailure();
+        const QJsonObject scopeObject = scopeValue.toObject();
+        const Scope stored{requiredString(scopeObject, "requestID"), requiredString(scopeObject, "accessType"),
+                           requiredString(scopeObject, "reportID")};
+        valid = valid && stored == m_scope;
+        const QJsonObject recordsObject = recordsValue.toObject();
+        for (auto it = recordsObject.begin(); it != recordsObject.end(); ++it) {
+            if (!it.value().isObject()) throw DecodeFailure();
+            const QJsonObject object = it.value().toObject();
+            const QJsonValue superseded = object.value(QLatin1String("superseded"));
+            if (!superseded.isBool()) throw DecodeFailure();
+            Record record{requiredString(object, "instanceID"), requiredString(object, "procDate"),
+                          requiredStrings(object, "dates"), requiredStrings(object, "columns"),
+                          requiredString(object, "digest"), superseded.toBool()};
+            valid = valid && it.key() == key(record.procDate, record.instanceID) &&
+                    !it.key().contains(QLatin1Char('/')) && record.procDate.size() == 10;
+            records.emplace(it.key(), std::move(record));
+        }
+    } catch (const std::exception& error) {
+        m_recovering = true;
+        ORV_LOG(QStringLiteral("InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
+                errorDescription(error));
+        return;
+    }
+    if (!valid) {
+        m_recovering = true;
+        ORV_LOG(QStringLiteral("InstanceCache: rebuilding invalid pruning index; deletion deferred this pass"));
+        return;
+    }
+    m_records = std::move(records);
+}
+
+void InstanceCachePruning::store(const QString& recordKey, const BreakdownBuilder::InstanceScan& scan,
+                                 const QString& instanceID, const QString& procDate) {
+    const bool indexable = scan.isValidForPruning && scan.columns.contains(QStringLiteral("Date")) &&
+                           !scan.digest.isEmpty() && !recordKey.contains(QLatin1Char('/')) && procDate.size() == 10;
+    if (!indexable) {
+        m_records.erase(recordKey);
+        return;
+    }
+    Record record{instanceID, procDate, {}, scan.columns, scan.digest, false};
+    for (const auto& entry : scan.metrics) record.dates.insert(entry.first);
+    m_records[recordKey] = std::move(record);
+}
+
+void InstanceCachePruning::record(const BreakdownBuilder::InstanceScan& scan, const QString& instanceID,
+                                  const QString& procDate) {
+    const QString recordKey = key(procDate, instanceID);
+    m_available.remove(recordKey);
+    store(recordKey, scan, instanceID, procDate);
+    if (m_records.count(recordKey)) m_available.insert(recordKey);
+}
+
+void InstanceCachePruning::adoptCachedInstances(const QList<ASCReportInstance>& instances) {
+    for (const ASCReportInstance& instance : instances) {
+        const QString recordKey = key(instance.processingDate, instance.id);
+        if (m_records.count(recordKey)) continue;
+        std::optional<BreakdownBuilder::InstanceScan> scan =
+            BreakdownBuilder::scanCached(QDir(m_dir).filePath(recordKey + gzEnding), historySpec());
+        if (!scan) continue;
+        m_available.remove(recordKey);
+        store(recordKey, *scan, instance.id, instance.processingDate);
+    }
+}
+
+std::optional<QList<const InstanceCachePruning::Record*>> InstanceCachePruning::coverers(
+    const Record& record, const QList<const Record*>& among) const {
+    if (record.dates.isEmpty() || among.isEmpty()) return std::nullopt;
+    QSet<QString> remaining = record.dates;
+    QList<const Record*> result;
+    for (const Record* candidate : among) {
+        if (candidate->procDate <= record.procDate) continue;
+        if (!candidate->columns.contains(record.columns)) continue;
+        if (!candidate->dates.intersects(remaining)) continue;
+        result.append(candidate);
+        remaining.subtract(candidate->dates);
+        if (remaining.isEmpty()) return result;
+    }
+    return std::nullopt;
+}
+
+bool InstanceCachePruning::isSuperseded(const QString& instanceID, const QString& procDate) const {
+    if (!m_writable || m_recovering) return false;
+    const auto found = m_records.find(key(procDate, instanceID));
+    if (found == m_records.end() || !found->second.superseded) return false;
+    QList<const Record*> among;
+    for (const QString& availableKey : m_available) {
+        const auto candidate = m_records.find(availableKey);
+        if (candidate != m_records.end()) among.append(&candidate->second);
+    }
+    return coverers(found->second, among).has_value();
+}
+
+bool InstanceCachePruning::hasCachedFile(const QString& recordKey) const {
+    const QDir dir(m_dir);
+    return QFileInfo::exists(dir.filePath(recordKey + gzEnding)) || QFileInfo::exists(dir.filePath(recordKey + tsvEnding));
+}
+
+bool InstanceCachePruning::filesMatchDigest(const Record& record) const {
+    const QDir dir(m_dir);
+    for (const QString& path : {dir.filePath(key(record.procDate, record.instanceID) + gzEnding),
+                                dir.filePath(key(record.procDate, record.instanceID) + tsvEnding)}) {
+        if (!QFileInfo::exists(path)) continue;
+        try {
+            if (ReportStream::digest(path, true, false) != record.digest) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InstanceCachePruning::isIntact(const Record& record, QHash<QString, bool>& memo) const {
+    const QString recordKey = key(record.procDate, record.instanceID);
+    const auto known = memo.constFind(recordKey);
+    if (known != memo.constEnd()) return *known;
+    bool intact = false;
+    for (const QString& path : InstanceCache::instanceFileCandidates(QDir(m_dir).filePath(recordKey + gzEnding))) {
+        if (!QFileInfo::exists(path)) continue;
+        try {
+            intact = ReportStream::digest(path, true, false) == record.digest;
+        } catch (const std::exception&) {
+            intact = false;
+        }
+        break;
+    }
+    memo.insert(recordKey, intact);
+    return intact;
+}
+
+int InstanceCachePruning::finish(bool allowPruning) {
+    if (!m_writable) return 0;
+    QList<QString> doomed;
+    if (allowPruning && !m_recovering) {
+        QHash<QString, bool> memo;
+        QList<Record*> recs;
+        for (auto& entry : m_records) recs.append(&entry.second);
+        std::stable_sort(recs.begin(), recs.end(),
+                         [](const Record* a, const Record* b) { return a->procDate > b->procDate; });
+        QList<const Record*> kept;
+        for (Record* record : recs) {
+            const QString recordKey = key(record->procDate, record->instanceID);
+            if (record->superseded && !hasCachedFile(recordKey)) continue;
+            const auto cover = coverers(*record, kept);
+            if (cover && filesMatchDigest(*record) &&
+                std::all_of(cover->begin(), cover->end(), [&](const Record* c) { return isIntact(*c, memo); })) {
+                record->superseded = true;
+                doomed.append(recordKey);
+                continue;
+            }
+            if (m_available.contains(recordKey)) kept.append(record);
+        }
+    }
+
+    QJsonObject records;
+    for (const auto& [recordKey, record] : m_records)
+        records.insert(recordKey, QJsonObject{{QStringLiteral("columns"), sortedArray(record.columns)},
+                                              {QStringLiteral("dates"), sortedArray(record.dates)},
+                                              {QStringLiteral("digest"), record.digest},
+                                              {QStringLiteral("instanceID"), record.instanceID},
+                                              {QStringLiteral("procDate"), record.procDate},
+                                              {QStringLiteral("superseded"), record.superseded}});
+    const QJsonObject index{{QStringLiteral("records"), records},
+                            {QStringLiteral("scope"), QJsonObject{{QStringLiteral("accessType"), m_scope.accessType},
+                                                                  {QStringLiteral("reportID"), m_scope.reportID},
+                                                                  {QStringLiteral("requestID"), m_scope.requestID}}},
+                            {QStringLiteral("version"), currentVersion}};
+    qsw::AtomicFile::write(m_indexPath, gzipped(QJsonDocument(index).toJson(QJsonDocument::Compact)),
+                           {0600, m_dir});
+
+    int count = 0;
+    const QDir dir(m_dir);
+    for (const QString& recordKey : doomed) {
+        bool removedOne = false;
+        for (const QString& name : {recordKey + gzEnding, recordKey + tsvEnding}) {
+            QFile file(dir.filePath(name));
+            if (!file.exists()) continue;
+            if (file.remove()) {
+                ++count;
+                removedOne = true;
+            } else {
+                ORV_LOG(QStringLiteral("InstanceCache: couldn't prune ") + name + QStringLiteral(": ") + file.errorString());
+            }
+        }
+        if (removedOne) {
+            const Record& record = m_records.at(recordKey);
+            m_pruned.append({record.instanceID, record.procDate});
+        }
+    }
+    return count;
+}
+
+}  // namespace orv

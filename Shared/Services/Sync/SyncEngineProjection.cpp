@@ -1,0 +1,100 @@
+// The analytics database projected into the per-day metrics of the app's metric file, with the
+// reports each day rests on and those that have not reached it yet.
+#include <QSet>
+#include <map>
+
+#include "Services/Sync/SyncEngine.h"
+
+namespace orv {
+
+namespace {
+
+// Reports whose days count for the coverage lists: those supplying downloads, sales or
+// subscription figures.
+const QSet<QString>& coverageReports() {
+    static const QSet<QString> names = [] {
+        static const QStringList metrics = {
+            QStringLiteral("firstTimeDownloads"), QStringLiteral("units"),     QStringLiteral("refunds"),
+            QStringLiteral("refundedSales"),      QStringLiteral("sales"),     QStringLiteral("proceeds"),
+            QStringLiteral("activeSubscriptions"), QStringLiteral("paidSubscriptions"), QStringLiteral("freeTrials")};
+        std::map<QString, QString> reportByMetric;
+        for (const ReportSpec& spec : ReportSpec::all())
+            for (const QString& key : spec.dailyMetricKeys) reportByMetric[key] = spec.name;
+        QSet<QString> result;
+        for (const QString& metric : metrics) {
+            const auto found = reportByMetric.find(metric);
+            if (found != reportByMetric.end()) result.insert(found->second);
+        }
+        return result;
+    }();
+    return names;
+}
+
+QStringList sorted(const QSet<QString>& names) {
+    QStringList list(names.begin(), names.end());
+    list.sort();
+    return list;
+}
+
+}  // namespace
+
+DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
+    std::map<QString, std::map<QString, double>> days;
+    for (const QString& day : store.baselineDays()) days[day];
+    std::map<QString, QSet<QString>> gated;
+    std::map<QString, QSet<QString>> reportDays;
+    std::map<QString, QString> latest;
+    QSet<QString> metricReports;
+    for (const ReportSpec& spec : ReportSpec::all()) {
+        if (spec.dailyMetricKeys.isEmpty()) continue;
+        metricReports.insert(spec.name);
+        const AnalyticsStore::DailyTotals totals = store.dailyTotals(spec.name);
+        for (const auto& [day, values] : totals.days) {
+            auto& target = days[day];
+            for (const auto& [key, value] : values) target[key] = value;
+            if (spec.gatesBackfill) gated[day].insert(spec.name);
+        }
+        if (coverageReports().contains(spec.name)) {
+            QSet<QString>& covered = reportDays[spec.name];
+            for (const auto& entry : totals.days) covered.insert(entry.first);
+        }
+        if (totals.latestDay) latest[spec.name] = *totals.latestDay;
+    }
+
+    const std::map<QString, QSet<QString>> covered = store.coveredDatesByRequest(coverageReports(), metricReports);
+    std::map<QString, QSet<QString>> coverage;
+    for (const auto& [report, reportDaySet] : reportDays) {
+        if (reportDaySet.isEmpty()) continue;
+        const QString last = *std::max_element(reportDaySet.begin(), reportDaySet.end());
+        QSet<QString> all = reportDaySet;
+        const auto more = covered.find(report);
+        if (more != covered.end()) all.unite(more->second);
+        for (const QString& day : all)
+            if (day <= last) coverage[day].insert(report);
+    }
+
+    static const std::pair<QString, QString> companion{QStringLiteral("App Opt In"),
+                                                       QStringLiteral("App Downloads Standard")};
+    const auto a = latest.find(companion.first);
+    const auto b = latest.find(companion.second);
+    if (a != latest.end() && b != latest.end() && a->second < b->second) a->second = b->second;
+
+    DailyMetricsByDay result;
+    for (const auto& [day, values] : days) {
+        DailyMetrics metrics;
+        metrics.hasReportData = true;
+        for (const auto& [key, value] : values) metrics.setValue(value, key);
+        QSet<QString> pending;
+        for (const auto& [report, last] : latest)
+            if (last < day) pending.insert(report);
+        if (!pending.isEmpty()) metrics.pendingReports = sorted(pending);
+        const auto core = gated.find(day);
+        if (core != gated.end() && !core->second.isEmpty()) metrics.coreReportCoverage = sorted(core->second);
+        const auto reports = coverage.find(day);
+        metrics.reportCoverage = reports == coverage.end() ? QStringList() : sorted(reports->second);
+        result[day] = metrics;
+    }
+    return result;
+}
+
+}  // namespace orv

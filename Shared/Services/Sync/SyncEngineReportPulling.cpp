@@ -1,0 +1,175 @@
+// One report of one request pulled into the analytics database and the raw cache: the instances in
+// the window, newest first, each from the cheapest good source (skipped as superseded, trusted from
+// the ledger, read from the cache, or downloaded), merged into one selection and applied.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <unistd.h>
+
+#include "Services/ASC/ASCServerInterface.h"
+#include "Services/Sync/BreakdownBuilder.h"
+#include "Services/Sync/ErrorDescription.h"
+#include "Services/Sync/InstanceCache.h"
+#include "Services/Sync/SyncEngine.h"
+#include "platform/AppLog.h"
+
+namespace orv {
+
+namespace {
+
+const QString referrerReport = QStringLiteral("App Store Discovery and Engagement Detailed");
+
+QStringList dimensionNames(const ReportSpec& spec) {
+    QStringList names;
+    for (const BreakdownDimension dimension : spec.breakdownDimensions) names.append(dimension.rawValue());
+    return names;
+}
+
+bool isTrusted(const std::optional<AnalyticsStore::LedgerEntry>& entry, const ReportSpec& spec,
+               const BreakdownSchema& vocabulary, const QString& file) {
+    if (!entry || entry->calculationVersion != spec.calculationVersion ||
+        entry->scannerVersion != BreakdownBuilder::scannerVersion || !entry->vocabulary ||
+        entry->vocabulary->metrics != vocabulary.metrics || entry->vocabulary->dimensions != vocabulary.dimensions)
+        return false;
+    try {
+        return ReportStream::digest(file, true, false) == entry->digest;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReportRequest& request, const ReportSpec& spec,
+                                        ASCServerInterface& interface, const DataPath& cacheDir,
+                                        const DayMath::DateSpan& window, AnalyticsStore& store, bool trustLedger,
+                                        const qsw::CancelToken& cancel) {
+    const QList<ASCReportInstance> instances = interface.reportInstances(report.id, cancel);
+    QList<ASCReportInstance> inWindow;
+    QList<ASCReportInstance> outside;
+    for (const ASCReportInstance& instance : instances) {
+        if (window.start <= instance.processingDate && instance.processingDate <= window.end)
+            inWindow.append(instance);
+        else
+            outside.append(instance);
+    }
+    std::stable_sort(inWindow.begin(), inWindow.end(),
+                     [](const auto& a, const auto& b) { return a.processingDate < b.processingDate; });
+
+    // The folder comes from the catalogue name (the listed name equals it), never from the answer.
+    const DataPath folder = cacheDir.child(InstanceCache::folderName(spec.name));
+    try {
+        folder.makeFolder();
+    } catch (const std::exception&) {
+    }
+    Pull pull{qint64(inWindow.size()), 0, 0, {request.id, request.accessType, report.id, spec.name}, {},
+              InstanceCachePruning(folder.path(), {request.id, request.accessType, report.id})};
+    pull.cache.adoptCachedInstances(outside);
+
+    const BreakdownSchema vocabulary = AnalyticsStore::vocabularyKey(spec.metricKeys, dimensionNames(spec));
+    BreakdownBuilder::Selection selection;
+    QSet<QString> days;
+    QElapsedTimer timer;
+    timer.start();
+    struct TimingLog {
+        const ReportSpec& spec;
+        const Pull& pull;
+        const QElapsedTimer& timer;
+        ~TimingLog() {
+            if (spec.name != referrerReport || (timer.elapsed() < 1000 && pull.skipped == 0)) return;
+            ORV_LOG(QStringLiteral("SyncEngine: App Referrer processing took %1s; %2 listed instance(s), %3 skipped")
+                        .arg(QString::asprintf("%.2f", double(timer.elapsed()) / 1000.0))
+                        .arg(pull.instancesFound)
+                        .arg(pull.skipped));
+        }
+    } timing{spec, pull, timer};
+
+    const auto ledgerAndMerge = [&](const BreakdownBuilder::InstanceScan& scan, const ASCReportInstance& instance) {
+        AnalyticsStore::LedgerEntry entry;
+        entry.instanceID = instance.id;
+        entry.procDate = instance.processingDate;
+        entry.digest = scan.digest;
+        entry.columns = scan.columns;
+        for (const auto& day : scan.metrics) entry.dates.insert(day.first);
+        entry.isValidForPruning = scan.isValidForPruning;
+        entry.calculationVersion = spec.calculationVersion;
+        entry.scannerVersion = BreakdownBuilder::scannerVersion;
+        entry.vocabulary = vocabulary;
+        store.recordLedgerEntry(entry, pull.scope);
+        days.unite(entry.dates);
+        BreakdownBuilder::merge(selection, scan, instance.processingDate, instance.id);
+    };
+
+    for (auto it = inWindow.crbegin(); it != inWindow.crend(); ++it) {
+        const ASCReportInstance& instance = *it;
+        if (pull.cache.isSuperseded(instance.id, instance.processingDate)) continue;
+        const QString file = folder.child(instance.key() + QStringLiteral(".tsv.gz")).path();
+
+        if (trustLedger) {
+            std::optional<AnalyticsStore::LedgerEntry> entry;
+            try {
+                entry = store.ledgerEntry(pull.scope, instance.id, instance.processingDate);
+            } catch (const std::exception&) {
+            }
+            if (isTrusted(entry, spec, vocabulary, file)) {
+                pull.cache.record(BreakdownBuilder::InstanceScan::fromLedgerEntry(*entry), instance.id,
+                                  instance.processingDate);
+                days.unite(entry->dates);
+                continue;
+            }
+        }
+
+        if (const auto cached = BreakdownBuilder::scanCached(file, spec)) {
+            pull.cache.record(*cached, instance.id, instance.processingDate);
+            ledgerAndMerge(*cached, instance);
+            continue;
+        }
+
+        QString temp;
+        BreakdownBuilder::InstanceScan scan;
+        try {
+            int fd = -1;
+            temp = ReportStream::createTemporaryFile(folder.path(), fd);
+            ::close(fd);
+            const QList<ASCSegment> segments = interface.segments(instance.id, cancel);
+            m_stream.downloadSegments(segments, temp, cancel);
+            scan = BreakdownBuilder::scan(temp, spec);
+        } catch (const std::exception& error) {
+            if (cancel.isCancelled()) {
+                if (!temp.isEmpty()) QFile::remove(temp);
+                throw;
+            }
+            ++pull.skipped;
+            ORV_LOG(QStringLiteral("SyncEngine: skip ") + report.name + QStringLiteral(" ") + instance.processingDate +
+                    QStringLiteral(": ") + errorDescription(error));
+            if (!temp.isEmpty()) QFile::remove(temp);
+            continue;
+        }
+        bool cacheWriteFailed = false;
+        try {
+            ReportStream::writeGzip(temp, file);
+        } catch (const std::exception& error) {
+            try {
+                cacheWriteFailed = ReportStream::digest(file, true, false) != scan.digest;
+            } catch (const std::exception&) {
+                cacheWriteFailed = true;
+            }
+            ORV_LOG(QStringLiteral("SyncEngine: cache write failed for ") + report.name + QStringLiteral(" ") +
+                    instance.processingDate + QStringLiteral(": ") + errorDescription(error));
+        }
+        QFile::remove(temp);
+        BreakdownBuilder::InstanceScan indexed = scan;
+        indexed.isValidForPruning = scan.isValidForPruning && !cacheWriteFailed;
+        pull.cache.record(indexed, instance.id, instance.processingDate);
+        ledgerAndMerge(scan, instance);
+    }
+
+    AnalyticsStore::InstanceFacts facts;
+    for (const auto& day : selection.metrics) facts.vocabularies.emplace(day.first, vocabulary);
+    facts.versions = std::pair<qint64, qint64>(spec.calculationVersion, BreakdownBuilder::scannerVersion);
+    pull.withdrawn = store.apply(selection, pull.scope, facts);
+    pull.days = days.size();
+    return pull;
+}
+
+}  // namespace orv
