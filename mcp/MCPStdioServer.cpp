@@ -12,6 +12,7 @@
 #include "mcp/MCPToolError.h"
 #include "platform/AppLog.h"
 #include "utils/JSONHelpers.h"
+#include "utils/Error.h"
 
 namespace orv::mcp {
 
@@ -20,11 +21,6 @@ namespace {
 constexpr int switchedOffCode = -32001;
 constexpr int unsupportedMethodCode = -32601;
 constexpr int parseErrorCode = -32700;
-
-QString describe(const std::exception& e) {
-    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->description();
-    return QString::fromUtf8(e.what());
-}
 
 }  // namespace
 
@@ -163,8 +159,8 @@ void MCPStdioServer::callTool(const QJsonObject& params, const std::optional<QJs
         sendResult(id, toolResultContent(refusal.message(), true));
         return;
     } catch (const std::exception& e) {
-        logToStandardError(QStringLiteral("tool ") + name + QStringLiteral(" failed: ") + describe(e));
-        sendResult(id, toolResultContent(QStringLiteral("The tool failed: ") + describe(e), true));
+        logToStandardError(QStringLiteral("tool ") + name + QStringLiteral(" failed: ") + qsw::describe(e));
+        sendResult(id, toolResultContent(QStringLiteral("The tool failed: ") + qsw::describe(e), true));
         return;
     } catch (...) {
         logToStandardError(QStringLiteral("tool ") + name + QStringLiteral(" failed: unknown error"));

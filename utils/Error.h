@@ -27,4 +27,7 @@ private:
     std::string m_what;
 };
 
+// The text for a caught error: the root's description(), or what() (UTF-8) for anything else.
+QString describe(const std::exception& error);
+
 }  // namespace qsw

@@ -10,7 +10,6 @@ namespace orv {
 namespace {
 
 constexpr int kGzipWindowBits = 31;        // 32 KiB window with the gzip header and trailer
-constexpr int kAutoDetectWindowBits = 47;  // accepts a gzip or a zlib header
 constexpr qsizetype kDeflateStep = 65536;
 constexpr qsizetype kInflateStep = 262144;
 constexpr qsizetype kMaxFeed = std::numeric_limits<uInt>::max();
@@ -56,7 +55,7 @@ QByteArray gunzipped(const QByteArray& data, qint64 maxOutputBytes) {
     maxOutputBytes = std::max<qint64>(maxOutputBytes, 0);
 
     z_stream stream{};
-    int status = inflateInit2(&stream, kAutoDetectWindowBits);
+    int status = inflateInit2(&stream, kGzipOrZlibWindowBits);
     if (status != Z_OK) throw GzipError::decompressionFailed(status);
 
     QByteArray result;

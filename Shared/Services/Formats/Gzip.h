@@ -7,6 +7,9 @@
 
 namespace orv {
 
+// zlib's windowBits for inflating that takes a gzip or a zlib header alike.
+constexpr int kGzipOrZlibWindowBits = 47;
+
 // One complete gzip member of `data` (an empty input gives the 20-byte empty member).
 // Throws GzipError::decompressionFailed with the zlib status when the compressor fails.
 QByteArray gzipped(const QByteArray& data);

@@ -9,13 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Services/Formats/Gzip.h"
 #include "utils/Error.h"
 
 namespace orv {
 
 namespace {
-
-constexpr int kAutoDetectWindowBits = 47;
 
 // Closes the descriptor and ends the stream on every way out.
 struct ReadState {
@@ -59,7 +58,7 @@ void readChunks(const QString& path, std::optional<bool> gzip, qsizetype readSiz
         }
     }
 
-    const int initStatus = inflateInit2(&state.stream, kAutoDetectWindowBits);
+    const int initStatus = inflateInit2(&state.stream, kGzipOrZlibWindowBits);
     if (initStatus != Z_OK) throw GzipError::decompressionFailed(initStatus);
     state.inflating = true;
     const qsizetype step = qMax<qsizetype>(inflateSize, 1);

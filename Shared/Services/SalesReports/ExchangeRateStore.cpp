@@ -4,6 +4,7 @@
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "utils/URLHelpers.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -11,11 +12,6 @@ namespace {
 
 constexpr qint64 kWaitAfterSuccess = 86400;
 constexpr qint64 kWaitAfterFailure = 3600;
-
-QString errorText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) return own->description();
-    return QString::fromUtf8(error.what());
-}
 
 void logLine(const QString& message) {
     AppLog::log(message, __FILE__, __LINE__, "ensure(from:through:now:fetch:)");
@@ -88,12 +84,12 @@ ExchangeRates ExchangeRateStore::ensure(const QString& from, const QString& thro
         logLine(QStringLiteral("Exchange rates: saved %1 days for %2").arg(fetched.size()).arg(spanText));
     } catch (const std::exception& e) {
         logLine(QStringLiteral("Exchange rates: couldn’t read %1, using saved rates: %2")
-                    .arg(spanText, errorText(e)));
+                    .arg(spanText, qsw::describe(e)));
     }
     try {
         save(rates);
     } catch (const std::exception& e) {
-        logLine(QStringLiteral("Exchange rates: couldn’t save: ") + errorText(e));
+        logLine(QStringLiteral("Exchange rates: couldn’t save: ") + qsw::describe(e));
     }
     return rates;
 }

@@ -9,6 +9,7 @@
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "utils/HTTPError.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -16,11 +17,6 @@ namespace {
 
 void logLine(const QString& message, int line, const char* function = "run(today:now:fetch:)") {
     AppLog::log(message, __FILE__, line, function);
-}
-
-QString errorText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) return own->description();
-    return QString::fromUtf8(error.what());
 }
 
 // The wait between two requests: slices short enough that a cancel ends it promptly.
@@ -109,7 +105,7 @@ void SalesReportImport::save(const SalesReportImportState& state) const {
     try {
         m_archive.saveState(state, m_accountID);
     } catch (const std::exception& e) {
-        logLine(QStringLiteral("Sales reports: couldn\u2019t save import state for %1: %2").arg(reference(), errorText(e)),
+        logLine(QStringLiteral("Sales reports: couldn\u2019t save import state for %1: %2").arg(reference(), qsw::describe(e)),
                 __LINE__, "save(_:)");
     }
 }
@@ -222,7 +218,7 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& e) {
-                detail = errorText(e);
+                detail = qsw::describe(e);
                 code = ASCErrorText::errorCode(e);
             } catch (...) {
             }

@@ -3,9 +3,9 @@
 #include <QFile>
 #include <algorithm>
 
-#include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -94,7 +94,7 @@ void AnalyticsMaintenance::markPublicationOwed(const DataPath& cacheDir) {
         if (!marker.exists()) marker.write(QByteArray());
     } catch (const std::exception& error) {
         ORV_LOG(QStringLiteral("AnalyticsMaintenance: could not record that a publication is owed for ") +
-                cacheDir.fileName() + QStringLiteral(" (") + errorDescription(error) +
+                cacheDir.fileName() + QStringLiteral(" (") + qsw::describe(error) +
                 QStringLiteral("); an interrupted publication will not be retried"));
     }
 }

@@ -7,9 +7,9 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Sync/AnalyticsRehearsal.h"
-#include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -84,7 +84,7 @@ void verifyAgainstRaw(AnalyticsStore& store, const DataPath& cacheDir) {
             ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify — ") + disagreement.report + QStringLiteral(": ") +
                     disagreement.detail);
     } catch (const std::exception& error) {
-        ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify could not run: ") + errorDescription(error));
+        ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify could not run: ") + qsw::describe(error));
     }
 }
 

@@ -9,17 +9,15 @@
 #include <map>
 
 #include "Catalog/ReportSpec.h"
-#include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/AppLog.h"
 #include "utils/AtomicFile.h"
+#include "utils/Error.h"
 
 namespace orv {
 
 namespace {
 
-const QLatin1String gzEnding(".tsv.gz");
-const QLatin1String tsvEnding(".tsv");
 
 // Moves a file to `dest`, making its folders; never replaces an existing file.
 void moveUnder(const QString& path, const QString& dest) {
@@ -40,24 +38,24 @@ QStringList InstanceCache::instanceFileCandidates(const QString& path) {
     const QFileInfo info(path);
     const QString name = info.fileName();
     QString base;
-    if (name.endsWith(gzEnding))
-        base = name.chopped(gzEnding.size());
-    else if (name.endsWith(tsvEnding))
-        base = name.chopped(tsvEnding.size());
+    if (name.endsWith(InstanceCache::gzipEnding))
+        base = name.chopped(InstanceCache::gzipEnding.size());
+    else if (name.endsWith(InstanceCache::textEnding))
+        base = name.chopped(InstanceCache::textEnding.size());
     else
         return {path};
     const QDir folder = info.dir();
-    return {folder.filePath(base + gzEnding), folder.filePath(base + tsvEnding)};
+    return {folder.filePath(base + InstanceCache::gzipEnding), folder.filePath(base + InstanceCache::textEnding)};
 }
 
 QList<InstanceCache::CachedInstance> InstanceCache::cachedInstanceFiles(const QString& folder) {
     std::map<QString, QString> byKey;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.endsWith(gzEnding))
-            byKey[name.chopped(gzEnding.size())] = dir.filePath(name);
-        else if (name.endsWith(tsvEnding))
-            byKey.try_emplace(name.chopped(tsvEnding.size()), dir.filePath(name));
+        if (name.endsWith(InstanceCache::gzipEnding))
+            byKey[name.chopped(InstanceCache::gzipEnding.size())] = dir.filePath(name);
+        else if (name.endsWith(InstanceCache::textEnding))
+            byKey.try_emplace(name.chopped(InstanceCache::textEnding.size()), dir.filePath(name));
     }
     QList<CachedInstance> result;
     for (const auto& [key, url] : byKey) result.append({key.left(10), key.mid(12), url});
@@ -73,7 +71,7 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
                       QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString path = walk.next();
-        if (path.endsWith(tsvEnding) && !QFileInfo(path).isSymLink()) found.append(path);
+        if (path.endsWith(InstanceCache::textEnding) && !QFileInfo(path).isSymLink()) found.append(path);
     }
 
     // Failed attempts per file across launches, so one file that can never be converted is set
@@ -89,7 +87,7 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
         const QString relative = path.mid(root.size() + 1);
         const QString app = relative.section(QLatin1Char('/'), 0, 0);
         const QString name = QFileInfo(path).fileName();
-        const QString gz = path.chopped(tsvEnding.size()) + gzEnding;
+        const QString gz = path.chopped(InstanceCache::textEnding.size()) + InstanceCache::gzipEnding;
         bool failed = false;
         try {
             const QString plainDigest = ReportStream::digest(path, true, true);
@@ -112,7 +110,7 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
             }
         } catch (const std::exception& error) {
             ORV_LOG(QStringLiteral("InstanceCache: migration failed for ") + name + QStringLiteral(": ") +
-                    errorDescription(error));
+                    qsw::describe(error));
             failed = true;
         }
         if (!failed) continue;
@@ -127,7 +125,7 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
                 continue;
             } catch (const std::exception& error) {
                 ORV_LOG(QStringLiteral("InstanceCache: couldn't quarantine ") + name + QStringLiteral(": ") +
-                        errorDescription(error));
+                        qsw::describe(error));
             }
         }
         ++result.failed;
@@ -140,7 +138,7 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
             else
                 qsw::AtomicFile::write(attemptsPath, QJsonDocument(attempts).toJson(QJsonDocument::Compact));
         } catch (const std::exception& error) {
-            ORV_LOG(QStringLiteral("InstanceCache: couldn't record migration attempts: ") + errorDescription(error));
+            ORV_LOG(QStringLiteral("InstanceCache: couldn't record migration attempts: ") + qsw::describe(error));
         }
     }
     return result;

@@ -32,6 +32,9 @@ public:
         // App folders that still hold a plain file: only their legacy import must wait.
         QSet<QString> incompleteApps;
     };
+    // The endings of a cached instance's file: gzip, or the plain text older versions kept.
+    static constexpr QLatin1String gzipEnding{".tsv.gz"};
+    static constexpr QLatin1String textEnding{".tsv"};
     static constexpr int maxMigrationAttempts = 3;
     // In the legacy root: failed attempts per file (relative path -> count), across launches.
     static constexpr const char* attemptsFileName = ".migration-attempts.json";

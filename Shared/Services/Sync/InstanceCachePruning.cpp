@@ -10,18 +10,16 @@
 #include <algorithm>
 
 #include "Services/Formats/Gzip.h"
-#include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/AppLog.h"
 #include "utils/AtomicFile.h"
+#include "utils/Error.h"
 
 namespace orv {
 
 namespace {
 
-const QLatin1String gzEnding(".tsv.gz");
-const QLatin1String tsvEnding(".tsv");
 
 struct DecodeFailure : std::exception {
     const char* what() const noexcept override { return "The pruning index could not be decoded."; }
@@ -97,7 +95,7 @@ void InstanceCachePruning::load() {
     } catch (const std::exception& error) {
         m_recovering = true;
         ORV_LOG(QStringLiteral("InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
-                errorDescription(error));
+                qsw::describe(error));
         return;
     }
     const int version = root.value(QLatin1String("version")).toInt();
@@ -132,7 +130,7 @@ void InstanceCachePruning::load() {
     } catch (const std::exception& error) {
         m_recovering = true;
         ORV_LOG(QStringLiteral("InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
-                errorDescription(error));
+                qsw::describe(error));
         return;
     }
     if (!valid) {
@@ -169,7 +167,7 @@ void InstanceCachePruning::adoptCachedInstances(const QList<ASCReportInstance>& 
         const QString recordKey = key(instance.processingDate, instance.id);
         if (m_records.count(recordKey)) continue;
         std::optional<BreakdownBuilder::InstanceScan> scan =
-            BreakdownBuilder::scanCached(QDir(m_dir).filePath(recordKey + gzEnding), historySpec());
+            BreakdownBuilder::scanCached(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding), historySpec());
         if (!scan) continue;
         m_available.remove(recordKey);
         store(recordKey, *scan, instance.id, instance.processingDate);
@@ -206,13 +204,13 @@ bool InstanceCachePruning::isSuperseded(const QString& instanceID, const QString
 
 bool InstanceCachePruning::hasCachedFile(const QString& recordKey) const {
     const QDir dir(m_dir);
-    return QFileInfo::exists(dir.filePath(recordKey + gzEnding)) || QFileInfo::exists(dir.filePath(recordKey + tsvEnding));
+    return QFileInfo::exists(dir.filePath(recordKey + InstanceCache::gzipEnding)) || QFileInfo::exists(dir.filePath(recordKey + InstanceCache::textEnding));
 }
 
 bool InstanceCachePruning::filesMatchDigest(const Record& record) const {
     const QDir dir(m_dir);
-    for (const QString& path : {dir.filePath(key(record.procDate, record.instanceID) + gzEnding),
-                                dir.filePath(key(record.procDate, record.instanceID) + tsvEnding)}) {
+    for (const QString& path : {dir.filePath(key(record.procDate, record.instanceID) + InstanceCache::gzipEnding),
+                                dir.filePath(key(record.procDate, record.instanceID) + InstanceCache::textEnding)}) {
         if (!QFileInfo::exists(path)) continue;
         try {
             if (ReportStream::digest(path, true, false) != record.digest) return false;
@@ -228,7 +226,7 @@ bool InstanceCachePruning::isIntact(const Record& record, QHash<QString, bool>& 
     const auto known = memo.constFind(recordKey);
     if (known != memo.constEnd()) return *known;
     bool intact = false;
-    for (const QString& path : InstanceCache::instanceFileCandidates(QDir(m_dir).filePath(recordKey + gzEnding))) {
+    for (const QString& path : InstanceCache::instanceFileCandidates(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding))) {
         if (!QFileInfo::exists(path)) continue;
         try {
             intact = ReportStream::digest(path, true, false) == record.digest;
@@ -285,7 +283,7 @@ int InstanceCachePruning::finish(bool allowPruning) {
     const QDir dir(m_dir);
     for (const QString& recordKey : doomed) {
         bool removedOne = false;
-        for (const QString& name : {recordKey + gzEnding, recordKey + tsvEnding}) {
+        for (const QString& name : {recordKey + InstanceCache::gzipEnding, recordKey + InstanceCache::textEnding}) {
             QFile file(dir.filePath(name));
             if (!file.exists()) continue;
             if (file.remove()) {

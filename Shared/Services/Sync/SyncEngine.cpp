@@ -8,12 +8,12 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Sync/AnalyticsRehearsal.h"
-#include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -305,7 +305,7 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
             if (removed >= 1) ORV_LOG(QStringLiteral("InstanceCache: pruned %1 superseded file(s)").arg(removed));
             if (!cache.pruned().isEmpty()) removePrunedLedgerRows(store, scope, cache.pruned());
         } catch (const std::exception& error) {
-            ORV_LOG(QStringLiteral("InstanceCache: pruning deferred: ") + errorDescription(error));
+            ORV_LOG(QStringLiteral("InstanceCache: pruning deferred: ") + qsw::describe(error));
         }
     }
 
@@ -316,12 +316,12 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
             ORV_LOG(QStringLiteral("AnalyticsVerification: ") + disagreement.report + QStringLiteral(": ") +
                     disagreement.detail);
     } catch (const std::exception& error) {
-        ORV_LOG(QStringLiteral("AnalyticsVerification: could not run against the raw cache: ") + errorDescription(error));
+        ORV_LOG(QStringLiteral("AnalyticsVerification: could not run against the raw cache: ") + qsw::describe(error));
     }
     try {
         ORV_LOG(QStringLiteral("CacheSurvey: ") + AnalyticsRehearsal::survey(store, job.cacheDir, span.start).summary());
     } catch (const std::exception& error) {
-        ORV_LOG(QStringLiteral("CacheSurvey: could not survey the raw cache: ") + errorDescription(error));
+        ORV_LOG(QStringLiteral("CacheSurvey: could not survey the raw cache: ") + qsw::describe(error));
     }
 
     result.metricsFile.generatedAt = job.now;

@@ -8,10 +8,10 @@
 
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Sync/BreakdownBuilder.h"
-#include "Services/Sync/ErrorDescription.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/SyncEngine.h"
 #include "platform/AppLog.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -141,7 +141,7 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
             }
             ++pull.skipped;
             ORV_LOG(QStringLiteral("SyncEngine: skip ") + report.name + QStringLiteral(" ") + instance.processingDate +
-                    QStringLiteral(": ") + errorDescription(error));
+                    QStringLiteral(": ") + qsw::describe(error));
             if (!temp.isEmpty()) QFile::remove(temp);
             continue;
         }
@@ -155,7 +155,7 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
                 cacheWriteFailed = true;
             }
             ORV_LOG(QStringLiteral("SyncEngine: cache write failed for ") + report.name + QStringLiteral(" ") +
-                    instance.processingDate + QStringLiteral(": ") + errorDescription(error));
+                    instance.processingDate + QStringLiteral(": ") + qsw::describe(error));
         }
         QFile::remove(temp);
         BreakdownBuilder::InstanceScan indexed = scan;
