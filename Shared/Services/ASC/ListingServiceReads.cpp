@@ -71,9 +71,9 @@ ListingSnapshot ListingService::merged(const ListingSnapshot& stored, const List
     return result;
 }
 
-ListingSnapshot ListingService::readListing(const TrackedApp& app, const QDateTime& now, const Account& account,
-                                            const ListingStore& store, const ClientFactory& makeClient,
-                                            const qsw::CancelToken& cancel) {
+ListingSnapshot ListingService::readListing(const TrackedApp& app, const QDateTime& now,
+                                            const Account& account, const ListingStore& store,
+                                            const ClientFactory& makeClient, const qsw::CancelToken& cancel) {
     requireListingKey(account, app);
     const ListingSnapshot fresh = makeClient(account)->listingSnapshot(app.id, now, cancel);
 
@@ -84,9 +84,10 @@ ListingSnapshot ListingService::readListing(const TrackedApp& app, const QDateTi
     return result;
 }
 
-ListingSnapshot ListingService::readVersion(const TrackedApp& app, const QString& versionID, const QDateTime& now,
-                                            const Account& account, const ListingStore& store,
-                                            const ClientFactory& makeClient, const qsw::CancelToken& cancel) {
+ListingSnapshot ListingService::readVersion(const TrackedApp& app, const QString& versionID,
+                                            const QDateTime& now, const Account& account,
+                                            const ListingStore& store, const ClientFactory& makeClient,
+                                            const qsw::CancelToken& cancel) {
     requireListingKey(account, app);
     if (!store.snapshot(app.id)) return readListing(app, now, account, store, makeClient, cancel);
     // A caller's id enters a request path only when App Store Connect could have issued it.
@@ -101,12 +102,14 @@ ListingSnapshot ListingService::readVersion(const TrackedApp& app, const QString
         cancel);
     QJsonArray data;
     for (const QJsonObject& item : items) data.append(item);
-    const ListingVersionText text{now, ASCDocument::versionLocalizations(QJsonObject{{QStringLiteral("data"), data}})};
+    const ListingVersionText text{
+        now, ASCDocument::versionLocalizations(QJsonObject{{QStringLiteral("data"), data}})};
 
     QMutexLocker lock(&listingSnapshotMutex());
     auto snapshot = store.snapshot(app.id);
     if (!snapshot) throw ListingError(ListingError::Kind::snapshotGone);
-    if (!versionIDs(snapshot->versions).contains(versionID)) throw ListingError(ListingError::Kind::versionGone);
+    if (!versionIDs(snapshot->versions).contains(versionID))
+        throw ListingError(ListingError::Kind::versionGone);
     const auto there = snapshot->texts.constFind(versionID);
     if (there != snapshot->texts.cend() && there->fetchedAt > now) return *snapshot;
     snapshot->texts.insert(versionID, text);
@@ -114,8 +117,9 @@ ListingSnapshot ListingService::readVersion(const TrackedApp& app, const QString
     return *snapshot;
 }
 
-ListingSnapshot ListingService::refreshSnapshot(const TrackedApp& app, const QDateTime& now, const Account& account,
-                                                const ListingStore& store, const ClientFactory& makeClient,
+ListingSnapshot ListingService::refreshSnapshot(const TrackedApp& app, const QDateTime& now,
+                                                const Account& account, const ListingStore& store,
+                                                const ClientFactory& makeClient,
                                                 const qsw::CancelToken& cancel) {
     if (!store.snapshot(app.id)) throw ListingError(ListingError::Kind::noSnapshotYet);
     const QList<ListingVersion> versions = makeClient(account)->appStoreVersions(app.id, cancel);

@@ -53,7 +53,8 @@ const QList<QStringList>& GoogleAnalyticsProvider::metricGroups() {
     static const QList<QStringList> groups = {
         {QStringLiteral("activeUsers"), QStringLiteral("newUsers"), QStringLiteral("sessions"),
          QStringLiteral("screenPageViews"), QStringLiteral("userEngagementDuration")},
-        {QStringLiteral("active1DayUsers"), QStringLiteral("active7DayUsers"), QStringLiteral("active28DayUsers")},
+        {QStringLiteral("active1DayUsers"), QStringLiteral("active7DayUsers"),
+         QStringLiteral("active28DayUsers")},
     };
     return groups;
 }
@@ -91,17 +92,16 @@ void GoogleAnalyticsProvider::setTokenState(const TokenState& state) {
     m_tokenState = state;
 }
 
-GoogleAnalyticsProvider::Tokens GoogleAnalyticsProvider::readTokenAnswer(int status,
-                                                                         const std::optional<QJsonObject>& body,
-                                                                         bool bodyIsJSON,
-                                                                         const QDateTime& requestTime) {
+GoogleAnalyticsProvider::Tokens GoogleAnalyticsProvider::readTokenAnswer(
+    int status, const std::optional<QJsonObject>& body, bool bodyIsJSON, const QDateTime& requestTime) {
     if (status >= 300) {
         QString detail = body ? textOf(body->value(QLatin1String("error_description"))) : QString();
         if (detail.isEmpty() && body) detail = textOf(body->value(QLatin1String("error")));
         if (detail.isEmpty()) detail = QStringLiteral("HTTP %1").arg(status);
         throw IntegrationError::notAuthorized(detail);
     }
-    if (!bodyIsJSON || !body) throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
+    if (!bodyIsJSON || !body)
+        throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
     const QJsonValue access = body->value(QLatin1String("access_token"));
     if (!access.isString() || access.toString().isEmpty())
         throw IntegrationError::malformedResponse(QStringLiteral("token response without access_token"));
@@ -142,8 +142,8 @@ QString GoogleAnalyticsProvider::accessToken(const qsw::CancelToken& cancel) {
     const QDateTime requestTime = now();
     Tokens tokens;
     try {
-        const Server::Reply reply =
-            oauth.sendRequest(QStringLiteral("/token"), form, {}, {}, options, Server::HTTPMethod::post, cancel);
+        const Server::Reply reply = oauth.sendRequest(QStringLiteral("/token"), form, {}, {}, options,
+                                                      Server::HTTPMethod::post, cancel);
         const auto body = jsonObjectOf(reply.map);
         tokens = readTokenAnswer(reply.response ? reply.response->statusCode() : 200, body, body.has_value(),
                                  requestTime);
@@ -164,13 +164,14 @@ std::optional<IntegrationError> GoogleAnalyticsProvider::mapped(const qsw::HTTPE
     QString message = textOf(details.value(QLatin1String("message")));
     QStringList reasons;
     for (const QJsonValue& detail : details.value(QLatin1String("details")).toArray())
-        if (const QString reason = textOf(detail.toObject().value(QLatin1String("reason"))); !reason.isEmpty())
+        if (const QString reason = textOf(detail.toObject().value(QLatin1String("reason")));
+            !reason.isEmpty())
             reasons << reason;
     if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(error.statusCode());
 
     const int code = error.statusCode();
-    if (reasons.contains(QLatin1String("RATE_LIMIT_EXCEEDED")) || status == QLatin1String("RESOURCE_EXHAUSTED") ||
-        code == 429)
+    if (reasons.contains(QLatin1String("RATE_LIMIT_EXCEEDED")) ||
+        status == QLatin1String("RESOURCE_EXHAUSTED") || code == 429)
         return IntegrationError::providerRefused(message);
     if (code == 401 || code == 403 || status == QLatin1String("UNAUTHENTICATED") ||
         status == QLatin1String("PERMISSION_DENIED") || reasons.contains(QLatin1String("SERVICE_DISABLED")))
@@ -217,7 +218,8 @@ QList<QPair<QString, QMap<QString, double>>> GoogleAnalyticsProvider::parseRepor
     return parsed;
 }
 
-QList<IntegrationDailyRow> GoogleAnalyticsProvider::fetchDailyRows(const QString& resourceID, const QString& from,
+QList<IntegrationDailyRow> GoogleAnalyticsProvider::fetchDailyRows(const QString& resourceID,
+                                                                   const QString& from,
                                                                    const QString& through,
                                                                    const qsw::CancelToken& cancel) {
     const QString token = accessToken(cancel);
@@ -232,15 +234,17 @@ QList<IntegrationDailyRow> GoogleAnalyticsProvider::fetchDailyRows(const QString
         QJsonArray metrics;
         for (const QString& name : group) metrics.append(QJsonObject{{QStringLiteral("name"), name}});
         const QJsonObject body{
-            {QStringLiteral("dateRanges"),
-             QJsonArray{QJsonObject{{QStringLiteral("startDate"), from}, {QStringLiteral("endDate"), through}}}},
-            {QStringLiteral("dimensions"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("date")}}}},
+            {QStringLiteral("dateRanges"), QJsonArray{QJsonObject{{QStringLiteral("startDate"), from},
+                                                                  {QStringLiteral("endDate"), through}}}},
+            {QStringLiteral("dimensions"),
+             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("date")}}}},
             {QStringLiteral("metrics"), metrics},
             {QStringLiteral("limit"), 100000},
         };
         Server::Reply reply;
         try {
-            reply = dataAPI.sendRequest(endpoint, body, {}, {}, std::nullopt, Server::HTTPMethod::post, cancel);
+            reply =
+                dataAPI.sendRequest(endpoint, body, {}, {}, std::nullopt, Server::HTTPMethod::post, cancel);
         } catch (const qsw::HTTPError& e) {
             if (auto error = mapped(e)) throw *error;
             throw;
@@ -254,7 +258,8 @@ QList<IntegrationDailyRow> GoogleAnalyticsProvider::fetchDailyRows(const QString
     }
 
     QList<IntegrationDailyRow> result;
-    for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) result.append(IntegrationDailyRow{it.key(), it.value()});
+    for (auto it = byDay.cbegin(); it != byDay.cend(); ++it)
+        result.append(IntegrationDailyRow{it.key(), it.value()});
     return result;
 }
 

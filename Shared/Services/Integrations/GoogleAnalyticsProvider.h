@@ -73,8 +73,8 @@ public:
     // ascending. Throws IntegrationError (missingCredential before any request; the token
     // exchange's notAuthorized / malformedResponse; a mapped refusal of a report request;
     // malformedResponse for an answer without a body) or the transport error.
-    QList<IntegrationDailyRow> fetchDailyRows(const QString& resourceID, const QString& from, const QString& through,
-                                              const qsw::CancelToken& cancel = {});
+    QList<IntegrationDailyRow> fetchDailyRows(const QString& resourceID, const QString& from,
+                                              const QString& through, const qsw::CancelToken& cancel = {});
 
     // ---- the steps, public for their tests ----
     // The token endpoint's answer read at `requestTime`: a status of 300 or more is notAuthorized

@@ -6,7 +6,8 @@ IntegrationError::IntegrationError(Kind kind, const QString& description) : Erro
 
 IntegrationError IntegrationError::missingCredential(const QString& field) {
     return {Kind::missingCredential,
-            QStringLiteral("This integration is missing its \u201c%1\u201d. Re-connect it in Settings.").arg(field)};
+            QStringLiteral("This integration is missing its \u201c%1\u201d. Re-connect it in Settings.")
+                .arg(field)};
 }
 
 IntegrationError IntegrationError::notAuthorized(const QString& detail) {

@@ -10,7 +10,13 @@ namespace orv {
 
 class IntegrationError : public Error {
 public:
-    enum class Kind { missingCredential = 1, notAuthorized, providerRefused, malformedResponse, unknownProvider };
+    enum class Kind {
+        missingCredential = 1,
+        notAuthorized,
+        providerRefused,
+        malformedResponse,
+        unknownProvider
+    };
 
     // "This integration is missing its “<field>”. Re-connect it in Settings."
     static IntegrationError missingCredential(const QString& field);

@@ -32,10 +32,10 @@ VersionEventsStore::File fileFromOlderEvents(const QList<AppEvent>& events) {
     for (const AppEvent& event : events) {
         VersionEventsStore::File::Version version;
         const QString label = event.label.trimmed();
-        version.version = label.startsWith(prefix) && label.endsWith(suffix) &&
-                                  label.size() > prefix.size() + suffix.size()
-                              ? label.mid(prefix.size(), label.size() - prefix.size() - suffix.size())
-                              : label;
+        version.version =
+            label.startsWith(prefix) && label.endsWith(suffix) && label.size() > prefix.size() + suffix.size()
+                ? label.mid(prefix.size(), label.size() - prefix.size() - suffix.size())
+                : label;
         version.date = event.date;
         if (event.platform) version.platform = *event.platform;
         file.versions.append(version);
@@ -78,10 +78,11 @@ QJsonObject VersionEventsStore::File::toJson() const {
 }
 
 VersionEventsStore::Error::Error(Kind kind)
-    : orv::Error(kind == Kind::notWriter
-                     ? QStringLiteral("Version events can only be written by the agent.")
-                     : QStringLiteral("The stored version events could not be read, so they were left alone."),
-                 int(kind)) {}
+    : orv::Error(
+          kind == Kind::notWriter
+              ? QStringLiteral("Version events can only be written by the agent.")
+              : QStringLiteral("The stored version events could not be read, so they were left alone."),
+          int(kind)) {}
 
 VersionEventsStore::VersionEventsStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
     try {
@@ -135,7 +136,8 @@ QList<AppEvent> VersionEventsStore::events(const QString& appID) {
         event.platform = version.platform;
         result.append(event);
     }
-    std::stable_sort(result.begin(), result.end(), [](const AppEvent& a, const AppEvent& b) { return a.date < b.date; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const AppEvent& a, const AppEvent& b) { return a.date < b.date; });
     m_eventCache.insert(appID, result);
     return result;
 }
@@ -176,7 +178,8 @@ VersionEventsStore::Load VersionEventsStore::loadForWriting(const QString& appID
 int VersionEventsStore::record(const QList<VersionHistoryService::Version>& fetched, const QString& appID,
                                const QDateTime& now) {
     if (!m_isWriter) {
-        ORV_LOG(QStringLiteral("VersionEventsStore: refusing to write version events from a non-writer process"));
+        ORV_LOG(
+            QStringLiteral("VersionEventsStore: refusing to write version events from a non-writer process"));
         throw Error(Error::Kind::notWriter);
     }
     File file = *loadForWriting(appID).file;

@@ -121,7 +121,8 @@ public:
     // checkedAt = now, lastError removed; saved and announced even when nothing changed. The number
     // of new releases. Throws Error (notWriter, logged; unreadableExistingFile) or the write's error,
     // leaving caches, file and notices untouched.
-    int record(const QList<VersionHistoryService::Version>& fetched, const QString& appID, const QDateTime& now);
+    int record(const QList<VersionHistoryService::Version>& fetched, const QString& appID,
+               const QDateTime& now);
     // A failed check: the versions stay, checkedAt = now, lastError = `message`. Throws like record
     // (notWriter without a log line).
     void recordFailure(const QString& message, const QString& appID, const QDateTime& now);

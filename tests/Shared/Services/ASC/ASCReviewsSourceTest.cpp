@@ -14,14 +14,17 @@ using orvtest::FakeASCServer;
 namespace reviewssource {
 
 QJsonObject reviewResource(const QString& id, const char* created) {
-    return QJsonObject{{"type", "customerReviews"},
-                       {"id", id},
-                       {"attributes", QJsonObject{{"rating", 2}, {"createdDate", created}, {"territory", "FRA"}}}};
+    return QJsonObject{
+        {"type", "customerReviews"},
+        {"id", id},
+        {"attributes", QJsonObject{{"rating", 2}, {"createdDate", created}, {"territory", "FRA"}}}};
 }
 
 QJsonObject versionResource(const QString& id, const QString& number, const char* created) {
-    return QJsonObject{{"id", id},
-                       {"attributes", QJsonObject{{"versionString", number}, {"platform", "IOS"}, {"createdDate", created}}}};
+    return QJsonObject{
+        {"id", id},
+        {"attributes",
+         QJsonObject{{"versionString", number}, {"platform", "IOS"}, {"createdDate", created}}}};
 }
 
 QJsonObject idOnly(const QString& id) {
@@ -71,13 +74,15 @@ TEST_F(ASCReviewsSourceTest, ReadsAndPlacesReviewsThroughTheClient) {
     EXPECT_EQ(listed[0].query("limit"), "200");
     EXPECT_EQ(listed[0].query("sort"), "-createdDate");
     EXPECT_EQ(listed[0].query("include"), "response");
-    EXPECT_EQ(server.requests("GET", "/v1/appStoreVersions/v2/customerReviews")[0].query("fields[customerReviews]"),
-              "createdDate");
+    EXPECT_EQ(
+        server.requests("GET", "/v1/appStoreVersions/v2/customerReviews")[0].query("fields[customerReviews]"),
+        "createdDate");
 
     // One new review on a first page that also holds a known one: one page read, one review new,
     // placed on the newest version.
     const size_t pagesBefore = server.requests("GET", "/v1/apps/9/customerReviews").size();
-    ReviewsService::Result second = ReviewsService::read(app, at.addSecs(60), ReviewsService::never, source, store);
+    ReviewsService::Result second =
+        ReviewsService::read(app, at.addSecs(60), ReviewsService::never, source, store);
     EXPECT_EQ(server.requests("GET", "/v1/apps/9/customerReviews").size(), pagesBefore + 1);
     EXPECT_EQ(server.requests("GET", "/v1/apps/9/customerReviews/more").size(), 1u);
     ASSERT_EQ(second.newReviews.size(), 1);

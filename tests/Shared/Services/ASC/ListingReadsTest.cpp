@@ -22,7 +22,8 @@ QJsonObject versionResource(const QString& id, const QString& number, const char
 }
 
 QJsonObject textResource(const QString& locale, const QString& description) {
-    return QJsonObject{{"id", locale}, {"attributes", QJsonObject{{"locale", locale}, {"description", description}}}};
+    return QJsonObject{{"id", locale},
+                       {"attributes", QJsonObject{{"locale", locale}, {"description", description}}}};
 }
 
 ListingLocalization named(const QString& locale, const QString& name) {
@@ -46,18 +47,27 @@ protected:
         app.accountID = account.id;
         at = QDateTime::fromSecsSinceEpoch(qint64(now), Qt::UTC);
         // The whole listing: one app, versions v1 (older) and v2, v2's texts, one live app info.
-        server.onJSON("GET", "/v1/apps/1", 200, QJsonObject{{"data", QJsonObject{{"id", "1"}, {"attributes", QJsonObject{{"primaryLocale", "de-DE"}}}}}});
+        server.onJSON(
+            "GET", "/v1/apps/1", 200,
+            QJsonObject{
+                {"data", QJsonObject{{"id", "1"}, {"attributes", QJsonObject{{"primaryLocale", "de-DE"}}}}}});
         server.onJSON("GET", "/v1/apps/1/appStoreVersions", 200,
                       FakeASCServer::page({versionResource("v2", "2.0", "2024-02-01T00:00:00Z"),
                                            versionResource("v1", "1.0", "2024-01-01T00:00:00Z")}));
-        server.onJSON("GET", "/v1/apps/1/appInfos", 200,
-                      FakeASCServer::page({QJsonObject{{"id", "live"}, {"attributes", QJsonObject{{"state", "READY_FOR_DISTRIBUTION"}}}}}));
-        server.onJSON("GET", "/v1/appInfos/live/appInfoLocalizations", 200,
-                      FakeASCServer::page({QJsonObject{{"id", "x"}, {"attributes", QJsonObject{{"locale", "de-DE"}, {"name", "Kuchen"}}}}}));
+        server.onJSON(
+            "GET", "/v1/apps/1/appInfos", 200,
+            FakeASCServer::page({QJsonObject{
+                {"id", "live"}, {"attributes", QJsonObject{{"state", "READY_FOR_DISTRIBUTION"}}}}}));
+        server.onJSON(
+            "GET", "/v1/appInfos/live/appInfoLocalizations", 200,
+            FakeASCServer::page({QJsonObject{
+                {"id", "x"}, {"attributes", QJsonObject{{"locale", "de-DE"}, {"name", "Kuchen"}}}}}));
         server.onJSON("GET", "/v1/appStoreVersions/v2/appStoreVersionLocalizations", 200,
                       FakeASCServer::page({textResource("de-DE", "fresh v2")}));
         server.onJSON("GET", "/v1/appStoreVersions/v1/appStoreVersionLocalizations", 200,
-                      FakeASCServer::page({textResource("de-DE", "fresh v1")}, server.nextLink("/v1/appStoreVersions/v1/appStoreVersionLocalizations?cursor=2")));
+                      FakeASCServer::page(
+                          {textResource("de-DE", "fresh v1")},
+                          server.nextLink("/v1/appStoreVersions/v1/appStoreVersionLocalizations?cursor=2")));
     }
 
     ListingService::ClientFactory clients() {
@@ -119,7 +129,8 @@ TEST_F(ListingReads, WholeListingMergeKeepsTheNewerReadingOfEachPart) {
     EXPECT_EQ(read.primaryLocale, "en-US");
     EXPECT_EQ(read.appInfo, QList<ListingLocalization>({named("en-US", "Stored")}));
     EXPECT_EQ(read.fetchedAt, at.addSecs(60));
-    EXPECT_EQ(read.versionListFetchedAt, at.addSecs(60)) << "set even though the stored one had only fetchedAt";
+    EXPECT_EQ(read.versionListFetchedAt, at.addSecs(60))
+        << "set even though the stored one had only fetchedAt";
     EXPECT_EQ(read.versions, (QList<ListingVersion>{listed("v1"), listed("v3")}));
     EXPECT_EQ(read.texts.keys(), QStringList({"v1", "v3"})) << "fresh v2 texts belong to no kept version";
     EXPECT_EQ(store.snapshot("1"), read);
@@ -170,14 +181,16 @@ TEST_F(ListingReads, ReadVersionMergesOneVersionsTexts) {
 
 TEST_F(ListingReads, ReadVersionOfAVersionNoLongerListed) {
     storedAt(at);
-    server.onJSON("GET", "/v1/appStoreVersions/v9/appStoreVersionLocalizations", 200, FakeASCServer::page({}));
+    server.onJSON("GET", "/v1/appStoreVersions/v9/appStoreVersionLocalizations", 200,
+                  FakeASCServer::page({}));
     EXPECT_EQ(kindOf([&] { readVersion("v9", at); }), ListingService::ListingError::Kind::versionGone);
     EXPECT_EQ(requestsTo("/v1/appStoreVersions/v9/appStoreVersionLocalizations"), 1u);
 
     // An id App Store Connect never issues is refused before it enters a request path.
     const size_t sent = server.requests().size();
     for (const char* id : {"../apps/1", "v1?x=1", "", "v 1"})
-        EXPECT_EQ(kindOf([&] { readVersion(id, at); }), ListingService::ListingError::Kind::versionGone) << id;
+        EXPECT_EQ(kindOf([&] { readVersion(id, at); }), ListingService::ListingError::Kind::versionGone)
+            << id;
     EXPECT_EQ(server.requests().size(), sent);
 
     // A snapshot removed while the request ran.

@@ -18,7 +18,8 @@ namespace {
 
 QJsonObject report(const QStringList& headers, const QList<QPair<QString, QStringList>>& rows) {
     QJsonArray headerArray, rowArray;
-    for (const QString& name : headers) headerArray.append(QJsonObject{{"name", name}, {"type", "TYPE_INTEGER"}});
+    for (const QString& name : headers)
+        headerArray.append(QJsonObject{{"name", name}, {"type", "TYPE_INTEGER"}});
     for (const auto& [date, values] : rows) {
         QJsonArray metricValues;
         for (const QString& value : values) metricValues.append(QJsonObject{{"value", value}});
@@ -57,8 +58,9 @@ protected:
         integration.settings = {{"clientID", "client-1.apps"}};
         keychain.set("refresh&token=1", GoogleAnalyticsProvider::refreshTokenAccount(integration.id));
         tokenAnswer = {200, R"({"access_token": "access-1", "expires_in": 3599, "token_type": "Bearer"})"};
-        reportAnswers = {json(report({"activeUsers", "newUsers"}, {{"20240502", {"5", "2"}}, {"20240501", {"3", "1"}}})),
-                         json(report({"active7DayUsers"}, {{"20240502", {"40"}}}))};
+        reportAnswers = {
+            json(report({"activeUsers", "newUsers"}, {{"20240502", {"5", "2"}}, {"20240501", {"3", "1"}}})),
+            json(report({"active7DayUsers"}, {{"20240502", {"40"}}}))};
     }
 
     static Answer json(const QJsonObject& object) {
@@ -94,9 +96,33 @@ protected:
         return IntegrationError::Kind::unknownProvider;
     }
 
+    // One fetch per case, with the case's answer scripted by `script`: the error kind and text.
+    struct FailureCase {
+        const char* name;
+        Answer answer;
+        IntegrationError::Kind kind;
+        const char* text;
+    };
+    void expectFailures(const std::vector<FailureCase>& cases,
+                        const std::function<void(const Answer&)>& script) {
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            {
+                std::lock_guard lock(mutex);
+                script(c.answer);
+            }
+            QString text;
+            EXPECT_EQ(failure([&] { provider().fetchDailyRows("1", "2024-05-01", "2024-05-02"); }, &text),
+                      c.kind);
+            EXPECT_EQ(text, QString::fromUtf8(c.text));
+        }
+    }
+
     orvtest::LocalHTTPServer http;
-    orvtest::ScopedEnv oauthBase{GoogleAnalyticsProvider::oauthOverrideVariable, http.url().toString().toUtf8()};
-    orvtest::ScopedEnv dataBase{GoogleAnalyticsProvider::dataAPIOverrideVariable, http.url().toString().toUtf8()};
+    orvtest::ScopedEnv oauthBase{GoogleAnalyticsProvider::oauthOverrideVariable,
+                                 http.url().toString().toUtf8()};
+    orvtest::ScopedEnv dataBase{GoogleAnalyticsProvider::dataAPIOverrideVariable,
+                                http.url().toString().toUtf8()};
     std::mutex mutex;
     Answer tokenAnswer;
     std::vector<Answer> reportAnswers;
@@ -128,7 +154,8 @@ TEST_F(GoogleAnalyticsFetch, TwoReportRequestsMergedByDayWithOneTokenRequest) {
         EXPECT_EQ(reports[i].target, "/v1beta/properties/123456:runReport");
         EXPECT_EQ(reports[i].headers.find("Authorization")->second, "Bearer access-1");
         const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(reports[i].body)).object();
-        EXPECT_EQ(body["dateRanges"], (QJsonArray{QJsonObject{{"startDate", "2014-05-05"}, {"endDate", "2024-05-02"}}}));
+        EXPECT_EQ(body["dateRanges"],
+                  (QJsonArray{QJsonObject{{"startDate", "2014-05-05"}, {"endDate", "2024-05-02"}}}));
         EXPECT_EQ(body["dimensions"], (QJsonArray{QJsonObject{{"name", "date"}}}));
         EXPECT_EQ(body["limit"].toInt(), 100000);
         QStringList asked;
@@ -156,7 +183,8 @@ TEST_F(GoogleAnalyticsFetch, MissingCredentialsFailBeforeAnyRequest) {
     integration.settings.clear();
     EXPECT_EQ(failure([&] { provider().fetchDailyRows("1", "2024-05-01", "2024-05-02"); }, &text),
               IntegrationError::Kind::missingCredential);
-    EXPECT_EQ(text, QString::fromUtf8("This integration is missing its “OAuth client ID”. Re-connect it in Settings."));
+    EXPECT_EQ(text, QString::fromUtf8(
+                        "This integration is missing its “OAuth client ID”. Re-connect it in Settings."));
 
     keychain.deleteItem(GoogleAnalyticsProvider::refreshTokenAccount(integration.id));
     EXPECT_EQ(failure([&] { provider().fetchDailyRows("1", "2024-05-01", "2024-05-02"); }, &text),
@@ -166,31 +194,31 @@ TEST_F(GoogleAnalyticsFetch, MissingCredentialsFailBeforeAnyRequest) {
 }
 
 TEST_F(GoogleAnalyticsFetch, TokenEndpointRefusalsAndUnusableAnswers) {
-    struct Case {
-        const char* name;
-        Answer answer;
-        IntegrationError::Kind kind;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"refused with a description", {400, R"({"error": "invalid_grant", "error_description": "Token has been expired or revoked."})"},
-         IntegrationError::Kind::notAuthorized, "The integration isn’t authorized: Token has been expired or revoked."},
-        {"refused with a code only", {401, R"({"error": "invalid_client"})"}, IntegrationError::Kind::notAuthorized,
-         "The integration isn’t authorized: invalid_client"},
-        {"refused without a body", {503, "", "text/plain"}, IntegrationError::Kind::notAuthorized,
-         "The integration isn’t authorized: HTTP 503"},
-        {"not JSON", {200, "<html>", "text/html"}, IntegrationError::Kind::malformedResponse,
-         "Unexpected response from the integration: token endpoint returned non-JSON"},
-        {"no access token", {200, R"({"expires_in": 3600})"}, IntegrationError::Kind::malformedResponse,
-         "Unexpected response from the integration: token response without access_token"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tokenAnswer = c.answer;
-        QString text;
-        EXPECT_EQ(failure([&] { provider().fetchDailyRows("1", "2024-05-01", "2024-05-02"); }, &text), c.kind);
-        EXPECT_EQ(text, QString::fromUtf8(c.text));
-    }
+    expectFailures(
+        {
+            {"refused with a description",
+             {400,
+              R"({"error": "invalid_grant", "error_description": "Token has been expired or revoked."})"},
+             IntegrationError::Kind::notAuthorized,
+             "The integration isn’t authorized: Token has been expired or revoked."},
+            {"refused with a code only",
+             {401, R"({"error": "invalid_client"})"},
+             IntegrationError::Kind::notAuthorized,
+             "The integration isn’t authorized: invalid_client"},
+            {"refused without a body",
+             {503, "", "text/plain"},
+             IntegrationError::Kind::notAuthorized,
+             "The integration isn’t authorized: HTTP 503"},
+            {"not JSON",
+             {200, "<html>", "text/html"},
+             IntegrationError::Kind::malformedResponse,
+             "Unexpected response from the integration: token endpoint returned non-JSON"},
+            {"no access token",
+             {200, R"({"expires_in": 3600})"},
+             IntegrationError::Kind::malformedResponse,
+             "Unexpected response from the integration: token response without access_token"},
+        },
+        [&](const Answer& answer) { tokenAnswer = answer; });
     EXPECT_TRUE(requests("/v1beta/").empty());
 
     // Without "expires_in" a token lives an hour.
@@ -206,29 +234,24 @@ TEST_F(GoogleAnalyticsFetch, RefusedReportRequestsAreMappedOthersPassUnchanged) 
         if (reason) error["details"] = QJsonArray{QJsonObject{{"reason", reason}}};
         return Answer{code, QJsonDocument(QJsonObject{{"error", error}}).toJson().toStdString()};
     };
-    struct Case {
-        const char* name;
-        Answer answer;
-        IntegrationError::Kind kind;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"permission", googleError(403, "PERMISSION_DENIED", "User does not have sufficient permissions.", nullptr),
-         IntegrationError::Kind::notAuthorized, "The integration isn’t authorized: User does not have sufficient permissions."},
-        {"API off", googleError(403, "PERMISSION_DENIED", "Analytics Data API has not been used.", "SERVICE_DISABLED"),
-         IntegrationError::Kind::notAuthorized, "The integration isn’t authorized: Analytics Data API has not been used."},
-        {"rate", googleError(429, "RESOURCE_EXHAUSTED", "Exhausted property tokens.", "RATE_LIMIT_EXCEEDED"),
-         IntegrationError::Kind::providerRefused, "Exhausted property tokens."},
-        {"token", googleError(401, "UNAUTHENTICATED", "Invalid Credentials", nullptr),
-         IntegrationError::Kind::notAuthorized, "The integration isn’t authorized: Invalid Credentials"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        reportAnswers = {c.answer};
-        QString text;
-        EXPECT_EQ(failure([&] { provider().fetchDailyRows("1", "2024-05-01", "2024-05-02"); }, &text), c.kind);
-        EXPECT_EQ(text, QString::fromUtf8(c.text));
-    }
+    expectFailures(
+        {
+            {"permission",
+             googleError(403, "PERMISSION_DENIED", "User does not have sufficient permissions.", nullptr),
+             IntegrationError::Kind::notAuthorized,
+             "The integration isn’t authorized: User does not have sufficient permissions."},
+            {"API off",
+             googleError(403, "PERMISSION_DENIED", "Analytics Data API has not been used.",
+                         "SERVICE_DISABLED"),
+             IntegrationError::Kind::notAuthorized,
+             "The integration isn’t authorized: Analytics Data API has not been used."},
+            {"rate",
+             googleError(429, "RESOURCE_EXHAUSTED", "Exhausted property tokens.", "RATE_LIMIT_EXCEEDED"),
+             IntegrationError::Kind::providerRefused, "Exhausted property tokens."},
+            {"token", googleError(401, "UNAUTHENTICATED", "Invalid Credentials", nullptr),
+             IntegrationError::Kind::notAuthorized, "The integration isn’t authorized: Invalid Credentials"},
+        },
+        [&](const Answer& answer) { reportAnswers = {answer}; });
 
     // The first group's rows are dropped when the second request fails; a plain 500 is the HTTP error.
     reportAnswers = {json(report({"activeUsers"}, {{"20240501", {"1"}}})), {500, ""}, {500, ""}};
@@ -259,8 +282,10 @@ TEST(GoogleAnalyticsReport, ParsesRowsDatesAndValues) {
     const QStringList asked = {"activeUsers", "newUsers"};
     // Headers in another order than asked name the values.
     auto parsed = GoogleAnalyticsProvider::parseReport(
-        report({"newUsers", "activeUsers"}, {{"20240301", {"2", "12.5"}}, {"2024-03-02", {"1", "1"}},
-                                             {"2024030", {"1", "1"}}, {"2024O303", {"1", "1"}},
+        report({"newUsers", "activeUsers"}, {{"20240301", {"2", "12.5"}},
+                                             {"2024-03-02", {"1", "1"}},
+                                             {"2024030", {"1", "1"}},
+                                             {"2024O303", {"1", "1"}},
                                              {"20240304", {"n/a", "7"}}}),
         asked);
     ASSERT_EQ(parsed.size(), 2);

@@ -6,10 +6,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "platform/JsonCoding.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "Services/Storage/VersionEventsStore.h"
+#include "platform/JsonCoding.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -30,8 +30,9 @@ AppEvent event(const char* date, const char* label, EventType type = EventType::
 class VersionEventsStoreFiles : public ::testing::Test {
 protected:
     VersionEventsStoreFiles() {
-        center.addObserver(NotificationName::dataStoreEventsDidChange, &context,
-                           [this](const NotificationCenter::Notification& n) { posted << n.appID().value_or("-"); });
+        center.addObserver(
+            NotificationName::dataStoreEventsDidChange, &context,
+            [this](const NotificationCenter::Notification& n) { posted << n.appID().value_or("-"); });
     }
     QString filePath(const QString& appID) const {
         return root.path() + "/version-events/" + appID + ".json";
@@ -120,9 +121,9 @@ TEST_F(VersionEventsStoreFiles, AnOlderEventArrayIsReadAsItsVersionsAndRewritten
 TEST_F(VersionEventsStoreFiles, RecordMergesTheCatalogueAnswer) {
     makeWriter();
     const QDateTime first = at("2024-05-01T08:00:00Z");
-    EXPECT_EQ(store.record({release("1.2", "2024-03-01"), release("1.0", "2024-01-01"),
-                            release("1.1", "2024-02-01")},
-                           "1", first),
+    EXPECT_EQ(store.record(
+                  {release("1.2", "2024-03-01"), release("1.0", "2024-01-01"), release("1.1", "2024-02-01")},
+                  "1", first),
               3);
     QJsonObject file = stored("1");
     QStringList dates;
@@ -135,15 +136,16 @@ TEST_F(VersionEventsStoreFiles, RecordMergesTheCatalogueAnswer) {
 
     // The same answer again: nothing new, still saved with the new check time and announced.
     const QDateTime second = at("2024-05-02T08:00:00Z");
-    EXPECT_EQ(store.record({release("1.2", "2024-03-01"), release("1.0", "2024-01-01"),
-                            release("1.1", "2024-02-01")},
-                           "1", second),
+    EXPECT_EQ(store.record(
+                  {release("1.2", "2024-03-01"), release("1.0", "2024-01-01"), release("1.1", "2024-02-01")},
+                  "1", second),
               0);
     EXPECT_EQ(stored("1")["checkedAt"], "2024-05-02T08:00:00Z");
     EXPECT_EQ(posted.size(), 2);
 
     // A re-dated release moves and is not new; the same version on another platform is new.
-    EXPECT_EQ(store.record({release("1.0", "2024-04-01"), release("1.0", "2024-01-05", "MAC_OS")}, "1", second), 1);
+    EXPECT_EQ(
+        store.record({release("1.0", "2024-04-01"), release("1.0", "2024-01-05", "MAC_OS")}, "1", second), 1);
     store.invalidateAll();  // read back from the file
     QStringList order;
     for (const AppEvent& e : store.events("1")) order << e.date + " " + e.label + " " + *e.platform;
