@@ -233,8 +233,9 @@ public:
     // 2001-01-01, written atomically): caches the file under "<appID>|<providerID>" and posts
     // dataStoreMetricsDidChange with the app. Refused (logged) outside the agent; a failure is
     // logged as "DataStore: failed to save integration metrics for <app reference>: <error>" and
-    // changes nothing else. Never throws.
-    void setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID);
+    // changes nothing else. Never throws. Whether the file was written: an integration's error
+    // entry may be cleared only then, or a failed write would pass for a successful sync.
+    bool setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID);
 
     // Drops every cache of per-app files (the ratings store's storefront counts excepted), the
     // insights and version events stores' included, then posts

@@ -148,16 +148,17 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
     postMetricsDidChange(appID);
 }
 
-void DataStore::setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID) {
+bool DataStore::setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID) {
     const QString reference = AppLog::reference(QStringLiteral("app"), appID);
     if (m_program != Program::agent) {
         ORV_LOG(QStringLiteral("DataStore: refusing to write integration metrics for ") + reference +
                 QStringLiteral(" from a non-writer process"));
-        return;
+        return false;
     }
     const auto fail = [&](const QString& error) {
         ORV_LOG(QStringLiteral("DataStore: failed to save integration metrics for ") + reference +
                 QStringLiteral(": ") + error);
+        return false;
     };
     std::optional<DataPath> path;
     QByteArray bytes;
@@ -171,10 +172,12 @@ void DataStore::setIntegrationMetrics(const IntegrationMetricsFile& file, const 
     try {
         path->write(bytes);
     } catch (const Error& e) {
-        return fail(e.description() + QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
+        // Not the error's detail: it names the file, and with it the app.
+        return fail(e.description());
     }
     m_integrationMetricsCache.insert(integrationKey(appID, file.providerID), file);
     postMetricsDidChange(appID);
+    return true;
 }
 
 void DataStore::postMetricsDidChange(const QString& appID) const {

@@ -3,6 +3,8 @@
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
 
+#include <QDir>
+
 namespace orv {
 
 std::optional<ListingSnapshot> ListingStore::snapshot(const QString& appID) const {
@@ -13,6 +15,23 @@ std::optional<ListingSnapshot> ListingStore::snapshot(const QString& appID) cons
     } catch (const DataPathError&) {
         return std::nullopt;
     }
+}
+
+void ListingStore::save(const ListingSnapshot& snapshot, const QString& appID) const {
+    const DataPath file = m_paths.appFile(QStringLiteral("listing"), appID, QStringLiteral(".json"));
+    file.write(json::writeDocument(snapshot.toJson(), /*pretty=*/false));
+}
+
+QStringList ListingStore::storedAppIDs() const {
+    QStringList ids;
+    for (const QString& name : QDir(m_paths.entry(QStringLiteral("listing")).path()).entryList(QDir::Files, QDir::Unsorted))
+        if (name.endsWith(QLatin1String(".json")) && name.size() > 5) ids << name.chopped(5);
+    return ids;
+}
+
+void ListingStore::remove(const QString& appID) const {
+    if (!DataPaths::isAppID(appID)) return;
+    m_paths.appFile(QStringLiteral("listing"), appID, QStringLiteral(".json")).removeRecursively();
 }
 
 }  // namespace orv

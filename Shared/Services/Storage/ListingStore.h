@@ -3,8 +3,12 @@
 // times as ISO-8601 text). Nothing is cached: each call reads the file again, so a snapshot the agent
 // has just written is seen at once. A missing or unreadable file reads as none, silently.
 //
-// A plain value over the data folder; main thread only.
+// The agent also writes through it (save: sorted keys, compact, ISO-8601 dates, atomically) and the
+// orphaned-state sweep lists and removes files.
+//
+// A plain value over the data folder; holds no state, so copies on worker threads are safe.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "Services/Storage/DataPaths.h"
@@ -17,6 +21,15 @@ public:
     explicit ListingStore(DataPaths paths) : m_paths(std::move(paths)) {}
 
     std::optional<ListingSnapshot> snapshot(const QString& appID) const;
+
+    // Makes the folder and writes the file; throws orv::Error (DataPathError for an identifier
+    // that names no file), the old file unchanged. Posts and logs nothing.
+    void save(const ListingSnapshot& snapshot, const QString& appID) const;
+    // The app ids of the ".json" files of the folder, in listing order; empty when it cannot be
+    // listed.
+    QStringList storedAppIDs() const;
+    // Deletes the app's file; every failure, a missing file included, is ignored.
+    void remove(const QString& appID) const;
 
 private:
     DataPaths m_paths;

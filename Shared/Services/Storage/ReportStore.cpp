@@ -107,19 +107,20 @@ std::optional<QString> ReportStore::read(const QString& insightID, const QString
 }
 
 bool ReportStore::write(const QString& markdown, const QString& insightID, const QString& appID) const {
-    const auto location = documentURL(insightID, appID);
-    if (!location) return false;
     if (!m_isWriter) {
         ORV_LOG(QStringLiteral("ReportStore: refusing to write a report from a non-writer process"));
         return false;
     }
+    // Named from the insight's kind and day: report insights carry an empty subject.
+    const auto location = documentURL(insightID, appID);
+    if (!location) return false;
     try {
         location->write(markdown.toUtf8());
         return true;
     } catch (const Error& e) {
+        // Not the error's detail: it names the document's path, and with it the app.
         ORV_LOG(QStringLiteral("ReportStore: failed to write a report for ") +
-                AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + e.description() +
-                QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
+                AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + e.description());
         return false;
     }
 }

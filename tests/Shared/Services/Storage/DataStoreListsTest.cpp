@@ -52,17 +52,13 @@ TEST_F(DataStoreLists, ChangesSavePostAndNoOpsDoNeither) {
 
 TEST_F(DataStoreLists, ImportedEventsAreNeverStoredAndMergedBackByDay) {
     DataStore& store = app();
-    // The origin is the store's to set, whatever the file says.
-    write("version-events/1.json",
-          json::encodeDocument(
-              QList<AppEvent>{event("2024-02-01", "2.0", EventType::version),
-                              event("2024-01-10", "1.1", EventType::version, EventOrigin::versionHistory),
-                              event("2024-03-01", " V1.5", EventType::version),
-                              event("2024-02-20", "9.9", EventType::version)}));
+    write("version-events/1.json", R"({"versions": [
+        {"version": "1.1", "date": "2024-01-10", "platform": "IOS"}, {"version": "2.0", "date": "2024-02-01"},
+        {"version": "9.9", "date": "2024-02-20"}, {"version": "1.5", "date": "2024-03-01"}]})");
     const Account account = makeAccount("A");
     TrackedApp tracked = makeApp("1", account.id);
     tracked.events = {event("2024-01-15", "Campaign", EventType::campaign),
-                      event("2024-02-20", "v1.5", EventType::version),
+                      event("2024-02-20", " V1.5 released", EventType::version),
                       event("2024-01-01", "old import", EventType::version, EventOrigin::versionHistory)};
     store.addApp(tracked);
 
@@ -72,9 +68,9 @@ TEST_F(DataStoreLists, ImportedEventsAreNeverStoredAndMergedBackByDay) {
     const TrackedApp merged = *store.app("1");
     for (const AppEvent& e : merged.events) seen << e.date + " " + e.label;
     EXPECT_EQ(merged.events[0].origin, EventOrigin::versionHistory);
-    // The own "v1.5" hides the import with that label and the one on its day.
-    EXPECT_EQ(seen,
-              (QStringList{"2024-01-10 1.1", "2024-01-15 Campaign", "2024-02-01 2.0", "2024-02-20 v1.5"}));
+    // The own "V1.5 released" hides the import with that label and the one on its day.
+    EXPECT_EQ(seen, (QStringList{"2024-01-10 v1.1 Released", "2024-01-15 Campaign", "2024-02-01 v2.0 Released",
+                                 "2024-02-20  V1.5 released"}));
     EXPECT_EQ(store.apps(account.id)[0].events, store.app("1")->events);
 }
 

@@ -251,7 +251,7 @@ TEST_F(DataStoreIntegrationWriter, TheAgentWritesCachesAndNotifies) {
     EXPECT_FALSE(app().reports().isWriter());
     EXPECT_TRUE(QFileInfo(path("ai-usage")).isDir());
     const IntegrationMetricsFile file = sample();
-    agent->setIntegrationMetrics(file, "123");
+    EXPECT_TRUE(agent->setIntegrationMetrics(file, "123"));
     EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
     const QJsonObject written = json::parseDocument(read("metrics/123-google-analytics.json")).toObject();
     EXPECT_EQ(written.value("generatedAt").toDouble(), 100.0) << "seconds since 2001";
@@ -264,16 +264,25 @@ TEST_F(DataStoreIntegrationWriter, TheAgentWritesCachesAndNotifies) {
 
 TEST_F(DataStoreIntegrationWriter, OtherProgramsAndBadNamesWriteNothing) {
     for (auto program : {DataStore::Program::application, DataStore::Program::mcpServer}) {
-        makeStore(program)->setIntegrationMetrics(sample(), "123");
+        EXPECT_FALSE(makeStore(program)->setIntegrationMetrics(sample(), "123"));
         EXPECT_FALSE(exists("metrics/123-google-analytics.json"));
     }
     EXPECT_TRUE(takePosted().isEmpty());
 
     IntegrationMetricsFile bad = sample();
     bad.providerID = "a/../../x";
-    makeStore(DataStore::Program::agent)->setIntegrationMetrics(bad, "123");
-    makeStore(DataStore::Program::agent)->setIntegrationMetrics(sample(), "../1");
+    EXPECT_FALSE(makeStore(DataStore::Program::agent)->setIntegrationMetrics(bad, "123"));
+    EXPECT_FALSE(makeStore(DataStore::Program::agent)->setIntegrationMetrics(sample(), "../1"));
     EXPECT_TRUE(takePosted().isEmpty());
+
+    // A write that fails (a folder where the file belongs) answers false: the caller must keep the
+    // integration's error entry, and the previous cache stays.
+    auto agent = makeStore(DataStore::Program::agent);
+    QDir().mkpath(path("metrics/123-google-analytics.json") + "/x");
+    EXPECT_FALSE(agent->setIntegrationMetrics(sample(), "123"));
+    EXPECT_FALSE(agent->integrationMetrics("123", "google-analytics"));
+    EXPECT_TRUE(takePosted().isEmpty());
+    EXPECT_FALSE(log().contains("123-google")) << "the app appears only as its reference";
     EXPECT_TRUE(log().contains("DataStore: failed to save integration metrics for "));
 }
 

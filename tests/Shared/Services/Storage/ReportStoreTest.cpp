@@ -8,6 +8,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "Services/Storage/ReportStore.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -266,6 +267,26 @@ TEST_F(ReportStoreWriter, StatusFilesByCadenceReplaceTheOlderOneOfTheSameCadence
     store.saveStatus(status("Annual", "2025-01-13T08:00:00Z", {}, "1"));
     EXPECT_FALSE(exists("1"));
     EXPECT_EQ(posts, 4);
+}
+
+TEST_F(ReportStoreWriter, FailedWritesKeepWhatWasThere) {
+    orvtest::LogCapture log;
+    write("123", "a file where the app's folder belongs");
+    EXPECT_FALSE(store.write("# Week", "weeklyReport||2025-01-12", "123"));
+    EXPECT_TRUE(log.text().contains("ReportStore: failed to write a report for app-")) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains("/123/")) << log.text().toStdString();
+
+    // A status whose file cannot be replaced: the older status of its cadence stays, nothing posted.
+    write("456/.status.json", status("Weekly", "2025-01-01T00:00:00Z", {}, "456"));
+    QDir().mkpath(root.path() + "/reports/456/.status-weekly.json/x");
+    store.saveStatus(status("Weekly", "2025-01-13T08:00:00Z", {}, "456"));
+    EXPECT_TRUE(exists("456/.status.json"));
+    EXPECT_EQ(posts, 0);
+
+    // Outside the writer the refusal is logged even for an identifier that names no document.
+    store.setWriter(false, &center);
+    EXPECT_FALSE(store.write("x", "weeklyReport|2025-01-12", "123"));
+    EXPECT_TRUE(log.text().contains("refusing to write a report from a non-writer process"));
 }
 
 TEST(ReportStoreCadence, FileNames) {

@@ -1,0 +1,266 @@
+#include "Services/Integrations/GoogleAnalyticsProvider.h"
+
+#include <QJsonArray>
+#include <QMutexLocker>
+#include <cmath>
+#include <memory>
+
+#include "Services/ASC/BaseServerInterface.h"
+#include "platform/KeychainStoreError.h"
+#include "platform/ServiceBaseURL.h"
+#include "utils/HTTPError.h"
+
+namespace orv {
+
+namespace {
+
+using Server = qsw::QSWServerInterface;
+
+// Tokens are renewed this long before they run out, so a request never carries a dying one.
+constexpr qint64 tokenMargin = 60;
+constexpr double tokenRequestTimeout = 60;
+
+QUrl trimmedBase(const QUrl& standard, const char* variable, const QString& prefix) {
+    QUrl root = ServiceBaseURL::resolve(standard, variable, prefix);
+    QString path = root.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    root.setPath(path);
+    return root;
+}
+
+// The answer's JSON object when the client parsed one (not an array, not raw bytes).
+std::optional<QJsonObject> jsonObjectOf(const std::optional<QVariantMap>& map) {
+    if (!map || map->contains(Server::insertedDataKey) || map->contains(Server::insertedArrayKey))
+        return std::nullopt;
+    return QJsonObject::fromVariantMap(*map);
+}
+
+QString textOf(const QJsonValue& value) {
+    return value.isString() ? value.toString() : QString();
+}
+
+// The day of a GA "date" dimension value: exactly eight digits, yyyyMMdd.
+std::optional<QString> dayOf(const QString& value) {
+    if (value.size() != 8) return std::nullopt;
+    for (const QChar c : value)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    return value.left(4) + QLatin1Char('-') + value.mid(4, 2) + QLatin1Char('-') + value.right(2);
+}
+
+}  // namespace
+
+const QList<QStringList>& GoogleAnalyticsProvider::metricGroups() {
+    static const QList<QStringList> groups = {
+        {QStringLiteral("activeUsers"), QStringLiteral("newUsers"), QStringLiteral("sessions"),
+         QStringLiteral("screenPageViews"), QStringLiteral("userEngagementDuration")},
+        {QStringLiteral("active1DayUsers"), QStringLiteral("active7DayUsers"),
+         QStringLiteral("active28DayUsers")},
+    };
+    return groups;
+}
+
+QUrl GoogleAnalyticsProvider::oauthBaseURL() {
+    return trimmedBase(QUrl(QStringLiteral("https://oauth2.googleapis.com")), oauthOverrideVariable,
+                       QStringLiteral("Google sign-in"));
+}
+
+QUrl GoogleAnalyticsProvider::dataAPIBaseURL() {
+    return trimmedBase(QUrl(QStringLiteral("https://analyticsdata.googleapis.com")), dataAPIOverrideVariable,
+                       QStringLiteral("Google Analytics"));
+}
+
+QString GoogleAnalyticsProvider::refreshTokenAccount(const QUuid& integrationID) {
+    return integrationID.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("/refreshToken");
+}
+
+GoogleAnalyticsProvider::GoogleAnalyticsProvider(Integration integration, KeychainStore keychain, Clock clock)
+    : m_integration(std::move(integration)),
+      m_keychain(std::move(keychain)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {}
+
+QDateTime GoogleAnalyticsProvider::now() const {
+    return m_clock();
+}
+
+GoogleAnalyticsProvider::TokenState GoogleAnalyticsProvider::tokenState() const {
+    QMutexLocker lock(&m_tokenMutex);
+    return m_tokenState;
+}
+
+void GoogleAnalyticsProvider::setTokenState(const TokenState& state) {
+    QMutexLocker lock(&m_tokenMutex);
+    m_tokenState = state;
+}
+
+GoogleAnalyticsProvider::Tokens GoogleAnalyticsProvider::readTokenAnswer(
+    int status, const std::optional<QJsonObject>& body, bool bodyIsJSON, const QDateTime& requestTime) {
+    if (status >= 300) {
+        QString detail = body ? textOf(body->value(QLatin1String("error_description"))) : QString();
+        if (detail.isEmpty() && body) detail = textOf(body->value(QLatin1String("error")));
+        if (detail.isEmpty()) detail = QStringLiteral("HTTP %1").arg(status);
+        throw IntegrationError::notAuthorized(detail);
+    }
+    if (!bodyIsJSON || !body)
+        throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
+    const QJsonValue access = body->value(QLatin1String("access_token"));
+    if (!access.isString() || access.toString().isEmpty())
+        throw IntegrationError::malformedResponse(QStringLiteral("token response without access_token"));
+    const QJsonValue lifetime = body->value(QLatin1String("expires_in"));
+    const qint64 seconds = lifetime.isDouble() ? qint64(lifetime.toDouble()) : 3600;
+    Tokens tokens;
+    tokens.accessToken = access.toString();
+    tokens.expiresAt = requestTime.addSecs(seconds);
+    if (const QJsonValue refresh = body->value(QLatin1String("refresh_token")); refresh.isString())
+        tokens.refreshToken = refresh.toString();
+    return tokens;
+}
+
+QString GoogleAnalyticsProvider::accessToken(const qsw::CancelToken& cancel) {
+    {
+        QMutexLocker lock(&m_tokenMutex);
+        if (m_tokenState.accessToken && now().secsTo(m_tokenState.expiry) > tokenMargin)
+            return *m_tokenState.accessToken;
+    }
+    QString refreshToken;
+    try {
+        refreshToken = m_keychain.string(refreshTokenAccount(m_integration.id));
+    } catch (const KeychainStoreError& e) {
+        if (e.kind() != KeychainStoreError::Kind::notFound) throw;
+    }
+    if (refreshToken.isEmpty()) throw IntegrationError::missingCredential(QStringLiteral("Google sign-in"));
+    const QString clientID = m_integration.settings.value(QStringLiteral("clientID"));
+    if (clientID.isEmpty()) throw IntegrationError::missingCredential(QStringLiteral("OAuth client ID"));
+
+    BaseServerInterface oauth;
+    oauth.setBaseURL(oauthBaseURL());
+    oauth.setRequestTimeoutInterval(tokenRequestTimeout);
+    const QVariantMap form{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                           {QStringLiteral("refresh_token"), refreshToken},
+                           {QStringLiteral("client_id"), clientID}};
+    const Server::RequestOptionMap options{{Server::RequestOptions::formEncodeData, true},
+                                           {Server::RequestOptions::skipAuthHeader, true}};
+    const QDateTime requestTime = now();
+    Tokens tokens;
+    try {
+        const Server::Reply reply = oauth.sendRequest(QStringLiteral("/token"), form, {}, {}, options,
+                                                      Server::HTTPMethod::post, cancel);
+        const auto body = jsonObjectOf(reply.map);
+        tokens = readTokenAnswer(reply.response ? reply.response->statusCode() : 200, body, body.has_value(),
+                                 requestTime);
+    } catch (const qsw::HTTPError& e) {
+        const auto body = jsonObjectOf(e.response());
+        tokens = readTokenAnswer(e.statusCode(), body, body.has_value(), requestTime);
+    }
+    QMutexLocker lock(&m_tokenMutex);
+    m_tokenState.accessToken = tokens.accessToken;
+    m_tokenState.expiry = tokens.expiresAt;
+    return tokens.accessToken;
+}
+
+std::optional<IntegrationError> GoogleAnalyticsProvider::mapped(const qsw::HTTPError& error) {
+    const auto body = jsonObjectOf(error.response());
+    const QJsonObject details = body ? body->value(QLatin1String("error")).toObject() : QJsonObject();
+    const QString status = textOf(details.value(QLatin1String("status")));
+    QString message = textOf(details.value(QLatin1String("message")));
+    QStringList reasons;
+    for (const QJsonValue& detail : details.value(QLatin1String("details")).toArray())
+        if (const QString reason = textOf(detail.toObject().value(QLatin1String("reason")));
+            !reason.isEmpty())
+            reasons << reason;
+    if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(error.statusCode());
+
+    const int code = error.statusCode();
+    if (reasons.contains(QLatin1String("RATE_LIMIT_EXCEEDED")) ||
+        status == QLatin1String("RESOURCE_EXHAUSTED") || code == 429)
+        return IntegrationError::providerRefused(message);
+    if (code == 401 || code == 403 || status == QLatin1String("UNAUTHENTICATED") ||
+        status == QLatin1String("PERMISSION_DENIED") || reasons.contains(QLatin1String("SERVICE_DISABLED")))
+        return IntegrationError::notAuthorized(message);
+    return std::nullopt;
+}
+
+QList<QPair<QString, QMap<QString, double>>> GoogleAnalyticsProvider::parseReport(const QJsonObject& answer,
+                                                                                  const QStringList& asked) {
+    QList<QPair<QString, QMap<QString, double>>> parsed;
+    const QJsonValue rows = answer.value(QLatin1String("rows"));
+    if (!rows.isArray()) return parsed;
+
+    QStringList names = asked;
+    if (const QJsonValue headers = answer.value(QLatin1String("metricHeaders")); headers.isArray()) {
+        const QJsonArray array = headers.toArray();
+        if (std::all_of(array.begin(), array.end(), [](const QJsonValue& v) { return v.isObject(); })) {
+            names.clear();
+            for (const QJsonValue& header : array)
+                if (const QJsonValue name = header.toObject().value(QLatin1String("name")); name.isString())
+                    names << name.toString();
+        }
+    }
+
+    for (const QJsonValue& rowValue : rows.toArray()) {
+        if (!rowValue.isObject()) continue;
+        const QJsonObject row = rowValue.toObject();
+        const QJsonArray dimensions = row.value(QLatin1String("dimensionValues")).toArray();
+        if (dimensions.isEmpty() || !dimensions.first().isObject()) continue;
+        const QJsonValue dateValue = dimensions.first().toObject().value(QLatin1String("value"));
+        const auto day = dateValue.isString() ? dayOf(dateValue.toString()) : std::nullopt;
+        if (!day) continue;
+        const QJsonArray metrics = row.value(QLatin1String("metricValues")).toArray();
+        QMap<QString, double> values;
+        for (qsizetype i = 0; i < names.size() && i < metrics.size(); ++i) {
+            const QJsonValue text = metrics.at(i).toObject().value(QLatin1String("value"));
+            if (!text.isString()) continue;
+            bool ok = false;
+            const double number = text.toString().trimmed().toDouble(&ok);
+            if (ok && std::isfinite(number)) values.insert(names.at(i), number);
+        }
+        parsed.append({*day, values});
+    }
+    return parsed;
+}
+
+QList<IntegrationDailyRow> GoogleAnalyticsProvider::fetchDailyRows(const QString& resourceID,
+                                                                   const QString& from,
+                                                                   const QString& through,
+                                                                   const qsw::CancelToken& cancel) {
+    const QString token = accessToken(cancel);
+    BaseServerInterface dataAPI;
+    dataAPI.setBaseURL(dataAPIBaseURL());
+    dataAPI.setAccessToken(token);
+    const QString endpoint = QStringLiteral("/v1beta/properties/") + Server::pathSegment(resourceID) +
+                             QStringLiteral(":runReport");
+
+    QMap<QString, QMap<QString, double>> byDay;
+    for (const QStringList& group : metricGroups()) {
+        QJsonArray metrics;
+        for (const QString& name : group) metrics.append(QJsonObject{{QStringLiteral("name"), name}});
+        const QJsonObject body{
+            {QStringLiteral("dateRanges"), QJsonArray{QJsonObject{{QStringLiteral("startDate"), from},
+                                                                  {QStringLiteral("endDate"), through}}}},
+            {QStringLiteral("dimensions"),
+             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("date")}}}},
+            {QStringLiteral("metrics"), metrics},
+            {QStringLiteral("limit"), 100000},
+        };
+        Server::Reply reply;
+        try {
+            reply =
+                dataAPI.sendRequest(endpoint, body, {}, {}, std::nullopt, Server::HTTPMethod::post, cancel);
+        } catch (const qsw::HTTPError& e) {
+            if (auto error = mapped(e)) throw *error;
+            throw;
+        }
+        const auto answer = jsonObjectOf(reply.map);
+        if (!answer) throw IntegrationError::malformedResponse(QStringLiteral("runReport returned no body"));
+        for (const auto& [day, values] : parseReport(*answer, group)) {
+            QMap<QString, double>& merged = byDay[day];
+            for (auto it = values.cbegin(); it != values.cend(); ++it) merged.insert(it.key(), it.value());
+        }
+    }
+
+    QList<IntegrationDailyRow> result;
+    for (auto it = byDay.cbegin(); it != byDay.cend(); ++it)
+        result.append(IntegrationDailyRow{it.key(), it.value()});
+    return result;
+}
+
+}  // namespace orv
