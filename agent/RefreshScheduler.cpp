@@ -9,6 +9,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "agent/ASCAppDiscoveryService.h"
+#include "agent/AgentBackends.h"
 #include "agent/OfflineError.h"
 #include "agent/RefreshFollowUps.h"
 #include "agent/SyncRunner.h"
@@ -43,18 +44,6 @@ struct RefreshSequence {
     int succeeded = 0;
     std::function<void(int succeeded)> done;
 };
-
-QString describeError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const qsw::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
 
 std::optional<QString> ascErrorCode(const std::exception_ptr& error) {
     try {
@@ -221,7 +210,7 @@ void RefreshScheduler::refreshAll(Done done) {
     auto sweepCounting = [this, done] {
         const QList<TrackedApp> apps = refreshableApps();
         const int attempted = int(apps.size());
-        refreshSequence(apps, [this, attempted, done](int succeeded) {
+        refreshSequence(apps, false, [this, attempted, done](int succeeded) {
             noteSweepOutcome(attempted, succeeded);
             if (done) done();
         });
@@ -245,21 +234,22 @@ void RefreshScheduler::noteSweepOutcome(int attempted, int succeeded) {
     }
 }
 
-void RefreshScheduler::refreshSequence(QList<TrackedApp> apps, std::function<void(int succeeded)> done) {
+void RefreshScheduler::refreshSequence(QList<TrackedApp> apps, bool userInitiated,
+                                       std::function<void(int succeeded)> done) {
     auto sequence = std::make_shared<RefreshSequence>();
     sequence->apps = std::move(apps);
     sequence->done = std::move(done);
     // Each step starts the next from the previous refresh's completion, never recursively inline.
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
-    *step = [this, sequence, weakStep] {
+    *step = [this, sequence, weakStep, userInitiated] {
         if (sequence->next >= sequence->apps.size()) {
             if (sequence->done) sequence->done(sequence->succeeded);
             return;
         }
         const TrackedApp app = sequence->apps.at(sequence->next++);
         auto keep = weakStep.lock();
-        refresh(app, false, false, this, [sequence, keep](std::exception_ptr error) {
+        refresh(app, userInitiated, false, this, [sequence, keep](std::exception_ptr error) {
             if (!error) ++sequence->succeeded;
             if (keep) (*keep)();
         });
@@ -279,7 +269,7 @@ void RefreshScheduler::startupPass() {
         if (!file || !file->generatedAt.isValid() || file->generatedAt < cutoff) stale.append(app);
     }
     const int attempted = int(stale.size());
-    refreshSequence(stale, [this, attempted](int succeeded) {
+    refreshSequence(stale, false, [this, attempted](int succeeded) {
         noteSweepOutcome(attempted, succeeded);
         scheduleTimer();
     });
@@ -410,7 +400,7 @@ void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::e
         m_connectivityRetryAppIDs.remove(app.id);
     const double elapsed = double(run->startedAt.msecsTo(now())) / 1000.0;
     ORV_LOG(QStringLiteral("Refresh: %1 analytics failed after %2s: %3")
-                .arg(appReference(app.id), QString::asprintf("%.1f", elapsed), describeError(error)));
+                .arg(appReference(app.id), QString::asprintf("%.1f", elapsed), AgentBackends::describe(error)));
     run->error = error;
     runFollowUps(run);
 }
@@ -465,21 +455,7 @@ void RefreshScheduler::appsAdded(const QList<TrackedApp>& apps) {
         });
         postSyncStateDidChange(app.id);
     }
-    later([this, apps] {
-        auto sequence = std::make_shared<RefreshSequence>();
-        sequence->apps = apps;
-        auto step = std::make_shared<std::function<void()>>();
-        std::weak_ptr<std::function<void()>> weakStep = step;
-        *step = [this, sequence, weakStep] {
-            if (sequence->next >= sequence->apps.size()) return;
-            const TrackedApp app = sequence->apps.at(sequence->next++);
-            auto keep = weakStep.lock();
-            refresh(app, true, false, this, [keep](std::exception_ptr) {
-                if (keep) (*keep)();
-            });
-        };
-        (*step)();
-    });
+    later([this, apps] { refreshSequence(apps, true, {}); });
 }
 
 }  // namespace orv

@@ -164,7 +164,8 @@ private:
     void postSyncStateDidChange(const QString& appID);
     void later(Done work);
 
-    void refreshSequence(QList<TrackedApp> apps, std::function<void(int succeeded)> done);
+    // Refreshes the apps one after another (errors ignored); `done` gets the number that succeeded.
+    void refreshSequence(QList<TrackedApp> apps, bool userInitiated, std::function<void(int succeeded)> done);
     void startupPass();
 
     void runSync(const std::shared_ptr<RefreshRun>& run);

@@ -9,6 +9,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "agent/HistoryWait.h"
 #include "agent/Milestones.h"
+#include "agent/AgentBackends.h"
 #include "agent/OfflineError.h"
 #include "agent/RefreshFollowUps.h"
 #include "agent/RefreshScheduler.h"
@@ -27,18 +28,6 @@ QStringList sortedIDs(const QSet<QString>& ids) {
     QStringList list(ids.begin(), ids.end());
     list.sort();
     return list;
-}
-
-QString describeBackfillError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const qsw::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
 }
 
 // Whether an existing snapshot request can still deliver the window: its catalogue reports have
@@ -350,7 +339,7 @@ void RefreshScheduler::requestBackfillOutcome(const QString& appID, QObject* con
                 ORV_LOG(QStringLiteral("Backfill: manual request forbidden for %1").arg(ref));
                 return answer(BackfillOutcome(BackfillOutcome::Case::forbidden));
             }
-            ORV_LOG(QStringLiteral("Backfill: manual request failed for %1: %2").arg(ref, describeBackfillError(error)));
+            ORV_LOG(QStringLiteral("Backfill: manual request failed for %1: %2").arg(ref, AgentBackends::describe(error)));
             answer(BackfillOutcome::failed(ASCErrorText::message(error)));
         });
     });
