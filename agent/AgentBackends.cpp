@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "agent/RefreshScheduler.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -30,15 +31,45 @@ void AgentBackends::later(QObject* context, std::function<void()> call) {
     QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
-void AgentBackends::refresh(const TrackedApp&, QObject* context, Completion done) {
+void AgentBackends::startRefreshScheduler() {
+    if (m_refreshScheduler) m_refreshScheduler->start();
+}
+
+QStringList AgentBackends::syncingAppIDs() const {
+    return m_refreshScheduler ? m_refreshScheduler->syncingAppIDs() : QStringList();
+}
+
+QMap<QString, SyncEngineProgress> AgentBackends::syncProgress() const {
+    return m_refreshScheduler ? m_refreshScheduler->syncProgress() : QMap<QString, SyncEngineProgress>();
+}
+
+void AgentBackends::refresh(const TrackedApp& app, QObject* context, Completion done) {
+    if (m_refreshScheduler) return m_refreshScheduler->refresh(app, true, true, context, std::move(done));
     later(context, [done] { done(unavailable(QStringLiteral("Refreshing"))); });
+}
+
+void AgentBackends::refreshAll() {
+    if (m_refreshScheduler) m_refreshScheduler->refreshAll();
+}
+
+void AgentBackends::refreshAppsAdded(const QList<TrackedApp>& apps) {
+    if (m_refreshScheduler) m_refreshScheduler->appsAdded(apps);
+}
+
+void AgentBackends::sweepBackfillsIfDue() {
+    if (m_refreshScheduler) m_refreshScheduler->sweepBackfillsIfDue();
+}
+
+void AgentBackends::scheduleRefreshTimer() {
+    if (m_refreshScheduler) m_refreshScheduler->scheduleTimer();
 }
 
 void AgentBackends::readReviews(const TrackedApp&, double, QObject* context, Completion done) {
     later(context, [done] { done(unavailable(QStringLiteral("Reading reviews"))); });
 }
 
-void AgentBackends::requestBackfill(const TrackedApp&, QObject* context, std::function<void(BackfillOutcome)> done) {
+void AgentBackends::requestBackfill(const TrackedApp& app, QObject* context, std::function<void(BackfillOutcome)> done) {
+    if (m_refreshScheduler) return m_refreshScheduler->requestBackfillOutcome(app.id, context, std::move(done));
     later(context, [done] {
         done(BackfillOutcome::failed(QStringLiteral("Requesting history isn’t available in this version of the agent.")));
     });

@@ -33,6 +33,8 @@
 
 namespace orv {
 
+class RefreshScheduler;
+
 class AgentBackends {
 public:
     // A null error is success.
@@ -45,20 +47,23 @@ public:
 
     virtual ~AgentBackends();
 
+    // The refresh scheduler behind the refresh, history and schedule members; it outlives this.
+    void setRefreshScheduler(RefreshScheduler* scheduler) { m_refreshScheduler = scheduler; }
+
     // The failure every member not wired in yet reports; its description names the missing part.
     static std::exception_ptr unavailable(const QString& what);
     // The user-facing description of a reported failure.
     static QString describe(const std::exception_ptr& error);
 
     // ---- schedulers: start-up starts them in this order ----
-    virtual void startRefreshScheduler() {}
+    virtual void startRefreshScheduler();
     virtual void startRatingsScheduler() {}
     virtual void startReviewsScheduler() {}
     virtual void startSalesScheduler() {}
 
     // ---- state the status and the events show ----
-    virtual QStringList syncingAppIDs() const { return {}; }
-    virtual QMap<QString, SyncEngineProgress> syncProgress() const { return {}; }
+    virtual QStringList syncingAppIDs() const;
+    virtual QMap<QString, SyncEngineProgress> syncProgress() const;
     // Present only while a ratings run fetches an app and knows its position.
     virtual std::optional<RatingsFetchState> ratingsFetch() const { return std::nullopt; }
     virtual double ratingsFetchFraction() const { return 0; }
@@ -66,7 +71,7 @@ public:
     // ---- refresh, ratings, reviews, history ----
     // A manual refresh (queued when the app is syncing already).
     virtual void refresh(const TrackedApp& app, QObject* context, Completion done);
-    virtual void refreshAll() {}
+    virtual void refreshAll();
     // Unchecked ID: the ratings scheduler refuses untracked and demo apps itself.
     virtual void refreshRatings(const QString& /*appID*/) {}
     // Reads the app's reviews, fully when the last full read is older than `fullReadEverySeconds`.
@@ -92,9 +97,9 @@ public:
     // The first reviews reads, likewise; runs independently of the listing reads.
     virtual void reviewInitialReviews(const QList<TrackedApp>& /*apps*/) {}
     virtual void queueRatingsForNewApps(const QStringList& /*appIDs*/) {}
-    virtual void refreshAppsAdded(const QList<TrackedApp>& /*apps*/) {}
-    virtual void sweepBackfillsIfDue() {}
-    virtual void scheduleRefreshTimer() {}
+    virtual void refreshAppsAdded(const QList<TrackedApp>& apps);
+    virtual void sweepBackfillsIfDue();
+    virtual void scheduleRefreshTimer();
     virtual void ratingsSweepIfDue(const QDateTime& /*now*/) {}
     virtual void runSalesImportAfterPause() {}
 
@@ -116,6 +121,9 @@ public:
 protected:
     // Runs `call` on the main thread after the current work, unless `context` is gone by then.
     static void later(QObject* context, std::function<void()> call);
+
+private:
+    RefreshScheduler* m_refreshScheduler = nullptr;
 };
 
 }  // namespace orv

@@ -13,6 +13,10 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "agent/AgentBackends.h"
 #include "agent/AgentDelegate.h"
+#include "agent/BackfillClient.h"
+#include "agent/RefreshScheduler.h"
+#include "agent/SyncRunner.h"
+#include "agent/SystemWatch.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
 #include "platform/ProgramBundle.h"
@@ -50,6 +54,16 @@ int main(int argc, char** argv) {
     options.environment.terminate = [] { QCoreApplication::quit(); };
 
     orv::AgentDelegate delegate(store, notifications, backends, gate, std::move(options));
+
+    // The report sync engine is not wired in yet: its stand-in fails every sync with a clear text.
+    orv::SystemWatch systemWatch;
+    orv::RefreshScheduler::Options refreshOptions;
+    refreshOptions.sync = &orv::SyncRunner::unavailable();
+    refreshOptions.backfillClient = orv::BackfillClient::asc(orv::KeychainStore::apiKeys(keys));
+    refreshOptions.discoveryScan = orv::RefreshScheduler::scanOf(delegate.discovery());
+    refreshOptions.systemWatch = &systemWatch;
+    orv::RefreshScheduler refreshScheduler(store, notifications, std::move(refreshOptions));
+    backends.setRefreshScheduler(&refreshScheduler);
     if (!delegate.start()) return 0;
     return app.exec();
 }
