@@ -7,6 +7,7 @@
 #include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "agent/SyncStateChange.h"
+#include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
 
@@ -17,10 +18,6 @@ namespace {
 constexpr qint64 fullHistoryDays = 3650;
 constexpr qint64 incrementalOverlapDays = 7;
 
-QString integrationDescription(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const qsw::Error*>(&error)) return ours->description();
-    return QString::fromUtf8(error.what());
-}
 
 }  // namespace
 
@@ -146,7 +143,7 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
               })
         .onFailed(this,
                   [=, this](const std::exception& error) {
-                      fail(*job, integration, integrationDescription(error));
+                      fail(*job, integration, workerFailureText(error));
                       runNext(job);
                   })
         .onFailed(this, [=, this] {

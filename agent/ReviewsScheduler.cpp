@@ -5,6 +5,7 @@
 #include "Services/Storage/DataStore.h"
 #include "utils/Error.h"
 #include "agent/NotificationService.h"
+#include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
 #include "utils/UserDefaults.h"
 
@@ -66,10 +67,8 @@ void ReviewsScheduler::readNext() {
                   m_notifications.reportReviews(app, result.newReviews, this, [this] { finishApp(); });
               })
         .onFailed(this, [this, app](const std::exception& error) {
-            const auto* ours = dynamic_cast<const qsw::Error*>(&error);
             ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: %2")
-                        .arg(AppLog::reference(QStringLiteral("app"), app.id),
-                             ours ? ours->description() : QString::fromUtf8(error.what())));
+                        .arg(AppLog::reference(QStringLiteral("app"), app.id), workerFailureText(error)));
             finishApp();
         })
         .onFailed(this, [this, app] {

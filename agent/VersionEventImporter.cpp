@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Services/Storage/DataStore.h"
+#include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
 
 namespace orv {
@@ -12,10 +13,6 @@ namespace {
 
 QString importerAppReference(const TrackedApp& app) { return AppLog::reference(QStringLiteral("app"), app.id); }
 
-QString describeFailure(const std::exception& error) {
-    if (const auto* ours = dynamic_cast<const qsw::Error*>(&error)) return ours->description();
-    return QString::fromUtf8(error.what());
-}
 
 }  // namespace
 
@@ -52,7 +49,7 @@ void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& 
               })
         .onFailed(this,
                   [this, app, now, finish](const std::exception& error) {
-                      recordFailure(app, now, describeFailure(error));
+                      recordFailure(app, now, workerFailureText(error));
                       finish();
                   })
         .onFailed(this, [this, app, now, finish] {
@@ -71,7 +68,7 @@ void VersionEventImporter::recordAnswer(const TrackedApp& app, const QDateTime& 
         ORV_LOG(QStringLiteral("Version history: could not save releases for %1: %2")
                     .arg(importerAppReference(app), error.description()));
     } catch (const std::exception& error) {
-        recordFailure(app, now, describeFailure(error));
+        recordFailure(app, now, workerFailureText(error));
     }
 }
 
