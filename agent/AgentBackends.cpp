@@ -4,6 +4,10 @@
 #include <QPointer>
 
 #include "agent/RefreshScheduler.h"
+#include "agent/IntegrationsSync.h"
+#include "agent/NotificationService.h"
+#include "agent/RatingsScheduler.h"
+#include "agent/ReviewsScheduler.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -88,8 +92,15 @@ void AgentBackends::readVersionScreenshots(const Account&, const QString&, const
     later(context, [done] { done(std::nullopt, unavailable(QStringLiteral("Reading screenshots"))); });
 }
 
-void AgentBackends::fetchIntegration(const Integration&, const TrackedApp&, QObject* context, Completion done) {
-    later(context, [done] { done(unavailable(QStringLiteral("Fetching integrations"))); });
+void AgentBackends::fetchIntegration(const Integration& integration, const TrackedApp& app, QObject* context,
+                                     Completion done) {
+    if (!m_parts.integrations) {
+        later(context, [done] { done(unavailable(QStringLiteral("Fetching integrations"))); });
+        return;
+    }
+    m_parts.integrations->syncIntegration(app, integration, context, [done](std::optional<QString> error) {
+        done(error ? std::make_exception_ptr(qsw::Error(*error)) : std::exception_ptr());
+    });
 }
 
 void AgentBackends::generateReport(const QString&, const QString&, QObject* context, TextCompletion done) {
@@ -97,7 +108,47 @@ void AgentBackends::generateReport(const QString&, const QString&, QObject* cont
 }
 
 void AgentBackends::requestNotificationAuthorization(QObject* context, AuthorizationCompletion done) {
-    later(context, [done] { done(false, false); });
+    if (!m_parts.notifications) {
+        later(context, [done] { done(false, false); });
+        return;
+    }
+    m_parts.notifications->requestAuthorization(context, std::move(done));
+}
+
+void AgentBackends::startRatingsScheduler() {
+    if (m_parts.ratings) m_parts.ratings->start();
+}
+
+void AgentBackends::startReviewsScheduler() {
+    if (m_parts.reviews) m_parts.reviews->start();
+}
+
+std::optional<RatingsFetchState> AgentBackends::ratingsFetch() const {
+    return m_parts.ratings ? m_parts.ratings->fetchState() : std::nullopt;
+}
+
+double AgentBackends::ratingsFetchFraction() const { return m_parts.ratings ? m_parts.ratings->fetchFraction() : 0; }
+
+void AgentBackends::refreshRatings(const QString& appID) {
+    if (m_parts.ratings) m_parts.ratings->refreshRatings(appID);
+}
+
+void AgentBackends::fetchRatingsAverageIfMissing(const QString& appID) {
+    if (m_parts.ratings) m_parts.ratings->fetchAverageIfMissing(appID);
+}
+
+void AgentBackends::queueRatingsForNewApps(const QStringList& appIDs) {
+    if (!m_parts.ratings) return;
+    m_parts.ratings->enqueueNewApps(appIDs);
+    m_parts.ratings->fetchNewAppsIfIdle();
+}
+
+void AgentBackends::ratingsSweepIfDue(const QDateTime& now) {
+    if (m_parts.ratings) m_parts.ratings->sweepIfDue(now);
+}
+
+void AgentBackends::reportAvailableApps(const QList<DiscoveredASCApp>& apps) {
+    if (m_parts.notifications) m_parts.notifications->reportAvailableApps(apps);
 }
 
 }  // namespace orv

@@ -34,6 +34,10 @@
 namespace orv {
 
 class RefreshScheduler;
+class IntegrationsSync;
+class NotificationService;
+class RatingsScheduler;
+class ReviewsScheduler;
 
 class AgentBackends {
 public:
@@ -57,28 +61,28 @@ public:
 
     // ---- schedulers: start-up starts them in this order ----
     virtual void startRefreshScheduler();
-    virtual void startRatingsScheduler() {}
-    virtual void startReviewsScheduler() {}
+    virtual void startRatingsScheduler();
+    virtual void startReviewsScheduler();
     virtual void startSalesScheduler() {}
 
     // ---- state the status and the events show ----
     virtual QStringList syncingAppIDs() const;
     virtual QMap<QString, SyncEngineProgress> syncProgress() const;
     // Present only while a ratings run fetches an app and knows its position.
-    virtual std::optional<RatingsFetchState> ratingsFetch() const { return std::nullopt; }
-    virtual double ratingsFetchFraction() const { return 0; }
+    virtual std::optional<RatingsFetchState> ratingsFetch() const;
+    virtual double ratingsFetchFraction() const;
 
     // ---- refresh, ratings, reviews, history ----
     // A manual refresh (queued when the app is syncing already).
     virtual void refresh(const TrackedApp& app, QObject* context, Completion done);
     virtual void refreshAll();
     // Unchecked ID: the ratings scheduler refuses untracked and demo apps itself.
-    virtual void refreshRatings(const QString& /*appID*/) {}
+    virtual void refreshRatings(const QString& appID);
     // Reads the app's reviews, fully when the last full read is older than `fullReadEverySeconds`.
     virtual void readReviews(const TrackedApp& app, double fullReadEverySeconds, QObject* context, Completion done);
     // After a successful reviews read, in this order, once the client has its reply.
     virtual void reviewReviews(const TrackedApp& /*app*/) {}
-    virtual void fetchRatingsAverageIfMissing(const QString& /*appID*/) {}
+    virtual void fetchRatingsAverageIfMissing(const QString& appID);
     virtual void requestBackfill(const TrackedApp& app, QObject* context, std::function<void(BackfillOutcome)> done);
 
     // ---- listing ----
@@ -96,11 +100,11 @@ public:
     virtual void reviewInitialListings(const QList<TrackedApp>& /*apps*/) {}
     // The first reviews reads, likewise; runs independently of the listing reads.
     virtual void reviewInitialReviews(const QList<TrackedApp>& /*apps*/) {}
-    virtual void queueRatingsForNewApps(const QStringList& /*appIDs*/) {}
+    virtual void queueRatingsForNewApps(const QStringList& appIDs);
     virtual void refreshAppsAdded(const QList<TrackedApp>& apps);
     virtual void sweepBackfillsIfDue();
     virtual void scheduleRefreshTimer();
-    virtual void ratingsSweepIfDue(const QDateTime& /*now*/) {}
+    virtual void ratingsSweepIfDue(const QDateTime& now);
     virtual void runSalesImportAfterPause() {}
 
     // ---- integrations, insights, reports, notifications ----
@@ -116,7 +120,18 @@ public:
     virtual void generateReport(const QString& appID, const QString& cadence, QObject* context, TextCompletion done);
     virtual void requestNotificationAuthorization(QObject* context, AuthorizationCompletion done);
     // Newly discovered apps, for the user notification.
-    virtual void reportAvailableApps(const QList<DiscoveredASCApp>& /*apps*/) {}
+    virtual void reportAvailableApps(const QList<DiscoveredASCApp>& apps);
+
+    // The schedulers and services of the agent's own timers and notifications; main() attaches
+    // them after building them over this process's data store. Any left null keeps its stand-in.
+    struct SchedulerParts {
+        RatingsScheduler* ratings = nullptr;
+        ReviewsScheduler* reviews = nullptr;
+        NotificationService* notifications = nullptr;
+        IntegrationsSync* integrations = nullptr;
+    };
+    void attach(SchedulerParts parts) { m_parts = parts; }
+    const SchedulerParts& parts() const { return m_parts; }
 
 protected:
     // Runs `call` on the main thread after the current work, unless `context` is gone by then.
@@ -124,6 +139,7 @@ protected:
 
 private:
     RefreshScheduler* m_refreshScheduler = nullptr;
+    SchedulerParts m_parts;
 };
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <csignal>
 
 #include "Model/Agent/PeerRequirement.h"
@@ -17,6 +18,12 @@
 #include "agent/RefreshScheduler.h"
 #include "agent/SyncRunner.h"
 #include "agent/SystemWatch.h"
+#include "agent/FreedesktopNotifications.h"
+#include "agent/IntegrationsSync.h"
+#include "agent/NotificationService.h"
+#include "agent/RatingsScheduler.h"
+#include "agent/ReviewsScheduler.h"
+#include "utils/UserDefaults.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
 #include "platform/ProgramBundle.h"
@@ -41,6 +48,23 @@ int main(int argc, char** argv) {
                          orv::DataStore::keychainOf(orv::KeychainStore::apiKeys(keys)));
     orv::AgentBackends backends;
     orv::StartupRepairGate gate;
+
+    // What the notification server cannot keep for us lives beside the socket, for this session.
+    orv::FreedesktopNotifications desktopNotifications(
+        QDBusConnection::sessionBus(), orv::AppEnvironment::runtimeFolderURL() + QStringLiteral("/shown-notifications.json"));
+    orv::NotificationService notificationService(store, desktopNotifications);
+    notificationService.onOpen = [](const std::optional<orv::NotificationLink>& link) {
+        orv::AgentDelegate::openMainApp(link, orv::ProgramBundle::bundleDirectory());
+    };
+    orv::RatingsScheduler::Environment ratingsEnvironment;
+    ratingsEnvironment.defaults = &qsw::UserDefaults::standard();
+    orv::RatingsScheduler ratings(store, notifications, std::move(ratingsEnvironment));
+    orv::ReviewsScheduler::Environment reviewsEnvironment;
+    reviewsEnvironment.defaults = &qsw::UserDefaults::standard();
+    reviewsEnvironment.reviewReviews = [&backends](const orv::TrackedApp& app) { backends.reviewReviews(app); };
+    orv::ReviewsScheduler reviews(store, notificationService, std::move(reviewsEnvironment));
+    orv::IntegrationsSync integrations(store, {});
+    backends.attach({&ratings, &reviews, &notificationService, &integrations});
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();

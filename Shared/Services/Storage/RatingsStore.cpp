@@ -59,7 +59,7 @@ RatingsStore::Counts RatingsStore::averages(const QString& appID) const {
     }
 }
 
-void RatingsStore::writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,
+bool RatingsStore::writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,
                             bool keepUnreadable) const {
     const QString reference = AppLog::reference(QStringLiteral("app"), appID);
     try {
@@ -75,27 +75,29 @@ void RatingsStore::writeMap(const Counts& map, const QString& appID, const QStri
         if (!QFileInfo(QFileInfo(file.path()).absolutePath()).isDir())
             throw Error(QStringLiteral("The ratings folder is missing."));
         file.write(bytes);
+        return true;
     } catch (const Error& error) {
         ORV_LOG(QStringLiteral("RatingsStore: failed to save %1 for %2: %3").arg(what, reference, error.description()));
+        return false;
     }
 }
 
-void RatingsStore::setCount(double count, const QString& day, const QString& appID) {
+bool RatingsStore::setCount(double count, const QString& day, const QString& appID) {
     Counts map = counts(appID);
     map.insert(day, count);
     m_cache.insert(appID, map);
-    writeMap(map, appID, QStringLiteral(".json"), QStringLiteral("ratings"), true);
+    return writeMap(map, appID, QStringLiteral(".json"), QStringLiteral("ratings"), true);
 }
 
-void RatingsStore::setBreakdown(const Counts& storefronts, const QString& appID) {
+bool RatingsStore::setBreakdown(const Counts& storefronts, const QString& appID) {
     m_breakdownCache.insert(appID, storefronts);
-    writeMap(storefronts, appID, QStringLiteral("-storefronts.json"), QStringLiteral("breakdown"), false);
+    return writeMap(storefronts, appID, QStringLiteral("-storefronts.json"), QStringLiteral("breakdown"), false);
 }
 
-void RatingsStore::setAverage(double average, const QString& day, const QString& appID) {
+bool RatingsStore::setAverage(double average, const QString& day, const QString& appID) {
     Counts map = averages(appID);
     map.insert(day, average);
-    writeMap(map, appID, QStringLiteral("-average.json"), QStringLiteral("average"), true);
+    return writeMap(map, appID, QStringLiteral("-average.json"), QStringLiteral("average"), true);
 }
 
 void RatingsStore::drop(const QString& appID) {

@@ -41,10 +41,11 @@ public:
     // The agent's writes: read-modify-write of the whole file. Counts and storefronts are cached
     // before writing, so the agent's later reads see the new value even when the write failed. A
     // failure is logged ("RatingsStore: failed to save ratings|breakdown|average for <app>: <error>")
-    // and otherwise ignored. The "ratings" folder is not created here.
-    void setCount(double count, const QString& day, const QString& appID);
-    void setBreakdown(const Counts& storefronts, const QString& appID);
-    void setAverage(double average, const QString& day, const QString& appID);
+    // and answered false (the ratings scheduler then keeps the app's error and reads it again). The
+    // "ratings" folder is not created here.
+    bool setCount(double count, const QString& day, const QString& appID);
+    bool setBreakdown(const Counts& storefronts, const QString& appID);
+    bool setAverage(double average, const QString& day, const QString& appID);
 
     // The data store's invalidations.
     void dropAllCounts() { m_cache.clear(); }
@@ -63,7 +64,7 @@ private:
     static std::optional<Counts> readCounts(const QString& path);
     // Writes `map` to ratings/<appID><suffix>; with `keepUnreadable`, an undecodable file there is
     // set aside first (nothing is written when that fails).
-    void writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,
+    bool writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,
                   bool keepUnreadable) const;
 
     DataPaths m_paths;

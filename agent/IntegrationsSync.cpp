@@ -1,0 +1,155 @@
+#include "agent/IntegrationsSync.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <map>
+
+#include "Model/Metrics/DayMath.h"
+#include "Services/Storage/DataStore.h"
+#include "agent/SyncStateChange.h"
+#include "agent/WorkerFailure.h"
+#include "platform/AppLog.h"
+#include "utils/Error.h"
+
+namespace orv {
+
+namespace {
+
+constexpr qint64 fullHistoryDays = 3650;
+constexpr qint64 incrementalOverlapDays = 7;
+
+
+}  // namespace
+
+struct IntegrationsSync::Job {
+    TrackedApp app;
+    QList<Integration> integrations;
+    int index = 0;
+    QPointer<QObject> context;
+    std::function<void()> done;
+};
+
+IntegrationsSync::IntegrationsSync(DataStore& store, Environment environment, QObject* parent)
+    : QObject(parent), m_store(store), m_env(std::move(environment)) {}
+
+IntegrationsSync::~IntegrationsSync() {
+    for (QFuture<void>& work : m_work) work.waitForFinished();
+}
+
+QString IntegrationsSync::fetchStart(const std::optional<IntegrationMetricsFile>& existing, const QString& resourceID,
+                                     const QString& today) {
+    const QString horizon = DayMath::dayString(DayMath::dayNumber(today) - fullHistoryDays);
+    if (!existing || existing->resourceID != resourceID || existing->rows.isEmpty() || !existing->backfillStart ||
+        *existing->backfillStart > horizon)
+        return horizon;
+    QString newest = existing->rows.constFirst().date;
+    for (const IntegrationDailyRow& row : existing->rows) newest = std::max(newest, row.date);
+    return std::max(horizon, DayMath::dayString(DayMath::dayNumber(newest) - incrementalOverlapDays));
+}
+
+QList<IntegrationDailyRow> IntegrationsSync::mergeRows(const QList<IntegrationDailyRow>& stored,
+                                                       const QList<IntegrationDailyRow>& fetched) {
+    std::map<QString, IntegrationDailyRow> byDate;
+    for (const IntegrationDailyRow& row : stored) byDate.emplace(row.date, row);
+    for (const IntegrationDailyRow& row : fetched) byDate.insert_or_assign(row.date, row);
+    QList<IntegrationDailyRow> rows;
+    for (auto& [date, row] : byDate) rows.append(row);
+    return rows;
+}
+
+void IntegrationsSync::syncIntegrations(const TrackedApp& app, QObject* context, std::function<void()> done) {
+    start(app, app.isDemo.value_or(false) ? QList<Integration>{} : m_store.metricIntegrations(app.id), context,
+          std::move(done));
+}
+
+void IntegrationsSync::syncIntegration(const TrackedApp& app, const Integration& integration, QObject* context,
+                                       std::function<void(std::optional<QString>)> done) {
+    const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
+    start(app, app.isDemo.value_or(false) ? QList<Integration>{} : QList<Integration>{integration}, context,
+          [this, app, key, done] { done(m_store.syncState().state(app.id, &app).integrationErrors.value(key)); });
+}
+
+void IntegrationsSync::start(const TrackedApp& app, QList<Integration> integrations, QObject* context,
+                             std::function<void()> done) {
+    auto job = std::make_shared<Job>();
+    job->app = app;
+    job->integrations = std::move(integrations);
+    job->context = context;
+    job->done = std::move(done);
+    QMetaObject::invokeMethod(this, [this, job] { runNext(job); }, Qt::QueuedConnection);
+}
+
+void IntegrationsSync::fail(const Job& job, const Integration& integration, const QString& description) {
+    const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
+    changeSyncState(m_store, job.app.id,
+                    [&](AppSyncState& state) { state.integrationErrors.insert(key, description); });
+    ORV_LOG(QStringLiteral("Refresh: %1 integration failed for %2: %3")
+                .arg(integration.providerID, AppLog::reference(QStringLiteral("app"), job.app.id), description));
+}
+
+void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
+    if (job->index >= job->integrations.size()) {
+        if (job->context && job->done)
+            QMetaObject::invokeMethod(job->context, job->done, Qt::QueuedConnection);
+        return;
+    }
+    const Integration integration = job->integrations.at(job->index++);
+    const auto resource = integration.resourceByAppID.constFind(job->app.id);
+    if (resource == integration.resourceByAppID.cend()) return runNext(job);
+    if (integration.providerID != QLatin1String("google-analytics") || !m_env.googleAnalytics) {
+        fail(*job, integration,
+             QStringLiteral("No integration provider named “%1” is available.").arg(integration.providerID));
+        return runNext(job);
+    }
+    const QDateTime began = m_env.now();
+    std::optional<IntegrationMetricsFile> stored = m_store.integrationMetrics(job->app.id, integration.providerID);
+    if (stored && (stored->providerID != integration.providerID || stored->integrationID != integration.id))
+        stored.reset();
+    const qint64 todayNumber = began.toSecsSinceEpoch() / 86400;
+    const QString yesterday = DayMath::dayString(todayNumber - 1);
+    const QString start = fetchStart(stored, *resource, DayMath::dayString(todayNumber));
+    const QString errorKey = integration.id.toString(QUuid::WithoutBraces).toUpper();
+    const auto clearError = [this, job, errorKey] {
+        changeSyncState(m_store, job->app.id, [&](AppSyncState& state) { state.integrationErrors.remove(errorKey); });
+    };
+    if (start > yesterday) {
+        IntegrationMetricsFile file = stored.value_or(
+            IntegrationMetricsFile{integration.providerID, *resource, integration.id, std::nullopt, began, {}});
+        m_store.setIntegrationMetrics(file, job->app.id);
+        clearError();
+        return runNext(job);
+    }
+    const Fetch fetch = m_env.googleAnalytics;
+    QFuture<QList<IntegrationDailyRow>> work = QtConcurrent::run(
+        [fetch, integration, resource = *resource, start, yesterday] { return fetch(integration, resource, start, yesterday); });
+    m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    m_work.append(QFuture<void>(work));
+    work.then(this,
+              [=, this](const QList<IntegrationDailyRow>& fetched) {
+                  const std::optional<IntegrationMetricsFile> base =
+                      stored && stored->resourceID == *resource ? stored : std::nullopt;
+                  QList<IntegrationDailyRow> kept;
+                  if (base)
+                      for (const IntegrationDailyRow& row : base->rows)
+                          if (row.date <= yesterday) kept.append(row);
+                  IntegrationMetricsFile file{integration.providerID, *resource, integration.id,
+                                              base && base->backfillStart ? std::min(start, *base->backfillStart) : start,
+                                              began, mergeRows(kept, fetched)};
+                  m_store.setIntegrationMetrics(file, job->app.id);
+                  // The store logs a failed write and keeps its cache: the error stays until a
+                  // sync really wrote the file.
+                  if (m_store.integrationMetrics(job->app.id, integration.providerID) == file) clearError();
+                  runNext(job);
+              })
+        .onFailed(this,
+                  [=, this](const std::exception& error) {
+                      fail(*job, integration, workerFailureText(error));
+                      runNext(job);
+                  })
+        .onFailed(this, [=, this] {
+            fail(*job, integration, QStringLiteral("Unknown error."));
+            runNext(job);
+        });
+}
+
+}  // namespace orv

@@ -1,0 +1,298 @@
+#include "agent/RatingsScheduler.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "Model/Metrics/DayMath.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/NotificationName.h"
+#include "agent/SyncStateChange.h"
+#include "platform/AppLog.h"
+#include "utils/UserDefaults.h"
+
+namespace orv {
+
+namespace {
+
+const QString ratingsIncompleteMessage = QStringLiteral("Ratings couldn’t be collected from every App Store country.");
+// A stored reading must reach the disk; otherwise the app keeps an error and is read again.
+const QString ratingsUnsavedMessage = QStringLiteral("Ratings couldn’t be saved.");
+
+QString ratingsAppReference(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
+
+}  // namespace
+
+RatingsScheduler::Collect RatingsScheduler::lookupCollect() {
+    return [](const QString& appID, const RatingsCollection::Progress& progress, const std::atomic<bool>& stopping) {
+        const auto sleep = [&stopping](int milliseconds) {
+            for (int waited = 0; waited < milliseconds && !stopping; waited += 50)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, milliseconds - waited)));
+        };
+        return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(), 1.0, sleep, progress);
+    };
+}
+
+RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notifications, Environment environment,
+                                   QObject* parent)
+    : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &RatingsScheduler::timerFired);
+    m_wakeTimer.setSingleShot(true);
+    m_wakeTimer.setInterval(5000);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &RatingsScheduler::timerFired);
+}
+
+RatingsScheduler::~RatingsScheduler() {
+    m_stopping = true;
+    m_work.waitForFinished();
+}
+
+QString RatingsScheduler::ratingsDayKey(const QDateTime& time, const QTimeZone& zone) {
+    const QDate day = time.toTimeZone(zone).date();
+    return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
+}
+
+bool RatingsScheduler::ratingsSweepIsDue(const QDateTime& now, const QTimeZone& zone,
+                                         const std::optional<QString>& lastSweepDay) {
+    if (now.toTimeZone(zone).time().hour() < 8) return false;
+    return !lastSweepDay || ratingsDayKey(now, zone) != *lastSweepDay;
+}
+
+QDateTime RatingsScheduler::nextEightOClock(const QDateTime& now, const QTimeZone& zone) {
+    const QDate today = now.toTimeZone(zone).date();
+    for (int ahead = 0; ahead <= 2; ++ahead) {
+        const QDate day = today.addDays(ahead);
+        // 08:00 of that day read as UTC, then shifted by the offsets in force around it: one of
+        // them (or both, when the clock is turned back over 08:00) lands on 08:00 local.
+        const QDateTime naive(day, QTime(8, 0), Qt::UTC);
+        const int before = zone.offsetFromUtc(naive.addSecs(-14 * 3600));
+        const int after = zone.offsetFromUtc(naive.addSecs(14 * 3600));
+        std::optional<QDateTime> found;
+        for (int offset : {before, after}) {
+            const QDateTime candidate = naive.addSecs(-offset);
+            const QDateTime local = candidate.toTimeZone(zone);
+            if (local.date() == day && local.time() == QTime(8, 0) && (!found || candidate < *found)) found = candidate;
+        }
+        // Skipped by a clock turned forward: the first moment after the gap.
+        const QDateTime chosen = found.value_or(naive.addSecs(-before));
+        if (chosen > now) return chosen;
+    }
+    return now.addSecs(3600);
+}
+
+QString RatingsScheduler::storageDay() const {
+    const qint64 seconds = m_env.now().toSecsSinceEpoch();
+    return DayMath::dayString(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400);
+}
+
+void RatingsScheduler::start() {
+    sweepIfDue(m_env.now());
+    scheduleNextSweep();
+}
+
+void RatingsScheduler::wake() { m_wakeTimer.start(); }
+
+void RatingsScheduler::timerFired() {
+    sweepIfDue(m_env.now());
+    if (!m_isRunning) scheduleNextSweep();
+}
+
+void RatingsScheduler::scheduleNextSweep() {
+    m_timer.stop();
+    m_nextSweepAt.reset();
+    if (m_isRunning) return;
+    const QDateTime now = m_env.now();
+    const std::optional<QString> last = m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey))
+                                                       : std::nullopt;
+    const QDateTime fireAt = ratingsSweepIsDue(now, m_env.zone, last) ? now : nextEightOClock(now, m_env.zone);
+    const qint64 interval = std::max<qint64>(0, now.msecsTo(fireAt));
+    m_nextSweepAt = fireAt;
+    m_timer.setTimerType(interval > 600000 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
+    m_timer.start(std::chrono::milliseconds(interval));
+}
+
+bool RatingsScheduler::isReadable(const QString& appID) const {
+    const std::optional<TrackedApp> app = m_store.app(appID);
+    return app && !app->isDemo.value_or(false);
+}
+
+void RatingsScheduler::sweepIfDue(const QDateTime& now) {
+    if (m_isRunning) return;
+    const std::optional<QString> last = m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey))
+                                                       : std::nullopt;
+    if (!ratingsSweepIsDue(now, m_env.zone, last)) return;
+    const QString day = storageDay();
+    QStringList due;
+    for (const TrackedApp& app : m_store.storedApps())
+        if (!app.isDemo.value_or(false) && !m_store.ratings().counts(app.id).contains(day)) due << app.id;
+    beginRun(RunKind::sweep, due, day, ratingsDayKey(now, m_env.zone));
+}
+
+void RatingsScheduler::refreshRatings(const QString& appID) {
+    if (m_isRunning || !isReadable(appID)) return;
+    beginRun(RunKind::single, {appID}, storageDay());
+}
+
+void RatingsScheduler::enqueueNewApps(const QStringList& appIDs) {
+    for (const QString& id : appIDs)
+        if (!m_newApps.contains(id)) m_newApps << id;
+}
+
+bool RatingsScheduler::fetchNewAppsIfIdle() {
+    if (m_isRunning) return false;
+    const QString day = storageDay();
+    QStringList toRead;
+    for (const QString& id : std::exchange(m_newApps, {}))
+        if (isReadable(id) && !m_store.ratings().counts(id).contains(day)) toRead << id;
+    if (toRead.isEmpty()) return false;
+    ORV_LOG(QStringLiteral("Ratings: first reading for %1 new app(s)").arg(toRead.size()));
+    beginRun(RunKind::newApps, toRead, day);
+    return true;
+}
+
+void RatingsScheduler::fetchAverageIfMissing(const QString& appID) {
+    if (!m_store.ratings().averages(appID).isEmpty()) return;
+    const RatingsStore::Counts counts = m_store.ratings().counts(appID);
+    if (counts.isEmpty() || counts.last() <= 0) return;
+    if (m_isRunning || m_averageCatchUps.contains(appID)) return;
+    m_averageCatchUps.insert(appID);
+    ORV_LOG(QStringLiteral("Ratings: catching up the average for %1").arg(ratingsAppReference(appID)));
+    refreshRatings(appID);
+}
+
+void RatingsScheduler::retryFailedApps() {
+    m_retryAfterNetworkRecovery = true;
+    if (m_isRunning) return;
+    QStringList failed;
+    for (const TrackedApp& app : m_store.storedApps())
+        if (!app.isDemo.value_or(false) && m_store.syncState().state(app.id, &app).ratingsError) failed << app.id;
+    if (failed.isEmpty()) {
+        m_retryAfterNetworkRecovery = false;
+        return;
+    }
+    beginRun(RunKind::retry, failed, storageDay());
+}
+
+bool RatingsScheduler::hasAppsWithRatingsError() {
+    for (const TrackedApp& app : m_store.storedApps())
+        if (!app.isDemo.value_or(false) && m_store.syncState().state(app.id, &app).ratingsError) return true;
+    return false;
+}
+
+std::optional<RatingsFetchState> RatingsScheduler::fetchState() const {
+    if (!m_fetchingAppID || !m_fetchProgress) return std::nullopt;
+    return RatingsFetchState{*m_fetchingAppID, m_fetchProgress->first, m_fetchProgress->second, m_fetchFraction};
+}
+
+void RatingsScheduler::beginRun(RunKind kind, QStringList appIDs, const QString& day, std::optional<QString> sweepKey) {
+    m_timer.stop();
+    m_nextSweepAt.reset();
+    m_isRunning = true;
+    m_fetchFraction = 0;
+    m_runKind = kind;
+    m_runApps = std::move(appIDs);
+    m_runIndex = 0;
+    m_runDay = day;
+    m_runSweepKey = std::move(sweepKey);
+    // The run's work starts after the caller's turn of the event loop, as a task would.
+    QMetaObject::invokeMethod(this, &RatingsScheduler::fetchNext, Qt::QueuedConnection);
+}
+
+void RatingsScheduler::fetchNext() {
+    if (m_runIndex >= m_runApps.size()) {
+        if (m_runKind == RunKind::sweep && m_runSweepKey && m_env.defaults)
+            m_env.defaults->setValue(QString::fromLatin1(lastSweepDayKey), *m_runSweepKey);
+        finishRun();
+        return;
+    }
+    const QString appID = m_runApps.at(m_runIndex);
+    m_fetchProgress = std::pair(m_runIndex + 1, int(m_runApps.size()));
+    setFetchingAppID(appID);
+    const RatingsCollection::Progress progress = [this](int done, int total) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, total] {
+                if (!m_fetchProgress || m_fetchProgress->second <= 0 || total <= 0) return;
+                m_fetchFraction = (m_fetchProgress->first - 1 + double(done) / total) / m_fetchProgress->second;
+                m_notifications.post(QString(NotificationName::ratingsFetchProgressDidChange));
+            },
+            Qt::QueuedConnection);
+    };
+    const Collect collect = m_env.collect;
+    QFuture<RatingsCollection::StorefrontSweep> work =
+        QtConcurrent::run([collect, appID, progress, this] { return collect(appID, progress, m_stopping); });
+    m_work = QFuture<void>(work);
+    work.then(this,
+              [this, appID](const RatingsCollection::StorefrontSweep& sweep) {
+                  store(appID, sweep);
+                  ++m_runIndex;
+                  fetchNext();
+              })
+        .onFailed(this, [this, appID] {
+            ORV_LOG(QStringLiteral("Ratings: discarded %1 sweep for %2: the collection failed")
+                        .arg(ratingsAppReference(appID), m_runDay));
+            setRatingsError(ratingsIncompleteMessage, appID);
+            ++m_runIndex;
+            fetchNext();
+        });
+}
+
+void RatingsScheduler::store(const QString& appID, const RatingsCollection::StorefrontSweep& sweep) {
+    RatingsStore& ratings = m_store.ratings();
+    const RatingsCollection::RatingsSweepVerdict verdict = RatingsCollection::judgeRatingsSweep(
+        sweep.answered, sweep.unlisted, sweep.unreachable, ratings.storefrontRatings(appID));
+    const QString reference = ratingsAppReference(appID);
+    if (!verdict.accepted) {
+        ORV_LOG(QStringLiteral("Ratings: discarded %1 sweep for %2: %3").arg(reference, m_runDay, verdict.reason));
+        setRatingsError(ratingsIncompleteMessage, appID);
+        return;
+    }
+    bool saved = ratings.setCount(verdict.total, m_runDay, appID);
+    saved = ratings.setBreakdown(sweep.answered, appID) && saved;
+    if (const auto average = RatingsCollection::weightedAverageRating(sweep.answered, sweep.averages))
+        saved = ratings.setAverage(*average, m_runDay, appID) && saved;
+    if (!saved) {
+        // Forget the unsaved count, so the day's sweep and the network retry read the app again.
+        ratings.drop(appID);
+        setRatingsError(ratingsUnsavedMessage, appID);
+    } else {
+        setRatingsError(std::nullopt, appID);
+    }
+    if (!sweep.unreachable.isEmpty())
+        ORV_LOG(QStringLiteral("Ratings: accepted %1 sweep for %2; %3 storefront(s) unreachable: %4")
+                    .arg(reference, m_runDay)
+                    .arg(sweep.unreachable.size())
+                    .arg(sweep.unreachable.join(QStringLiteral(", "))));
+    m_notifications.post(QString(NotificationName::dataStoreMetricsDidChange), appID);
+}
+
+void RatingsScheduler::finishRun() {
+    m_fetchProgress.reset();
+    setFetchingAppID(std::nullopt);
+    m_isRunning = false;
+    if (m_runKind == RunKind::retry) m_retryAfterNetworkRecovery = false;
+    if (fetchNewAppsIfIdle()) return;
+    if (m_retryAfterNetworkRecovery) {
+        retryFailedApps();
+        if (m_isRunning) return;
+    }
+    scheduleNextSweep();
+}
+
+void RatingsScheduler::setFetchingAppID(const std::optional<QString>& appID) {
+    if (m_fetchingAppID == appID) return;
+    m_fetchingAppID = appID;
+    m_notifications.post(QString(NotificationName::ratingsFetchStateDidChange));
+}
+
+void RatingsScheduler::setRatingsError(const std::optional<QString>& message, const QString& appID) {
+    const std::optional<TrackedApp> app = m_store.app(appID);
+    if (m_store.syncState().state(appID, app ? &*app : nullptr).ratingsError == message) return;
+    changeSyncState(m_store, appID, [&message](AppSyncState& state) { state.ratingsError = message; });
+    m_notifications.post(QString(NotificationName::syncStateDidChange), appID);
+}
+
+}  // namespace orv

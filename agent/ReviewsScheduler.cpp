@@ -1,0 +1,86 @@
+#include "agent/ReviewsScheduler.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Services/Storage/DataStore.h"
+#include "utils/Error.h"
+#include "agent/NotificationService.h"
+#include "agent/WorkerFailure.h"
+#include "platform/AppLog.h"
+#include "utils/UserDefaults.h"
+
+namespace orv {
+
+ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifications, Environment environment,
+                                   QObject* parent)
+    : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
+    m_timer.setInterval(300 * 1000);
+    m_timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { checkIfDue(m_env.now()); });
+    m_firstCheck.setSingleShot(true);
+    m_firstCheck.setInterval(60 * 1000);
+    connect(&m_firstCheck, &QTimer::timeout, this, [this] { checkIfDue(m_env.now()); });
+}
+
+ReviewsScheduler::~ReviewsScheduler() { m_work.waitForFinished(); }
+
+void ReviewsScheduler::start() {
+    m_timer.start();
+    m_firstCheck.start();
+}
+
+void ReviewsScheduler::checkIfDue(const QDateTime& now) {
+    if (m_isRunning) return;
+    const std::optional<QDateTime> last =
+        m_env.defaults ? m_env.defaults->date(QString::fromLatin1(lastCheckKey)) : std::nullopt;
+    // A last check in the future means the clock was set back: check now.
+    if (last && *last <= now && last->secsTo(now) < 3600) return;
+    m_isRunning = true;
+    m_apps = m_store.storedApps();
+    m_index = 0;
+    QMetaObject::invokeMethod(this, &ReviewsScheduler::readNext, Qt::QueuedConnection);
+}
+
+void ReviewsScheduler::readNext() {
+    while (m_index < m_apps.size()) {
+        const TrackedApp& app = m_apps.at(m_index);
+        if (!app.isDemo.value_or(false) && m_store.account(app.accountID) && m_env.read) break;
+        ++m_index;
+    }
+    if (m_index >= m_apps.size()) {
+        if (m_env.defaults) m_env.defaults->setDate(QString::fromLatin1(lastCheckKey), m_env.now());
+        m_isRunning = false;
+        return;
+    }
+    const TrackedApp app = m_apps.at(m_index);
+    const Read read = m_env.read;
+    const QDateTime at = m_env.now();
+    m_work = QtConcurrent::run([read, app, at] { return read(app, at); });
+    m_work
+        .then(this,
+              [this, app](const ReviewsService::Result& result) {
+                  if (m_env.reviewReviews) m_env.reviewReviews(app);
+                  if (result.newReviews.isEmpty()) return finishApp();
+                  ORV_LOG(QStringLiteral("Reviews: %1 new for %2")
+                              .arg(result.newReviews.size())
+                              .arg(AppLog::reference(QStringLiteral("app"), app.id)));
+                  m_notifications.reportReviews(app, result.newReviews, this, [this] { finishApp(); });
+              })
+        .onFailed(this, [this, app](const std::exception& error) {
+            ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: %2")
+                        .arg(AppLog::reference(QStringLiteral("app"), app.id), workerFailureText(error)));
+            finishApp();
+        })
+        .onFailed(this, [this, app] {
+            ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: Unknown error.")
+                        .arg(AppLog::reference(QStringLiteral("app"), app.id)));
+            finishApp();
+        });
+}
+
+void ReviewsScheduler::finishApp() {
+    ++m_index;
+    readNext();
+}
+
+}  // namespace orv

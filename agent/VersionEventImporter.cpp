@@ -1,0 +1,84 @@
+#include "agent/VersionEventImporter.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Services/Storage/DataStore.h"
+#include "agent/WorkerFailure.h"
+#include "platform/AppLog.h"
+
+namespace orv {
+
+namespace {
+
+QString importerAppReference(const TrackedApp& app) { return AppLog::reference(QStringLiteral("app"), app.id); }
+
+
+}  // namespace
+
+VersionEventImporter::Request VersionEventImporter::catalogueRequest() {
+    return [](const QString& appID) {
+        return VersionHistoryService::request(appID, VersionHistoryService::defaultStorefront());
+    };
+}
+
+VersionEventImporter::VersionEventImporter(DataStore& store, Store& events, Request request, QObject* parent)
+    : QObject(parent), m_store(store), m_events(events), m_request(std::move(request)) {}
+
+VersionEventImporter::~VersionEventImporter() {
+    for (QFuture<void>& work : m_work) work.waitForFinished();
+}
+
+void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
+                                        std::function<void()> done) {
+    const auto finish = [context = QPointer<QObject>(context), done] {
+        if (context && done) QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+    };
+    if (app.isDemo.value_or(false) || !m_store.settings().autoImportVersionEvents || !m_events.isCheckDue(app.id, now)) {
+        finish();
+        return;
+    }
+    const Request request = m_request;
+    QFuture<QList<VersionHistoryService::Version>> work = QtConcurrent::run([request, id = app.id] { return request(id); });
+    m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    m_work.append(QFuture<void>(work));
+    work.then(this,
+              [this, app, now, finish](const QList<VersionHistoryService::Version>& versions) {
+                  recordAnswer(app, now, versions);
+                  finish();
+              })
+        .onFailed(this,
+                  [this, app, now, finish](const std::exception& error) {
+                      recordFailure(app, now, workerFailureText(error));
+                      finish();
+                  })
+        .onFailed(this, [this, app, now, finish] {
+            recordFailure(app, now, QStringLiteral("Unknown error."));
+            finish();
+        });
+}
+
+void VersionEventImporter::recordAnswer(const TrackedApp& app, const QDateTime& now,
+                                        const QList<VersionHistoryService::Version>& versions) {
+    try {
+        const int count = m_events.record(versions, app.id, now);
+        if (count > 0)
+            ORV_LOG(QStringLiteral("Version history: recorded %1 release(s) for %2").arg(count).arg(importerAppReference(app)));
+    } catch (const Refused& error) {
+        ORV_LOG(QStringLiteral("Version history: could not save releases for %1: %2")
+                    .arg(importerAppReference(app), error.description()));
+    } catch (const std::exception& error) {
+        recordFailure(app, now, workerFailureText(error));
+    }
+}
+
+void VersionEventImporter::recordFailure(const TrackedApp& app, const QDateTime& now, const QString& text) {
+    try {
+        m_events.recordFailure(text, app.id, now);
+    } catch (const std::exception&) {
+        // The log line below is all that is left to say.
+    }
+    ORV_LOG(QStringLiteral("Version history: unavailable for %1: %2").arg(importerAppReference(app), text));
+}
+
+}  // namespace orv

@@ -1,0 +1,149 @@
+// The reviews scheduler's hourly check, the integrations sync and the version history import, with
+// fake readers on worker threads and an injected clock.
+#include <gtest/gtest.h>
+
+#include "AgentFixture.h"
+#include "Services/Storage/DataStore.h"
+#include "agent/IntegrationsSync.h"
+#include "agent/NotificationService.h"
+#include "agent/ReviewsScheduler.h"
+#include "agent/VersionEventImporter.h"
+#include "utils/UserDefaults.h"
+
+namespace {
+
+class NoNotifications : public orv::DesktopNotifications {
+public:
+    void add(const Request& r, QObject* c, Done d) override {
+        posted << r.identifier;
+        QMetaObject::invokeMethod(c, [d] { d(std::nullopt); }, Qt::QueuedConnection);
+    }
+    void delivered(QObject* c, DeliveredDone d) override {
+        QMetaObject::invokeMethod(c, [d] { d({}); }, Qt::QueuedConnection);
+    }
+    void requestAuthorization(QObject*, AuthorizationDone) override {}
+    void setActivationHandler(Activation) override {}
+    QStringList posted;
+};
+
+class AgentSchedulersTest : public orvtest::AgentFixture {
+protected:
+    void SetUp() override {
+        write("config.json", orvtest::configJSON(accountID, {"111", "222", "333"}));
+        store = makeStore(orv::DataStore::Program::agent);
+        service = std::make_unique<orv::NotificationService>(*store, desktop);
+    }
+    QDateTime now = QDateTime(QDate(2025, 5, 1), QTime(12, 0), Qt::UTC);
+    orvtest::TempDir defaultsDir;
+    qsw::UserDefaults defaults{defaultsDir.file("agent.json")};
+    NoNotifications desktop;
+    std::unique_ptr<orv::NotificationService> service;
+};
+
+TEST_F(AgentSchedulersTest, HourlyReviewsCheckSkipsAFailingAppAndCountsAsDone) {
+    QStringList read, reviewed;
+    orv::ReviewsScheduler::Environment env;
+    env.now = [this] { return now; };
+    env.defaults = &defaults;
+    env.reviewReviews = [&](const orv::TrackedApp& app) { reviewed << app.id; };
+    env.read = [&read](const orv::TrackedApp& app, const QDateTime&) {
+        if (app.id == "222") throw qsw::Error("offline");
+        orv::ReviewsService::Result result;
+        orv::CustomerReview review;
+        review.id = app.id;
+        review.rating = 5;
+        result.newReviews = {review};
+        return result;
+    };
+    orv::ReviewsScheduler scheduler(*store, *service, env);
+    defaults.setDate("reviewsLastCheck", now.addSecs(-59 * 60));
+    scheduler.checkIfDue(now);
+    EXPECT_FALSE(scheduler.isRunning());
+
+    now = now.addSecs(120);
+    scheduler.checkIfDue(now);
+    EXPECT_TRUE(scheduler.isRunning());
+    scheduler.checkIfDue(now);  // a wake-up during the check does nothing
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !scheduler.isRunning(); }));
+    EXPECT_EQ(reviewed, (QStringList{"111", "333"}));
+    EXPECT_EQ(desktop.posted, (QStringList{"reviews.111", "reviews.333"}));
+    EXPECT_EQ(defaults.date("reviewsLastCheck"), now);
+    EXPECT_EQ(log().count("Reviews: hourly check failed for"), 1); EXPECT_TRUE(log().contains(": offline"));
+
+    // A last check in the future (the clock was set back) makes the next wake-up check.
+    defaults.setDate("reviewsLastCheck", now.addSecs(7200));
+    scheduler.checkIfDue(now);
+    EXPECT_TRUE(scheduler.isRunning());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !scheduler.isRunning(); }));
+    EXPECT_EQ(defaults.date("reviewsLastCheck"), now);
+}
+
+TEST(IntegrationsSyncRules, FetchStartAndMerge) {
+    orv::IntegrationMetricsFile file;
+    file.resourceID = "p1";
+    file.rows = {{"2025-04-20", {{"users", 1}}}, {"2025-04-28", {{"users", 2}}}};
+    file.backfillStart = "2015-01-01";
+    EXPECT_EQ(orv::IntegrationsSync::fetchStart(std::nullopt, "p1", "2025-05-01"), "2015-05-04");
+    EXPECT_EQ(orv::IntegrationsSync::fetchStart(file, "p1", "2025-05-01"), "2025-04-21");
+    EXPECT_EQ(orv::IntegrationsSync::fetchStart(file, "p2", "2025-05-01"), "2015-05-04");
+    file.backfillStart = "2020-01-01";  // the full history was never asked for
+    EXPECT_EQ(orv::IntegrationsSync::fetchStart(file, "p1", "2025-05-01"), "2015-05-04");
+
+    const auto merged = orv::IntegrationsSync::mergeRows(file.rows, {{"2025-04-28", {{"users", 9}}}, {"2025-04-01", {}}});
+    ASSERT_EQ(merged.size(), 3);
+    EXPECT_EQ(merged[0].date, "2025-04-01");
+    EXPECT_EQ(merged[2].values.value("users"), 9);
+}
+
+class FakeVersionEvents : public orv::VersionEventImporter::Store {
+public:
+    bool isCheckDue(const QString&, const QDateTime&) override { return due; }
+    int record(const QList<orv::VersionHistoryService::Version>& versions, const QString&, const QDateTime&) override {
+        if (refuse) throw orv::VersionEventImporter::Refused("unreadable file");
+        recorded += versions.size();
+        return int(versions.size());
+    }
+    void recordFailure(const QString& text, const QString&, const QDateTime&) override { failures << text; }
+    bool due = true, refuse = false;
+    int recorded = 0;
+    QStringList failures;
+};
+
+TEST_F(AgentSchedulersTest, VersionHistoryImportRecordsAnswersAndFailures) {
+    FakeVersionEvents events;
+    int requests = 0;
+    bool notOnStore = false;
+    orv::VersionEventImporter importer(*store, events, [&](const QString&) {
+        ++requests;
+        if (notOnStore) throw orv::VersionHistoryService::Failure::notOnStore();
+        return QList<orv::VersionHistoryService::Version>{{"1.0", "2025-01-01", std::nullopt, "ios"}};
+    });
+    const orv::TrackedApp app = *store->app("111");
+    auto run = [&] {
+        bool done = false;
+        importer.refreshIfDue(app, now, &context, [&] { done = true; });
+        return orvtest::waitUntil([&] { return done; });
+    };
+    ASSERT_TRUE(run());
+    EXPECT_EQ(events.recorded, 1);
+    EXPECT_TRUE(log().contains("Version history: recorded 1 release(s) for"));
+
+    notOnStore = true;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(events.failures.size(), 1);
+    EXPECT_TRUE(log().contains("Version history: unavailable for")); EXPECT_EQ(events.failures[0], "The app is not on the App Store.");
+
+    notOnStore = false;
+    events.refuse = true;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(events.failures.size(), 1);
+    EXPECT_TRUE(log().contains("Version history: could not save releases for"));
+
+    events.due = false;
+    store->mutableSettings().autoImportVersionEvents = false;
+    const int before = requests;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(requests, before);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The ratings scheduler on an injected clock and zone: where 08:00 falls across clock changes, the
+// daily sweep, and a reading whose write fails.
+#include <gtest/gtest.h>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "agent/RatingsScheduler.h"
+#include "AgentFixture.h"
+#include "utils/UserDefaults.h"
+
+namespace {
+
+// Clocks turned forward at 08:00 (to 09:00) on the last Sunday of March and back at 09:00 (to
+// 08:00) on the last Sunday of October, so 08:00 is skipped once and happens twice once.
+const QTimeZone eightOClockChanges("XST-1XDT,M3.5.0/8,M10.5.0/9");
+
+QDateTime utc(int month, int day, int hour, int minute = 0) {
+    return QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::UTC);
+}
+
+TEST(RatingsSchedulerRules, NextEightOClockAcrossClockChanges) {
+    ASSERT_TRUE(eightOClockChanges.isValid());
+    struct Case {
+        const char* name;
+        QDateTime now, expected;
+    } cases[] = {
+        {"ordinary morning", utc(3, 10, 5), utc(3, 10, 7)},
+        {"just after eight", utc(3, 10, 7, 1), utc(3, 11, 7)},
+        {"skipped eight: the end of the gap", utc(3, 30, 5), utc(3, 30, 7)},
+        {"the day after the change", utc(3, 30, 7, 30), utc(3, 31, 6)},
+        {"eight twice: the first", utc(10, 26, 4), utc(10, 26, 6)},
+        {"after the first eight of a doubled hour", utc(10, 26, 6, 30), utc(10, 27, 7)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::RatingsScheduler::nextEightOClock(c.now, eightOClockChanges), c.expected) << c.name;
+    EXPECT_FALSE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 6, 59), eightOClockChanges, std::nullopt));
+    EXPECT_TRUE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 7), eightOClockChanges, "2025-03-09"));
+    EXPECT_FALSE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 7), eightOClockChanges, "2025-03-10"));
+}
+
+class RatingsSchedulerTest : public orvtest::AgentFixture {
+protected:
+    void SetUp() override {
+        write("config.json", orvtest::configJSON(accountID, {"111", "222"}));
+        QDir().mkpath(path("ratings"));
+        store = makeStore(orv::DataStore::Program::agent);
+        center.addObserver(QString(orv::NotificationName::syncStateDidChange), &context,
+                           [this](const auto& n) { stateChanges << *n.appID(); });
+    }
+    orv::RatingsScheduler& scheduler() {
+        if (!m_scheduler) {
+            orv::RatingsScheduler::Environment env;
+            env.now = [this] { return now; };
+            env.zone = eightOClockChanges;
+            env.defaults = &defaults;
+            env.collect = [this](const QString& appID, const orv::RatingsCollection::Progress& progress,
+                                 const std::atomic<bool>&) {
+                progress(1, 1);
+                orv::RatingsCollection::StorefrontSweep sweep;
+                sweep.answered = {{"us", appID == "111" ? 10.0 : 20.0}};
+                sweep.averages = {{"us", 4.5}};
+                return sweep;
+            };
+            m_scheduler = std::make_unique<orv::RatingsScheduler>(*store, center, env);
+        }
+        return *m_scheduler;
+    }
+    bool idle() { return !scheduler().isRunning(); }
+
+    QDateTime now = utc(3, 10, 6, 30);
+    orvtest::TempDir defaultsDir;
+    qsw::UserDefaults defaults{defaultsDir.file("agent.json")};
+    QStringList stateChanges;
+    std::unique_ptr<orv::RatingsScheduler> m_scheduler;
+};
+
+TEST_F(RatingsSchedulerTest, BeforeEightTheTimerWaitsThenTheSweepRunsAndArmsForTomorrow) {
+    defaults.setValue("ratingsLastSweepDay", "2025-03-09");
+    scheduler().start();
+    ASSERT_FALSE(scheduler().isRunning());
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(3, 10, 7));
+
+    now = utc(3, 10, 7);
+    scheduler().timerFired();
+    EXPECT_TRUE(scheduler().isRunning());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
+    EXPECT_EQ(defaults.string("ratingsLastSweepDay"), "2025-03-10");
+    EXPECT_EQ(store->ratings().counts("111").value("2025-03-10"), 10.0);
+    EXPECT_EQ(store->ratings().averages("222").value("2025-03-10"), 4.5);
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(3, 11, 7));
+
+    // Read already under today's storage day: a refresh replaces it; a second sweep is not due.
+    scheduler().sweepIfDue(utc(3, 10, 9));
+    EXPECT_FALSE(scheduler().isRunning());
+}
+
+TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
+    now = utc(3, 10, 8);
+    QFile::remove(path("ratings"));
+    QDir(path("ratings")).removeRecursively();
+    write("ratings", "not a folder");  // every ratings write fails
+    scheduler().refreshRatings("111");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
+    EXPECT_TRUE(store->syncState().state("111").ratingsError.has_value());
+    EXPECT_TRUE(store->ratings().counts("111").isEmpty());
+    EXPECT_TRUE(scheduler().hasAppsWithRatingsError());
+    EXPECT_EQ(stateChanges, QStringList{"111"});
+
+    QFile::remove(path("ratings"));
+    QDir().mkpath(path("ratings"));
+    scheduler().retryFailedApps();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
+    EXPECT_FALSE(store->syncState().state("111").ratingsError.has_value());
+    EXPECT_EQ(store->ratings().counts("111").value("2025-03-10"), 10.0);
+    EXPECT_EQ(stateChanges, (QStringList{"111", "111"}));
+}
+
+TEST_F(RatingsSchedulerTest, NewAppsQueuedDuringARunAreReadRightAfterIt) {
+    now = utc(3, 10, 8);
+    scheduler().refreshRatings("111");
+    scheduler().enqueueNewApps({"222", "999"});
+    EXPECT_FALSE(scheduler().fetchNewAppsIfIdle());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle() && !store->ratings().counts("222").isEmpty(); }));
+    EXPECT_FALSE(orv::RatingsScheduler::ratingsDayKey(now, eightOClockChanges).isEmpty());
+    EXPECT_TRUE(log().contains("Ratings: first reading for 1 new app(s)"));
+}
+
+}  // namespace
