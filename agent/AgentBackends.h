@@ -33,6 +33,8 @@
 
 namespace orv {
 
+class AgentASCWork;
+
 class AgentBackends {
 public:
     // A null error is success.
@@ -50,11 +52,15 @@ public:
     // The user-facing description of a reported failure.
     static QString describe(const std::exception_ptr& error);
 
+    // The App Store Connect work behind the listing, screenshot and reviews reads and the sales
+    // scheduler; until it is connected those answer "not available". Outlives this object's use.
+    void connectASCWork(AgentASCWork* work) { m_ascWork = work; }
+
     // ---- schedulers: start-up starts them in this order ----
     virtual void startRefreshScheduler() {}
     virtual void startRatingsScheduler() {}
     virtual void startReviewsScheduler() {}
-    virtual void startSalesScheduler() {}
+    virtual void startSalesScheduler();
 
     // ---- state the status and the events show ----
     virtual QStringList syncingAppIDs() const { return {}; }
@@ -96,17 +102,12 @@ public:
     virtual void sweepBackfillsIfDue() {}
     virtual void scheduleRefreshTimer() {}
     virtual void ratingsSweepIfDue(const QDateTime& /*now*/) {}
-    virtual void runSalesImportAfterPause() {}
+    virtual void runSalesImportAfterPause();
 
     // ---- integrations, insights, reports, notifications ----
     // The per-integration sync of one app up to its metrics file, then the app's insight review.
     virtual void fetchIntegration(const Integration& integration, const TrackedApp& app, QObject* context,
                                   Completion done);
-    // The number of the IDs newly dismissed in the app's insights file.
-    virtual qint64 dismissInsights(const QString& /*appID*/, const QStringList& /*insightIDs*/,
-                                   const QDateTime& /*now*/) {
-        return 0;
-    }
     // Nothing, a refusal or the generation's outcome text, once the generation has ended.
     virtual void generateReport(const QString& appID, const QString& cadence, QObject* context, TextCompletion done);
     virtual void requestNotificationAuthorization(QObject* context, AuthorizationCompletion done);
@@ -116,6 +117,9 @@ public:
 protected:
     // Runs `call` on the main thread after the current work, unless `context` is gone by then.
     static void later(QObject* context, std::function<void()> call);
+
+private:
+    AgentASCWork* m_ascWork = nullptr;
 };
 
 }  // namespace orv

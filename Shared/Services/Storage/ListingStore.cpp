@@ -2,6 +2,7 @@
 
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 
@@ -13,6 +14,11 @@ std::optional<ListingSnapshot> ListingStore::snapshot(const QString& appID) cons
     } catch (const DataPathError&) {
         return std::nullopt;
     }
+}
+
+void ListingStore::save(const ListingSnapshot& snapshot, const QString& appID) const {
+    const DataPath file = m_paths.appFile(QStringLiteral("listing"), appID, QStringLiteral(".json"));
+    file.write(json::writeDocument(snapshot.toJson(), /*pretty=*/false));
 }
 
 }  // namespace orv
