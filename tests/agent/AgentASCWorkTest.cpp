@@ -68,11 +68,19 @@ protected:
                    FakeASCServer::page({resource("n", {{"locale", "en-US"}, {"name", "Name"}})}));
     }
 
+    // From now on the clients talk to a second server that answers `path` with `answer` only.
+    void refuseFromNowOn(const std::string& path, FakeASCServer::Answer answer) {
+        refusing.on("GET", path, std::move(answer));
+        elsewhere = std::make_unique<ScopedEnv>("ORVENNA_ASC_BASE_URL", refusing.baseURL().toString().toUtf8());
+    }
+
     std::optional<orv::ListingSnapshot> stored() const { return orv::ListingStore(store->paths()).snapshot("111"); }
 
     FakeASCServer asc;
     ScopedEnv base{"ORVENNA_ASC_BASE_URL", asc.baseURL().toString().toUtf8()};
     std::shared_ptr<orv::KeychainMemoryBackend> keys = std::make_shared<orv::KeychainMemoryBackend>();
+    FakeASCServer refusing;
+    std::unique_ptr<ScopedEnv> elsewhere;
     std::unique_ptr<orv::AgentASCWork> work;
     std::unique_ptr<orv::AgentSocketClient> client;
 };
@@ -102,9 +110,7 @@ TEST_F(AgentASCReads, ListingReadsAreStoredAndMergedVersionByVersion) {
     EXPECT_EQ(stored()->texts.value("ios").localizations.value(0).keywords, "second");
 
     // A refused read keeps the stored snapshot and answers every error entry.
-    FakeASCServer refusing;
-    refusing.on("GET", "/v1/apps/111", twoErrors(409));
-    ScopedEnv elsewhere{"ORVENNA_ASC_BASE_URL", refusing.baseURL().toString().toUtf8()};
+    refuseFromNowOn("/v1/apps/111", twoErrors(409));
     const QByteArray kept = read("listing/111.json");
     EXPECT_EQ(shown(ask("refreshListing", {{"appID", "111"}}).reply), shown("First — one; Second — two"));
     EXPECT_EQ(read("listing/111.json"), kept);
@@ -128,9 +134,7 @@ TEST_F(AgentASCReads, ScreenshotsMatchTheLocaleAndNameAMissingKeyRole) {
     EXPECT_EQ(none["screenshots"]["sets"], QJsonObject{});
 
     // The untested key passes the check; App Store Connect then refuses the listing read.
-    FakeASCServer refusing;
-    refusing.on("GET", "/v1/appStoreVersions/v1/appStoreVersionLocalizations", FakeASCServer::error(403, "FORBIDDEN_ERROR"));
-    ScopedEnv elsewhere{"ORVENNA_ASC_BASE_URL", refusing.baseURL().toString().toUtf8()};
+    refuseFromNowOn("/v1/appStoreVersions/v1/appStoreVersionLocalizations", FakeASCServer::error(403, "FORBIDDEN_ERROR"));
     const QJsonValue refused = ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", QJsonValue()}}).reply;
     EXPECT_EQ(refused["screenshots"], QJsonValue());
     EXPECT_EQ(shown(refused["failure"]), shown("This account’s API key isn’t allowed to read or edit the App Store listing, which requires a "
@@ -150,9 +154,7 @@ TEST_F(AgentASCReads, AReviewsReadIsStoredAndAFailureKeepsTheSnapshot) {
     ASSERT_EQ(snapshot->reviews.size(), 1);
     EXPECT_EQ(snapshot->reviews[0].versionID, "ios");
 
-    FakeASCServer refusing;
-    refusing.on("GET", "/v1/apps/111/customerReviews", twoErrors(409));
-    ScopedEnv elsewhere{"ORVENNA_ASC_BASE_URL", refusing.baseURL().toString().toUtf8()};
+    refuseFromNowOn("/v1/apps/111/customerReviews", twoErrors(409));
     const QByteArray kept = read("reviews/111.json");
     EXPECT_EQ(shown(ask("refreshReviews", {{"appID", "111"}}).reply), shown("First — one; Second — two"));
     EXPECT_EQ(read("reviews/111.json"), kept);

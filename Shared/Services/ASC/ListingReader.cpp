@@ -103,19 +103,25 @@ std::optional<ListingSnapshot> ListingReader::withVersionText(ListingSnapshot st
     return stored;
 }
 
-void ListingReader::readListing(const TrackedApp& app, const QDateTime& now, QObject* context, Done done) {
-    Account account;
+std::optional<Account> ListingReader::listingAccount(const TrackedApp& app, QObject* context, Done& done) const {
     try {
-        account = ListingService::requireAccount(app, m_store);
+        const Account account = ListingService::requireAccount(app, m_store);
         ListingService::requireListingKey(account, app);
+        return account;
     } catch (...) {
-        return answerLater<ListingSnapshot>(context, std::move(done), std::nullopt, std::current_exception());
+        answerLater<ListingSnapshot>(context, std::move(done), std::nullopt, std::current_exception());
+        return std::nullopt;
     }
+}
+
+void ListingReader::readListing(const TrackedApp& app, const QDateTime& now, QObject* context, Done done) {
+    const auto account = listingAccount(app, context, done);
+    if (!account) return;
     const QString appID = app.id;
     const KeychainStore keys = m_apiKeys;
     QPointer<QObject> caller(context);
     onWorker<ListingSnapshot>(
-        [account, keys, appID, now](const qsw::CancelToken& cancel) {
+        [account = *account, keys, appID, now](const qsw::CancelToken& cancel) {
             return listingClient(account, keys)->listingSnapshot(appID, now, cancel);
         },
         [this, caller, appID, done = std::move(done)](std::optional<ListingSnapshot> fresh, std::exception_ptr error) {
@@ -134,20 +140,15 @@ void ListingReader::readListing(const TrackedApp& app, const QDateTime& now, QOb
 
 void ListingReader::readVersion(const TrackedApp& app, const QString& versionID, const QDateTime& now,
                                 QObject* context, Done done) {
-    Account account;
-    try {
-        account = ListingService::requireAccount(app, m_store);
-        ListingService::requireListingKey(account, app);
-    } catch (...) {
-        return answerLater<ListingSnapshot>(context, std::move(done), std::nullopt, std::current_exception());
-    }
+    const auto account = listingAccount(app, context, done);
+    if (!account) return;
     if (!m_listings.snapshot(app.id)) return readListing(app, now, context, std::move(done));
 
     const QString appID = app.id;
     const KeychainStore keys = m_apiKeys;
     QPointer<QObject> caller(context);
     onWorker<ListingVersionText>(
-        [account, keys, versionID, now](const qsw::CancelToken& cancel) {
+        [account = *account, keys, versionID, now](const qsw::CancelToken& cancel) {
             const auto client = listingClient(account, keys);
             const QList<QJsonObject> items = client->getAllPages(
                 QStringLiteral("/v1/appStoreVersions/") + ASCServerInterface::segment(versionID) +

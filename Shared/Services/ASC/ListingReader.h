@@ -70,6 +70,8 @@ public:
                                                           const ListingVersionText& text);
 
 private:
+    // The app's account once it passes the listing checks; none after handing `done` the refusal.
+    std::optional<Account> listingAccount(const TrackedApp& app, QObject* context, Done& done) const;
     // Runs `work` on the worker, then `then` on the main thread with its result or its error.
     template <typename T>
     void onWorker(std::function<T(const qsw::CancelToken&)> work,
