@@ -8,6 +8,7 @@
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
 #include "agent/ReviewsScheduler.h"
+#include "agent/AgentASCWork.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -68,7 +69,11 @@ void AgentBackends::scheduleRefreshTimer() {
     if (m_refreshScheduler) m_refreshScheduler->scheduleTimer();
 }
 
-void AgentBackends::readReviews(const TrackedApp&, double, QObject* context, Completion done) {
+void AgentBackends::readReviews(const TrackedApp& app, double fullReadEverySeconds, QObject* context,
+                                Completion done) {
+    if (m_ascWork)
+        return m_ascWork->readReviews(app, QDateTime::currentDateTimeUtc(), fullReadEverySeconds, context,
+                                      std::move(done));
     later(context, [done] { done(unavailable(QStringLiteral("Reading reviews"))); });
 }
 
@@ -79,17 +84,33 @@ void AgentBackends::requestBackfill(const TrackedApp& app, QObject* context, std
     });
 }
 
-void AgentBackends::readListing(const TrackedApp&, QObject* context, ListingCompletion done) {
+void AgentBackends::readListing(const TrackedApp& app, QObject* context, ListingCompletion done) {
+    if (m_ascWork)
+        return m_ascWork->listings().readListing(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
     later(context, [done] { done(std::nullopt, unavailable(QStringLiteral("Reading the listing"))); });
 }
 
-void AgentBackends::readListingVersion(const TrackedApp&, const QString&, QObject* context, ListingCompletion done) {
+void AgentBackends::readListingVersion(const TrackedApp& app, const QString& versionID, QObject* context,
+                                       ListingCompletion done) {
+    if (m_ascWork)
+        return m_ascWork->listings().readVersion(app, versionID, QDateTime::currentDateTimeUtc(), context,
+                                                 std::move(done));
     later(context, [done] { done(std::nullopt, unavailable(QStringLiteral("Reading the listing"))); });
 }
 
-void AgentBackends::readVersionScreenshots(const Account&, const QString&, const std::optional<QString>&,
-                                           QObject* context, ScreenshotsCompletion done) {
+void AgentBackends::readVersionScreenshots(const Account& account, const QString& versionID,
+                                           const std::optional<QString>& locale, QObject* context,
+                                           ScreenshotsCompletion done) {
+    if (m_ascWork) return m_ascWork->listings().readScreenshots(account, versionID, locale, context, std::move(done));
     later(context, [done] { done(std::nullopt, unavailable(QStringLiteral("Reading screenshots"))); });
+}
+
+void AgentBackends::startSalesScheduler() {
+    if (m_ascWork) m_ascWork->sales().start();
+}
+
+void AgentBackends::runSalesImportAfterPause() {
+    if (m_ascWork) m_ascWork->sales().runAfterPause(SalesReportsScheduler::configChangeDelay);
 }
 
 void AgentBackends::fetchIntegration(const Integration& integration, const TrackedApp& app, QObject* context,

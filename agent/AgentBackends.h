@@ -38,6 +38,7 @@ class IntegrationsSync;
 class NotificationService;
 class RatingsScheduler;
 class ReviewsScheduler;
+class AgentASCWork;
 
 class AgentBackends {
 public:
@@ -59,11 +60,15 @@ public:
     // The user-facing description of a reported failure.
     static QString describe(const std::exception_ptr& error);
 
+    // The App Store Connect work behind the listing, screenshot and reviews reads and the sales
+    // scheduler; until it is connected those answer "not available". Outlives this object's use.
+    void connectASCWork(AgentASCWork* work) { m_ascWork = work; }
+
     // ---- schedulers: start-up starts them in this order ----
     virtual void startRefreshScheduler();
     virtual void startRatingsScheduler();
     virtual void startReviewsScheduler();
-    virtual void startSalesScheduler() {}
+    virtual void startSalesScheduler();
 
     // ---- state the status and the events show ----
     virtual QStringList syncingAppIDs() const;
@@ -105,17 +110,12 @@ public:
     virtual void sweepBackfillsIfDue();
     virtual void scheduleRefreshTimer();
     virtual void ratingsSweepIfDue(const QDateTime& now);
-    virtual void runSalesImportAfterPause() {}
+    virtual void runSalesImportAfterPause();
 
     // ---- integrations, insights, reports, notifications ----
     // The per-integration sync of one app up to its metrics file, then the app's insight review.
     virtual void fetchIntegration(const Integration& integration, const TrackedApp& app, QObject* context,
                                   Completion done);
-    // The number of the IDs newly dismissed in the app's insights file.
-    virtual qint64 dismissInsights(const QString& /*appID*/, const QStringList& /*insightIDs*/,
-                                   const QDateTime& /*now*/) {
-        return 0;
-    }
     // Nothing, a refusal or the generation's outcome text, once the generation has ended.
     virtual void generateReport(const QString& appID, const QString& cadence, QObject* context, TextCompletion done);
     virtual void requestNotificationAuthorization(QObject* context, AuthorizationCompletion done);
@@ -140,6 +140,7 @@ protected:
 private:
     RefreshScheduler* m_refreshScheduler = nullptr;
     SchedulerParts m_parts;
+    AgentASCWork* m_ascWork = nullptr;
 };
 
 }  // namespace orv

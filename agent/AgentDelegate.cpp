@@ -67,8 +67,9 @@ QString AgentDelegate::agentVersionText() { return qsw::Bundle::versionAndBuild(
 
 bool AgentDelegate::start() {
     ORV_LOG(QStringLiteral("===== OrvennaAgent %1 launched =====").arg(agentVersionText()));
-    // Writer roles: never config.json (the store was made for the agent); the report store here.
-    // The insights and version-events stores take their roles when their writers land.
+    // Writer roles: never config.json (the store was made for the agent); insights and reports here.
+    // Version events and AI token usage have no run-time role: only the agent's code writes them.
+    m_store.storedInsights().setWriter(true, &m_notifications);
     m_store.reports().setWriter(true, &m_notifications);
 
     const bool applicationRunning = m_options.applicationRunning && m_options.applicationRunning();

@@ -12,6 +12,7 @@
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "Model/Agent/IntegrationFetchOutcome.h"
 #include "Services/ASC/ASCErrorText.h"
+#include "Services/ASC/ListingService.h"
 #include "Services/Storage/DataStore.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
@@ -39,10 +40,6 @@ bool isResourceID(const QString& id) {
     return pattern.match(id).hasMatch();
 }
 
-const QString kDemoListing = QStringLiteral("Demo apps use sample data and have no App Store listing.");
-const QString kNoAccount = QStringLiteral("This app’s App Store Connect account is no longer connected.");
-const QString kNoListingKey = QStringLiteral(
-    "This account has no key that can read the App Store listing. Add one with Edit… in Settings › Accounts.");
 
 }  // namespace
 
@@ -135,8 +132,7 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Ag
         if (op == QLatin1String("refreshListing")) return m_backends.readListing(*app, this, done);
         const QString versionID = text(args, "versionID");
         if (!isResourceID(versionID))
-            return reply.send(QStringLiteral(
-                "This version is no longer on this app’s App Store listing, so there is nothing to read."));
+            return reply.send(ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
         m_backends.readListingVersion(*app, versionID, this, done);
     } else if (op == QLatin1String("fetchScreenshots")) {
         fetchScreenshots(args, reply);
@@ -162,7 +158,7 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Ag
         const QStringList ids = texts(args, "insightIDs");
         const bool tracked = m_store.app(appID).has_value();
         reply.send(tracked && !ids.isEmpty()
-                       ? double(m_backends.dismissInsights(appID, ids, QDateTime::currentDateTimeUtc()))
+                       ? double(m_store.storedInsights().dismiss(ids, appID, QDateTime::currentDateTimeUtc()).size())
                        : 0.0);
     } else if (op == QLatin1String("generateReport")) {
         const QString cadence = text(args, "cadence");
@@ -208,24 +204,19 @@ void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const AgentSocket
     m_store.reloadConfig();
     const auto app = m_store.app(text(args, "appID"));
     if (!app) return answer(std::nullopt, QString::fromLatin1(untrackedText));
-    if (app->isDemo.value_or(false)) return answer(std::nullopt, kDemoListing);
-    const auto account = m_store.account(app->accountID);
-    if (!account) return answer(std::nullopt, kNoAccount);
-    const bool keyReadsListing = !account->keyAccess || account->keyAccess->contains(ASCKeyAccess::listing) ||
-                                 account->listingKeyId.has_value();
-    if (!keyReadsListing) {
-        ORV_LOG(QStringLiteral("Listing: skipped %1 of %2, no key reads the listing")
-                    .arg(AppLog::reference(QStringLiteral("app"), app->id),
-                         AppLog::reference(QStringLiteral("acct"), account->id.toString(QUuid::WithoutBraces).toUpper())));
-        return answer(std::nullopt, kNoListingKey);
+    Account account;
+    try {
+        account = ListingService::requireAccount(*app, m_store);
+        ListingService::requireListingKey(account, *app);
+    } catch (const ListingService::ListingError& e) {
+        return answer(std::nullopt, e.description());
     }
     const QString versionID = text(args, "versionID");
     if (!isResourceID(versionID))
-        return answer(std::nullopt, QStringLiteral(
-                                        "This version is no longer on this app’s App Store listing, so there is nothing to read."));
+        return answer(std::nullopt, ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
     const QJsonValue localeValue = args.value(QStringLiteral("locale"));
     const std::optional<QString> locale = localeValue.isString() ? std::optional(localeValue.toString()) : std::nullopt;
-    m_backends.readVersionScreenshots(*account, versionID, locale, this,
+    m_backends.readVersionScreenshots(account, versionID, locale, this,
                                       [answer](std::optional<VersionScreenshots> screenshots, std::exception_ptr error) {
                                           if (error || !screenshots)
                                               return answer(std::nullopt,

@@ -12,6 +12,7 @@
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "agent/AgentASCWork.h"
 #include "agent/AgentBackends.h"
 #include "agent/AgentDelegate.h"
 #include "agent/BackfillClient.h"
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
     const auto keys = orv::KeychainStore::secretServiceBackend();
     orv::DataStore store(orv::DataStore::Program::agent, dataRoot, notifications,
                          orv::DataStore::keychainOf(orv::KeychainStore::apiKeys(keys)));
+    orv::AgentASCWork ascWork(store, notifications, orv::KeychainStore::apiKeys(keys));
     orv::AgentBackends backends;
+    backends.connectASCWork(&ascWork);
     orv::StartupRepairGate gate;
 
     // What the notification server cannot keep for us lives beside the socket, for this session.

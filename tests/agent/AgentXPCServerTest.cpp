@@ -84,10 +84,6 @@ class RecordingEngines : public orv::AgentBackends {
 public:
     QStringList calls;
     void refreshRatings(const QString& appID) override { calls << "ratings:" + appID; }
-    qint64 dismissInsights(const QString& appID, const QStringList& ids, const QDateTime&) override {
-        calls << "dismiss:" + appID;
-        return ids.size();
-    }
     void refreshAppsAdded(const QList<orv::TrackedApp>& apps) override {
         for (const auto& app : apps) calls << "added:" + app.id;
     }
@@ -96,6 +92,9 @@ public:
 TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
     RecordingEngines engines;
     startAgent({"111"}, &engines);
+    // The agent writes insights: dismissal reaches the file.
+    const orv::Insight a = makeInsight("downloadMilestone", "2025-03-01"), b = makeInsight("downloadMilestone", "2025-03-02");
+    store->storedInsights().save(orv::InsightsFile({a, b}), "111");
     auto client = connect();
     const QJsonValue null;
     const QString untracked = "That app is no longer being tracked.";
@@ -124,7 +123,8 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
          QJsonObject{{"fetchedAppCount", 0}, {"failures", QJsonObject{{"Integration", "That integration no longer exists."}}}}},
         {"dismiss untracked", "dismissInsights", {{"appID", "../../etc"}, {"insightIDs", QJsonArray{"a"}}}, QJsonValue(0)},
         {"dismiss empty", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{}}}, QJsonValue(0)},
-        {"dismiss", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{"a", "b"}}}, QJsonValue(2)},
+        {"dismiss", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{a.id(), b.id(), "c"}}}, QJsonValue(2)},
+        {"dismiss again", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{a.id()}}}, QJsonValue(0)},
         {"dismiss without list", "dismissInsights", {{"appID", "111"}}, std::nullopt},
         {"report capitalised cadence", "generateReport", {{"appID", "111"}, {"cadence", "Weekly"}},
          QJsonValue("Unknown report cadence “Weekly”.")},
@@ -147,7 +147,12 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
             EXPECT_EQ(r.status, Result::Status::failed) << c.name;
         }
     }
-    EXPECT_EQ(engines.calls, (QStringList{"ratings:111", "dismiss:111", "added:111"}));
+    EXPECT_EQ(engines.calls, (QStringList{"ratings:111", "added:111"}));
+    store->storedInsights().invalidateAll();
+    const auto file = store->storedInsights().file("111");
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->insights.size(), 2);
+    EXPECT_TRUE(file->insights[0].dismissedAt && file->insights[1].dismissedAt);
 }
 
 TEST_F(AgentServer, AMalformedLineClosesOnlyItsConnection) {

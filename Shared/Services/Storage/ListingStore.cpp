@@ -2,6 +2,7 @@
 
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
+#include "platform/JsonCoding.h"
 
 #include <QDir>
 

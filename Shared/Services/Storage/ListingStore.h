@@ -21,9 +21,9 @@ public:
     explicit ListingStore(DataPaths paths) : m_paths(std::move(paths)) {}
 
     std::optional<ListingSnapshot> snapshot(const QString& appID) const;
-
-    // Makes the folder and writes the file; throws orv::Error (DataPathError for an identifier
-    // that names no file), the old file unchanged. Posts and logs nothing.
+    // Writes the snapshot (sorted keys, compact, ISO-8601 dates) atomically, making the folder;
+    // throws orv::Error (DataPathError for an identifier that names no file, DataFileError for a
+    // failed write, which leaves the old file as it was). Posts and logs nothing.
     void save(const ListingSnapshot& snapshot, const QString& appID) const;
     // The app ids of the ".json" files of the folder, in listing order; empty when it cannot be
     // listed.

@@ -1,0 +1,86 @@
+#include "agent/AgentASCWork.h"
+
+#include <QPointer>
+
+#include "Services/ASC/ASCServerInterface.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/ReviewsStore.h"
+#include "utils/Dispatch.h"
+
+namespace orv {
+
+namespace {
+
+// One app's reviews through its account's client.
+class AgentASCReviewsSource : public ReviewsService::Source {
+public:
+    AgentASCReviewsSource(const Account& account, const KeychainStore& keys, QString appID, qsw::CancelToken cancel)
+        : m_client(account, keys), m_appID(std::move(appID)), m_cancel(std::move(cancel)) {
+        m_client.setRetryBaseDelay(1.0);
+    }
+    QList<CustomerReview> reviews(const QSet<QString>& stopAt) override {
+        return m_client.customerReviews(m_appID, stopAt, m_cancel);
+    }
+    QList<ListingVersion> versions() override { return m_client.appStoreVersions(m_appID, m_cancel); }
+    QStringList reviewIDs(const QString& versionID, const QSet<QString>& stopAt) override {
+        return m_client.customerReviewDates(versionID, stopAt, m_cancel);
+    }
+
+private:
+    ASCServerInterface m_client;
+    QString m_appID;
+    qsw::CancelToken m_cancel;
+};
+
+}  // namespace
+
+AgentASCWork::AgentASCWork(DataStore& store, NotificationCenter& notifications, KeychainStore apiKeys,
+                           Options options, QObject* parent)
+    : QObject(parent),
+      m_store(store),
+      m_listings(store, apiKeys),
+      m_reviewsSource(options.reviewsSource ? std::move(options.reviewsSource) : ascReviewsSource(apiKeys)) {
+    if (!options.sales.makeSource) options.sales.makeSource = SalesReportsScheduler::ascSource(apiKeys);
+    m_sales = std::make_unique<SalesReportsScheduler>(store, notifications, std::move(options.sales));
+    m_reviewsPool.setMaxThreadCount(2);
+}
+
+AgentASCWork::~AgentASCWork() {
+    m_cancel.cancel();
+    m_reviewsPool.waitForDone();
+}
+
+AgentASCWork::ReviewsSourceFactory AgentASCWork::ascReviewsSource(const KeychainStore& apiKeys) {
+    return [apiKeys](const TrackedApp& app, const Account& account, const qsw::CancelToken& cancel) {
+        return std::make_unique<AgentASCReviewsSource>(account, apiKeys, app.id, cancel);
+    };
+}
+
+void AgentASCWork::readReviews(const TrackedApp& app, const QDateTime& now, double fullReadEvery, QObject* context,
+                               Completion done) {
+    const auto answer = [this, caller = QPointer<QObject>(context), done](std::exception_ptr error) {
+        qsw::mainAsync(this, [caller, done, error] {
+            if (caller) qsw::runCallback("reviews read completion", [&] { done(error); });
+        });
+    };
+    std::optional<Account> account;
+    try {
+        ReviewsService::requireReadable(app, m_store);
+        account = m_store.account(app.accountID);
+    } catch (...) {
+        return answer(std::current_exception());
+    }
+    m_reviewsPool.start([app, account = *account, now, fullReadEvery, answer, makeSource = m_reviewsSource,
+                         store = ReviewsStore(m_store.paths()), cancel = m_cancel] {
+        std::exception_ptr error;
+        try {
+            const auto source = makeSource(app, account, cancel);
+            ReviewsService::read(app, now, fullReadEvery, *source, store);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        answer(error);
+    });
+}
+
+}  // namespace orv
