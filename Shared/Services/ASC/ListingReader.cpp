@@ -16,7 +16,7 @@ namespace orv {
 namespace {
 
 // The version-list time: when the list was read, else when the whole snapshot was.
-QDateTime versionListTime(const ListingSnapshot& snapshot) {
+QDateTime readerVersionListTime(const ListingSnapshot& snapshot) {
     return snapshot.versionListFetchedAt.value_or(snapshot.fetchedAt);
 }
 
@@ -68,8 +68,8 @@ void ListingReader::onWorker(std::function<T(const qsw::CancelToken&)> work,
 ListingSnapshot ListingReader::merge(const std::optional<ListingSnapshot>& previous, ListingSnapshot fresh) {
     if (!previous) return fresh;
     ListingSnapshot result = std::move(fresh);
-    const QDateTime previousListTime = versionListTime(*previous);
-    if (previousListTime > versionListTime(result)) {
+    const QDateTime previousListTime = readerVersionListTime(*previous);
+    if (previousListTime > readerVersionListTime(result)) {
         result.versions = previous->versions;
         result.versionListFetchedAt = previousListTime;
     }
