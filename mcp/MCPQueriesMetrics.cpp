@@ -23,20 +23,6 @@ void addApp(QJsonObject& object, const TrackedApp& app) {
     object.insert(QStringLiteral("currency"), app.currency);
 }
 
-// Names of the analytics report columns that carry each dimension, for the reason texts.
-QStringList reportColumns(BreakdownDimension dimension) {
-    switch (dimension) {
-    case BreakdownDimension::source: return {QStringLiteral("Source Type")};
-    case BreakdownDimension::pageType: return {QStringLiteral("Page Type")};
-    case BreakdownDimension::territory: return {QStringLiteral("Territory")};
-    case BreakdownDimension::device: return {QStringLiteral("Device")};
-    case BreakdownDimension::product: return {QStringLiteral("Content Name"), QStringLiteral("Subscription Name")};
-    case BreakdownDimension::sourceInfo: return {QStringLiteral("Source Info")};
-    case BreakdownDimension::appVersion: return {QStringLiteral("App Version")};
-    }
-    return {};
-}
-
 QString noStoreReason(BreakdownSource::Availability availability, const QString& report) {
     using A = BreakdownSource::Availability;
     switch (availability) {
@@ -216,7 +202,7 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
                                QStringLiteral(" report, so ") + metricName + QStringLiteral(" has no ") +
                                dimension->rawValue() + QStringLiteral(" split in this app's stored data.")
                          : QStringLiteral("The stored ") + metric->reportName + QStringLiteral(" analytics have no ") +
-                               reportColumns(*dimension).join(QStringLiteral(" or ")) + QStringLiteral(" values, so ") +
+                               dimension->reportColumns().join(QStringLiteral(" or ")) + QStringLiteral(" values, so ") +
                                metricName + QStringLiteral(" has no ") + dimension->rawValue() +
                                QStringLiteral(" split here. Available here: ") +
                                missing->available.join(QStringLiteral(", ")) + QStringLiteral(".");

@@ -64,4 +64,17 @@ BreakdownDimension BreakdownDimension::fromJsonValue(const QJsonValue& value, co
         QStringLiteral("Cannot initialize BreakdownDimension from invalid String value ") + text);
 }
 
+QStringList BreakdownDimension::reportColumns() const {
+    switch (m_value) {
+    case source: return {QStringLiteral("Source Type")};
+    case pageType: return {QStringLiteral("Page Type")};
+    case territory: return {QStringLiteral("Territory")};
+    case device: return {QStringLiteral("Device")};
+    case product: return {QStringLiteral("Content Name"), QStringLiteral("Subscription Name")};
+    case sourceInfo: return {QStringLiteral("Source Info")};
+    case appVersion: return {QStringLiteral("App Version")};
+    }
+    return {};
+}
+
 }  // namespace orv

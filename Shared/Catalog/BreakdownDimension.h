@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace orv {
@@ -22,6 +23,10 @@ public:
     QString rawValue() const;
     // source, pageType, territory, device, product.
     static const QList<BreakdownDimension>& allCases();
+
+    // The analytics report columns that carry this dimension (the product has two: the in-app
+    // purchase's and the subscription's name).
+    QStringList reportColumns() const;
 
     // The text a category is shown with: "Unknown" for an empty category; for `territory` the English
     // (en_US) region name of a known code, else the code itself; other dimensions show the category.
