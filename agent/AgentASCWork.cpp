@@ -2,37 +2,12 @@
 
 #include <QPointer>
 
-#include "Services/ASC/ASCServerInterface.h"
+#include "Services/ASC/ASCReviewsSource.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ReviewsStore.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
-
-namespace {
-
-// One app's reviews through its account's client.
-class AgentASCReviewsSource : public ReviewsService::Source {
-public:
-    AgentASCReviewsSource(const Account& account, const KeychainStore& keys, QString appID, qsw::CancelToken cancel)
-        : m_client(account, keys), m_appID(std::move(appID)), m_cancel(std::move(cancel)) {
-        m_client.setRetryBaseDelay(1.0);
-    }
-    QList<CustomerReview> reviews(const QSet<QString>& stopAt) override {
-        return m_client.customerReviews(m_appID, stopAt, m_cancel);
-    }
-    QList<ListingVersion> versions() override { return m_client.appStoreVersions(m_appID, m_cancel); }
-    QStringList reviewIDs(const QString& versionID, const QSet<QString>& stopAt) override {
-        return m_client.customerReviewDates(versionID, stopAt, m_cancel);
-    }
-
-private:
-    ASCServerInterface m_client;
-    QString m_appID;
-    qsw::CancelToken m_cancel;
-};
-
-}  // namespace
 
 AgentASCWork::AgentASCWork(DataStore& store, NotificationCenter& notifications, KeychainStore apiKeys,
                            Options options, QObject* parent)
@@ -52,7 +27,7 @@ AgentASCWork::~AgentASCWork() {
 
 AgentASCWork::ReviewsSourceFactory AgentASCWork::ascReviewsSource(const KeychainStore& apiKeys) {
     return [apiKeys](const TrackedApp& app, const Account& account, const qsw::CancelToken& cancel) {
-        return std::make_unique<AgentASCReviewsSource>(account, apiKeys, app.id, cancel);
+        return std::make_unique<ASCReviewsSource>(account, apiKeys, app.id, cancel);
     };
 }
 

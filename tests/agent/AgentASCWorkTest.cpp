@@ -116,6 +116,45 @@ TEST_F(AgentASCReads, ListingReadsAreStoredAndMergedVersionByVersion) {
     EXPECT_EQ(read("listing/111.json"), kept);
 }
 
+TEST_F(AgentASCReads, AListingReadAnswersOnceAfterTheCallAndNeverToAContextThatIsGone) {
+    int answers = 0;
+    std::exception_ptr failure;
+    const auto count = [&](std::optional<orv::ListingSnapshot>, std::exception_ptr error) {
+        ++answers;
+        failure = error;
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    // An app whose account is gone is refused before any request, but not inside the call.
+    orv::TrackedApp stranger = *store->app("111");
+    stranger.accountID = QUuid::createUuid();
+    QObject context;
+    work->listings().readListing(stranger, now, &context, count);
+    EXPECT_EQ(answers, 0);
+    ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const orv::ListingService::ListingError& e) {
+        EXPECT_EQ(e.kind(), orv::ListingService::ListingError::Kind::noAccount);
+    } catch (...) {
+        ADD_FAILURE() << "not a ListingError";
+    }
+    EXPECT_TRUE(asc.requests().empty());
+
+    // The read of a caller that went away still completes and is stored; its completion is dropped.
+    scriptListing();
+    asc.onJSON("GET", "/v1/appStoreVersions/ios/appStoreVersionLocalizations", 200,
+               FakeASCServer::page({localization("l1", "en-US", "first")}));
+    auto gone = std::make_unique<QObject>();
+    work->listings().readListing(*store->app("111"), now, gone.get(), count);
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return stored().has_value(); }));
+    backends.connectASCWork(nullptr);
+    work.reset();  // waits for the worker; what it posted is then dropped
+    drainEvents();
+    EXPECT_EQ(answers, 1);
+}
+
 TEST_F(AgentASCReads, ScreenshotsMatchTheLocaleAndNameAMissingKeyRole) {
     asc.onJSON("GET", "/v1/appStoreVersions/v1/appStoreVersionLocalizations", 200,
                FakeASCServer::page({localization("L1", "en-US"), localization("L2", "de-DE")}));

@@ -43,6 +43,10 @@ protected:
     void SetUp() override {
         write("config.json", orvtest::configJSON(accountID, {"111", "222"}));
         QDir().mkpath(path("ratings"));
+        // Today's sweep is done unless a test says otherwise: a due sweep arms the scheduler's real
+        // timer at zero, and its run would start among a test's own runs whenever the event loop
+        // gets to it first.
+        defaults.setValue("ratingsLastSweepDay", "2025-03-10");
         store = makeStore(orv::DataStore::Program::agent);
         center.addObserver(QString(orv::NotificationName::syncStateDidChange), &context,
                            [this](const auto& n) { stateChanges << *n.appID(); });
@@ -105,6 +109,7 @@ TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
     EXPECT_TRUE(store->ratings().counts("111").isEmpty());
     EXPECT_TRUE(scheduler().hasAppsWithRatingsError());
     EXPECT_EQ(stateChanges, QStringList{"111"});
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(3, 11, 7));
 
     QFile::remove(path("ratings"));
     QDir().mkpath(path("ratings"));

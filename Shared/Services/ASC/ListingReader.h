@@ -1,19 +1,19 @@
 #pragma once
-// The agent's reader of App Store listings: keeps each tracked app's stored snapshot
-// (listing/<appID>.json, through ListingStore) current from App Store Connect, and reads a version's
-// screenshot sets for the caller without storing them.
+// The agent's asynchronous front to its listing reads: the socket operations hand it an app and a
+// completion, it runs ListingService's blocking reads (the one implementation of the reads and of
+// the newest-reading-wins merge into listing/<appID>.json) on its own worker threads, and hands the
+// result back on the main thread. It also reads a version's screenshot sets for the caller without
+// storing them.
 //
-// Every part of a snapshot carries the time it was read (the app-level part, the version list, each
-// version's texts), and a merge keeps, part by part, the newer reading, so reads that overlap around
-// their network waits never put older data over newer. The account checks run first on the main
-// thread; the requests run on the reader's worker pool with a listing client made for the one read;
-// the stored snapshot is loaded, merged and written back on the main thread after the network wait,
-// so two reads of one app never interleave between load and write.
+// The account look-up runs first, on the main thread where the data store lives, so demoApp and
+// noAccount come before any request; the listing-key check and the requests run on the worker with a
+// listing client made for the one read. Two reads of one app may overlap: ListingService keeps their
+// load-merge-write steps apart.
 //
-// Lives on the main thread with the data store it is given (which outlives it). Each asynchronous
-// call's completion runs exactly once, on the main thread, never inside the call itself, and not at
-// all once its context object is gone. The destructor cancels the requests in flight and waits for
-// the worker; their completions are then dropped.
+// Lives on the main thread with the data store it is given (which outlives it). Each call's
+// completion runs exactly once, on the main thread, never inside the call itself, and not at all once
+// its context object is gone. The destructor cancels the requests in flight and waits for the
+// workers; their completions are then dropped.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -25,8 +25,8 @@
 #include "Model/Accounts/Account.h"
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Listing/ListingSnapshot.h"
-#include "Model/Listing/ListingVersionText.h"
 #include "Model/Listing/VersionScreenshots.h"
+#include "Services/ASC/ListingService.h"
 #include "Services/Storage/ListingStore.h"
 #include "platform/KeychainStore.h"
 #include "utils/CancelToken.h"
@@ -46,13 +46,11 @@ public:
     ListingReader(DataStore& store, KeychainStore apiKeys, QObject* parent = nullptr);
     ~ListingReader() override;
 
-    // The whole listing, merged into the stored snapshot and written. Fails with ListingError
-    // (demoApp, noAccount, noListingKey) before any request, with the client's error (nothing
-    // written), or with the write error.
+    // ListingService::readListing: fails with ListingError (demoApp, noAccount, noListingKey) before
+    // any request, with the client's error (nothing written), or with the write error.
     void readListing(const TrackedApp& app, const QDateTime& now, QObject* context, Done done);
-    // One version's texts put into the stored snapshot. Without a stored snapshot this is a whole
-    // readListing and no request names the version. Fails like readListing, and with snapshotGone
-    // (the file went during the request) or versionGone (not in the stored version list).
+    // ListingService::readVersion: without a stored snapshot a whole readListing (no request names the
+    // version); fails like readListing, and with snapshotGone or versionGone.
     void readVersion(const TrackedApp& app, const QString& versionID, const QDateTime& now, QObject* context,
                      Done done);
     // The version's localisation ids and the screenshot sets of the localisations matching `locale`
@@ -60,25 +58,17 @@ public:
     void readScreenshots(const Account& account, const QString& versionID, const std::optional<QString>& locale,
                          QObject* context, ScreenshotsDone done);
 
-    // The stored snapshot `previous` (if any) merged with a fresh whole-listing read: the version
-    // list and the app-level part each from the later reading (the fresh one on a tie), the texts of
-    // the kept versions only, a stored text newer than the fresh one surviving.
-    static ListingSnapshot merge(const std::optional<ListingSnapshot>& previous, ListingSnapshot fresh);
-    // `stored` with `text` as the version's texts; none when the stored text is newer (nothing to
-    // write). Throws versionGone when the stored version list lacks the version.
-    static std::optional<ListingSnapshot> withVersionText(ListingSnapshot stored, const QString& versionID,
-                                                          const ListingVersionText& text);
-
 private:
-    // The app's account once it passes the listing checks; none after handing `done` the refusal.
-    std::optional<Account> listingAccount(const TrackedApp& app, QObject* context, Done& done) const;
-    // Runs `work` on the worker, then `then` on the main thread with its result or its error.
+    // The app's account, or none after handing `done` the refusal.
+    std::optional<Account> accountOf(const TrackedApp& app, QObject* context, Done& done) const;
+    // Runs `work` on the worker, then `done` on the main thread with its result or its error, unless
+    // `context` is gone by then.
     template <typename T>
-    void onWorker(std::function<T(const qsw::CancelToken&)> work,
-                  std::function<void(std::optional<T>, std::exception_ptr)> then);
+    void onWorker(QObject* context, std::function<T(const qsw::CancelToken&)> work,
+                  std::function<void(std::optional<T>, std::exception_ptr)> done);
 
     DataStore& m_store;
-    const KeychainStore m_apiKeys;
+    const ListingService::ClientFactory m_clients;
     const ListingStore m_listings;
     qsw::CancelToken m_cancel;
     QThreadPool m_pool;

@@ -39,6 +39,70 @@ ListingVersion listed(const QString& id) {
     return v;
 }
 
+QStringList versionIDs(const ListingSnapshot& s) {
+    QStringList ids;
+    for (const auto& v : s.versions) ids << v.id;
+    return ids;
+}
+// The merge alone, on snapshots that the server fixture would not produce: a stored version list
+// with its own time, texts of versions on neither side.
+ListingVersionText keywordsAt(const QDateTime& when, const QString& keywords) {
+    ListingLocalization localization;
+    localization.locale = "en-US";
+    localization.keywords = keywords;
+    return ListingVersionText{when, {localization}};
+}
+
+ListingSnapshot snapshotAt(const QDateTime& when, const QString& locale, const QStringList& versions,
+                           const QMap<QString, ListingVersionText>& texts) {
+    ListingSnapshot s;
+    s.appID = "111";
+    s.primaryLocale = locale;
+    s.fetchedAt = when;
+    for (const QString& id : versions) s.versions << listed(id);
+    s.texts = texts;
+    return s;
+}
+
+TEST(ListingMerge, NewerPartsWinAndTextsFollowTheKeptVersions) {
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const ListingSnapshot fresh =
+        snapshotAt(t0, "en-US", {"a", "b"}, {{"a", keywordsAt(t0, "fresh")}, {"x", keywordsAt(t0, "x")}});
+    struct Case {
+        const char* name;
+        ListingSnapshot stored;
+        QString locale;
+        QStringList versions;
+        std::optional<QDateTime> versionListFetchedAt;
+        QMap<QString, QString> keywords;  // version -> keywords of the merged text
+    };
+    ListingSnapshot newerList = snapshotAt(t0.addSecs(-60), "de-DE", {"b", "c"}, {{"c", keywordsAt(t0, "stored c")}});
+    newerList.versionListFetchedAt = t0.addSecs(30);
+    const QList<Case> cases{
+        {"older stored: fresh wins, stale texts dropped",
+         snapshotAt(t0.addSecs(-60), "de-DE", {"a", "z"},
+                    {{"a", keywordsAt(t0.addSecs(-60), "old")}, {"z", keywordsAt(t0, "z")}}),
+         "en-US", {"a", "b"}, std::nullopt, {{"a", "fresh"}}},
+        {"equal times: fresh wins", snapshotAt(t0, "de-DE", {"c"}, {{"a", keywordsAt(t0, "same")}}), "en-US",
+         {"a", "b"}, std::nullopt, {{"a", "fresh"}}},
+        {"stored app-level part newer",
+         snapshotAt(t0.addSecs(60), "de-DE", {"a"}, {{"a", keywordsAt(t0.addSecs(60), "newer")}}), "de-DE", {"a"},
+         t0.addSecs(60), {{"a", "newer"}}},
+        {"stored version list newer, app-level part older", newerList, "en-US", {"b", "c"}, t0.addSecs(30),
+         {{"c", "stored c"}}},
+    };
+    for (const Case& c : cases) {
+        const ListingSnapshot merged = ListingService::merged(c.stored, fresh);
+        EXPECT_EQ(merged.primaryLocale, c.locale) << c.name;
+        EXPECT_EQ(versionIDs(merged), c.versions) << c.name;
+        EXPECT_EQ(merged.versionListFetchedAt, c.versionListFetchedAt) << c.name;
+        QMap<QString, QString> keywords;
+        for (auto it = merged.texts.begin(); it != merged.texts.end(); ++it)
+            keywords.insert(it.key(), it->localizations.value(0).keywords.value_or(""));
+        EXPECT_EQ(keywords, c.keywords) << c.name;
+    }
+}
+
 class ListingReads : public orvtest::ASCClientFixture {
 protected:
     void SetUp() override {
