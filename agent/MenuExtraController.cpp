@@ -59,9 +59,13 @@ bool waylandDisplayReachable(const QString& display) {
 
 }  // namespace
 
-bool MenuExtraController::canShow() { return displayInUse() && QSystemTrayIcon::isSystemTrayAvailable(); }
+bool MenuExtraController::canShow() {
+    return displayInUse() && QSystemTrayIcon::isSystemTrayAvailable();
+}
 
-bool MenuExtraController::displayInUse() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+bool MenuExtraController::displayInUse() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 bool MenuExtraController::displayPresent() {
     // A QApplication that cannot reach its display ends the process, so only a display whose
@@ -86,18 +90,25 @@ QIcon MenuExtraController::menuExtraImage(const QString& path) {
 }
 
 MenuExtraController::MenuExtraController(AgentXPCListener& listener, Actions actions, QObject* parent)
-    : QObject(parent), m_listener(listener), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>()) {
+    : QObject(parent),
+      m_listener(listener),
+      m_actions(std::move(actions)),
+      m_menu(std::make_unique<QMenu>()) {
     // The agent has no windows: closing the menu must never count as closing the last one.
     QApplication::setQuitOnLastWindowClosed(false);
     // No key equivalents and no automatic enabling: only the refresh item changes, when the menu opens.
     QAction* show = m_menu->addAction(QStringLiteral("Show Orvenna"));
-    connect(show, &QAction::triggered, this, [this] { qsw::runCallback("menu extra action", [this] { showApp(); }); });
+    connect(show, &QAction::triggered, this,
+            [this] { qsw::runCallback("menu extra action", [this] { showApp(); }); });
     m_refreshItem = m_menu->addAction(QStringLiteral("Refresh Now"));
-    connect(m_refreshItem, &QAction::triggered, this, [this] { qsw::runCallback("menu extra action", [this] { refreshNow(); }); });
+    connect(m_refreshItem, &QAction::triggered, this,
+            [this] { qsw::runCallback("menu extra action", [this] { refreshNow(); }); });
     m_menu->addSeparator();
     QAction* quit = m_menu->addAction(QStringLiteral("Quit Orvenna"));
-    connect(quit, &QAction::triggered, this, [this] { qsw::runCallback("menu extra action", [this] { quitEverything(); }); });
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { qsw::runCallback("menu extra update", [this] { menuNeedsUpdate(); }); });
+    connect(quit, &QAction::triggered, this,
+            [this] { qsw::runCallback("menu extra action", [this] { quitEverything(); }); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this,
+            [this] { qsw::runCallback("menu extra update", [this] { menuNeedsUpdate(); }); });
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_statusItem = new QSystemTrayIcon(menuExtraImage(m_actions.imagePath), this);

@@ -27,7 +27,9 @@ struct RecordedActions {
                 if (context) done();
             };
         };
-        a.ratingsSweepIfDue = [this](const QDateTime& now) { calls << "ratings " + now.toString(Qt::ISODate); };
+        a.ratingsSweepIfDue = [this](const QDateTime& now) {
+            calls << "ratings " + now.toString(Qt::ISODate);
+        };
         a.showApp = [this] { calls << "showApp"; };
         a.terminate = [this] { calls << "terminate"; };
         a.now = [] { return QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC); };
@@ -235,7 +237,8 @@ TEST(MenuExtraUnderXvfb, AgentWithADisplayLooksForASystemTray) {
     agent.start(bundleDir() + "/OrvennaAgent", {});
     ASSERT_TRUE(agent.waitForStarted());
     const auto log = [&] { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); };
-    EXPECT_TRUE(waitUntil([&] { return log().contains("Agent: no system tray; the menu extra is not shown"); }, 30000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return log().contains("Agent: no system tray; the menu extra is not shown"); }, 30000))
         << log().toStdString();
     EXPECT_EQ(agent.state(), QProcess::Running);
     agent.kill();
