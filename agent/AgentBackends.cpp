@@ -57,6 +57,13 @@ void AgentBackends::refreshAll() {
     if (m_refreshScheduler) m_refreshScheduler->refreshAll();
 }
 
+void AgentBackends::refreshAllThen(QObject* context, std::function<void()> done) {
+    if (!m_refreshScheduler) return later(context, std::move(done));
+    m_refreshScheduler->refreshAll([context = QPointer<QObject>(context), done = std::move(done)] {
+        if (context) done();
+    });
+}
+
 void AgentBackends::refreshAppsAdded(const QList<TrackedApp>& apps) {
     if (m_refreshScheduler) m_refreshScheduler->appsAdded(apps);
 }

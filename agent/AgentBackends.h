@@ -81,6 +81,8 @@ public:
     // A manual refresh (queued when the app is syncing already).
     virtual void refresh(const TrackedApp& app, QObject* context, Completion done);
     virtual void refreshAll();
+    // refreshAll() that calls `done` once the sweep has ended (the menu extra's refresh).
+    virtual void refreshAllThen(QObject* context, std::function<void()> done);
     // Unchecked ID: the ratings scheduler refuses untracked and demo apps itself.
     virtual void refreshRatings(const QString& appID);
     // Reads the app's reviews, fully when the last full read is older than `fullReadEverySeconds`.

@@ -10,7 +10,9 @@
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/NotificationName.h"
 #include "agent/AgentBackends.h"
+#include "agent/MenuExtraController.h"
 #include "platform/AppLog.h"
 #include "platform/ProgramBundle.h"
 #include "utils/Bundle.h"
@@ -50,7 +52,8 @@ AgentDelegate::AgentDelegate(DataStore& store, NotificationCenter& notifications
 }
 
 AgentDelegate::~AgentDelegate() {
-    // The listener's server refers to the discovery service: it goes first.
+    // The menu extra posts through the listener, whose server refers to the discovery service.
+    m_menuExtra.reset();
     m_listener.reset();
     m_maintenance.reset();
     m_discovery.reset();
@@ -84,6 +87,10 @@ bool AgentDelegate::start() {
     if (!m_listener->start(m_options.socketPath, &error))
         ORV_LOG(QStringLiteral("Agent: could not listen: %1").arg(error));
 
+    updateMenuExtra();
+    m_notifications.addObserver(NotificationName::dataStoreSettingsDidChange, this,
+                                [this](const NotificationCenter::Notification&) { updateMenuExtra(); });
+
     m_discovery->reconcile();
     QMetaObject::invokeMethod(m_discovery.get(), [this] { m_discovery->scan(); }, Qt::QueuedConnection);
 
@@ -97,6 +104,33 @@ bool AgentDelegate::start() {
 
     m_maintenance->start(LaunchMaintenance::targets(m_store));
     return true;
+}
+
+void AgentDelegate::updateMenuExtra() {
+    if (!m_store.settings().showMenuExtra) {
+        m_menuExtra.reset();
+        return;
+    }
+    if (m_menuExtra || !m_listener) return;
+    const bool available =
+        m_options.menuExtraAvailable ? m_options.menuExtraAvailable() : MenuExtraController::canShow();
+    if (!available) {
+        if (!m_menuExtraUnavailableLogged)
+            ORV_LOG(MenuExtraController::displayInUse()
+                        ? QStringLiteral("Agent: no system tray; the menu extra is not shown")
+                        : QStringLiteral("Agent: no display; the menu extra is not shown"));
+        m_menuExtraUnavailableLogged = true;
+        return;
+    }
+    MenuExtraController::Actions actions;
+    actions.syncingAppIDs = [this] { return m_backends.syncingAppIDs(); };
+    actions.refreshAll = [this](QObject* context, std::function<void()> done) {
+        m_backends.refreshAllThen(context, std::move(done));
+    };
+    actions.ratingsSweepIfDue = [this](const QDateTime& now) { m_backends.ratingsSweepIfDue(now); };
+    actions.showApp = [bundle = m_options.environment.bundlePath] { openMainApp(std::nullopt, bundle); };
+    actions.terminate = m_options.environment.terminate;
+    m_menuExtra = std::make_unique<MenuExtraController>(*m_listener, std::move(actions));
 }
 
 void AgentDelegate::openMainApp(const std::optional<NotificationLink>& link, const QString& bundleDirectory) {

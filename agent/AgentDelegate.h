@@ -1,6 +1,7 @@
 #pragma once
 // The agent's start-up: the one sequence that brings every agent part to life, in a fixed order —
-// banner, writer roles, the exit rule, the socket listener, the notification tap handler, app
+// banner, writer roles, the exit rule, the socket listener, the menu extra (while its setting is on,
+// following changes of it), the notification tap handler, app
 // discovery, removal of abandoned download files, the schedulers, and last launch maintenance
 // behind the repair gate. Also opens the application (a notification tap) and gives the version.
 //
@@ -22,6 +23,7 @@ namespace orv {
 
 class AgentBackends;
 class DataStore;
+class MenuExtraController;
 class NotificationCenter;
 class StartupRepairGate;
 
@@ -36,6 +38,8 @@ public:
         ASCAppDiscoveryService::Lister discoveryLister;
         LaunchMaintenance::Steps maintenanceSteps;
         AgentXPCServer::Environment environment;
+        // Whether the menu extra can be shown in this process. Default: MenuExtraController::canShow().
+        std::function<bool()> menuExtraAvailable;
     };
 
     AgentDelegate(DataStore& store, NotificationCenter& notifications, AgentBackends& backends,
@@ -56,7 +60,13 @@ public:
     // is one. Logs "Agent: can't locate the main app beside the agent bundle" when it is missing.
     static void openMainApp(const std::optional<NotificationLink>& link, const QString& bundleDirectory);
 
+    // Shows or removes the menu extra to match the "showMenuExtra" setting; start() calls it and
+    // again on every settings change. Nothing before the listener exists.
+    void updateMenuExtra();
+
     AgentXPCListener* listener() { return m_listener.get(); }
+    // Present exactly while the menu extra is shown.
+    MenuExtraController* menuExtra() { return m_menuExtra.get(); }
     ASCAppDiscoveryService& discovery() { return *m_discovery; }
     LaunchMaintenance& maintenance() { return *m_maintenance; }
 
@@ -69,6 +79,8 @@ private:
     std::unique_ptr<ASCAppDiscoveryService> m_discovery;
     std::unique_ptr<LaunchMaintenance> m_maintenance;
     std::unique_ptr<AgentXPCListener> m_listener;
+    std::unique_ptr<MenuExtraController> m_menuExtra;
+    bool m_menuExtraUnavailableLogged = false;
 };
 
 }  // namespace orv

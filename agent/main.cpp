@@ -2,9 +2,11 @@
 // the process's objects and hands them to the start-up sequence (AgentDelegate).
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <csignal>
+#include <memory>
 
 #include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
@@ -21,6 +23,7 @@
 #include "agent/SystemWatch.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IntegrationsSync.h"
+#include "agent/MenuExtraController.h"
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
 #include "agent/ReviewsScheduler.h"
@@ -33,7 +36,11 @@
 int main(int argc, char** argv) {
     // A client that goes away mid-answer must not end the agent.
     std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
+    // A GUI application only where a display is there (for the tray); the agent never needs one.
+    const std::unique_ptr<QCoreApplication> application =
+        orv::MenuExtraController::displayPresent() ? std::make_unique<QApplication>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     orv::ProgramInfo::applyProcessConventions();
     if (app.arguments().mid(1).contains(QStringLiteral("--version"))) {
         const QByteArray line = "OrvennaAgent " + orv::AgentDelegate::agentVersionText().toUtf8() + "\n";

@@ -45,6 +45,7 @@ protected:
         options.environment.agentVersion = "1.0.0 (1)";
         options.environment.bundlePath = "/bundle";
         options.environment.terminate = [this] { ++terminated; };
+        options.menuExtraAvailable = menuExtraAvailable;
         delegate = std::make_unique<orv::AgentDelegate>(*store, center, engines ? *engines : backends, gate,
                                                         std::move(options));
         ASSERT_TRUE(delegate->start());
@@ -65,6 +66,8 @@ protected:
     std::unique_ptr<orv::DataStore> store;
     std::unique_ptr<orv::AgentDelegate> delegate;
     int terminated = 0;
+    // Empty: whether this process can show a tray decides.
+    std::function<bool()> menuExtraAvailable;
 };
 
 }  // namespace orvtest

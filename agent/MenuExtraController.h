@@ -1,0 +1,91 @@
+#pragma once
+// The agent's tray item: lets the user open the application, refresh every app now, or quit both
+// programs while the application is closed. It owns the tray icon and its menu; the delegate creates
+// it while the "showMenuExtra" setting is on and drops it (which removes the icon) when it goes off.
+//
+// The menu is a widget, so the controller exists only in a QApplication; the tray icon only where
+// the desktop offers a system tray (canShow()). Without one the menu is still built, which is how
+// the tests see it on the offscreen platform.
+//
+// The refresh item's title follows the refresh state each time the menu opens, never while it is
+// open. Quitting tells the connected clients first, then ends the agent after a pause that outlives
+// this controller (its timer is bound to the listener, which lives as long as the process).
+//
+// Main thread only. The actions return at once: the refresh and the delayed termination run later.
+#include <QDateTime>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace orv {
+
+class AgentXPCListener;
+
+class MenuExtraController : public QObject {
+    Q_OBJECT
+public:
+    struct Actions {
+        // The apps syncing now; the refresh item is disabled while any does.
+        std::function<QStringList()> syncingAppIDs;
+        // Refreshes every app; calls `done` once the sweep has ended, on the main thread, never
+        // inside the call, and not at all once `context` is gone.
+        std::function<void(QObject* context, std::function<void()> done)> refreshAll;
+        // The daily ratings check, run only when it is due at `now`.
+        std::function<void(const QDateTime& now)> ratingsSweepIfDue;
+        // Opens the application without a link.
+        std::function<void()> showApp;
+        // Ends the agent.
+        std::function<void()> terminate;
+        // Default: the current time.
+        std::function<QDateTime()> now;
+        // The pause between telling the clients and ending the agent.
+        int quitDelayMs = 500;
+        // The monochrome tray image; a missing or empty one falls back to a drawn chart symbol.
+        QString imagePath = QStringLiteral(":/agent/MenuExtra.svg");
+    };
+
+    static constexpr int imageHeight = 18;
+
+    // True when this process is a QApplication and the desktop has a system tray.
+    static bool canShow();
+    // True when this process is a QApplication (main() made one because a display was present).
+    static bool displayInUse();
+    // True when a graphical session is reachable (X11 or Wayland): main() then makes a QApplication.
+    static bool displayPresent();
+    // The tray image: the asset at `path` scaled to imageHeight high in proportion and marked as a
+    // mask (the desktop tints it), or the drawn chart symbol when the asset is missing or empty.
+    static QIcon menuExtraImage(const QString& path);
+
+    // Builds the menu and, when the desktop has a system tray, shows the icon at once. `listener`
+    // outlives this controller.
+    MenuExtraController(AgentXPCListener& listener, Actions actions, QObject* parent = nullptr);
+    ~MenuExtraController() override;
+
+    QMenu& menu() { return *m_menu; }
+    QAction* refreshItem() { return m_refreshItem; }
+    // Null where the desktop has no system tray.
+    QSystemTrayIcon* statusItem() { return m_statusItem; }
+
+    // Just before the menu opens: "Refreshing…" and disabled while any app syncs, else "Refresh Now".
+    void menuNeedsUpdate();
+
+    void showApp();
+    void refreshNow();
+    void quitEverything();
+
+private:
+    AgentXPCListener& m_listener;
+    Actions m_actions;
+    std::unique_ptr<QMenu> m_menu;
+    QAction* m_refreshItem = nullptr;
+    QSystemTrayIcon* m_statusItem = nullptr;  // owned by this object
+};
+
+}  // namespace orv

@@ -1,0 +1,251 @@
+// The agent's tray menu on the offscreen platform (no system tray there: the menu is built without
+// an icon), against the agent's real socket listener and data store.
+#include <QAction>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+#include "agent/AgentFixture.h"
+#include "agent/MenuExtraController.h"
+
+namespace orvtest {
+namespace {
+
+using orv::MenuExtraController;
+
+// The menu extra's actions, recorded; the refresh sweep ends when the test says so.
+struct RecordedActions {
+    MenuExtraController::Actions actions(int quitDelayMs = 0) {
+        MenuExtraController::Actions a;
+        a.syncingAppIDs = [this] { return syncing; };
+        a.refreshAll = [this](QObject* context, std::function<void()> done) {
+            calls << "refreshAll";
+            finishRefresh = [context = QPointer<QObject>(context), done] {
+                if (context) done();
+            };
+        };
+        a.ratingsSweepIfDue = [this](const QDateTime& now) {
+            calls << "ratings " + now.toString(Qt::ISODate);
+        };
+        a.showApp = [this] { calls << "showApp"; };
+        a.terminate = [this] { calls << "terminate"; };
+        a.now = [] { return QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC); };
+        a.quitDelayMs = quitDelayMs;
+        return a;
+    }
+    QStringList syncing;
+    QStringList calls;
+    std::function<void()> finishRefresh;
+};
+
+class MenuExtra : public AgentFixture {
+protected:
+    std::unique_ptr<MenuExtraController> makeController(int quitDelayMs = 0) {
+        return std::make_unique<MenuExtraController>(*delegate->listener(), recorded.actions(quitDelayMs));
+    }
+    static QAction* item(MenuExtraController& controller, const QString& text) {
+        for (QAction* action : controller.menu().actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+    RecordedActions recorded;
+};
+
+TEST_F(MenuExtra, MenuHoldsShowRefreshSeparatorAndQuitWithoutShortcuts) {
+    startAgent({});
+    auto controller = makeController();
+    const QList<QAction*> actions = controller->menu().actions();
+    ASSERT_EQ(actions.size(), 4);
+    QStringList texts;
+    for (QAction* action : actions) {
+        texts << (action->isSeparator() ? QString("---") : action->text());
+        EXPECT_TRUE(action->shortcut().isEmpty());
+        EXPECT_TRUE(action->isEnabled());
+    }
+    EXPECT_EQ(texts, QStringList({"Show Orvenna", "Refresh Now", "---", "Quit Orvenna"}));
+    EXPECT_EQ(controller->refreshItem(), actions[1]);
+    // The offscreen platform has no system tray: no icon, the menu alone.
+    EXPECT_EQ(controller->statusItem(), nullptr);
+}
+
+TEST_F(MenuExtra, RefreshItemFollowsTheSyncStateWhenTheMenuOpens) {
+    startAgent({});
+    auto controller = makeController();
+    struct Case {
+        const char* name;
+        QStringList syncing;
+        QString title;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"one app syncing", {"111"}, QString::fromUtf8("Refreshing\u2026"), false},
+        {"nothing syncing", {}, "Refresh Now", true},
+        {"two apps syncing", {"111", "222"}, QString::fromUtf8("Refreshing\u2026"), false},
+    };
+    for (const Case& c : cases) {
+        recorded.syncing = c.syncing;
+        // Only opening the menu retitles the item.
+        const QString before = controller->refreshItem()->text();
+        drainEvents();
+        EXPECT_EQ(controller->refreshItem()->text(), before) << c.name;
+        Q_EMIT controller->menu().aboutToShow();
+        EXPECT_EQ(controller->refreshItem()->text(), c.title) << c.name;
+        EXPECT_EQ(controller->refreshItem()->isEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST_F(MenuExtra, RefreshNowRunsTheRatingsCheckOnlyAfterTheSweepEnded) {
+    startAgent({});
+    auto controller = makeController();
+    controller->refreshItem()->trigger();
+    EXPECT_EQ(recorded.calls, QStringList({"refreshAll"}));
+    drainEvents();
+    EXPECT_EQ(recorded.calls, QStringList({"refreshAll"}));
+    recorded.finishRefresh();
+    EXPECT_EQ(recorded.calls, QStringList({"refreshAll", "ratings 2026-03-05T09:00:00Z"}));
+
+    // A sweep that ends after the menu extra was turned off runs nothing more.
+    controller->refreshItem()->trigger();
+    controller.reset();
+    recorded.finishRefresh();
+    EXPECT_EQ(recorded.calls.size(), 3);
+}
+
+TEST_F(MenuExtra, ShowOpensTheApplication) {
+    startAgent({});
+    auto controller = makeController();
+    item(*controller, "Show Orvenna")->trigger();
+    EXPECT_EQ(recorded.calls, QStringList({"showApp"}));
+}
+
+TEST_F(MenuExtra, QuitTellsTheClientsThenEndsTheAgentAfterThePause) {
+    startAgent({});
+    auto client = connect();
+    std::optional<orv::AgentSocketClient::Result> hello;
+    QObject context;
+    client->request("hello", {{"clientVersion", "1"}}, 10000, &context,
+                    [&](const orv::AgentSocketClient::Result& r) { hello = r; });
+    ASSERT_TRUE(waitUntil([&] { return hello.has_value(); }));
+    QList<QJsonObject> events;
+    QObject::connect(client.get(), &orv::AgentSocketClient::eventReceived,
+                     [&](const QJsonObject& e) { events << e; });
+
+    auto controller = makeController(/*quitDelayMs=*/50);
+    item(*controller, "Quit Orvenna")->trigger();
+    EXPECT_TRUE(recorded.calls.isEmpty());  // the action returns before the agent ends
+    EXPECT_TRUE(log().contains("Agent: quit requested from the menu extra"));
+    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
+    EXPECT_EQ(events.first(), QJsonObject({{"quitRequested", QJsonObject{}}}));
+    // Turning the menu extra off during the pause does not keep the agent running.
+    controller.reset();
+    ASSERT_TRUE(waitUntil([&] { return recorded.calls.contains("terminate"); }));
+    EXPECT_EQ(recorded.calls, QStringList({"terminate"}));
+}
+
+TEST_F(MenuExtra, QuitWithNoClientConnectedStillEndsTheAgent) {
+    startAgent({});
+    auto controller = makeController();
+    item(*controller, "Quit Orvenna")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return recorded.calls.contains("terminate"); }));
+}
+
+TEST(MenuExtraImage, BundledImageIsScaledToEighteenHighAndMissingOneFallsBackToTheDrawnSymbol) {
+    struct Case {
+        const char* name;
+        QString path;
+        QSize size;
+    };
+    TempDir dir;
+    QFile empty(dir.file("empty.svg"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const Case cases[] = {
+        {"bundled image, 22 by 18", ":/agent/MenuExtra.svg", {22, 18}},
+        {"missing asset", dir.file("none.svg"), {18, 18}},
+        {"empty asset", dir.file("empty.svg"), {18, 18}},
+    };
+    for (const Case& c : cases) {
+        const QIcon icon = MenuExtraController::menuExtraImage(c.path);
+        ASSERT_FALSE(icon.isNull()) << c.name;
+        EXPECT_TRUE(icon.isMask()) << c.name;
+        EXPECT_EQ(icon.availableSizes().value(0), c.size) << c.name;
+        const QImage image = icon.pixmap(c.size).toImage();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << c.name;
+    }
+}
+
+// The delegate shows the menu extra while the setting is on and follows changes of it.
+TEST_F(MenuExtra, DelegateFollowsTheShowMenuExtraSetting) {
+    menuExtraAvailable = [] { return true; };
+    startAgent({});
+    ASSERT_NE(delegate->menuExtra(), nullptr);
+
+    const auto setShown = [&](bool shown) {
+        QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {})).object();
+        config["settings"] = QJsonObject{{"launchAgentAtLogin", true}, {"showMenuExtra", shown}};
+        write("config.json", QJsonDocument(config).toJson());
+        store->reloadConfig();
+    };
+    setShown(false);
+    EXPECT_EQ(delegate->menuExtra(), nullptr);
+    setShown(true);
+    ASSERT_NE(delegate->menuExtra(), nullptr);
+    MenuExtraController* shown = delegate->menuExtra();
+    delegate->updateMenuExtra();  // already shown: the same one stays
+    EXPECT_EQ(delegate->menuExtra(), shown);
+}
+
+TEST_F(MenuExtra, WithoutASystemTrayTheDelegateShowsNothingAndSaysSo) {
+    startAgent({});  // a QApplication on the offscreen platform: no system tray
+    EXPECT_EQ(delegate->menuExtra(), nullptr);
+    EXPECT_TRUE(log().contains("Agent: no system tray; the menu extra is not shown"));
+}
+
+// The real agent on a virtual X display: it becomes a graphical program and looks for a tray there
+// (a bare X server has none). Skipped where Xvfb is missing or cannot start.
+TEST(MenuExtraUnderXvfb, AgentWithADisplayLooksForASystemTray) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    QProcess server;
+    // Xvfb picks a free display and writes its number once it accepts connections.
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+    if (!server.waitForStarted(10000)) GTEST_SKIP() << "Xvfb did not start";
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(20000)) number += server.readAllStandardOutput();
+    if (number.trimmed().isEmpty()) {
+        server.kill();
+        server.waitForFinished();
+        GTEST_SKIP() << "Xvfb gave no display";
+    }
+
+    TempDir data, runtime;
+    writeFile(data.file("config.json"), configJSON(QUuid::createUuid(), {}));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+    env.insert("ORVENNA_DATA_DIR", data.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess agent;
+    agent.setProcessEnvironment(env);
+    agent.start(bundleDir() + "/OrvennaAgent", {});
+    ASSERT_TRUE(agent.waitForStarted());
+    const auto log = [&] { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); };
+    EXPECT_TRUE(waitUntil(
+        [&] { return log().contains("Agent: no system tray; the menu extra is not shown"); }, 30000))
+        << log().toStdString();
+    EXPECT_EQ(agent.state(), QProcess::Running);
+    agent.kill();
+    agent.waitForFinished();
+    server.terminate();
+    server.waitForFinished();
+}
+
+}  // namespace
+}  // namespace orvtest
