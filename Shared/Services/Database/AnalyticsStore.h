@@ -24,6 +24,7 @@
 #include <limits>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -247,11 +248,34 @@ public:
         int ambiguous = 0;
         int unresolved = 0;
     };
+    // What the cache pass reads from one app's raw report cache. The cache's layout and scanner
+    // belong to the sync layer, which supplies them: the instance files of one report, and the days
+    // one file's metrics cover (none when it cannot be read).
+    struct CachedFile {
+        QString procDate;
+        QString instanceID;
+        QString path;
+    };
+    struct RawCache {
+        std::function<QList<CachedFile>(const QString& reportName)> files;
+        std::function<std::optional<QSet<QString>>(const QString& path, const QString& reportName)> days;
+    };
+    // A covered day that names no source: ids of its report, day and scope, its date, report name.
+    struct UnattributedDay {
+        std::int64_t report = 0, day = 0, scope = 0;
+        QString date;
+        QString reportName;
+    };
     // Gives covered days that name no source the ledger instance with the latest processing date
     // covering them (a tie of two such instances is left alone, counted ambiguous), and clears
-    // their versions so they become replay targets. Only NULL sources are ever filled. Runs inside
-    // the caller's write transaction.
-    Attribution attributeCoverage();
+    // their versions so they become replay targets. Days the ledger does not know go to the cache
+    // pass when a cache is given. Only NULL sources are ever filled. Runs inside the caller's write
+    // transaction.
+    Attribution attributeCoverage(const std::optional<RawCache>& cache = std::nullopt);
+    // The cache pass: a day whose totals name one processing date, matched by exactly one cached
+    // file of that date that covers the day and that no other scope claims, gets that date (its
+    // winner stays unknown); every other day counts unresolved.
+    void recoverAttribution(const QList<UnattributedDay>& days, const RawCache& cache, Attribution& counts);
 
     // ---- reads ----
 
@@ -267,6 +291,7 @@ public:
     std::optional<Extent> extent(const QString& report);
 
 private:
+    SQLiteStatement prepareAttributionUpdate();
     // The sequence of a scope that has none: it loses to every ranked scope.
     static constexpr std::int64_t lowestPrecedence = std::numeric_limits<std::int64_t>::max();
     // "?, ?, ?" for `count` values; "NULL" for none, which matches nothing inside IN (...).

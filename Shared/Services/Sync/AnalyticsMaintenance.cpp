@@ -3,6 +3,9 @@
 #include <QFile>
 #include <algorithm>
 
+#include "Catalog/ReportSpec.h"
+#include "Services/Sync/BreakdownBuilder.h"
+#include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
@@ -26,7 +29,23 @@ AnalyticsMaintenance::Outcome AnalyticsMaintenance::run(const DataPath& cacheDir
     outcome.publicationOwed = cacheDir.child(QLatin1String(markerName)).exists();
     bool project = outcome.publicationOwed;
 
-    outcome.attribution = inTransaction(store, StoreTransaction::immediate(), [&] { return store.attributeCoverage(); });
+    AnalyticsStore::RawCache cache;
+    cache.files = [&cacheDir](const QString& reportName) {
+        QList<AnalyticsStore::CachedFile> files;
+        for (const InstanceCache::CachedInstance& file :
+             InstanceCache::cachedInstanceFiles(cacheDir.child(InstanceCache::folderName(reportName)).path()))
+            files.append({file.procDate, file.instanceID, file.url});
+        return files;
+    };
+    cache.days = [](const QString& path, const QString& reportName) -> std::optional<QSet<QString>> {
+        const auto scan = BreakdownBuilder::scanCached(path, *ReportSpec::byName().value(reportName));
+        if (!scan) return std::nullopt;
+        QSet<QString> days;
+        for (const auto& entry : scan->metrics) days.insert(entry.first);
+        return days;
+    };
+    outcome.attribution =
+        inTransaction(store, StoreTransaction::immediate(), [&] { return store.attributeCoverage(cache); });
     const AnalyticsStore::ReplayTargets stale = store.replayTargets();
     outcome.targets = stale.targets;
     outcome.unattributable = stale.withoutSource;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <string_view>
 
 namespace orv {
 
@@ -21,6 +22,86 @@ struct LineState {
     static void validateLines(const QByteArray& chunk, LineState& state);
     // The unfinished line as text; throws ASCError::notUTF8 when it is not UTF-8.
     static QString decode(const QByteArray& bytes);
+    // Whether every byte is below 0x80 (such a line needs no UTF-8 check).
+    static bool isASCII(std::string_view bytes);
+
+    // The byte form the scanner reads through: each finished line's bytes, unchecked, valid only
+    // during the call. Most lines are passed straight out of the chunk without a copy.
+    template <typename Body>
+    static void forEachLineBytes(const QByteArray& chunk, LineState& state, Body&& body);
 };
+
+template <typename Body>
+void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body&& body) {
+    const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
+    const qsizetype size = chunk.size();
+    qsizetype i = 0;
+    if (state.lastWasCR) {
+        state.lastWasCR = false;
+        if (size > 0 && data[0] == '\n') i = 1;
+    }
+    // A line begun in an earlier chunk is finished byte by byte, so a break whose bytes straddle
+    // the chunks is still seen as one.
+    while (i < size && (!state.buffer.isEmpty())) {
+        const unsigned char b = data[i++];
+        if (b == '\n' || b == '\r') {
+            body(std::string_view(state.buffer.constData(), size_t(state.buffer.size())));
+            state.buffer.clear();
+            if (b == '\r') {
+                if (i < size && data[i] == '\n')
+                    ++i;
+                else if (i == size)
+                    state.lastWasCR = true;
+            }
+            break;
+        }
+        state.buffer.append(char(b));
+        const qsizetype n = state.buffer.size();
+        const auto* tail = reinterpret_cast<const unsigned char*>(state.buffer.constData()) + n;
+        qsizetype cut = 0;
+        if (n >= 2 && tail[-2] == 0xC2 && tail[-1] == 0x85)
+            cut = 2;
+        else if (n >= 3 && tail[-3] == 0xE2 && tail[-2] == 0x80 && (tail[-1] == 0xA8 || tail[-1] == 0xA9))
+            cut = 3;
+        if (cut == 0) continue;
+        body(std::string_view(state.buffer.constData(), size_t(n - cut)));
+        state.buffer.clear();
+        break;
+    }
+    qsizetype start = i;
+    while (i < size) {
+        const unsigned char b = data[i];
+        if (b >= 0x20 && b < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype next = 0;  // where the following line begins; 0 while this byte ends no line
+        if (b == '\n') {
+            next = i + 1;
+        } else if (b == '\r') {
+            next = i + 1;
+            if (next < size && data[next] == '\n')
+                ++next;
+            else if (next == size)
+                state.lastWasCR = true;
+        } else if (b == 0xC2 && i + 1 < size && data[i + 1] == 0x85) {
+            next = i + 2;
+        } else if (b == 0xE2 && i + 2 < size && data[i + 1] == 0x80 && (data[i + 2] == 0xA8 || data[i + 2] == 0xA9)) {
+            next = i + 3;
+        }
+        if (next == 0) {
+            ++i;
+            continue;
+        }
+        body(std::string_view(reinterpret_cast<const char*>(data + start), size_t(i - start)));
+        i = next;
+        start = next;
+    }
+    if (start < size) {
+        // The unfinished rest waits for the next chunk; a break's first bytes at the very end are
+        // kept too, and the byte-by-byte pass above completes them.
+        state.buffer.append(reinterpret_cast<const char*>(data + start), size - start);
+    }
+}
 
 }  // namespace orv

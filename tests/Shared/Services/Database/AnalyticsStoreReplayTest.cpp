@@ -53,5 +53,70 @@ TEST_F(AnalyticsReplayTargetsTest, StaleFingerprintsInLadderThenDayOrder) {
     EXPECT_EQ(store.replayTargets(QSet<QString>{kReport}).targets.size(), 4);  // forced: every sourced day
 }
 
+// The cache pass: days the ledger cannot attribute are matched against the report's cached files.
+TEST_F(AnalyticsReplayTargetsTest, CachePassRecoversOnlyAnUnambiguousUnclaimedFile) {
+    const QString proc = QStringLiteral("2025-01-03");
+    const struct {
+        const char* name;
+        QList<AnalyticsStore::CachedFile> files;
+        bool otherScopeClaims;
+        std::optional<QSet<QString>> days;
+        int recovered;
+    } cases[] = {
+        {"one matching file", {{proc, "w-2025-01-01", "a"}, {"2025-01-02", "x", "x"}}, false,
+         QSet<QString>{"2025-01-01", "2025-01-02"}, 2},
+        {"two files of the date", {{proc, "w-2025-01-01", "a"}, {proc, "b", "b"}}, false,
+         QSet<QString>{"2025-01-01", "2025-01-02"}, 0},
+        {"file is not the totals' winner", {{proc, "other", "a"}}, false, QSet<QString>{"2025-01-01"}, 0},
+        {"another scope claims it", {{proc, "w-2025-01-01", "a"}}, true, QSet<QString>{"2025-01-01"}, 0},
+        {"file does not cover the day", {{proc, "w-2025-01-01", "a"}}, false, QSet<QString>{"2025-01-09"}, 0},
+        {"file cannot be read", {{proc, "w-2025-01-01", "a"}}, false, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        orvtest::TempDir folder;
+        AnalyticsStore fresh{folder.file(QStringLiteral("analytics.sqlite")), false};
+        fresh.arrangeLadder({top, low}, "T", {"L"});
+        for (const QString date : {"2025-01-01", "2025-01-02"}) {
+            AnalyticsSelection selection;
+            selection.metrics[date] = {{"crashes", 1}};
+            selection.owner[date] = proc;
+            // Both days' totals name the first day's instance, as one file covering both would.
+            selection.winner[date] = QStringLiteral("w-2025-01-01");
+            fresh.apply(selection, top, {});
+        }
+        if (c.otherScopeClaims) {
+            AnalyticsSelection selection;
+            selection.metrics["2025-01-05"] = {{"crashes", 1}};
+            selection.owner["2025-01-05"] = proc;
+            selection.winner["2025-01-05"] = QStringLiteral("w-2025-01-01");
+            fresh.apply(selection, low, {});
+        }
+        fresh.database().exec("UPDATE coverage SET proc_date = NULL, winner = NULL WHERE day IN "
+                              "(SELECT id FROM day WHERE date IN ('2025-01-01', '2025-01-02'))");
+        int scans = 0;
+        AnalyticsStore::RawCache cache;
+        cache.files = [&](const QString& name) {
+            EXPECT_EQ(name, kReport);
+            return c.files;
+        };
+        cache.days = [&](const QString&, const QString&) {
+            ++scans;
+            return c.days;
+        };
+        const auto counts = fresh.attributeCoverage(cache);
+        EXPECT_EQ(counts.recovered, c.recovered) << c.name;
+        EXPECT_EQ(counts.unresolved, 2 - c.recovered) << c.name;
+        EXPECT_LE(scans, 1) << c.name;
+        const auto sources = fresh.database().queryInt(
+            "SELECT count(*) FROM coverage WHERE proc_date = '2025-01-03' AND winner IS NULL"
+            " AND calculation_version IS NULL");
+        EXPECT_EQ(sources.value_or(-1), c.recovered) << c.name;
+    }
+    // Without a cache the rows stay untouched and uncounted.
+    cover(top, "2024-06-01", "", std::nullopt, std::nullopt);
+    const auto counts = store.attributeCoverage();
+    EXPECT_EQ(counts.recovered + counts.unresolved, 0);
+}
+
 }  // namespace
 }  // namespace orv
