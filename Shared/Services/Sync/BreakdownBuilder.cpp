@@ -21,19 +21,6 @@ namespace {
 
 const QString dateColumn = QStringLiteral("Date");
 
-QStringList columnsOf(BreakdownDimension dimension) {
-    switch (dimension) {
-    case BreakdownDimension::source: return {QStringLiteral("Source Type")};
-    case BreakdownDimension::pageType: return {QStringLiteral("Page Type")};
-    case BreakdownDimension::territory: return {QStringLiteral("Territory")};
-    case BreakdownDimension::device: return {QStringLiteral("Device")};
-    case BreakdownDimension::product: return {QStringLiteral("Content Name"), QStringLiteral("Subscription Name")};
-    case BreakdownDimension::sourceInfo: return {QStringLiteral("Source Info")};
-    case BreakdownDimension::appVersion: return {QStringLiteral("App Version")};
-    }
-    return {};
-}
-
 struct ScanBytesHash {
     using is_transparent = void;
     size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
@@ -172,7 +159,7 @@ private:
                                                    BreakdownDimension::product, BreakdownDimension::sourceInfo,
                                                    BreakdownDimension::appVersion}) {
             if (!m_spec.breakdownDimensions.contains(dimension)) continue;
-            for (const QString& column : columnsOf(dimension)) {
+            for (const QString& column : dimension.reportColumns()) {
                 if (!m_columnIndex.contains(column)) continue;
                 m_dimensionColumns.push_back({dimension.rawValue(), m_columnIndex.value(column), {}, {}});
                 result.dimensions.insert(dimension);
