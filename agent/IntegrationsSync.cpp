@@ -6,7 +6,6 @@
 
 #include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
-#include "agent/SyncStateChange.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
@@ -81,8 +80,8 @@ void IntegrationsSync::start(const TrackedApp& app, QList<Integration> integrati
 
 void IntegrationsSync::fail(const Job& job, const Integration& integration, const QString& description) {
     const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
-    changeSyncState(m_store, job.app.id,
-                    [&](AppSyncState& state) { state.integrationErrors.insert(key, description); });
+    m_store.syncState().update(job.app.id, &job.app,
+                               [&](AppSyncState& state) { state.integrationErrors.insert(key, description); });
     ORV_LOG(QStringLiteral("Refresh: %1 integration failed for %2: %3")
                 .arg(integration.providerID, AppLog::reference(QStringLiteral("app"), job.app.id), description));
 }
@@ -110,13 +109,13 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
     const QString start = fetchStart(stored, *resource, DayMath::dayString(todayNumber));
     const QString errorKey = integration.id.toString(QUuid::WithoutBraces).toUpper();
     const auto clearError = [this, job, errorKey] {
-        changeSyncState(m_store, job->app.id, [&](AppSyncState& state) { state.integrationErrors.remove(errorKey); });
+        m_store.syncState().update(job->app.id, &job->app,
+                                   [&](AppSyncState& state) { state.integrationErrors.remove(errorKey); });
     };
     if (start > yesterday) {
         IntegrationMetricsFile file = stored.value_or(
             IntegrationMetricsFile{integration.providerID, *resource, integration.id, std::nullopt, began, {}});
-        m_store.setIntegrationMetrics(file, job->app.id);
-        clearError();
+        if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();
         return runNext(job);
     }
     const Fetch fetch = m_env.googleAnalytics;
@@ -135,10 +134,9 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
                   IntegrationMetricsFile file{integration.providerID, *resource, integration.id,
                                               base && base->backfillStart ? std::min(start, *base->backfillStart) : start,
                                               began, mergeRows(kept, fetched)};
-                  m_store.setIntegrationMetrics(file, job->app.id);
-                  // The store logs a failed write and keeps its cache: the error stays until a
-                  // sync really wrote the file.
-                  if (m_store.integrationMetrics(job->app.id, integration.providerID) == file) clearError();
+                  // A failed write is logged by the store: the error stays until a sync really
+                  // wrote the file.
+                  if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();
                   runNext(job);
               })
         .onFailed(this,

@@ -46,7 +46,7 @@ TEST_F(AgentSchedulersTest, HourlyReviewsCheckSkipsAFailingAppAndCountsAsDone) {
     env.now = [this] { return now; };
     env.defaults = &defaults;
     env.reviewReviews = [&](const orv::TrackedApp& app) { reviewed << app.id; };
-    env.read = [&read](const orv::TrackedApp& app, const QDateTime&) {
+    env.read = [&read](const orv::TrackedApp& app, const orv::Account&, const QDateTime&) {
         if (app.id == "222") throw qsw::Error("offline");
         orv::ReviewsService::Result result;
         orv::CustomerReview review;
