@@ -65,7 +65,12 @@ void IntegrationsSync::syncIntegration(const TrackedApp& app, const Integration&
                                        std::function<void(std::optional<QString>)> done) {
     const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
     start(app, app.isDemo.value_or(false) ? QList<Integration>{} : QList<Integration>{integration}, context,
-          [this, app, key, done] { done(m_store.syncState().state(app.id, &app).integrationErrors.value(key)); });
+          [this, app, key, done] {
+              // No entry is success, never an empty error text.
+              const auto errors = m_store.syncState().state(app.id, &app).integrationErrors;
+              const auto found = errors.constFind(key);
+              done(found == errors.cend() ? std::nullopt : std::optional<QString>(*found));
+          });
 }
 
 void IntegrationsSync::start(const TrackedApp& app, QList<Integration> integrations, QObject* context,
