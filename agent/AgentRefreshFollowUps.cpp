@@ -17,8 +17,8 @@ void AgentRefreshFollowUps::syncIntegrations(const TrackedApp& app, QObject* con
     m_parts.integrations->syncIntegrations(app, context, std::move(done));
 }
 
-void AgentRefreshFollowUps::importVersionHistoryIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
-                                                      Done done) {
+void AgentRefreshFollowUps::importVersionHistoryIfDue(const TrackedApp& app, const QDateTime& now,
+                                                      QObject* context, Done done) {
     if (!m_parts.versionHistory)
         return RefreshFollowUps::importVersionHistoryIfDue(app, now, context, std::move(done));
     m_parts.versionHistory->refreshIfDue(app, now, context, std::move(done));

@@ -40,18 +40,22 @@ void SyncEngineRunner::sync(const Request& request, const qsw::CancelToken& canc
     job.onProgress = [cancel, progress](const SyncEngine::Progress& step) {
         // Thrown on the worker inside the engine's transaction, which then rolls back.
         if (cancel.isCancelled())
-            throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("The sync was cancelled."));
+            throw qsw::TransportError(qsw::TransportError::cancelled,
+                                      QStringLiteral("The sync was cancelled."));
         if (progress) progress(step.completed, step.total);
     };
-    m_engine.submit(std::move(job), context,
-                    [client, done = std::move(done)](std::optional<SyncEngine::Result> result, std::exception_ptr error) {
-                        if (error || !result) return done(std::nullopt, error ? mapped(error) : error);
-                        done(Result{std::move(result->metricsFile), result->ongoingRequestID,
-                                    result->reportsNeedSwitchingOn},
-                             nullptr);
-                    });
+    m_engine.submit(
+        std::move(job), context,
+        [client, done = std::move(done)](std::optional<SyncEngine::Result> result, std::exception_ptr error) {
+            if (error || !result) return done(std::nullopt, error ? mapped(error) : error);
+            done(Result{std::move(result->metricsFile), result->ongoingRequestID,
+                        result->reportsNeedSwitchingOn},
+                 nullptr);
+        });
 }
 
-DailyMetricsByDay SyncEngineRunner::projection(AnalyticsStore& store) { return SyncEngine::projection(store); }
+DailyMetricsByDay SyncEngineRunner::projection(AnalyticsStore& store) {
+    return SyncEngine::projection(store);
+}
 
 }  // namespace orv

@@ -36,10 +36,9 @@ protected:
         store->syncState().invalidate("111");
 
         events = orv::VersionEventImporter::storeOf(store->versionEvents());
-        versionHistory = std::make_unique<orv::VersionEventImporter>(
-            *store, *events, [](const QString&) {
-                return QList<orv::VersionHistoryService::Version>{{"2.0", "2023-11-01", std::nullopt, "IOS"}};
-            });
+        versionHistory = std::make_unique<orv::VersionEventImporter>(*store, *events, [](const QString&) {
+            return QList<orv::VersionHistoryService::Version>{{"2.0", "2023-11-01", std::nullopt, "IOS"}};
+        });
         integrations = std::make_unique<orv::IntegrationsSync>(*store, orv::IntegrationsSync::Environment{});
         followUps = std::make_unique<orv::AgentRefreshFollowUps>(
             orv::AgentRefreshFollowUps::Parts{nullptr, integrations.get(), versionHistory.get(), nullptr});
@@ -72,24 +71,28 @@ protected:
     void scriptCrashReport() {
         const auto resource = FakeASCServer::resource;
         asc.set("GET", "/v1/apps/111/analyticsReportRequests",
-                FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReportRequests", "req-1",
-                                                                       {{"accessType", "ONGOING"},
-                                                                        {"stoppedDueToInactivity", false}})})));
+                FakeASCServer::json(
+                    200, FakeASCServer::page(
+                             {resource("analyticsReportRequests", "req-1",
+                                       {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
         asc.set("GET", "/v1/analyticsReportRequests/req-1/reports",
                 FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReports", "r-crash",
                                                                        {{"name", "App Crashes"}})})));
-        asc.set("GET", "/v1/analyticsReports/r-crash/instances",
-                FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReportInstances", "inst-a",
-                                                                       {{"processingDate", "2023-11-10"}})})));
-        const QByteArray body =
-            orv::gzipped("Date\tDevice\tCrashes\tUnique Devices\n2023-11-08\tiPhone\t3\t1\n2023-11-09\tiPad\t4\t1\n");
-        asc.set("GET", "/v1/analyticsReportInstances/inst-a/segments",
-                FakeASCServer::json(200, FakeASCServer::page({resource(
-                                             "analyticsReportSegments", "s-a",
-                                             {{"url", asc.nextLink("/segments/inst-a")},
-                                              {"checksum", QString::fromLatin1(QCryptographicHash::hash(
-                                                                                   body, QCryptographicHash::Md5)
-                                                                                   .toHex())}})})));
+        asc.set(
+            "GET", "/v1/analyticsReports/r-crash/instances",
+            FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReportInstances", "inst-a",
+                                                                   {{"processingDate", "2023-11-10"}})})));
+        const QByteArray body = orv::gzipped(
+            "Date\tDevice\tCrashes\tUnique Devices\n2023-11-08\tiPhone\t3\t1\n2023-11-09\tiPad\t4\t1\n");
+        asc.set(
+            "GET", "/v1/analyticsReportInstances/inst-a/segments",
+            FakeASCServer::json(
+                200,
+                FakeASCServer::page({resource(
+                    "analyticsReportSegments", "s-a",
+                    {{"url", asc.nextLink("/segments/inst-a")},
+                     {"checksum", QString::fromLatin1(
+                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
         asc.set("GET", "/segments/inst-a", FakeASCServer::bytes(200, body, "application/a-gzip"));
     }
 
@@ -130,7 +133,8 @@ TEST_F(AgentSync, ARefreshSyncsTheAppIntoItsDatabaseAndPublishesItsMetrics) {
     EXPECT_EQ(state.lastSyncSucceededAt, clock.now());
     EXPECT_EQ(state.lastError, std::nullopt);
     // The import wrote through the agent's writer role, after the sync.
-    EXPECT_EQ(store->versionEvents().load("111").file.value_or(orv::VersionEventsStore::File{}).versions.size(), 1);
+    EXPECT_EQ(
+        store->versionEvents().load("111").file.value_or(orv::VersionEventsStore::File{}).versions.size(), 1);
     EXPECT_TRUE(log().contains("Refresh: completed"));
 }
 
