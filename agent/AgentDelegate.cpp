@@ -70,10 +70,11 @@ QString AgentDelegate::agentVersionText() { return qsw::Bundle::versionAndBuild(
 
 bool AgentDelegate::start() {
     ORV_LOG(QStringLiteral("===== OrvennaAgent %1 launched =====").arg(agentVersionText()));
-    // Writer roles: never config.json (the store was made for the agent); insights and reports here.
-    // Version events and AI token usage have no run-time role: only the agent's code writes them.
+    // Writer roles: never config.json (the store was made for the agent); insights, reports and
+    // version events here. AI token usage has no run-time role: only the agent's code writes it.
     m_store.storedInsights().setWriter(true, &m_notifications);
     m_store.reports().setWriter(true, &m_notifications);
+    m_store.versionEvents().setWriter(true, &m_notifications);
 
     const bool applicationRunning = m_options.applicationRunning && m_options.applicationRunning();
     if (!m_store.settings().launchAgentAtLogin && !applicationRunning) {

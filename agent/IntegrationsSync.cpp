@@ -6,7 +6,6 @@
 
 #include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
-#include "agent/SyncStateChange.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
@@ -66,7 +65,12 @@ void IntegrationsSync::syncIntegration(const TrackedApp& app, const Integration&
                                        std::function<void(std::optional<QString>)> done) {
     const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
     start(app, app.isDemo.value_or(false) ? QList<Integration>{} : QList<Integration>{integration}, context,
-          [this, app, key, done] { done(m_store.syncState().state(app.id, &app).integrationErrors.value(key)); });
+          [this, app, key, done] {
+              // No entry is success, never an empty error text.
+              const auto errors = m_store.syncState().state(app.id, &app).integrationErrors;
+              const auto found = errors.constFind(key);
+              done(found == errors.cend() ? std::nullopt : std::optional<QString>(*found));
+          });
 }
 
 void IntegrationsSync::start(const TrackedApp& app, QList<Integration> integrations, QObject* context,
@@ -81,8 +85,8 @@ void IntegrationsSync::start(const TrackedApp& app, QList<Integration> integrati
 
 void IntegrationsSync::fail(const Job& job, const Integration& integration, const QString& description) {
     const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
-    changeSyncState(m_store, job.app.id,
-                    [&](AppSyncState& state) { state.integrationErrors.insert(key, description); });
+    m_store.syncState().update(job.app.id, &job.app,
+                               [&](AppSyncState& state) { state.integrationErrors.insert(key, description); });
     ORV_LOG(QStringLiteral("Refresh: %1 integration failed for %2: %3")
                 .arg(integration.providerID, AppLog::reference(QStringLiteral("app"), job.app.id), description));
 }
@@ -110,13 +114,13 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
     const QString start = fetchStart(stored, *resource, DayMath::dayString(todayNumber));
     const QString errorKey = integration.id.toString(QUuid::WithoutBraces).toUpper();
     const auto clearError = [this, job, errorKey] {
-        changeSyncState(m_store, job->app.id, [&](AppSyncState& state) { state.integrationErrors.remove(errorKey); });
+        m_store.syncState().update(job->app.id, &job->app,
+                                   [&](AppSyncState& state) { state.integrationErrors.remove(errorKey); });
     };
     if (start > yesterday) {
         IntegrationMetricsFile file = stored.value_or(
             IntegrationMetricsFile{integration.providerID, *resource, integration.id, std::nullopt, began, {}});
-        m_store.setIntegrationMetrics(file, job->app.id);
-        clearError();
+        if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();
         return runNext(job);
     }
     const Fetch fetch = m_env.googleAnalytics;
@@ -135,10 +139,9 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
                   IntegrationMetricsFile file{integration.providerID, *resource, integration.id,
                                               base && base->backfillStart ? std::min(start, *base->backfillStart) : start,
                                               began, mergeRows(kept, fetched)};
-                  m_store.setIntegrationMetrics(file, job->app.id);
-                  // The store logs a failed write and keeps its cache: the error stays until a
-                  // sync really wrote the file.
-                  if (m_store.integrationMetrics(job->app.id, integration.providerID) == file) clearError();
+                  // A failed write is logged by the store: the error stays until a sync really
+                  // wrote the file.
+                  if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();
                   runNext(job);
               })
         .onFailed(this,

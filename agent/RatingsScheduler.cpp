@@ -9,7 +9,6 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "agent/SyncStateChange.h"
 #include "platform/AppLog.h"
 #include "utils/UserDefaults.h"
 
@@ -291,7 +290,8 @@ void RatingsScheduler::setFetchingAppID(const std::optional<QString>& appID) {
 void RatingsScheduler::setRatingsError(const std::optional<QString>& message, const QString& appID) {
     const std::optional<TrackedApp> app = m_store.app(appID);
     if (m_store.syncState().state(appID, app ? &*app : nullptr).ratingsError == message) return;
-    changeSyncState(m_store, appID, [&message](AppSyncState& state) { state.ratingsError = message; });
+    m_store.syncState().update(appID, app ? &*app : nullptr,
+                               [&message](AppSyncState& state) { state.ratingsError = message; });
     m_notifications.post(QString(NotificationName::syncStateDidChange), appID);
 }
 

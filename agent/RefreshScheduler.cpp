@@ -15,7 +15,6 @@
 #include "agent/SyncRunner.h"
 #include "agent/SystemWatch.h"
 #include "platform/AppLog.h"
-#include "platform/JsonCoding.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
@@ -110,20 +109,6 @@ void RefreshScheduler::later(Done work) { qsw::mainAsync(this, std::move(work));
 
 AppSyncState RefreshScheduler::syncState(const TrackedApp& app) { return m_store.syncState().state(app.id, &app); }
 
-void RefreshScheduler::updateSyncState(const TrackedApp& app, const std::function<void(AppSyncState&)>& change) {
-    SyncStateStore& states = m_store.syncState();
-    AppSyncState state = states.state(app.id, &app);
-    change(state);
-    try {
-        states.fileURL(app.id).write(json::encodeDocument(state));
-    } catch (const qsw::Error& error) {
-        ORV_LOG(QStringLiteral("SyncStateStore: failed to save state for %1: %2")
-                    .arg(appReference(app.id), error.description()));
-    }
-    // The next read takes the file as written (or, after a failed save, as it still is).
-    states.invalidate(app.id);
-}
-
 void RefreshScheduler::postSyncStateDidChange(const QString& appID) {
     m_notifications.post(NotificationName::syncStateDidChange, appID);
 }
@@ -200,7 +185,7 @@ void RefreshScheduler::publishNextAttempt(const std::optional<QDateTime>& at) {
         const auto& stored = state.nextSyncAttemptAt;
         if (!stored && !at) continue;
         if (stored && at && std::abs(stored->msecsTo(*at)) < 1000) continue;
-        updateSyncState(app, [&](AppSyncState& s) { s.nextSyncAttemptAt = at; });
+        m_store.syncState().update(app.id, &app, [&](AppSyncState& s) { s.nextSyncAttemptAt = at; });
         if (state.lastError) postSyncStateDidChange(app.id);
     }
 }
@@ -306,7 +291,7 @@ void RefreshScheduler::refresh(const TrackedApp& app, bool userInitiated, bool q
     ORV_LOG(QStringLiteral("Refresh: started %1 (%2)")
                 .arg(appReference(app.id), userInitiated ? QStringLiteral("manual") : QStringLiteral("automatic")));
     m_syncingAppIDs.append(app.id);
-    updateSyncState(app, [&](AppSyncState& state) {
+    m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
         state.lastSyncAttemptAt = run->startedAt;
         state.lastError.reset();
         state.lastErrorCode.reset();
@@ -353,7 +338,7 @@ void RefreshScheduler::runSync(const std::shared_ptr<RefreshRun>& run) {
 void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run, const SyncRunner::Result& result) {
     const TrackedApp& app = run->app;
     const QDateTime syncedAt = now();
-    updateSyncState(app, [&](AppSyncState& state) {
+    m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
         state.ongoingRequestID = result.ongoingRequestID;
         state.reportsNeedSwitchingOn = result.reportsNeedSwitchingOn ? std::optional<bool>(true) : std::nullopt;
         if (!state.reportsRequestedAt) state.reportsRequestedAt = syncedAt;
@@ -373,7 +358,7 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run, con
     }
     const AppMetricsFile current = m_store.metricsFile(app.id).value_or(result.metricsFile);
     run->days = qint64(current.daily.size());
-    updateSyncState(app, [&](AppSyncState& state) { state.lastSyncSucceededAt = now(); });
+    m_store.syncState().update(app.id, &app, [&](AppSyncState& state) { state.lastSyncSucceededAt = now(); });
     m_connectivityRetryAppIDs.remove(app.id);
     m_followUps.reportSync(app, previous, current, run->userInitiated);
     recordMilestones(app, previous, current, [this, run] { runFollowUps(run); });
@@ -382,7 +367,7 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run, con
 void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::exception_ptr error) {
     const TrackedApp& app = run->app;
     if (isReportsNeedSwitchingOn(error)) {
-        updateSyncState(app, [](AppSyncState& state) { state.reportsNeedSwitchingOn = true; });
+        m_store.syncState().update(app.id, &app, [](AppSyncState& state) { state.reportsNeedSwitchingOn = true; });
         m_connectivityRetryAppIDs.remove(app.id);
         run->days = 0;
         runFollowUps(run);
@@ -390,7 +375,7 @@ void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::e
     }
     const QString text = ASCErrorText::message(error);
     const std::optional<QString> code = ascErrorCode(error);
-    updateSyncState(app, [&](AppSyncState& state) {
+    m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
         state.lastError = text;
         state.lastErrorCode = code;
     });
@@ -450,7 +435,7 @@ void RefreshScheduler::finishRefresh(const QString& appID) {
 void RefreshScheduler::appsAdded(const QList<TrackedApp>& apps) {
     const QDateTime current = now();
     for (const TrackedApp& app : apps) {
-        updateSyncState(app, [&](AppSyncState& state) {
+        m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
             if (!state.reportsRequestedAt) state.reportsRequestedAt = current;
         });
         postSyncStateDidChange(app.id);

@@ -159,8 +159,6 @@ private:
     double refreshInterval() const;
     QString appReference(const QString& appID) const;
     AppSyncState syncState(const TrackedApp& app);
-    // Read-modify-write of one app's sync state file; a failed save is logged, not reported.
-    void updateSyncState(const TrackedApp& app, const std::function<void(AppSyncState&)>& change);
     void postSyncStateDidChange(const QString& appID);
     void later(Done work);
 

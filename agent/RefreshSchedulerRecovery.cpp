@@ -216,7 +216,7 @@ void RefreshScheduler::applyBackfillResult(const TrackedApp& app, const Backfill
     switch (result.outcome) {
     case BackfillResult::Outcome::adopt:
     case BackfillResult::Outcome::confirm:
-        updateSyncState(app, [&](AppSyncState& state) {
+        m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
             state.snapshotRequestError.reset();
             state.historyNeedsSwitchingOn.reset();
             if (!state.backfillRequestedAt) state.backfillRequestedAt = current;
@@ -228,7 +228,7 @@ void RefreshScheduler::applyBackfillResult(const TrackedApp& app, const Backfill
                          ref));
         break;
     case BackfillResult::Outcome::fail:
-        updateSyncState(app, [&](AppSyncState& state) { state.snapshotRequestError = result.failureText; });
+        m_store.syncState().update(app.id, &app, [&](AppSyncState& state) { state.snapshotRequestError = result.failureText; });
         if (result.offline)
             m_connectivityBackfillRetryAppIDs.insert(app.id);
         else
@@ -236,7 +236,7 @@ void RefreshScheduler::applyBackfillResult(const TrackedApp& app, const Backfill
         ORV_LOG(QStringLiteral("Backfill: request failed for %1: %2").arg(ref, result.failureText));
         break;
     case BackfillResult::Outcome::needsSwitchingOn:
-        updateSyncState(app, [&](AppSyncState& state) {
+        m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
             state.snapshotRequestError.reset();
             state.historyNeedsSwitchingOn = true;
         });
@@ -324,7 +324,7 @@ void RefreshScheduler::requestBackfillOutcome(const QString& appID, QObject* con
             const QString ref = appReference(app.id);
             const bool exists = error && qsw::httpStatusCode(error) == 409;
             if (!error || exists) {
-                updateSyncState(app, [&](AppSyncState& state) {
+                m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
                     state.snapshotRequestError.reset();
                     if (!state.backfillRequestedAt) state.backfillRequestedAt = now();
                 });

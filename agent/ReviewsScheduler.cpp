@@ -42,9 +42,11 @@ void ReviewsScheduler::checkIfDue(const QDateTime& now) {
 }
 
 void ReviewsScheduler::readNext() {
+    std::optional<Account> account;
     while (m_index < m_apps.size()) {
         const TrackedApp& app = m_apps.at(m_index);
-        if (!app.isDemo.value_or(false) && m_store.account(app.accountID) && m_env.read) break;
+        if (!app.isDemo.value_or(false) && m_env.read) account = m_store.account(app.accountID);
+        if (account) break;
         ++m_index;
     }
     if (m_index >= m_apps.size()) {
@@ -55,7 +57,7 @@ void ReviewsScheduler::readNext() {
     const TrackedApp app = m_apps.at(m_index);
     const Read read = m_env.read;
     const QDateTime at = m_env.now();
-    m_work = QtConcurrent::run([read, app, at] { return read(app, at); });
+    m_work = QtConcurrent::run([read, app, account = *account, at] { return read(app, account, at); });
     m_work
         .then(this,
               [this, app](const ReviewsService::Result& result) {

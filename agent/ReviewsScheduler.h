@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "Model/Accounts/Account.h"
 #include "Model/Accounts/TrackedApp.h"
 #include "Services/ASC/ReviewsService.h"
 
@@ -30,8 +31,10 @@ class NotificationService;
 class ReviewsScheduler : public QObject {
     Q_OBJECT
 public:
-    // Blocking, on a worker thread: the app's incremental read at that time; throws on failure.
-    using Read = std::function<ReviewsService::Result(const TrackedApp& app, const QDateTime& at)>;
+    // Blocking, on a worker thread: the app's incremental read at that time, through its account
+    // (looked up on the main thread: the data store is not to be read elsewhere); throws on failure.
+    using Read =
+        std::function<ReviewsService::Result(const TrackedApp& app, const Account& account, const QDateTime& at)>;
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         Read read;

@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/VersionEventsStore.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
 
@@ -13,8 +14,35 @@ namespace {
 
 QString importerAppReference(const TrackedApp& app) { return AppLog::reference(QStringLiteral("app"), app.id); }
 
+class VersionEventsStoreOfImporter : public VersionEventImporter::Store {
+public:
+    explicit VersionEventsStoreOfImporter(VersionEventsStore& events) : m_events(events) {}
+    bool isCheckDue(const QString& appID, const QDateTime& now) override { return m_events.isCheckDue(appID, now); }
+    int record(const QList<VersionHistoryService::Version>& versions, const QString& appID,
+               const QDateTime& now) override {
+        try {
+            return m_events.record(versions, appID, now);
+        } catch (const VersionEventsStore::Error& refusal) {
+            throw VersionEventImporter::Refused(refusal.description(), refusal.code());
+        }
+    }
+    void recordFailure(const QString& text, const QString& appID, const QDateTime& now) override {
+        try {
+            m_events.recordFailure(text, appID, now);
+        } catch (const VersionEventsStore::Error& refusal) {
+            throw VersionEventImporter::Refused(refusal.description(), refusal.code());
+        }
+    }
+
+private:
+    VersionEventsStore& m_events;
+};
 
 }  // namespace
+
+std::unique_ptr<VersionEventImporter::Store> VersionEventImporter::storeOf(VersionEventsStore& events) {
+    return std::make_unique<VersionEventsStoreOfImporter>(events);
+}
 
 VersionEventImporter::Request VersionEventImporter::catalogueRequest() {
     return [](const QString& appID) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Services/AppStore/VersionHistoryService.h"
@@ -18,6 +19,7 @@
 namespace orv {
 
 class DataStore;
+class VersionEventsStore;
 
 class VersionEventImporter : public QObject {
     Q_OBJECT
@@ -37,6 +39,10 @@ public:
     public:
         using Error::Error;
     };
+    // The data store's version events store as the importer's Store: its notWriter and
+    // unreadable-file refusals become Refused. The store outlives the answer.
+    static std::unique_ptr<Store> storeOf(VersionEventsStore& events);
+
     // Blocking, on a worker thread: the app's version history; throws on failure.
     using Request = std::function<QList<VersionHistoryService::Version>(const QString& appID)>;
     static Request catalogueRequest();

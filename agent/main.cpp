@@ -19,7 +19,14 @@
 #include "agent/AgentDelegate.h"
 #include "agent/BackfillClient.h"
 #include "agent/RefreshScheduler.h"
-#include "agent/SyncRunner.h"
+#include "agent/SyncEngineRunner.h"
+#include "agent/AgentRefreshFollowUps.h"
+#include "agent/VersionEventImporter.h"
+#include "Services/ASC/ASCReviewsSource.h"
+#include "Services/Integrations/GoogleAnalyticsProvider.h"
+#include "Services/Storage/ReviewsStore.h"
+#include "Services/Sync/SegmentLoader.h"
+#include "Services/Sync/SyncEngine.h"
 #include "agent/SystemWatch.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IntegrationsSync.h"
@@ -71,9 +78,23 @@ int main(int argc, char** argv) {
     orv::RatingsScheduler ratings(store, notifications, std::move(ratingsEnvironment));
     orv::ReviewsScheduler::Environment reviewsEnvironment;
     reviewsEnvironment.defaults = &qsw::UserDefaults::standard();
+    reviewsEnvironment.read = [apiKeys = orv::KeychainStore::apiKeys(keys), reviewsStore = orv::ReviewsStore(store.paths())](
+                                  const orv::TrackedApp& app, const orv::Account& account, const QDateTime& at) {
+        orv::ASCReviewsSource source(account, apiKeys, app.id);
+        return orv::ReviewsService::read(app, at, orv::ReviewsService::never, source, reviewsStore);
+    };
     reviewsEnvironment.reviewReviews = [&backends](const orv::TrackedApp& app) { backends.reviewReviews(app); };
     orv::ReviewsScheduler reviews(store, notificationService, std::move(reviewsEnvironment));
-    orv::IntegrationsSync integrations(store, {});
+    orv::IntegrationsSync::Environment integrationsEnvironment;
+    integrationsEnvironment.googleAnalytics = [apiKeys = orv::KeychainStore::apiKeys(keys)](
+                                                  const orv::Integration& integration, const QString& resource,
+                                                  const QString& fromDay, const QString& throughDay) {
+        orv::GoogleAnalyticsProvider provider(integration, apiKeys);
+        return provider.fetchDailyRows(resource, fromDay, throughDay);
+    };
+    orv::IntegrationsSync integrations(store, std::move(integrationsEnvironment));
+    const auto versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
+    orv::VersionEventImporter versionHistory(store, *versionEvents, orv::VersionEventImporter::catalogueRequest());
     backends.attach({&ratings, &reviews, &notificationService, &integrations});
 
     orv::AgentDelegate::Options options;
@@ -89,10 +110,15 @@ int main(int argc, char** argv) {
 
     orv::AgentDelegate delegate(store, notifications, backends, gate, std::move(options));
 
-    // The report sync engine is not wired in yet: its stand-in fails every sync with a clear text.
     orv::SystemWatch systemWatch;
+    QObject::connect(&systemWatch, &orv::SystemWatch::woke, &ratings, &orv::RatingsScheduler::wake);
+    orv::CurlSegmentLoader segmentLoader;
+    orv::SyncEngine syncEngine(segmentLoader);
+    orv::SyncEngineRunner syncRunner(syncEngine, orv::KeychainStore::apiKeys(keys), &gate);
+    orv::AgentRefreshFollowUps followUps({&notificationService, &integrations, &versionHistory, &ratings});
     orv::RefreshScheduler::Options refreshOptions;
-    refreshOptions.sync = &orv::SyncRunner::unavailable();
+    refreshOptions.sync = &syncRunner;
+    refreshOptions.followUps = &followUps;
     refreshOptions.backfillClient = orv::BackfillClient::asc(orv::KeychainStore::apiKeys(keys));
     refreshOptions.discoveryScan = orv::RefreshScheduler::scanOf(delegate.discovery());
     refreshOptions.systemWatch = &systemWatch;

@@ -46,7 +46,7 @@ TEST_F(AgentSchedulersTest, HourlyReviewsCheckSkipsAFailingAppAndCountsAsDone) {
     env.now = [this] { return now; };
     env.defaults = &defaults;
     env.reviewReviews = [&](const orv::TrackedApp& app) { reviewed << app.id; };
-    env.read = [&read](const orv::TrackedApp& app, const QDateTime&) {
+    env.read = [&read](const orv::TrackedApp& app, const orv::Account&, const QDateTime&) {
         if (app.id == "222") throw qsw::Error("offline");
         orv::ReviewsService::Result result;
         orv::CustomerReview review;
@@ -144,6 +144,51 @@ TEST_F(AgentSchedulersTest, VersionHistoryImportRecordsAnswersAndFailures) {
     const int before = requests;
     ASSERT_TRUE(run());
     EXPECT_EQ(requests, before);
+}
+
+TEST_F(AgentSchedulersTest, AnIntegrationErrorIsClearedOnlyOnceItsFileWasWritten) {
+    orv::Integration integration;
+    integration.id = QUuid::createUuid();
+    integration.providerID = "google-analytics";
+    integration.resourceByAppID = {{"111", "p1"}};
+    bool offline = true;
+    orv::IntegrationsSync::Environment env;
+    env.now = [this] { return now; };
+    env.googleAnalytics = [&offline](const orv::Integration&, const QString&, const QString&, const QString& through) {
+        if (offline) throw qsw::Error("offline");
+        return QList<orv::IntegrationDailyRow>{{through, {{"activeUsers", 3}}}};
+    };
+    orv::IntegrationsSync sync(*store, env);
+    const orv::TrackedApp app = *store->app("111");
+    auto run = [&] {
+        std::optional<std::optional<QString>> outcome;
+        sync.syncIntegration(app, integration, &context, [&](std::optional<QString> error) { outcome = error; });
+        EXPECT_TRUE(orvtest::waitUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(std::nullopt);
+    };
+    EXPECT_EQ(run(), "offline");
+
+    // The fetch succeeds but the file cannot be written: the error stays.
+    offline = false;
+    ASSERT_TRUE(QDir().mkpath(path("metrics/111-google-analytics.json")));
+    EXPECT_EQ(run(), "offline");
+
+    ASSERT_TRUE(QDir().rmdir(path("metrics/111-google-analytics.json")));
+    EXPECT_EQ(run(), std::nullopt);
+    EXPECT_TRUE(QFile::exists(path("metrics/111-google-analytics.json")));
+}
+
+TEST_F(AgentSchedulersTest, TheVersionEventsStoreRefusesAnUnreadableFileAndANonWriter) {
+    const auto events = orv::VersionEventImporter::storeOf(store->versionEvents());
+    const QList<orv::VersionHistoryService::Version> versions{{"1.0", "2025-04-01", std::nullopt, "IOS"}};
+    EXPECT_THROW(events->record(versions, "111", now), orv::VersionEventImporter::Refused);
+
+    store->versionEvents().setWriter(true, &center);
+    write("version-events/222.json", "{not json");
+    EXPECT_THROW(events->record(versions, "222", now), orv::VersionEventImporter::Refused);
+    EXPECT_THROW(events->recordFailure("down", "222", now), orv::VersionEventImporter::Refused);
+    EXPECT_EQ(read("version-events/222.json"), "{not json");
+    EXPECT_EQ(events->record(versions, "111", now), 1);
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// A refresh asked for over the agent's socket, run by the real refresh scheduler, sync engine and
+// follow-ups against the App Store Connect stand-in: the app's reports land in a real
+// analytics.sqlite, its metrics file is published, and the version history import records through
+// the agent's own version events store.
+#include <QCryptographicHash>
+#include <QJsonArray>
+
+#include "Services/Database/AnalyticsStore.h"
+#include "Services/Formats/Gzip.h"
+#include "Services/Sync/SegmentLoader.h"
+#include "Services/Sync/SyncEngine.h"
+#include "Shared/Services/ASC/ASCTestKeys.h"
+#include "agent/AgentFixture.h"
+#include "agent/AgentRefreshFollowUps.h"
+#include "agent/IntegrationsSync.h"
+#include "agent/RefreshScheduler.h"
+#include "agent/RefreshSchedulerFakes.h"
+#include "agent/SyncEngineRunner.h"
+#include "agent/VersionEventImporter.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/FakeASCServer.h"
+
+namespace orvtest {
+namespace {
+
+using Result = orv::AgentSocketClient::Result;
+
+class AgentSync : public AgentFixture {
+protected:
+    void SetUp() override {
+        orv::KeychainStore::apiKeys(keys).set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(accountID));
+        startAgent({"111"});
+        // History already requested: the refresh goes straight to the sync.
+        write("sync-state/111.json",
+              R"({"schemaVersion":1,"integrationErrors":{},"backfillRequestedAt":"2023-11-01T00:00:00Z"})");
+        store->syncState().invalidate("111");
+
+        events = orv::VersionEventImporter::storeOf(store->versionEvents());
+        versionHistory = std::make_unique<orv::VersionEventImporter>(*store, *events, [](const QString&) {
+            return QList<orv::VersionHistoryService::Version>{{"2.0", "2023-11-01", std::nullopt, "IOS"}};
+        });
+        integrations = std::make_unique<orv::IntegrationsSync>(*store, orv::IntegrationsSync::Environment{});
+        followUps = std::make_unique<orv::AgentRefreshFollowUps>(
+            orv::AgentRefreshFollowUps::Parts{nullptr, integrations.get(), versionHistory.get(), nullptr});
+        engine = std::make_unique<orv::SyncEngine>(loader, [](double, const qsw::CancelToken&) {});
+        runner = std::make_unique<orv::SyncEngineRunner>(*engine, orv::KeychainStore::apiKeys(keys), &gate);
+        orv::RefreshScheduler::Options options;
+        options.sync = runner.get();
+        options.followUps = followUps.get();
+        options.clock = &clock;
+        scheduler = std::make_unique<orv::RefreshScheduler>(*store, center, std::move(options));
+        backends.setRefreshScheduler(scheduler.get());
+        client = connect();
+    }
+    void TearDown() override { backends.setRefreshScheduler(nullptr); }
+
+    QJsonValue refresh() {
+        std::optional<Result> answer;
+        QObject caller;
+        client->request("refresh", {{"appID", "111"}}, 20000, &caller, [&](const Result& r) { answer = r; });
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000));
+        EXPECT_EQ(answer.value_or(Result{}).status, Result::Status::replied);
+        return answer.value_or(Result{}).reply;
+    }
+    orv::AppSyncState syncState() {
+        store->syncState().invalidate("111");
+        return store->syncState().state("111");
+    }
+
+    // ONGOING request req-1 lists the crash report with one daily instance.
+    void scriptCrashReport() {
+        const auto resource = FakeASCServer::resource;
+        asc.set("GET", "/v1/apps/111/analyticsReportRequests",
+                FakeASCServer::json(
+                    200, FakeASCServer::page(
+                             {resource("analyticsReportRequests", "req-1",
+                                       {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
+        asc.set("GET", "/v1/analyticsReportRequests/req-1/reports",
+                FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReports", "r-crash",
+                                                                       {{"name", "App Crashes"}})})));
+        asc.set(
+            "GET", "/v1/analyticsReports/r-crash/instances",
+            FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReportInstances", "inst-a",
+                                                                   {{"processingDate", "2023-11-10"}})})));
+        const QByteArray body = orv::gzipped(
+            "Date\tDevice\tCrashes\tUnique Devices\n2023-11-08\tiPhone\t3\t1\n2023-11-09\tiPad\t4\t1\n");
+        asc.set(
+            "GET", "/v1/analyticsReportInstances/inst-a/segments",
+            FakeASCServer::json(
+                200,
+                FakeASCServer::page({resource(
+                    "analyticsReportSegments", "s-a",
+                    {{"url", asc.nextLink("/segments/inst-a")},
+                     {"checksum", QString::fromLatin1(
+                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
+        asc.set("GET", "/segments/inst-a", FakeASCServer::bytes(200, body, "application/a-gzip"));
+    }
+
+    FakeASCServer asc;
+    ScopedEnv base{"ORVENNA_ASC_BASE_URL", asc.baseURL().toString().toUtf8()};
+    std::shared_ptr<orv::KeychainMemoryBackend> keys = std::make_shared<orv::KeychainMemoryBackend>();
+    ManualClock clock{QDateTime(QDate(2023, 11, 14), QTime(12, 0), Qt::UTC)};
+    orv::CurlSegmentLoader loader{5};
+    std::unique_ptr<orv::VersionEventImporter::Store> events;
+    std::unique_ptr<orv::VersionEventImporter> versionHistory;
+    std::unique_ptr<orv::IntegrationsSync> integrations;
+    std::unique_ptr<orv::AgentRefreshFollowUps> followUps;
+    std::unique_ptr<orv::SyncEngine> engine;
+    std::unique_ptr<orv::SyncEngineRunner> runner;
+    std::unique_ptr<orv::RefreshScheduler> scheduler;
+    std::unique_ptr<orv::AgentSocketClient> client;
+};
+
+TEST_F(AgentSync, ARefreshSyncsTheAppIntoItsDatabaseAndPublishesItsMetrics) {
+    scriptCrashReport();
+    EXPECT_EQ(refresh(), QJsonValue()) << log().toStdString();
+
+    {
+        orv::AnalyticsStore analytics(path("cache/instances/111/analytics.sqlite"), true);
+        const auto days = analytics.dailyTotals("App Crashes").days;
+        ASSERT_EQ(days.size(), 2u);
+        EXPECT_EQ(days.at("2023-11-09").at("crashes"), 4);
+    }
+    store->invalidateCaches();
+    const std::optional<orv::AppMetricsFile> published = store->metricsFile("111");
+    ASSERT_TRUE(published) << log().toStdString();
+    EXPECT_EQ(published->requestID, "req-1");
+    ASSERT_TRUE(published->daily.count("2023-11-08"));
+    EXPECT_EQ(published->daily.at("2023-11-08").crashes, 3.0);
+
+    const orv::AppSyncState state = syncState();
+    EXPECT_EQ(state.ongoingRequestID, "req-1");
+    EXPECT_EQ(state.lastSyncSucceededAt, clock.now());
+    EXPECT_EQ(state.lastError, std::nullopt);
+    // The import wrote through the agent's writer role, after the sync.
+    EXPECT_EQ(
+        store->versionEvents().load("111").file.value_or(orv::VersionEventsStore::File{}).versions.size(), 1);
+    EXPECT_TRUE(log().contains("Refresh: completed"));
+}
+
+TEST_F(AgentSync, AKeyThatCannotSwitchReportsOnEndsInASuccessWithTheFlagSet) {
+    asc.set("GET", "/v1/apps/111/analyticsReportRequests", FakeASCServer::json(200, FakeASCServer::page({})));
+    asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(403, "FORBIDDEN_ERROR"));
+
+    EXPECT_EQ(refresh(), QJsonValue()) << log().toStdString();
+    const orv::AppSyncState state = syncState();
+    EXPECT_EQ(state.reportsNeedSwitchingOn, true);
+    EXPECT_EQ(state.lastError, std::nullopt);
+    EXPECT_FALSE(QFile::exists(path("metrics/111.json")));
+}
+
+TEST(SyncEngineRunner, TheEngineRefusalsKeepTheirKindAndOtherErrorsPassUnchanged) {
+    const auto kindOf = [](std::exception_ptr error) -> std::optional<orv::SyncRunnerError::Kind> {
+        try {
+            std::rethrow_exception(orv::SyncEngineRunner::mapped(error));
+        } catch (const orv::SyncRunnerError& e) {
+            return e.kind();
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    EXPECT_EQ(kindOf(std::make_exception_ptr(orv::SyncEngine::SyncError::awaitingAnalyticsImport())),
+              orv::SyncRunnerError::Kind::awaitingAnalyticsImport);
+    EXPECT_EQ(kindOf(std::make_exception_ptr(orv::SyncEngine::SyncError::reportsNeedSwitchingOn())),
+              orv::SyncRunnerError::Kind::reportsNeedSwitchingOn);
+    EXPECT_EQ(kindOf(std::make_exception_ptr(qsw::Error("other"))), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvtest
