@@ -85,7 +85,8 @@ TEST_F(SalesMapping, SalesRowsCountDownloadsPurchasesAndRefundsInDollars) {
                salesRow("APP1", "1F", "1", "1", "XYZ", "US", "100", "1"),  // no rate anywhere
                salesRow("APP1", "1F", "5", "0", "EUR", "US", "300", "0"),  // not a requested app
            });
-    const SalesReportDay& day = map().at("100").at("2025-01-02");
+    const auto mapped = map();  // the days live as long as the map
+    const SalesReportDay& day = mapped.at("100").at("2025-01-02");
     EXPECT_EQ(metric(day, DailyMetric::firstTimeDownloads), 3 + 2 + 1200 + 1);
     EXPECT_EQ(metric(day, DailyMetric::units), 2 - 1 + 1);
     EXPECT_EQ(metric(day, DailyMetric::refunds), 1);
@@ -113,7 +114,8 @@ TEST_F(SalesMapping, InAppPurchasesFindTheirAppBySKUOnAnyDay) {
                salesRow("gems", "IAY", "4", "0.7", "USD", "US", "556", "0.99", "NOPE"),
                salesRow("free", "IA1", "1", "0", "USD", "US", "557", "0", "APP1"),
            });
-    const SalesReportDay& day = map().at("100").at("2025-01-02");
+    const auto mapped = map();  // the days live as long as the map
+    const SalesReportDay& day = mapped.at("100").at("2025-01-02");
     EXPECT_EQ(metric(day, DailyMetric::units), 2 + 1);
     EXPECT_DOUBLE_EQ(metric(day, DailyMetric::sales), 1.98);
     EXPECT_DOUBLE_EQ(metric(day, DailyMetric::proceeds), 1.4);
