@@ -10,7 +10,9 @@ DEBUG_INFO ?= lines
 CTEST = QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j$(JOBS)
 # Leaks are reported by the tests' own checks; LeakSanitizer's scan at exit sees the one-time
 # allocations of Qt, fontconfig and D-Bus as leaks, so it stays off. UB halts at the first finding.
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+# strict_string_checks stays off: with it, libxkbcommon-x11's strndup of a counted X reply (the
+# agent's tray under a display) reads as an overflow inside the system library.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: test test-asan run setup configure build configure-asan build-asan
