@@ -11,6 +11,7 @@
 // every started operation has ended; a failure cancels nothing in the uncapped form.
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,12 @@ namespace detail {
 class ForEachGroup {
 public:
     ForEachGroup() = default;
+    // With a thread count, the operations run on threads of the group's own: a cap of N means N
+    // really can be in flight (network reads, mostly waiting), whatever the number of cores the
+    // shared pool is sized by.
+    explicit ForEachGroup(int threads) : m_ownPool(std::make_unique<QThreadPool>()) {
+        m_ownPool->setMaxThreadCount(threads < 1 ? 1 : threads);
+    }
     ForEachGroup(const ForEachGroup&) = delete;
     ForEachGroup& operator=(const ForEachGroup&) = delete;
 
@@ -46,7 +53,8 @@ public:
             std::lock_guard<std::mutex> guard(m_mutex);
             ++m_pending;
         }
-        QThreadPool::globalInstance()->start([this, element = std::move(element), &op]() mutable {
+        QThreadPool* pool = m_ownPool ? m_ownPool.get() : QThreadPool::globalInstance();
+        pool->start([this, element = std::move(element), &op]() mutable {
             std::exception_ptr failure;
             try {
                 if constexpr (std::is_invocable_v<Operation&, Element&, const CancelToken&>) {
@@ -125,6 +133,8 @@ private:
     std::condition_variable m_changed;
     long m_pending = 0;                         // started, not yet taken; guarded by m_mutex
     std::deque<std::exception_ptr> m_finished;  // in order of completion; guarded by m_mutex
+    // Last, so it is destroyed (its threads joined) first, after the destructor waited for the work.
+    std::unique_ptr<QThreadPool> m_ownPool;
 };
 
 template <typename Range>
@@ -141,14 +151,14 @@ void concurrentForEach(Range&& elements, Operation op) {
     group.waitForAll();
 }
 
-// Keeps at most `maxConcurrent` operations in flight; with a limit of 0 or less they run one at a
-// time, as with 1. Elements start in range order. The first failure seen while waiting for room
+// Keeps at most `maxConcurrent` operations in flight, on threads of its own so that the limit is
+// reached whatever the number of cores; with a limit of 0 or less they run one at a time, as with 1. Elements start in range order. The first failure seen while waiting for room
 // cancels the operations still running, waits for them to end and is rethrown; elements not reached
 // by then are never started.
 template <typename Range, typename Operation>
 void concurrentForEach(Range&& elements, std::int64_t maxConcurrent, Operation op) {
     using Element = detail::RangeElement<Range>;
-    detail::ForEachGroup group;
+    detail::ForEachGroup group(static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(maxConcurrent, 1), 64)));
     std::int64_t offset = 0;
     for (auto&& element : elements) {
         if (offset >= maxConcurrent) {
