@@ -304,6 +304,15 @@ private:
     QString m_setAsidePath;
 
     QHash<QString, AppMetricsFile> m_metricsCache;
+    // The last decoded metrics file of each app with the bytes it was decoded from. Emptying the
+    // caches keeps it: a read still reads the file, and when its bytes are the same it takes the
+    // decoded file instead of decoding them again (the MCP server empties the caches before every
+    // tool call; decoding two years of days is most of a call's time).
+    struct DecodedMetricsFile {
+        QByteArray bytes;
+        AppMetricsFile file;
+    };
+    QHash<QString, DecodedMetricsFile> m_decodedMetrics;
     // Nothing: the app has no readable sales metrics file (until invalidated).
     QHash<QString, std::optional<SalesMetricsFile>> m_salesMetricsCache;
     // Key "<appID>|<providerID>"; successful reads and writes only.

@@ -30,9 +30,23 @@ std::optional<AppMetricsFile> DataStore::metricsFile(const QString& appID) {
     if (cached != m_metricsCache.cend()) return *cached;
     std::optional<AppMetricsFile> file;
     try {
-        file =
-            JsonFileRead<AppMetricsFile>::read(m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")))
-                .value;
+        QFile f(m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path());
+        QByteArray bytes;
+        const bool read = f.open(QIODevice::ReadOnly) && ((bytes = f.readAll()), f.error() == QFileDevice::NoError);
+        const auto decoded = m_decodedMetrics.constFind(appID);
+        if (read && decoded != m_decodedMetrics.cend() && decoded->bytes == bytes) {
+            file = decoded->file;
+        } else {
+            m_decodedMetrics.remove(appID);
+            if (read) {
+                try {
+                    file = json::decodeDocument<AppMetricsFile>(bytes);
+                    m_decodedMetrics.insert(appID, {bytes, *file});
+                } catch (const Error&) {
+                    // An undecodable file reads as none, and is looked for again next time.
+                }
+            }
+        }
     } catch (const DataPathError&) {
         // No file can exist under a name the builder refuses.
     }
