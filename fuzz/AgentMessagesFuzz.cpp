@@ -1,0 +1,28 @@
+// Lines from the agent's socket, on either end: any bytes are cut into lines under the cap and
+// decoded; what decodes is one of the four message forms, a request's arguments are checked against
+// its operation without failing, and encoding a decoded request gives a line that decodes the same.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCheck.h"
+#include "Services/Agent/AgentProtocol.h"
+#include "platform/LineBuffer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using orv::AgentProtocol;
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    orv::LineBuffer lines(1024);
+    const QList<QByteArray> complete = lines.append(input);
+    FUZZ_CHECK(lines.pendingBytes() <= 1024);
+    for (const QByteArray& line : complete) {
+        FUZZ_CHECK(line.size() <= 1024 && !line.contains('\n'));
+        const auto message = AgentProtocol::decode(line);
+        if (!message || message->kind != AgentProtocol::Message::Kind::request) continue;
+        if (const auto* operation = AgentProtocol::operation(message->op))
+            (void)AgentProtocol::checkArguments(*operation, message->args);
+        const QByteArray again = AgentProtocol::encodeRequest(message->id, message->op, message->args);
+        const auto round = AgentProtocol::decode(again.chopped(1));
+        FUZZ_CHECK(round && round->id == message->id && round->op == message->op && round->args == message->args);
+    }
+    return 0;
+}
