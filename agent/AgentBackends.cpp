@@ -23,10 +23,8 @@ std::exception_ptr AgentBackends::unavailable(const QString& what) {
 QString AgentBackends::describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const qsw::Error& e) {
-        return e.description();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return qsw::describe(e);
     } catch (...) {
         return QStringLiteral("Unknown error.");
     }

@@ -20,8 +20,7 @@ inline QString workerFailureText(const std::exception& error) {
             return QStringLiteral("Unknown error.");
         }
     }
-    if (const auto* ours = dynamic_cast<const qsw::Error*>(&error)) return ours->description();
-    return QString::fromUtf8(error.what());
+    return qsw::describe(error);
 }
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include "utils/DomainError.h"
 #include "utils/HTTPError.h"
 #include "utils/QSWServerInterfaceError.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -77,10 +78,8 @@ QString ASCErrorText::message(const std::exception& error) {
         if (auto detail = nonEmptyString(*first, "detail")) return *detail;
         if (auto title = nonEmptyString(*first, "title")) return *title;
     }
-    if (const auto* own = dynamic_cast<const Error*>(&error)) return own->description();
-    if (const auto* domainError = dynamic_cast<const qsw::DomainError*>(&error))
-        return domainError->localizedDescription();
-    return QString::fromUtf8(error.what());
+    // DomainError's localizedDescription() is its description(): the root covers both.
+    return qsw::describe(error);
 }
 
 QString ASCErrorText::message(const std::exception_ptr& error) {

@@ -6,6 +6,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -105,9 +106,8 @@ bool BreakdownSource::readWith(const DataPath& cacheDir, const std::function<voi
         }
     } catch (const std::exception& error) {
         if (FailureLog::shared().record(availability(error), path)) postAvailabilityChange();
-        const auto* known = dynamic_cast<const Error*>(&error);
-        const QString description = known ? known->description() : QString::fromUtf8(error.what());
-        ORV_LOG(QStringLiteral("BreakdownSource: %1 unreadable: %2").arg(QLatin1String(databaseFileName), description));
+        ORV_LOG(QStringLiteral("BreakdownSource: %1 unreadable: %2")
+                    .arg(QLatin1String(databaseFileName), qsw::describe(error)));
         return false;
     }
     if (FailureLog::shared().clear(path)) postAvailabilityChange();
