@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     ReportStream::writeGzip(tsv, gz);
     const ReportSpec& spec = *ReportSpec::byName().value(report);
 
-    std::vector<double> inflate, ingest, import;
+    std::vector<double> inflate, scanned, ingest, import;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             QElapsedTimer scanTimer;
             scanTimer.start();
             const auto scan = BreakdownBuilder::scan(gz, spec);
-            std::printf("  scan alone %.3fs\n", scanTimer.nsecsElapsed() / 1e9);
+            scanned.push_back(scanTimer.nsecsElapsed() / 1e9);
             BreakdownBuilder::Selection selection;
             BreakdownBuilder::merge(selection, scan, "2024-06-01", "bench");
             store.database().exec("BEGIN IMMEDIATE");
@@ -125,16 +125,16 @@ int main(int argc, char** argv) {
         shell.closeWriteChannel();
         shell.waitForFinished(-1);
         import.push_back(timer.nsecsElapsed() / 1e9);
-        std::printf("round %d: inflate %.3fs, scan+apply %.3fs, sqlite3 .import %.3fs\n", round + 1, inflate.back(),
-                    ingest.back(), import.back());
+        std::printf("round %d: inflate %.3fs, scan %.3fs, scan+apply %.3fs, sqlite3 .import %.3fs\n", round + 1,
+                    inflate.back(), scanned.back(), ingest.back(), import.back());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMB = usage.ru_maxrss / 1024.0;
-    const double scanOverInflate = median(ingest) / median(inflate);
+    const double scanOverInflate = median(scanned) / median(inflate);
     const double ingestOverImport = median(ingest) / median(import);
-    std::printf("median: inflate %.3fs, scan+apply %.3fs (%.0f rows/s), sqlite3 .import %.3fs\n", median(inflate),
-                median(ingest), rows / median(ingest), median(import));
+    std::printf("median: inflate %.3fs, scan %.3fs, scan+apply %.3fs (%.0f rows/s), sqlite3 .import %.3fs\n",
+                median(inflate), median(scanned), median(ingest), rows / median(ingest), median(import));
     std::printf("ingest rows=%lld scan_over_inflate=%.2f ingest_over_import=%.2f peak_rss_mb=%.1f\n", (long long)rows,
                 scanOverInflate, ingestOverImport, peakMB);
     return 0;

@@ -1,6 +1,6 @@
 // The report scanner on any text App Store Connect could send (the first byte picks the report): it
-// fails only with one of our errors, and scanning the same file twice gives the same result. (It keeps
-// a row's date text as it stands; whether a date that is no real day should be dropped is open.)
+// fails only with one of our errors, scanning the same file twice gives the same result and every day
+// it gives is a calendar day.
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -8,6 +8,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "FuzzCheck.h"
+#include "Model/Metrics/DayMath.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "utils/Error.h"
 
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const auto scan = orv::BreakdownBuilder::scan(path, spec);
         FUZZ_CHECK(orv::BreakdownBuilder::scan(path, spec) == scan);
+        for (const auto& [day, sums] : scan.metrics) FUZZ_CHECK(orv::DayMath::isCanonicalDay(day));
+        for (const auto& [day, split] : scan.dimensional) FUZZ_CHECK(scan.metrics.count(day) == 1);
     } catch (const qsw::Error&) {
         // A refused file: not UTF-8, unreadable, malformed.
     }

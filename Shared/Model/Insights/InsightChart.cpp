@@ -27,7 +27,7 @@ const QStringList& unitNames() {
 bool isWeeklyRun(const QList<InsightChart::Point>& points) {
     for (qsizetype i = 0; i < points.size(); ++i) {
         const auto& day = points[i].day;
-        if (!day || !InsightChart::isCanonicalDay(*day)) return false;
+        if (!day || !DayMath::isCanonicalDay(*day)) return false;
         if (i > 0 && DayMath::dayString(DayMath::dayNumber(*points[i - 1].day) + 7) != *day) return false;
     }
     return true;
@@ -54,10 +54,6 @@ std::optional<InsightChart::Unit> InsightChart::unitFromRawValue(const QString& 
     return Unit(i);
 }
 
-bool InsightChart::isCanonicalDay(const QString& day) {
-    return day.size() == 10 && DayMath::dayString(DayMath::dayNumber(day)) == day;
-}
-
 bool InsightChart::isWellFormed() const {
     if (points.size() < 2 || points.size() > 32) return false;
     if (title.isEmpty()) return false;
@@ -80,7 +76,7 @@ bool InsightChart::isWellFormed() const {
             for (qsizetype i = 0; i < points.size(); ++i) {
                 const Point& point = points[i];
                 if (!(point.value >= 1 && point.value <= 5)) return false;
-                if (!point.day || !isCanonicalDay(*point.day)) return false;
+                if (!point.day || !DayMath::isCanonicalDay(*point.day)) return false;
                 if (i > 0 && !(*points[i - 1].day < *point.day)) return false;
             }
             return true;

@@ -62,8 +62,6 @@ struct InsightChart {
     static QString moneyText(double value);
     // A count rounded half away from zero and grouped: 1234.6 gives 1,235.
     static QString countText(double value);
-    // Exactly ten characters that read back unchanged as a day, so a chart can rely on day order.
-    static bool isCanonicalDay(const QString& day);
 };
 
 }  // namespace orv

@@ -13,7 +13,7 @@ qint64 InsightQuietPeriod::span() const {
 }
 
 bool InsightQuietPeriod::isWellFormed() const {
-    if (!InsightChart::isCanonicalDay(start) || !InsightChart::isCanonicalDay(end)) return false;
+    if (!DayMath::isCanonicalDay(start) || !DayMath::isCanonicalDay(end)) return false;
     if (end < start) return false;
     if (reportedDays < 1 || reportedDays > span()) return false;
     return std::isfinite(usualPerDay) && usualPerDay > 0;

@@ -61,7 +61,7 @@ bool InsightRecordTrend::isWellFormed() const {
     if (isLatestReadingTrend() ? !(*highlighted >= 0) : !(*highlighted > previousBest)) return false;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const Point& point = points[i];
-        if (!InsightChart::isCanonicalDay(point.day)) return false;
+        if (!DayMath::isCanonicalDay(point.day)) return false;
         if (point.value && !std::isfinite(*point.value)) return false;
         if (i > 0 && DayMath::dayString(DayMath::dayNumber(points[i - 1].day) + 1) != point.day) return false;
     }

@@ -117,6 +117,10 @@ QString DayMath::dayString(qint64 dayNumber) {
     return QString::asprintf("%04lld-%02d-%02d", static_cast<long long>(year), month, day);
 }
 
+bool DayMath::isCanonicalDay(const QString& text) {
+    return fixedWidthComponents(text).has_value() && dayString(dayNumber(text)) == text;
+}
+
 std::optional<DayMath::Components> DayMath::fixedWidthComponents(const QString& text) {
     if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
     int digits[10] = {};

@@ -57,6 +57,9 @@ public:
     // 1970-01-01 check the text themselves.
     static qint64 dayNumber(const QString& text);
 
+    // Exactly "yyyy-MM-dd" that reads back unchanged: a real calendar day, so text order is day order.
+    static bool isCanonicalDay(const QString& text);
+
     // The fast reading: exactly "dddd-dd-dd" in ASCII digits.
     static std::optional<Components> fixedWidthComponents(const QString& text);
     // The split reading: exactly three pieces between runs of "-", each ASCII digits with an

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 #include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace orv {
 
@@ -9,14 +12,43 @@ namespace {
 
 using Row = ReportMetricExtractors::Row;
 using Extractor = ReportMetricExtractors::Extractor;
+using Rule = ReportMetricExtractors::Rule;
+using ColumnIndex = ReportMetricExtractors::ColumnIndex;
 using State = ReportMetricExtractors::SubscriptionStateClass;
+using Cell = std::optional<std::string_view>;
 
-bool containsIgnoringCase(const QString& text, QLatin1String part) {
-    return text.contains(part, Qt::CaseInsensitive);
+// ---- cell texts ----
+
+bool isASCIICell(std::string_view cell) {
+    for (const char c : cell)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
-bool equalsIgnoringCase(const QString& text, QLatin1String other) {
-    return text.compare(other, Qt::CaseInsensitive) == 0;
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+QString cellText(std::string_view cell) { return QString::fromUtf8(cell.data(), qsizetype(cell.size())); }
+
+// Whether the lower-case ASCII `part` starts at `at` of the ASCII `cell`, ignoring letter case.
+bool matchesAt(std::string_view cell, size_t at, std::string_view part) {
+    if (at + part.size() > cell.size()) return false;
+    for (size_t k = 0; k < part.size(); ++k)
+        if (asciiLower(cell[at + k]) != part[k]) return false;
+    return true;
+}
+
+// `part` is lower-case ASCII.
+bool containsIgnoringCase(std::string_view cell, std::string_view part) {
+    if (!isASCIICell(cell)) return cellText(cell).contains(QLatin1String(part), Qt::CaseInsensitive);
+    if (part.size() > cell.size()) return false;
+    for (size_t at = 0; at + part.size() <= cell.size(); ++at)
+        if (matchesAt(cell, at, part)) return true;
+    return false;
+}
+
+bool equalsIgnoringCase(std::string_view cell, std::string_view part) {
+    if (!isASCIICell(cell)) return cellText(cell).compare(QLatin1String(part), Qt::CaseInsensitive) == 0;
+    return cell.size() == part.size() && matchesAt(cell, 0, part);
 }
 
 // Trims spaces and tabs (Unicode space separators and U+0009), not line breaks.
@@ -29,188 +61,263 @@ QString trimmedOfWhiteSpace(const QString& text) {
     return text.mid(first, last - first);
 }
 
-bool matchesFirstTime(const QString& downloadType) {
-    static const QRegularExpression pattern(QStringLiteral("first.time"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(downloadType).hasMatch();
+// The cell trimmed of spaces and tabs, in lower case, compared with any of `choices` (lower-case
+// ASCII).
+bool trimmedLowerIsOneOf(std::string_view cell, std::initializer_list<std::string_view> choices) {
+    if (!isASCIICell(cell)) {
+        const QString text = trimmedOfWhiteSpace(cellText(cell)).toLower();
+        for (const std::string_view choice : choices)
+            if (text == QLatin1String(choice)) return true;
+        return false;
+    }
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t')) cell.remove_prefix(1);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t')) cell.remove_suffix(1);
+    for (const std::string_view choice : choices)
+        if (equalsIgnoringCase(cell, choice)) return true;
+    return false;
 }
 
-bool matchesFirstTimeOrRedownload(const QString& downloadType) {
-    static const QRegularExpression pattern(QStringLiteral("first.time|redownload"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(downloadType).hasMatch();
+bool isEmptyAfterTrimming(std::string_view cell) {
+    if (!isASCIICell(cell)) return trimmedOfWhiteSpace(cellText(cell)).isEmpty();
+    for (const char c : cell)
+        if (c != ' ' && c != '\t') return false;
+    return true;
 }
 
-// An extractor over the "Download Type" cell; a row without it gives nothing.
-Extractor byDownloadType(std::function<bool(const QString& downloadType, const Row& row)> belongs) {
-    return [belongs = std::move(belongs)](const Row& row) -> std::optional<double> {
-        const auto type = row[QStringLiteral("Download Type")];
-        if (!type || !belongs(*type, row)) return std::nullopt;
-        return ReportMetricExtractors::value(row, QStringLiteral("Counts"));
+// "first", any one character, "time", ignoring letter case (a line never holds a line break).
+bool matchesFirstTime(std::string_view downloadType) {
+    if (!isASCIICell(downloadType)) {
+        static const QRegularExpression pattern(QStringLiteral("first.time"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        return pattern.match(cellText(downloadType)).hasMatch();
+    }
+    for (size_t at = 0; at + 10 <= downloadType.size(); ++at)
+        if (matchesAt(downloadType, at, "first") && matchesAt(downloadType, at + 6, "time")) return true;
+    return false;
+}
+
+double valueOf(Cell cell) { return ReportMetricExtractors::number(cell).value_or(0); }
+
+// ---- binding to a header ----
+
+// Positions of the columns a rule reads; -1 for a column the header lacks.
+struct Columns {
+    const ColumnIndex& index;
+    int operator()(const char* header) const { return index.value(QLatin1String(header), -1); }
+};
+
+// A rule that binds its columns with `bind` and reads rows with what `bind` returns.
+template <typename Bind>
+Rule bound(Bind bind) {
+    return [bind = std::move(bind)](const ColumnIndex& index) -> Extractor { return bind(Columns{index}); };
+}
+
+// Every row gives the first of the headers whose cell holds a number, else 0.
+Rule column(std::initializer_list<const char*> headers) {
+    const std::vector<const char*> names(headers);
+    return bound([names](const Columns& columns) -> Extractor {
+        std::vector<int> positions;
+        for (const char* name : names) positions.push_back(columns(name));
+        return [positions](const Row& row) -> std::optional<double> {
+            for (const int position : positions)
+                if (const auto n = ReportMetricExtractors::number(row[position])) return *n;
+            return 0.0;
+        };
+    });
+}
+
+// ---- App Store Discovery and Engagement ----
+
+struct EventColumns {
+    int event = -1;
+    int pageType = -1;
+
+    explicit EventColumns(const Columns& columns) : event(columns("Event")), pageType(columns("Page Type")) {}
+
+    // A view of the product page or of the in-app store sheet.
+    bool isProductPageView(const Row& row) const {
+        const Cell eventCell = row[event];
+        const Cell pageCell = row[pageType];
+        if (!eventCell || !pageCell) return false;
+        return containsIgnoringCase(*eventCell, "page view") &&
+               (containsIgnoringCase(*pageCell, "product page") || containsIgnoringCase(*pageCell, "store sheet"));
+    }
+    // An impression, or a product page view (which App Store Connect counts as impressions too).
+    bool isImpression(const Row& row) const {
+        const Cell eventCell = row[event];
+        if (!eventCell) return false;
+        return containsIgnoringCase(*eventCell, "impression") || isProductPageView(row);
+    }
+};
+
+Rule impressionsOf(const char* header) {
+    return bound([header](const Columns& columns) -> Extractor {
+        const EventColumns rows(columns);
+        const int value = columns(header);
+        return [rows, value](const Row& row) -> std::optional<double> {
+            if (!rows.isImpression(row)) return std::nullopt;
+            return valueOf(row[value]);
+        };
+    });
+}
+
+QHash<QString, Rule> discoveryStandard() {
+    return {
+        {QStringLiteral("impressions"), impressionsOf("Counts")},
+        {QStringLiteral("uniqueImpressions"), impressionsOf("Unique Counts")},
+        // The page-view metric counts unique views.
+        {QStringLiteral("pageViews"), bound([](const Columns& columns) -> Extractor {
+             const EventColumns rows(columns);
+             const int unique = columns("Unique Counts");
+             return [rows, unique](const Row& row) -> std::optional<double> {
+                 if (!rows.isProductPageView(row)) return std::nullopt;
+                 return valueOf(row[unique]);
+             };
+         })},
     };
 }
+
+QHash<QString, Rule> discoveryDetailed() {
+    return {
+        {QStringLiteral("appReferrerImpressions"), bound([](const Columns& columns) -> Extractor {
+             const EventColumns rows(columns);
+             const int sourceType = columns("Source Type");
+             const int counts = columns("Counts");
+             return [rows, sourceType, counts](const Row& row) -> std::optional<double> {
+                 if (!rows.isImpression(row)) return std::nullopt;
+                 const Cell source = row[sourceType];
+                 if (!source || !equalsIgnoringCase(*source, "app referrer")) return std::nullopt;
+                 return valueOf(row[counts]);
+             };
+         })},
+    };
+}
+
+// ---- App Downloads ----
+
+// A rule over the "Download Type" cell (and "Pre-Order" when `preOrderOnly`); a row without the
+// download type gives nothing.
+Rule byDownloadType(bool (*belongs)(std::string_view downloadType), bool preOrderOnly = false) {
+    return bound([belongs, preOrderOnly](const Columns& columns) -> Extractor {
+        const int downloadType = columns("Download Type");
+        const int preOrder = columns("Pre-Order");
+        const int counts = columns("Counts");
+        return [=](const Row& row) -> std::optional<double> {
+            const Cell type = row[downloadType];
+            if (!type || !belongs(*type)) return std::nullopt;
+            if (preOrderOnly) {
+                // "Pre-Order" holds something other than empty, no, n, false or 0.
+                const Cell flag = row[preOrder];
+                if (!flag || isEmptyAfterTrimming(*flag) || trimmedLowerIsOneOf(*flag, {"no", "n", "false", "0"}))
+                    return std::nullopt;
+            }
+            return valueOf(row[counts]);
+        };
+    });
+}
+
+QHash<QString, Rule> downloads() {
+    return {
+        {QStringLiteral("firstTimeDownloads"), byDownloadType(matchesFirstTime)},
+        {QStringLiteral("redownloads"),
+         byDownloadType([](std::string_view t) { return containsIgnoringCase(t, "redownload"); })},
+        {QStringLiteral("restores"),
+         byDownloadType([](std::string_view t) { return containsIgnoringCase(t, "restore"); })},
+        // Pre-order downloads are counted in first-time downloads and redownloads as well.
+        {QStringLiteral("preOrderDownloads"),
+         byDownloadType([](std::string_view t) { return matchesFirstTime(t) || containsIgnoringCase(t, "redownload"); },
+                        true)},
+    };
+}
+
+// ---- App Store Installation and Deletion ----
 
 enum class InstallEvent { install, remove, other };
 
-std::optional<InstallEvent> installEvent(const Row& row) {
-    const auto event = row[QStringLiteral("Event")];
-    if (!event) return std::nullopt;
-    if (equalsIgnoringCase(*event, QLatin1String("Install"))) return InstallEvent::install;
-    if (equalsIgnoringCase(*event, QLatin1String("Delete"))) return InstallEvent::remove;
-    return InstallEvent::other;
+// Both events belong to all three metrics, so a day with only deletions has 0 installations rather
+// than none. `counts` says whether a row of the family adds its count.
+Rule byInstallEvent(bool (*counts)(InstallEvent, const Row&, int downloadType)) {
+    return bound([counts](const Columns& columns) -> Extractor {
+        const int event = columns("Event");
+        const int downloadType = columns("Download Type");
+        const int value = columns("Counts");
+        return [=](const Row& row) -> std::optional<double> {
+            const Cell cell = row[event];
+            if (!cell) return std::nullopt;
+            const InstallEvent kind = equalsIgnoringCase(*cell, "install")  ? InstallEvent::install
+                                      : equalsIgnoringCase(*cell, "delete") ? InstallEvent::remove
+                                                                            : InstallEvent::other;
+            if (kind == InstallEvent::other) return std::nullopt;
+            return counts(kind, row, downloadType) ? valueOf(row[value]) : 0.0;
+        };
+    });
 }
 
-bool isInstallExcludingUpdates(const Row& row) {
-    const QString type =
-        trimmedOfWhiteSpace(row[QStringLiteral("Download Type")].value_or(QString())).toLower();
-    return type == QLatin1String("first-time download") || type == QLatin1String("redownload") ||
-           type == QLatin1String("restore") || type == QLatin1String("auto-download");
+bool isInstallExcludingUpdates(const Row& row, int downloadType) {
+    const Cell type = row[downloadType];
+    return type && trimmedLowerIsOneOf(*type, {"first-time download", "redownload", "restore", "auto-download"});
 }
 
-// An extractor over the row's subscription state class; a row without "State Metric" gives nothing.
-Extractor byState(std::function<bool(State)> counts) {
-    return [counts = std::move(counts)](const Row& row) -> std::optional<double> {
-        const auto state = row[QStringLiteral("State Metric")];
-        if (!state) return std::nullopt;
-        return counts(ReportMetricExtractors::subscriptionStateClass(*state))
-                   ? ReportMetricExtractors::value(row, QStringLiteral("Counts"))
-                   : 0.0;
-    };
-}
-
-// Every row gives the column's value.
-Extractor column(const QString& header) {
-    return [header](const Row& row) -> std::optional<double> {
-        return ReportMetricExtractors::value(row, header);
-    };
-}
-
-Extractor column(const QString& first, const QString& second) {
-    return [first, second](const Row& row) -> std::optional<double> {
-        return ReportMetricExtractors::value(row, first, second);
-    };
-}
-
-// The first of three spellings a report may use for one column.
-Extractor column(const QString& first, const QString& second, const QString& third) {
-    return [first, second, third](const Row& row) -> std::optional<double> {
-        if (auto n = ReportMetricExtractors::number(row, first)) return *n;
-        return ReportMetricExtractors::value(row, second, third);
-    };
-}
-
-// Refund rows are the purchase rows with a negative count.
-bool isRefundRow(const Row& row) {
-    const auto purchases = ReportMetricExtractors::number(row, QStringLiteral("Purchases"));
-    return purchases && *purchases < 0;
-}
-
-QHash<QString, Extractor> discoveryStandard() {
-    return {
-        {QStringLiteral("impressions"),
-         [](const Row& row) -> std::optional<double> {
-             if (!ReportMetricExtractors::isImpressionRow(row)) return std::nullopt;
-             return ReportMetricExtractors::value(row, QStringLiteral("Counts"));
-         }},
-        {QStringLiteral("uniqueImpressions"),
-         [](const Row& row) -> std::optional<double> {
-             if (!ReportMetricExtractors::isImpressionRow(row)) return std::nullopt;
-             return ReportMetricExtractors::value(row, QStringLiteral("Unique Counts"));
-         }},
-        // The page-view metric counts unique views.
-        {QStringLiteral("pageViews"),
-         [](const Row& row) -> std::optional<double> {
-             if (!ReportMetricExtractors::isProductPageViewRow(row)) return std::nullopt;
-             return ReportMetricExtractors::value(row, QStringLiteral("Unique Counts"));
-         }},
-    };
-}
-
-QHash<QString, Extractor> discoveryDetailed() {
-    return {
-        {QStringLiteral("appReferrerImpressions"),
-         [](const Row& row) -> std::optional<double> {
-             if (!ReportMetricExtractors::isImpressionRow(row)) return std::nullopt;
-             const auto sourceType = row[QStringLiteral("Source Type")];
-             if (!sourceType || !equalsIgnoringCase(*sourceType, QLatin1String("App referrer")))
-                 return std::nullopt;
-             return ReportMetricExtractors::value(row, QStringLiteral("Counts"));
-         }},
-    };
-}
-
-QHash<QString, Extractor> downloads() {
-    return {
-        {QStringLiteral("firstTimeDownloads"),
-         byDownloadType([](const QString& t, const Row&) { return matchesFirstTime(t); })},
-        {QStringLiteral("redownloads"), byDownloadType([](const QString& t, const Row&) {
-             return containsIgnoringCase(t, QLatin1String("redownload"));
-         })},
-        {QStringLiteral("restores"), byDownloadType([](const QString& t, const Row&) {
-             return containsIgnoringCase(t, QLatin1String("restore"));
-         })},
-        // Pre-order downloads are counted in first-time downloads and redownloads as well.
-        {QStringLiteral("preOrderDownloads"), byDownloadType([](const QString& t, const Row& row) {
-             return matchesFirstTimeOrRedownload(t) && ReportMetricExtractors::isPreOrderRow(row);
-         })},
-    };
-}
-
-QHash<QString, Extractor> installationsAndDeletions() {
-    // Both events belong to all three metrics, so a day with only deletions has 0 installations
-    // rather than none.
+QHash<QString, Rule> installationsAndDeletions() {
     return {
         {QStringLiteral("installations"),
-         [](const Row& row) -> std::optional<double> {
-             const auto event = installEvent(row);
-             if (!event || *event == InstallEvent::other) return std::nullopt;
-             return *event == InstallEvent::install
-                        ? ReportMetricExtractors::value(row, QStringLiteral("Counts"))
-                        : 0.0;
-         }},
+         byInstallEvent([](InstallEvent kind, const Row&, int) { return kind == InstallEvent::install; })},
         {QStringLiteral("installationsExcludingUpdates"),
-         [](const Row& row) -> std::optional<double> {
-             const auto event = installEvent(row);
-             if (!event || *event == InstallEvent::other) return std::nullopt;
-             if (*event == InstallEvent::install && isInstallExcludingUpdates(row))
-                 return ReportMetricExtractors::value(row, QStringLiteral("Counts"));
-             return 0.0;
-         }},
+         byInstallEvent([](InstallEvent kind, const Row& row, int downloadType) {
+             return kind == InstallEvent::install && isInstallExcludingUpdates(row, downloadType);
+         })},
         {QStringLiteral("deletions"),
-         [](const Row& row) -> std::optional<double> {
-             const auto event = installEvent(row);
-             if (!event || *event == InstallEvent::other) return std::nullopt;
-             return *event == InstallEvent::remove
-                        ? ReportMetricExtractors::value(row, QStringLiteral("Counts"))
-                        : 0.0;
-         }},
+         byInstallEvent([](InstallEvent kind, const Row&, int) { return kind == InstallEvent::remove; })},
     };
 }
 
-QHash<QString, Extractor> purchases() {
-    const QString sales = QStringLiteral("Sales");
-    const QString salesInUSD = QStringLiteral("Sales in USD");
-    // Refund rows add their negative numbers into units, proceeds and sales, which are therefore net.
+// ---- App Store Purchases ----
+
+QHash<QString, Rule> purchases() {
+    // Refund rows are the purchase rows with a negative count; they add their negative numbers into
+    // units, proceeds and sales, which are therefore net.
     return {
-        {QStringLiteral("units"), column(QStringLiteral("Purchases"))},
-        {QStringLiteral("proceeds"), column(QStringLiteral("Proceeds in USD"), QStringLiteral("Proceeds"))},
-        {QStringLiteral("sales"), column(salesInUSD, sales)},
-        {QStringLiteral("payingUsers"), column(QStringLiteral("Paying Users"))},
-        {QStringLiteral("refunds"),
-         [](const Row& row) -> std::optional<double> {
-             if (!isRefundRow(row)) return std::nullopt;
-             return -*ReportMetricExtractors::number(row, QStringLiteral("Purchases"));
-         }},
-        {QStringLiteral("refundedSales"),
-         [sales, salesInUSD](const Row& row) -> std::optional<double> {
-             if (!isRefundRow(row)) return std::nullopt;
-             // Refund rows carry negative sales, so the refunded amount is normally positive.
-             return -ReportMetricExtractors::value(row, salesInUSD, sales);
-         }},
+        {QStringLiteral("units"), column({"Purchases"})},
+        {QStringLiteral("proceeds"), column({"Proceeds in USD", "Proceeds"})},
+        {QStringLiteral("sales"), column({"Sales in USD", "Sales"})},
+        {QStringLiteral("payingUsers"), column({"Paying Users"})},
+        {QStringLiteral("refunds"), bound([](const Columns& columns) -> Extractor {
+             const int purchases = columns("Purchases");
+             return [purchases](const Row& row) -> std::optional<double> {
+                 const auto units = ReportMetricExtractors::number(row[purchases]);
+                 if (!units || *units >= 0) return std::nullopt;
+                 return -*units;
+             };
+         })},
+        {QStringLiteral("refundedSales"), bound([](const Columns& columns) -> Extractor {
+             const int purchases = columns("Purchases");
+             const Extractor sales = column({"Sales in USD", "Sales"})(columns.index);
+             return [purchases, sales](const Row& row) -> std::optional<double> {
+                 const auto units = ReportMetricExtractors::number(row[purchases]);
+                 if (!units || *units >= 0) return std::nullopt;
+                 // Refund rows carry negative sales, so the refunded amount is normally positive.
+                 return -*sales(row);
+             };
+         })},
     };
 }
 
-QHash<QString, Extractor> subscriptionState() {
+// ---- App Store Subscription State ----
+
+// A rule over the row's subscription state class; a row without "State Metric" gives nothing.
+Rule byState(bool (*counts)(State)) {
+    return bound([counts](const Columns& columns) -> Extractor {
+        const int state = columns("State Metric");
+        const int value = columns("Counts");
+        return [=](const Row& row) -> std::optional<double> {
+            const Cell cell = row[state];
+            if (!cell) return std::nullopt;
+            return counts(ReportMetricExtractors::subscriptionStateClass(*cell)) ? valueOf(row[value]) : 0.0;
+        };
+    });
+}
+
+QHash<QString, Rule> subscriptionState() {
     return {
         {QStringLiteral("activeSubscriptions"), byState([](State s) { return s != State::inactive; })},
         {QStringLiteral("paidSubscriptions"), byState([](State s) { return s == State::paid; })},
@@ -220,50 +327,52 @@ QHash<QString, Extractor> subscriptionState() {
 
 }  // namespace
 
-QHash<QString, Extractor> ReportMetricExtractors::forReport(const QString& reportName) {
-    if (reportName == QLatin1String("App Store Discovery and Engagement Standard"))
-        return discoveryStandard();
-    if (reportName == QLatin1String("App Store Discovery and Engagement Detailed"))
-        return discoveryDetailed();
+QHash<QString, Rule> ReportMetricExtractors::forReport(const QString& reportName) {
+    if (reportName == QLatin1String("App Store Discovery and Engagement Standard")) return discoveryStandard();
+    if (reportName == QLatin1String("App Store Discovery and Engagement Detailed")) return discoveryDetailed();
     if (reportName == QLatin1String("App Downloads Standard")) return downloads();
-    if (reportName == QLatin1String("App Store Installation and Deletion Standard"))
-        return installationsAndDeletions();
+    if (reportName == QLatin1String("App Store Installation and Deletion Standard")) return installationsAndDeletions();
     if (reportName == QLatin1String("App Crashes"))
-        return {{QStringLiteral("crashes"), column(QStringLiteral("Crashes"))},
-                {QStringLiteral("crashingDevices"), column(QStringLiteral("Unique Devices"))}};
+        return {{QStringLiteral("crashes"), column({"Crashes"})},
+                {QStringLiteral("crashingDevices"), column({"Unique Devices"})}};
     if (reportName == QLatin1String("App Sessions Standard"))
-        return {{QStringLiteral("appStoreSessions"), column(QStringLiteral("Sessions"))},
-                {QStringLiteral("totalSessionDuration"), column(QStringLiteral("Total Session Duration"))},
-                {QStringLiteral("uniqueDevices"), column(QStringLiteral("Unique Devices"))}};
+        return {{QStringLiteral("appStoreSessions"), column({"Sessions"})},
+                {QStringLiteral("totalSessionDuration"), column({"Total Session Duration"})},
+                {QStringLiteral("uniqueDevices"), column({"Unique Devices"})}};
     if (reportName == QLatin1String("App Opt In"))
-        return {{QStringLiteral("optInDownloadingUsers"), column(QStringLiteral("Downloading Users"))},
-                {QStringLiteral("usersOptingIn"), column(QStringLiteral("Users Opting-In"))}};
+        return {{QStringLiteral("optInDownloadingUsers"), column({"Downloading Users"})},
+                {QStringLiteral("usersOptingIn"), column({"Users Opting-In"})}};
     if (reportName == QLatin1String("App Store Pre-Orders Standard"))
-        return {{QStringLiteral("preOrdersPlaced"), column(QStringLiteral("Pre-Orders Placed"))},
+        return {{QStringLiteral("preOrdersPlaced"), column({"Pre-Orders Placed"})},
+                // App Store Connect documents the column as "Pre-Order Canceled"; reports seen so far
+                // also used the two plural spellings.
                 {QStringLiteral("preOrdersCanceled"),
-                 // App Store Connect documents the column as "Pre-Order Canceled"; reports seen so
-                 // far also used the two plural spellings.
-                 column(QStringLiteral("Pre-Orders Canceled"), QStringLiteral("Pre-Orders Cancelled"),
-                        QStringLiteral("Pre-Order Canceled"))}};
+                 column({"Pre-Orders Canceled", "Pre-Orders Cancelled", "Pre-Order Canceled"})}};
     if (reportName == QLatin1String("App Store Purchases Standard")) return purchases();
-    if (reportName == QLatin1String("App Store Subscription State Report Standard"))
-        return subscriptionState();
+    if (reportName == QLatin1String("App Store Subscription State Report Standard")) return subscriptionState();
     return {};
 }
 
-std::optional<double> ReportMetricExtractors::number(const Row& row, const QString& header) {
-    const auto cell = row[header];
-    if (!cell || cell->isEmpty()) return std::nullopt;
-    QByteArray text;
-    text.reserve(cell->size());
-    for (QChar c : *cell) {
-        if (c == u',') continue;
-        if (c.unicode() > 0x7f) return std::nullopt;
-        text.append(char(c.unicode()));
+std::optional<double> ReportMetricExtractors::number(std::optional<std::string_view> cell) {
+    if (!cell || cell->empty()) return std::nullopt;
+    // Report numbers are short: most are read from a buffer on the stack, without a copy when the
+    // cell has no separators.
+    const char* begin = cell->data();
+    const char* end = begin + cell->size();
+    char buffer[64];
+    std::string longer;
+    if (cell->find(',') != std::string_view::npos) {
+        char* out = buffer;
+        if (cell->size() > sizeof buffer) {
+            longer.resize(cell->size());
+            out = longer.data();
+        }
+        begin = out;
+        for (const char c : *cell)
+            if (c != ',') *out++ = c;
+        end = out;
     }
     // from_chars never skips white space and ignores the locale; it only lacks the leading "+".
-    const char* begin = text.constData();
-    const char* end = begin + text.size();
     if (begin != end && *begin == '+') {
         ++begin;
         if (begin != end && (*begin == '+' || *begin == '-')) return std::nullopt;
@@ -271,40 +380,8 @@ std::optional<double> ReportMetricExtractors::number(const Row& row, const QStri
     if (begin == end) return std::nullopt;
     double result = 0;
     const auto [stop, error] = std::from_chars(begin, end, result);
-    if (error != std::errc() || stop != end) return std::nullopt;
+    if (error != std::errc() || stop != end || !std::isfinite(result)) return std::nullopt;
     return result;
-}
-
-double ReportMetricExtractors::value(const Row& row, const QString& header) {
-    return number(row, header).value_or(0);
-}
-
-double ReportMetricExtractors::value(const Row& row, const QString& first, const QString& second) {
-    if (auto n = number(row, first)) return *n;
-    return number(row, second).value_or(0);
-}
-
-bool ReportMetricExtractors::isProductPageViewRow(const Row& row) {
-    const auto event = row[QStringLiteral("Event")];
-    const auto pageType = row[QStringLiteral("Page Type")];
-    if (!event || !pageType) return false;
-    return containsIgnoringCase(*event, QLatin1String("page view")) &&
-           (containsIgnoringCase(*pageType, QLatin1String("product page")) ||
-            containsIgnoringCase(*pageType, QLatin1String("store sheet")));
-}
-
-bool ReportMetricExtractors::isImpressionRow(const Row& row) {
-    const auto event = row[QStringLiteral("Event")];
-    if (!event) return false;
-    return containsIgnoringCase(*event, QLatin1String("impression")) || isProductPageViewRow(row);
-}
-
-bool ReportMetricExtractors::isPreOrderRow(const Row& row) {
-    const auto cell = row[QStringLiteral("Pre-Order")];
-    if (!cell) return false;
-    const QString flag = trimmedOfWhiteSpace(*cell).toLower();
-    return !flag.isEmpty() && flag != QLatin1String("no") && flag != QLatin1String("n") &&
-           flag != QLatin1String("false") && flag != QLatin1String("0");
 }
 
 ReportMetricExtractors::SubscriptionStateClass ReportMetricExtractors::subscriptionStateClass(
@@ -314,6 +391,19 @@ ReportMetricExtractors::SubscriptionStateClass ReportMetricExtractors::subscript
         state.contains(QLatin1String("billing retry")))
         return SubscriptionStateClass::inactive;
     if (state.contains(QLatin1String("free trial"))) return SubscriptionStateClass::trial;
+    return SubscriptionStateClass::paid;
+}
+
+ReportMetricExtractors::SubscriptionStateClass ReportMetricExtractors::subscriptionStateClass(
+    std::string_view stateMetric) {
+    // Lower-casing is not case folding: only an ASCII cell can take the byte-wise road exactly.
+    if (!isASCIICell(stateMetric)) return subscriptionStateClass(cellText(stateMetric));
+    std::string state(stateMetric);
+    for (char& c : state) c = asciiLower(c);
+    if (state.find("churn") != std::string::npos || state == "suspended" ||
+        state.find("billing retry") != std::string::npos)
+        return SubscriptionStateClass::inactive;
+    if (state.find("free trial") != std::string::npos) return SubscriptionStateClass::trial;
     return SubscriptionStateClass::paid;
 }
 

@@ -7,43 +7,63 @@
 //     present that day with nothing added),
 //   - nothing when the row has nothing to do with the metric.
 // Header names and cell texts are App Store Connect's own and are matched exactly as written here;
-// cell comparisons ignore letter case. Pure; safe on any thread.
+// cell comparisons ignore letter case.
+//
+// Reports run to millions of rows, so a rule is bound to a header once (it finds its columns'
+// positions there) and then reads each row's cells as the UTF-8 bytes they came as. Cells that are
+// plain ASCII, which is every cell App Store Connect writes, are compared byte-wise; any other cell
+// is compared as Unicode text, with Qt's case folding, so both give the same answers.
+// Pure; safe on any thread.
 #include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
-
-#include "Services/Formats/TSVTable.h"
+#include <string_view>
 
 namespace orv {
+
+// One data row of a report: each cell's bytes by column position, valid while the row is read.
+class ReportRow {
+public:
+    ReportRow() = default;
+    ReportRow(const std::string_view* cells, qsizetype count) : m_cells(cells), m_count(count) {}
+
+    // The cell at `position`; absent for a column the header lacks (a negative position) or one
+    // beyond this row's last cell. An empty cell is an empty view, not absent.
+    std::optional<std::string_view> operator[](int position) const {
+        if (position < 0 || position >= m_count) return std::nullopt;
+        return m_cells[position];
+    }
+    qsizetype cellCount() const { return m_count; }
+
+private:
+    const std::string_view* m_cells = nullptr;
+    qsizetype m_count = 0;
+};
 
 class ReportMetricExtractors {
 public:
     ReportMetricExtractors() = delete;
 
-    using Row = TSVTable::Row;
-    using Extractor = std::function<std::optional<double>(const Row&)>;
+    using Row = ReportRow;
+    using Extractor = std::function<std::optional<double>(const ReportRow&)>;
+    // Header name -> position (a repeated name at its last position), as the scanner read it.
+    using ColumnIndex = QHash<QString, int>;
+    // A metric's rule, bound to one report's header.
+    using Rule = std::function<Extractor(const ColumnIndex&)>;
 
-    // The extractors of one catalogue report, keyed by metric key; empty for any other name.
-    static QHash<QString, Extractor> forReport(const QString& reportName);
+    // The rules of one catalogue report, keyed by metric key; empty for any other name.
+    static QHash<QString, Rule> forReport(const QString& reportName);
 
-    // The cell's number with every "," removed; nothing when the cell is missing or empty, or when
-    // the rest is not wholly a decimal number (leading white space included).
-    static std::optional<double> number(const Row& row, const QString& header);
-    // number(header), or 0.
-    static double value(const Row& row, const QString& header);
-    // number(first), else number(second), else 0: for headers App Store Connect spells two ways.
-    static double value(const Row& row, const QString& first, const QString& second);
-
-    // A view of the product page or of the in-app store sheet.
-    static bool isProductPageViewRow(const Row& row);
-    // An impression, or a product page view (which App Store Connect counts as impressions too).
-    static bool isImpressionRow(const Row& row);
-    // "Pre-Order" holds something other than empty, no, n, false or 0.
-    static bool isPreOrderRow(const Row& row);
+    // The cell's number with every "," removed; nothing when the cell is missing or empty, when the
+    // rest is not wholly a C-locale decimal number (leading white space included), or when the
+    // number is not finite ("nan", "inf", out of range): a sum that took one in could never be
+    // written out again.
+    static std::optional<double> number(std::optional<std::string_view> cell);
 
     enum class SubscriptionStateClass { inactive, trial, paid };
     static SubscriptionStateClass subscriptionStateClass(const QString& stateMetric);
+    static SubscriptionStateClass subscriptionStateClass(std::string_view stateMetric);
 };
 
 }  // namespace orv

@@ -190,11 +190,6 @@ bool AnalyticsStore::isInstanceID(const QString& text) {
     return true;
 }
 
-bool AnalyticsStore::isCanonicalDay(const QString& text) {
-    const auto parts = DayMath::fixedWidthComponents(text);
-    return parts && DayMath::dayString(DayMath::dayNumber(text)) == text;
-}
-
 std::optional<AnalyticsStore::LedgerEntry> AnalyticsStore::ledgerEntry(const Scope& scope, const QString& instanceID,
                                                                        const QString& procDate) {
     SQLiteStatement select = m_database.prepare(QStringLiteral(
@@ -221,7 +216,7 @@ std::optional<AnalyticsStore::LedgerEntry> AnalyticsStore::ledgerEntry(const Sco
 }
 
 void AnalyticsStore::recordLedgerEntry(const LedgerEntry& entry, const Scope& scope) {
-    if (!isCanonicalDay(entry.procDate))
+    if (!DayMath::isCanonicalDay(entry.procDate))
         throw AnalyticsStoreError::invalidLedgerEntry(QStringLiteral("the processing date is not a day"));
     if (!isInstanceID(entry.instanceID))
         throw AnalyticsStoreError::invalidLedgerEntry(QStringLiteral("the instance id has characters outside A-Z, a-z, 0-9 and -"));
@@ -258,7 +253,7 @@ int AnalyticsStore::pruneLedger(const DataPath& cacheDir) {
             const QString name = select.text(3).value_or(QString());
             if (!id || !catalogue.contains(name)) continue;
             // A row that could not name a file is never turned into a path (nor pruned).
-            if (!isInstanceID(instanceID) || !isCanonicalDay(procDate)) continue;
+            if (!isInstanceID(instanceID) || !DayMath::isCanonicalDay(procDate)) continue;
             const DataPath folder = cacheDir.child(QString(name).replace(QLatin1Char(' '), QLatin1Char('_')));
             const QString stem = procDate + QStringLiteral("__") + instanceID;
             if (!folder.child(stem + QStringLiteral(".tsv.gz")).exists() &&

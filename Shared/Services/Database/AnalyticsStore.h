@@ -210,8 +210,6 @@ public:
     int pruneLedger(const DataPath& cacheDir);
     // Whether an instance id can name a raw cache file: [A-Za-z0-9-]+.
     static bool isInstanceID(const QString& text);
-    // "yyyy-MM-dd" exactly, a real calendar day.
-    static bool isCanonicalDay(const QString& text);
 
     // ---- the precedence ladder ----
 

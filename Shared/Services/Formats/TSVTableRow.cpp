@@ -22,10 +22,6 @@ locale_t cLocale() {
 std::optional<QString> TSVTableRow::operator[](const QString& header) const {
     const auto found = columnIndex.constFind(header);
     if (found == columnIndex.constEnd() || *found < 0) return std::nullopt;
-    if (source) {
-        if (*found >= source->cellCount()) return std::nullopt;
-        return source->cell(*found);
-    }
     if (*found >= cells.size()) return std::nullopt;
     return cells.at(*found);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// One row of a tab-separated report, ready for lookups by header name (what the report metric
-// extractors read). Cheap to copy: the header map is shared with the table.
+// One row of a tab-separated report, ready for lookups by header name. Cheap to copy: the header
+// map is shared with the table.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,21 +10,9 @@ namespace orv {
 
 class TSVTableRow {
 public:
-    // Where a row's cells come from when they are made only as they are asked for (the report
-    // scanner converts a cell's bytes to text only when a rule reads it). It outlives the lookups.
-    class CellSource {
-    public:
-        virtual ~CellSource() = default;
-        virtual qsizetype cellCount() const = 0;
-        virtual QString cell(qsizetype column) const = 0;
-    };
-
     TSVTableRow() = default;
     TSVTableRow(QStringList cells, QHash<QString, int> columnIndex)
         : cells(std::move(cells)), columnIndex(std::move(columnIndex)) {}
-    // A row whose cells `source` gives on demand; `cells` stays empty.
-    TSVTableRow(const CellSource* source, QHash<QString, int> columnIndex)
-        : columnIndex(std::move(columnIndex)), source(source) {}
 
     // The cell under `header`; absent when no column has that name or this row is too short to
     // reach it. An empty cell is an empty string, not absent.
@@ -42,7 +30,6 @@ public:
 
     QStringList cells;
     QHash<QString, int> columnIndex;
-    const CellSource* source = nullptr;
 };
 
 }  // namespace orv

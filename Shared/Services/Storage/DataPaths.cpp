@@ -21,11 +21,6 @@ bool isAsciiHexDigit(QChar c) {
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-bool isCanonicalDay(const QString& text) {
-    return DayMath::fixedWidthComponents(text).has_value() &&
-           DayMath::dayString(DayMath::dayNumber(text)) == text;
-}
-
 bool isReportKind(const QString& text) {
     static const QStringList kinds = {Insight::Kind(Insight::Kind::weeklyReport).rawValue(),
                                       Insight::Kind(Insight::Kind::monthlyReport).rawValue(),
@@ -91,7 +86,7 @@ QString DataPaths::checkedAccountID(const QString& text) {
 
 bool DataPaths::isReportID(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('|'));
-    return parts.size() == 3 && isReportKind(parts[0]) && isCanonicalDay(parts[2]);
+    return parts.size() == 3 && isReportKind(parts[0]) && DayMath::isCanonicalDay(parts[2]);
 }
 
 QString DataPaths::reportDocumentName(const QString& reportID) {
@@ -101,7 +96,7 @@ QString DataPaths::reportDocumentName(const QString& reportID) {
 }
 
 bool DataPaths::isDay(const QString& text) {
-    return isCanonicalDay(text);
+    return DayMath::isCanonicalDay(text);
 }
 
 bool DataPaths::isComponent(const QString& text) {

@@ -3,12 +3,14 @@
 #include <openssl/evp.h>
 
 #include <QList>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Model/Metrics/DayMath.h"
 #include "Services/Analytics/ReportMetricExtractors.h"
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/InstanceCache.h"
@@ -34,61 +36,26 @@ QString scanText(std::string_view bytes, bool ascii) {
                  : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-// The cells of the row being scanned, as byte ranges into its line; a cell becomes text only when
-// a rule reads it. Texts of a column repeat across rows (event names, page types, small counts), so
-// each column keeps its texts for reuse up to a bound that keeps memory flat on a column of
-// distinct numbers.
-class ScanRowCells final : public TSVTableRow::CellSource {
-public:
-    static constexpr size_t keptTextsPerColumn = 4096;
-
-    void setColumnCount(qsizetype count) { m_kept.resize(size_t(count)); }
-
-    void load(std::string_view line, bool ascii) {
-        m_cells.clear();
-        m_ascii = ascii;
-        size_t start = 0;
-        for (;;) {
-            const size_t tab = line.find('\t', start);
-            if (tab == std::string_view::npos) {
-                m_cells.push_back(line.substr(start));
-                break;
-            }
-            m_cells.push_back(line.substr(start, tab - start));
-            start = tab + 1;
+// Splits a line at every tab into byte ranges of the line (no quoting, nothing trimmed).
+void splitCells(std::string_view line, std::vector<std::string_view>& cells) {
+    cells.clear();
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    for (;;) {
+        const auto* tab = static_cast<const char*>(std::memchr(at, '\t', size_t(end - at)));
+        if (!tab) {
+            cells.emplace_back(at, size_t(end - at));
+            return;
         }
+        cells.emplace_back(at, size_t(tab - at));
+        at = tab + 1;
     }
-
-    qsizetype cellCount() const override { return qsizetype(m_cells.size()); }
-    std::string_view bytes(qsizetype column) const { return m_cells[size_t(column)]; }
-    bool isASCII() const { return m_ascii; }
-
-    QString cell(qsizetype column) const override {
-        const std::string_view bytes = m_cells[size_t(column)];
-        if (size_t(column) >= m_kept.size()) return scanText(bytes, m_ascii);
-        auto& kept = m_kept[size_t(column)];
-        if (const auto found = kept.find(bytes); found != kept.end()) return found->second;
-        QString text = scanText(bytes, m_ascii);
-        if (kept.size() < keptTextsPerColumn) kept.emplace(std::string(bytes), text);
-        return text;
-    }
-
-private:
-    std::vector<std::string_view> m_cells;
-    bool m_ascii = true;
-    mutable std::vector<ScanBytesMap<QString>> m_kept;
-};
+}
 
 class Scanner {
 public:
     Scanner(const ReportSpec& spec, const std::optional<QSet<QString>>& dates)
-        : m_spec(spec), m_dates(dates), m_extractors(ReportMetricExtractors::forReport(spec.name)) {
-        // Catalogue order keeps the sums' order of addition stable from run to run.
-        for (const QString& key : spec.metricKeys) {
-            const auto found = m_extractors.constFind(key);
-            if (found != m_extractors.constEnd()) m_ordered.append({key, *found});
-        }
-    }
+        : m_spec(spec), m_dates(dates), m_rules(ReportMetricExtractors::forReport(spec.name)) {}
 
     void line(std::string_view bytes) {
         const bool ascii = LineState::isASCII(bytes);
@@ -104,12 +71,12 @@ public:
         // Sums were kept per category number; the result names the categories.
         for (auto& [key, day] : m_days) {
             if (!day.split) continue;
-            for (qsizetype m = 0; m < m_ordered.size(); ++m) {
-                if (!day.metricSeen[size_t(m)]) continue;
-                auto& byDimension = (*day.split)[m_ordered[m].first];
-                for (qsizetype d = 0; d < m_dimensionColumns.size(); ++d) {
+            for (size_t m = 0; m < m_metrics.size(); ++m) {
+                if (!day.metricSeen[m]) continue;
+                auto& byDimension = (*day.split)[m_metrics[m].key];
+                for (size_t d = 0; d < m_dimensionColumns.size(); ++d) {
                     auto& categories = byDimension[m_dimensionColumns[d].rawValue];
-                    const CategorySums& sums = day.categories[size_t(m * m_dimensionColumns.size() + d)];
+                    const CategorySums& sums = day.categories[m * m_dimensionColumns.size() + d];
                     const QStringList& names = m_dimensionColumns[d].names;
                     for (size_t c = 0; c < sums.seen.size(); ++c)
                         if (sums.seen[c]) categories[names[qsizetype(c)]] = sums.values[c];
@@ -122,6 +89,10 @@ public:
     BreakdownBuilder::InstanceScan result;
 
 private:
+    struct Metric {
+        QString key;
+        ReportMetricExtractors::Extractor extractor;
+    };
     struct DimensionColumn {
         QString rawValue;
         int position = -1;
@@ -134,25 +105,30 @@ private:
     };
     // Where one day's sums live, found once per day rather than by name on every row (map nodes
     // never move, so the pointers stay good while the scan runs). `split` is null for a day the
-    // date filter leaves out.
+    // date filter leaves out, and for a date that is no calendar day.
     struct DayEntry {
+        bool isDay = true;
         std::map<QString, double>* day = nullptr;
         BreakdownFile::Rows::mapped_type* split = nullptr;
-        std::vector<double*> sums;                // per metric
-        std::vector<char> metricSeen;             // per metric
-        std::vector<CategorySums> categories;     // per metric and dimension
+        std::vector<double*> sums;             // per metric
+        std::vector<char> metricSeen;          // per metric
+        std::vector<CategorySums> categories;  // per metric and dimension
     };
 
     void header(const QStringList& cells) {
         m_hasHeader = true;
         m_columnCount = cells.size();
-        m_cells.setColumnCount(m_columnCount);
-        for (int i = 0; i < cells.size(); ++i) m_columnIndex.insert(cells[i], i);
-        m_row = TSVTableRow(&m_cells, m_columnIndex);
+        QHash<QString, int> columnIndex;
+        for (int i = 0; i < cells.size(); ++i) columnIndex.insert(cells[i], i);
         result.columns = QSet<QString>(cells.begin(), cells.end());
-        result.isValidForPruning = m_columnIndex.contains(dateColumn) && result.columns.size() == cells.size() &&
+        result.isValidForPruning = columnIndex.contains(dateColumn) && result.columns.size() == cells.size() &&
                                    !result.columns.contains(QString());
-        m_datePosition = m_columnIndex.value(dateColumn, -1);
+        m_datePosition = columnIndex.value(dateColumn, -1);
+        // Catalogue order keeps the sums' order of addition stable from run to run.
+        for (const QString& key : m_spec.metricKeys) {
+            const auto found = m_rules.constFind(key);
+            if (found != m_rules.constEnd()) m_metrics.push_back({key, (*found)(columnIndex)});
+        }
         // A set has no order of its own; the catalogue's dimension order keeps this deterministic.
         for (const BreakdownDimension dimension : {BreakdownDimension::source, BreakdownDimension::pageType,
                                                    BreakdownDimension::territory, BreakdownDimension::device,
@@ -160,69 +136,84 @@ private:
                                                    BreakdownDimension::appVersion}) {
             if (!m_spec.breakdownDimensions.contains(dimension)) continue;
             for (const QString& column : dimension.reportColumns()) {
-                if (!m_columnIndex.contains(column)) continue;
-                m_dimensionColumns.push_back({dimension.rawValue(), m_columnIndex.value(column), {}, {}});
+                if (!columnIndex.contains(column)) continue;
+                m_dimensionColumns.push_back({dimension.rawValue(), columnIndex.value(column), {}, {}});
                 result.dimensions.insert(dimension);
                 break;
             }
         }
+        m_rowCategories.resize(m_dimensionColumns.size());
     }
 
     void row(std::string_view bytes, bool ascii) {
-        m_cells.load(bytes, ascii);
-        const qsizetype count = m_cells.cellCount();
-        const bool hasDate = m_datePosition >= 0 && m_datePosition < count && !m_cells.bytes(m_datePosition).empty();
+        splitCells(bytes, m_cells);
+        const qsizetype count = qsizetype(m_cells.size());
+        const ReportRow row(m_cells.data(), count);
+        const auto date = row[m_datePosition];
+        const bool hasDate = date && !date->empty();
         if (count != m_columnCount || !hasDate) result.isValidForPruning = false;
         if (!hasDate) return;
-        DayEntry* day = dayEntry(m_cells.bytes(m_datePosition), ascii);
-        if (!day) return;
-        for (qsizetype m = 0; m < m_ordered.size(); ++m) {
-            const std::optional<double> value = m_ordered[m].second(m_row);
+        DayEntry& day = dayEntry(*date, ascii);
+        if (!day.isDay) result.isValidForPruning = false;
+        if (!day.split) return;
+        // A row's categories are looked up once, by the first metric that takes a value from it.
+        bool categoriesKnown = false;
+        for (size_t m = 0; m < m_metrics.size(); ++m) {
+            const std::optional<double> value = m_metrics[m].extractor(row);
             if (!value) continue;
-            if (!day->sums[size_t(m)]) day->sums[size_t(m)] = &(*day->day)[m_ordered[m].first];
-            *day->sums[size_t(m)] += *value;
-            day->metricSeen[size_t(m)] = 1;
+            if (!day.sums[m]) day.sums[m] = &(*day.day)[m_metrics[m].key];
+            *day.sums[m] += *value;
+            day.metricSeen[m] = 1;
+            if (!categoriesKnown) {
+                for (size_t d = 0; d < m_dimensionColumns.size(); ++d)
+                    m_rowCategories[d] = category(m_dimensionColumns[d], row, ascii);
+                categoriesKnown = true;
+            }
             for (size_t d = 0; d < m_dimensionColumns.size(); ++d) {
-                const int number = category(m_dimensionColumns[d], count);
-                CategorySums& sums = day->categories[size_t(m) * m_dimensionColumns.size() + d];
-                if (sums.values.size() <= size_t(number)) {
-                    sums.values.resize(size_t(number) + 1, 0.0);
-                    sums.seen.resize(size_t(number) + 1, 0);
+                const size_t number = size_t(m_rowCategories[d]);
+                CategorySums& sums = day.categories[m * m_dimensionColumns.size() + d];
+                if (sums.values.size() <= number) {
+                    sums.values.resize(number + 1, 0.0);
+                    sums.seen.resize(number + 1, 0);
                 }
-                sums.values[size_t(number)] += *value;
-                sums.seen[size_t(number)] = 1;
+                sums.values[number] += *value;
+                sums.seen[number] = 1;
             }
         }
     }
 
-    int category(DimensionColumn& column, qsizetype count) {
-        const std::string_view bytes = column.position < count ? m_cells.bytes(column.position) : std::string_view();
+    // The category's number in its column; a row too short to reach the column is in the empty
+    // category.
+    static int category(DimensionColumn& column, const ReportRow& row, bool ascii) {
+        const std::string_view bytes = row[column.position].value_or(std::string_view());
         if (const auto found = column.numbers.find(bytes); found != column.numbers.end()) return found->second;
         const int number = int(column.names.size());
-        column.names.append(scanText(bytes, m_cells.isASCII()));
+        column.names.append(scanText(bytes, ascii));
         column.numbers.emplace(std::string(bytes), number);
         return number;
     }
 
-    DayEntry* dayEntry(std::string_view date, bool ascii) {
-        if (m_lastDay && m_lastDayKey == date) return m_lastDay;
+    DayEntry& dayEntry(std::string_view date, bool ascii) {
+        if (m_lastDay && m_lastDayKey == date) return *m_lastDay;
         auto found = m_days.find(date);
         if (found == m_days.end()) {
             DayEntry entry;
             const QString day = scanText(date, ascii);
-            if (!m_dates || m_dates->contains(day)) {
+            // A date that is no calendar day is a malformed row: it would become a day that no
+            // other part of the store can read or order.
+            entry.isDay = DayMath::isCanonicalDay(day);
+            if (entry.isDay && (!m_dates || m_dates->contains(day))) {
                 entry.day = &result.metrics[day];
                 entry.split = &result.dimensional[day];
-                entry.sums.assign(size_t(m_ordered.size()), nullptr);
-                entry.metricSeen.assign(size_t(m_ordered.size()), 0);
-                entry.categories.resize(size_t(m_ordered.size()) * m_dimensionColumns.size());
+                entry.sums.assign(m_metrics.size(), nullptr);
+                entry.metricSeen.assign(m_metrics.size(), 0);
+                entry.categories.resize(m_metrics.size() * m_dimensionColumns.size());
             }
             found = m_days.emplace(std::string(date), std::move(entry)).first;
         }
         m_lastDayKey = found->first;
-        m_lastDay = found->second.split ? &found->second : nullptr;
-        if (!m_lastDay) m_lastDayKey = {};
-        return m_lastDay;
+        m_lastDay = &found->second;
+        return found->second;
     }
 
     ScanBytesMap<DayEntry> m_days;
@@ -231,12 +222,11 @@ private:
 
     const ReportSpec& m_spec;
     const std::optional<QSet<QString>>& m_dates;
-    QHash<QString, ReportMetricExtractors::Extractor> m_extractors;
-    QList<std::pair<QString, ReportMetricExtractors::Extractor>> m_ordered;
-    QHash<QString, int> m_columnIndex;
+    QHash<QString, ReportMetricExtractors::Rule> m_rules;
+    std::vector<Metric> m_metrics;
     std::vector<DimensionColumn> m_dimensionColumns;
-    ScanRowCells m_cells;
-    TSVTableRow m_row;
+    std::vector<int> m_rowCategories;
+    std::vector<std::string_view> m_cells;
     bool m_hasHeader = false;
     qsizetype m_columnCount = 0;
     int m_datePosition = -1;

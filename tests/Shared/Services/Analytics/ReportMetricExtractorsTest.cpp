@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <string_view>
+#include <vector>
 
 #include "Services/Analytics/ReportMetricExtractors.h"
 #include "Catalog/ReportSpec.h"
+#include "Services/Formats/TSVTable.h"
 
 using namespace orv;
 
@@ -16,12 +19,16 @@ QMap<QString, double> scan(const char* reportName, const QStringList& lines) {
     EXPECT_NE(spec, nullptr) << reportName;
     if (!spec) return {};
     const TSVTable table(lines.join(u'\n'));
-    const auto extractors = ReportMetricExtractors::forReport(spec->name);
+    const auto rules = ReportMetricExtractors::forReport(spec->name);
     QMap<QString, double> totals;
-    for (qsizetype i = 0; i < table.rows.size(); ++i) {
-        const auto row = table.row(i);
-        for (auto it = extractors.begin(); it != extractors.end(); ++it)
-            if (const auto number = it.value()(row)) totals[it.key()] += *number;
+    for (const QStringList& cells : table.rows) {
+        std::vector<QByteArray> bytes;
+        for (const QString& cell : cells) bytes.push_back(cell.toUtf8());
+        std::vector<std::string_view> views;
+        for (const QByteArray& cell : bytes) views.emplace_back(cell.constData(), size_t(cell.size()));
+        const ReportRow row(views.data(), qsizetype(views.size()));
+        for (auto it = rules.begin(); it != rules.end(); ++it)
+            if (const auto number = it.value()(table.columnIndex)(row)) totals[it.key()] += *number;
     }
     return totals;
 }
@@ -63,13 +70,34 @@ TEST(ReportMetricExtractors, DiscoveryCountsImpressionsAndProductPageViews) {
 
 TEST(ReportMetricExtractors, UnreadableCountsMakeTheMetricPresentWithZero) {
     const QString header = QStringLiteral("Date\tEvent\tCounts\tUnique Counts");
-    for (const char* counts : {"", "n/a", " 12", "12 ", "1.2.3", "+-3"})
+    // Not finite: a sum that took one in could never be stored.
+    for (const char* counts : {"", "n/a", " 12", "12 ", "1.2.3", "+-3", "nan", "inf", "-infinity", "1e999"})
         EXPECT_EQ(scan(kDiscovery,
                        {header, QStringLiteral("2024-03-05\tImpression\t%1\t").arg(QLatin1String(counts))}),
                   totals({{"impressions", 0}, {"uniqueImpressions", 0}}))
             << '"' << counts << '"';
     EXPECT_EQ(scan(kDiscovery, {header, "2024-03-05\tImpression\t+7\t1e2"}),
               totals({{"impressions", 7}, {"uniqueImpressions", 100}}));
+    // Separators are dropped however long the number is.
+    const QString big = QStringLiteral("1") + QStringLiteral(",000").repeated(30);
+    EXPECT_EQ(scan(kDiscovery, {header, QStringLiteral("2024-03-05\tImpression\t%1\t").arg(big)}),
+              totals({{"impressions", 1e90}, {"uniqueImpressions", 0}}));
+}
+
+TEST(ReportMetricExtractors, CellsOutsideASCIIFollowUnicodeCaseRules) {
+    // Byte-wise matching would miss the long s, which folds to "s".
+    const QString header = QStringLiteral("Date\tEvent\tPage Type\tDownload Type\tPre-Order\tCounts");
+    const std::pair<const char*, bool> events[] = {
+        {"Impression \u2013 web", true}, {"IMPRESSION", true}, {"Impre\u017F\u017Fion", true}, {"Impr\u00E9ssion", false}};
+    for (const auto& [event, counted] : events)
+        EXPECT_EQ(scan(kDiscovery, {header, QStringLiteral("d\t%1\tSearch\t\t\t5").arg(QString::fromUtf8(event))}),
+                  counted ? totals({{"impressions", 5}, {"uniqueImpressions", 0}}) : totals({}))
+            << event;
+    // A no-break space is white space around a pre-order flag.
+    EXPECT_EQ(scan(kDownloads, {header, QString::fromUtf8("d\t\t\tRedownload\t\u00A0no\u00A0\t2")}),
+              totals({{"redownloads", 2}}));
+    EXPECT_EQ(scan(kDownloads, {header, QString::fromUtf8("d\t\t\tFirst\u00B7time\tyes\t4")}),
+              totals({{"firstTimeDownloads", 4}, {"preOrderDownloads", 4}}));
 }
 
 TEST(ReportMetricExtractors, DownloadTypesAndPreOrders) {

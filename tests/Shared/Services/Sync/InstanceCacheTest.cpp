@@ -135,6 +135,8 @@ TEST(BreakdownBuilder, SumsDaysAndCategoriesAndJudgesThePruningFlag) {
         {"repeated header name", "Date\tCrashes\tCrashes\n2024-05-01\t1\t2\n", false, 1},
         {"short row still counts", "Date\tDevice\tCrashes\n2024-05-01\tiPad\n", false, 1},
         {"empty date is ignored", "Date\tCrashes\n\t1\n", false, 0},
+        {"a date that is no day is ignored", "Date\tCrashes\n2025-13-40\t1\n2024-05-01\t2\n", false, 1},
+        {"a date with a time is ignored", "Date\tCrashes\n2024-05-01 00:00\t1\n", false, 0},
     };
     for (const auto& c : cases) {
         const auto result = scanText(c.text);
