@@ -1,7 +1,9 @@
-// bench/ingest: scan + apply of an App Store Discovery and Engagement report of N rows from the
-// raw cache into a fresh analytics.sqlite, timed against inflating the same file alone and against
-// the sqlite3 shell importing the same TSV (WAL, synchronous NORMAL). Rounds are interleaved; the
-// medians and their ratios are printed, the last line in a fixed form for scripts.
+// bench/ingest: scan + apply of an App Store Discovery and Engagement report of N rows (a year of days
+// in date order) from the raw cache into a fresh analytics.sqlite, timed against inflating the same
+// file alone and against the sqlite3 shell importing the same TSV (WAL, synchronous NORMAL). Rounds
+// are interleaved; the medians and their ratios are printed (the scan alone over inflating, scan and
+// apply over the import), the last line in a fixed form for scripts. The applied cells depend on the
+// days and categories, not on N, so the ratios are judged at the default N.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -42,7 +44,8 @@ void generate(const QString& path, qint64 rows) {
     QByteArray line;
     for (qint64 i = 0; i < rows; ++i) {
         line.clear();
-        line += DayMath::dayString(19700 + (i % 365)).toLatin1();
+        // A year of days in date order, as App Store Connect writes its reports.
+        line += DayMath::dayString(19700 + i * 365 / rows).toLatin1();
         line += "\tOrchard\t1234567890\t";
         line += events[random.bounded(3)];
         line += '\t';

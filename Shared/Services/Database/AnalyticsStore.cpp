@@ -71,10 +71,10 @@ void AnalyticsStore::removeStoreFiles(const QString& url) {
 // ---- interning ----
 
 std::int64_t AnalyticsStore::intern(const QString& value, Lookup lookup) {
+    auto& cache = m_interned[size_t(lookup)];
+    if (auto it = cache.constFind(value); it != cache.constEnd()) return *it;
     const QString table = AnalyticsSchema::table(lookup);
     const QString column = AnalyticsSchema::column(lookup);
-    auto& cache = m_interned[table];
-    if (auto it = cache.constFind(value); it != cache.constEnd()) return *it;
     std::int64_t id = 0;
     if (auto found = m_database.queryInt(
             QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(table, column), {value})) {
@@ -85,7 +85,7 @@ std::int64_t AnalyticsStore::intern(const QString& value, Lookup lookup) {
         insert.finalize();
         id = *m_database.queryInt(QStringLiteral("SELECT last_insert_rowid()"));
     }
-    m_interned[table].insert(value, id);
+    cache.insert(value, id);
     return id;
 }
 
@@ -93,7 +93,7 @@ std::int64_t AnalyticsStore::vocabularyID(const QStringList& metrics, const QStr
     const QString metricsText = metrics.join(QLatin1Char('\t'));
     const QString dimensionsText = dimensions.join(QLatin1Char('\t'));
     const QString key = metricsText + QLatin1Char('\n') + dimensionsText;
-    auto& cache = m_interned[QStringLiteral("vocabulary")];
+    auto& cache = m_interned.back();
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     std::int64_t id = 0;
     if (auto found = m_database.queryInt(QStringLiteral("SELECT id FROM vocabulary WHERE metrics = ? AND dimensions = ?"),
@@ -106,7 +106,7 @@ std::int64_t AnalyticsStore::vocabularyID(const QStringList& metrics, const QStr
         insert.finalize();
         id = *m_database.queryInt(QStringLiteral("SELECT last_insert_rowid()"));
     }
-    m_interned[QStringLiteral("vocabulary")].insert(key, id);
+    cache.insert(key, id);
     return id;
 }
 

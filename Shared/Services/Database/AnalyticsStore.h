@@ -23,6 +23,7 @@
 #include <QString>
 #include <limits>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -179,7 +180,9 @@ public:
     SQLiteDatabase& database() { return m_database; }
     bool isReadOnly() const { return m_database.isReadOnly(); }
     // Drops every cached id; call after a ROLLBACK.
-    void clearInterned() { m_interned.clear(); }
+    void clearInterned() {
+        for (auto& ids : m_interned) ids.clear();
+    }
 
     static const QList<Migration>& migrations() { return AnalyticsSchema::migrations(); }
     // Brings the schema from `storedVersion` to the current one inside the caller's transaction.
@@ -299,8 +302,8 @@ private:
     std::optional<std::int64_t> scopeSequence(std::int64_t scopeID);
 
     SQLiteDatabase m_database;
-    // table name -> value -> row id
-    QHash<QString, QHash<QString, std::int64_t>> m_interned;
+    // Per lookup table (the vocabulary table last): value -> row id.
+    std::array<QHash<QString, std::int64_t>, 6> m_interned;
 };
 
 }  // namespace orv

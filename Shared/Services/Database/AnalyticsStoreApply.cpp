@@ -1,5 +1,6 @@
 // The one write path of report figures (apply) and the two writes of the legacy baseline.
 #include <limits>
+#include <vector>
 
 #include "Services/Database/AnalyticsStore.h"
 
@@ -20,6 +21,55 @@ bool admits(const std::optional<QString>& storedProc, const std::optional<QStrin
     if (proc != *storedProc) return *storedProc < proc;
     return !storedWinner || !winner || *storedWinner == *winner;
 }
+
+// Writes the cells of one day and metric several rows per statement: a split by territory alone has
+// well over a hundred categories, and running a statement costs more than the row it writes.
+class CellBatch {
+public:
+    static constexpr int rowsPerStatement = 64;
+    static constexpr int columns = 6;
+
+    explicit CellBatch(SQLiteDatabase& database)
+        : m_many(database.prepare(sql(rowsPerStatement))), m_one(database.prepare(sql(1))) {
+        m_values.reserve(rowsPerStatement * columns);
+    }
+
+    void add(std::int64_t report, std::int64_t day, std::int64_t metric, std::int64_t dimension,
+             std::int64_t category, double value) {
+        m_values.insert(m_values.end(), {report, day, metric, dimension, category, value});
+        if (m_values.size() == size_t(rowsPerStatement * columns)) flush();
+    }
+
+    void flush() {
+        if (m_values.size() == size_t(rowsPerStatement * columns)) {
+            m_many.reset();
+            m_many.bind(m_values.data(), qsizetype(m_values.size()), 1);
+            while (m_many.step()) {
+            }
+        } else {
+            for (size_t row = 0; row < m_values.size(); row += columns) {
+                m_one.reset();
+                m_one.bind(m_values.data() + row, columns, 1);
+                while (m_one.step()) {
+                }
+            }
+        }
+        m_values.clear();
+    }
+
+private:
+    static QString sql(int rows) {
+        QString text = QStringLiteral("INSERT INTO cell (report, day, metric, dimension, category, value) VALUES ");
+        for (int row = 0; row < rows; ++row)
+            text += row == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
+        return text + QStringLiteral(
+                          "\nON CONFLICT (report, day, metric, dimension, category) DO UPDATE SET value = excluded.value");
+    }
+
+    SQLiteStatement m_many;
+    SQLiteStatement m_one;
+    std::vector<SQLiteBinding> m_values;
+};
 
 }  // namespace
 
@@ -56,9 +106,7 @@ QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection
         "    proc_date = excluded.proc_date, winner = excluded.winner"));
     SQLiteStatement deleteCells =
         m_database.prepare(QStringLiteral("DELETE FROM cell WHERE report = ? AND day = ? AND metric = ?"));
-    SQLiteStatement writeCell = m_database.prepare(QStringLiteral(
-        "INSERT INTO cell (report, day, metric, dimension, category, value) VALUES (?, ?, ?, ?, ?, ?)\n"
-        "ON CONFLICT (report, day, metric, dimension, category) DO UPDATE SET value = excluded.value"));
+    CellBatch writeCells(m_database);
     SQLiteStatement deleteOwnTotal = m_database.prepare(
         QStringLiteral("DELETE FROM total WHERE report = ? AND day = ? AND metric = ? AND scope = ?"));
 
@@ -123,8 +171,9 @@ QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection
             for (const auto& [dimensionKey, categories] : metricRows->second) {
                 const std::int64_t dimension = intern(dimensionKey, Lookup::dimension);
                 for (const auto& [category, cellValue] : categories)
-                    writeCell.run({report, day, metric, dimension, intern(category, Lookup::category), cellValue});
+                    writeCells.add(report, day, metric, dimension, intern(category, Lookup::category), cellValue);
             }
+            writeCells.flush();
         }
 
         for (const auto& [metric, keyAndProc] : held) {

@@ -43,30 +43,38 @@ void SQLiteStatement::requireLive() const {
     if (!m_handle) throw SQLiteError(kMisuse, QStringLiteral("finalized"), m_sql);
 }
 
-void SQLiteStatement::bind(const QList<SQLiteBinding>& bindings) {
-    requireLive();
-    int position = 1;
-    for (const SQLiteBinding& value : bindings) {
-        int rc = SQLITE_OK;
-        switch (value.kind()) {
-            case SQLiteBinding::Kind::integer:
-                rc = sqlite3_bind_int64(m_handle, position, value.integer());
-                break;
-            case SQLiteBinding::Kind::real:
-                rc = sqlite3_bind_double(m_handle, position, value.real());
-                break;
-            case SQLiteBinding::Kind::text: {
-                const QByteArray utf8 = value.text().toUtf8();
-                rc = sqlite3_bind_text(m_handle, position, utf8.constData(), -1, SQLITE_TRANSIENT);
-                break;
-            }
-            case SQLiteBinding::Kind::null:
-                rc = sqlite3_bind_null(m_handle, position);
-                break;
+void SQLiteStatement::bindOne(int position, const SQLiteBinding& value) {
+    int rc = SQLITE_OK;
+    switch (value.kind()) {
+        case SQLiteBinding::Kind::integer:
+            rc = sqlite3_bind_int64(m_handle, position, value.integer());
+            break;
+        case SQLiteBinding::Kind::real:
+            rc = sqlite3_bind_double(m_handle, position, value.real());
+            break;
+        case SQLiteBinding::Kind::text: {
+            const QByteArray utf8 = value.text().toUtf8();
+            rc = sqlite3_bind_text(m_handle, position, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
         }
-        if (rc != SQLITE_OK) throwFailure(rc);
-        ++position;
+        case SQLiteBinding::Kind::null:
+            rc = sqlite3_bind_null(m_handle, position);
+            break;
     }
+    if (rc != SQLITE_OK) throwFailure(rc);
+}
+
+void SQLiteStatement::bind(const SQLiteBinding* values, qsizetype count, int firstPosition) {
+    requireLive();
+    for (qsizetype i = 0; i < count; ++i) bindOne(firstPosition + int(i), values[i]);
+}
+
+void SQLiteStatement::bind(const QList<SQLiteBinding>& bindings) {
+    bind(bindings.constData(), bindings.size(), 1);
+}
+
+void SQLiteStatement::bind(std::initializer_list<SQLiteBinding> bindings) {
+    bind(bindings.begin(), qsizetype(bindings.size()), 1);
 }
 
 bool SQLiteStatement::step() {
@@ -85,6 +93,13 @@ void SQLiteStatement::reset() {
 }
 
 void SQLiteStatement::run(const QList<SQLiteBinding>& bindings) {
+    reset();
+    bind(bindings);
+    while (step()) {
+    }
+}
+
+void SQLiteStatement::run(std::initializer_list<SQLiteBinding> bindings) {
     reset();
     bind(bindings);
     while (step()) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -32,11 +33,16 @@ public:
     // Binds the values to parameters 1, 2, 3 ... in order. Stops at the first failure; values
     // bound before it stay bound. Does not reset the statement.
     void bind(const QList<SQLiteBinding>& bindings);
+    void bind(std::initializer_list<SQLiteBinding> bindings);
+    // Binds `count` values from `values` to parameters `firstPosition`, `firstPosition` + 1 ...: one
+    // row of a statement that writes several rows at once.
+    void bind(const SQLiteBinding* values, qsizetype count, int firstPosition);
     // True when a row is available, false when the statement is done.
     bool step();
     // Resets the statement and clears its bindings, binds `bindings` and steps until done,
     // discarding rows: the way one prepared write is run again and again.
     void run(const QList<SQLiteBinding>& bindings = {});
+    void run(std::initializer_list<SQLiteBinding> bindings);
     // Resets the statement and clears its bindings, so a prepared read can be bound and stepped
     // again. Does nothing once finalized.
     void reset();
@@ -54,6 +60,7 @@ private:
     SQLiteStatement(sqlite3_stmt* handle, std::shared_ptr<sqlite3*> connection, QString sql);
 
     [[noreturn]] void throwFailure(int code) const;
+    void bindOne(int position, const SQLiteBinding& value);
     void requireLive() const;
 
     sqlite3_stmt* m_handle = nullptr;

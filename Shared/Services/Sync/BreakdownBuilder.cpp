@@ -23,9 +23,25 @@ namespace {
 
 const QString dateColumn = QStringLiteral("Date");
 
+// Keys are short cell texts (dates, category names) looked up several times per row: a hash that
+// takes eight bytes a step and stays inline.
 struct ScanBytesHash {
     using is_transparent = void;
-    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    size_t operator()(std::string_view bytes) const {
+        constexpr quint64 multiplier = 0x9E3779B97F4A7C15ULL;
+        quint64 hash = quint64(bytes.size()) * multiplier;
+        size_t at = 0;
+        for (; at + 8 <= bytes.size(); at += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            hash = (hash ^ word) * multiplier;
+            hash ^= hash >> 29;
+        }
+        quint64 tail = 0;
+        std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+        hash = (hash ^ tail) * multiplier;
+        return size_t(hash ^ (hash >> 32));
+    }
 };
 // Byte texts of one column -> a value, looked up without building a key per row.
 template <typename Value>
@@ -57,8 +73,7 @@ public:
     Scanner(const ReportSpec& spec, const std::optional<QSet<QString>>& dates)
         : m_spec(spec), m_dates(dates), m_rules(ReportMetricExtractors::forReport(spec.name)) {}
 
-    void line(std::string_view bytes) {
-        const bool ascii = LineState::isASCII(bytes);
+    void line(std::string_view bytes, bool ascii) {
         if (!ascii) LineState::decode(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
         if (bytes.empty()) return;
         if (!m_hasHeader)
@@ -273,9 +288,12 @@ BreakdownBuilder::InstanceScan BreakdownBuilder::scan(const QString& path, const
     ScanDigest sha;
     readChunks(path, std::nullopt, kReportReadSize, kReportReadSize, [&](const QByteArray& chunk) {
         sha.add(chunk);
-        LineState::forEachLineBytes(chunk, lines, [&](std::string_view line) { scanner.line(line); });
+        LineState::forEachLineBytes(chunk, lines, [&](std::string_view line, bool ascii) { scanner.line(line, ascii); });
     });
-    if (!lines.buffer.isEmpty()) scanner.line(std::string_view(lines.buffer.constData(), size_t(lines.buffer.size())));
+    if (!lines.buffer.isEmpty()) {
+        const std::string_view rest(lines.buffer.constData(), size_t(lines.buffer.size()));
+        scanner.line(rest, LineState::isASCII(rest));
+    }
     scanner.result.digest = sha.hex();
     return scanner.finish();
 }

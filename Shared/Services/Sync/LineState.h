@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace orv {
 
@@ -26,9 +28,40 @@ struct LineState {
     static bool isASCII(std::string_view bytes);
 
     // The byte form the scanner reads through: each finished line's bytes, unchecked, valid only
-    // during the call. Most lines are passed straight out of the chunk without a copy.
+    // during the call. Most lines are passed straight out of the chunk without a copy. A body that
+    // takes a second argument learns whether the line is plain ASCII (then it needs no UTF-8 check).
     template <typename Body>
     static void forEachLineBytes(const QByteArray& chunk, LineState& state, Body&& body);
+
+    // Whether the bytes hold neither a CR nor a byte outside ASCII, looked at eight at a time.
+    static bool isPlainASCIIRun(const unsigned char* bytes, qsizetype size) {
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highs = 0x8080808080808080ULL;
+        quint64 seen = 0;
+        quint64 returns = 0;
+        qsizetype k = 0;
+        for (; k + 8 <= size; k += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes + k, 8);
+            seen |= word;
+            const quint64 carriage = word ^ (ones * '\r');
+            returns |= (carriage - ones) & ~carriage & highs;
+        }
+        for (; k < size; ++k) {
+            seen |= bytes[k];
+            returns |= bytes[k] == '\r';
+        }
+        return !(seen & highs) && !returns;
+    }
+
+private:
+    template <typename Body>
+    static void emit(Body& body, std::string_view line, bool ascii) {
+        if constexpr (std::is_invocable_v<Body&, std::string_view, bool>)
+            body(line, ascii);
+        else
+            body(line);
+    }
 };
 
 template <typename Body>
@@ -45,7 +78,8 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
     while (i < size && (!state.buffer.isEmpty())) {
         const unsigned char b = data[i++];
         if (b == '\n' || b == '\r') {
-            body(std::string_view(state.buffer.constData(), size_t(state.buffer.size())));
+            const std::string_view line(state.buffer.constData(), size_t(state.buffer.size()));
+            emit(body, line, isASCII(line));
             state.buffer.clear();
             if (b == '\r') {
                 if (i < size && data[i] == '\n')
@@ -64,12 +98,28 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
         else if (n >= 3 && tail[-3] == 0xE2 && tail[-2] == 0x80 && (tail[-1] == 0xA8 || tail[-1] == 0xA9))
             cut = 3;
         if (cut == 0) continue;
-        body(std::string_view(state.buffer.constData(), size_t(n - cut)));
+        const std::string_view line(state.buffer.constData(), size_t(n - cut));
+        emit(body, line, isASCII(line));
         state.buffer.clear();
         break;
     }
     qsizetype start = i;
+    bool high = false;  // whether the line begun at `start` holds a byte outside ASCII
     while (i < size) {
+        if (i == start) {
+            // Most lines are plain ASCII up to their LF: found with memchr and checked by words.
+            const auto* feed = static_cast<const unsigned char*>(std::memchr(data + i, '\n', size_t(size - i)));
+            const qsizetype stop = feed ? qsizetype(feed - data) : size;
+            if (isPlainASCIIRun(data + i, stop - i)) {
+                if (!feed) {
+                    i = size;
+                    break;
+                }
+                emit(body, std::string_view(reinterpret_cast<const char*>(data + start), size_t(stop - start)), true);
+                i = start = stop + 1;
+                continue;
+            }
+        }
         const unsigned char b = data[i];
         if (b >= 0x20 && b < 0x80) {
             ++i;
@@ -90,10 +140,12 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
             next = i + 3;
         }
         if (next == 0) {
+            high = high || b >= 0x80;
             ++i;
             continue;
         }
-        body(std::string_view(reinterpret_cast<const char*>(data + start), size_t(i - start)));
+        emit(body, std::string_view(reinterpret_cast<const char*>(data + start), size_t(i - start)), !high);
+        high = false;
         i = next;
         start = next;
     }

@@ -66,6 +66,32 @@ TEST(LineState, EveryBreakEndsOneLineAlsoAcrossChunks) {
     for (const auto& c : cases) EXPECT_EQ(linesOf(c.chunks), c.lines) << c.name;
 }
 
+TEST(LineState, LongLinesAreCutAtEveryBreakAndToldWhetherTheyAreASCII) {
+    // Lines longer than a machine word, with the break or the first non-ASCII byte at every place a
+    // word-at-a-time check could miss it.
+    for (int at = 0; at < 20; ++at) {
+        const QByteArray head(at, 'x');
+        const struct {
+            QByteArray text;
+            QList<std::pair<QByteArray, bool>> lines;
+        } cases[] = {
+            {head + "\r" + QByteArray(17, 'y') + "\n", {{head, true}, {QByteArray(17, 'y'), true}}},
+            {head + "\xC2\x85" + QByteArray(9, 'y') + "\n", {{head, true}, {QByteArray(9, 'y'), true}}},
+            {head + "\xC3\xA9" + QByteArray(9, 'y') + "\n", {{head + "\xC3\xA9" + QByteArray(9, 'y'), false}}},
+            {head + "\n" + QByteArray(23, 'z') + "\n", {{head, true}, {QByteArray(23, 'z'), true}}},
+        };
+        for (const auto& c : cases) {
+            LineState state;
+            QList<std::pair<QByteArray, bool>> lines;
+            LineState::forEachLineBytes(c.text, state, [&](std::string_view line, bool ascii) {
+                lines.append({QByteArray(line.data(), qsizetype(line.size())), ascii});
+            });
+            EXPECT_EQ(lines, c.lines) << at << ": " << c.text.toStdString();
+            EXPECT_TRUE(state.buffer.isEmpty());
+        }
+    }
+}
+
 TEST(LineState, TextThatIsNotUTF8Fails) {
     for (const QByteArray& bad : {QByteArray("ok\n\xFF\n"), QByteArray("ok\n\xC3")}) {
         LineState state;
