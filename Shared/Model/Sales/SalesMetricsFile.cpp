@@ -169,9 +169,9 @@ QStringList SalesMetricsFile::salesSourcedDays(const QString& report, const Dail
     const QStringList keys = ReportSpec::metricKeysByReportName().value(report);
     QStringList out;
     for (const auto& [day, metrics] : daily) {
-        if (!metrics.salesReportMetrics) continue;
-        if (std::any_of(keys.begin(), keys.end(),
-                        [&](const QString& key) { return metrics.salesReportMetrics->contains(key); }))
+        const auto& sales = metrics.salesReportMetrics;
+        if (!sales) continue;
+        if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return sales->contains(key); }))
             out.append(day);
     }
     return out;  // the map keeps days in text order, which is day order

@@ -111,7 +111,9 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
         const auto totals = state.totals.find(date);
         if (totals != state.totals.end()) {
             std::set<InstanceKey> winners;
-            for (const auto& [metric, winner] : totals->second) {
+            for (const auto& entry : totals->second) {
+                const QString& metric = entry.first;
+                const auto& winner = entry.second;
                 const InstanceKey instance{winner.procDate, *winner.instanceID};
                 winners.insert(instance);
                 const auto& scanned = scannedMetrics(instance, date);

@@ -74,7 +74,9 @@ SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<R
     });
 
     PendingWithdrawals result;
-    for (const auto& [scope, scopeTargets] : std::as_const(groups)) {
+    for (const auto& group : std::as_const(groups)) {
+        const auto& scope = group.first;
+        const auto& scopeTargets = group.second;
         const auto specFound = ReportSpec::byName().constFind(scope.reportName);
         if (specFound == ReportSpec::byName().constEnd()) continue;
         const ReportSpec& spec = **specFound;
