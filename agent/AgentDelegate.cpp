@@ -117,10 +117,11 @@ void AgentDelegate::updateMenuExtra() {
     const bool available =
         tray && (m_options.menuExtraAvailable ? m_options.menuExtraAvailable() : MenuExtraController::canShow(tray));
     if (!available) {
-        if (!m_menuExtraUnavailableLogged)
-            ORV_LOG(MenuExtraController::displayInUse()
-                        ? QStringLiteral("Agent: no system tray; the menu extra is not shown")
-                        : QStringLiteral("Agent: no display; the menu extra is not shown"));
+        // A display without the tray module: main() has already said why, in one line.
+        if (!m_menuExtraUnavailableLogged && MenuExtraController::displayInUse())
+            ORV_LOG(QStringLiteral("Agent: no system tray; the menu extra is not shown"));
+        else if (!m_menuExtraUnavailableLogged && !MenuExtraController::displayPresent())
+            ORV_LOG(QStringLiteral("Agent: no display; the menu extra is not shown"));
         m_menuExtraUnavailableLogged = true;
         return;
     }
