@@ -113,13 +113,15 @@ void AgentDelegate::updateMenuExtra() {
         return;
     }
     if (m_menuExtra || !m_listener) return;
+    const MenuExtraTray* tray = m_options.menuExtraTray;
     const bool available =
-        m_options.menuExtraAvailable ? m_options.menuExtraAvailable() : MenuExtraController::canShow();
+        tray && (m_options.menuExtraAvailable ? m_options.menuExtraAvailable() : MenuExtraController::canShow(tray));
     if (!available) {
-        if (!m_menuExtraUnavailableLogged)
-            ORV_LOG(MenuExtraController::displayInUse()
-                        ? QStringLiteral("Agent: no system tray; the menu extra is not shown")
-                        : QStringLiteral("Agent: no display; the menu extra is not shown"));
+        // A display without the tray module: main() has already said why, in one line.
+        if (!m_menuExtraUnavailableLogged && MenuExtraController::displayInUse())
+            ORV_LOG(QStringLiteral("Agent: no system tray; the menu extra is not shown"));
+        else if (!m_menuExtraUnavailableLogged && !MenuExtraController::displayPresent())
+            ORV_LOG(QStringLiteral("Agent: no display; the menu extra is not shown"));
         m_menuExtraUnavailableLogged = true;
         return;
     }
@@ -131,7 +133,7 @@ void AgentDelegate::updateMenuExtra() {
     actions.ratingsSweepIfDue = [this](const QDateTime& now) { m_backends.ratingsSweepIfDue(now); };
     actions.showApp = [bundle = m_options.environment.bundlePath] { openMainApp(std::nullopt, bundle); };
     actions.terminate = m_options.environment.terminate;
-    m_menuExtra = std::make_unique<MenuExtraController>(*m_listener, std::move(actions));
+    m_menuExtra = std::make_unique<MenuExtraController>(*m_listener, *tray, std::move(actions));
 }
 
 void AgentDelegate::openMainApp(const std::optional<NotificationLink>& link, const QString& bundleDirectory) {

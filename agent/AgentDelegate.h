@@ -24,6 +24,7 @@ namespace orv {
 class AgentBackends;
 class DataStore;
 class MenuExtraController;
+class MenuExtraTray;
 class NotificationCenter;
 class StartupRepairGate;
 
@@ -38,7 +39,10 @@ public:
         ASCAppDiscoveryService::Lister discoveryLister;
         LaunchMaintenance::Steps maintenanceSteps;
         AgentXPCServer::Environment environment;
-        // Whether the menu extra can be shown in this process. Default: MenuExtraController::canShow().
+        // The tray module main() opened because a display is present; null without one (no menu extra).
+        const MenuExtraTray* menuExtraTray = nullptr;
+        // Whether the menu extra can be shown in this process, given the module is there.
+        // Default: MenuExtraController::canShow().
         std::function<bool()> menuExtraAvailable;
     };
 

@@ -1,42 +1,19 @@
 #include "agent/MenuExtraController.h"
 
-#include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPen>
-#include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QTimer>
-#include <cmath>
 
 #include "Model/Agent/AgentEvent.h"
 #include "agent/AgentXPCListener.h"
+#include "agent/MenuExtraTray.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
 
 namespace {
-
-// A rising line over two axes, drawn when the bundled image cannot be read.
-QImage drawnChartSymbol() {
-    const int side = MenuExtraController::imageHeight;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF{{2, 2}, {2, 16}, {16, 16}});
-    painter.drawPolyline(QPolygonF{{4.5, 12.5}, {8, 8.5}, {11, 11}, {16, 5}});
-    painter.drawPolyline(QPolygonF{{12.5, 5}, {16, 5}, {16, 8.5}});
-    return image;
-}
 
 // Whether the X11 display named by $DISPLAY has a local socket (a remote host is taken on trust).
 bool x11DisplayReachable(const QString& display) {
@@ -59,12 +36,14 @@ bool waylandDisplayReachable(const QString& display) {
 
 }  // namespace
 
-bool MenuExtraController::canShow() {
-    return displayInUse() && QSystemTrayIcon::isSystemTrayAvailable();
+bool MenuExtraController::canShow(const MenuExtraTray* tray) {
+    return tray && displayInUse() && tray->systemTrayAvailable();
 }
 
 bool MenuExtraController::displayInUse() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
+    // By class name: the agent links no widgets (only the tray module does).
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && application->inherits("QApplication");
 }
 
 bool MenuExtraController::displayPresent() {
@@ -74,61 +53,22 @@ bool MenuExtraController::displayPresent() {
            x11DisplayReachable(qEnvironmentVariable("DISPLAY"));
 }
 
-QIcon MenuExtraController::menuExtraImage(const QString& path) {
-    QImage image;
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.width() > 0 && size.height() > 0) {
-        const int width = std::max(1, int(std::lround(double(size.width()) * imageHeight / size.height())));
-        reader.setScaledSize(QSize(width, imageHeight));
-        image = reader.read();
-    }
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) image = drawnChartSymbol();
-    QIcon icon(QPixmap::fromImage(image));
-    icon.setIsMask(true);
-    return icon;
+MenuExtraController::MenuExtraController(AgentXPCListener& listener, const MenuExtraTray& tray, Actions actions,
+                                         QObject* parent)
+    : QObject(parent), m_listener(listener), m_actions(std::move(actions)) {
+    MenuExtraView::Handlers handlers;
+    handlers.showApp = [this] { qsw::runCallback("menu extra action", [this] { showApp(); }); };
+    handlers.refreshNow = [this] { qsw::runCallback("menu extra action", [this] { refreshNow(); }); };
+    handlers.quitEverything = [this] { qsw::runCallback("menu extra action", [this] { quitEverything(); }); };
+    handlers.menuNeedsUpdate = [this] { qsw::runCallback("menu extra update", [this] { menuNeedsUpdate(); }); };
+    m_view = tray.makeView(std::move(handlers), m_actions.imagePath);
 }
 
-MenuExtraController::MenuExtraController(AgentXPCListener& listener, Actions actions, QObject* parent)
-    : QObject(parent),
-      m_listener(listener),
-      m_actions(std::move(actions)),
-      m_menu(std::make_unique<QMenu>()) {
-    // The agent has no windows: closing the menu must never count as closing the last one.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // No key equivalents and no automatic enabling: only the refresh item changes, when the menu opens.
-    QAction* show = m_menu->addAction(QStringLiteral("Show Orvenna"));
-    connect(show, &QAction::triggered, this,
-            [this] { qsw::runCallback("menu extra action", [this] { showApp(); }); });
-    m_refreshItem = m_menu->addAction(QStringLiteral("Refresh Now"));
-    connect(m_refreshItem, &QAction::triggered, this,
-            [this] { qsw::runCallback("menu extra action", [this] { refreshNow(); }); });
-    m_menu->addSeparator();
-    QAction* quit = m_menu->addAction(QStringLiteral("Quit Orvenna"));
-    connect(quit, &QAction::triggered, this,
-            [this] { qsw::runCallback("menu extra action", [this] { quitEverything(); }); });
-    connect(m_menu.get(), &QMenu::aboutToShow, this,
-            [this] { qsw::runCallback("menu extra update", [this] { menuNeedsUpdate(); }); });
-
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_statusItem = new QSystemTrayIcon(menuExtraImage(m_actions.imagePath), this);
-        m_statusItem->setToolTip(QStringLiteral("Orvenna"));
-        m_statusItem->setContextMenu(m_menu.get());
-        m_statusItem->show();
-    }
-}
-
-MenuExtraController::~MenuExtraController() {
-    // The icon leaves the tray before its menu goes.
-    if (m_statusItem) m_statusItem->hide();
-    delete m_statusItem;
-    m_statusItem = nullptr;
-}
+MenuExtraController::~MenuExtraController() = default;
 
 void MenuExtraController::menuNeedsUpdate() {
     const bool syncing = m_actions.syncingAppIDs && !m_actions.syncingAppIDs().isEmpty();
-    m_refreshItem->setText(syncing ? QStringLiteral("Refreshing\u2026") : QStringLiteral("Refresh Now"));
-    m_refreshItem->setEnabled(!syncing);
+    m_view->setRefreshItem(syncing ? QStringLiteral("Refreshing\u2026") : QStringLiteral("Refresh Now"), !syncing);
 }
 
 void MenuExtraController::showApp() {

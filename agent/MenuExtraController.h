@@ -3,9 +3,9 @@
 // programs while the application is closed. It owns the tray icon and its menu; the delegate creates
 // it while the "showMenuExtra" setting is on and drops it (which removes the icon) when it goes off.
 //
-// The menu is a widget, so the controller exists only in a QApplication; the tray icon only where
-// the desktop offers a system tray (canShow()). Without one the menu is still built, which is how
-// the tests see it on the offscreen platform.
+// The menu and icon are widgets from the tray module (MenuExtraTray), so the controller exists only in
+// a QApplication; the tray icon only where the desktop offers a system tray (canShow()). Without one
+// the menu is still built, which is how the tests see it on the offscreen platform.
 //
 // The refresh item's title follows the refresh state each time the menu opens, never while it is
 // open. Quitting tells the connected clients first, then ends the agent after a pause that outlives
@@ -13,20 +13,18 @@
 //
 // Main thread only. The actions return at once: the refresh and the delayed termination run later.
 #include <QDateTime>
-#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-class QAction;
-class QMenu;
-class QSystemTrayIcon;
+#include "agent/MenuExtraView.h"
 
 namespace orv {
 
 class AgentXPCListener;
+class MenuExtraTray;
 
 class MenuExtraController : public QObject {
     Q_OBJECT
@@ -51,27 +49,21 @@ public:
         QString imagePath = QStringLiteral(":/agent/MenuExtra.svg");
     };
 
-    static constexpr int imageHeight = 18;
-
-    // True when this process is a QApplication and the desktop has a system tray.
-    static bool canShow();
+    // True when this process is a QApplication, `tray` is there and the desktop has a system tray.
+    static bool canShow(const MenuExtraTray* tray);
     // True when this process is a QApplication (main() made one because a display was present).
     static bool displayInUse();
-    // True when a graphical session is reachable (X11 or Wayland): main() then makes a QApplication.
+    // True when a graphical session is reachable (X11 or Wayland): main() then opens the tray module
+    // and has it make a QApplication.
     static bool displayPresent();
-    // The tray image: the asset at `path` scaled to imageHeight high in proportion and marked as a
-    // mask (the desktop tints it), or the drawn chart symbol when the asset is missing or empty.
-    static QIcon menuExtraImage(const QString& path);
 
-    // Builds the menu and, when the desktop has a system tray, shows the icon at once. `listener`
-    // outlives this controller.
-    MenuExtraController(AgentXPCListener& listener, Actions actions, QObject* parent = nullptr);
+    // Builds the menu through `tray` and, when the desktop has a system tray, shows the icon at once.
+    // `listener` outlives this controller.
+    MenuExtraController(AgentXPCListener& listener, const MenuExtraTray& tray, Actions actions,
+                        QObject* parent = nullptr);
     ~MenuExtraController() override;
 
-    QMenu& menu() { return *m_menu; }
-    QAction* refreshItem() { return m_refreshItem; }
-    // Null where the desktop has no system tray.
-    QSystemTrayIcon* statusItem() { return m_statusItem; }
+    MenuExtraView& view() { return *m_view; }
 
     // Just before the menu opens: "Refreshing…" and disabled while any app syncs, else "Refresh Now".
     void menuNeedsUpdate();
@@ -83,9 +75,7 @@ public:
 private:
     AgentXPCListener& m_listener;
     Actions m_actions;
-    std::unique_ptr<QMenu> m_menu;
-    QAction* m_refreshItem = nullptr;
-    QSystemTrayIcon* m_statusItem = nullptr;  // owned by this object
+    std::unique_ptr<MenuExtraView> m_view;
 };
 
 }  // namespace orv

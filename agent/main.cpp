@@ -2,9 +2,9 @@
 // the process's objects and hands them to the start-up sequence (AgentDelegate).
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <csignal>
 #include <memory>
 
@@ -31,11 +31,13 @@
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/MenuExtraController.h"
+#include "agent/MenuExtraTray.h"
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
 #include "agent/ReviewsScheduler.h"
 #include "utils/UserDefaults.h"
 #include "platform/AppEnvironment.h"
+#include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
@@ -43,10 +45,21 @@
 int main(int argc, char** argv) {
     // A client that goes away mid-answer must not end the agent.
     std::signal(SIGPIPE, SIG_IGN);
-    // A GUI application only where a display is there (for the tray); the agent never needs one.
-    const std::unique_ptr<QCoreApplication> application =
-        orv::MenuExtraController::displayPresent() ? std::make_unique<QApplication>(argc, argv)
-                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    // A GUI application only where a display is there (for the tray); the agent never needs one. The
+    // widgets live in the tray module beside this executable, so a headless agent never maps them.
+    const bool displayPresent = orv::MenuExtraController::displayPresent();
+    QString trayProblem;
+    const orv::MenuExtraTray* tray = nullptr;
+    if (displayPresent) {
+        // No application yet to ask for its path: the kernel's link to our executable, resolved.
+        const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        if (executable.isEmpty())
+            trayProblem = QStringLiteral("the agent's own executable could not be resolved");
+        else
+            tray = orv::MenuExtraTray::open(QFileInfo(executable).absolutePath(), &trayProblem);
+    }
+    const std::unique_ptr<QCoreApplication> application(tray ? tray->makeApplication(argc, argv)
+                                                             : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
     orv::ProgramInfo::applyProcessConventions();
     if (app.arguments().mid(1).contains(QStringLiteral("--version"))) {
@@ -56,6 +69,8 @@ int main(int argc, char** argv) {
 
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     orv::AgentDelegate::configureFileLogging(dataRoot);
+    if (displayPresent && !tray)
+        ORV_LOG(QStringLiteral("Agent: no tray module (%1); running without the menu extra").arg(trayProblem));
 
     orv::NotificationCenter notifications;
     const auto keys = orv::KeychainStore::secretServiceBackend();
@@ -107,6 +122,7 @@ int main(int argc, char** argv) {
     options.environment.bundlePath = orv::ProgramBundle::bundleDirectory();
     options.environment.executablePath = QCoreApplication::applicationFilePath();
     options.environment.terminate = [] { QCoreApplication::quit(); };
+    options.menuExtraTray = tray;
 
     orv::AgentDelegate delegate(store, notifications, backends, gate, std::move(options));
 

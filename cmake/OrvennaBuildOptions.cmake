@@ -52,3 +52,10 @@ if(CCACHE_PROGRAM)
   # the preprocessed text and no other clone could share the object.
   add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 endif()
+
+# Optimised builds: every function and datum in its own section, so the linker drops what no program
+# reaches and the programs map and touch fewer pages (the agent's idle memory is mostly its code).
+# Libraries are linked only where used.
+set(ORV_OPTIMISED_CONFIG "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+add_compile_options("$<${ORV_OPTIMISED_CONFIG}:-ffunction-sections;-fdata-sections>")
+add_link_options("$<${ORV_OPTIMISED_CONFIG}:LINKER:--gc-sections,-O1,--as-needed>")

@@ -45,6 +45,7 @@ protected:
         options.environment.agentVersion = "1.0.0 (1)";
         options.environment.bundlePath = "/bundle";
         options.environment.terminate = [this] { ++terminated; };
+        options.menuExtraTray = menuExtraTray;
         options.menuExtraAvailable = menuExtraAvailable;
         delegate = std::make_unique<orv::AgentDelegate>(*store, center, engines ? *engines : backends, gate,
                                                         std::move(options));
@@ -66,6 +67,8 @@ protected:
     std::unique_ptr<orv::DataStore> store;
     std::unique_ptr<orv::AgentDelegate> delegate;
     int terminated = 0;
+    // The tray module; null (no menu extra) unless a suite opens it.
+    const orv::MenuExtraTray* menuExtraTray = nullptr;
     // Empty: whether this process can show a tray decides.
     std::function<bool()> menuExtraAvailable;
 };

@@ -1,5 +1,6 @@
 // The agent's tray menu on the offscreen platform (no system tray there: the menu is built without
-// an icon), against the agent's real socket listener and data store.
+// an icon), against the agent's real socket listener and data store, through the real tray module
+// opened from the build's bundle folder.
 #include <QAction>
 #include <QJsonDocument>
 #include <QMenu>
@@ -10,11 +11,24 @@
 
 #include "agent/AgentFixture.h"
 #include "agent/MenuExtraController.h"
+#include "agent/MenuExtraTray.h"
 
 namespace orvtest {
 namespace {
 
 using orv::MenuExtraController;
+
+const orv::MenuExtraTray& bundledTray() {
+    QString error;
+    const orv::MenuExtraTray* tray = orv::MenuExtraTray::open(ORV_BUNDLE_DIR, &error);
+    if (!tray) ADD_FAILURE() << "tray module: " << error.toStdString();
+    return *tray;
+}
+
+QMenu& menuOf(MenuExtraController& controller) { return *qobject_cast<QMenu*>(controller.view().menu()); }
+QAction* refreshItemOf(MenuExtraController& controller) {
+    return qobject_cast<QAction*>(controller.view().refreshItem());
+}
 
 // The menu extra's actions, recorded; the refresh sweep ends when the test says so.
 struct RecordedActions {
@@ -43,11 +57,16 @@ struct RecordedActions {
 
 class MenuExtra : public AgentFixture {
 protected:
+    void SetUp() override {
+        AgentFixture::SetUp();
+        menuExtraTray = &bundledTray();
+    }
     std::unique_ptr<MenuExtraController> makeController(int quitDelayMs = 0) {
-        return std::make_unique<MenuExtraController>(*delegate->listener(), recorded.actions(quitDelayMs));
+        return std::make_unique<MenuExtraController>(*delegate->listener(), *menuExtraTray,
+                                                     recorded.actions(quitDelayMs));
     }
     static QAction* item(MenuExtraController& controller, const QString& text) {
-        for (QAction* action : controller.menu().actions())
+        for (QAction* action : menuOf(controller).actions())
             if (action->text() == text) return action;
         return nullptr;
     }
@@ -57,7 +76,7 @@ protected:
 TEST_F(MenuExtra, MenuHoldsShowRefreshSeparatorAndQuitWithoutShortcuts) {
     startAgent({});
     auto controller = makeController();
-    const QList<QAction*> actions = controller->menu().actions();
+    const QList<QAction*> actions = menuOf(*controller).actions();
     ASSERT_EQ(actions.size(), 4);
     QStringList texts;
     for (QAction* action : actions) {
@@ -66,9 +85,9 @@ TEST_F(MenuExtra, MenuHoldsShowRefreshSeparatorAndQuitWithoutShortcuts) {
         EXPECT_TRUE(action->isEnabled());
     }
     EXPECT_EQ(texts, QStringList({"Show Orvenna", "Refresh Now", "---", "Quit Orvenna"}));
-    EXPECT_EQ(controller->refreshItem(), actions[1]);
+    EXPECT_EQ(refreshItemOf(*controller), actions[1]);
     // The offscreen platform has no system tray: no icon, the menu alone.
-    EXPECT_EQ(controller->statusItem(), nullptr);
+    EXPECT_EQ(controller->view().statusItem(), nullptr);
 }
 
 TEST_F(MenuExtra, RefreshItemFollowsTheSyncStateWhenTheMenuOpens) {
@@ -88,19 +107,19 @@ TEST_F(MenuExtra, RefreshItemFollowsTheSyncStateWhenTheMenuOpens) {
     for (const Case& c : cases) {
         recorded.syncing = c.syncing;
         // Only opening the menu retitles the item.
-        const QString before = controller->refreshItem()->text();
+        const QString before = refreshItemOf(*controller)->text();
         drainEvents();
-        EXPECT_EQ(controller->refreshItem()->text(), before) << c.name;
-        Q_EMIT controller->menu().aboutToShow();
-        EXPECT_EQ(controller->refreshItem()->text(), c.title) << c.name;
-        EXPECT_EQ(controller->refreshItem()->isEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(refreshItemOf(*controller)->text(), before) << c.name;
+        Q_EMIT menuOf(*controller).aboutToShow();
+        EXPECT_EQ(refreshItemOf(*controller)->text(), c.title) << c.name;
+        EXPECT_EQ(refreshItemOf(*controller)->isEnabled(), c.enabled) << c.name;
     }
 }
 
 TEST_F(MenuExtra, RefreshNowRunsTheRatingsCheckOnlyAfterTheSweepEnded) {
     startAgent({});
     auto controller = makeController();
-    controller->refreshItem()->trigger();
+    refreshItemOf(*controller)->trigger();
     EXPECT_EQ(recorded.calls, QStringList({"refreshAll"}));
     drainEvents();
     EXPECT_EQ(recorded.calls, QStringList({"refreshAll"}));
@@ -108,7 +127,7 @@ TEST_F(MenuExtra, RefreshNowRunsTheRatingsCheckOnlyAfterTheSweepEnded) {
     EXPECT_EQ(recorded.calls, QStringList({"refreshAll", "ratings 2026-03-05T09:00:00Z"}));
 
     // A sweep that ends after the menu extra was turned off runs nothing more.
-    controller->refreshItem()->trigger();
+    refreshItemOf(*controller)->trigger();
     controller.reset();
     recorded.finishRefresh();
     EXPECT_EQ(recorded.calls.size(), 3);
@@ -168,7 +187,7 @@ TEST(MenuExtraImage, BundledImageIsScaledToEighteenHighAndMissingOneFallsBackToT
         {"empty asset", dir.file("empty.svg"), {18, 18}},
     };
     for (const Case& c : cases) {
-        const QIcon icon = MenuExtraController::menuExtraImage(c.path);
+        const QIcon icon = bundledTray().entry().menuExtraImage(c.path);
         ASSERT_FALSE(icon.isNull()) << c.name;
         EXPECT_TRUE(icon.isMask()) << c.name;
         EXPECT_EQ(icon.availableSizes().value(0), c.size) << c.name;
@@ -178,6 +197,29 @@ TEST(MenuExtraImage, BundledImageIsScaledToEighteenHighAndMissingOneFallsBackToT
             for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
         EXPECT_TRUE(drawn) << c.name;
     }
+}
+
+// Only the module beside the executable, by absolute path: anything else leaves the agent without a tray.
+TEST(MenuExtraTrayModule, OpensOnlyTheModuleInTheGivenFolder) {
+    TempDir empty, planted;
+    writeFile(planted.file(orv::MenuExtraTray::moduleFileName), "not a shared library");
+    struct Case {
+        const char* name;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"folder without the module", empty.path()},
+        {"a file that is no library", planted.path()},
+        {"relative folder", "bin"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(orv::MenuExtraTray::open(c.folder, &error), nullptr) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+    const orv::MenuExtraTray* tray = orv::MenuExtraTray::open(ORV_BUNDLE_DIR);
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(orv::MenuExtraTray::open(ORV_BUNDLE_DIR), tray);  // opened once, kept
 }
 
 // The delegate shows the menu extra while the setting is on and follows changes of it.
