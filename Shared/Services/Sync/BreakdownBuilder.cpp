@@ -38,7 +38,8 @@ struct ScanBytesHash {
             hash ^= hash >> 29;
         }
         quint64 tail = 0;
-        std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+        // An empty view may have no data pointer at all, which memcpy must not be given.
+        if (at < bytes.size()) std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
         hash = (hash ^ tail) * multiplier;
         return size_t(hash ^ (hash >> 32));
     }
