@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString last = DayMath::lastDayOfMonth(a);
     const QString moved = DayMath::addingMonths(months, a);
     const bool canonical = inPlainYears(dayA) && DayMath::dayString(dayA) == a;
-    if (canonical && months > -1200 && months < 1200 && inPlainYears(DayMath::dayNumber(moved))) {
+    // A result outside the years 0000 to 9999 is the empty text, which reads as 1970-01-01.
+    if (canonical && months > -1200 && months < 1200 && !moved.isEmpty()) {
+        FUZZ_CHECK(inPlainYears(DayMath::dayNumber(moved)));
         FUZZ_CHECK(DayMath::dayOfMonth(moved) >= 1 && DayMath::dayOfMonth(moved) <= 31);
         FUZZ_CHECK(DayMath::dayNumber(DayMath::lastDayOfMonth(moved)) >= DayMath::dayNumber(moved));
     }

@@ -6,6 +6,7 @@
 
 #include "mcp/MCPToolError.h"
 #include "mcp/PublicAppStore.h"
+#include "utils/JSONHelpers.h"
 #include "utils/StringExtras.h"
 
 namespace orv::mcp {
@@ -32,8 +33,8 @@ std::pair<QJsonValue, QJsonValue> ratingPair(const QJsonObject& result, const QS
                                              const QString& countKey) {
     const QJsonValue count = result.value(countKey);
     const QJsonValue average = result.value(averageKey);
-    const QJsonValue countValue =
-        count.isDouble() ? QJsonValue(static_cast<qint64>(count.toDouble())) : kNull;
+    const std::optional<qint64> whole = qsw::jsonInteger(count);
+    const QJsonValue countValue = whole ? QJsonValue(*whole) : kNull;
     const bool rated = count.isDouble() && count.toDouble() > 0 && average.isDouble();
     const QJsonValue averageValue =
         rated ? QJsonValue(std::round(average.toDouble() * 100.0) / 100.0) : kNull;

@@ -341,4 +341,12 @@ void forEachNestedDictionaryArray(const QJsonObject& dictionary,
     }
 }
 
+std::optional<qint64> jsonInteger(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (!(number >= -limit && number < limit)) return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
 }  // namespace qsw

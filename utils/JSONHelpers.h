@@ -47,6 +47,11 @@ void printJSON(const QJsonArray& array);
 // "JSONSerialization failed with <reason>" and answers absent.
 std::optional<QByteArray> jsonData(const QVariant& object);
 
+// ---- Reading numbers ----
+// A JSON number as a 64-bit integer, its fraction dropped; absent for any other value and for a
+// number beyond qint64's range, whose conversion would be undefined.
+std::optional<qint64> jsonInteger(const QJsonValue& value);
+
 // ---- Converting (the one strict conversion every writer here and the HTTP client use) ----
 // How values that already are JSON (QJsonValue, QJsonObject, QJsonArray, QJsonDocument) are taken.
 enum class JSONInput {

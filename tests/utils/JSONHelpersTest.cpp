@@ -16,6 +16,20 @@ QJsonObject object(const char* json) {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
+TEST(JSONHelpers, IntegersOnlyWithinSixtyFourBits) {
+    const double twoTo63 = 9223372036854775808.0;
+    const std::pair<QJsonValue, std::optional<qint64>> cases[] = {
+        {QJsonValue(1.9), 1},
+        {QJsonValue(-1.9), -1},
+        {QJsonValue(-twoTo63), std::numeric_limits<qint64>::min()},
+        {QJsonValue(twoTo63), std::nullopt},
+        {QJsonValue(1e300), std::nullopt},
+        {QJsonValue(QStringLiteral("1")), std::nullopt},
+        {QJsonValue(), std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(qsw::jsonInteger(value), expected) << value.toDouble();
+}
+
 TEST(JSONHelpers, CompactEscapesSlashesAndPrettyKeepsThem) {
     const QVariantMap dictionary{
         {QStringLiteral("path/key"), QStringLiteral("a/b")},

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "utils/JSONHelpers.h"
+
 namespace orv {
 
 namespace {
@@ -21,9 +23,8 @@ QByteArray line(const QJsonObject& object) {
 }
 
 bool isWholeNumber(const QJsonValue& value) {
-    if (!value.isDouble()) return false;
-    const double d = value.toDouble();
-    return d == static_cast<double>(static_cast<qint64>(d));
+    const std::optional<qint64> number = qsw::jsonInteger(value);
+    return number && double(*number) == value.toDouble();
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ std::optional<AgentProtocol::Message> AgentProtocol::decode(const QByteArray& te
     }
     const QJsonValue id = object.value(QStringLiteral("id"));
     if (!isWholeNumber(id)) return fail(QStringLiteral("\"id\" must be a whole number"));
-    message.id = static_cast<qint64>(id.toDouble());
+    message.id = *qsw::jsonInteger(id);
     if (object.contains(QStringLiteral("op"))) {
         const QJsonValue op = object.value(QStringLiteral("op"));
         const QJsonValue args = object.value(QStringLiteral("args"));

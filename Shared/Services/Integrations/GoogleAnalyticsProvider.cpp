@@ -9,6 +9,7 @@
 #include "platform/KeychainStoreError.h"
 #include "platform/ServiceBaseURL.h"
 #include "utils/HTTPError.h"
+#include "utils/JSONHelpers.h"
 
 namespace orv {
 
@@ -106,7 +107,7 @@ GoogleAnalyticsProvider::Tokens GoogleAnalyticsProvider::readTokenAnswer(
     if (!access.isString() || access.toString().isEmpty())
         throw IntegrationError::malformedResponse(QStringLiteral("token response without access_token"));
     const QJsonValue lifetime = body->value(QLatin1String("expires_in"));
-    const qint64 seconds = lifetime.isDouble() ? qint64(lifetime.toDouble()) : 3600;
+    const qint64 seconds = qsw::jsonInteger(lifetime).value_or(3600);
     Tokens tokens;
     tokens.accessToken = access.toString();
     tokens.expiresAt = requestTime.addSecs(seconds);
