@@ -322,4 +322,34 @@ void BreakdownBuilder::merge(Selection& selection, const InstanceScan& scan, con
     }
 }
 
+BreakdownSchema BreakdownBuilder::vocabulary(const ReportSpec& spec) {
+    QStringList dimensions;
+    for (const BreakdownDimension dimension : spec.breakdownDimensions) dimensions.append(dimension.rawValue());
+    return AnalyticsStore::vocabularyKey(spec.metricKeys, dimensions);
+}
+
+AnalyticsStore::LedgerEntry BreakdownBuilder::ledgerEntry(const InstanceScan& scan, const QString& instanceID,
+                                                          const QString& procDate, const ReportSpec& spec,
+                                                          const BreakdownSchema& vocabulary) {
+    AnalyticsStore::LedgerEntry entry;
+    entry.instanceID = instanceID;
+    entry.procDate = procDate;
+    entry.digest = scan.digest;
+    entry.columns = scan.columns;
+    for (const auto& day : scan.metrics) entry.dates.insert(day.first);
+    entry.isValidForPruning = scan.isValidForPruning;
+    entry.calculationVersion = spec.calculationVersion;
+    entry.scannerVersion = scannerVersion;
+    entry.vocabulary = vocabulary;
+    return entry;
+}
+
+AnalyticsStore::InstanceFacts BreakdownBuilder::facts(const Selection& selection, const ReportSpec& spec,
+                                                      const BreakdownSchema& vocabulary) {
+    AnalyticsStore::InstanceFacts facts;
+    for (const auto& day : selection.metrics) facts.vocabularies.emplace(day.first, vocabulary);
+    facts.versions = std::pair<qint64, qint64>(spec.calculationVersion, scannerVersion);
+    return facts;
+}
+
 }  // namespace orv

@@ -54,6 +54,16 @@ public:
     // Each day of the scan goes to the selection unless the day's owner has a processing date at
     // least `owner`: the newest date wins, and on equal dates the first merged keeps the day.
     static void merge(Selection& selection, const InstanceScan& scan, const QString& owner, const QString& winner);
+
+    // What the ledger and the store record about scans read under the catalogue's current rules:
+    // the report's vocabulary key (its metric keys and breakdown dimensions), the ledger row of one
+    // scanned instance, and the facts of a selection applied for the report.
+    static BreakdownSchema vocabulary(const ReportSpec& spec);
+    static AnalyticsStore::LedgerEntry ledgerEntry(const InstanceScan& scan, const QString& instanceID,
+                                                   const QString& procDate, const ReportSpec& spec,
+                                                   const BreakdownSchema& vocabulary);
+    static AnalyticsStore::InstanceFacts facts(const Selection& selection, const ReportSpec& spec,
+                                               const BreakdownSchema& vocabulary);
 };
 
 }  // namespace orv

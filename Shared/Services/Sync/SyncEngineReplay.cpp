@@ -23,12 +23,6 @@ int countOf(const SyncEngine::PendingWithdrawals& pending) {
     return total;
 }
 
-QStringList dimensionList(const ReportSpec& spec) {
-    QStringList names;
-    for (const BreakdownDimension dimension : spec.breakdownDimensions) names.append(dimension.rawValue());
-    return names;
-}
-
 }  // namespace
 
 void SyncEngine::ReplayOutcome::add(const ReplayOutcome& other) {
@@ -114,8 +108,7 @@ SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<R
         }
         if (needed.empty()) continue;
 
-        const BreakdownSchema vocabulary =
-            AnalyticsStore::vocabularyKey(spec.metricKeys, dimensionList(spec));
+        const BreakdownSchema vocabulary = BreakdownBuilder::vocabulary(spec);
         BreakdownBuilder::Selection selection;
         QList<AnalyticsStore::LedgerEntry> rows;
         for (auto it = needed.rbegin(); it != needed.rend(); ++it) {
@@ -136,23 +129,11 @@ SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<R
             std::erase_if(restricted.dimensional, [&](const auto& entry) { return !it->second.contains(entry.first); });
             if (restricted.metrics.empty()) continue;
             BreakdownBuilder::merge(selection, restricted, procDate, instanceID);
-            AnalyticsStore::LedgerEntry entry;
-            entry.instanceID = instanceID;
-            entry.procDate = procDate;
-            entry.digest = scan->digest;
-            entry.columns = scan->columns;
-            entry.isValidForPruning = scan->isValidForPruning;
-            for (const auto& day : scan->metrics) entry.dates.insert(day.first);
-            entry.calculationVersion = spec.calculationVersion;
-            entry.scannerVersion = BreakdownBuilder::scannerVersion;
-            entry.vocabulary = vocabulary;
-            rows.append(entry);
+            rows.append(BreakdownBuilder::ledgerEntry(*scan, instanceID, procDate, spec, vocabulary));
         }
         if (selection.metrics.empty()) continue;
-        AnalyticsStore::InstanceFacts facts;
-        for (const auto& day : selection.metrics) facts.vocabularies.emplace(day.first, vocabulary);
-        facts.versions = std::pair<qint64, qint64>(spec.calculationVersion, BreakdownBuilder::scannerVersion);
-        const QList<AnalyticsStore::Withdrawal> withdrawals = store.apply(selection, scope, facts);
+        const QList<AnalyticsStore::Withdrawal> withdrawals =
+            store.apply(selection, scope, BreakdownBuilder::facts(selection, spec, vocabulary));
         for (const auto& row : rows) store.recordLedgerEntry(row, scope);
         if (!withdrawals.isEmpty()) result.append({scope, withdrawals});
         outcome.scopes += 1;

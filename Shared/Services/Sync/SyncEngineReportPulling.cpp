@@ -19,12 +19,6 @@ namespace {
 
 const QString referrerReport = QStringLiteral("App Store Discovery and Engagement Detailed");
 
-QStringList dimensionNames(const ReportSpec& spec) {
-    QStringList names;
-    for (const BreakdownDimension dimension : spec.breakdownDimensions) names.append(dimension.rawValue());
-    return names;
-}
-
 bool isTrusted(const std::optional<AnalyticsStore::LedgerEntry>& entry, const ReportSpec& spec,
                const BreakdownSchema& vocabulary, const QString& file) {
     if (!entry || entry->calculationVersion != spec.calculationVersion ||
@@ -66,7 +60,7 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
               InstanceCachePruning(folder.path(), {request.id, request.accessType, report.id})};
     pull.cache.adoptCachedInstances(outside);
 
-    const BreakdownSchema vocabulary = AnalyticsStore::vocabularyKey(spec.metricKeys, dimensionNames(spec));
+    const BreakdownSchema vocabulary = BreakdownBuilder::vocabulary(spec);
     BreakdownBuilder::Selection selection;
     QSet<QString> days;
     QElapsedTimer timer;
@@ -85,16 +79,8 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
     } timing{spec, pull, timer};
 
     const auto ledgerAndMerge = [&](const BreakdownBuilder::InstanceScan& scan, const ASCReportInstance& instance) {
-        AnalyticsStore::LedgerEntry entry;
-        entry.instanceID = instance.id;
-        entry.procDate = instance.processingDate;
-        entry.digest = scan.digest;
-        entry.columns = scan.columns;
-        for (const auto& day : scan.metrics) entry.dates.insert(day.first);
-        entry.isValidForPruning = scan.isValidForPruning;
-        entry.calculationVersion = spec.calculationVersion;
-        entry.scannerVersion = BreakdownBuilder::scannerVersion;
-        entry.vocabulary = vocabulary;
+        const AnalyticsStore::LedgerEntry entry =
+            BreakdownBuilder::ledgerEntry(scan, instance.id, instance.processingDate, spec, vocabulary);
         store.recordLedgerEntry(entry, pull.scope);
         days.unite(entry.dates);
         BreakdownBuilder::merge(selection, scan, instance.processingDate, instance.id);
@@ -164,10 +150,7 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
         ledgerAndMerge(scan, instance);
     }
 
-    AnalyticsStore::InstanceFacts facts;
-    for (const auto& day : selection.metrics) facts.vocabularies.emplace(day.first, vocabulary);
-    facts.versions = std::pair<qint64, qint64>(spec.calculationVersion, BreakdownBuilder::scannerVersion);
-    pull.withdrawn = store.apply(selection, pull.scope, facts);
+    pull.withdrawn = store.apply(selection, pull.scope, BreakdownBuilder::facts(selection, spec, vocabulary));
     pull.days = days.size();
     return pull;
 }
