@@ -9,6 +9,7 @@
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/InstanceCache.h"
+#include "Services/Sync/ReportHistory.h"
 #include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
@@ -21,22 +22,18 @@ namespace {
 
 QString appReference(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
 
-QList<AnalyticsStore::Scope> scopesOf(const ASCReportRequest& request, const QList<ASCReport>& reports) {
-    QList<AnalyticsStore::Scope> scopes;
-    for (const ReportSpec& spec : ReportSpec::all()) {
-        for (const ASCReport& report : reports) {
-            if (report.name != spec.name) continue;
-            scopes.append({request.id, request.accessType, report.id, spec.name});
-            break;
-        }
-    }
-    return scopes;
-}
-
 const ASCReport* findReport(const QList<ASCReport>& reports, const QString& name) {
     for (const ASCReport& report : reports)
         if (report.name == name) return &report;
     return nullptr;
+}
+
+QList<AnalyticsStore::Scope> scopesOf(const ASCReportRequest& request, const QList<ASCReport>& reports) {
+    QList<AnalyticsStore::Scope> scopes;
+    for (const ReportSpec& spec : ReportSpec::all())
+        if (const ASCReport* report = findReport(reports, spec.name))
+            scopes.append({request.id, request.accessType, report->id, spec.name});
+    return scopes;
 }
 
 void removePrunedLedgerRows(AnalyticsStore& store, const AnalyticsStore::Scope& scope,
@@ -162,8 +159,7 @@ std::pair<ASCReportRequest, bool> SyncEngine::ongoingRequest(const QString& appI
 DayMath::DateSpan SyncEngine::window(int weeksBack, const QDateTime& now) {
     const qint64 seconds = now.toSecsSinceEpoch();
     const qint64 today = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    // 1970-01-01 was a Thursday.
-    const qint64 monday = today - (((today + 3) % 7) + 7) % 7;
+    const qint64 monday = today - DayMath::daysSinceMonday(today);
     const qint64 firstMonday = monday - 7 * qint64(std::max(weeksBack, 0));
     return {DayMath::dayString(firstMonday - 2), DayMath::dayString(monday + 6 + 4)};
 }
@@ -172,7 +168,7 @@ bool SyncEngine::requiresAnalyticsImport(const QString& cacheDir, const std::opt
                                          const std::optional<AppMetricsFile>& previous) {
     const QDir dir(cacheDir);
     if (QFileInfo::exists(dir.filePath(QStringLiteral("analytics.sqlite")))) return false;
-    if (QFileInfo::exists(dir.filePath(QStringLiteral(".report-history.json.gz")))) return true;
+    if (QFileInfo::exists(dir.filePath(QLatin1String(ReportHistory::fileName)))) return true;
     if (breakdownsRoot) {
         for (const ReportSpec& spec : ReportSpec::all())
             if (QFileInfo::exists(QDir(*breakdownsRoot).filePath(InstanceCache::folderName(spec.name) + QStringLiteral(".json.gz"))))
