@@ -1,6 +1,5 @@
 #include "Services/Sync/AnalyticsRehearsal.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -67,13 +66,8 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
     const DataPath folder = cacheDir.child(InstanceCache::folderName(spec.name));
     std::map<InstanceKey, BreakdownBuilder::InstanceScan> scans;
     for (const auto& [instance, instanceDates] : toRead) {
-        const QString base = instance.first + QStringLiteral("__") + instance.second + QStringLiteral(".tsv.gz");
-        std::optional<QString> file;
-        for (const QString& candidate : InstanceCache::instanceFileCandidates(folder.path() + QLatin1Char('/') + base))
-            if (QFileInfo::exists(candidate)) {
-                file = candidate;
-                break;
-            }
+        const QString base = instance.first + QStringLiteral("__") + instance.second + InstanceCache::gzipEnding;
+        const std::optional<QString> file = InstanceCache::existingInstanceFile(folder.path() + QLatin1Char('/') + base);
         std::optional<Reason> problem;
         if (!file) {
             problem = Reason::rawFileMissing;

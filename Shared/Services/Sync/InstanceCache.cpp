@@ -48,6 +48,12 @@ QStringList InstanceCache::instanceFileCandidates(const QString& path) {
     return {folder.filePath(base + InstanceCache::gzipEnding), folder.filePath(base + InstanceCache::textEnding)};
 }
 
+std::optional<QString> InstanceCache::existingInstanceFile(const QString& path) {
+    for (const QString& candidate : instanceFileCandidates(path))
+        if (QFileInfo::exists(candidate)) return candidate;
+    return std::nullopt;
+}
+
 QList<InstanceCache::CachedInstance> InstanceCache::cachedInstanceFiles(const QString& folder) {
     std::map<QString, QString> byKey;
     const QDir dir(folder);

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace orv {
 
@@ -43,6 +44,8 @@ public:
     static QString folderName(const QString& reportName);
     // ".tsv.gz" then ".tsv" of the same key; a path with neither ending is its own only candidate.
     static QStringList instanceFileCandidates(const QString& path);
+    // The first of those candidates that exists; none when neither does.
+    static std::optional<QString> existingInstanceFile(const QString& path);
     // The instance files of one report folder, one per key, sorted by key; never throws.
     static QList<CachedInstance> cachedInstanceFiles(const QString& folder);
     // Converts every ".tsv" under `instancesRoot` into ".tsv.gz", proven by the digest of the

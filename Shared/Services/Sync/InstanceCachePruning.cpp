@@ -48,6 +48,12 @@ QJsonArray sortedArray(const QSet<QString>& values) {
     return QJsonArray::fromStringList(list);
 }
 
+QJsonObject scopeObject(const InstanceCachePruning::Scope& scope) {
+    return {{QStringLiteral("accessType"), scope.accessType},
+            {QStringLiteral("reportID"), scope.reportID},
+            {QStringLiteral("requestID"), scope.requestID}};
+}
+
 const ReportSpec& historySpec() {
     static const ReportSpec spec = [] {
         ReportSpec history;
@@ -72,11 +78,8 @@ QString InstanceCachePruning::key(const QString& procDate, const QString& instan
 }
 
 QString InstanceCachePruning::scopeHash(const Scope& scope) {
-    const QJsonObject object{{QStringLiteral("accessType"), scope.accessType},
-                             {QStringLiteral("reportID"), scope.reportID},
-                             {QStringLiteral("requestID"), scope.requestID}};
     // The reference encoder escapes "/", so the file names of existing indexes stay found.
-    QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray json = QJsonDocument(scopeObject(scope)).toJson(QJsonDocument::Compact);
     json.replace("/", "\\/");
     return QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
 }
@@ -202,15 +205,16 @@ bool InstanceCachePruning::isSuperseded(const QString& instanceID, const QString
     return coverers(found->second, among).has_value();
 }
 
+QStringList InstanceCachePruning::files(const QString& recordKey) const {
+    return InstanceCache::instanceFileCandidates(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding));
+}
+
 bool InstanceCachePruning::hasCachedFile(const QString& recordKey) const {
-    const QDir dir(m_dir);
-    return QFileInfo::exists(dir.filePath(recordKey + InstanceCache::gzipEnding)) || QFileInfo::exists(dir.filePath(recordKey + InstanceCache::textEnding));
+    return InstanceCache::existingInstanceFile(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding)).has_value();
 }
 
 bool InstanceCachePruning::filesMatchDigest(const Record& record) const {
-    const QDir dir(m_dir);
-    for (const QString& path : {dir.filePath(key(record.procDate, record.instanceID) + InstanceCache::gzipEnding),
-                                dir.filePath(key(record.procDate, record.instanceID) + InstanceCache::textEnding)}) {
+    for (const QString& path : files(key(record.procDate, record.instanceID))) {
         if (!QFileInfo::exists(path)) continue;
         try {
             if (ReportStream::digest(path, true, false) != record.digest) return false;
@@ -226,14 +230,12 @@ bool InstanceCachePruning::isIntact(const Record& record, QHash<QString, bool>& 
     const auto known = memo.constFind(recordKey);
     if (known != memo.constEnd()) return *known;
     bool intact = false;
-    for (const QString& path : InstanceCache::instanceFileCandidates(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding))) {
-        if (!QFileInfo::exists(path)) continue;
+    if (const std::optional<QString> path =
+            InstanceCache::existingInstanceFile(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding))) {
         try {
-            intact = ReportStream::digest(path, true, false) == record.digest;
+            intact = ReportStream::digest(*path, true, false) == record.digest;
         } catch (const std::exception&) {
-            intact = false;
         }
-        break;
     }
     memo.insert(recordKey, intact);
     return intact;
@@ -272,25 +274,23 @@ int InstanceCachePruning::finish(bool allowPruning) {
                                               {QStringLiteral("procDate"), record.procDate},
                                               {QStringLiteral("superseded"), record.superseded}});
     const QJsonObject index{{QStringLiteral("records"), records},
-                            {QStringLiteral("scope"), QJsonObject{{QStringLiteral("accessType"), m_scope.accessType},
-                                                                  {QStringLiteral("reportID"), m_scope.reportID},
-                                                                  {QStringLiteral("requestID"), m_scope.requestID}}},
+                            {QStringLiteral("scope"), scopeObject(m_scope)},
                             {QStringLiteral("version"), currentVersion}};
     qsw::AtomicFile::write(m_indexPath, gzipped(QJsonDocument(index).toJson(QJsonDocument::Compact)),
                            {0600, m_dir});
 
     int count = 0;
-    const QDir dir(m_dir);
     for (const QString& recordKey : doomed) {
         bool removedOne = false;
-        for (const QString& name : {recordKey + InstanceCache::gzipEnding, recordKey + InstanceCache::textEnding}) {
-            QFile file(dir.filePath(name));
+        for (const QString& path : files(recordKey)) {
+            QFile file(path);
             if (!file.exists()) continue;
             if (file.remove()) {
                 ++count;
                 removedOne = true;
             } else {
-                ORV_LOG(QStringLiteral("InstanceCache: couldn't prune ") + name + QStringLiteral(": ") + file.errorString());
+                ORV_LOG(QStringLiteral("InstanceCache: couldn't prune ") + QFileInfo(path).fileName() +
+                        QStringLiteral(": ") + file.errorString());
             }
         }
         if (removedOne) {

@@ -55,9 +55,7 @@ public:
     int finish(bool allowPruning);
 
     const QList<PrunedInstance>& pruned() const { return m_pruned; }
-    const std::map<QString, Record>& records() const { return m_records; }
     QString indexPath() const { return m_indexPath; }
-    bool isWritable() const { return m_writable; }
     bool isRecovering() const { return m_recovering; }
 
     // SHA-256 of the scope's sorted-key JSON: the index file's name.
@@ -65,6 +63,8 @@ public:
 
 private:
     static QString key(const QString& procDate, const QString& instanceID);
+    // The record's ".tsv.gz" then ".tsv" file in the report folder.
+    QStringList files(const QString& recordKey) const;
     void load();
     void store(const QString& key, const BreakdownBuilder::InstanceScan& scan, const QString& instanceID,
                const QString& procDate);
