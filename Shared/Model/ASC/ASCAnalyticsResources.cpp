@@ -1,12 +1,12 @@
 // Decoding of the three analytics listing resources (reports, instances, segments).
-#include <QDate>
 #include <QRegularExpression>
-#include <cmath>
 
+#include "Model/ASC/ASCDocument.h"
 #include "Model/ASC/ASCError.h"
 #include "Model/ASC/ASCReport.h"
 #include "Model/ASC/ASCReportInstance.h"
 #include "Model/ASC/ASCSegment.h"
+#include "Model/Metrics/DayMath.h"
 
 namespace orv {
 
@@ -16,11 +16,6 @@ std::optional<QJsonObject> attributesOf(const QJsonObject& resource) {
     const QJsonValue attributes = resource.value(QLatin1String("attributes"));
     if (!attributes.isObject()) return std::nullopt;
     return attributes.toObject();
-}
-
-bool isDay(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    return form.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
 }
 
 bool isInstanceID(const QString& text) {
@@ -45,7 +40,7 @@ ASCReportInstance ASCReportInstance::fromResource(const QJsonObject& resource) {
     const QJsonValue id = resource.value(QLatin1String("id"));
     const auto attributes = attributesOf(resource);
     const QJsonValue date = attributes ? attributes->value(QLatin1String("processingDate")) : QJsonValue();
-    if (!id.isString() || !date.isString() || !isInstanceID(id.toString()) || !isDay(date.toString()))
+    if (!id.isString() || !date.isString() || !isInstanceID(id.toString()) || !DayMath::isCanonicalDay(date.toString()))
         throw ASCError::malformedResponse(QStringLiteral("report instance is missing its id or processing date"));
     return {id.toString(), date.toString()};
 }
@@ -57,11 +52,7 @@ ASCSegment ASCSegment::fromResource(const QJsonObject& resource) {
     ASCSegment segment{url.toString(), std::nullopt, std::nullopt};
     const QJsonValue checksum = attributes->value(QLatin1String("checksum"));
     if (checksum.isString()) segment.checksum = checksum.toString();
-    const QJsonValue size = attributes->value(QLatin1String("sizeInBytes"));
-    if (size.isDouble()) {
-        const double value = size.toDouble();
-        if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9.0e15) segment.sizeInBytes = qint64(value);
-    }
+    segment.sizeInBytes = ASCDocument::integer(attributes->value(QLatin1String("sizeInBytes")));
     return segment;
 }
 

@@ -35,6 +35,29 @@ void realSleep(double seconds, const qsw::CancelToken& cancel) {
     }
 }
 
+// Failures below HTTP that a new attempt may cure: timeouts, lost or refused connections, name
+// lookups. A cancel is never among them.
+bool isDroppedConnection(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const qsw::TransportError& transport) {
+        switch (transport.code()) {
+        case qsw::TransportError::couldNotResolveHost:
+        case qsw::TransportError::couldNotConnect:
+        case qsw::TransportError::timedOut:
+        case 5:   // CURLE_COULDNT_RESOLVE_PROXY
+        case 18:  // CURLE_PARTIAL_FILE
+        case 52:  // CURLE_GOT_NOTHING
+        case 55:  // CURLE_SEND_ERROR
+        case 56:  // CURLE_RECV_ERROR
+            return true;
+        default: return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 QUrl ASCServerInterface::apiBaseURL() {
@@ -161,18 +184,26 @@ std::optional<QJsonObject> ASCServerInterface::send(const QString& path, HTTPMet
                                                     const std::optional<QJsonObject>& body, const Query& query,
                                                     const std::optional<QUrl>& overrideURL,
                                                     const qsw::CancelToken& cancel) {
-    int repeats = 0;
-    bool resigned = false;
     std::optional<RequestOptionMap> options;
     if (overrideURL) options = RequestOptionMap{{RequestOptions::overrideURL, *overrideURL}};
     const QVariant payload = body ? QVariant::fromValue(*body) : QVariant();
+    const Reply reply = sendUnderRule(path, payload, {}, query, options, method, false, cancel);
+    if (!reply.map) return std::nullopt;
+    return QJsonObject::fromVariantMap(*reply.map);
+}
+
+ASCServerInterface::Reply ASCServerInterface::sendUnderRule(const QString& path, const QVariant& payload,
+                                                            const HTTPHeaders& headers, const Query& query,
+                                                            const std::optional<RequestOptionMap>& options,
+                                                            HTTPMethod method, bool retryDroppedConnections,
+                                                            const qsw::CancelToken& cancel) {
+    int repeats = 0;
+    bool resigned = false;
     while (true) {
         std::exception_ptr failure;
         try {
             refreshTokenIfNeeded();
-            const Reply reply = sendRequest(path, payload, {}, query, options, method, cancel);
-            if (!reply.map) return std::nullopt;
-            return QJsonObject::fromVariantMap(*reply.map);
+            return sendRequest(path, payload, headers, query, options, method, cancel);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -183,7 +214,9 @@ std::optional<QJsonObject> ASCServerInterface::send(const QString& path, HTTPMet
             resigned = true;
             continue;
         }
-        if (status && isRetryable(*status, method) && repeats < maxOverloadRepeats) {
+        const bool repeatable = status ? isRetryable(*status, method)
+                                       : retryDroppedConnections && isDroppedConnection(failure);
+        if (repeatable && repeats < maxOverloadRepeats) {
             wait(retryBaseDelay() * std::pow(2.0, repeats), cancel);
             ++repeats;
             continue;
@@ -215,6 +248,21 @@ QJsonObject ASCServerInterface::getDocument(const QString& path, const Query& qu
     return *document;
 }
 
+std::optional<QJsonObject> ASCServerInterface::nextPage(const QJsonObject& page, const QString& path,
+                                                        QSet<QString>& followed, UnparsableNext unparsable,
+                                                        const qsw::CancelToken& cancel) {
+    const QJsonValue next = page.value(QLatin1String("links")).toObject().value(QLatin1String("next"));
+    if (!next.isString()) return std::nullopt;
+    const QUrl link(next.toString(), QUrl::StrictMode);
+    if (!link.isValid() && unparsable == UnparsableNext::ends) return std::nullopt;
+    if (!link.isValid() || !isSameOrigin(link) || followed.contains(next.toString()))
+        throw ASCError::malformedResponse(path + QStringLiteral(": invalid next page"));
+    followed.insert(next.toString());
+    const auto answer = send(path, HTTPMethod::get, std::nullopt, {}, link, cancel);
+    if (!answer) throw ASCError::malformedResponse(path + QStringLiteral(": empty page"));
+    return answer;
+}
+
 QList<QJsonObject> ASCServerInterface::getAllPages(const QString& path, const Query& query,
                                                    const qsw::CancelToken& cancel) {
     requireBaseURL(path);
@@ -223,16 +271,7 @@ QList<QJsonObject> ASCServerInterface::getAllPages(const QString& path, const Qu
     std::optional<QJsonObject> page = send(path, HTTPMethod::get, std::nullopt, query, std::nullopt, cancel);
     while (page) {
         result.append(ASCDocument::dataObjects(*page));
-        const QJsonValue next = page->value(QLatin1String("links")).toObject().value(QLatin1String("next"));
-        if (!next.isString()) break;
-        const QUrl link(next.toString(), QUrl::StrictMode);
-        if (!link.isValid()) break;
-        if (!isSameOrigin(link) || followed.contains(next.toString()))
-            throw ASCError::malformedResponse(path + QStringLiteral(": invalid next page"));
-        followed.insert(next.toString());
-        page = send(path, HTTPMethod::get, std::nullopt, {}, link, cancel);
-        // A page that comes back empty would silently shorten the list.
-        if (!page) throw ASCError::malformedResponse(path + QStringLiteral(": empty page"));
+        page = nextPage(*page, path, followed, UnparsableNext::ends, cancel);
     }
     return result;
 }

@@ -224,11 +224,24 @@ private:
     // {"data": {relatedType, relatedID}}}}}; no relationships when `relationship` is empty.
     static QJsonObject resource(const QString& type, const QJsonObject& attributes, const QString& relationship = {},
                                 const QString& relatedType = {}, const QString& relatedID = {});
+    // One exchange under the request rule above. `retryDroppedConnections` also repeats, on the
+    // same schedule, the failures below HTTP that a new attempt may cure (the sales download's rule).
+    Reply sendUnderRule(const QString& path, const QVariant& payload, const HTTPHeaders& headers,
+                        const Query& query, const std::optional<RequestOptionMap>& options, HTTPMethod method,
+                        bool retryDroppedConnections, const qsw::CancelToken& cancel);
     void wait(double seconds, const qsw::CancelToken& cancel) const;
     void dropToken();
     double now() const;
     QUrl requireBaseURL(const QString& path) const;
     bool isSameOrigin(const QUrl& link) const;
+    // The page `page`'s next link leads to, or none when it names none (no "links" object or no
+    // string "next"). A link off the base URL's origin or followed before (`followed` records each
+    // one) fails with path + ": invalid next page", as does one that does not parse unless
+    // `unparsableEnds`, when it ends the read; a next page without a body fails with path +
+    // ": empty page", since ending there would silently shorten the list.
+    enum class UnparsableNext { fails, ends };
+    std::optional<QJsonObject> nextPage(const QJsonObject& page, const QString& path, QSet<QString>& followed,
+                                        UnparsableNext unparsable, const qsw::CancelToken& cancel);
     void logListingKey(const QString& keyID, bool listingKey) const;
 
     const Account m_account;

@@ -93,14 +93,8 @@ QList<ListingVersion> ASCServerInterface::appStoreVersions(const QString& appID,
         if (!page->value(QLatin1String("data")).isArray())
             throw ASCError::malformedResponse(path + QStringLiteral(": missing versions"));
         result.append(ASCDocument::versions(*page));
-        const QJsonValue next = page->value(QLatin1String("links")).toObject().value(QLatin1String("next"));
-        if (!next.isString()) return result;
-        const QUrl link(next.toString(), QUrl::StrictMode);
-        if (!link.isValid() || !isSameOrigin(link) || followed.contains(next.toString()))
-            throw ASCError::malformedResponse(path + QStringLiteral(": invalid next page"));
-        followed.insert(next.toString());
-        page = send(path, HTTPMethod::get, std::nullopt, {}, link, cancel);
-        if (!page) throw ASCError::malformedResponse(path + QStringLiteral(": empty page"));
+        page = nextPage(*page, path, followed, UnparsableNext::fails, cancel);
+        if (!page) return result;
     }
 }
 

@@ -157,10 +157,8 @@ void ASCServerInterface::addLanguage(const QString& appID, const QString& versio
         send(QStringLiteral("/v1/appInfoLocalizations"), HTTPMethod::post, body, {}, std::nullopt, cancel);
     }
 
-    const QJsonObject texts =
-        getDocument(versionLocalizationsPath(versionID),
-                    {{limit, fifty}, {versionLocalizationFields, QStringLiteral("locale")}}, cancel);
-    if (hasLocale(ListingFixParser::versionLocalizations(texts), locale)) return;
+    const QStringList versionLocales = versionLocalizations(versionID, cancel).keys();
+    if (versionLocales.contains(locale, Qt::CaseInsensitive)) return;
     const QJsonObject body =
         resource(QStringLiteral("appStoreVersionLocalizations"), {{QStringLiteral("locale"), locale}},
                  QStringLiteral("appStoreVersion"), QStringLiteral("appStoreVersions"), versionID);

@@ -28,15 +28,9 @@ void ASCServerInterface::forEachPage(const QString& path, const Query& query,
         if (!isArrayOfObjects(page.value(QLatin1String("data"))))
             throw ASCError::malformedResponse(path + QStringLiteral(": missing data"));
         if (!body(page)) return;
-        const QJsonValue next = page.value(QLatin1String("links")).toObject().value(QLatin1String("next"));
-        if (!next.isString()) return;
-        const QUrl link(next.toString(), QUrl::StrictMode);
-        if (!link.isValid() || !isSameOrigin(link) || followed.contains(next.toString()))
-            throw ASCError::malformedResponse(path + QStringLiteral(": invalid next page"));
-        followed.insert(next.toString());
-        const auto answer = send(path, HTTPMethod::get, std::nullopt, {}, link, cancel);
-        if (!answer) throw ASCError::malformedResponse(path + QStringLiteral(": empty page"));
-        page = *answer;
+        const auto next = nextPage(page, path, followed, UnparsableNext::fails, cancel);
+        if (!next) return;
+        page = *next;
     }
 }
 

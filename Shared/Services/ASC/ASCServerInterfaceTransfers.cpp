@@ -1,21 +1,17 @@
 // The two exchanges of the client that carry files rather than JSON documents: the daily sales
-// report download (its own retry table, which also covers dropped connections) and the upload of
+// report download (the request rule, which here also repeats dropped connections) and the upload of
 // one reserved screenshot part (sent to App Store Connect's upload host without our token).
 #include <QJsonDocument>
 #include <QUrlQuery>
-#include <cmath>
 
 #include "Model/ASC/ASCError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Formats/Gzip.h"
 #include "utils/HTTPError.h"
-#include "utils/TransportError.h"
 
 namespace orv {
 
 namespace {
-
-constexpr int maxRepeats = 4;
 
 std::pair<QString, QString> reportTypeAndVersion(SalesReportKind kind) {
     switch (kind) {
@@ -24,29 +20,6 @@ std::pair<QString, QString> reportTypeAndVersion(SalesReportKind kind) {
     case SalesReportKind::subscriptionEvent: return {QStringLiteral("SUBSCRIPTION_EVENT"), QStringLiteral("1_4")};
     }
     return {QStringLiteral("SALES"), QStringLiteral("1_0")};
-}
-
-// Failures below HTTP that a new attempt may cure: timeouts, lost or refused connections, name
-// lookups. A cancel is never among them.
-bool isDroppedConnection(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const qsw::TransportError& transport) {
-        switch (transport.code()) {
-        case qsw::TransportError::couldNotResolveHost:
-        case qsw::TransportError::couldNotConnect:
-        case qsw::TransportError::timedOut:
-        case 5:   // CURLE_COULDNT_RESOLVE_PROXY
-        case 18:  // CURLE_PARTIAL_FILE
-        case 52:  // CURLE_GOT_NOTHING
-        case 55:  // CURLE_SEND_ERROR
-        case 56:  // CURLE_RECV_ERROR
-            return true;
-        default: return false;
-        }
-    } catch (...) {
-        return false;
-    }
 }
 
 QByteArray bodyBytes(const qsw::QSWServerInterface::Reply& reply) {
@@ -103,40 +76,15 @@ SalesReportDownload ASCServerInterface::salesReport(const QString& vendorNumber,
 
     const RequestOptionMap options{{RequestOptions::overrideURL, url}};
     const HTTPHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/a-gzip")}};
-    int repeats = 0;
-    bool resigned = false;
-    while (true) {
-        std::exception_ptr failure;
-        try {
-            refreshTokenIfNeeded();
-            const Reply reply = sendRequest(path, {}, headers, {}, options, HTTPMethod::get, cancel);
-            return {SalesReportDownload::Outcome::report, gzipForm(bodyBytes(reply))};
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::optional<int> status = qsw::httpStatusCode(failure);
-        if (!status) {
-            if (isDroppedConnection(failure) && repeats < maxRepeats) {
-                wait(retryBaseDelay() * std::pow(2.0, repeats), cancel);
-                ++repeats;
-                continue;
-            }
-            std::rethrow_exception(failure);
-        }
-        if (*status == 401 && !resigned) {
-            dropToken();
-            wait(retryBaseDelay(), cancel);
-            resigned = true;
-            continue;
-        }
-        if (*status == 404) return {SalesReportDownload::Outcome::notFound, {}};
-        if (*status == 410) return {SalesReportDownload::Outcome::gone, {}};
-        if (isRetryable(*status, HTTPMethod::get) && repeats < maxRepeats) {
-            wait(retryBaseDelay() * std::pow(2.0, repeats), cancel);
-            ++repeats;
-            continue;
-        }
-        std::rethrow_exception(tagging(failure, path));
+    try {
+        const Reply reply = sendUnderRule(path, {}, headers, {}, options, HTTPMethod::get, true, cancel);
+        return {SalesReportDownload::Outcome::report, gzipForm(bodyBytes(reply))};
+    } catch (const std::exception& error) {
+        // Neither status is repeated or tagged by the rule, so it hands them on as they came.
+        const std::optional<int> status = qsw::httpStatusCode(error);
+        if (status == 404) return {SalesReportDownload::Outcome::notFound, {}};
+        if (status == 410) return {SalesReportDownload::Outcome::gone, {}};
+        throw;
     }
 }
 

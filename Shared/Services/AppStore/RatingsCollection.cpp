@@ -1,12 +1,12 @@
 #include "Services/AppStore/RatingsCollection.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/Error.h"
+#include "utils/JSONHelpers.h"
 #include "utils/URLHelpers.h"
 
 namespace orv {
@@ -23,16 +23,35 @@ struct FirstResult {
 };
 
 std::optional<FirstResult> firstResult(const QByteArray& body) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    const QJsonValue results = document.object().value(QStringLiteral("results"));
+    const auto document = qsw::jsonDictionary(body);
+    if (!document) return std::nullopt;
+    const QJsonValue results = document->value(QStringLiteral("results"));
     if (!results.isArray()) return std::nullopt;
     const QJsonArray array = results.toArray();
     for (const QJsonValue& element : array)
         if (!element.isObject()) return std::nullopt;
     if (array.isEmpty()) return FirstResult{true, {}};
     return FirstResult{false, array.first().toObject()};
+}
+
+RatingsCollection::ParsedCount ratingCountOf(const std::optional<FirstResult>& first) {
+    using ParsedCount = RatingsCollection::ParsedCount;
+    if (!first) return {};
+    if (first->empty) return {ParsedCount::Kind::notListed, 0};
+    const QJsonValue value = first->object.value(QStringLiteral("userRatingCount"));
+    if (!value.isDouble()) return {};
+    const double count = value.toDouble();
+    if (!std::isfinite(count) || count < 0) return {};
+    return {ParsedCount::Kind::count, count};
+}
+
+std::optional<double> averageRatingOf(const std::optional<FirstResult>& first) {
+    if (!first || first->empty) return std::nullopt;
+    const QJsonValue value = first->object.value(QStringLiteral("averageUserRating"));
+    if (!value.isDouble()) return std::nullopt;
+    const double average = value.toDouble();
+    if (!std::isfinite(average) || average <= 0 || average > 5) return std::nullopt;
+    return average;
 }
 
 }  // namespace
@@ -49,24 +68,11 @@ const QStringList& RatingsCollection::ratingsStorefronts() {
 }
 
 RatingsCollection::ParsedCount RatingsCollection::parseRatingCount(const QByteArray& body) {
-    const auto first = firstResult(body);
-    if (!first) return {};
-    if (first->empty) return {ParsedCount::Kind::notListed, 0};
-    const QJsonValue value = first->object.value(QStringLiteral("userRatingCount"));
-    if (!value.isDouble()) return {};
-    const double count = value.toDouble();
-    if (!std::isfinite(count) || count < 0) return {};
-    return {ParsedCount::Kind::count, count};
+    return ratingCountOf(firstResult(body));
 }
 
 std::optional<double> RatingsCollection::parseAverageRating(const QByteArray& body) {
-    const auto first = firstResult(body);
-    if (!first || first->empty) return std::nullopt;
-    const QJsonValue value = first->object.value(QStringLiteral("averageUserRating"));
-    if (!value.isDouble()) return std::nullopt;
-    const double average = value.toDouble();
-    if (!std::isfinite(average) || average <= 0 || average > 5) return std::nullopt;
-    return average;
+    return averageRatingOf(firstResult(body));
 }
 
 std::optional<QUrl> RatingsCollection::lookupURL(const QString& appID, const QString& storefront) {
@@ -102,10 +108,12 @@ RatingsCollection::StorefrontRating RatingsCollection::lookUpStorefrontRating(co
             if (status > 499 || status == 429) continue;
             return StorefrontRating::unreachable();
         }
-        const ParsedCount parsed = parseRatingCount(body);
+        // One parse serves both readings.
+        const auto first = firstResult(body);
+        const ParsedCount parsed = ratingCountOf(first);
         switch (parsed.kind) {
         case ParsedCount::Kind::count:
-            return StorefrontRating::rated(parsed.count, parseAverageRating(body));
+            return StorefrontRating::rated(parsed.count, averageRatingOf(first));
         case ParsedCount::Kind::notListed:
             return StorefrontRating::unlisted();
         case ParsedCount::Kind::unreadable:

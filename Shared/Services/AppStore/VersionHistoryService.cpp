@@ -1,7 +1,6 @@
 #include "Services/AppStore/VersionHistoryService.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -9,6 +8,7 @@
 
 #include "Model/Accounts/AppStorePlatform.h"
 #include "Services/Storage/DataPaths.h"
+#include "utils/JSONHelpers.h"
 
 namespace orv {
 
@@ -62,10 +62,9 @@ QList<VersionHistoryService::Version> VersionHistoryService::request(const QStri
 }
 
 QList<VersionHistoryService::Version> VersionHistoryService::parse(const QByteArray& body) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) throw Failure::unreadable();
-    const QJsonValue data = document.object().value(QStringLiteral("data"));
+    const auto document = qsw::jsonDictionary(body);
+    if (!document) throw Failure::unreadable();
+    const QJsonValue data = document->value(QStringLiteral("data"));
     if (!data.isArray() || data.toArray().isEmpty()) throw Failure::unreadable();
     const QJsonValue attributes = data.toArray().first().toObject().value(QStringLiteral("attributes"));
     if (!attributes.isObject()) throw Failure::unreadable();

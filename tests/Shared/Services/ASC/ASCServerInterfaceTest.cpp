@@ -230,10 +230,11 @@ TEST_F(ASCServerInterfaceTest, PagedReadFaults) {
          QStringLiteral("Malformed ASC response: /v1/r: empty page")},
     };
     for (const Case& c : cases) {
-        orvtest::FakeASCServer::Answer first = FakeASCServer::json(200, FakeASCServer::page({app("1")}, c.next));
         orvtest::FakeASCServer local;
         // The links above name the shared server; re-point them at this one when they are local.
-        first = FakeASCServer::json(200, FakeASCServer::page({app("1")}, QString(c.next).replace(server.baseURL().toString(), local.baseURL().toString())));
+        const FakeASCServer::Answer first = FakeASCServer::json(
+            200, FakeASCServer::page({app("1")}, QString(c.next).replace(server.baseURL().toString(),
+                                                                          local.baseURL().toString())));
         local.on("GET", "/v1/r", first);
         if (c.second) {
             QByteArray body = c.second->body;
