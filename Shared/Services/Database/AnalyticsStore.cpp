@@ -48,10 +48,7 @@ void AnalyticsStore::migrate(int storedVersion) {
     if (storedVersion == 0) {
         m_database.exec(AnalyticsSchema::creationScript());
     } else {
-        QList<Migration> steps = migrations();
-        std::sort(steps.begin(), steps.end(),
-                  [](const Migration& a, const Migration& b) { return a.version < b.version; });
-        for (const Migration& step : steps) {
+        for (const AnalyticsSchema::Migration& step : AnalyticsSchema::migrations()) {
             if (step.version <= storedVersion) continue;
             for (const QString& statement : step.statements) m_database.exec(statement);
         }
@@ -75,16 +72,8 @@ std::int64_t AnalyticsStore::intern(const QString& value, Lookup lookup) {
     if (auto it = cache.constFind(value); it != cache.constEnd()) return *it;
     const QString table = AnalyticsSchema::table(lookup);
     const QString column = AnalyticsSchema::column(lookup);
-    std::int64_t id = 0;
-    if (auto found = m_database.queryInt(
-            QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(table, column), {value})) {
-        id = *found;
-    } else {
-        SQLiteStatement insert = m_database.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column));
-        insert.run({value});
-        insert.finalize();
-        id = *m_database.queryInt(QStringLiteral("SELECT last_insert_rowid()"));
-    }
+    const std::int64_t id = findOrInsert(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(table, column),
+                                         QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {value});
     cache.insert(value, id);
     return id;
 }
@@ -95,19 +84,23 @@ std::int64_t AnalyticsStore::vocabularyID(const QStringList& metrics, const QStr
     const QString key = metricsText + QLatin1Char('\n') + dimensionsText;
     auto& cache = m_interned.back();
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-    std::int64_t id = 0;
-    if (auto found = m_database.queryInt(QStringLiteral("SELECT id FROM vocabulary WHERE metrics = ? AND dimensions = ?"),
-                                         {metricsText, dimensionsText})) {
-        id = *found;
-    } else {
-        SQLiteStatement insert =
-            m_database.prepare(QStringLiteral("INSERT INTO vocabulary (metrics, dimensions) VALUES (?, ?)"));
-        insert.run({metricsText, dimensionsText});
-        insert.finalize();
-        id = *m_database.queryInt(QStringLiteral("SELECT last_insert_rowid()"));
-    }
+    const std::int64_t id =
+        findOrInsert(QStringLiteral("SELECT id FROM vocabulary WHERE metrics = ? AND dimensions = ?"),
+                     QStringLiteral("INSERT INTO vocabulary (metrics, dimensions) VALUES (?, ?)"),
+                     {metricsText, dimensionsText});
     cache.insert(key, id);
     return id;
+}
+
+std::int64_t AnalyticsStore::findOrInsert(const QString& select, const QString& insert,
+                                          const QList<SQLiteBinding>& values) {
+    if (auto found = m_database.queryInt(select, values)) return *found;
+    return insertRow(insert, values);
+}
+
+std::int64_t AnalyticsStore::insertRow(const QString& insert, const QList<SQLiteBinding>& values) {
+    m_database.prepare(insert).run(values);
+    return *m_database.queryInt(QStringLiteral("SELECT last_insert_rowid()"));
 }
 
 namespace {
@@ -171,11 +164,9 @@ std::int64_t AnalyticsStore::scopeID(const Scope& scope) {
     const std::int64_t slot =
         m_database.queryInt(QStringLiteral("SELECT COALESCE(MAX(sequence), -1) + 1 FROM scope")).value_or(0);
     const std::int64_t report = intern(scope.reportName, Lookup::report);
-    SQLiteStatement insert = m_database.prepare(
-        QStringLiteral("INSERT INTO scope (request_id, access_type, report_id, report, sequence)\nVALUES (?, ?, ?, ?, ?)"));
-    insert.run({scope.requestID, scope.accessType, scope.reportID, report, slot});
-    insert.finalize();
-    return *m_database.queryInt(QStringLiteral("SELECT last_insert_rowid()"));
+    return insertRow(
+        QStringLiteral("INSERT INTO scope (request_id, access_type, report_id, report, sequence)\nVALUES (?, ?, ?, ?, ?)"),
+        {scope.requestID, scope.accessType, scope.reportID, report, slot});
 }
 
 // ---- the ledger ----

@@ -44,7 +44,6 @@ namespace orv {
 class AnalyticsStore {
 public:
     using Error = AnalyticsStoreError;
-    using Migration = AnalyticsSchema::Migration;
     using Lookup = AnalyticsSchema::Lookup;
     // day -> metric key -> value
     using DayTotals = std::map<QString, std::map<QString, double>>;
@@ -178,13 +177,11 @@ public:
     AnalyticsStore(const QString& url, bool readOnly, int busyTimeout = defaultBusyTimeout);
 
     SQLiteDatabase& database() { return m_database; }
-    bool isReadOnly() const { return m_database.isReadOnly(); }
     // Drops every cached id; call after a ROLLBACK.
     void clearInterned() {
         for (auto& ids : m_interned) ids.clear();
     }
 
-    static const QList<Migration>& migrations() { return AnalyticsSchema::migrations(); }
     // Brings the schema from `storedVersion` to the current one inside the caller's transaction.
     void migrate(int storedVersion);
 
@@ -300,6 +297,10 @@ private:
     std::optional<std::int64_t> reportID(const QString& report);
     std::optional<std::int64_t> scopeRowID(const Scope& scope);
     std::optional<std::int64_t> scopeSequence(std::int64_t scopeID);
+    // The id of the row `select` finds with `values`, else of the row `insert` adds with them.
+    std::int64_t findOrInsert(const QString& select, const QString& insert, const QList<SQLiteBinding>& values);
+    // Runs `insert` and answers the new row's id.
+    std::int64_t insertRow(const QString& insert, const QList<SQLiteBinding>& values);
 
     SQLiteDatabase m_database;
     // Per lookup table (the vocabulary table last): value -> row id.

@@ -42,17 +42,9 @@ public:
 
     void flush() {
         if (m_values.size() == size_t(rowsPerStatement * columns)) {
-            m_many.reset();
-            m_many.bind(m_values.data(), qsizetype(m_values.size()), 1);
-            while (m_many.step()) {
-            }
+            m_many.run(m_values.data(), qsizetype(m_values.size()));
         } else {
-            for (size_t row = 0; row < m_values.size(); row += columns) {
-                m_one.reset();
-                m_one.bind(m_values.data() + row, columns, 1);
-                while (m_one.step()) {
-                }
-            }
+            for (size_t row = 0; row < m_values.size(); row += columns) m_one.run(m_values.data() + row, columns);
         }
         m_values.clear();
     }

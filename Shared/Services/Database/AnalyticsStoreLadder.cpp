@@ -29,14 +29,17 @@ bool AnalyticsStore::arrangeLadder(const QList<Scope>& seen, const QString& ongo
         merged.insert(at, scope);
     }
 
-    QList<Scope> current, olderOngoing, snapshots;
+    // A scope of neither access type belongs to no band and keeps its slot; it takes no part in
+    // telling whether the ladder moved.
+    QList<Scope> current, olderOngoing, snapshots, banded;
     for (const Scope& scope : merged) {
-        if (scope.requestID == ongoingRequestID)
-            current.append(scope);
-        else if (scope.accessType == QLatin1String(ongoing))
-            olderOngoing.append(scope);
-        else if (scope.accessType == QLatin1String(oneTimeSnapshot))
-            snapshots.append(scope);
+        QList<Scope>* band = scope.requestID == ongoingRequestID                 ? &current
+                             : scope.accessType == QLatin1String(ongoing)         ? &olderOngoing
+                             : scope.accessType == QLatin1String(oneTimeSnapshot) ? &snapshots
+                                                                                  : nullptr;
+        if (!band) continue;
+        band->append(scope);
+        banded.append(scope);
     }
 
     // Named snapshot requests take the caller's order among the slots they hold; scopes of requests
@@ -55,13 +58,6 @@ bool AnalyticsStore::arrangeLadder(const QList<Scope>& seen, const QString& ongo
         const std::int64_t id = scopeID(arranged[i]);
         update.run({std::int64_t(i), id});
     }
-    // A scope of neither access type belongs to no band and keeps its slot; it takes no part in
-    // telling whether the ladder moved.
-    QList<Scope> banded;
-    for (const Scope& scope : merged)
-        if (scope.requestID == ongoingRequestID || scope.accessType == QLatin1String(ongoing) ||
-            scope.accessType == QLatin1String(oneTimeSnapshot))
-            banded.append(scope);
     return arranged != banded;
 }
 

@@ -26,6 +26,17 @@ struct DayRange {
     }
 };
 
+// Steps a statement whose rows are (date, metric key, value) into `days`; with `onlyDays`, rows of
+// other days are passed over.
+void readDayMetricValues(SQLiteStatement& select, AnalyticsStore::DayTotals& days,
+                         const QSet<QString>* onlyDays = nullptr) {
+    while (select.step()) {
+        const auto date = select.text(0), metric = select.text(1);
+        const auto value = select.real(2);
+        if (date && metric && value && (!onlyDays || onlyDays->contains(*date))) days[*date][*metric] = *value;
+    }
+}
+
 QStringList intersect(const QStringList& a, const QStringList& b) {
     QStringList both;
     for (const QString& value : a)
@@ -62,11 +73,7 @@ AnalyticsStore::DailyTotals AnalyticsStore::dailyTotals(const QString& reportNam
             "SELECT d.date, m.key, t.value FROM total t\n"
             "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric WHERE t.report = ?"));
         totals.bind({*report});
-        while (totals.step()) {
-            const auto date = totals.text(0), metric = totals.text(1);
-            const auto value = totals.real(2);
-            if (date && metric && value) days[*date][*metric] = *value;
-        }
+        readDayMetricValues(totals, days);
     }
     QSet<QString> baselineOnly;
     {
@@ -85,11 +92,7 @@ AnalyticsStore::DailyTotals AnalyticsStore::dailyTotals(const QString& reportNam
             "SELECT d.date, m.key, b.value FROM baseline_total b\n"
             "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric WHERE b.report = ?"));
         totals.bind({*report});
-        while (totals.step()) {
-            const auto date = totals.text(0), metric = totals.text(1);
-            const auto value = totals.real(2);
-            if (date && metric && value && baselineOnly.contains(*date)) days[*date][*metric] = *value;
-        }
+        readDayMetricValues(totals, days, &baselineOnly);
     }
     if (!days.empty()) result.latestDay = days.rbegin()->first;
     return result;
@@ -228,11 +231,7 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
                            "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
                            "WHERE t.report = ?") + range.clause("t.day"));
         select.bind(bindings(false));
-        while (select.step()) {
-            const auto date = select.text(0), metric = select.text(1);
-            const auto value = select.real(2);
-            if (date && metric && value) result.totals[*date][*metric] = *value;
-        }
+        readDayMetricValues(select, result.totals);
     }
     const QString cellColumns = QStringLiteral(
         "SELECT d.date, m.key, dim.key, cat.name, c.value FROM %1 c\n"
@@ -284,11 +283,7 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
                            "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric\n"
                            "WHERE b.report = ?") + range.clause("b.day"));
         select.bind(bindings(false));
-        while (select.step()) {
-            const auto date = select.text(0), metric = select.text(1);
-            const auto value = select.real(2);
-            if (date && metric && value && baselineDays.contains(*date)) result.totals[*date][*metric] = *value;
-        }
+        readDayMetricValues(select, result.totals, &baselineDays);
         select.finalize();
         readCells(QStringLiteral("baseline_cell"), &baselineRowDays);
     }

@@ -19,6 +19,8 @@ BreakdownSchema currentVocabulary(const ReportSpec& spec) {
 AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<QSet<QString>>& reports) {
     ReplayTargets result;
     QHash<std::int64_t, std::optional<BreakdownSchema>> vocabularies;
+    // report name -> the vocabulary its catalogue entry reads today
+    QHash<QString, BreakdownSchema> currentVocabularies;
     SQLiteStatement select = m_database.prepare(QStringLiteral(
         "SELECT s.request_id, s.access_type, s.report_id, r.name, d.date,\n"
         "       c.vocabulary, c.proc_date, c.winner,\n"
@@ -44,7 +46,11 @@ AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<
             if (!stale) {
                 if (!vocabularies.contains(*vocabularyID)) vocabularies.insert(*vocabularyID, vocabulary(*vocabularyID));
                 const std::optional<BreakdownSchema>& stored = vocabularies.value(*vocabularyID);
-                stale = !stored || *stored != currentVocabulary(**spec) || *calculation != (*spec)->calculationVersion ||
+                auto current = currentVocabularies.constFind(*name);
+                if (current == currentVocabularies.constEnd())
+                    current = currentVocabularies.insert(*name, currentVocabulary(**spec));
+                stale = !stored || *stored != *current ||
+                        *calculation != (*spec)->calculationVersion ||
                         *scanner != currentScannerVersion;
             }
             if (!stale) continue;

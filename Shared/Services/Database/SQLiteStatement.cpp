@@ -92,18 +92,19 @@ void SQLiteStatement::reset() {
     sqlite3_clear_bindings(m_handle);
 }
 
-void SQLiteStatement::run(const QList<SQLiteBinding>& bindings) {
+void SQLiteStatement::run(const SQLiteBinding* values, qsizetype count) {
     reset();
-    bind(bindings);
+    bind(values, count, 1);
     while (step()) {
     }
 }
 
+void SQLiteStatement::run(const QList<SQLiteBinding>& bindings) {
+    run(bindings.constData(), bindings.size());
+}
+
 void SQLiteStatement::run(std::initializer_list<SQLiteBinding> bindings) {
-    reset();
-    bind(bindings);
-    while (step()) {
-    }
+    run(bindings.begin(), qsizetype(bindings.size()));
 }
 
 std::optional<QString> SQLiteStatement::text(int column) const {

@@ -43,6 +43,8 @@ public:
     // discarding rows: the way one prepared write is run again and again.
     void run(const QList<SQLiteBinding>& bindings = {});
     void run(std::initializer_list<SQLiteBinding> bindings);
+    // The same with `count` values from `values`.
+    void run(const SQLiteBinding* values, qsizetype count);
     // Resets the statement and clears its bindings, so a prepared read can be bound and stepped
     // again. Does nothing once finalized.
     void reset();

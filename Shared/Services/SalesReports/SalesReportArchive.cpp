@@ -94,16 +94,16 @@ DataPath SalesReportArchive::reportFile(const QUuid& accountID, SalesReportKind 
 void SalesReportArchive::write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
                                const QString& day) const {
     if (!DataPaths::isDay(day)) throw DataPathError::invalidComponent(day);
-    kindFolder(accountID, kind).child(day + kReportSuffix).write(report);
+    reportFile(accountID, kind, day).write(report);
 }
 
 int SalesReportArchive::removeDays(const QUuid& accountID, const QString& day) const {
     int removed = 0;
     for (SalesReportKind kind : SalesReportKind::allCases()) {
-        const DataPath folder = kindFolder(accountID, kind);
         for (const QString& listed : days(accountID, kind)) {
             if (!(listed < day)) break;  // ascending
-            if (QFile::remove(folder.child(listed + kReportSuffix).path())) ++removed;
+            // Through the checked path: never through a kind folder that is a link to elsewhere.
+            if (reportFile(accountID, kind, listed).removeRecursively()) ++removed;
         }
     }
     return removed;
@@ -111,10 +111,9 @@ int SalesReportArchive::removeDays(const QUuid& accountID, const QString& day) c
 
 std::map<QString, TSVTable> SalesReportArchive::tables(const QUuid& accountID, SalesReportKind kind) const {
     std::map<QString, TSVTable> tables;
-    const DataPath folder = kindFolder(accountID, kind);
     for (const QString& day : days(accountID, kind)) {
         try {
-            tables.emplace(day, TSVTable(reportText(folder.child(day + kReportSuffix))));
+            tables.emplace(day, TSVTable(reportText(reportFile(accountID, kind, day))));
         } catch (const Error& e) {
             ORV_LOG(QStringLiteral("Sales reports: couldn’t read %1 %2 for %3: %4")
                         .arg(kind.rawValue(), day, accountReference(accountID), e.description()));

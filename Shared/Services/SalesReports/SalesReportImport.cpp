@@ -86,16 +86,6 @@ QString SalesReportImport::failureMessage(const std::exception& error) {
     return ASCErrorText::message(error);
 }
 
-QString SalesReportImport::failureMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return failureMessage(e);
-    } catch (...) {
-        return ASCErrorText::message(error);
-    }
-}
-
 bool SalesReportImport::hasArchivedReports() const {
     return std::any_of(SalesReportKind::allCases().cbegin(), SalesReportKind::allCases().cend(),
                        [&](SalesReportKind kind) { return !m_archive.days(m_accountID, kind).isEmpty(); });
@@ -131,8 +121,14 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
     keepFrom(state.emptyDays, oldest);
     keepFrom(state.goneDays, oldest);
 
+    // The days archived before this run, ascending; each pair is visited once, so what the run
+    // writes never needs to be looked up again.
     std::map<SalesReportKind, QStringList> archived;
-    for (SalesReportKind kind : SalesReportKind::allCases()) archived[kind] = m_archive.days(m_accountID, kind);
+    std::map<SalesReportKind, QSet<QString>> archivedSet;
+    for (SalesReportKind kind : SalesReportKind::allCases()) {
+        archived[kind] = m_archive.days(m_accountID, kind);
+        archivedSet[kind] = QSet<QString>(archived[kind].cbegin(), archived[kind].cend());
+    }
     const auto emptySales = state.emptyDays.find(SalesReportKind::sales);
     bool vendorConfirmed = !archived[SalesReportKind::sales].isEmpty() ||
                            (emptySales != state.emptyDays.end() && !emptySales->second.empty());
@@ -163,7 +159,7 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
     bool firstRequest = true;
     for (const QString& day : days) {
         for (SalesReportKind kind : SalesReportKind::allCases()) {
-            if (m_archive.reportFile(m_accountID, kind, day).exists() ||
+            if (archivedSet[kind].contains(day) ||
                 contains(remembered.emptyDays, kind, day) || contains(remembered.goneDays, kind, day) ||
                 (remembered.refusedDays && contains(*remembered.refusedDays, kind, day)))
                 continue;
@@ -212,15 +208,17 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
                 save(state);
                 return {Outcome::Kind::cancelled, {}};
             }
-            const QString message = failureMessage(failure);
-            QString detail = message;
+            QString message;
+            QString detail;
             std::optional<QString> code;
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& e) {
+                message = failureMessage(e);
                 detail = qsw::describe(e);
                 code = ASCErrorText::errorCode(e);
             } catch (...) {
+                message = detail = ASCErrorText::message(failure);
             }
             logLine(QStringLiteral("Sales reports: %1 %2 failed for %3 after %4 new: %5")
                         .arg(kind.rawValue(), day, reference())

@@ -65,7 +65,6 @@ public:
     // The sentence a user sees for a failed request or write. A server fault (5xx) is reported in
     // App Store Connect's own words, never as a wrong vendor number: it says nothing about the number.
     static QString failureMessage(const std::exception& error);
-    static QString failureMessage(const std::exception_ptr& error);
 
     bool hasArchivedReports() const;
 

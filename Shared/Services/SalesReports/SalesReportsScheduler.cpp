@@ -81,7 +81,7 @@ void SalesReportsScheduler::start() {
         m_timer->setInterval(std::chrono::seconds(hourlyInterval));
         // The hourly pass has minutes of slack, so the system may batch the wake-up.
         m_timer->setTimerType(Qt::VeryCoarseTimer);
-        connect(m_timer, &QTimer::timeout, this, [this] { run(); });
+        connect(m_timer, &QTimer::timeout, this, [this] { qsw::runCallback("sales timer", [this] { run(); }); });
         m_timer->start();
     }
     runAfterPause(startDelay);
@@ -99,9 +99,9 @@ std::optional<SalesReportImportState> SalesReportsScheduler::importState(const Q
     return SalesReportArchive(m_paths).state(accountID);
 }
 
-QStringList SalesReportsScheduler::archiveSignature(const QUuid& accountID) const {
+QStringList SalesReportsScheduler::archiveSignature(const QUuid& accountID,
+                                                    const std::optional<SalesReportImportState>& state) const {
     const SalesReportArchive archive(m_paths);
-    const std::optional<SalesReportImportState> state = archive.state(accountID);
     QStringList signature;
     for (SalesReportKind kind : SalesReportKind::allCases()) {
         for (const QString& day : archive.days(accountID, kind)) signature.append(kind.rawValue() + u' ' + day);
@@ -167,7 +167,7 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
     JobResult result;
     result.accountID = accountID;
     result.apps = job.trackedApps;
-    const auto now = [this] { return m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc(); };
+    const auto now = [this] { return currentTime(); };
 
     if (!job.import) {
         result.changed = project(accountID, job.trackedApps);
@@ -177,11 +177,9 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
 
     const std::optional<QString> vendor = job.account.effectiveVendorNumber();
     if (!vendor) return result;
-    const bool hadError = [&] {
-        const auto state = importState(accountID);
-        return state && state->lastError;
-    }();
-    const QStringList before = archiveSignature(accountID);
+    const std::optional<SalesReportImportState> stateBefore = importState(accountID);
+    const bool hadError = stateBefore && stateBefore->lastError;
+    const QStringList before = archiveSignature(accountID, stateBefore);
     const QString today = DayMath::dayString(qint64(std::floor(double(now().toSecsSinceEpoch()) / 86400.0)));
     AppLog::log(QStringLiteral("Sales reports: importing for %1").arg(reference(accountID)), __FILE__, __LINE__,
                 "importReports(for:)");
@@ -202,31 +200,33 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
                     __FILE__, __LINE__, "importReports(for:)");
     }
 
+    // Only the run writes the state: the rate update and the projection leave it alone.
+    const std::optional<SalesReportImportState> state = importState(accountID);
     if (outcome.kind != SalesReportImport::Outcome::Kind::failed) {
         const QStringList days = SalesReportImport::lastYearDays(today);
-        if (!days.isEmpty())
-            ExchangeRateStore(ExchangeRateStore::standardFile(m_paths), m_options.rateServiceURL)
-                .ensure(days.last(), days.first(), now(), m_options.rateFetch);
+        ExchangeRateStore(ExchangeRateStore::standardFile(m_paths), m_options.rateServiceURL)
+            .ensure(days.last(), days.first(), now(), m_options.rateFetch);
     } else {
-        const auto state = importState(accountID);
         result.retrySoon = !state || !state->lastError ||
                            (state->failingSince && (!state->lastErrorAt || state->failingSince->secsTo(*state->lastErrorAt) < 300));
     }
 
-    const QStringList after = archiveSignature(accountID);
+    const QStringList after = archiveSignature(accountID, state);
     if (!(after == before && job.projectedApps && *job.projectedApps == job.trackedApps)) {
         result.changed = project(accountID, job.trackedApps);
         result.projected = true;
     }
-    const auto state = importState(accountID);
     result.notify = (state && state->lastError) || hadError;
     return result;
 }
 
 QStringList SalesReportsScheduler::project(const QUuid& accountID, const QSet<QString>& apps) const {
     const ExchangeRates rates = ExchangeRateStore(ExchangeRateStore::standardFile(m_paths)).load();
-    const QDateTime now = m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc();
-    return SalesMetricsStore(m_paths).project(SalesReportArchive(m_paths), accountID, apps, rates, now);
+    return SalesMetricsStore(m_paths).project(SalesReportArchive(m_paths), accountID, apps, rates, currentTime());
+}
+
+QDateTime SalesReportsScheduler::currentTime() const {
+    return m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc();
 }
 
 void SalesReportsScheduler::finish(const JobResult& result) {

@@ -103,8 +103,9 @@ public:
 
     // The account's import state; none when missing or unreadable.
     std::optional<SalesReportImportState> importState(const QUuid& accountID) const;
-    // What tells whether an account's archive changed, from file names and the state's empty days.
-    QStringList archiveSignature(const QUuid& accountID) const;
+    // What tells whether an account's archive changed, from file names and the empty days of its
+    // import state `state`.
+    QStringList archiveSignature(const QUuid& accountID, const std::optional<SalesReportImportState>& state) const;
     QSet<QString> trackedAppIDs(const QUuid& accountID) const;
     bool needsProjection(const Account& account, const QList<Account>& importing) const;
 
@@ -119,6 +120,8 @@ private:
     // Runs on the sales worker.
     JobResult perform(const Job& job) const;
     QStringList project(const QUuid& accountID, const QSet<QString>& apps) const;
+    // Options::now, or the system clock.
+    QDateTime currentTime() const;
     // Main thread: what follows an account's work.
     void finish(const JobResult& result);
     void endPass();

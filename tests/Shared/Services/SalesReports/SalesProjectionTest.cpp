@@ -19,11 +19,6 @@ const QByteArray salesHeader =
     "SKU\tProduct Type Identifier\tUnits\tDeveloper Proceeds\tCustomer Currency\tCountry Code\t"
     "Currency of Proceeds\tApple Identifier\tCustomer Price\tParent Identifier\tDevice\n";
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class SalesProjection : public ::testing::Test {
 protected:
     QString metricsFile(const QString& appID) const { return root.file("sales-metrics/" + appID + ".json"); }
@@ -47,21 +42,17 @@ TEST_F(SalesProjection, WritesChangedAppsInTextOrderAndNothingTheSecondTime) {
     const QSet<QString> apps{"999", "1000"};
     EXPECT_EQ(store.project(archive, account, apps, {}, now), (QStringList{"1000", "999"}));
     EXPECT_EQ(store.storedAppIDs().size(), 2);
-    const QByteArray first = readAll(metricsFile("999"));
+    const QByteArray first = orvtest::readFile(metricsFile("999"));
     EXPECT_TRUE(first.startsWith(R"({"days":{"2025-01-02":{"breakdowns":)")) << first.constData();
     EXPECT_TRUE(first.endsWith(R"("generatedAt":"2025-02-01T08:00:00Z"})"));
 
     EXPECT_TRUE(store.project(archive, account, apps, {}, now.addDays(1)).isEmpty());
-    EXPECT_EQ(readAll(metricsFile("999")), first) << "unchanged days keep the file, generatedAt included";
+    EXPECT_EQ(orvtest::readFile(metricsFile("999")), first) << "unchanged days keep the file, generatedAt included";
 }
 
 TEST_F(SalesProjection, RemovesFilesOfAppsWithoutDaysAndReplacesUnreadableOnes) {
     sale("2025-01-02", "1", 1);
-    QDir().mkpath(root.file("sales-metrics"));
-    QFile broken(metricsFile("1"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not json");
-    broken.close();
+    ASSERT_NO_FATAL_FAILURE(orvtest::writeFile(metricsFile("1"), "not json"));
     EXPECT_EQ(store.project(archive, account, {"1"}, {}, now), QStringList{"1"});
     EXPECT_TRUE(store.file("1").has_value());
 
@@ -118,11 +109,11 @@ TEST_F(SalesProjection, ArchivedReportsAreConvertedWithFetchedRatesAndProjectedO
     EXPECT_EQ(file->days.at("2025-01-03").metrics.at(DailyMetric::units), 1);
     EXPECT_EQ(file->days.at("2025-01-03").metrics.at(DailyMetric::sales), 0) << "no GBP rate: no dollars";
 
-    const QByteArray written = readAll(metricsFile("42"));
+    const QByteArray written = orvtest::readFile(metricsFile("42"));
     const ExchangeRates again = rateStore.ensure("2025-01-01", "2025-01-03", now.addSecs(60));
     EXPECT_EQ(service.requests().size(), 1u);
     EXPECT_TRUE(store.project(archive, account, {"42"}, again, now.addSecs(60)).isEmpty());
-    EXPECT_EQ(readAll(metricsFile("42")), written);
+    EXPECT_EQ(orvtest::readFile(metricsFile("42")), written);
 }
 
 }  // namespace

@@ -20,10 +20,7 @@ protected:
         return archive.accountFolder(account).path() + "/" + kind.rawValue();
     }
     void plant(SalesReportKind kind, const QString& name, const QByteArray& bytes) {
-        QDir().mkpath(kindFolder(kind));
-        QFile f(kindFolder(kind) + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        orvtest::writeFile(kindFolder(kind) + "/" + name, bytes);
     }
 
     orvtest::TempDir root;

@@ -40,11 +40,6 @@ const QByteArray eventReport =
     "2025-03-09\tRenew\tApp\t111\tPro\t\t\t\tDE\tiPhone\t4\n"
     "2025-03-09\tRenew\tApp\t111\tPro\t\t\t\tDE\tiPhone\tfour\n";  // a bad quantity counts as 0
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Counts a scheduler's pass signals and runs the event loop until enough have come (or a generous
 // guard runs out, which fails the test instead of hanging it).
 class PassCounter {
@@ -159,7 +154,7 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
     const QString yesterday = "2025-03-09";
     const SalesReportArchive archive(store.paths());
     EXPECT_EQ(archive.days(account.id, SalesReportKind::sales), QStringList{yesterday});
-    EXPECT_EQ(gunzipped(fileBytes(archive.reportFile(account.id, SalesReportKind::subscriptionEvent, yesterday).path())),
+    EXPECT_EQ(gunzipped(orvtest::readFile(archive.reportFile(account.id, SalesReportKind::subscriptionEvent, yesterday).path())),
               eventReport)
         << "a plain answer is archived gzip-compressed";
 
@@ -180,13 +175,13 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
     EXPECT_EQ(posted, (QStringList{"dataStoreMetricsDidChange:111", "dataStoreMetricsDidChange:222"}))
         << "no import error: no status post";
 
-    const QByteArray metrics = fileBytes(metricsPath("111"));
+    const QByteArray metrics = orvtest::readFile(metricsPath("111"));
     const QDateTime written = QFileInfo(metricsPath("111")).lastModified();
     now = now.addSecs(3600);
     pass(scheduler);
     EXPECT_EQ(asc.requests().size(), 1095u + 4u) << "only the open pairs of the two newest days";
     EXPECT_EQ(rates.requests().size(), 1u) << "the rates were fetched within the day";
-    EXPECT_EQ(fileBytes(metricsPath("111")), metrics);
+    EXPECT_EQ(orvtest::readFile(metricsPath("111")), metrics);
     EXPECT_EQ(QFileInfo(metricsPath("111")).lastModified(), written);
     EXPECT_EQ(reviewed, QStringList{"111"});
     EXPECT_EQ(posted.size(), 2);

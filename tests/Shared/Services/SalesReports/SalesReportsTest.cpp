@@ -217,12 +217,7 @@ TEST(SalesMergeBreakdown, ReportsWithoutTerritoryOrDeviceKeepTheirBase) {
 
 class SalesMetricsFiles : public ::testing::Test {
 protected:
-    void write(const QByteArray& bytes) {
-        QDir().mkpath(root.file("sales-metrics"));
-        QFile f(root.file("sales-metrics/42.json"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
+    void write(const QByteArray& bytes) { orvtest::writeFile(root.file("sales-metrics/42.json"), bytes); }
     orvtest::TempDir root;
     SalesMetricsStore store{DataPaths(root.path())};
 };
@@ -276,12 +271,7 @@ TEST(SalesReportArchiveState, ReadsTheImportStateOrNothing) {
 
     const QString folder = archive.accountFolder(account).path();
     ASSERT_TRUE(folder.endsWith("/sales-reports/" + json::uuidString(account)));
-    QDir().mkpath(folder);
-    const auto writeState = [&](const QByteArray& bytes) {
-        QFile f(folder + "/state.json");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
+    const auto writeState = [&](const QByteArray& bytes) { orvtest::writeFile(folder + "/state.json", bytes); };
     writeState(R"({"vendorNumber":"8","emptyDays":{"sales":["2024-03-02","2024-03-01"]},"goneDays":{},
         "refusedDays":{"subscription":[]},"failingSince":"2024-03-03T10:00:00Z","lastErrorCode":null})");
     const auto state = archive.state(account);
