@@ -105,6 +105,28 @@ void removeIndexes(QList<Insight>& insights, const QList<qsizetype>& indexes) {
     for (qsizetype k = indexes.size() - 1; k >= 0; --k) insights.removeAt(indexes[k]);
 }
 
+// Thins out the listed items of each open listing card to those `keep` holds on to; a card that
+// lost some is rebuilt, or goes when the rebuilt card may not replace it (see canReplace).
+template <class Item, class Keep>
+void keepListingItems(QList<Insight>& insights, std::optional<QList<Item>> Insight::*items,
+                      const ListingInsightTexts& texts, const Keep& keep) {
+    QList<qsizetype> removals;
+    for (qsizetype i = 0; i < insights.size(); ++i) {
+        const Insight& insight = insights[i];
+        if (insight.dismissedAt || !(insight.*items)) continue;
+        QList<Item> kept;
+        for (const Item& item : *(insight.*items))
+            if (keep(insight, item)) kept.append(item);
+        if (kept.size() == (insight.*items)->size()) continue;
+        Insight rebuilt = texts.rebuilt(insight, kept);
+        if (canReplace(rebuilt, insights, i))
+            insights[i] = std::move(rebuilt);
+        else
+            removals.append(i);
+    }
+    removeIndexes(insights, removals);
+}
+
 QSet<QString> idsOf(const QList<Insight>& insights) {
     QSet<QString> ids;
     for (const Insight& insight : insights) ids.insert(insight.id());
@@ -518,25 +540,12 @@ void InsightsFile::recheckListingMeasurements() {
 }
 
 void InsightsFile::recheckListingMeasurements(const ListingInsightTexts& texts) {
-    QList<qsizetype> removals;
-    for (qsizetype i = 0; i < insights.size(); ++i) {
-        const Insight& insight = insights[i];
-        if (insight.dismissedAt || !insight.listingMeasurements) continue;
-        QList<ListingCheck::Measurement> kept;
-        for (const auto& measurement : *insight.listingMeasurements) {
-            const auto seen = listingMeasurementsSeen.constFind(measurement.key());
-            if (seen == listingMeasurementsSeen.cend() ||
-                stillAProblem(insight.kind(), measurement.field, *seen))
-                kept.append(measurement);
-        }
-        if (kept.size() == insight.listingMeasurements->size()) continue;
-        Insight rebuilt = texts.rebuilt(insight, kept);
-        if (canReplace(rebuilt, insights, i))
-            insights[i] = std::move(rebuilt);
-        else
-            removals.append(i);
-    }
-    removeIndexes(insights, removals);
+    keepListingItems(insights, &Insight::listingMeasurements, texts,
+                     [&](const Insight& insight, const ListingCheck::Measurement& measurement) {
+                         const auto seen = listingMeasurementsSeen.constFind(measurement.key());
+                         return seen == listingMeasurementsSeen.cend() ||
+                                stillAProblem(insight.kind(), measurement.field, *seen);
+                     });
 }
 
 void InsightsFile::applyConflictReading(const ListingCheck::ConflictReading& reading) {
@@ -547,25 +556,14 @@ void InsightsFile::applyConflictReading(const ListingCheck::ConflictReading& rea
                                         const ListingInsightTexts& texts) {
     if (listingConflictsReadAt && reading.readAt < *listingConflictsReadAt) return;
     listingConflictsReadAt = reading.readAt;
-    QList<qsizetype> removals;
-    for (qsizetype i = 0; i < insights.size(); ++i) {
-        const Insight& insight = insights[i];
-        if (insight.dismissedAt || !insight.listingConflicts) continue;
-        QList<ListingCheck::Conflict> kept;
-        for (const auto& conflict : *insight.listingConflicts) {
-            // A conflict can be judged gone only when the part of the listing it lives in was read.
-            const bool judged = (!conflict.fields.needsKeywords() || reading.keywordsRead) &&
-                                (!conflict.fields.needsAppInfo() || reading.appInfoRead);
-            if (!judged || reading.holding.count(conflict.key())) kept.append(conflict);
-        }
-        if (kept.size() == insight.listingConflicts->size()) continue;
-        Insight rebuilt = texts.rebuilt(insight, kept);
-        if (canReplace(rebuilt, insights, i))
-            insights[i] = std::move(rebuilt);
-        else
-            removals.append(i);
-    }
-    removeIndexes(insights, removals);
+    keepListingItems(insights, &Insight::listingConflicts, texts,
+                     [&](const Insight&, const ListingCheck::Conflict& conflict) {
+                         // A conflict can be judged gone only when the part of the listing it lives
+                         // in was read.
+                         const bool judged = (!conflict.fields.needsKeywords() || reading.keywordsRead) &&
+                                             (!conflict.fields.needsAppInfo() || reading.appInfoRead);
+                         return !judged || reading.holding.count(conflict.key()) > 0;
+                     });
 }
 
 QStringList InsightsFile::dismiss(const QStringList& ids, const QDateTime& at) {

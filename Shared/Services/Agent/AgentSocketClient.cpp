@@ -3,10 +3,10 @@
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QTimer>
-#include <exception>
 
 #include "Services/Agent/AgentProtocol.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -36,12 +36,7 @@ AgentSocketClient::Result::Status AgentSocketClient::connectToAgent(const QStrin
     disconnectFromAgent();
     auto fail = [&](Result::Status status, const QString& why) {
         if (error) *error = why;
-        if (m_socket) {
-            m_socket->disconnect(this);
-            m_socket->abort();
-            m_socket->deleteLater();
-            m_socket = nullptr;
-        }
+        disconnectFromAgent();
         return status;
     };
     m_socket = new QLocalSocket(this);
@@ -104,7 +99,10 @@ void AgentSocketClient::request(const QString& op, const QJsonObject& args, int 
             this,
             [guard, hasContext, done = std::move(done)] {
                 if (hasContext && !guard) return;
-                if (done) done(result(Result::Status::notReachable, QStringLiteral("not connected to the agent")));
+                if (done)
+                    qsw::runCallback("agent reply handler", [&] {
+                        done(result(Result::Status::notReachable, QStringLiteral("not connected to the agent")));
+                    });
             },
             Qt::QueuedConnection);
         return;
@@ -192,13 +190,7 @@ void AgentSocketClient::resolve(qint64 id, const Result& r) {
     if (pending.timer) pending.timer->deleteLater();
     if (pending.hasContext && !pending.context) return;
     if (!pending.done) return;
-    try {
-        pending.done(r);
-    } catch (const std::exception& e) {
-        ORV_LOG(QStringLiteral("Agent connection: a reply handler failed: %1").arg(QString::fromUtf8(e.what())));
-    } catch (...) {
-        ORV_LOG(QStringLiteral("Agent connection: a reply handler failed"));
-    }
+    qsw::runCallback("agent reply handler", [&] { pending.done(r); });
 }
 
 void AgentSocketClient::failAll(Result::Status status, const QString& message) {

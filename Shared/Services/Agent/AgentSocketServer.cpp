@@ -3,15 +3,15 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <atomic>
-#include <exception>
+#include <stdexcept>
 #include <mutex>
 
 #include "Services/Agent/AgentProtocol.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppLog.h"
 #include "platform/LineBuffer.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -148,11 +148,7 @@ void AgentSocketServer::accept() {
         if (!socket) return;
         const auto peer = PeerCredentials::ofSocket(static_cast<int>(socket->socketDescriptor()));
         bool admitted = false;
-        try {
-            admitted = peer && m_peerCheck && m_peerCheck(*peer);
-        } catch (const std::exception& e) {
-            ORV_LOG(QStringLiteral("Agent: peer check failed: %1").arg(QString::fromUtf8(e.what())));
-        }
+        qsw::runCallback("agent peer check", [&] { admitted = peer && m_peerCheck && m_peerCheck(*peer); });
         if (!admitted) {
             const QString reason = peer ? QStringLiteral("uid %1, executable %2")
                                               .arg(peer->uid)
@@ -216,13 +212,11 @@ void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
     reply.m_state->requestID = message->id;
     reply.m_state->op = message->op;
     const Request request{connectionID, message->id, message->op, message->args};
-    try {
+    const bool handled = qsw::runCallback("agent operation", [&] {
         if (!m_handler) throw std::runtime_error("no handler");
         m_handler(request, reply);
-    } catch (const std::exception& e) {
-        ORV_LOG(QStringLiteral("Agent: operation %1 failed: %2").arg(message->op, QString::fromUtf8(e.what())));
-        reply.fail(QStringLiteral("The agent could not carry out the operation."));
-    } catch (...) {
+    });
+    if (!handled) {
         ORV_LOG(QStringLiteral("Agent: operation %1 failed").arg(message->op));
         reply.fail(QStringLiteral("The agent could not carry out the operation."));
     }

@@ -94,14 +94,14 @@ void GoogleAnalyticsProvider::setTokenState(const TokenState& state) {
 }
 
 GoogleAnalyticsProvider::Tokens GoogleAnalyticsProvider::readTokenAnswer(
-    int status, const std::optional<QJsonObject>& body, bool bodyIsJSON, const QDateTime& requestTime) {
+    int status, const std::optional<QJsonObject>& body, const QDateTime& requestTime) {
     if (status >= 300) {
         QString detail = body ? textOf(body->value(QLatin1String("error_description"))) : QString();
         if (detail.isEmpty() && body) detail = textOf(body->value(QLatin1String("error")));
         if (detail.isEmpty()) detail = QStringLiteral("HTTP %1").arg(status);
         throw IntegrationError::notAuthorized(detail);
     }
-    if (!bodyIsJSON || !body)
+    if (!body)
         throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
     const QJsonValue access = body->value(QLatin1String("access_token"));
     if (!access.isString() || access.toString().isEmpty())
@@ -145,12 +145,10 @@ QString GoogleAnalyticsProvider::accessToken(const qsw::CancelToken& cancel) {
     try {
         const Server::Reply reply = oauth.sendRequest(QStringLiteral("/token"), form, {}, {}, options,
                                                       Server::HTTPMethod::post, cancel);
-        const auto body = jsonObjectOf(reply.map);
-        tokens = readTokenAnswer(reply.response ? reply.response->statusCode() : 200, body, body.has_value(),
+        tokens = readTokenAnswer(reply.response ? reply.response->statusCode() : 200, jsonObjectOf(reply.map),
                                  requestTime);
     } catch (const qsw::HTTPError& e) {
-        const auto body = jsonObjectOf(e.response());
-        tokens = readTokenAnswer(e.statusCode(), body, body.has_value(), requestTime);
+        tokens = readTokenAnswer(e.statusCode(), jsonObjectOf(e.response()), requestTime);
     }
     QMutexLocker lock(&m_tokenMutex);
     m_tokenState.accessToken = tokens.accessToken;

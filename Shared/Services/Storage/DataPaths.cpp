@@ -62,6 +62,15 @@ DataPath DataPaths::reportDocument(const QString& appID, const QString& reportID
     return appFolder(QStringLiteral("reports"), appID).child(name);
 }
 
+QStringList DataPaths::storedAppIDs(const QString& folder) const {
+    QStringList ids;
+    for (const QString& name : QDir(entry(folder).path()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        const QString id = name.chopped(5);
+        if (isAppID(id)) ids << id;
+    }
+    return ids;
+}
+
 bool DataPaths::isAppID(const QString& text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
 }

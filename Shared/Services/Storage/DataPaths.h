@@ -7,6 +7,7 @@
 // A plain value holding the data folder; cheap to copy, safe on any thread. Building a path never
 // touches the disk.
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include "Services/Storage/DataPath.h"
@@ -34,6 +35,9 @@ public:
     DataPath accountFolder(const QString& folder, const QString& accountID) const;
     // reports/<appID>/<kind>_<day>.md: the document of a report insight (see isReportID).
     DataPath reportDocument(const QString& appID, const QString& reportID) const;
+    // The app identifiers named by "<appID>.json" files directly inside <folder>; other files are
+    // not the stores' and are left out. Unlike the builders above, this reads the folder.
+    QStringList storedAppIDs(const QString& folder) const;
 
     // ---- the rules; each check throws DataPathError naming what was refused ----
 

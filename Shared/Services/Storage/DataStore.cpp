@@ -1,7 +1,5 @@
 #include "Services/Storage/DataStore.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "platform/AppLog.h"
@@ -12,6 +10,7 @@
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "Services/Storage/UnreadableFile.h"
 
 namespace orv {
 
@@ -19,16 +18,31 @@ namespace {
 
 const QString configFileName = QStringLiteral("config.json");
 
-// The content of config.json, private to the store.
-struct ConfigFile {
+// The data folder, made private to the user first: the sub-stores make their folders inside it as
+// they are built. A failure is left to the reads and writes that follow.
+QString madePrivate(const QString& root) {
+    // An empty text would name the working folder.
+    if (root.isEmpty()) throw Error(QStringLiteral("No data folder was given."));
+    try {
+        qsw::PrivateFolder::makePrivate(root);
+    } catch (const qsw::FileWriteError& e) {
+        ORV_LOG(QStringLiteral("DataStore: the data folder could not be made private: ") + e.reason());
+    }
+    return root;
+}
+
+}  // namespace
+
+// The content of config.json.
+struct DataStore::LoadedConfig {
     QList<Account> accounts;
     QList<TrackedApp> apps;
     QList<Integration> integrations;
     SyncSettings settings;
     QStringList dismissedHelpCards;
 
-    static ConfigFile fromJson(const json::Object& object) {
-        ConfigFile file;
+    static LoadedConfig fromJson(const json::Object& object) {
+        LoadedConfig file;
         file.accounts = object.get<QList<Account>>(QStringLiteral("accounts"));
         file.apps = object.get<QList<TrackedApp>>(QStringLiteral("apps"));
         file.integrations = object.get<QList<Integration>>(QStringLiteral("integrations"), {});
@@ -47,29 +61,6 @@ struct ConfigFile {
             builder.set(QStringLiteral("dismissedHelpCards"), dismissedHelpCards);
         return builder.build();
     }
-};
-
-// The data folder, made private to the user first: the sub-stores make their folders inside it as
-// they are built. A failure is left to the reads and writes that follow.
-QString madePrivate(const QString& root) {
-    // An empty text would name the working folder.
-    if (root.isEmpty()) throw Error(QStringLiteral("No data folder was given."));
-    try {
-        qsw::PrivateFolder::makePrivate(root);
-    } catch (const qsw::FileWriteError& e) {
-        ORV_LOG(QStringLiteral("DataStore: the data folder could not be made private: ") + e.reason());
-    }
-    return root;
-}
-
-}  // namespace
-
-struct DataStore::LoadedConfig {
-    QList<Account> accounts;
-    QList<TrackedApp> apps;
-    QList<Integration> integrations;
-    SyncSettings settings;
-    QStringList dismissedHelpCards;
 };
 
 DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter& notifications,
@@ -124,7 +115,7 @@ std::optional<DataStore::LoadedConfig> DataStore::readConfig() {
     const DataPath path = m_paths.entry(configFileName);
     // An empty file holds nothing to lose (a crash before the first write); it counts as missing.
     if (QFileInfo(path.path()).isFile() && QFileInfo(path.path()).size() == 0) return std::nullopt;
-    auto read = JsonFileRead<ConfigFile>::read(path);
+    auto read = JsonFileRead<LoadedConfig>::read(path);
     if (read.isMissing()) return std::nullopt;
     if (read.isUnreadable()) {
         // Whatever this file holds is the user's configuration: keep it out of reach of the next
@@ -143,10 +134,11 @@ std::optional<DataStore::LoadedConfig> DataStore::readConfig() {
     m_configProblem.clear();
     m_setAsidePath.clear();
 
-    ConfigFile& file = *read.value;
+    LoadedConfig& file = *read.value;
     auto migrated = migrateHelpCards(std::move(file.apps), std::move(file.dismissedHelpCards));
-    return LoadedConfig{std::move(file.accounts), std::move(migrated.apps), std::move(file.integrations),
-                        std::move(file.settings), std::move(migrated.helpCards)};
+    file.apps = std::move(migrated.apps);
+    file.dismissedHelpCards = std::move(migrated.helpCards);
+    return std::move(file);
 }
 
 DataStore::HelpCardMigration DataStore::migrateHelpCards(QList<TrackedApp> apps, QStringList helpCards) {
@@ -170,21 +162,21 @@ DataStore::HelpCardMigration DataStore::migrateHelpCards(QList<TrackedApp> apps,
 }
 
 bool DataStore::setAsideUnreadableConfig() {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = configFileName + QStringLiteral(".unreadable-") + stamp;
-    DataPath target = m_paths.entry(base);
-    for (int n = 2; QFileInfo::exists(target.path()) || QFileInfo(target.path()).isSymLink(); ++n)
-        target = m_paths.entry(base + QLatin1Char('-') + QString::number(n));
     const DataPath config = m_paths.entry(configFileName);
-    if (QFileInfo::exists(config.path()) && !QFile::rename(config.path(), target.path())) {
-        ORV_LOG(
-            QStringLiteral("DataStore: not saving config.json: the unreadable file could not be set aside"));
-        return false;
+    m_setAsidePath.clear();
+    // A file that went meanwhile leaves nothing to keep.
+    if (QFileInfo::exists(config.path())) {
+        const auto movedTo = UnreadableFile::setAside(config);
+        if (!movedTo) {
+            ORV_LOG(QStringLiteral(
+                "DataStore: not saving config.json: the unreadable file could not be set aside"));
+            return false;
+        }
+        ORV_LOG(QStringLiteral("DataStore: the unreadable config.json was set aside as ") + *movedTo +
+                QStringLiteral("; a new one is written"));
+        m_setAsidePath = m_paths.entry(*movedTo).path();
     }
-    ORV_LOG(QStringLiteral("DataStore: the unreadable config.json was set aside as ") + target.fileName() +
-            QStringLiteral("; a new one is written"));
     m_configState = ConfigState::setAside;
-    m_setAsidePath = target.path();
     return true;
 }
 
@@ -197,7 +189,7 @@ void DataStore::saveConfig() {
     try {
         // Before an unreadable file is set aside: a config.json that is a link is left as it is.
         m_paths.entry(configFileName).checkWritable();
-        ConfigFile file{m_accounts, m_apps, m_integrations, m_settings, m_dismissedHelpCards};
+        const LoadedConfig file{m_accounts, m_apps, m_integrations, m_settings, m_dismissedHelpCards};
         bytes = json::writeDocument(file.toJson(), true);
     } catch (const Error& e) {
         ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description());

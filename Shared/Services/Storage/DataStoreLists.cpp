@@ -94,7 +94,8 @@ QList<TrackedApp> DataStore::apps(const QUuid& accountID) const {
 }
 
 void DataStore::addApp(const TrackedApp& app) {
-    if (this->app(app.id)) return;
+    // Only whether it is there: no copy, and no read of its version events.
+    if (std::any_of(m_apps.cbegin(), m_apps.cend(), [&](const TrackedApp& a) { return a.id == app.id; })) return;
     m_apps.append(strippingImportedEvents(app));
     saveConfig();
     post(NotificationName::dataStoreAppsDidChange);

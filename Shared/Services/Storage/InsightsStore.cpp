@@ -1,6 +1,5 @@
 #include "Services/Storage/InsightsStore.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -147,10 +146,7 @@ QList<Insight> InsightsStore::remove(const QStringList& ids, const QString& appI
 }
 
 QStringList InsightsStore::storedAppIDs() const {
-    QStringList ids;
-    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
-        if (QFileInfo(name).suffix() == QLatin1String("json")) ids << QFileInfo(name).completeBaseName();
-    return ids;
+    return DataPaths(m_dir.root()).storedAppIDs(kFolder);
 }
 
 }  // namespace orv

@@ -4,8 +4,6 @@
 #include "Services/Storage/JsonFileRead.h"
 #include "platform/JsonCoding.h"
 
-#include <QDir>
-
 namespace orv {
 
 std::optional<ListingSnapshot> ListingStore::snapshot(const QString& appID) const {
@@ -24,10 +22,7 @@ void ListingStore::save(const ListingSnapshot& snapshot, const QString& appID) c
 }
 
 QStringList ListingStore::storedAppIDs() const {
-    QStringList ids;
-    for (const QString& name : QDir(m_paths.entry(QStringLiteral("listing")).path()).entryList(QDir::Files, QDir::Unsorted))
-        if (name.endsWith(QLatin1String(".json")) && name.size() > 5) ids << name.chopped(5);
-    return ids;
+    return m_paths.storedAppIDs(QStringLiteral("listing"));
 }
 
 void ListingStore::remove(const QString& appID) const {

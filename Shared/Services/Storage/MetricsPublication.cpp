@@ -62,14 +62,10 @@ std::optional<DailyMetricsByDay> MetricsPublication::currentProjection(const Dat
             throw;
         }
         // The store's destructor closes the connection on every path.
-    } catch (const Error& error) {
-        ORV_LOG(QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "
-                               "publishing the figures the caller already had")
-                    .arg(appReference(appID), error.description()));
     } catch (const std::exception& error) {
         ORV_LOG(QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "
                                "publishing the figures the caller already had")
-                    .arg(appReference(appID), QString::fromUtf8(error.what())));
+                    .arg(appReference(appID), qsw::describe(error)));
     }
     return std::nullopt;
 }
@@ -89,10 +85,9 @@ std::optional<AppMetricsFile> MetricsPublication::publishAfterSync(const AppMetr
                                                                    const DataPath& cacheDir) {
     const std::optional<AppMetricsFile> previous = m_store.metricsFile(appID);
     const QDateTime time = now();
-    const std::optional<AppMetricsFile> base = m_store.metricsFile(appID);
     AppMetricsFile file = synced;
     if (auto projection = currentProjection(cacheDir, appID)) file.daily = std::move(*projection);
-    file = updatingDataChangedAt(std::move(file), base, time);
+    file = updatingDataChangedAt(std::move(file), previous, time);
     m_store.setMetrics(file, appID);
     return previous;
 }
@@ -110,9 +105,6 @@ void MetricsPublication::publish(const DailyMetricsByDay& repaired, const QStrin
     }
     AppMetricsFile candidate = *stored;
     candidate.daily = repaired;
-    candidate = updatingDataChangedAt(std::move(candidate), stored, now());
-
-    const std::optional<AppMetricsFile> current = m_store.metricsFile(appID);
     if (auto projection = currentProjection(cacheDir, appID)) candidate.daily = std::move(*projection);
 
     const auto clearMarker = [&] {
@@ -121,12 +113,12 @@ void MetricsPublication::publish(const DailyMetricsByDay& repaired, const QStrin
         } catch (const Error&) {
         }
     };
-    if (current && current->daily == candidate.daily) {
+    if (stored->daily == candidate.daily) {
         clearMarker();
         if (notifyIfUnchanged) m_store.postMetricsDidChange(appID);
         return;
     }
-    candidate = updatingDataChangedAt(std::move(candidate), current, now());
+    candidate = updatingDataChangedAt(std::move(candidate), stored, now());
     try {
         m_store.setMetrics(candidate, appID);
     } catch (const Error& error) {

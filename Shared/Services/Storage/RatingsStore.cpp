@@ -1,10 +1,9 @@
 #include "Services/Storage/RatingsStore.h"
 
-#include <QFile>
-
 #include <QFileInfo>
 
 #include "Services/Storage/DataPathError.h"
+#include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
@@ -13,14 +12,8 @@ namespace orv {
 
 RatingsStore::RatingsStore(DataPaths paths) : m_paths(std::move(paths)) {}
 
-std::optional<RatingsStore::Counts> RatingsStore::readCounts(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    try {
-        return json::decodeDocument<QMap<QString, double>>(file.readAll());
-    } catch (const Error&) {
-        return std::nullopt;
-    }
+std::optional<RatingsStore::Counts> RatingsStore::readCounts(const DataPath& file) {
+    return JsonFileRead<Counts>::read(file).value;
 }
 
 RatingsStore::Counts RatingsStore::counts(const QString& appID) {
@@ -28,7 +21,7 @@ RatingsStore::Counts RatingsStore::counts(const QString& appID) {
     if (cached != m_cache.cend()) return *cached;
     std::optional<Counts> read;
     try {
-        read = readCounts(m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral(".json")).path());
+        read = readCounts(m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral(".json")));
     } catch (const DataPathError&) {
     }
     // Absence is cached too: the counts are asked for by every metrics view.
@@ -42,8 +35,7 @@ std::optional<RatingsStore::Counts> RatingsStore::storefrontRatings(const QStrin
     if (cached != m_breakdownCache.cend()) return *cached;
     std::optional<Counts> read;
     try {
-        read = readCounts(
-            m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-storefronts.json")).path());
+        read = readCounts(m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-storefronts.json")));
     } catch (const DataPathError&) {
     }
     if (read) m_breakdownCache.insert(appID, *read);
@@ -52,7 +44,7 @@ std::optional<RatingsStore::Counts> RatingsStore::storefrontRatings(const QStrin
 
 RatingsStore::Counts RatingsStore::averages(const QString& appID) const {
     try {
-        return readCounts(m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-average.json")).path())
+        return readCounts(m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-average.json")))
             .value_or(Counts());
     } catch (const DataPathError&) {
         return {};
@@ -65,7 +57,7 @@ bool RatingsStore::writeMap(const Counts& map, const QString& appID, const QStri
     try {
         const DataPath file = m_paths.appFile(QStringLiteral("ratings"), appID, suffix);
         const QByteArray bytes = json::encodeDocument(map, /*pretty=*/false);
-        if (keepUnreadable && QFileInfo::exists(file.path()) && !readCounts(file.path())) {
+        if (keepUnreadable && JsonFileRead<Counts>::read(file).isUnreadable()) {
             const auto movedTo = UnreadableFile::setAside(file);
             if (!movedTo) throw Error(QStringLiteral("The unreadable file could not be set aside."));
             ORV_LOG(QStringLiteral("RatingsStore: the unreadable %1 file of %2 was set aside as %3")

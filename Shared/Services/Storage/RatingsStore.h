@@ -61,7 +61,7 @@ public:
     static QString dayString(const QDateTime& time, const QTimeZone& zone);
 
 private:
-    static std::optional<Counts> readCounts(const QString& path);
+    static std::optional<Counts> readCounts(const DataPath& file);
     // Writes `map` to ratings/<appID><suffix>; with `keepUnreadable`, an undecodable file there is
     // set aside first (nothing is written when that fails).
     bool writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,

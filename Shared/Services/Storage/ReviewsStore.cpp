@@ -3,7 +3,6 @@
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace orv {
@@ -24,10 +23,7 @@ void ReviewsStore::save(const ReviewsSnapshot& snapshot, const QString& appID) c
 }
 
 QStringList ReviewsStore::storedAppIDs() const {
-    QStringList ids;
-    for (QString name : QDir(m_paths.entry(QStringLiteral("reviews")).path()).entryList(QDir::Files, QDir::Unsorted))
-        if (name.endsWith(QLatin1String(".json"))) ids << name.chopped(5);
-    return ids;
+    return m_paths.storedAppIDs(QStringLiteral("reviews"));
 }
 
 void ReviewsStore::remove(const QString& appID) const {

@@ -1,12 +1,10 @@
 #include "Services/Storage/SyncStateStore.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "platform/AppLog.h"
 
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/UnreadableFile.h"
 #include "platform/Error.h"
 #include "Model/Accounts/TrackedApp.h"
 
@@ -65,12 +63,10 @@ void SyncStateStore::update(const QString& appID, const TrackedApp* legacy,
         const DataPath file = fileURL(appID);
         const auto stored = read(appID);
         if (stored.isUnreadable()) {
-            const QString aside = file.path() + QStringLiteral(".unreadable-") +
-                                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-            if (QFileInfo::exists(aside) || !QFile::rename(file.path(), aside))
-                throw Error(QStringLiteral("the unreadable file could not be set aside"));
+            const auto aside = UnreadableFile::setAside(file);
+            if (!aside) throw Error(QStringLiteral("the unreadable file could not be set aside"));
             ORV_LOG(QStringLiteral("SyncStateStore: the unreadable state file of ") + reference +
-                    QStringLiteral(" was set aside as ") + QFileInfo(aside).fileName());
+                    QStringLiteral(" was set aside as ") + *aside);
         }
         file.write(json::encodeDocument(state, true));
     } catch (const Error& error) {
@@ -127,10 +123,7 @@ void SyncStateStore::recordReportsRequested(const QString& appID, const QDateTim
 }
 
 QStringList SyncStateStore::storedAppIDs() const {
-    QStringList ids;
-    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
-        if (QFileInfo(name).suffix() == QLatin1String("json")) ids.append(QFileInfo(name).completeBaseName());
-    return ids;
+    return DataPaths(m_dir.root()).storedAppIDs(kFolder);
 }
 
 void SyncStateStore::remove(const QString& appID) {

@@ -1,6 +1,5 @@
 #include "Services/Storage/VersionEventsStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -111,8 +110,9 @@ VersionEventsStore::Load VersionEventsStore::load(const QString& appID) {
     try {
         if (f.error() != QFileDevice::NoError) throw orv::Error(f.errorString());
         const QJsonValue document = json::parseDocument(bytes);
-        file = document.isArray() ? fileFromOlderEvents(json::decodeDocument<QList<AppEvent>>(bytes))
-                                  : json::decodeDocument<File>(bytes);
+        file = document.isArray()
+                   ? fileFromOlderEvents(json::Coder<QList<AppEvent>>::decode(document, QString()))
+                   : json::Coder<File>::decode(document, QString());
     } catch (const orv::Error&) {
         ORV_LOG(QStringLiteral("VersionEventsStore: events for %1 are unreadable; leaving them alone")
                     .arg(appReference(appID)));
@@ -228,10 +228,7 @@ void VersionEventsStore::save(const File& file, const QString& appID) {
 }
 
 QStringList VersionEventsStore::storedAppIDs() const {
-    QStringList ids;
-    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
-        if (name.endsWith(QLatin1String(".json")) && name.size() > 5) ids << name.chopped(5);
-    return ids;
+    return DataPaths(m_dir.root()).storedAppIDs(kFolder);
 }
 
 void VersionEventsStore::remove(const QString& appID) {
