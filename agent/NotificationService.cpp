@@ -1,6 +1,5 @@
 #include "agent/NotificationService.h"
 
-#include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/MetricsPublication.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -42,8 +42,9 @@ NotificationService::NotificationService(DataStore& store, DesktopNotifications&
     : QObject(parent), m_store(store), m_center(center) {
     m_center.setActivationHandler([this](const QVariantMap& userInfo) {
         const std::optional<NotificationLink> link = NotificationLink::fromUserInfo(userInfo);
-        QMetaObject::invokeMethod(
-            this, [this, link] { if (onOpen) onOpen(link); }, Qt::QueuedConnection);
+        qsw::mainAsync(this, [this, link] {
+            if (onOpen) onOpen(link);
+        });
     });
 }
 
@@ -123,7 +124,7 @@ QString NotificationService::notificationBody(const QStringList& lines, qint64 t
 void NotificationService::reportReviews(const TrackedApp& app, const QList<CustomerReview>& added, QObject* context,
                                         std::function<void()> done) {
     auto finish = [context = QPointer<QObject>(context), done] {
-        if (context && done) QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+        if (context && done) qsw::mainAsync(context, done);
     };
     if (!m_store.settings().notifyOnNewReviews || added.isEmpty()) {
         finish();
