@@ -1,5 +1,6 @@
 #include "agent/NotificationService.h"
 
+#include <QJsonValue>
 #include <QPointer>
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "Services/Storage/MetricsPublication.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
+#include "utils/JSONHelpers.h"
 
 namespace orv {
 
@@ -22,7 +24,7 @@ qint64 storedReviewCount(const QVariant& value) {
     const bool numeric = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
                          value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Double;
     if (!ok || !numeric || number != std::floor(number)) return 0;
-    return qint64(number);
+    return qsw::jsonInteger(QJsonValue(number)).value_or(0);
 }
 
 QStringList storedReviewLines(const QVariant& value) {
