@@ -1,6 +1,5 @@
 #include "agent/ASCAppDiscoveryService.h"
 
-#include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
@@ -10,6 +9,7 @@
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
+#include "utils/Dispatch.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -71,7 +71,7 @@ void ASCAppDiscoveryService::scan() {
     m_scanIndex = 0;
     m_scanFound.clear();
     // Even a scan with no accounts ends after the caller's current work, never inside scan().
-    QMetaObject::invokeMethod(this, [this] { scanNext(); }, Qt::QueuedConnection);
+    qsw::mainAsync(this, [this] { scanNext(); });
 }
 
 void ASCAppDiscoveryService::scanNext() {
@@ -92,16 +92,14 @@ void ASCAppDiscoveryService::scanNext() {
             error = std::current_exception();
         }
         // Dropped when the service is gone (its destructor waits for this worker first).
-        QMetaObject::invokeMethod(
-            this,
-            [this, account, listing, error] {
+        qsw::mainAsync(
+            this, [this, account, listing, error] {
                 if (error)
                     ORV_LOG(QStringLiteral("App discovery: account listing failed: %1").arg(AgentBackends::describe(error)));
                 else
                     recordListing(account, listing);
                 scanNext();
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

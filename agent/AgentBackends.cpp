@@ -1,14 +1,14 @@
 #include "agent/AgentBackends.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
-#include "agent/RefreshScheduler.h"
+#include "agent/AgentASCWork.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
+#include "agent/RefreshScheduler.h"
 #include "agent/ReviewsScheduler.h"
-#include "agent/AgentASCWork.h"
+#include "utils/Dispatch.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -31,7 +31,7 @@ QString AgentBackends::describe(const std::exception_ptr& error) {
 }
 
 void AgentBackends::later(QObject* context, std::function<void()> call) {
-    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+    qsw::mainAsync(context, std::move(call));
 }
 
 void AgentBackends::startRefreshScheduler() {

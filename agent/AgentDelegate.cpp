@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QProcess>
 
 #include "Services/Database/StartupRepairGate.h"
@@ -16,6 +15,7 @@
 #include "platform/AppLog.h"
 #include "platform/ProgramBundle.h"
 #include "utils/Bundle.h"
+#include "utils/Dispatch.h"
 #include "utils/Logger.h"
 
 namespace orv {
@@ -93,7 +93,7 @@ bool AgentDelegate::start() {
                                 [this](const NotificationCenter::Notification&) { updateMenuExtra(); });
 
     m_discovery->reconcile();
-    QMetaObject::invokeMethod(m_discovery.get(), [this] { m_discovery->scan(); }, Qt::QueuedConnection);
+    qsw::mainAsync(m_discovery.get(), [this] { m_discovery->scan(); });
 
     const int removed = removeAbandonedTemporaryFiles(m_store.paths().rootFolder() + QStringLiteral("/cache/instances"));
     if (removed > 0) ORV_LOG(QStringLiteral("Agent: removed %1 abandoned report temporary file(s)").arg(removed));

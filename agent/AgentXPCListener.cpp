@@ -1,12 +1,11 @@
 #include "agent/AgentXPCListener.h"
 
-#include <QMetaObject>
-
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/NotificationName.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -26,7 +25,7 @@ AgentXPCListener::AgentXPCListener(AgentSocketServer::PeerCheck peerCheck, DataS
 
 bool AgentXPCListener::start(const QString& path, QString* error) {
     if (!m_socket.listen(path, error)) return false;
-    QMetaObject::invokeMethod(this, [this] { installObservers(); }, Qt::QueuedConnection);
+    qsw::mainAsync(this, [this] { installObservers(); });
     ORV_LOG(QStringLiteral("Agent: listening on %1").arg(QString::fromLatin1(AgentSocketPath::serviceName)));
     return true;
 }

@@ -35,9 +35,6 @@ public:
     // Sends one event to every connection that said hello.
     void post(const AgentEvent& event);
 
-    AgentSocketServer& socketServer() { return m_socket; }
-    AgentXPCServer& server() { return m_server; }
-
 private:
     void installObservers();
     void observe(QLatin1String name, std::function<void(const NotificationCenter::Notification&)> handler);

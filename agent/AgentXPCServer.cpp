@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,6 +17,7 @@
 #include "agent/AgentBackends.h"
 #include "agent/OrphanedStateSweep.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -87,17 +87,15 @@ void AgentXPCServer::handle(const AgentSocketServer::Request& request, const Age
     if (request.op == QLatin1String("hello"))
         ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
     if (request.op == QLatin1String("quit")) ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
-    QMetaObject::invokeMethod(
-        this,
-        [this, request, reply] {
+    qsw::mainAsync(
+        this, [this, request, reply] {
             try {
                 perform(request, reply);
             } catch (const std::exception& e) {
                 ORV_LOG(QStringLiteral("Agent: operation %1 failed: %2").arg(request.op, QString::fromUtf8(e.what())));
                 reply.fail(QStringLiteral("The agent could not carry out the operation."));
             }
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void AgentXPCServer::perform(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
@@ -189,7 +187,7 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Ag
         reply.send();
         auto terminate = m_environment.terminate;
         QTimer::singleShot(m_environment.quitDelayMs, this, [terminate] {
-            if (terminate) terminate();
+            if (terminate) qsw::runCallback("agent quit", terminate);
         });
     } else {
         reply.fail(QStringLiteral("Unknown operation."));
@@ -288,8 +286,8 @@ void AgentXPCServer::appsAdded(const QStringList& appIDs) {
     QStringList ids;
     for (const TrackedApp& app : apps) ids.append(app.id);
     // The first reads start after this operation's own steps.
-    QMetaObject::invokeMethod(this, [this, apps] { m_backends.reviewInitialListings(apps); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, [this, apps] { m_backends.reviewInitialReviews(apps); }, Qt::QueuedConnection);
+    qsw::mainAsync(this, [this, apps] { m_backends.reviewInitialListings(apps); });
+    qsw::mainAsync(this, [this, apps] { m_backends.reviewInitialReviews(apps); });
     m_backends.queueRatingsForNewApps(ids);
     m_backends.refreshAppsAdded(apps);
     m_discovery.reconcile();

@@ -1,16 +1,16 @@
 #include "agent/FreedesktopNotifications.h"
 
 #include <QDBusMessage>
-#include <QFile>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QPointer>
 
 #include "platform/AppLog.h"
 #include "utils/AtomicFile.h"
+#include "utils/Dispatch.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -84,8 +84,7 @@ void FreedesktopNotifications::post(const Request& request, QObject* context, Do
 void FreedesktopNotifications::delivered(QObject* context, DeliveredDone done) {
     QList<Delivered> list;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) list.append({it.key(), it->userInfo});
-    QMetaObject::invokeMethod(
-        context, [list, done = std::move(done)] { done(list); }, Qt::QueuedConnection);
+    qsw::mainAsync(context, [list, done = std::move(done)] { done(list); });
 }
 
 void FreedesktopNotifications::requestAuthorization(QObject* context, AuthorizationDone done) {

@@ -8,6 +8,7 @@
 #include "Services/Storage/DataStore.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -80,7 +81,7 @@ void IntegrationsSync::start(const TrackedApp& app, QList<Integration> integrati
     job->integrations = std::move(integrations);
     job->context = context;
     job->done = std::move(done);
-    QMetaObject::invokeMethod(this, [this, job] { runNext(job); }, Qt::QueuedConnection);
+    qsw::mainAsync(this, [this, job] { runNext(job); });
 }
 
 void IntegrationsSync::fail(const Job& job, const Integration& integration, const QString& description) {
@@ -93,8 +94,7 @@ void IntegrationsSync::fail(const Job& job, const Integration& integration, cons
 
 void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
     if (job->index >= job->integrations.size()) {
-        if (job->context && job->done)
-            QMetaObject::invokeMethod(job->context, job->done, Qt::QueuedConnection);
+        if (job->context && job->done) qsw::mainAsync(job->context, job->done);
         return;
     }
     const Integration integration = job->integrations.at(job->index++);

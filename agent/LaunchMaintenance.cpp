@@ -1,7 +1,6 @@
 #include "agent/LaunchMaintenance.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <future>
@@ -11,6 +10,7 @@
 #include "Services/Storage/DataStore.h"
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -53,7 +53,7 @@ void LaunchMaintenance::start(const QList<Target>& targets) {
             ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1").arg(AgentBackends::describe(std::current_exception())));
         }
         m_gate.finish();
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+        qsw::mainAsync(this, [this] { Q_EMIT finished(); });
     });
 }
 
@@ -135,17 +135,14 @@ void LaunchMaintenance::publishOnMainThread(const Target& target, const DailyMet
     if (!m_steps.publish) return;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> published = done->get_future();
-    QMetaObject::invokeMethod(
-        this,
-        [this, target, projection, notify, done] {
-            try {
-                m_steps.publish(target, projection, notify);
-                done->set_value();
-            } catch (...) {
-                done->set_exception(std::current_exception());
-            }
-        },
-        Qt::QueuedConnection);
+    qsw::mainAsync(this, [this, target, projection, notify, done] {
+        try {
+            m_steps.publish(target, projection, notify);
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
     // The main thread may be waiting for this worker in the destructor: wait in slices and give up
     // once stopping.
     while (published.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)

@@ -1,6 +1,6 @@
 #include "agent/NotificationService.h"
 
-#include <QMetaObject>
+#include <QJsonValue>
 #include <QPointer>
 #include <algorithm>
 
@@ -8,6 +8,8 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/MetricsPublication.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
+#include "utils/JSONHelpers.h"
 
 namespace orv {
 
@@ -22,7 +24,7 @@ qint64 storedReviewCount(const QVariant& value) {
     const bool numeric = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
                          value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Double;
     if (!ok || !numeric || number != std::floor(number)) return 0;
-    return qint64(number);
+    return qsw::jsonInteger(QJsonValue(number)).value_or(0);
 }
 
 QStringList storedReviewLines(const QVariant& value) {
@@ -42,8 +44,9 @@ NotificationService::NotificationService(DataStore& store, DesktopNotifications&
     : QObject(parent), m_store(store), m_center(center) {
     m_center.setActivationHandler([this](const QVariantMap& userInfo) {
         const std::optional<NotificationLink> link = NotificationLink::fromUserInfo(userInfo);
-        QMetaObject::invokeMethod(
-            this, [this, link] { if (onOpen) onOpen(link); }, Qt::QueuedConnection);
+        qsw::mainAsync(this, [this, link] {
+            if (onOpen) onOpen(link);
+        });
     });
 }
 
@@ -123,7 +126,7 @@ QString NotificationService::notificationBody(const QStringList& lines, qint64 t
 void NotificationService::reportReviews(const TrackedApp& app, const QList<CustomerReview>& added, QObject* context,
                                         std::function<void()> done) {
     auto finish = [context = QPointer<QObject>(context), done] {
-        if (context && done) QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+        if (context && done) qsw::mainAsync(context, done);
     };
     if (!m_store.settings().notifyOnNewReviews || added.isEmpty()) {
         finish();

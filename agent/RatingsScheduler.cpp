@@ -10,6 +10,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 
 namespace orv {
@@ -197,7 +198,7 @@ void RatingsScheduler::beginRun(RunKind kind, QStringList appIDs, const QString&
     m_runDay = day;
     m_runSweepKey = std::move(sweepKey);
     // The run's work starts after the caller's turn of the event loop, as a task would.
-    QMetaObject::invokeMethod(this, &RatingsScheduler::fetchNext, Qt::QueuedConnection);
+    qsw::mainAsync(this, [this] { fetchNext(); });
 }
 
 void RatingsScheduler::fetchNext() {
@@ -211,14 +212,11 @@ void RatingsScheduler::fetchNext() {
     m_fetchProgress = std::pair(m_runIndex + 1, int(m_runApps.size()));
     setFetchingAppID(appID);
     const RatingsCollection::Progress progress = [this](int done, int total) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, total] {
-                if (!m_fetchProgress || m_fetchProgress->second <= 0 || total <= 0) return;
-                m_fetchFraction = (m_fetchProgress->first - 1 + double(done) / total) / m_fetchProgress->second;
-                m_notifications.post(QString(NotificationName::ratingsFetchProgressDidChange));
-            },
-            Qt::QueuedConnection);
+        qsw::mainAsync(this, [this, done, total] {
+            if (!m_fetchProgress || m_fetchProgress->second <= 0 || total <= 0) return;
+            m_fetchFraction = (m_fetchProgress->first - 1 + double(done) / total) / m_fetchProgress->second;
+            m_notifications.post(QString(NotificationName::ratingsFetchProgressDidChange));
+        });
     };
     const Collect collect = m_env.collect;
     QFuture<RatingsCollection::StorefrontSweep> work =

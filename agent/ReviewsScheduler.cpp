@@ -3,10 +3,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Services/Storage/DataStore.h"
-#include "utils/Error.h"
 #include "agent/NotificationService.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
+#include "utils/Error.h"
 #include "utils/UserDefaults.h"
 
 namespace orv {
@@ -38,7 +39,7 @@ void ReviewsScheduler::checkIfDue(const QDateTime& now) {
     m_isRunning = true;
     m_apps = m_store.storedApps();
     m_index = 0;
-    QMetaObject::invokeMethod(this, &ReviewsScheduler::readNext, Qt::QueuedConnection);
+    qsw::mainAsync(this, [this] { readNext(); });
 }
 
 void ReviewsScheduler::readNext() {

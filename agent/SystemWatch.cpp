@@ -23,8 +23,7 @@ void SystemWatch::start() {
         QNetworkInformation* info = QNetworkInformation::instance();
         connect(info, &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability reachability) {
-                    m_networkUsable = isUsable(reachability);
-                    Q_EMIT networkChanged(m_networkUsable);
+                    Q_EMIT networkChanged(isUsable(reachability));
                 });
     } else {
         ORV_LOG(QStringLiteral("Refresh: no network reachability backend; the network counts as up"));

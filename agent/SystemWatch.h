@@ -14,8 +14,6 @@ public:
 
     // Subscribes to both sources; call once.
     void start();
-    // The last known reachability; true until a backend says otherwise.
-    bool networkUsable() const { return m_networkUsable; }
 
 Q_SIGNALS:
     // Every reachability update, usable or not (also repeats of the same state).
@@ -25,9 +23,6 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void prepareForSleep(bool goingToSleep);
-
-private:
-    bool m_networkUsable = true;
 };
 
 }  // namespace orv

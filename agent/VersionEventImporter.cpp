@@ -7,6 +7,7 @@
 #include "Services/Storage/VersionEventsStore.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -60,7 +61,7 @@ VersionEventImporter::~VersionEventImporter() {
 void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
                                         std::function<void()> done) {
     const auto finish = [context = QPointer<QObject>(context), done] {
-        if (context && done) QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+        if (context && done) qsw::mainAsync(context, done);
     };
     if (app.isDemo.value_or(false) || !m_store.settings().autoImportVersionEvents || !m_events.isCheckDue(app.id, now)) {
         finish();

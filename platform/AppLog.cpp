@@ -283,7 +283,9 @@ void AppLog::installLogFilter() {
 }
 
 void AppLog::log(const QString& message, const char* file, int line, const char* function) {
-    installLogFilter();
+    // Once per process, not per line: the programs install it at start already, and setting the
+    // filter takes the logger's lock.
+    [[maybe_unused]] static const bool installed = (installLogFilter(), true);
     qsw::Logger::log(message, QString::fromUtf8(file), line, QString::fromUtf8(function), {}, false);
 }
 

@@ -44,7 +44,7 @@ public:
 
     // Makes `redact` qsw::Logger's message filter, so every line of every channel is redacted, the
     // utility package's own lines and diagnostics included. Each program calls it at start (through
-    // ProgramInfo::applyProcessConventions); the first `log` call makes sure of it too. Idempotent and cheap.
+    // ProgramInfo::applyProcessConventions); the process's first `log` call makes sure of it too. Idempotent.
     static void installLogFilter();
 
     // Hands `message` to qsw::Logger with the caller's position; the installed filter redacts it.

@@ -207,27 +207,33 @@ void roll() {
     state().defaultsStore().setDate(kLastRollDateKey, state().currentTime());
 }
 
-}  // namespace
-
-void Logger::writeDiagnostic(const QString& text) {
-    static thread_local bool inFilter = false;
-    if (inFilter) return;
+// `text` after the message filter, or nothing while this thread is inside the filter already
+// (`inFilter` is the caller's own guard): such a line would either recurse or pass unfiltered.
+std::optional<QString> filteredLogText(const QString& text, bool& inFilter) {
+    if (inFilter) return std::nullopt;
     std::function<QString(const QString&)> filter;
     {
         std::lock_guard lock(state().configMutex);
         filter = state().messageFilter;
     }
-    QString message = text;
-    if (filter) {
-        inFilter = true;
-        try {
-            message = filter(text);
-        } catch (...) {
-            message = QStringLiteral("<log line withheld: filter failed>");
-        }
-        inFilter = false;
+    if (!filter) return text;
+    inFilter = true;
+    QString message;
+    try {
+        message = filter(text);
+    } catch (...) {
+        // The line might hold what the filter was there to remove.
+        message = QStringLiteral("<log line withheld: filter failed>");
     }
-    writeConsole(message);
+    inFilter = false;
+    return message;
+}
+
+}  // namespace
+
+void Logger::writeDiagnostic(const QString& text) {
+    static thread_local bool inFilter = false;
+    if (const auto message = filteredLogText(text, inFilter)) writeConsole(*message);
 }
 
 void Logger::log(const QString& rawMessage, const QString& file, qint64 line, const QString& function,
@@ -238,29 +244,15 @@ void Logger::log(const QString& rawMessage, const QString& file, qint64 line, co
     // is filtered but skips the roll check, so it cannot recurse without end.
     static thread_local bool inFilter = false;
     static thread_local int depth = 0;
-    if (inFilter) return;
+    const auto filtered = filteredLogText(rawMessage, inFilter);
+    if (!filtered) return;
+    const QString& message = *filtered;
     const bool nested = depth > 0;
     ++depth;
     struct Leave {
         int& d;
         ~Leave() { --d; }
     } leave{depth};
-    std::function<QString(const QString&)> filter;
-    {
-        std::lock_guard lock(state().configMutex);
-        filter = state().messageFilter;
-    }
-    QString message = rawMessage;
-    if (filter) {
-        inFilter = true;
-        try {
-            message = filter(rawMessage);
-        } catch (...) {
-            // The line might hold what the filter was there to remove.
-            message = QStringLiteral("<log line withheld: filter failed>");
-        }
-        inFilter = false;
-    }
     const QDateTime now = state().currentTime();
     if (!nested && rollIsDue(now)) rollIfNeeded();
     const QString stamp = stampText(now);

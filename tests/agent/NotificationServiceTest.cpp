@@ -113,6 +113,12 @@ TEST_F(NotificationServiceTest, ReviewsAccumulateWhileShownAndStartAgainOnceClea
     postReviews({review(3, {}, "Fine", 3)});
     EXPECT_EQ(desktop.posted.last().subtitle, "New review");
     EXPECT_EQ(desktop.posted.last().userInfo.value("reviewCount").toLongLong(), 1);
+
+    // Nor does a count beyond 64 bits, whose conversion would be undefined.
+    desktop.shown = {{"reviews.123456789", {{"reviewCount", 1e300}, {"reviewLines", QStringList{}}}}};
+    postReviews({review(3, {}, "Fine", 4)});
+    EXPECT_EQ(desktop.posted.last().subtitle, "New review");
+    EXPECT_EQ(desktop.posted.last().userInfo.value("reviewCount").toLongLong(), 1);
 }
 
 TEST_F(NotificationServiceTest, InsightsLeadHiddenKindsAndReports) {
