@@ -23,10 +23,6 @@ const QJsonValue kNull(QJsonValue::Null);
 const QStringList kPlatforms = {QStringLiteral("IOS"), QStringLiteral("MAC_OS"), QStringLiteral("TV_OS"),
                                 QStringLiteral("VISION_OS")};
 
-QJsonValue textOrNull(const std::optional<QString>& text) {
-    return text ? QJsonValue(*text) : kNull;
-}
-
 std::optional<qint64> starArgument(const QJsonObject& arguments, const QString& key) {
     if (!arguments.contains(key)) return std::nullopt;
     const QJsonValue value = arguments.value(key);

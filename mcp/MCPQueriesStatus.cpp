@@ -18,10 +18,6 @@ namespace orv::mcp {
 
 namespace {
 
-QJsonValue text(const std::optional<QString>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
 QJsonArray sortedArray(QStringList list) {
     list.sort();
     return QJsonArray::fromStringList(list);
@@ -95,8 +91,8 @@ QJsonObject MCPQueries::syncStatus(const QJsonObject& arguments) {
         {QStringLiteral("lastSyncAttemptAt"), jsonDate(state.lastSyncAttemptAt)},
         {QStringLiteral("lastSyncSucceededAt"), jsonDate(state.lastSyncSucceededAt)},
         {QStringLiteral("reportsRequestedAt"), jsonDate(state.reportsRequestedAt)},
-        {QStringLiteral("lastError"), text(state.lastError)},
-        {QStringLiteral("snapshotRequestError"), text(state.snapshotRequestError)},
+        {QStringLiteral("lastError"), textOrNull(state.lastError)},
+        {QStringLiteral("snapshotRequestError"), textOrNull(state.snapshotRequestError)},
         {QStringLiteral("reportsNeedSwitchingOn"), state.reportsNeedSwitchingOn.value_or(false)},
         {QStringLiteral("historyNeedsSwitchingOn"), state.historyNeedsSwitchingOn.value_or(false)},
         {QStringLiteral("integrationErrors"), integrationErrors},
@@ -198,7 +194,7 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
         answer.insert(QStringLiteral("firstCoveredDay"), covered.first());
         answer.insert(QStringLiteral("lastCoveredDay"), covered.last());
         answer.insert(QStringLiteral("daysCovered"), covered.size());
-        answer.insert(QStringLiteral("split"), split ? QJsonValue(*split) : QJsonValue(QJsonValue::Null));
+        answer.insert(QStringLiteral("split"), textOrNull(split));
         answer.insert(QStringLiteral("rates"),
                       QJsonObject{{QStringLiteral("subscriptionRenewals"), jsonNumber(renewals)},
                                   {QStringLiteral("subscriptionRenewalsDue"), jsonNumber(renewalsDue)},

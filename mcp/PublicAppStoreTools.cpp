@@ -215,7 +215,6 @@ std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
     bool ok = false;
     const qint64 rating = ratingText->toLongLong(&ok);
     if (!ok) return std::nullopt;
-    auto orNull = [](const std::optional<QString>& text) { return text ? QJsonValue(*text) : kNull; };
     const auto author = entry.value(QStringLiteral("author"))
                             .toObject()
                             .value(QStringLiteral("name"))
@@ -224,9 +223,9 @@ std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
     const auto updated = label(entry, QStringLiteral("updated"));
     return QJsonObject{{QStringLiteral("id"), label(entry, QStringLiteral("id")).value_or(QString())},
                        {QStringLiteral("rating"), rating},
-                       {QStringLiteral("title"), orNull(label(entry, QStringLiteral("title")))},
-                       {QStringLiteral("body"), orNull(label(entry, QStringLiteral("content")))},
-                       {QStringLiteral("version"), orNull(label(entry, QStringLiteral("im:version")))},
+                       {QStringLiteral("title"), textOrNull(label(entry, QStringLiteral("title")))},
+                       {QStringLiteral("body"), textOrNull(label(entry, QStringLiteral("content")))},
+                       {QStringLiteral("version"), textOrNull(label(entry, QStringLiteral("im:version")))},
                        {QStringLiteral("author"), author.isString() ? author : kNull},
                        {QStringLiteral("date"), updated ? QJsonValue(utcTimestamp(*updated)) : kNull}};
 }
