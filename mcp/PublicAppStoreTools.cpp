@@ -6,6 +6,7 @@
 
 #include "mcp/MCPToolError.h"
 #include "mcp/PublicAppStore.h"
+#include "platform/JsonCoding.h"
 #include "utils/JSONHelpers.h"
 #include "utils/StringExtras.h"
 
@@ -205,7 +206,7 @@ QString PublicAppStore::utcTimestamp(const QString& text) {
     if (!form.match(text).hasMatch()) return text;
     const QDateTime instant = QDateTime::fromString(text, Qt::ISODate);
     if (!instant.isValid()) return text;
-    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    return json::iso8601(instant);
 }
 
 std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
