@@ -34,8 +34,7 @@ MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(
     if (!m_hooks.publicRemember) m_hooks.publicRemember = &PublicAppStore::remember;
     if (!m_hooks.hasBreakdowns)
         m_hooks.hasBreakdowns = [this](const QString& appID) {
-            const DataPath cacheDir =
-                m_store.paths().entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(appID);
+            const DataPath cacheDir = instanceCacheFolder(appID);
             for (const ReportSpec& report : ReportSpec::all())
                 if (!report.dailyMetricKeys.isEmpty() && BreakdownSource::hasData(cacheDir, report.name).value_or(false))
                     return true;
@@ -136,6 +135,10 @@ TrackedApp MCPQueries::resolveAppBehindTheStore(const QJsonObject& arguments, co
     TrackedApp app = resolveApp(arguments);
     if (app.isDemo.value_or(false)) throw ToolError::badRequest(quoted(app.name) + demoReason);
     return app;
+}
+
+DataPath MCPQueries::instanceCacheFolder(const QString& appID) const {
+    return m_store.paths().entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(appID);
 }
 
 bool MCPQueries::hasBreakdowns(const QString& appID) const {

@@ -22,6 +22,7 @@
 #include "Model/Listing/VersionScreenshots.h"
 #include "Model/Reviews/CustomerReview.h"
 #include "Model/Sales/SalesMetricsFile.h"
+#include "Services/Storage/DataPath.h"
 #include "mcp/AgentListingReader.h"
 #include "mcp/PublicAppStore.h"
 
@@ -132,6 +133,8 @@ private:
     TrackedApp resolveAppBehindTheStore(const QJsonObject& arguments, const QString& demoReason) const;
     QString unavailableEventsReason(const TrackedApp& app, const QString& start, const QString& end,
                                     const SalesMetricsFile::Days& sales);
+    // cache/instances/<app id>: the app's analytics database and raw report cache.
+    DataPath instanceCacheFolder(const QString& appID) const;
 
     DataStore& m_store;
     Hooks m_hooks;

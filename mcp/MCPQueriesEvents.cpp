@@ -5,6 +5,7 @@
 
 #include "Model/Accounts/AppStorePlatform.h"
 #include "mcp/MCPQueries.h"
+#include "mcp/MCPToolError.h"
 
 namespace orv::mcp {
 
@@ -32,7 +33,7 @@ QJsonObject MCPQueries::eventEntry(const AppEvent& event) {
             {QStringLiteral("label"), event.label},
             {QStringLiteral("type"), AppEvent::rawValue(event.type)},
             {QStringLiteral("typeName"), typeName(event.type)},
-            {QStringLiteral("platform"), event.platform ? QJsonValue(*event.platform) : null},
+            {QStringLiteral("platform"), textOrNull(event.platform)},
             {QStringLiteral("platformName"),
              platformed ? QJsonValue(AppStorePlatform::presentation(*event.platform).displayName) : null},
             {QStringLiteral("platformQualifiedLabel"), platformed ? QJsonValue(event.displayLabel()) : null}};

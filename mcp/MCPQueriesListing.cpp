@@ -16,10 +16,6 @@ namespace {
 
 const QJsonValue kNull(QJsonValue::Null);
 
-QJsonValue textOrNull(const std::optional<QString>& text) {
-    return text ? QJsonValue(*text) : kNull;
-}
-
 bool sameLocale(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }

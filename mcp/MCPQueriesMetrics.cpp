@@ -180,7 +180,7 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     addApp(answer, app);
 
     const BreakdownTotals::Inputs inputs{
-        m_store.paths().entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(app.id),
+        instanceCacheFolder(app.id),
         m_store.dailyMetrics(app.id, true), m_store.salesDays(app.id)};
     const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
     const auto outcome = BreakdownTotals::totals(inputs, {metric->columns, metric->reportName, snapshot}, *dimension,

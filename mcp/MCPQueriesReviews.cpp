@@ -1,15 +1,12 @@
 // The "reviews" tool: a tracked app's saved customer reviews, filtered, newest first, with the
 // developer's replies and the app's latest average rating and rating count. Reads the agent's files
 // only; never the agent or the network.
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <algorithm>
 #include <cmath>
 
 #include "Model/Accounts/AppStorePlatform.h"
 #include "Services/Aggregation/PeriodBody.h"
-#include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ReviewsStore.h"
 #include "mcp/MCPQueries.h"
@@ -23,10 +20,6 @@ const QJsonValue kNull(QJsonValue::Null);
 const QStringList kPlatforms = {QStringLiteral("IOS"), QStringLiteral("MAC_OS"), QStringLiteral("TV_OS"),
                                 QStringLiteral("VISION_OS")};
 
-QJsonValue textOrNull(const std::optional<QString>& text) {
-    return text ? QJsonValue(*text) : kNull;
-}
-
 std::optional<qint64> starArgument(const QJsonObject& arguments, const QString& key) {
     if (!arguments.contains(key)) return std::nullopt;
     const QJsonValue value = arguments.value(key);
@@ -34,21 +27,6 @@ std::optional<qint64> starArgument(const QJsonObject& arguments, const QString& 
     if (!value.isDouble() || number != std::trunc(number) || number < 1 || number > 5)
         throw ToolError::badRequest(quoted(key) + QStringLiteral(" must be a whole number from 1 to 5."));
     return static_cast<qint64>(number);
-}
-
-// Day -> value of a JSON object file; empty when missing or unreadable.
-QMap<QString, double> dayValues(const QString& path) {
-    QFile file(path);
-    QMap<QString, double> values;
-    if (!file.open(QIODevice::ReadOnly)) return values;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject()) return values;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it->isDouble()) return {};
-        values.insert(it.key(), it->toDouble());
-    }
-    return values;
 }
 
 QString dayOf(const QDateTime& time) {
@@ -152,13 +130,7 @@ QJsonObject MCPQueries::reviews(const QJsonObject& arguments) {
                                   "there are no App Store reviews behind it to read."));
     const ReviewsFilter filter = ReviewsFilter::parse(arguments);
 
-    QMap<QString, double> averages;
-    try {
-        averages = dayValues(m_store.paths()
-                                 .appFile(QStringLiteral("ratings"), app.id, QStringLiteral("-average.json"))
-                                 .path());
-    } catch (const DataPathError&) {
-    }
+    const RatingsStore::Counts averages = m_store.ratings().averages(app.id);
     const RatingsStore::Counts counts = m_store.ratings().counts(app.id);
     QJsonObject ratings{
         {QStringLiteral("average"), averages.isEmpty() ? kNull : jsonNumber(averages.last())},

@@ -172,11 +172,10 @@ QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
                         QJsonObject entry{
                             {QStringLiteral("position"), ++position},
                             {QStringLiteral("id"), shot.id},
-                            {QStringLiteral("fileName"), shot.fileName ? QJsonValue(*shot.fileName) : kNull},
+                            {QStringLiteral("fileName"), textOrNull(shot.fileName)},
                             {QStringLiteral("width"), shot.width ? QJsonValue(*shot.width) : kNull},
                             {QStringLiteral("height"), shot.height ? QJsonValue(*shot.height) : kNull},
-                            {QStringLiteral("state"),
-                             shot.deliveryState ? QJsonValue(*shot.deliveryState) : kNull}};
+                            {QStringLiteral("state"), textOrNull(shot.deliveryState)}};
                         if (!shot.deliveryErrors.isEmpty())
                             entry.insert(QStringLiteral("errors"),
                                          QJsonArray::fromStringList(shot.deliveryErrors));
@@ -197,8 +196,8 @@ QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
         const bool isLive = live.contains(version.id);
         QJsonObject entry{
             {QStringLiteral("versionId"), version.id},
-            {QStringLiteral("version"), version.versionString ? QJsonValue(*version.versionString) : kNull},
-            {QStringLiteral("platform"), version.platform ? QJsonValue(*version.platform) : kNull},
+            {QStringLiteral("version"), textOrNull(version.versionString)},
+            {QStringLiteral("platform"), textOrNull(version.platform)},
             {QStringLiteral("platformName"), platformDisplayName(version.platform)},
             {QStringLiteral("stateText"),
              isLive ? QStringLiteral("Live on the App Store") : version.stateText()},

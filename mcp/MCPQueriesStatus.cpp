@@ -13,14 +13,11 @@
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
 #include "mcp/MCPToolError.h"
+#include "platform/JsonCoding.h"
 
 namespace orv::mcp {
 
 namespace {
-
-QJsonValue text(const std::optional<QString>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
 
 QJsonArray sortedArray(QStringList list) {
     list.sort();
@@ -41,10 +38,8 @@ QString countryName(const QString& code) {
     return result;
 }
 
-double metricValue(const SalesReportDay& day, const char* key) {
-    const auto metric = DailyMetric::fromRawValue(QString::fromLatin1(key));
-    if (!metric) return 0;
-    const auto it = day.metrics.find(*metric);
+double metricValue(const SalesReportDay& day, DailyMetric metric) {
+    const auto it = day.metrics.find(metric);
     return it == day.metrics.end() ? 0 : it->second;
 }
 
@@ -70,7 +65,7 @@ qsizetype knownDays(const SalesReportArchive& archive, const QUuid& account, con
 QJsonValue MCPQueries::jsonDate(const std::optional<QDateTime>& date) {
     // The distant past stands in for "never" in some stored states.
     if (!date || !date->isValid() || date->toUTC().date().year() <= 1) return QJsonValue(QJsonValue::Null);
-    return date->toUTC().toString(Qt::ISODate);
+    return json::iso8601(*date);
 }
 
 QString MCPQueries::today() const {
@@ -95,8 +90,8 @@ QJsonObject MCPQueries::syncStatus(const QJsonObject& arguments) {
         {QStringLiteral("lastSyncAttemptAt"), jsonDate(state.lastSyncAttemptAt)},
         {QStringLiteral("lastSyncSucceededAt"), jsonDate(state.lastSyncSucceededAt)},
         {QStringLiteral("reportsRequestedAt"), jsonDate(state.reportsRequestedAt)},
-        {QStringLiteral("lastError"), text(state.lastError)},
-        {QStringLiteral("snapshotRequestError"), text(state.snapshotRequestError)},
+        {QStringLiteral("lastError"), textOrNull(state.lastError)},
+        {QStringLiteral("snapshotRequestError"), textOrNull(state.snapshotRequestError)},
         {QStringLiteral("reportsNeedSwitchingOn"), state.reportsNeedSwitchingOn.value_or(false)},
         {QStringLiteral("historyNeedsSwitchingOn"), state.historyNeedsSwitchingOn.value_or(false)},
         {QStringLiteral("integrationErrors"), integrationErrors},
@@ -161,10 +156,10 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
         if (found == sales.end() || !found->second.subscriptionEvents) continue;
         const SalesReportDay& record = found->second;
         covered.append(day);
-        renewals += metricValue(record, "subscriptionRenewals");
-        renewalsDue += metricValue(record, "subscriptionRenewalsDue");
-        conversions += metricValue(record, "introOfferConversions");
-        offersEnded += metricValue(record, "introOffersEnded");
+        renewals += metricValue(record, DailyMetric::subscriptionRenewals);
+        renewalsDue += metricValue(record, DailyMetric::subscriptionRenewalsDue);
+        conversions += metricValue(record, DailyMetric::introOfferConversions);
+        offersEnded += metricValue(record, DailyMetric::introOffersEnded);
         for (const SubscriptionEventCount& event : *record.subscriptionEvents) {
             // QJsonObject keeps its keys sorted, which is the order the group key is written in.
             QJsonObject group{{QStringLiteral("event"), event.event}};
@@ -198,7 +193,7 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
         answer.insert(QStringLiteral("firstCoveredDay"), covered.first());
         answer.insert(QStringLiteral("lastCoveredDay"), covered.last());
         answer.insert(QStringLiteral("daysCovered"), covered.size());
-        answer.insert(QStringLiteral("split"), split ? QJsonValue(*split) : QJsonValue(QJsonValue::Null));
+        answer.insert(QStringLiteral("split"), textOrNull(split));
         answer.insert(QStringLiteral("rates"),
                       QJsonObject{{QStringLiteral("subscriptionRenewals"), jsonNumber(renewals)},
                                   {QStringLiteral("subscriptionRenewalsDue"), jsonNumber(renewalsDue)},

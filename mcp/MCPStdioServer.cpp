@@ -11,6 +11,7 @@
 
 #include "mcp/MCPToolError.h"
 #include "platform/AppLog.h"
+#include "platform/ProgramInfo.h"
 #include "utils/JSONHelpers.h"
 #include "utils/Error.h"
 
@@ -117,7 +118,7 @@ void MCPStdioServer::handleRequest(const QJsonObject& request) {
                             QJsonObject{{QStringLiteral("tools"), QJsonObject{{QStringLiteral("listChanged"), false}}}}},
                            {QStringLiteral("serverInfo"), QJsonObject{{QStringLiteral("name"), QStringLiteral("orvenna")},
                                                                       {QStringLiteral("title"), QStringLiteral("Orvenna")},
-                                                                      {QStringLiteral("version"), QStringLiteral("1.0.0")}}},
+                                                                      {QStringLiteral("version"), ProgramInfo::version()}}},
                            {QStringLiteral("instructions"),
                             QStringLiteral(
                                 "Orvenna's App Store Connect analytics for the apps this developer tracks, read-only "

@@ -1,7 +1,9 @@
 #pragma once
 // The one refusal of the MCP tools: something the caller can fix. Its message is what the AI model
 // reads, sent as a tool result with "isError" true, never as a JSON-RPC error.
+#include <QJsonValue>
 #include <QString>
+#include <optional>
 
 #include "platform/Error.h"
 
@@ -9,6 +11,11 @@ namespace orv::mcp {
 
 // A name or value as the tools' messages quote it, in typographic double quotation marks.
 inline QString quoted(const QString& text) { return QStringLiteral("\u201C") + text + QStringLiteral("\u201D"); }
+
+// An optional text as the tools' answers carry it: null when absent.
+inline QJsonValue textOrNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
 
 class ToolError : public Error {
 public:

@@ -6,10 +6,8 @@
 #include <cmath>
 
 #include "Services/AppStore/AppStoreEndpoint.h"
+#include "Services/Storage/DataPaths.h"
 #include "mcp/MCPToolError.h"
-#include "platform/AppLog.h"
-#include "platform/ServiceBaseURL.h"
-#include "utils/URLHelpers.h"
 
 namespace orv::mcp {
 
@@ -21,13 +19,6 @@ QString trimmedOf(const QString& text, QStringView characters) {
     while (from < to && characters.contains(text.at(from))) ++from;
     while (to > from && characters.contains(text.at(to - 1))) --to;
     return text.mid(from, to - from);
-}
-
-bool isASCIIDigits(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
 }
 
 // A JSON number in decimal: whole values without a fraction.
@@ -172,7 +163,7 @@ QStringList PublicAppStore::requestedAppIDs(const QJsonObject& arguments) {
             written = QString::fromUtf8(QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact));
             written = written.mid(1, written.size() - 2);
         }
-        if (!isASCIIDigits(text))
+        if (!DataPaths::isAppID(text))
             throw ToolError::badRequest(
                 QStringLiteral("App IDs are the numeric App Store IDs app_store_search returns; got ") +
                 quoted(written) + QStringLiteral("."));
@@ -187,9 +178,9 @@ QStringList PublicAppStore::requestedAppIDs(const QJsonObject& arguments) {
 // ---- Addresses ----
 
 QUrl PublicAppStore::baseURL() {
-    static const QUrl standard(QStringLiteral("https://itunes.apple.com/"));
-    QUrl url = ServiceBaseURL::resolve(standard, AppStoreEndpoint::overrideVariable, QStringLiteral("orvenna-mcp"));
-    if (!url.path().endsWith(QLatin1Char('/'))) url.setPath(url.path() + QLatin1Char('/'));
+    // The agent's lookup base (override included), with the slash the relative endpoints hang off.
+    QUrl url = AppStoreEndpoint::lookupBaseURL();
+    url.setPath(url.path() + QLatin1Char('/'));
     return url;
 }
 

@@ -6,6 +6,7 @@
 
 #include "mcp/MCPToolError.h"
 #include "mcp/PublicAppStore.h"
+#include "platform/JsonCoding.h"
 #include "utils/JSONHelpers.h"
 #include "utils/StringExtras.h"
 
@@ -205,7 +206,7 @@ QString PublicAppStore::utcTimestamp(const QString& text) {
     if (!form.match(text).hasMatch()) return text;
     const QDateTime instant = QDateTime::fromString(text, Qt::ISODate);
     if (!instant.isValid()) return text;
-    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    return json::iso8601(instant);
 }
 
 std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
@@ -215,7 +216,6 @@ std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
     bool ok = false;
     const qint64 rating = ratingText->toLongLong(&ok);
     if (!ok) return std::nullopt;
-    auto orNull = [](const std::optional<QString>& text) { return text ? QJsonValue(*text) : kNull; };
     const auto author = entry.value(QStringLiteral("author"))
                             .toObject()
                             .value(QStringLiteral("name"))
@@ -224,9 +224,9 @@ std::optional<QJsonObject> PublicAppStore::review(const QJsonObject& entry) {
     const auto updated = label(entry, QStringLiteral("updated"));
     return QJsonObject{{QStringLiteral("id"), label(entry, QStringLiteral("id")).value_or(QString())},
                        {QStringLiteral("rating"), rating},
-                       {QStringLiteral("title"), orNull(label(entry, QStringLiteral("title")))},
-                       {QStringLiteral("body"), orNull(label(entry, QStringLiteral("content")))},
-                       {QStringLiteral("version"), orNull(label(entry, QStringLiteral("im:version")))},
+                       {QStringLiteral("title"), textOrNull(label(entry, QStringLiteral("title")))},
+                       {QStringLiteral("body"), textOrNull(label(entry, QStringLiteral("content")))},
+                       {QStringLiteral("version"), textOrNull(label(entry, QStringLiteral("im:version")))},
                        {QStringLiteral("author"), author.isString() ? author : kNull},
                        {QStringLiteral("date"), updated ? QJsonValue(utcTimestamp(*updated)) : kNull}};
 }

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     orv::ProgramInfo::applyProcessConventions();
     const QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("--version"))) {
-        writeAll(1, "orvenna-mcp 1.0.0\n");
+        writeAll(1, "orvenna-mcp " + orv::ProgramInfo::version().toUtf8() + "\n");
         return 0;
     }
     if (args.contains(QStringLiteral("--tools"))) {

@@ -76,16 +76,8 @@ protected:
     }
 
     QString path(const QString& relative) const { return root.path() + "/" + relative; }
-    void write(const QString& relative, const QByteArray& bytes) const {
-        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        QFile f(path(relative));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray read(const QString& relative) const {
-        QFile f(path(relative));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void write(const QString& relative, const QByteArray& bytes) const { writeFile(path(relative), bytes); }
+    QByteArray read(const QString& relative) const { return readFile(path(relative)); }
     bool exists(const QString& relative) const {
         return QFileInfo::exists(path(relative)) || QFileInfo(path(relative)).isSymLink();
     }

@@ -26,9 +26,7 @@ public:
 
     QString text() {
         qsw::Logger::waitForPendingWrites();
-        QFile file(m_dir.file("log.txt"));
-        if (!file.open(QIODevice::ReadOnly)) return QString();
-        return QString::fromUtf8(file.readAll());
+        return QString::fromUtf8(readFile(m_dir.file("log.txt")));
     }
 
 private:
