@@ -39,10 +39,11 @@ RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notific
                                    QObject* parent)
     : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &RatingsScheduler::timerFired);
+    connect(&m_timer, &QTimer::timeout, this, [this] { qsw::runCallback("ratings timer", [this] { timerFired(); }); });
     m_wakeTimer.setSingleShot(true);
     m_wakeTimer.setInterval(5000);
-    connect(&m_wakeTimer, &QTimer::timeout, this, &RatingsScheduler::timerFired);
+    connect(&m_wakeTimer, &QTimer::timeout, this,
+            [this] { qsw::runCallback("ratings wake timer", [this] { timerFired(); }); });
 }
 
 RatingsScheduler::~RatingsScheduler() {

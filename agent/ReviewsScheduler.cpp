@@ -17,10 +17,12 @@ ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifi
     : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
     m_timer.setInterval(300 * 1000);
     m_timer.setTimerType(Qt::VeryCoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { checkIfDue(m_env.now()); });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { qsw::runCallback("reviews timer", [this] { checkIfDue(m_env.now()); }); });
     m_firstCheck.setSingleShot(true);
     m_firstCheck.setInterval(60 * 1000);
-    connect(&m_firstCheck, &QTimer::timeout, this, [this] { checkIfDue(m_env.now()); });
+    connect(&m_firstCheck, &QTimer::timeout, this,
+            [this] { qsw::runCallback("reviews first check", [this] { checkIfDue(m_env.now()); }); });
 }
 
 ReviewsScheduler::~ReviewsScheduler() { m_work.waitForFinished(); }

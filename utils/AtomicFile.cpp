@@ -82,7 +82,7 @@ int writeAll(int fd, const QByteArray& bytes) {
     return 0;
 }
 
-int syncFolder(const QByteArray& folder) {
+int flushFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     int error = ::fsync(fd) == 0 ? 0 : errno;
@@ -138,8 +138,14 @@ void AtomicFile::write(const QString& path, const QByteArray& bytes, const Optio
         }))
         throw FileWriteError(Step::replace, target, error);
     temporary.release();
-    if (const int error = attempt(Step::sync, [&] { return syncFolder(folderName); }))
+    if (const int error = attempt(Step::sync, [&] { return flushFolder(folderName); }))
         throw FileWriteError(Step::sync, target, error);
+}
+
+void AtomicFile::syncFolder(const QString& folder) {
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+    if (const int error = attempt(Step::sync, [&] { return flushFolder(QFile::encodeName(absolute)); }))
+        throw FileWriteError(Step::sync, absolute, error);
 }
 
 }  // namespace qsw

@@ -38,6 +38,11 @@ public:
     static void write(const QString& path, const QByteArray& bytes, const Options& options);
     static void write(const QString& path, const QByteArray& bytes) { write(path, bytes, Options()); }
 
+    // The last step of a write for a writer that streams its own temporary file (fsynced and renamed
+    // into `folder`): flushes the folder, so the rename survives a crash. Throws FileWriteError
+    // (step sync).
+    static void syncFolder(const QString& folder);
+
     // Test seam: called before each step of every write with that step (createFolder is not asked);
     // a non-zero answer makes the step fail with that errno value. Null (the default) injects nothing.
     using FaultHook = std::function<int(FileWriteError::Step)>;

@@ -125,6 +125,12 @@ BreakdownSchema AnalyticsStore::vocabularyKey(const QSet<QString>& metrics, cons
     return vocabularyKey(QStringList(metrics.begin(), metrics.end()), QStringList(dimensions.begin(), dimensions.end()));
 }
 
+BreakdownSchema AnalyticsStore::vocabularyKey(const ReportSpec& spec) {
+    QStringList dimensions;
+    for (const BreakdownDimension dimension : spec.breakdownDimensions) dimensions.append(dimension.rawValue());
+    return vocabularyKey(spec.metricKeys, dimensions);
+}
+
 BreakdownSchema AnalyticsStore::vocabularyKey(const QStringList& metricList, const QStringList& dimensionList) {
     BreakdownSchema schema{metricList, dimensionList};
     schema.metrics.sort();

@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "Catalog/BreakdownDimension.h"
+#include "Catalog/ReportSpec.h"
 #include "Model/Metrics/BreakdownFile.h"
 #include "Model/Metrics/BreakdownSchema.h"
 #include "Services/Database/AnalyticsSchema.h"
@@ -197,6 +198,11 @@ public:
     std::optional<BreakdownSchema> vocabulary(std::int64_t id);
     static BreakdownSchema vocabularyKey(const QSet<QString>& metrics, const QSet<QString>& dimensions);
     static BreakdownSchema vocabularyKey(const QStringList& metricList, const QStringList& dimensionList);
+    // The vocabulary a report reads under the catalogue's current rules: its metric keys and
+    // breakdown dimensions.
+    static BreakdownSchema vocabularyKey(const ReportSpec& spec);
+    // The version of the scanning rules: ledger rows and coverage stamped with another are stale.
+    static constexpr int currentScannerVersion = 3;
     static QString encodeList(const QSet<QString>& values);
     static QSet<QString> decodeList(const std::optional<QString>& text);
 

@@ -6,14 +6,6 @@ namespace orv {
 
 namespace {
 
-constexpr qint64 currentScannerVersion = 3;
-
-BreakdownSchema currentVocabulary(const ReportSpec& spec) {
-    QStringList dimensions;
-    for (const BreakdownDimension dimension : spec.breakdownDimensions) dimensions.append(dimension.rawValue());
-    return AnalyticsStore::vocabularyKey(spec.metricKeys, dimensions);
-}
-
 }  // namespace
 
 AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<QSet<QString>>& reports) {
@@ -48,7 +40,7 @@ AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<
                 const std::optional<BreakdownSchema>& stored = vocabularies.value(*vocabularyID);
                 auto current = currentVocabularies.constFind(*name);
                 if (current == currentVocabularies.constEnd())
-                    current = currentVocabularies.insert(*name, currentVocabulary(**spec));
+                    current = currentVocabularies.insert(*name, vocabularyKey(**spec));
                 stale = !stored || *stored != *current ||
                         *calculation != (*spec)->calculationVersion ||
                         *scanner != currentScannerVersion;

@@ -322,12 +322,6 @@ void BreakdownBuilder::merge(Selection& selection, const InstanceScan& scan, con
     }
 }
 
-BreakdownSchema BreakdownBuilder::vocabulary(const ReportSpec& spec) {
-    QStringList dimensions;
-    for (const BreakdownDimension dimension : spec.breakdownDimensions) dimensions.append(dimension.rawValue());
-    return AnalyticsStore::vocabularyKey(spec.metricKeys, dimensions);
-}
-
 AnalyticsStore::LedgerEntry BreakdownBuilder::ledgerEntry(const InstanceScan& scan, const QString& instanceID,
                                                           const QString& procDate, const ReportSpec& spec,
                                                           const BreakdownSchema& vocabulary) {

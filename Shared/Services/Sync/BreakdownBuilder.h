@@ -23,8 +23,8 @@ class BreakdownBuilder {
 public:
     BreakdownBuilder() = delete;
 
-    // The version of the scanning rules recorded in the ledger.
-    static constexpr int scannerVersion = 3;
+    // The version of the scanning rules recorded in the ledger (the store judges staleness by it).
+    static constexpr int scannerVersion = AnalyticsStore::currentScannerVersion;
 
     struct InstanceScan {
         // day -> metric key -> sum; a day whose rows gave no value maps to an empty map
@@ -55,10 +55,9 @@ public:
     // least `owner`: the newest date wins, and on equal dates the first merged keeps the day.
     static void merge(Selection& selection, const InstanceScan& scan, const QString& owner, const QString& winner);
 
-    // What the ledger and the store record about scans read under the catalogue's current rules:
-    // the report's vocabulary key (its metric keys and breakdown dimensions), the ledger row of one
-    // scanned instance, and the facts of a selection applied for the report.
-    static BreakdownSchema vocabulary(const ReportSpec& spec);
+    // What the ledger and the store record about scans read under the catalogue's current rules
+    // (`vocabulary` is AnalyticsStore::vocabularyKey of the report): the ledger row of one scanned
+    // instance, and the facts of a selection applied for the report.
     static AnalyticsStore::LedgerEntry ledgerEntry(const InstanceScan& scan, const QString& instanceID,
                                                    const QString& procDate, const ReportSpec& spec,
                                                    const BreakdownSchema& vocabulary);

@@ -20,6 +20,7 @@
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/LineState.h"
 #include "platform/AppLog.h"
+#include "utils/AtomicFile.h"
 #include "utils/TransportError.h"
 
 namespace orv {
@@ -266,6 +267,7 @@ void ReportStream::writeGzip(const QString& source, const QString& destination) 
         temp.close(tempPath);
         if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(destination).constData()) != 0)
             throw fileError(QStringLiteral("moved into place"), destination, errno ? errno : EIO);
+        qsw::AtomicFile::syncFolder(QFileInfo(destination).absolutePath());
     } catch (...) {
         if (deflating) deflateEnd(&stream);
         QFile::remove(tempPath);

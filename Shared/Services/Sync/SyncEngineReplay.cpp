@@ -108,7 +108,7 @@ SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<R
         }
         if (needed.empty()) continue;
 
-        const BreakdownSchema vocabulary = BreakdownBuilder::vocabulary(spec);
+        const BreakdownSchema vocabulary = AnalyticsStore::vocabularyKey(spec);
         BreakdownBuilder::Selection selection;
         QList<AnalyticsStore::LedgerEntry> rows;
         for (auto it = needed.rbegin(); it != needed.rend(); ++it) {

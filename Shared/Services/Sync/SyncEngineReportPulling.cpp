@@ -60,7 +60,7 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
               InstanceCachePruning(folder.path(), {request.id, request.accessType, report.id})};
     pull.cache.adoptCachedInstances(outside);
 
-    const BreakdownSchema vocabulary = BreakdownBuilder::vocabulary(spec);
+    const BreakdownSchema vocabulary = AnalyticsStore::vocabularyKey(spec);
     BreakdownBuilder::Selection selection;
     QSet<QString> days;
     QElapsedTimer timer;

@@ -13,6 +13,7 @@
 #include "Services/Sync/ReportStream.h"
 #include "support/FakeASCServer.h"
 #include "support/TestSupport.h"
+#include "utils/AtomicFile.h"
 #include "utils/TransportError.h"
 
 using namespace orv;
@@ -216,6 +217,13 @@ TEST_F(ReportStreamTest, WritesGzipAtomicallyWithTheDigestOfItsText) {
     EXPECT_THROW(ReportStream::writeGzip(dir.file("missing.tsv"), cached), qsw::Error);
     EXPECT_EQ(gunzipped(orvtest::readFile(cached)), text);  // the old file stays whole
     EXPECT_EQ(QDir(dir.path()).entryList({".report-*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    // The rename is not reported done until the folder holding it is flushed.
+    qsw::AtomicFile::setFaultHook([](qsw::FileWriteError::Step step) {
+        return step == qsw::FileWriteError::Step::sync ? EIO : 0;
+    });
+    EXPECT_THROW(ReportStream::writeGzip(dir.file("plain.tsv"), cached), qsw::FileWriteError);
+    qsw::AtomicFile::setFaultHook(nullptr);
 }
 
 TEST(ReportStreamSweep, RemovesOnlyHiddenReportTemporaryFilesAtAnyDepth) {
