@@ -95,7 +95,7 @@ bool AgentDelegate::start() {
     m_discovery->reconcile();
     qsw::mainAsync(m_discovery.get(), [this] { m_discovery->scan(); });
 
-    const int removed = removeAbandonedTemporaryFiles(m_store.paths().rootFolder() + QStringLiteral("/cache/instances"));
+    const int removed = removeAbandonedTemporaryFiles(m_store.paths().instanceCache().path());
     if (removed > 0) ORV_LOG(QStringLiteral("Agent: removed %1 abandoned report temporary file(s)").arg(removed));
 
     m_backends.startRefreshScheduler();

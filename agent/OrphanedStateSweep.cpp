@@ -52,7 +52,7 @@ void OrphanedStateSweep::run(DataStore& store) {
         ORV_LOG(QStringLiteral("Agent: dropping orphaned state for ") + AppLog::reference(QStringLiteral("app"), appID));
         const DataPath cache = paths.entry(QStringLiteral("cache"));
         store.syncState().remove(appID);
-        cache.child(QStringLiteral("instances")).child(appID).removeRecursively();
+        paths.instanceCache().child(appID).removeRecursively();
         cache.child(QStringLiteral("legacy-instances")).child(appID).removeRecursively();
         paths.appFolder(QStringLiteral("breakdowns"), appID).removeRecursively();
         paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral(".json")).removeRecursively();

@@ -308,7 +308,7 @@ void RefreshScheduler::runSync(const std::shared_ptr<RefreshRun>& run) {
     try {
         DataPaths::checkAppID(run->app.id);
         const DataPaths& paths = m_store.paths();
-        run->cacheDir = paths.entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(run->app.id);
+        run->cacheDir = paths.instanceCache().child(run->app.id);
         SyncRunner::Request request{run->app,
                                     run->account,
                                     *run->cacheDir,

@@ -352,7 +352,7 @@ void RefreshScheduler::recordMilestones(const TrackedApp& app, const std::option
     std::optional<DataPath> cacheDir;
     try {
         DataPaths::checkAppID(app.id);
-        cacheDir = m_store.paths().entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(app.id);
+        cacheDir = m_store.paths().instanceCache().child(app.id);
     } catch (const qsw::Error&) {
     }
     QtConcurrent::run(&m_worker, [this, cacheDir, app, previous, current, done] {

@@ -138,7 +138,7 @@ TrackedApp MCPQueries::resolveAppBehindTheStore(const QJsonObject& arguments, co
 }
 
 DataPath MCPQueries::instanceCacheFolder(const QString& appID) const {
-    return m_store.paths().entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(appID);
+    return m_store.paths().instanceCache().child(appID);
 }
 
 bool MCPQueries::hasBreakdowns(const QString& appID) const {

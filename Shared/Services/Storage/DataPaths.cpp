@@ -44,6 +44,10 @@ DataPath DataPaths::appFile(const QString& folder, const QString& appID, const Q
     return entry(folder).child(appID + suffix);
 }
 
+DataPath DataPaths::instanceCache() const {
+    return entry(QStringLiteral("cache")).child(QStringLiteral("instances"));
+}
+
 DataPath DataPaths::appFolder(const QString& folder, const QString& appID) const {
     checkAppID(appID);
     return entry(folder).child(appID);

@@ -24,6 +24,8 @@ public:
     // A fixed folder or file of the data folder ("sync-state", "reports", "config.json"): one plain
     // component (see checkComponent).
     DataPath entry(const QString& name) const;
+    // cache/instances: the raw report cache, one folder per app below it.
+    DataPath instanceCache() const;
     // <folder>/<appID><suffix>, e.g. appFile("sync-state", "123", ".json") or
     // appFile("ratings", "123", "-storefronts.json"). `suffix` may be empty and must hold no "/".
     DataPath appFile(const QString& folder, const QString& appID, const QString& suffix) const;

@@ -64,7 +64,7 @@ void DataStore::removeAppFiles(const QString& appID) {
     m_reports.remove(appID);
     file("metrics", ".json");
     const DataPath cache = m_paths.entry(QStringLiteral("cache"));
-    removeInside(cache.child(QStringLiteral("instances")).child(appID));
+    removeInside(m_paths.instanceCache().child(appID));
     removeInside(cache.child(QStringLiteral("legacy-instances")).child(appID));
     folder("breakdowns");
     file("icons", ".png");

@@ -119,7 +119,7 @@ void SyncEngine::submit(Job job, QObject* context,
 
 DataPath SyncEngine::cacheFolder(const DataPaths& paths, const QString& appID) {
     DataPaths::checkAppID(appID);
-    return paths.entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(appID);
+    return paths.instanceCache().child(appID);
 }
 
 // ---- decisions before the transaction ----
