@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "utils/CancelToken.h"
 #include "utils/ConcurrentForEach.h"
 #include "support/TestSupport.h"
 
@@ -196,3 +197,13 @@ TEST_F(ConcurrentForEachTest, FailureWhileWaitingForRoomCancelsTheOthersAndStart
 }
 
 }  // namespace
+
+TEST(CancelToken, SleepEndsAtTheTimeOrAtACancelFromAnotherThread) {
+    const qsw::CancelToken token;
+    EXPECT_TRUE(token.sleepUnlessCancelled(std::chrono::milliseconds(0)));
+    std::thread canceller([token] { token.cancel(); });
+    // An hour: only the cancel can end it.
+    EXPECT_FALSE(token.sleepUnlessCancelled(std::chrono::hours(1)));
+    canceller.join();
+    EXPECT_FALSE(token.sleepUnlessCancelled(std::chrono::milliseconds(0)));
+}

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
 #include <cmath>
 #include <limits>
 
@@ -26,13 +25,8 @@ constexpr double distantPast = std::numeric_limits<double>::lowest();
 constexpr int maxOverloadRepeats = 4;
 
 void realSleep(double seconds, const qsw::CancelToken& cancel) {
-    const qint64 end = QDateTime::currentMSecsSinceEpoch() + qint64(seconds * 1000);
-    while (true) {
-        if (cancel.isCancelled()) throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("Cancelled"));
-        const qint64 left = end - QDateTime::currentMSecsSinceEpoch();
-        if (left <= 0) return;
-        QThread::msleep(ulong(std::min<qint64>(left, 50)));
-    }
+    if (!cancel.sleepUnlessCancelled(std::chrono::milliseconds(qint64(seconds * 1000))))
+        throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("Cancelled"));
 }
 
 // Failures below HTTP that a new attempt may cure: timeouts, lost or refused connections, name

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCErrorText.h"
@@ -17,16 +16,6 @@ namespace {
 
 void logLine(const QString& message, int line, const char* function = "run(today:now:fetch:)") {
     AppLog::log(message, __FILE__, line, function);
-}
-
-// The wait between two requests: slices short enough that a cancel ends it promptly.
-void pauseFor(std::chrono::milliseconds pace, const qsw::CancelToken& cancel) {
-    const auto end = std::chrono::steady_clock::now() + pace;
-    while (!cancel.isCancelled()) {
-        const auto left = end - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
-    }
 }
 
 bool mentionsVendor(const std::exception& error) {
@@ -163,7 +152,12 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
                 contains(remembered.emptyDays, kind, day) || contains(remembered.goneDays, kind, day) ||
                 (remembered.refusedDays && contains(*remembered.refusedDays, kind, day)))
                 continue;
-            if (!firstRequest) (pause ? pause : pauseFor)(m_pace, cancel);
+            if (!firstRequest) {
+                if (pause)
+                    pause(m_pace, cancel);
+                else
+                    cancel.sleepUnlessCancelled(m_pace);
+            }
             firstRequest = false;
             if (cancel.isCancelled()) {
                 save(state);

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "Model/ASC/ASCError.h"
 #include "Services/Formats/GzipFileReader.h"
@@ -133,12 +132,8 @@ ReportStream::ReportStream(SegmentLoader& loader, Sleeper sleeper) : m_loader(lo
 
 ReportStream::Sleeper ReportStream::realSleeper() {
     return [](double seconds, const qsw::CancelToken& cancel) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (cancel.isCancelled())
-                throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("The request was cancelled."));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (!cancel.sleepUnlessCancelled(std::chrono::milliseconds(qint64(seconds * 1000))))
+            throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("The request was cancelled."));
     };
 }
 
