@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSet>
 
+#include "Model/Accounts/Account.h"
 #include "Services/SalesReports/SalesMetricsStore.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPaths.h"
@@ -71,7 +72,7 @@ void OrphanedStateSweep::run(DataStore& store) {
     for (const QUuid& accountID : archive.storedAccountIDs()) {
         if (accounts.contains(accountID)) continue;
         ORV_LOG(QStringLiteral("Agent: dropping orphaned sales reports for ") +
-                AppLog::reference(QStringLiteral("acct"), accountID.toString(QUuid::WithoutBraces).toUpper()));
+                Account::logReference(accountID));
         archive.remove(accountID);
     }
 }

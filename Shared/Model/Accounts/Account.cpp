@@ -26,11 +26,11 @@ QString accessText(const std::optional<QList<ASCKeyAccess>>& access) {
     return parts.join(u'+');
 }
 
-QString reference(const QUuid& id) {
+}  // namespace
+
+QString Account::logReference(const QUuid& id) {
     return AppLog::reference(QStringLiteral("acct"), json::uuidString(id));
 }
-
-}  // namespace
 
 std::optional<QString> Account::effectiveVendorNumber() const {
     if (!vendorNumber) return std::nullopt;
@@ -62,7 +62,7 @@ bool Account::wantsSeparateListingKey() const {
 }
 
 QString Account::logDescription() const {
-    return reference(id) + QStringLiteral(" main key ") + keyTag(keyId) + QStringLiteral(" (") +
+    return logReference(id) + QStringLiteral(" main key ") + keyTag(keyId) + QStringLiteral(" (") +
            accessText(keyAccess) + QStringLiteral("),") + QStringLiteral(" listing key ") +
            keyTag(listingKeyId);
 }
@@ -82,7 +82,7 @@ std::optional<QString> Account::changeSummary(const std::optional<Account>& from
     if (p.vendorNumber != vendorNumber) phrases.append(QStringLiteral("vendor number changed"));
     if (p.name != name) phrases.append(QStringLiteral("renamed"));
     if (phrases.isEmpty()) return std::nullopt;
-    return QStringLiteral("edited ") + reference(id) + QStringLiteral(": ") +
+    return QStringLiteral("edited ") + logReference(id) + QStringLiteral(": ") +
            phrases.join(QStringLiteral(", ")) + QStringLiteral("; now ") + logDescription();
 }
 

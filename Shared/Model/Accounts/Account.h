@@ -24,6 +24,9 @@ class Object;
 }
 
 struct Account {
+    // How log lines name an account: its salted reference, never its id.
+    static QString logReference(const QUuid& id);
+
     QUuid id;
     QString name;
     QString issuerId;

@@ -1,5 +1,6 @@
 #include "Services/ASC/ListingService.h"
 
+#include "Model/Accounts/Account.h"
 #include "Services/Storage/DataStore.h"
 #include "platform/AppLog.h"
 
@@ -44,7 +45,7 @@ void ListingService::requireListingKey(const Account& account, const TrackedApp&
     if (account.listingKeyId) return;
     ORV_LOG(QStringLiteral("Listing: skipped ") + AppLog::reference(QStringLiteral("app"), app.id) +
             QStringLiteral(" of ") +
-            AppLog::reference(QStringLiteral("acct"), account.id.toString(QUuid::WithoutBraces).toUpper()) +
+            Account::logReference(account.id) +
             QStringLiteral(", no key reads the listing"));
     throw ListingError(ListingError::Kind::noListingKey);
 }

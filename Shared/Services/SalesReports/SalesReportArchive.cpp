@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "Model/Accounts/Account.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/SalesDayMapping.h"
 #include "Services/Storage/DataPathError.h"
@@ -16,10 +17,6 @@ namespace orv {
 namespace {
 
 const QString kReportSuffix = QStringLiteral(".tsv.gz");
-
-QString accountReference(const QUuid& accountID) {
-    return AppLog::reference(QStringLiteral("acct"), json::uuidString(accountID));
-}
 
 QStringList entryNames(const DataPath& folder) {
     return QDir(folder.path())
@@ -116,7 +113,7 @@ std::map<QString, TSVTable> SalesReportArchive::tables(const QUuid& accountID, S
             tables.emplace(day, TSVTable(reportText(reportFile(accountID, kind, day))));
         } catch (const Error& e) {
             ORV_LOG(QStringLiteral("Sales reports: couldn’t read %1 %2 for %3: %4")
-                        .arg(kind.rawValue(), day, accountReference(accountID), e.description()));
+                        .arg(kind.rawValue(), day, Account::logReference(accountID), e.description()));
         }
     }
     return tables;

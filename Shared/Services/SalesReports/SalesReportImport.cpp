@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Model/Accounts/Account.h"
 #include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCErrorText.h"
 #include "platform/AppLog.h"
@@ -54,7 +55,7 @@ SalesReportImport::SalesReportImport(SalesReportArchive archive, QUuid accountID
     : m_archive(std::move(archive)), m_accountID(accountID), m_vendorNumber(std::move(vendorNumber)), m_pace(pace) {}
 
 QString SalesReportImport::reference() const {
-    return AppLog::reference(QStringLiteral("acct"), json::uuidString(m_accountID));
+    return Account::logReference(m_accountID);
 }
 
 QStringList SalesReportImport::lastYearDays(const QString& day) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Model/Accounts/Account.h"
 #include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/SalesReports/ASCSalesReportSource.h"
@@ -18,10 +19,6 @@
 namespace orv {
 
 namespace {
-
-QString reference(const QUuid& accountID) {
-    return AppLog::reference(QStringLiteral("acct"), json::uuidString(accountID));
-}
 
 QSet<QString> idsOf(const QList<TrackedApp>& apps) {
     QSet<QString> ids;
@@ -181,7 +178,7 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
     const bool hadError = stateBefore && stateBefore->lastError;
     const QStringList before = archiveSignature(accountID, stateBefore);
     const QString today = DayMath::dayString(qint64(std::floor(double(now().toSecsSinceEpoch()) / 86400.0)));
-    AppLog::log(QStringLiteral("Sales reports: importing for %1").arg(reference(accountID)), __FILE__, __LINE__,
+    AppLog::log(QStringLiteral("Sales reports: importing for %1").arg(Account::logReference(accountID)), __FILE__, __LINE__,
                 "importReports(for:)");
 
     SalesReportImport::Outcome outcome{SalesReportImport::Outcome::Kind::failed, {}};
@@ -196,7 +193,7 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
         // Only the making of the source can get here (the run never throws); counted as a failed
         // run that left no state behind.
         AppLog::log(QStringLiteral("Sales reports: couldn\u2019t start the import for %1: %2")
-                        .arg(reference(accountID), QString::fromUtf8(e.what())),
+                        .arg(Account::logReference(accountID), QString::fromUtf8(e.what())),
                     __FILE__, __LINE__, "importReports(for:)");
     }
 
@@ -252,7 +249,7 @@ void SalesReportsScheduler::finish(const JobResult& result) {
         if (!result.changed.isEmpty())
             AppLog::log(QStringLiteral("Sales reports: mapped days changed for %1 app(s) of %2")
                             .arg(result.changed.size())
-                            .arg(reference(result.accountID)),
+                            .arg(Account::logReference(result.accountID)),
                         __FILE__, __LINE__, "project(_:)");
     }
     if (result.retrySoon) runAfterPause(failureRetryDelay);

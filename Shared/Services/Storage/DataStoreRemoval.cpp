@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include "platform/AppLog.h"
+#include "Model/Accounts/Account.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "platform/JsonCoding.h"
@@ -93,7 +94,7 @@ void DataStore::removeAccount(const QUuid& id) {
     qsw::removeWhere(m_apps, [&](const TrackedApp& a) { return a.accountID == id; });
 
     const QString idText = json::uuidString(id);
-    const QString reference = AppLog::reference(QStringLiteral("acct"), idText);
+    const QString reference = Account::logReference(id);
     deleteKeychainItems(reference, [&] {
         if (m_keychain.deleteItem) m_keychain.deleteItem(idText);
     });
