@@ -13,8 +13,12 @@ struct ASCReportInstance {
 
     bool operator==(const ASCReportInstance&) const = default;
 
-    // "<processing date>__<id>": the instance's key in the raw cache and the pruning index.
-    QString key() const { return processingDate + QStringLiteral("__") + id; }
+    // "<processing date>__<id>": the instance's key in the raw cache (its file name's stem), the
+    // pruning index and the ledger's checks.
+    static QString key(const QString& processingDate, const QString& id) {
+        return processingDate + QStringLiteral("__") + id;
+    }
+    QString key() const { return key(processingDate, id); }
 
     // Throws ASCError::malformedResponse "report instance is missing its id or processing date",
     // also for a date or id of another form.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Model/ASC/ASCReportInstance.h"
 #include "Catalog/ReportSpec.h"
 #include "Model/Metrics/DayMath.h"
 
@@ -252,7 +253,7 @@ int AnalyticsStore::pruneLedger(const DataPath& cacheDir) {
             // A row that could not name a file is never turned into a path (nor pruned).
             if (!isInstanceID(instanceID) || !DayMath::isCanonicalDay(procDate)) continue;
             const DataPath folder = cacheDir.child(QString(name).replace(QLatin1Char(' '), QLatin1Char('_')));
-            const QString stem = procDate + QStringLiteral("__") + instanceID;
+            const QString stem = ASCReportInstance::key(procDate, instanceID);
             if (!folder.child(stem + QStringLiteral(".tsv.gz")).exists() &&
                 !folder.child(stem + QStringLiteral(".tsv")).exists())
                 vanished.append(*id);

@@ -247,7 +247,7 @@ QSet<QString> AnalyticsStore::instanceKeys(const QString& reportName) {
     select.bind({*report});
     while (select.step()) {
         const auto proc = select.text(0), instance = select.text(1);
-        if (proc && instance) keys.insert(*proc + QStringLiteral("__") + *instance);
+        if (proc && instance) keys.insert(ASCReportInstance::key(*proc, *instance));
     }
     return keys;
 }
@@ -264,4 +264,5 @@ bool AnalyticsStore::hasRecords(const QString& reportName) {
     return false;
 }
 
-}  // namespace orv
+}  // namespace orv#include "Model/ASC/ASCReportInstance.h"
+

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Model/ASC/ASCReportInstance.h"
 #include "Catalog/ReportSpec.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
@@ -66,7 +67,7 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
     const DataPath folder = cacheDir.child(InstanceCache::folderName(spec.name));
     std::map<InstanceKey, BreakdownBuilder::InstanceScan> scans;
     for (const auto& [instance, instanceDates] : toRead) {
-        const QString base = instance.first + QStringLiteral("__") + instance.second + InstanceCache::gzipEnding;
+        const QString base = ASCReportInstance::key(instance.first, instance.second) + InstanceCache::gzipEnding;
         const std::optional<QString> file = InstanceCache::existingInstanceFile(folder.path() + QLatin1Char('/') + base);
         std::optional<Reason> problem;
         if (!file) {
@@ -219,7 +220,7 @@ AnalyticsRehearsal::CacheSurvey AnalyticsRehearsal::survey(AnalyticsStore& store
             ++result.examined;
             if (!result.oldest || file.procDate < *result.oldest) result.oldest = file.procDate;
             if (!result.newest || file.procDate > *result.newest) result.newest = file.procDate;
-            if (ledger.contains(file.procDate + QStringLiteral("__") + file.instanceID)) continue;
+            if (ledger.contains(ASCReportInstance::key(file.procDate, file.instanceID))) continue;
             if (file.procDate < cutoff)
                 ++result.unreachable;
             else

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
+#include "Model/ASC/ASCReportInstance.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/ReportStream.h"
@@ -74,7 +75,7 @@ InstanceCachePruning::InstanceCachePruning(QString dir, Scope scope) : m_dir(std
 }
 
 QString InstanceCachePruning::key(const QString& procDate, const QString& instanceID) {
-    return procDate + QStringLiteral("__") + instanceID;
+    return ASCReportInstance::key(procDate, instanceID);
 }
 
 QString InstanceCachePruning::scopeHash(const Scope& scope) {
