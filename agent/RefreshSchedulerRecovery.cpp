@@ -14,6 +14,7 @@
 #include "agent/RefreshFollowUps.h"
 #include "agent/RefreshScheduler.h"
 #include "platform/AppLog.h"
+#include "utils/ListExtras.h"
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
 
@@ -23,12 +24,6 @@ namespace {
 
 const QString kSnapshotAccessType = QStringLiteral("ONE_TIME_SNAPSHOT");
 const QString kHistoryFailurePrefix = QStringLiteral("Historical data couldn’t be requested: ");
-
-QStringList sortedIDs(const QSet<QString>& ids) {
-    QStringList list(ids.begin(), ids.end());
-    list.sort();
-    return list;
-}
 
 // Whether an existing snapshot request can still deliver the window: its catalogue reports have
 // produced nothing yet, or at least one has an instance inside the window.
@@ -100,7 +95,7 @@ void RefreshScheduler::runConnectivityRecovery() {
     // Retired from the event loop: this call runs inside the wait being retired.
     std::shared_ptr<SchedulerClock::Wait> spent(std::move(m_connectivityRetryTask));
     later([spent] {});
-    retryAppsAfterConnectivity(sortedIDs(m_connectivityRetryAppIDs), [this] {
+    retryAppsAfterConnectivity(qsw::sortedList(m_connectivityRetryAppIDs), [this] {
         retryBackfillsAfterReconnect([this] {
             m_followUps.retryFailedRatings();
             m_followUps.retryFailedReports();
@@ -274,7 +269,7 @@ void RefreshScheduler::backfillSequence(QList<TrackedApp> apps, Done done) {
 }
 
 void RefreshScheduler::retryBackfillsAfterReconnect(Done done) {
-    backfillRetrySequence(sortedIDs(m_connectivityBackfillRetryAppIDs), std::move(done));
+    backfillRetrySequence(qsw::sortedList(m_connectivityBackfillRetryAppIDs), std::move(done));
 }
 
 void RefreshScheduler::backfillRetrySequence(QStringList appIDs, Done done) {

@@ -5,18 +5,13 @@
 #include <limits>
 
 #include "Services/Database/AnalyticsStore.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
 namespace {
 
 constexpr qsizetype maxDatesPerStatement = 500;
-
-QStringList sortedList(const QSet<QString>& values) {
-    QStringList list(values.begin(), values.end());
-    list.sort();
-    return list;
-}
 
 QList<SQLiteBinding> withDates(QList<SQLiteBinding> bindings, const QStringList& dates) {
     for (const QString& date : dates) bindings.append(date);
@@ -68,7 +63,7 @@ AnalyticsStore::Fallbacks AnalyticsStore::withdrawalFallbacks(const Scope& scope
     bestBelow.finalize();
     if (needed.isEmpty()) return result;
 
-    const QStringList dates = sortedList(needed);
+    const QStringList dates = qsw::sortedList(needed);
     struct Candidate {
         Scope scope;
         std::int64_t sequence;
@@ -161,7 +156,7 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
     if (dates.isEmpty()) return state;
     const auto report = reportID(reportName);
     if (!report) return state;
-    const QStringList sorted = sortedList(dates);
+    const QStringList sorted = qsw::sortedList(dates);
     QSet<QString> baselineDates;
     for (qsizetype start = 0; start < sorted.size(); start += maxDatesPerStatement) {
         const QStringList batch = sorted.mid(start, maxDatesPerStatement);

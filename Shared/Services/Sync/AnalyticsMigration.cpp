@@ -9,6 +9,7 @@
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/StoreTransaction.h"
 #include "platform/AppLog.h"
+#include "utils/ListExtras.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -34,12 +35,6 @@ QSet<QString> keysOf(const Map& map) {
     QSet<QString> keys;
     for (const auto& entry : map) keys.insert(entry.first);
     return keys;
-}
-
-QStringList sortedList(const QSet<QString>& set) {
-    QStringList list(set.begin(), set.end());
-    list.sort();
-    return list;
 }
 
 void importHistory(const QList<ReportHistory::Entry>& ladder, const ReportHistory& history, AnalyticsStore& store) {
@@ -192,7 +187,7 @@ QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsSt
         if (!spec.dailyMetricKeys.isEmpty())
             for (const auto& [day, values] : stored.totals)
                 for (const auto& [key, value] : values) storeTotals[day][key] = value;
-        for (const QString& day : sortedList(keysOf(stored.rows) + keysOf(expected.rows))) {
+        for (const QString& day : qsw::sortedList(keysOf(stored.rows) + keysOf(expected.rows))) {
             // A day without rows may be listed with an empty map on either side.
             static const BreakdownFile::Rows::mapped_type noRows;
             const auto a = stored.rows.find(day);
@@ -203,18 +198,18 @@ QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsSt
         if (stored.dimensions != expected.dimensions)
             note(spec.name, QStringLiteral("dimensions differ: store %1, history %2")
                                 .arg(joined(rawValues(stored.dimensions)), joined(rawValues(expected.dimensions))));
-        for (const QString& day : sortedList(keysOf(stored.schemas) + keysOf(expected.schemas))) {
+        for (const QString& day : qsw::sortedList(keysOf(stored.schemas) + keysOf(expected.schemas))) {
             const auto a = stored.schemas.find(day);
             const auto b = expected.schemas.find(day);
             if (a == stored.schemas.end() || b == expected.schemas.end() || a->second != b->second)
                 note(spec.name, QStringLiteral("vocabulary differs on ") + day);
         }
-        for (const QString& day : sortedList((stored.unstamped - expected.unstamped) + (expected.unstamped - stored.unstamped)))
+        for (const QString& day : qsw::sortedList((stored.unstamped - expected.unstamped) + (expected.unstamped - stored.unstamped)))
             note(spec.name, QStringLiteral("unstamped disagrees on ") + day);
     }
-    for (const QString& day : sortedList((storeBaselineDays - history.baselineDays) + (history.baselineDays - storeBaselineDays)))
+    for (const QString& day : qsw::sortedList((storeBaselineDays - history.baselineDays) + (history.baselineDays - storeBaselineDays)))
         note(QStringLiteral("baseline"), QStringLiteral("collected day disagrees on ") + day);
-    for (const QString& day : sortedList(keysOf(storeTotals) + keysOf(resolved.metrics))) {
+    for (const QString& day : qsw::sortedList(keysOf(storeTotals) + keysOf(resolved.metrics))) {
         const auto a = storeTotals.find(day);
         const auto b = resolved.metrics.find(day);
         if (b == resolved.metrics.end()) {
@@ -228,7 +223,7 @@ QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsSt
                 const auto y = b->second.find(key);
                 if (x == a->second.end() || y == b->second.end() || x->second != y->second) keys.insert(key);
             }
-            note(QStringLiteral("totals"), day + QStringLiteral(" differs for: ") + sortedList(keys).join(QStringLiteral(", ")));
+            note(QStringLiteral("totals"), day + QStringLiteral(" differs for: ") + qsw::sortedList(keys).join(QStringLiteral(", ")));
         }
     }
     return found;

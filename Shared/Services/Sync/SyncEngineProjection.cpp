@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Services/Sync/SyncEngine.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -28,12 +29,6 @@ const QSet<QString>& coverageReports() {
         return result;
     }();
     return names;
-}
-
-QStringList sorted(const QSet<QString>& names) {
-    QStringList list(names.begin(), names.end());
-    list.sort();
-    return list;
 }
 
 }  // namespace
@@ -87,11 +82,11 @@ DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
         QSet<QString> pending;
         for (const auto& [report, last] : latest)
             if (last < day) pending.insert(report);
-        if (!pending.isEmpty()) metrics.pendingReports = sorted(pending);
+        if (!pending.isEmpty()) metrics.pendingReports = qsw::sortedList(pending);
         const auto core = gated.find(day);
-        if (core != gated.end() && !core->second.isEmpty()) metrics.coreReportCoverage = sorted(core->second);
+        if (core != gated.end() && !core->second.isEmpty()) metrics.coreReportCoverage = qsw::sortedList(core->second);
         const auto reports = coverage.find(day);
-        metrics.reportCoverage = reports == coverage.end() ? QStringList() : sorted(reports->second);
+        metrics.reportCoverage = reports == coverage.end() ? QStringList() : qsw::sortedList(reports->second);
         result[day] = metrics;
     }
     return result;
