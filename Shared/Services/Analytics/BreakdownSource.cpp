@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "Services/Database/SQLiteError.h"
+#include "Services/Database/StoreTransaction.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
@@ -92,18 +93,9 @@ bool BreakdownSource::readWith(const DataPath& cacheDir, const std::function<voi
     }
     try {
         AnalyticsStore store(path, true);
-        SQLiteDatabase& database = store.database();
-        database.exec(QStringLiteral("BEGIN DEFERRED"));
-        try {
-            body(store);
-            database.exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            try {
-                database.exec(QStringLiteral("ROLLBACK"));
-            } catch (const std::exception&) {
-            }
-            throw;
-        }
+        StoreTransaction transaction(store, StoreTransaction::deferred());
+        body(store);
+        transaction.commit();
     } catch (const std::exception& error) {
         if (FailureLog::shared().record(availability(error), path)) postAvailabilityChange();
         ORV_LOG(QStringLiteral("BreakdownSource: %1 unreadable: %2")

@@ -5,6 +5,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Database/AnalyticsStore.h"
+#include "Services/Database/StoreTransaction.h"
 #include "Services/Storage/DataStore.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
@@ -49,18 +50,10 @@ std::optional<DailyMetricsByDay> MetricsPublication::currentProjection(const Dat
     try {
         AnalyticsStore store(url, /*readOnly=*/true, busyTimeoutMs);
         // One deferred transaction: one consistent snapshot while the writer goes on in WAL.
-        store.database().exec(QStringLiteral("BEGIN DEFERRED"));
-        try {
-            DailyMetricsByDay projection = m_projector(store);
-            store.database().exec(QStringLiteral("COMMIT"));
-            return projection;
-        } catch (...) {
-            try {
-                store.database().exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-            throw;
-        }
+        StoreTransaction transaction(store, StoreTransaction::deferred());
+        DailyMetricsByDay projection = m_projector(store);
+        transaction.commit();
+        return projection;
         // The store's destructor closes the connection on every path.
     } catch (const std::exception& error) {
         ORV_LOG(QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "

@@ -6,7 +6,7 @@
 #include "Catalog/ReportSpec.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
-#include "Services/Sync/StoreTransaction.h"
+#include "Services/Database/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
 

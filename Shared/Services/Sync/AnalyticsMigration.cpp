@@ -7,7 +7,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Sync/AnalyticsRehearsal.h"
-#include "Services/Sync/StoreTransaction.h"
+#include "Services/Database/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/ListExtras.h"
 #include "utils/Error.h"

@@ -10,7 +10,7 @@
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/ReportHistory.h"
-#include "Services/Sync/StoreTransaction.h"
+#include "Services/Database/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
