@@ -9,6 +9,7 @@
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStore.h"
 #include "platform/AppLog.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -38,9 +39,7 @@ QStringList OrphanedStateSweep::storedAppIDs(DataStore& store) {
     ids.unite(namesIn(paths.entry(QStringLiteral("reports")), true));
     for (const QString& id : SalesMetricsStore(paths).storedAppIDs())
         if (DataPaths::isAppID(id)) ids.insert(id);
-    QStringList sorted(ids.begin(), ids.end());
-    sorted.sort();
-    return sorted;
+    return qsw::sortedList(ids);
 }
 
 void OrphanedStateSweep::run(DataStore& store) {

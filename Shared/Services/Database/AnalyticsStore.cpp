@@ -7,6 +7,7 @@
 #include "Model/ASC/ASCReportInstance.h"
 #include "Catalog/ReportSpec.h"
 #include "Model/Metrics/DayMath.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -140,9 +141,7 @@ BreakdownSchema AnalyticsStore::vocabularyKey(const QStringList& metricList, con
 }
 
 QString AnalyticsStore::encodeList(const QSet<QString>& values) {
-    QStringList sorted(values.begin(), values.end());
-    sorted.sort();
-    return sorted.join(QLatin1Char('\t'));
+    return qsw::sortedList(values).join(QLatin1Char('\t'));
 }
 
 QSet<QString> AnalyticsStore::decodeList(const std::optional<QString>& text) {

@@ -19,9 +19,7 @@ namespace {
 constexpr int maxFindings = 40;
 
 QString joined(const QSet<QString>& values) {
-    QStringList list(values.begin(), values.end());
-    list.sort();
-    return list.join(QLatin1Char('/'));
+    return qsw::sortedList(values).join(QLatin1Char('/'));
 }
 
 QSet<QString> rawValues(const QSet<BreakdownDimension>& dimensions) {

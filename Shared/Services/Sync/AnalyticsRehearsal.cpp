@@ -7,6 +7,7 @@
 #include "Catalog/ReportSpec.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -27,9 +28,7 @@ QList<QString> sample(const QStringList& claimed, bool full, const QDateTime& no
     for (qint64 i = std::max<qint64>(0, n - 14); i < n; ++i) chosen.insert(claimed[i]);
     for (qint64 i = 90 * k; i < std::min(n, 90 * k + 90); ++i) chosen.insert(claimed[i]);
     cycleLength = std::max(cycleLength, windows);
-    QStringList result(chosen.begin(), chosen.end());
-    result.sort();
-    return result;
+    return qsw::sortedList(chosen);
 }
 
 void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportSpec& spec, const QStringList& dates,

@@ -14,6 +14,7 @@
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/AppLog.h"
+#include "utils/ListExtras.h"
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
 
@@ -44,9 +45,7 @@ QSet<QString> requiredStrings(const QJsonObject& object, const char* name) {
 }
 
 QJsonArray sortedArray(const QSet<QString>& values) {
-    QStringList list(values.begin(), values.end());
-    list.sort();
-    return QJsonArray::fromStringList(list);
+    return QJsonArray::fromStringList(qsw::sortedList(values));
 }
 
 QJsonObject scopeObject(const InstanceCachePruning::Scope& scope) {
