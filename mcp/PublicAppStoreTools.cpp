@@ -120,8 +120,10 @@ QJsonObject PublicAppStore::details(const QJsonObject& result, const QSet<QStrin
         const double parsed = size.toString().toDouble(&ok);
         if (ok) bytes = parsed;
     }
-    out.insert(QStringLiteral("sizeMB"), bytes && std::isfinite(*bytes)
-                                             ? QJsonValue(static_cast<qint64>(std::round(*bytes / 1e6)))
+    // A size no whole number of megabytes can hold (1e300 bytes) is no size at all.
+    const std::optional<double> megabytes = bytes ? std::optional<double>(std::round(*bytes / 1e6)) : std::nullopt;
+    out.insert(QStringLiteral("sizeMB"), megabytes && std::fabs(*megabytes) < 9.2e18
+                                             ? QJsonValue(static_cast<qint64>(*megabytes))
                                              : kNull);
 
     const bool mac = out.value(QStringLiteral("platform")) == QJsonValue(QStringLiteral("macOS"));

@@ -225,6 +225,24 @@ TEST_F(PublicAppStoreTest, AppDetailsInRequestOrderWithNotFoundAndCuts) {
     EXPECT_EQ(both["apps"].toArray()[0].toObject()["screenshotCounts"].toObject()["iPhone"], 0);
 }
 
+TEST(PublicAppStoreDetails, SizeInMegabytesOnlyWhenAWholeNumberHoldsIt) {
+    const struct {
+        QJsonValue bytes;
+        QJsonValue sizeMB;
+    } cases[] = {
+        {1500000, 2},
+        {"123456789", 123},
+        {1e300, QJsonValue::Null},
+        {"1e300", QJsonValue::Null},
+        {-1e300, QJsonValue::Null},
+        {"many", QJsonValue::Null},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject shown = PublicAppStore::details(app(1, {{"fileSizeBytes", c.bytes}}), {}, false);
+        EXPECT_EQ(shown["sizeMB"], c.sizeMB) << QJsonDocument(QJsonArray{c.bytes}).toJson().toStdString();
+    }
+}
+
 TEST_F(PublicAppStoreTest, FailuresBecomeMessages) {
     struct Case {
         int status;

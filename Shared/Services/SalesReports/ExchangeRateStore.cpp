@@ -105,7 +105,10 @@ ExchangeRates::ByDate ExchangeRateStore::fetch(const QString& from, const QStrin
 
     const auto [body, response] = qsw::data(*url);
     if (response.statusCode() != 200) throw ExchangeRateError::badServerResponse(response.statusCode());
-    // The answer's other members are ignored.
+    return parseAnswer(body);
+}
+
+ExchangeRates::ByDate ExchangeRateStore::parseAnswer(const QByteArray& body) {
     return json::Object::parse(body).get<ExchangeRates::ByDate>(QStringLiteral("rates"));
 }
 

@@ -11,6 +11,7 @@
 // A plain value. The agent's sales work calls ensure() on its one sales worker, so the file has one
 // writer; fetch() and ensure() block on the network and never run on the main thread. load() may run
 // anywhere: the file is replaced atomically.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -74,6 +75,9 @@ public:
     // One GET to the service. Throws ExchangeRateError, qsw::TransportError, or the decoder's error
     // for an answer that is not {"rates": {day: {currency: number}}}.
     ExchangeRates::ByDate fetch(const QString& from, const QString& through) const;
+    // The rates of the service's answer body; the answer's other members are ignored. Throws the
+    // decoder's error for a body that is not {"rates": {day: {currency: number}}}.
+    static ExchangeRates::ByDate parseAnswer(const QByteArray& body);
 
 private:
     DataPath m_file;
