@@ -158,7 +158,8 @@ void RefreshScheduler::ensureBackfillRequested(const TrackedApp& app, const Acco
 
     const BackfillClient::Factory factory = m_options.backfillClient;
     const qsw::CancelToken cancel = m_cancel;
-    QtConcurrent::run(&m_worker, [this, factory, inputs, cancel, app, done] {
+    // The pool is waited for in the destructor; nothing needs the future.
+    static_cast<void>(QtConcurrent::run(&m_worker, [this, factory, inputs, cancel, app, done] {
         BackfillResult result;
         try {
             const std::unique_ptr<BackfillClient> client = factory(inputs.account);
@@ -202,7 +203,7 @@ void RefreshScheduler::ensureBackfillRequested(const TrackedApp& app, const Acco
             applyBackfillResult(app, result);
             if (done) done();
         });
-    });
+    }));
 }
 
 void RefreshScheduler::applyBackfillResult(const TrackedApp& app, const BackfillResult& result) {
@@ -308,7 +309,8 @@ void RefreshScheduler::requestBackfillOutcome(const QString& appID, QObject* con
     const BackfillClient::Factory factory = m_options.backfillClient;
     const qsw::CancelToken cancel = m_cancel;
     const Account owner = *account;
-    QtConcurrent::run(&m_worker, [this, factory, owner, cancel, app = *app, answer] {
+    // The pool is waited for in the destructor; nothing needs the future.
+    static_cast<void>(QtConcurrent::run(&m_worker, [this, factory, owner, cancel, app = *app, answer] {
         std::exception_ptr error;
         try {
             factory(owner)->createSnapshotRequest(app.id, cancel);
@@ -337,7 +339,7 @@ void RefreshScheduler::requestBackfillOutcome(const QString& appID, QObject* con
             ORV_LOG(QStringLiteral("Backfill: manual request failed for %1: %2").arg(ref, AgentBackends::describe(error)));
             answer(BackfillOutcome::failed(ASCErrorText::message(error)));
         });
-    });
+    }));
 }
 
 // ---- milestones ----
@@ -350,7 +352,8 @@ void RefreshScheduler::recordMilestones(const TrackedApp& app, const std::option
         cacheDir = m_store.paths().instanceCache().child(app.id);
     } catch (const qsw::Error&) {
     }
-    QtConcurrent::run(&m_worker, [this, cacheDir, app, previous, current, done] {
+    // The pool is waited for in the destructor; nothing needs the future.
+    static_cast<void>(QtConcurrent::run(&m_worker, [this, cacheDir, app, previous, current, done] {
         std::optional<QList<ReportHistoryDepth>> depths;
         if (cacheDir) depths = ReportHistoryDepthReader::load(*cacheDir);
         qsw::mainAsync(this, [this, depths, app, previous, current, done] {
@@ -371,7 +374,7 @@ void RefreshScheduler::recordMilestones(const TrackedApp& app, const std::option
             Milestones::append(lines, m_store.paths(), now());
             if (done) done();
         });
-    });
+    }));
 }
 
 }  // namespace orv

@@ -136,7 +136,7 @@ bool PublicAppStore::flagArgument(const QJsonObject& arguments, const QString& k
 
 QStringList PublicAppStore::requestedAppIDs(const QJsonObject& arguments) {
     std::optional<QJsonValue> request;
-    for (const QString key : {QStringLiteral("appIds"), QStringLiteral("appId")}) {
+    for (const QString& key : {QStringLiteral("appIds"), QStringLiteral("appId")}) {
         const QJsonValue value = arguments.value(key);
         if (value.isUndefined() || value.isNull()) continue;
         if (value.isArray() && value.toArray().isEmpty()) continue;

@@ -102,7 +102,9 @@ TEST_F(AgentListingReaderTest, ScreenshotRepliesTheMessageWinsAndUnreadableDataI
         const auto [outcome, screenshots] = reader().fetchScreenshots("123", "v1", std::nullopt);
         EXPECT_EQ(outcome, c.expected) << c.name;
         EXPECT_EQ(screenshots.has_value(), c.payload) << c.name;
-        if (c.payload) EXPECT_EQ(screenshots->localizationIDs.value("en-US"), "loc-1");
+        if (c.payload) {
+            EXPECT_EQ(screenshots->localizationIDs.value("en-US"), "loc-1");
+        }
         agent.reset();
     }
     EXPECT_TRUE(received.contains(R"(fetchScreenshots {"appID":"123","locale":null,"versionID":"v1"})"));

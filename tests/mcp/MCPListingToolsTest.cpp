@@ -60,7 +60,7 @@ protected:
             asked.append("refresh " + appID);
             return refreshOutcome;
         };
-        agentReads.fetchListingVersion = [this](const QString& appID, const QString& versionID) {
+        agentReads.fetchListingVersion = [this](const QString&, const QString& versionID) {
             asked.append("version " + versionID);
             return versionOutcomes.value(versionID, Outcome::read());
         };

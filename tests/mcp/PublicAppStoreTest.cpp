@@ -96,14 +96,14 @@ TEST_F(PublicAppStoreTest, ArgumentReaders) {
 
     EXPECT_EQ(PublicAppStore::wholeNumberArgument(Args{{"limit", 5.0}}, "limit", 10, 1, 50), 5);
     EXPECT_EQ(PublicAppStore::wholeNumberArgument(Args{{"limit", QJsonValue::Null}}, "limit", 10, 1, 50), 10);
-    for (const QJsonValue bad :
+    for (const QJsonValue& bad :
          {QJsonValue(5.5), QJsonValue("5"), QJsonValue(true), QJsonValue(0), QJsonValue(51)})
         EXPECT_EQ(refusal([&] {
                       PublicAppStore::wholeNumberArgument(Args{{"limit", bad}}, "limit", 10, 1, 50);
                   }),
                   "\u201Climit\u201D must be a whole number from 1 to 50.");
     EXPECT_FALSE(PublicAppStore::flagArgument(Args{{"full", QJsonValue::Null}}, "full"));
-    for (const QJsonValue bad : {QJsonValue(1), QJsonValue("true")})
+    for (const QJsonValue& bad : {QJsonValue(1), QJsonValue("true")})
         EXPECT_EQ(refusal([&] {
                       PublicAppStore::flagArgument(Args{{"full", bad}}, "full");
                   }),

@@ -64,11 +64,11 @@ FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::strin
 }
 
 FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
-    return Answer{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}};
+    return Answer{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::empty(int status) {
-    return Answer{status, {}, "application/json", {}, false, {}};
+    return Answer{status, {}, "application/json", {}, false, {}, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, const QString& title,
@@ -81,7 +81,7 @@ FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, cons
 }
 
 FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body, const std::string& contentType) {
-    return Answer{status, body, contentType, {}, false, {}};
+    return Answer{status, body, contentType, {}, false, {}, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::dropped() {

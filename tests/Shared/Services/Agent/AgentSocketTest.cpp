@@ -107,8 +107,12 @@ TEST(AgentProtocol, DecodesTheFourFormsAndRejectsTheRest) {
         QString problem;
         const auto message = AgentProtocol::decode(c.line, &problem);
         EXPECT_EQ(message.has_value(), c.kind.has_value()) << c.name;
-        if (message && c.kind) EXPECT_EQ(message->kind, *c.kind) << c.name;
-        if (!message) EXPECT_FALSE(problem.isEmpty()) << c.name;
+        if (message && c.kind) {
+            EXPECT_EQ(message->kind, *c.kind) << c.name;
+        }
+        if (!message) {
+            EXPECT_FALSE(problem.isEmpty()) << c.name;
+        }
     }
 }
 
@@ -158,8 +162,12 @@ TEST_F(AgentSocket, EveryRequestGetsExactlyOneAnswer) {
     for (const Case& c : cases) {
         const auto r = ask(*client, QString::fromLatin1(c.op), c.args);
         EXPECT_EQ(r.status, c.status) << c.op;
-        if (c.status == Status::failed) EXPECT_EQ(r.message.toStdString(), c.text) << c.op;
-        if (c.status == Status::replied && c.text) EXPECT_EQ(r.reply[QStringLiteral("op")].toString(), c.text);
+        if (c.status == Status::failed) {
+            EXPECT_EQ(r.message.toStdString(), c.text) << c.op;
+        }
+        if (c.status == Status::replied && c.text) {
+            EXPECT_EQ(r.reply[QStringLiteral("op")].toString(), c.text);
+        }
     }
     // The late answer from another thread arrives once, the second send is ignored.
     const auto late = ask(*client, QStringLiteral("refresh"), {{"appID", "2"}});

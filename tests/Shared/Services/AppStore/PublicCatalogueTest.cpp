@@ -135,7 +135,9 @@ TEST(VersionHistoryServiceTest, StatusesAndBodiesAgainstALocalCatalogue) {
             ADD_FAILURE() << f.status;
         } catch (const VersionHistoryService::Failure& e) {
             EXPECT_EQ(e.kind(), f.kind) << f.status << " " << f.body.toStdString();
-            if (f.kind == K::badResponse) EXPECT_EQ(e.status(), 500);
+            if (f.kind == K::badResponse) {
+                EXPECT_EQ(e.status(), 500);
+            }
         }
     }
     // Identifiers that could change the path never reach the network.

@@ -38,7 +38,9 @@ protected:
                       day);
     }
     void emptyDay(SalesReportKind kind, const QString& day) {
-        SalesReportImportState state = archive.state(account).value_or(SalesReportImportState{"8", {}, {}});
+        SalesReportImportState fresh;
+        fresh.vendorNumber = "8";
+        SalesReportImportState state = archive.state(account).value_or(fresh);
         state.emptyDays[kind].insert(day);
         archive.saveState(state, account);
     }
@@ -66,7 +68,7 @@ TEST_F(SalesMapping, NothingArchivedMapsNothingAndAnEmptyDayIsAZeroDayForEveryAp
     emptyDay(SalesReportKind::sales, "2025-01-05");
     const auto mapped = map();
     ASSERT_EQ(mapped.size(), 2u);
-    for (const QString& app : {"100", "200"}) {
+    for (const char* app : {"100", "200"}) {
         const SalesReportDay& day = mapped.at(app).at("2025-01-05");
         EXPECT_EQ(day.metrics.size(), 6u);
         for (DailyMetric m : SalesDayMapping::salesMetrics()) EXPECT_EQ(metric(day, m), 0);
