@@ -13,7 +13,8 @@ QString ASCAppDiscoveryLedger::key(const QUuid& accountID) {
 }
 
 QList<DiscoveredASCApp> ASCAppDiscoveryLedger::record(const QList<ASCApp>& listing, const QUuid& accountID,
-                                                      const QSet<QString>& trackedAppIDs, const QDateTime& now) {
+                                                      const QSet<QString>& trackedAppIDs,
+                                                      const QDateTime& now) {
     const QString accountKey = key(accountID);
     QSet<QString> listed;
     for (const ASCApp& app : listing) listed.insert(app.id);
@@ -31,7 +32,8 @@ QList<DiscoveredASCApp> ASCAppDiscoveryLedger::record(const QList<ASCApp>& listi
     for (const ASCApp& app : listing) {
         if (state.seenAppIDs.contains(app.id) || trackedAppIDs.contains(app.id)) continue;
         // A listing that names one app twice reports it once.
-        if (std::any_of(found.begin(), found.end(), [&](const DiscoveredASCApp& f) { return f.id == app.id; }))
+        if (std::any_of(found.begin(), found.end(),
+                        [&](const DiscoveredASCApp& f) { return f.id == app.id; }))
             continue;
         found.append(DiscoveredASCApp{app.id, accountID, app.name, app.bundleID, now});
     }
@@ -72,7 +74,8 @@ ASCAppDiscoveryLedger ASCAppDiscoveryLedger::fromJson(const json::Object& object
     for (auto it = accounts.raw().begin(); it != accounts.raw().end(); ++it) {
         const json::Object entry = accounts.object(it.key());
         AccountState state;
-        for (const QString& id : entry.get<QStringList>(QStringLiteral("seenAppIDs"))) state.seenAppIDs.insert(id);
+        for (const QString& id : entry.get<QStringList>(QStringLiteral("seenAppIDs")))
+            state.seenAppIDs.insert(id);
         state.pending = entry.get<QList<DiscoveredASCApp>>(QStringLiteral("pending"));
         ledger.accounts.insert(it.key(), state);
     }
@@ -86,8 +89,9 @@ QJsonObject ASCAppDiscoveryLedger::toJson() const {
         seen.sort();
         QJsonArray pending;
         for (const DiscoveredASCApp& app : it->pending) pending.append(app.toJson());
-        byAccount.insert(it.key(), QJsonObject{{QStringLiteral("pending"), pending},
-                                               {QStringLiteral("seenAppIDs"), QJsonArray::fromStringList(seen)}});
+        byAccount.insert(it.key(),
+                         QJsonObject{{QStringLiteral("pending"), pending},
+                                     {QStringLiteral("seenAppIDs"), QJsonArray::fromStringList(seen)}});
     }
     return QJsonObject{{QStringLiteral("accounts"), byAccount}};
 }

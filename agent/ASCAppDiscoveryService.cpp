@@ -16,7 +16,8 @@ namespace orv {
 
 ASCAppDiscoveryService::Lister ASCAppDiscoveryService::ascLister(std::shared_ptr<KeychainBackend> keys) {
     return [keys](const Account& account, const qsw::CancelToken& cancel) {
-        ASCServerInterface client(account, KeychainStore::apiKeys(keys), ASCServerInterface::Purpose::general);
+        ASCServerInterface client(account, KeychainStore::apiKeys(keys),
+                                  ASCServerInterface::Purpose::general);
         client.setRetryBaseDelay(1.0);
         return client.apps(cancel);
     };
@@ -92,14 +93,14 @@ void ASCAppDiscoveryService::scanNext() {
             error = std::current_exception();
         }
         // Dropped when the service is gone (its destructor waits for this worker first).
-        qsw::mainAsync(
-            this, [this, account, listing, error] {
-                if (error)
-                    ORV_LOG(QStringLiteral("App discovery: account listing failed: %1").arg(AgentBackends::describe(error)));
-                else
-                    recordListing(account, listing);
-                scanNext();
-            });
+        qsw::mainAsync(this, [this, account, listing, error] {
+            if (error)
+                ORV_LOG(QStringLiteral("App discovery: account listing failed: %1")
+                            .arg(AgentBackends::describe(error)));
+            else
+                recordListing(account, listing);
+            scanNext();
+        });
     });
 }
 

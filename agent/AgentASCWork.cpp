@@ -31,8 +31,8 @@ AgentASCWork::ReviewsSourceFactory AgentASCWork::ascReviewsSource(const Keychain
     };
 }
 
-void AgentASCWork::readReviews(const TrackedApp& app, const QDateTime& now, double fullReadEvery, QObject* context,
-                               Completion done) {
+void AgentASCWork::readReviews(const TrackedApp& app, const QDateTime& now, double fullReadEvery,
+                               QObject* context, Completion done) {
     const auto answer = [this, caller = QPointer<QObject>(context), done](std::exception_ptr error) {
         qsw::mainAsync(this, [caller, done, error] {
             if (caller) qsw::runCallback("reviews read completion", [&] { done(error); });

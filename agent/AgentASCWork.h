@@ -41,8 +41,8 @@ public:
         SalesReportsScheduler::Options sales;
     };
 
-    AgentASCWork(DataStore& store, NotificationCenter& notifications, KeychainStore apiKeys, Options options = {},
-                 QObject* parent = nullptr);
+    AgentASCWork(DataStore& store, NotificationCenter& notifications, KeychainStore apiKeys,
+                 Options options = {}, QObject* parent = nullptr);
     ~AgentASCWork() override;
 
     // The app's reviews from the App Store Connect client of its account (general purpose).

@@ -82,16 +82,20 @@ void AgentBackends::readReviews(const TrackedApp& app, double fullReadEverySecon
     later(context, [done] { done(unavailable(QStringLiteral("Reading reviews"))); });
 }
 
-void AgentBackends::requestBackfill(const TrackedApp& app, QObject* context, std::function<void(BackfillOutcome)> done) {
-    if (m_refreshScheduler) return m_refreshScheduler->requestBackfillOutcome(app.id, context, std::move(done));
+void AgentBackends::requestBackfill(const TrackedApp& app, QObject* context,
+                                    std::function<void(BackfillOutcome)> done) {
+    if (m_refreshScheduler)
+        return m_refreshScheduler->requestBackfillOutcome(app.id, context, std::move(done));
     later(context, [done] {
-        done(BackfillOutcome::failed(QStringLiteral("Requesting history isn’t available in this version of the agent.")));
+        done(BackfillOutcome::failed(
+            QStringLiteral("Requesting history isn’t available in this version of the agent.")));
     });
 }
 
 void AgentBackends::readListing(const TrackedApp& app, QObject* context, ListingCompletion done) {
     if (m_ascWork)
-        return m_ascWork->listings().readListing(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
+        return m_ascWork->listings().readListing(app, QDateTime::currentDateTimeUtc(), context,
+                                                 std::move(done));
     later(context, [done] { done(std::nullopt, unavailable(QStringLiteral("Reading the listing"))); });
 }
 
@@ -106,7 +110,8 @@ void AgentBackends::readListingVersion(const TrackedApp& app, const QString& ver
 void AgentBackends::readVersionScreenshots(const Account& account, const QString& versionID,
                                            const std::optional<QString>& locale, QObject* context,
                                            ScreenshotsCompletion done) {
-    if (m_ascWork) return m_ascWork->listings().readScreenshots(account, versionID, locale, context, std::move(done));
+    if (m_ascWork)
+        return m_ascWork->listings().readScreenshots(account, versionID, locale, context, std::move(done));
     later(context, [done] { done(std::nullopt, unavailable(QStringLiteral("Reading screenshots"))); });
 }
 
@@ -130,7 +135,8 @@ void AgentBackends::fetchIntegration(const Integration& integration, const Track
 }
 
 void AgentBackends::generateReport(const QString&, const QString&, QObject* context, TextCompletion done) {
-    later(context, [done] { done(QStringLiteral("AI reports aren’t available in this version of the agent.")); });
+    later(context,
+          [done] { done(QStringLiteral("AI reports aren’t available in this version of the agent.")); });
 }
 
 void AgentBackends::requestNotificationAuthorization(QObject* context, AuthorizationCompletion done) {
@@ -153,7 +159,9 @@ std::optional<RatingsFetchState> AgentBackends::ratingsFetch() const {
     return m_parts.ratings ? m_parts.ratings->fetchState() : std::nullopt;
 }
 
-double AgentBackends::ratingsFetchFraction() const { return m_parts.ratings ? m_parts.ratings->fetchFraction() : 0; }
+double AgentBackends::ratingsFetchFraction() const {
+    return m_parts.ratings ? m_parts.ratings->fetchFraction() : 0;
+}
 
 void AgentBackends::refreshRatings(const QString& appID) {
     if (m_parts.ratings) m_parts.ratings->refreshRatings(appID);

@@ -44,7 +44,8 @@ class AgentBackends {
 public:
     // A null error is success.
     using Completion = std::function<void(std::exception_ptr error)>;
-    using ListingCompletion = std::function<void(std::optional<ListingSnapshot> listing, std::exception_ptr error)>;
+    using ListingCompletion =
+        std::function<void(std::optional<ListingSnapshot> listing, std::exception_ptr error)>;
     using ScreenshotsCompletion =
         std::function<void(std::optional<VersionScreenshots> screenshots, std::exception_ptr error)>;
     using TextCompletion = std::function<void(std::optional<QString> text)>;
@@ -86,11 +87,13 @@ public:
     // Unchecked ID: the ratings scheduler refuses untracked and demo apps itself.
     virtual void refreshRatings(const QString& appID);
     // Reads the app's reviews, fully when the last full read is older than `fullReadEverySeconds`.
-    virtual void readReviews(const TrackedApp& app, double fullReadEverySeconds, QObject* context, Completion done);
+    virtual void readReviews(const TrackedApp& app, double fullReadEverySeconds, QObject* context,
+                             Completion done);
     // After a successful reviews read, in this order, once the client has its reply.
     virtual void reviewReviews(const TrackedApp& /*app*/) {}
     virtual void fetchRatingsAverageIfMissing(const QString& appID);
-    virtual void requestBackfill(const TrackedApp& app, QObject* context, std::function<void(BackfillOutcome)> done);
+    virtual void requestBackfill(const TrackedApp& app, QObject* context,
+                                 std::function<void(BackfillOutcome)> done);
 
     // ---- listing ----
     virtual void readListing(const TrackedApp& app, QObject* context, ListingCompletion done);
@@ -119,7 +122,8 @@ public:
     virtual void fetchIntegration(const Integration& integration, const TrackedApp& app, QObject* context,
                                   Completion done);
     // Nothing, a refusal or the generation's outcome text, once the generation has ended.
-    virtual void generateReport(const QString& appID, const QString& cadence, QObject* context, TextCompletion done);
+    virtual void generateReport(const QString& appID, const QString& cadence, QObject* context,
+                                TextCompletion done);
     virtual void requestNotificationAuthorization(QObject* context, AuthorizationCompletion done);
     // Newly discovered apps, for the user notification.
     virtual void reportAvailableApps(const QList<DiscoveredASCApp>& apps);

@@ -25,8 +25,8 @@ namespace {
 // Leftover download files of the report cache (".report-*.tmp" below `folder`); how many went.
 int removeAbandonedTemporaryFiles(const QString& folder) {
     int removed = 0;
-    QDirIterator files(folder, {QStringLiteral(".report-*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(folder, {QStringLiteral(".report-*.tmp")},
+                       QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         if (QFile::remove(path))
@@ -47,7 +47,8 @@ AgentDelegate::AgentDelegate(DataStore& store, NotificationCenter& notifications
       m_backends(backends),
       m_gate(gate),
       m_options(std::move(options)) {
-    m_discovery = std::make_unique<ASCAppDiscoveryService>(store, notifications, backends, m_options.discoveryLister);
+    m_discovery =
+        std::make_unique<ASCAppDiscoveryService>(store, notifications, backends, m_options.discoveryLister);
     m_maintenance = std::make_unique<LaunchMaintenance>(gate, m_options.maintenanceSteps);
 }
 
@@ -66,7 +67,9 @@ void AgentDelegate::configureFileLogging(const QString& dataRoot) {
     if (cleared) ORV_LOG(QStringLiteral("Logging: cleared logs written before the privacy-safe format"));
 }
 
-QString AgentDelegate::agentVersionText() { return qsw::Bundle::versionAndBuild(); }
+QString AgentDelegate::agentVersionText() {
+    return qsw::Bundle::versionAndBuild();
+}
 
 bool AgentDelegate::start() {
     ORV_LOG(QStringLiteral("===== OrvennaAgent %1 launched =====").arg(agentVersionText()));
@@ -96,7 +99,8 @@ bool AgentDelegate::start() {
     qsw::mainAsync(m_discovery.get(), [this] { m_discovery->scan(); });
 
     const int removed = removeAbandonedTemporaryFiles(m_store.paths().instanceCache().path());
-    if (removed > 0) ORV_LOG(QStringLiteral("Agent: removed %1 abandoned report temporary file(s)").arg(removed));
+    if (removed > 0)
+        ORV_LOG(QStringLiteral("Agent: removed %1 abandoned report temporary file(s)").arg(removed));
 
     m_backends.startRefreshScheduler();
     m_backends.startRatingsScheduler();
@@ -114,8 +118,8 @@ void AgentDelegate::updateMenuExtra() {
     }
     if (m_menuExtra || !m_listener) return;
     const MenuExtraTray* tray = m_options.menuExtraTray;
-    const bool available =
-        tray && (m_options.menuExtraAvailable ? m_options.menuExtraAvailable() : MenuExtraController::canShow(tray));
+    const bool available = tray && (m_options.menuExtraAvailable ? m_options.menuExtraAvailable()
+                                                                 : MenuExtraController::canShow(tray));
     if (!available) {
         // A display without the tray module: main() has already said why, in one line.
         if (!m_menuExtraUnavailableLogged && MenuExtraController::displayInUse())
@@ -137,7 +141,8 @@ void AgentDelegate::updateMenuExtra() {
 }
 
 void AgentDelegate::openMainApp(const std::optional<NotificationLink>& link, const QString& bundleDirectory) {
-    const QString application = QDir(bundleDirectory).filePath(QString::fromLatin1(ProgramBundle::applicationName));
+    const QString application =
+        QDir(bundleDirectory).filePath(QString::fromLatin1(ProgramBundle::applicationName));
     if (!QFileInfo(application).isExecutable()) {
         ORV_LOG(QStringLiteral("Agent: can't locate the main app beside the agent bundle"));
         return;

@@ -30,7 +30,9 @@ bool AgentXPCListener::start(const QString& path, QString* error) {
     return true;
 }
 
-void AgentXPCListener::post(const AgentEvent& event) { m_socket.broadcast(event.toJson()); }
+void AgentXPCListener::post(const AgentEvent& event) {
+    m_socket.broadcast(event.toJson());
+}
 
 void AgentXPCListener::observe(QLatin1String name,
                                std::function<void(const NotificationCenter::Notification&)> handler) {
@@ -47,7 +49,8 @@ void AgentXPCListener::installObservers() {
         const auto appID = n.appID();
         if (!appID) return;
         const auto progress = m_backends.syncProgress();
-        if (progress.contains(*appID)) post(AgentEvent::SyncProgressDidChange{*appID, progress.value(*appID)});
+        if (progress.contains(*appID))
+            post(AgentEvent::SyncProgressDidChange{*appID, progress.value(*appID)});
     });
     observe(NotificationName::dataStoreMetricsDidChange, [this](const Notification& n) {
         if (const auto appID = n.appID()) post(AgentEvent::MetricsDidChange{*appID});
@@ -58,9 +61,8 @@ void AgentXPCListener::installObservers() {
     observe(NotificationName::dataStoreEventsDidChange, [this](const Notification& n) {
         if (const auto appID = n.appID()) post(AgentEvent::EventsDidChange{*appID});
     });
-    observe(NotificationName::reportStatusDidChange, [this](const Notification&) {
-        post(AgentEvent::ReportStatusDidChange{});
-    });
+    observe(NotificationName::reportStatusDidChange,
+            [this](const Notification&) { post(AgentEvent::ReportStatusDidChange{}); });
     observe(NotificationName::ratingsFetchStateDidChange, [this](const Notification&) {
         post(AgentEvent::RatingsFetchStateDidChange{m_backends.ratingsFetch()});
     });

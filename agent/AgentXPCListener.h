@@ -22,9 +22,10 @@ namespace orv {
 class AgentXPCListener : public QObject {
     Q_OBJECT
 public:
-    AgentXPCListener(AgentSocketServer::PeerCheck peerCheck, DataStore& store, NotificationCenter& notifications,
-                     AgentBackends& backends, ASCAppDiscoveryService& discovery,
-                     AgentXPCServer::Environment environment, QObject* parent = nullptr);
+    AgentXPCListener(AgentSocketServer::PeerCheck peerCheck, DataStore& store,
+                     NotificationCenter& notifications, AgentBackends& backends,
+                     ASCAppDiscoveryService& discovery, AgentXPCServer::Environment environment,
+                     QObject* parent = nullptr);
 
     // Listens at `path` and installs the event observers (after the current main-thread work, so
     // notifications posted during the rest of start-up are not broadcast). Logs

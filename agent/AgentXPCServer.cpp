@@ -24,7 +24,9 @@ namespace orv {
 
 namespace {
 
-QString text(const QJsonObject& args, const char* name) { return args.value(QLatin1String(name)).toString(); }
+QString text(const QJsonObject& args, const char* name) {
+    return args.value(QLatin1String(name)).toString();
+}
 
 QStringList texts(const QJsonObject& args, const char* name) {
     QStringList list;
@@ -32,14 +34,15 @@ QStringList texts(const QJsonObject& args, const char* name) {
     return list;
 }
 
-QJsonValue optionalText(const std::optional<QString>& text) { return text ? QJsonValue(*text) : QJsonValue(); }
+QJsonValue optionalText(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue();
+}
 
 // App Store Connect resource identifiers: letters, digits and hyphens.
 bool isResourceID(const QString& id) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,128}$"));
     return pattern.match(id).hasMatch();
 }
-
 
 }  // namespace
 
@@ -83,22 +86,25 @@ AgentStatus AgentXPCServer::makeStatus() const {
     return status;
 }
 
-void AgentXPCServer::handle(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
+void AgentXPCServer::handle(const AgentSocketServer::Request& request,
+                            const AgentSocketServer::Reply& reply) {
     if (request.op == QLatin1String("hello"))
         ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
-    if (request.op == QLatin1String("quit")) ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
-    qsw::mainAsync(
-        this, [this, request, reply] {
-            try {
-                perform(request, reply);
-            } catch (const std::exception& e) {
-                ORV_LOG(QStringLiteral("Agent: operation %1 failed: %2").arg(request.op, QString::fromUtf8(e.what())));
-                reply.fail(QStringLiteral("The agent could not carry out the operation."));
-            }
-        });
+    if (request.op == QLatin1String("quit"))
+        ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
+    qsw::mainAsync(this, [this, request, reply] {
+        try {
+            perform(request, reply);
+        } catch (const std::exception& e) {
+            ORV_LOG(QStringLiteral("Agent: operation %1 failed: %2")
+                        .arg(request.op, QString::fromUtf8(e.what())));
+            reply.fail(QStringLiteral("The agent could not carry out the operation."));
+        }
+    });
 }
 
-void AgentXPCServer::perform(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
+void AgentXPCServer::perform(const AgentSocketServer::Request& request,
+                             const AgentSocketServer::Reply& reply) {
     const QString& op = request.op;
     const QJsonObject& args = request.args;
     const QString appID = text(args, "appID");
@@ -122,15 +128,18 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Ag
         m_store.reloadConfig();
         const auto app = m_store.app(appID);
         if (!app) return reply.send(QString::fromLatin1(untrackedText));
-        auto done = [this, self, reply, app = *app](std::optional<ListingSnapshot> listing, std::exception_ptr error) {
-            if (error || !listing) return reply.send(failureText(error ? error : AgentBackends::unavailable("The listing")));
+        auto done = [this, self, reply, app = *app](std::optional<ListingSnapshot> listing,
+                                                    std::exception_ptr error) {
+            if (error || !listing)
+                return reply.send(failureText(error ? error : AgentBackends::unavailable("The listing")));
             reply.send();
             if (self) m_backends.reviewListing(app, *listing);
         };
         if (op == QLatin1String("refreshListing")) return m_backends.readListing(*app, this, done);
         const QString versionID = text(args, "versionID");
         if (!isResourceID(versionID))
-            return reply.send(ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
+            return reply.send(
+                ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
         m_backends.readListingVersion(*app, versionID, this, done);
     } else if (op == QLatin1String("fetchScreenshots")) {
         fetchScreenshots(args, reply);
@@ -148,19 +157,22 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Ag
     } else if (op == QLatin1String("requestBackfill")) {
         const auto app = m_store.app(appID);
         if (!app) return reply.send(BackfillOutcome(BackfillOutcome::Case::unknownApp).toJson());
-        m_backends.requestBackfill(*app, this, [reply](BackfillOutcome outcome) { reply.send(outcome.toJson()); });
+        m_backends.requestBackfill(*app, this,
+                                   [reply](BackfillOutcome outcome) { reply.send(outcome.toJson()); });
     } else if (op == QLatin1String("fetchIntegrationNow")) {
         fetchIntegrationNow(text(args, "integrationID"), reply);
     } else if (op == QLatin1String("dismissInsights")) {
         // The insights file is named after the app: only a tracked app's is touched.
         const QStringList ids = texts(args, "insightIDs");
         const bool tracked = m_store.app(appID).has_value();
-        reply.send(tracked && !ids.isEmpty()
-                       ? double(m_store.storedInsights().dismiss(ids, appID, QDateTime::currentDateTimeUtc()).size())
-                       : 0.0);
+        reply.send(
+            tracked && !ids.isEmpty()
+                ? double(m_store.storedInsights().dismiss(ids, appID, QDateTime::currentDateTimeUtc()).size())
+                : 0.0);
     } else if (op == QLatin1String("generateReport")) {
         const QString cadence = text(args, "cadence");
-        static const QStringList cadences{QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("annual")};
+        static const QStringList cadences{QStringLiteral("weekly"), QStringLiteral("monthly"),
+                                          QStringLiteral("annual")};
         if (!cadences.contains(cadence))
             return reply.send(QStringLiteral("Unknown report cadence “%1”.").arg(cadence));
         if (!m_store.app(appID)) return reply.send(QStringLiteral("That app is no longer tracked."));
@@ -195,9 +207,11 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Ag
 }
 
 void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const AgentSocketServer::Reply& reply) {
-    const auto answer = [reply](const std::optional<VersionScreenshots>& screenshots, const std::optional<QString>& failure) {
-        reply.send(QJsonObject{{QStringLiteral("screenshots"), screenshots ? QJsonValue(screenshots->toJson()) : QJsonValue()},
-                               {QStringLiteral("failure"), optionalText(failure)}});
+    const auto answer = [reply](const std::optional<VersionScreenshots>& screenshots,
+                                const std::optional<QString>& failure) {
+        reply.send(QJsonObject{
+            {QStringLiteral("screenshots"), screenshots ? QJsonValue(screenshots->toJson()) : QJsonValue()},
+            {QStringLiteral("failure"), optionalText(failure)}});
     };
     m_store.reloadConfig();
     const auto app = m_store.app(text(args, "appID"));
@@ -211,20 +225,25 @@ void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const AgentSocket
     }
     const QString versionID = text(args, "versionID");
     if (!isResourceID(versionID))
-        return answer(std::nullopt, ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
+        return answer(std::nullopt,
+                      ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
     const QJsonValue localeValue = args.value(QStringLiteral("locale"));
-    const std::optional<QString> locale = localeValue.isString() ? std::optional(localeValue.toString()) : std::nullopt;
-    m_backends.readVersionScreenshots(account, versionID, locale, this,
-                                      [answer](std::optional<VersionScreenshots> screenshots, std::exception_ptr error) {
-                                          if (error || !screenshots)
-                                              return answer(std::nullopt,
-                                                            failureText(error ? error : AgentBackends::unavailable(
-                                                                                            QStringLiteral("Reading screenshots"))));
-                                          answer(screenshots, std::nullopt);
-                                      });
+    const std::optional<QString> locale =
+        localeValue.isString() ? std::optional(localeValue.toString()) : std::nullopt;
+    m_backends.readVersionScreenshots(
+        account, versionID, locale, this,
+        [answer](std::optional<VersionScreenshots> screenshots, std::exception_ptr error) {
+            if (error || !screenshots)
+                return answer(
+                    std::nullopt,
+                    failureText(error ? error
+                                      : AgentBackends::unavailable(QStringLiteral("Reading screenshots"))));
+            answer(screenshots, std::nullopt);
+        });
 }
 
-void AgentXPCServer::fetchIntegrationNow(const QString& integrationID, const AgentSocketServer::Reply& reply) {
+void AgentXPCServer::fetchIntegrationNow(const QString& integrationID,
+                                         const AgentSocketServer::Reply& reply) {
     struct Run {
         IntegrationFetchOutcome outcome{0};
         Integration integration;
@@ -237,11 +256,13 @@ void AgentXPCServer::fetchIntegrationNow(const QString& integrationID, const Age
     const QUuid id = QUuid::fromString(integrationID);
     const auto integration = id.isNull() ? std::nullopt : m_store.integration(id);
     if (!integration) {
-        run->outcome.failures.insert(QStringLiteral("Integration"), QStringLiteral("That integration no longer exists."));
+        run->outcome.failures.insert(QStringLiteral("Integration"),
+                                     QStringLiteral("That integration no longer exists."));
         return reply.send(run->outcome.toJson());
     }
     if (!IntegrationProviderDescriptor::enabledIDs().contains(integration->providerID)) {
-        run->outcome.failures.insert(QStringLiteral("Integration"), QStringLiteral("That integration is currently disabled."));
+        run->outcome.failures.insert(QStringLiteral("Integration"),
+                                     QStringLiteral("That integration is currently disabled."));
         return reply.send(run->outcome.toJson());
     }
     run->integration = *integration;

@@ -14,8 +14,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
-#include <functional>
 #include <exception>
+#include <functional>
 
 #include "Model/Agent/AgentStatus.h"
 #include "Services/Agent/AgentSocketServer.h"

@@ -24,21 +24,27 @@ public:
     }
     QList<Report> analyticsReports(const QString& requestID, const qsw::CancelToken& cancel) override {
         QList<Report> reports;
-        const QString path =
-            QStringLiteral("/v1/analyticsReportRequests/%1/reports").arg(ASCServerInterface::segment(requestID));
-        for (const QJsonObject& item : m_server.getAllPages(path, {{QStringLiteral("limit"), QStringLiteral("200")}}, cancel))
-            reports.append({item.value(QLatin1String("id")).toString(),
-                            item.value(QLatin1String("attributes")).toObject().value(QLatin1String("name")).toString()});
+        const QString path = QStringLiteral("/v1/analyticsReportRequests/%1/reports")
+                                 .arg(ASCServerInterface::segment(requestID));
+        for (const QJsonObject& item :
+             m_server.getAllPages(path, {{QStringLiteral("limit"), QStringLiteral("200")}}, cancel))
+            reports.append(
+                {item.value(QLatin1String("id")).toString(),
+                 item.value(QLatin1String("attributes")).toObject().value(QLatin1String("name")).toString()});
         return reports;
     }
     QStringList instanceDates(const QString& reportID, const qsw::CancelToken& cancel) override {
         QStringList dates;
-        const QString path = QStringLiteral("/v1/analyticsReports/%1/instances").arg(ASCServerInterface::segment(reportID));
-        const ASCServerInterface::Query query{{QStringLiteral("filter[granularity]"), QStringLiteral("DAILY")},
-                                              {QStringLiteral("limit"), QStringLiteral("200")}};
+        const QString path =
+            QStringLiteral("/v1/analyticsReports/%1/instances").arg(ASCServerInterface::segment(reportID));
+        const ASCServerInterface::Query query{
+            {QStringLiteral("filter[granularity]"), QStringLiteral("DAILY")},
+            {QStringLiteral("limit"), QStringLiteral("200")}};
         for (const QJsonObject& item : m_server.getAllPages(path, query, cancel))
-            dates.append(
-                item.value(QLatin1String("attributes")).toObject().value(QLatin1String("processingDate")).toString());
+            dates.append(item.value(QLatin1String("attributes"))
+                             .toObject()
+                             .value(QLatin1String("processingDate"))
+                             .toString());
         return dates;
     }
 

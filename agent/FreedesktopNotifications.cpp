@@ -25,7 +25,8 @@ QDBusMessage notificationsCall(const char* method) {
 }
 
 // Calls `then` with the finished call when `context` still lives; the watcher goes with it.
-void whenFinished(const QDBusPendingCall& call, QObject* context, std::function<void(const QDBusMessage&)> then) {
+void whenFinished(const QDBusPendingCall& call, QObject* context,
+                  std::function<void(const QDBusMessage&)> then) {
     auto* watcher = new QDBusPendingCallWatcher(call, context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, then = std::move(then)](QDBusPendingCallWatcher*) {
@@ -36,12 +37,14 @@ void whenFinished(const QDBusPendingCall& call, QObject* context, std::function<
 
 }  // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(QDBusConnection connection, QString stateFile, QObject* parent)
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection connection, QString stateFile,
+                                                   QObject* parent)
     : QObject(parent), m_connection(std::move(connection)), m_stateFile(std::move(stateFile)) {
     load();
     const QString svc = QString::fromLatin1(service), p = QString::fromLatin1(path),
                   i = QString::fromLatin1(interface);
-    m_connection.connect(svc, p, i, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    m_connection.connect(svc, p, i, QStringLiteral("ActionInvoked"), this,
+                         SLOT(onActionInvoked(uint, QString)));
     m_connection.connect(svc, p, i, QStringLiteral("NotificationClosed"), this,
                          SLOT(onNotificationClosed(uint, uint)));
 }
@@ -61,24 +64,27 @@ void FreedesktopNotifications::add(const Request& request, QObject* context, Don
 }
 
 void FreedesktopNotifications::post(const Request& request, QObject* context, Done done) {
-    QString body = request.subtitle.isEmpty() ? request.body : request.subtitle + QLatin1Char('\n') + request.body;
-    if (m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
+    QString body =
+        request.subtitle.isEmpty() ? request.body : request.subtitle + QLatin1Char('\n') + request.body;
+    if (m_capabilities && m_capabilities->contains(QStringLiteral("body-markup")))
+        body = body.toHtmlEscaped();
     const auto existing = m_entries.constFind(request.identifier);
     QDBusMessage call = notificationsCall("Notify");
     call << QStringLiteral("Orvenna") << uint(existing == m_entries.cend() ? 0 : existing->serverID)
          << QStringLiteral("orvenna") << request.title << body
          << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << QVariantMap() << int(-1);
-    whenFinished(m_connection.asyncCall(call), context,
-                 [this, request, done = std::move(done)](const QDBusMessage& reply) {
-                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                         done(reply.errorMessage().isEmpty() ? QStringLiteral("no answer from the notification server")
-                                                             : reply.errorMessage());
-                         return;
-                     }
-                     m_entries.insert(request.identifier, {reply.arguments().constFirst().toUInt(), request.userInfo});
-                     save();
-                     done(std::nullopt);
-                 });
+    whenFinished(
+        m_connection.asyncCall(call), context,
+        [this, request, done = std::move(done)](const QDBusMessage& reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                done(reply.errorMessage().isEmpty() ? QStringLiteral("no answer from the notification server")
+                                                    : reply.errorMessage());
+                return;
+            }
+            m_entries.insert(request.identifier, {reply.arguments().constFirst().toUInt(), request.userInfo});
+            save();
+            done(std::nullopt);
+        });
 }
 
 void FreedesktopNotifications::delivered(QObject* context, DeliveredDone done) {
@@ -123,19 +129,22 @@ void FreedesktopNotifications::load() {
         const QJsonObject entry = it->toObject();
         const qint64 id = entry.value(QStringLiteral("id")).toInteger(-1);
         if (id <= 0 || id > qint64(UINT32_MAX)) continue;
-        m_entries.insert(it.key(), {uint(id), entry.value(QStringLiteral("userInfo")).toObject().toVariantMap()});
+        m_entries.insert(it.key(),
+                         {uint(id), entry.value(QStringLiteral("userInfo")).toObject().toVariantMap()});
     }
 }
 
 void FreedesktopNotifications::save() const {
     QJsonObject root;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        root.insert(it.key(), QJsonObject{{QStringLiteral("id"), qint64(it->serverID)},
-                                          {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(it->userInfo)}});
+        root.insert(it.key(),
+                    QJsonObject{{QStringLiteral("id"), qint64(it->serverID)},
+                                {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(it->userInfo)}});
     try {
         qsw::AtomicFile::write(m_stateFile, QJsonDocument(root).toJson(QJsonDocument::Compact));
     } catch (const qsw::Error& error) {
-        ORV_LOG(QStringLiteral("Notifications: could not keep the shown notifications: %1").arg(error.description()));
+        ORV_LOG(QStringLiteral("Notifications: could not keep the shown notifications: %1")
+                    .arg(error.description()));
     }
 }
 

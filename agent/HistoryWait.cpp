@@ -22,7 +22,9 @@ std::optional<QString> earliestReportDay(const ReportSpec& spec, const DailyMetr
     return std::nullopt;
 }
 
-QString shiftedDay(const QString& day, qint64 days) { return DayMath::dayString(DayMath::dayNumber(day) + days); }
+QString shiftedDay(const QString& day, qint64 days) {
+    return DayMath::dayString(DayMath::dayNumber(day) + days);
+}
 
 const ReportHistoryDepth* depthNamed(const QList<ReportHistoryDepth>& depths, const QString& name) {
     for (const ReportHistoryDepth& depth : depths)
@@ -34,9 +36,12 @@ const ReportHistoryDepth* depthNamed(const QList<ReportHistoryDepth>& depths, co
 
 QString HistoryWait::areaName(Area area) {
     switch (area) {
-    case Area::appStore: return QStringLiteral("appStore");
-    case Area::sales: return QStringLiteral("sales");
-    case Area::usage: return QStringLiteral("usage");
+        case Area::appStore:
+            return QStringLiteral("appStore");
+        case Area::sales:
+            return QStringLiteral("sales");
+        case Area::usage:
+            return QStringLiteral("usage");
     }
     return {};
 }
@@ -47,22 +52,24 @@ QString HistoryWait::stateName(State state) {
 
 QStringList HistoryWait::reportNames(Area area) {
     switch (area) {
-    case Area::appStore:
-        return {QStringLiteral("App Store Discovery and Engagement Standard"), QStringLiteral("App Downloads Standard")};
-    case Area::sales:
-        return {QStringLiteral("App Store Purchases Standard"),
-                QStringLiteral("App Store Subscription State Report Standard")};
-    case Area::usage:
-        return {QStringLiteral("App Sessions Standard"), QStringLiteral("App Store Installation and Deletion Standard"),
-                QStringLiteral("App Crashes"), QStringLiteral("App Opt In")};
+        case Area::appStore:
+            return {QStringLiteral("App Store Discovery and Engagement Standard"),
+                    QStringLiteral("App Downloads Standard")};
+        case Area::sales:
+            return {QStringLiteral("App Store Purchases Standard"),
+                    QStringLiteral("App Store Subscription State Report Standard")};
+        case Area::usage:
+            return {QStringLiteral("App Sessions Standard"),
+                    QStringLiteral("App Store Installation and Deletion Standard"),
+                    QStringLiteral("App Crashes"), QStringLiteral("App Opt In")};
     }
     return {};
 }
 
-QMap<HistoryWait::Area, HistoryWait> HistoryWait::evaluate(const AppMetricsFile& current,
-                                                           const QList<ReportHistoryDepth>& depths,
-                                                           const std::optional<QDateTime>& backfillRequestedAt,
-                                                           const DailyMetricsByDay& mergedDaily, const QDateTime& now) {
+QMap<HistoryWait::Area, HistoryWait> HistoryWait::evaluate(
+    const AppMetricsFile& current, const QList<ReportHistoryDepth>& depths,
+    const std::optional<QDateTime>& backfillRequestedAt, const DailyMetricsByDay& mergedDaily,
+    const QDateTime& now) {
     QMap<Area, HistoryWait> waits;
     if (current.daily.empty() || !current.status.snapshot.present) return waits;
 

@@ -36,9 +36,10 @@ struct HistoryWait {
     static QStringList reportNames(Area area);
 
     // Every area that is not clear. `mergedDaily` is the app's daily map with sales folded in.
-    static QMap<Area, HistoryWait> evaluate(const AppMetricsFile& current, const QList<ReportHistoryDepth>& depths,
-                                           const std::optional<QDateTime>& backfillRequestedAt,
-                                           const DailyMetricsByDay& mergedDaily, const QDateTime& now);
+    static QMap<Area, HistoryWait> evaluate(const AppMetricsFile& current,
+                                            const QList<ReportHistoryDepth>& depths,
+                                            const std::optional<QDateTime>& backfillRequestedAt,
+                                            const DailyMetricsByDay& mergedDaily, const QDateTime& now);
     // "appStore waiting (A, B); sales clear; usage clear".
     static QString summary(const QMap<Area, HistoryWait>& waits);
 };

@@ -18,7 +18,6 @@ namespace {
 constexpr qint64 fullHistoryDays = 3650;
 constexpr qint64 incrementalOverlapDays = 7;
 
-
 }  // namespace
 
 struct IntegrationsSync::Job {
@@ -36,11 +35,11 @@ IntegrationsSync::~IntegrationsSync() {
     for (QFuture<void>& work : m_work) work.waitForFinished();
 }
 
-QString IntegrationsSync::fetchStart(const std::optional<IntegrationMetricsFile>& existing, const QString& resourceID,
-                                     const QString& today) {
+QString IntegrationsSync::fetchStart(const std::optional<IntegrationMetricsFile>& existing,
+                                     const QString& resourceID, const QString& today) {
     const QString horizon = DayMath::dayString(DayMath::dayNumber(today) - fullHistoryDays);
-    if (!existing || existing->resourceID != resourceID || existing->rows.isEmpty() || !existing->backfillStart ||
-        *existing->backfillStart > horizon)
+    if (!existing || existing->resourceID != resourceID || existing->rows.isEmpty() ||
+        !existing->backfillStart || *existing->backfillStart > horizon)
         return horizon;
     QString newest = existing->rows.constFirst().date;
     for (const IntegrationDailyRow& row : existing->rows) newest = std::max(newest, row.date);
@@ -58,12 +57,12 @@ QList<IntegrationDailyRow> IntegrationsSync::mergeRows(const QList<IntegrationDa
 }
 
 void IntegrationsSync::syncIntegrations(const TrackedApp& app, QObject* context, std::function<void()> done) {
-    start(app, app.isDemo.value_or(false) ? QList<Integration>{} : m_store.metricIntegrations(app.id), context,
-          std::move(done));
+    start(app, app.isDemo.value_or(false) ? QList<Integration>{} : m_store.metricIntegrations(app.id),
+          context, std::move(done));
 }
 
-void IntegrationsSync::syncIntegration(const TrackedApp& app, const Integration& integration, QObject* context,
-                                       std::function<void(std::optional<QString>)> done) {
+void IntegrationsSync::syncIntegration(const TrackedApp& app, const Integration& integration,
+                                       QObject* context, std::function<void(std::optional<QString>)> done) {
     const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
     start(app, app.isDemo.value_or(false) ? QList<Integration>{} : QList<Integration>{integration}, context,
           [this, app, key, done] {
@@ -86,10 +85,11 @@ void IntegrationsSync::start(const TrackedApp& app, QList<Integration> integrati
 
 void IntegrationsSync::fail(const Job& job, const Integration& integration, const QString& description) {
     const QString key = integration.id.toString(QUuid::WithoutBraces).toUpper();
-    m_store.syncState().update(job.app.id, &job.app,
-                               [&](AppSyncState& state) { state.integrationErrors.insert(key, description); });
-    ORV_LOG(QStringLiteral("Refresh: %1 integration failed for %2: %3")
-                .arg(integration.providerID, AppLog::reference(QStringLiteral("app"), job.app.id), description));
+    m_store.syncState().update(
+        job.app.id, &job.app, [&](AppSyncState& state) { state.integrationErrors.insert(key, description); });
+    ORV_LOG(
+        QStringLiteral("Refresh: %1 integration failed for %2: %3")
+            .arg(integration.providerID, AppLog::reference(QStringLiteral("app"), job.app.id), description));
 }
 
 void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
@@ -106,7 +106,8 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
         return runNext(job);
     }
     const QDateTime began = m_env.now();
-    std::optional<IntegrationMetricsFile> stored = m_store.integrationMetrics(job->app.id, integration.providerID);
+    std::optional<IntegrationMetricsFile> stored =
+        m_store.integrationMetrics(job->app.id, integration.providerID);
     if (stored && (stored->providerID != integration.providerID || stored->integrationID != integration.id))
         stored.reset();
     const qint64 todayNumber = began.toSecsSinceEpoch() / 86400;
@@ -118,14 +119,16 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
                                    [&](AppSyncState& state) { state.integrationErrors.remove(errorKey); });
     };
     if (start > yesterday) {
-        IntegrationMetricsFile file = stored.value_or(
-            IntegrationMetricsFile{integration.providerID, *resource, integration.id, std::nullopt, began, {}});
+        IntegrationMetricsFile file = stored.value_or(IntegrationMetricsFile{
+            integration.providerID, *resource, integration.id, std::nullopt, began, {}});
         if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();
         return runNext(job);
     }
     const Fetch fetch = m_env.googleAnalytics;
-    QFuture<QList<IntegrationDailyRow>> work = QtConcurrent::run(
-        [fetch, integration, resource = *resource, start, yesterday] { return fetch(integration, resource, start, yesterday); });
+    QFuture<QList<IntegrationDailyRow>> work =
+        QtConcurrent::run([fetch, integration, resource = *resource, start, yesterday] {
+            return fetch(integration, resource, start, yesterday);
+        });
     m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     m_work.append(QFuture<void>(work));
     work.then(this,
@@ -136,9 +139,13 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
                   if (base)
                       for (const IntegrationDailyRow& row : base->rows)
                           if (row.date <= yesterday) kept.append(row);
-                  IntegrationMetricsFile file{integration.providerID, *resource, integration.id,
-                                              base && base->backfillStart ? std::min(start, *base->backfillStart) : start,
-                                              began, mergeRows(kept, fetched)};
+                  IntegrationMetricsFile file{
+                      integration.providerID,
+                      *resource,
+                      integration.id,
+                      base && base->backfillStart ? std::min(start, *base->backfillStart) : start,
+                      began,
+                      mergeRows(kept, fetched)};
                   // A failed write is logged by the store: the error stays until a sync really
                   // wrote the file.
                   if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();

@@ -27,8 +27,9 @@ class IntegrationsSync : public QObject {
 public:
     // Blocking, on a worker thread: the provider's daily rows of `resource` over the days (inclusive);
     // throws the provider's error.
-    using Fetch = std::function<QList<IntegrationDailyRow>(const Integration& integration, const QString& resource,
-                                                           const QString& fromDay, const QString& throughDay)>;
+    using Fetch =
+        std::function<QList<IntegrationDailyRow>(const Integration& integration, const QString& resource,
+                                                 const QString& fromDay, const QString& throughDay)>;
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         // Asked only for integrations of the provider "google-analytics".
@@ -45,15 +46,16 @@ public:
                          std::function<void(std::optional<QString> error)> done);
 
     // The first day to fetch (see the class comment); `existing` only when it is the integration's.
-    static QString fetchStart(const std::optional<IntegrationMetricsFile>& existing, const QString& resourceID,
-                              const QString& today);
+    static QString fetchStart(const std::optional<IntegrationMetricsFile>& existing,
+                              const QString& resourceID, const QString& today);
     // One row per date, fetched rows replacing stored ones, oldest first.
     static QList<IntegrationDailyRow> mergeRows(const QList<IntegrationDailyRow>& stored,
                                                 const QList<IntegrationDailyRow>& fetched);
 
 private:
     struct Job;
-    void start(const TrackedApp& app, QList<Integration> integrations, QObject* context, std::function<void()> done);
+    void start(const TrackedApp& app, QList<Integration> integrations, QObject* context,
+               std::function<void()> done);
     void runNext(std::shared_ptr<Job> job);
     void fail(const Job& job, const Integration& integration, const QString& description);
 

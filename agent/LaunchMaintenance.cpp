@@ -17,7 +17,9 @@ namespace orv {
 
 namespace {
 
-QString ref(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
+QString ref(const QString& appID) {
+    return AppLog::reference(QStringLiteral("app"), appID);
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ void LaunchMaintenance::start(const QList<Target>& targets) {
         try {
             run(targets);
         } catch (...) {
-            ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1").arg(AgentBackends::describe(std::current_exception())));
+            ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1")
+                        .arg(AgentBackends::describe(std::current_exception())));
         }
         m_gate.finish();
         qsw::mainAsync(this, [this] { Q_EMIT finished(); });
@@ -64,7 +67,8 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
         try {
             gzip = m_steps.migrateToGzip();
         } catch (...) {
-            ORV_LOG(QStringLiteral("Agent: gzip migration failed: %1").arg(AgentBackends::describe(std::current_exception())));
+            ORV_LOG(QStringLiteral("Agent: gzip migration failed: %1")
+                        .arg(AgentBackends::describe(std::current_exception())));
             gzip.failed = std::max(gzip.failed, 1);
         }
     }
@@ -77,15 +81,18 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
     for (const Target& target : targets) {
         if (m_stopping) return;
         if (!target.metrics && QFileInfo::exists(target.metricsURL)) {
-            ORV_LOG(QStringLiteral("Agent: analytics import for %1 deferred: its metrics file is present but unreadable, "
-                                   "and it is the only source this install would carry")
-                        .arg(ref(target.appID)));
+            ORV_LOG(
+                QStringLiteral(
+                    "Agent: analytics import for %1 deferred: its metrics file is present but unreadable, "
+                    "and it is the only source this install would carry")
+                    .arg(ref(target.appID)));
             continue;
         }
         if (!m_steps.importAnalytics) continue;
         try {
             if (m_steps.importAnalytics(target, gzip.failed == 0))
-                ORV_LOG(QStringLiteral("Agent: imported %1 history into analytics.sqlite").arg(ref(target.appID)));
+                ORV_LOG(QStringLiteral("Agent: imported %1 history into analytics.sqlite")
+                            .arg(ref(target.appID)));
         } catch (...) {
             ORV_LOG(QStringLiteral("Agent: analytics import for %1 deferred: %2")
                         .arg(ref(target.appID), AgentBackends::describe(std::current_exception())));
@@ -95,7 +102,8 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
     // c. stale derivations, each republished on the main thread
     for (const Target& target : targets) {
         if (m_stopping) return;
-        if (!m_steps.replay || !QFileInfo::exists(target.cacheDir + QStringLiteral("/analytics.sqlite"))) continue;
+        if (!m_steps.replay || !QFileInfo::exists(target.cacheDir + QStringLiteral("/analytics.sqlite")))
+            continue;
         try {
             const Repair repair = m_steps.replay(target);
             if (repair.projection) publishOnMainThread(target, *repair.projection, repair.replayedDates > 0);
@@ -112,8 +120,9 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
             if (m_steps.removeSavedScans) {
                 const int removed = m_steps.removeSavedScans(target).done;
                 if (removed > 0)
-                    ORV_LOG(QStringLiteral("Agent: removed %1 saved-scan director(ies) for %2; the raw cache is the "
-                                           "only cache now")
+                    ORV_LOG(QStringLiteral(
+                                "Agent: removed %1 saved-scan director(ies) for %2; the raw cache is the "
+                                "only cache now")
                                 .arg(removed)
                                 .arg(ref(target.appID)));
             }
@@ -131,7 +140,8 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
     }
 }
 
-void LaunchMaintenance::publishOnMainThread(const Target& target, const DailyMetricsByDay& projection, bool notify) {
+void LaunchMaintenance::publishOnMainThread(const Target& target, const DailyMetricsByDay& projection,
+                                            bool notify) {
     if (!m_steps.publish) return;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> published = done->get_future();

@@ -56,7 +56,8 @@ public:
         // repairs and logs the outcome.
         std::function<Repair(const Target&)> replay;
         // Main thread.
-        std::function<void(const Target&, const DailyMetricsByDay& projection, bool notifyIfUnchanged)> publish;
+        std::function<void(const Target&, const DailyMetricsByDay& projection, bool notifyIfUnchanged)>
+            publish;
         // Removed saved-scan folders (done) and staging databases (failed is unused: 0).
         std::function<Counts(const Target&)> removeSavedScans;
         std::function<int(const Target&)> removeStagingFiles;

@@ -53,14 +53,16 @@ bool MenuExtraController::displayPresent() {
            x11DisplayReachable(qEnvironmentVariable("DISPLAY"));
 }
 
-MenuExtraController::MenuExtraController(AgentXPCListener& listener, const MenuExtraTray& tray, Actions actions,
-                                         QObject* parent)
+MenuExtraController::MenuExtraController(AgentXPCListener& listener, const MenuExtraTray& tray,
+                                         Actions actions, QObject* parent)
     : QObject(parent), m_listener(listener), m_actions(std::move(actions)) {
     MenuExtraView::Handlers handlers;
     handlers.showApp = [this] { qsw::runCallback("menu extra action", [this] { showApp(); }); };
     handlers.refreshNow = [this] { qsw::runCallback("menu extra action", [this] { refreshNow(); }); };
     handlers.quitEverything = [this] { qsw::runCallback("menu extra action", [this] { quitEverything(); }); };
-    handlers.menuNeedsUpdate = [this] { qsw::runCallback("menu extra update", [this] { menuNeedsUpdate(); }); };
+    handlers.menuNeedsUpdate = [this] {
+        qsw::runCallback("menu extra update", [this] { menuNeedsUpdate(); });
+    };
     m_view = tray.makeView(std::move(handlers), m_actions.imagePath);
 }
 
@@ -68,7 +70,8 @@ MenuExtraController::~MenuExtraController() = default;
 
 void MenuExtraController::menuNeedsUpdate() {
     const bool syncing = m_actions.syncingAppIDs && !m_actions.syncingAppIDs().isEmpty();
-    m_view->setRefreshItem(syncing ? QStringLiteral("Refreshing\u2026") : QStringLiteral("Refresh Now"), !syncing);
+    m_view->setRefreshItem(syncing ? QStringLiteral("Refreshing\u2026") : QStringLiteral("Refresh Now"),
+                           !syncing);
 }
 
 void MenuExtraController::showApp() {

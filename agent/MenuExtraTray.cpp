@@ -27,7 +27,8 @@ const MenuExtraTray* MenuExtraTray::open(const QString& directory, QString* erro
         const char* why = ::dlerror();
         return fail(why ? QString::fromLocal8Bit(why) : QStringLiteral("%1 could not be opened").arg(path));
     }
-    const auto function = reinterpret_cast<MenuExtraTrayEntryFunction>(::dlsym(handle, MenuExtraTrayEntry::symbolName));
+    const auto function =
+        reinterpret_cast<MenuExtraTrayEntryFunction>(::dlsym(handle, MenuExtraTrayEntry::symbolName));
     const MenuExtraTrayEntry* entry = function ? function() : nullptr;
     if (!entry || entry->abiVersion != MenuExtraTrayEntry::currentABIVersion || !entry->makeApplication ||
         !entry->systemTrayAvailable || !entry->makeView || !entry->menuExtraImage) {

@@ -19,9 +19,12 @@ public:
 
     const MenuExtraTrayEntry& entry() const { return *m_entry; }
 
-    QCoreApplication* makeApplication(int& argc, char** argv) const { return m_entry->makeApplication(argc, argv); }
+    QCoreApplication* makeApplication(int& argc, char** argv) const {
+        return m_entry->makeApplication(argc, argv);
+    }
     bool systemTrayAvailable() const { return m_entry->systemTrayAvailable(); }
-    std::unique_ptr<MenuExtraView> makeView(MenuExtraView::Handlers handlers, const QString& imagePath) const {
+    std::unique_ptr<MenuExtraView> makeView(MenuExtraView::Handlers handlers,
+                                            const QString& imagePath) const {
         return std::unique_ptr<MenuExtraView>(m_entry->makeView(std::move(handlers), imagePath));
     }
 

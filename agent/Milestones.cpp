@@ -35,12 +35,14 @@ QStringList Milestones::lines(const QString& appRef, const std::optional<AppMetr
             if (earlier != before.end() && earlier->second.instancesFound != 0) continue;
         }
         QString text = QStringLiteral("nothing saved");
-        const auto depth = std::find_if(depths.begin(), depths.end(),
-                                        [&](const ReportHistoryDepth& d) { return d.reportName == spec.name; });
+        const auto depth = std::find_if(depths.begin(), depths.end(), [&](const ReportHistoryDepth& d) {
+            return d.reportName == spec.name;
+        });
         if (depth != depths.end() && depth->snapshot)
             text = depth->snapshot->first + kEllipsis + depth->snapshot->last + QStringLiteral(" (") +
                    QString::number(depth->snapshot->days) + QStringLiteral("d)");
-        out.append(appRef + QStringLiteral(": past data arrived for ") + spec.shortName + QStringLiteral(": ") + text);
+        out.append(appRef + QStringLiteral(": past data arrived for ") + spec.shortName +
+                   QStringLiteral(": ") + text);
     }
     return out;
 }
@@ -50,7 +52,9 @@ QString Milestones::timeStamp(const QDateTime& at) {
     const int offset = local.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
     return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QByteArray Milestones::appended(const QByteArray& existing, const QStringList& lines, const QString& stamp) {

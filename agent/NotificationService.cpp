@@ -15,7 +15,9 @@ namespace orv {
 
 namespace {
 
-QString appReference(const TrackedApp& app) { return AppLog::reference(QStringLiteral("app"), app.id); }
+QString appReference(const TrackedApp& app) {
+    return AppLog::reference(QStringLiteral("app"), app.id);
+}
 
 // "reviewCount" as an integer: the JSON kept by the notification layer gives numbers back as doubles.
 qint64 storedReviewCount(const QVariant& value) {
@@ -86,17 +88,20 @@ void NotificationService::reportInsights(const TrackedApp& app, const QList<Insi
     if (!settings.notifyOnNewInsight) return;
     QList<Insight> kept;
     for (const Insight& insight : added) {
-        const Insight::Kind kind = Insight::Kind::fromRawValue(insight.rawKind).value_or(Insight::Kind::unknown);
+        const Insight::Kind kind =
+            Insight::Kind::fromRawValue(insight.rawKind).value_or(Insight::Kind::unknown);
         if (kind.title() && settings.hiddenInsightKinds.contains(kind.rawValue())) continue;
         kept << insight;
     }
     if (kept.isEmpty()) return;
     kept = orderedForNotification(kept);
     const Insight& lead = kept.constFirst();
-    const QString body = kept.size() == 1
-                             ? lead.title
-                             : lead.title + QStringLiteral(" — and %1 more.").arg(kept.size() - 1);
-    post({QStringLiteral("insights.") + app.id, app.name, {}, body,
+    const QString body =
+        kept.size() == 1 ? lead.title : lead.title + QStringLiteral(" — and %1 more.").arg(kept.size() - 1);
+    post({QStringLiteral("insights.") + app.id,
+          app.name,
+          {},
+          body,
           {{QStringLiteral("appID"), app.id}, {QStringLiteral("insightID"), lead.id()}}},
          QStringLiteral("Notifications: insight post failed for %1: ").arg(appReference(app)));
 }
@@ -123,8 +128,8 @@ QString NotificationService::notificationBody(const QStringList& lines, qint64 t
     return parts.join(QLatin1Char('\n'));
 }
 
-void NotificationService::reportReviews(const TrackedApp& app, const QList<CustomerReview>& added, QObject* context,
-                                        std::function<void()> done) {
+void NotificationService::reportReviews(const TrackedApp& app, const QList<CustomerReview>& added,
+                                        QObject* context, std::function<void()> done) {
     auto finish = [context = QPointer<QObject>(context), done] {
         if (context && done) qsw::mainAsync(context, done);
     };
@@ -133,7 +138,8 @@ void NotificationService::reportReviews(const TrackedApp& app, const QList<Custo
         return;
     }
     const QString identifier = QStringLiteral("reviews.") + app.id;
-    m_center.delivered(this, [this, app, added, identifier, finish](QList<DesktopNotifications::Delivered> shown) {
+    m_center.delivered(this, [this, app, added, identifier,
+                              finish](QList<DesktopNotifications::Delivered> shown) {
         qint64 earlierCount = 0;
         QStringList earlierLines;
         for (const auto& notification : shown)
@@ -150,13 +156,15 @@ void NotificationService::reportReviews(const TrackedApp& app, const QList<Custo
         for (const CustomerReview& review : newest) lines << notificationLine(review);
         lines += earlierLines;
         const qint64 total = earlierCount + newest.size();
-        const QString subtitle = total == 1 ? QStringLiteral("New review") : QStringLiteral("%1 new reviews").arg(total);
+        const QString subtitle =
+            total == 1 ? QStringLiteral("New review") : QStringLiteral("%1 new reviews").arg(total);
         const QString body = notificationBody(lines, total, newest.constFirst().body);
         const QVariantMap userInfo{{QStringLiteral("appID"), app.id},
                                    {QStringLiteral("destination"), QStringLiteral("reviews")},
                                    {QStringLiteral("reviewCount"), total},
                                    {QStringLiteral("reviewLines"), lines.mid(0, 3)}};
-        const QString failure = QStringLiteral("Notifications: review post failed for %1: ").arg(appReference(app));
+        const QString failure =
+            QStringLiteral("Notifications: review post failed for %1: ").arg(appReference(app));
         m_center.add({identifier, app.name, subtitle, body, userInfo}, this,
                      [failure, finish](std::optional<QString> error) {
                          if (error) ORV_LOG(failure + *error);
@@ -168,18 +176,24 @@ void NotificationService::reportReviews(const TrackedApp& app, const QList<Custo
 void NotificationService::reportAvailableApps(const QList<DiscoveredASCApp>& apps) {
     if (!m_store.settings().notifyOnNewInsight || apps.isEmpty()) return;
     const bool one = apps.size() == 1;
-    const QString title = one ? QStringLiteral("New App Store Connect app") : QStringLiteral("New App Store Connect apps");
+    const QString title =
+        one ? QStringLiteral("New App Store Connect app") : QStringLiteral("New App Store Connect apps");
     const QString body =
-        one ? apps.constFirst().name + QStringLiteral(" is available. Open Orvenna to choose whether to track it.")
-            : QStringLiteral("%1 new apps are available. Open Orvenna to choose which ones to track.").arg(apps.size());
+        one ? apps.constFirst().name +
+                  QStringLiteral(" is available. Open Orvenna to choose whether to track it.")
+            : QStringLiteral("%1 new apps are available. Open Orvenna to choose which ones to track.")
+                  .arg(apps.size());
     post({QStringLiteral("availableApps"), title, {}, body, {}},
          QStringLiteral("Notifications: app-discovery post failed: "));
 }
 
 void NotificationService::reportReady(const TrackedApp& app, const Insight& insight) {
     if (!m_store.settings().notifyOnNewInsight) return;
-    post({QStringLiteral("report.%1.%2").arg(app.id, insight.id()), app.name + QStringLiteral(" — ") + insight.title, {},
-          insight.detail, {{QStringLiteral("appID"), app.id}, {QStringLiteral("insightID"), insight.id()}}},
+    post({QStringLiteral("report.%1.%2").arg(app.id, insight.id()),
+          app.name + QStringLiteral(" — ") + insight.title,
+          {},
+          insight.detail,
+          {{QStringLiteral("appID"), app.id}, {QStringLiteral("insightID"), insight.id()}}},
          QStringLiteral("Notifications: report post failed for %1: ").arg(appReference(app)));
 }
 

@@ -35,8 +35,8 @@ public:
     // after the click's delivery has returned.
     std::function<void(const std::optional<NotificationLink>&)> onOpen;
 
-    void reportSync(const TrackedApp& app, const std::optional<AppMetricsFile>& previous, const AppMetricsFile& current,
-                    bool userInitiated);
+    void reportSync(const TrackedApp& app, const std::optional<AppMetricsFile>& previous,
+                    const AppMetricsFile& current, bool userInitiated);
     void reportInsights(const TrackedApp& app, const QList<Insight>& added);
     // `done` runs once the notification was handed over (or nothing was to be posted), so a caller
     // can post one app's reviews after the other's.
@@ -50,7 +50,8 @@ public:
     // Stars for the rating (clamped to 0...5), then the trimmed title in curly quotes when there is one.
     static QString notificationLine(const CustomerReview& review);
     // The body of a review notification: `lines` are newest first, `total` counts every review.
-    static QString notificationBody(const QStringList& lines, qint64 total, const std::optional<QString>& singleBody);
+    static QString notificationBody(const QStringList& lines, qint64 total,
+                                    const std::optional<QString>& singleBody);
     // Lead first: later day, then severity, then identity.
     static QList<Insight> orderedForNotification(QList<Insight> insights);
 

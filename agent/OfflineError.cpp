@@ -47,7 +47,9 @@ std::optional<OfflineError::Kind> OfflineError::kindOfTransportCode(int curlCode
     return std::nullopt;
 }
 
-bool OfflineError::isOfflineError(const std::exception& error) { return isOfflineCause(error, 0); }
+bool OfflineError::isOfflineError(const std::exception& error) {
+    return isOfflineCause(error, 0);
+}
 
 bool OfflineError::isOfflineError(const std::exception_ptr& error) {
     if (!error) return false;

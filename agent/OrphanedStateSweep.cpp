@@ -49,7 +49,8 @@ void OrphanedStateSweep::run(DataStore& store) {
 
     for (const QString& appID : storedAppIDs(store)) {
         if (tracked.contains(appID)) continue;
-        ORV_LOG(QStringLiteral("Agent: dropping orphaned state for ") + AppLog::reference(QStringLiteral("app"), appID));
+        ORV_LOG(QStringLiteral("Agent: dropping orphaned state for ") +
+                AppLog::reference(QStringLiteral("app"), appID));
         const DataPath cache = paths.entry(QStringLiteral("cache"));
         store.syncState().remove(appID);
         paths.instanceCache().child(appID).removeRecursively();

@@ -17,29 +17,35 @@ namespace orv {
 
 namespace {
 
-const QString ratingsIncompleteMessage = QStringLiteral("Ratings couldn’t be collected from every App Store country.");
+const QString ratingsIncompleteMessage =
+    QStringLiteral("Ratings couldn’t be collected from every App Store country.");
 // A stored reading must reach the disk; otherwise the app keeps an error and is read again.
 const QString ratingsUnsavedMessage = QStringLiteral("Ratings couldn’t be saved.");
 
-QString ratingsAppReference(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
+QString ratingsAppReference(const QString& appID) {
+    return AppLog::reference(QStringLiteral("app"), appID);
+}
 
 }  // namespace
 
 RatingsScheduler::Collect RatingsScheduler::lookupCollect() {
-    return [](const QString& appID, const RatingsCollection::Progress& progress, const std::atomic<bool>& stopping) {
+    return [](const QString& appID, const RatingsCollection::Progress& progress,
+              const std::atomic<bool>& stopping) {
         const auto sleep = [&stopping](int milliseconds) {
             for (int waited = 0; waited < milliseconds && !stopping; waited += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, milliseconds - waited)));
         };
-        return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(), 1.0, sleep, progress);
+        return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(), 1.0, sleep,
+                                                   progress);
     };
 }
 
-RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notifications, Environment environment,
-                                   QObject* parent)
+RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notifications,
+                                   Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] { qsw::runCallback("ratings timer", [this] { timerFired(); }); });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { qsw::runCallback("ratings timer", [this] { timerFired(); }); });
     m_wakeTimer.setSingleShot(true);
     m_wakeTimer.setInterval(5000);
     connect(&m_wakeTimer, &QTimer::timeout, this,
@@ -75,7 +81,8 @@ QDateTime RatingsScheduler::nextEightOClock(const QDateTime& now, const QTimeZon
         for (int offset : {before, after}) {
             const QDateTime candidate = naive.addSecs(-offset);
             const QDateTime local = candidate.toTimeZone(zone);
-            if (local.date() == day && local.time() == QTime(8, 0) && (!found || candidate < *found)) found = candidate;
+            if (local.date() == day && local.time() == QTime(8, 0) && (!found || candidate < *found))
+                found = candidate;
         }
         // Skipped by a clock turned forward: the first moment after the gap.
         const QDateTime chosen = found.value_or(naive.addSecs(-before));
@@ -94,7 +101,9 @@ void RatingsScheduler::start() {
     scheduleNextSweep();
 }
 
-void RatingsScheduler::wake() { m_wakeTimer.start(); }
+void RatingsScheduler::wake() {
+    m_wakeTimer.start();
+}
 
 void RatingsScheduler::timerFired() {
     sweepIfDue(m_env.now());
@@ -106,9 +115,10 @@ void RatingsScheduler::scheduleNextSweep() {
     m_nextSweepAt.reset();
     if (m_isRunning) return;
     const QDateTime now = m_env.now();
-    const std::optional<QString> last = m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey))
-                                                       : std::nullopt;
-    const QDateTime fireAt = ratingsSweepIsDue(now, m_env.zone, last) ? now : nextEightOClock(now, m_env.zone);
+    const std::optional<QString> last =
+        m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey)) : std::nullopt;
+    const QDateTime fireAt =
+        ratingsSweepIsDue(now, m_env.zone, last) ? now : nextEightOClock(now, m_env.zone);
     const qint64 interval = std::max<qint64>(0, now.msecsTo(fireAt));
     m_nextSweepAt = fireAt;
     m_timer.setTimerType(interval > 600000 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
@@ -122,8 +132,8 @@ bool RatingsScheduler::isReadable(const QString& appID) const {
 
 void RatingsScheduler::sweepIfDue(const QDateTime& now) {
     if (m_isRunning) return;
-    const std::optional<QString> last = m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey))
-                                                       : std::nullopt;
+    const std::optional<QString> last =
+        m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey)) : std::nullopt;
     if (!ratingsSweepIsDue(now, m_env.zone, last)) return;
     const QString day = storageDay();
     QStringList due;
@@ -169,7 +179,8 @@ void RatingsScheduler::retryFailedApps() {
     if (m_isRunning) return;
     QStringList failed;
     for (const TrackedApp& app : m_store.storedApps())
-        if (!app.isDemo.value_or(false) && m_store.syncState().state(app.id, &app).ratingsError) failed << app.id;
+        if (!app.isDemo.value_or(false) && m_store.syncState().state(app.id, &app).ratingsError)
+            failed << app.id;
     if (failed.isEmpty()) {
         m_retryAfterNetworkRecovery = false;
         return;
@@ -185,10 +196,12 @@ bool RatingsScheduler::hasAppsWithRatingsError() {
 
 std::optional<RatingsFetchState> RatingsScheduler::fetchState() const {
     if (!m_fetchingAppID || !m_fetchProgress) return std::nullopt;
-    return RatingsFetchState{*m_fetchingAppID, m_fetchProgress->first, m_fetchProgress->second, m_fetchFraction};
+    return RatingsFetchState{*m_fetchingAppID, m_fetchProgress->first, m_fetchProgress->second,
+                             m_fetchFraction};
 }
 
-void RatingsScheduler::beginRun(RunKind kind, QStringList appIDs, const QString& day, std::optional<QString> sweepKey) {
+void RatingsScheduler::beginRun(RunKind kind, QStringList appIDs, const QString& day,
+                                std::optional<QString> sweepKey) {
     m_timer.stop();
     m_nextSweepAt.reset();
     m_isRunning = true;
@@ -244,7 +257,8 @@ void RatingsScheduler::store(const QString& appID, const RatingsCollection::Stor
         sweep.answered, sweep.unlisted, sweep.unreachable, ratings.storefrontRatings(appID));
     const QString reference = ratingsAppReference(appID);
     if (!verdict.accepted) {
-        ORV_LOG(QStringLiteral("Ratings: discarded %1 sweep for %2: %3").arg(reference, m_runDay, verdict.reason));
+        ORV_LOG(QStringLiteral("Ratings: discarded %1 sweep for %2: %3")
+                    .arg(reference, m_runDay, verdict.reason));
         setRatingsError(ratingsIncompleteMessage, appID);
         return;
     }

@@ -45,9 +45,9 @@ class RatingsScheduler : public QObject {
     Q_OBJECT
 public:
     // Runs on a worker thread; `progress` may be called there after each first-pass storefront.
-    using Collect = std::function<RatingsCollection::StorefrontSweep(const QString& appID,
-                                                                     const RatingsCollection::Progress& progress,
-                                                                     const std::atomic<bool>& stopping)>;
+    using Collect = std::function<RatingsCollection::StorefrontSweep(
+        const QString& appID, const RatingsCollection::Progress& progress,
+        const std::atomic<bool>& stopping)>;
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         // The "current calendar": where 08:00 is.
@@ -87,14 +87,16 @@ public:
 
     // "yyyy-MM-dd" of the local day.
     static QString ratingsDayKey(const QDateTime& time, const QTimeZone& zone);
-    static bool ratingsSweepIsDue(const QDateTime& now, const QTimeZone& zone, const std::optional<QString>& lastSweepDay);
+    static bool ratingsSweepIsDue(const QDateTime& now, const QTimeZone& zone,
+                                  const std::optional<QString>& lastSweepDay);
     // The first moment after `now` that reads 08:00 in `zone`: the earlier of two, or the end of
     // the gap when 08:00 is skipped.
     static QDateTime nextEightOClock(const QDateTime& now, const QTimeZone& zone);
 
 private:
     enum class RunKind { sweep, single, newApps, retry };
-    void beginRun(RunKind kind, QStringList appIDs, const QString& storageDay, std::optional<QString> sweepKey = {});
+    void beginRun(RunKind kind, QStringList appIDs, const QString& storageDay,
+                  std::optional<QString> sweepKey = {});
     void fetchNext();
     void store(const QString& appID, const RatingsCollection::StorefrontSweep& sweep);
     void finishRun();

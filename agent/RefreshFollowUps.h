@@ -28,7 +28,8 @@ public:
                             const AppMetricsFile& current, bool userInitiated);
     // After every refresh, success or failure alike, in this order.
     virtual void syncIntegrations(const TrackedApp& app, QObject* context, Done done);
-    virtual void importVersionHistoryIfDue(const TrackedApp& app, const QDateTime& now, QObject* context, Done done);
+    virtual void importVersionHistoryIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
+                                           Done done);
     virtual void reviewInsights(const TrackedApp& app, QObject* context, Done done);
     // After a successful refresh; returns at once.
     virtual void generateDueReports(const TrackedApp& app, const QDateTime& now);

@@ -79,7 +79,8 @@ RefreshScheduler::RefreshScheduler(DataStore& store, NotificationCenter& notific
     m_publication = std::make_unique<MetricsPublication>(
         store,
         [sync](AnalyticsStore& analytics) -> DailyMetricsByDay {
-            if (!sync) throw qsw::Error(QStringLiteral("No sync engine is available to read the analytics store."));
+            if (!sync)
+                throw qsw::Error(QStringLiteral("No sync engine is available to read the analytics store."));
             return sync->projection(analytics);
         },
         [this] { return now(); });
@@ -92,9 +93,13 @@ RefreshScheduler::~RefreshScheduler() {
     m_worker.waitForDone();
 }
 
-QDateTime RefreshScheduler::now() const { return m_clock.now(); }
+QDateTime RefreshScheduler::now() const {
+    return m_clock.now();
+}
 
-double RefreshScheduler::refreshInterval() const { return m_store.settings().refreshIntervalSeconds; }
+double RefreshScheduler::refreshInterval() const {
+    return m_store.settings().refreshIntervalSeconds;
+}
 
 QString RefreshScheduler::appReference(const QString& appID) const {
     return AppLog::reference(QStringLiteral("app"), appID);
@@ -105,15 +110,21 @@ double RefreshScheduler::backoffDelay(int failedSweeps) {
     return backoffDelays[std::clamp(failedSweeps, 1, count) - 1];
 }
 
-void RefreshScheduler::later(Done work) { qsw::mainAsync(this, std::move(work)); }
+void RefreshScheduler::later(Done work) {
+    qsw::mainAsync(this, std::move(work));
+}
 
-AppSyncState RefreshScheduler::syncState(const TrackedApp& app) { return m_store.syncState().state(app.id, &app); }
+AppSyncState RefreshScheduler::syncState(const TrackedApp& app) {
+    return m_store.syncState().state(app.id, &app);
+}
 
 void RefreshScheduler::postSyncStateDidChange(const QString& appID) {
     m_notifications.post(NotificationName::syncStateDidChange, appID);
 }
 
-QStringList RefreshScheduler::syncingAppIDs() const { return m_syncingAppIDs; }
+QStringList RefreshScheduler::syncingAppIDs() const {
+    return m_syncingAppIDs;
+}
 
 QList<TrackedApp> RefreshScheduler::refreshableApps() const {
     QList<TrackedApp> apps;
@@ -128,9 +139,9 @@ QList<TrackedApp> RefreshScheduler::refreshableApps() const {
 
 RefreshScheduler::DiscoveryScan RefreshScheduler::scanOf(ASCAppDiscoveryService& discovery) {
     return [&discovery](Done done) {
-        QObject::connect(&discovery, &ASCAppDiscoveryService::scanFinished, &discovery,
-                         [done] { qsw::runCallback("discovery scan completion", done); },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            &discovery, &ASCAppDiscoveryService::scanFinished, &discovery,
+            [done] { qsw::runCallback("discovery scan completion", done); }, Qt::SingleShotConnection);
         // A scan asked for while one runs joins it: the running scan's end is this one's.
         discovery.scan();
     };
@@ -289,7 +300,8 @@ void RefreshScheduler::refresh(const TrackedApp& app, bool userInitiated, bool q
     run->startedAt = now();
     run->done = [answer](std::exception_ptr error) { answer(error); };
     ORV_LOG(QStringLiteral("Refresh: started %1 (%2)")
-                .arg(appReference(app.id), userInitiated ? QStringLiteral("manual") : QStringLiteral("automatic")));
+                .arg(appReference(app.id),
+                     userInitiated ? QStringLiteral("manual") : QStringLiteral("automatic")));
     m_syncingAppIDs.append(app.id);
     m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
         state.lastSyncAttemptAt = run->startedAt;
@@ -309,18 +321,17 @@ void RefreshScheduler::runSync(const std::shared_ptr<RefreshRun>& run) {
         DataPaths::checkAppID(run->app.id);
         const DataPaths& paths = m_store.paths();
         run->cacheDir = paths.instanceCache().child(run->app.id);
-        SyncRunner::Request request{run->app,
-                                    run->account,
-                                    *run->cacheDir,
-                                    paths.appFolder(QStringLiteral("breakdowns"), run->app.id),
-                                    now(),
-                                    m_store.metricsFile(run->app.id),
-                                    weeksBack};
+        SyncRunner::Request request{
+            run->app,       run->account,
+            *run->cacheDir, paths.appFolder(QStringLiteral("breakdowns"), run->app.id),
+            now(),          m_store.metricsFile(run->app.id),
+            weeksBack};
         const QString appID = run->app.id;
         m_options.sync->sync(
             request, m_cancel,
             [this, appID](qint64 completed, qint64 total) {
-                qsw::mainAsync(this, [this, appID, completed, total] { reportProgress(appID, completed, total); });
+                qsw::mainAsync(this,
+                               [this, appID, completed, total] { reportProgress(appID, completed, total); });
             },
             this,
             [this, run](std::optional<SyncRunner::Result> result, std::exception_ptr error) {
@@ -328,19 +339,22 @@ void RefreshScheduler::runSync(const std::shared_ptr<RefreshRun>& run) {
                     syncSucceeded(run, *result);
                 else
                     syncFailed(run, error ? error
-                                          : std::make_exception_ptr(qsw::Error(QStringLiteral("The sync ended without a result."))));
+                                          : std::make_exception_ptr(qsw::Error(
+                                                QStringLiteral("The sync ended without a result."))));
             });
     } catch (...) {
         syncFailed(run, std::current_exception());
     }
 }
 
-void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run, const SyncRunner::Result& result) {
+void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
+                                     const SyncRunner::Result& result) {
     const TrackedApp& app = run->app;
     const QDateTime syncedAt = now();
     m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
         state.ongoingRequestID = result.ongoingRequestID;
-        state.reportsNeedSwitchingOn = result.reportsNeedSwitchingOn ? std::optional<bool>(true) : std::nullopt;
+        state.reportsNeedSwitchingOn =
+            result.reportsNeedSwitchingOn ? std::optional<bool>(true) : std::nullopt;
         if (!state.reportsRequestedAt) state.reportsRequestedAt = syncedAt;
     });
     if (!m_store.app(app.id)) {
@@ -367,7 +381,8 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run, con
 void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::exception_ptr error) {
     const TrackedApp& app = run->app;
     if (isReportsNeedSwitchingOn(error)) {
-        m_store.syncState().update(app.id, &app, [](AppSyncState& state) { state.reportsNeedSwitchingOn = true; });
+        m_store.syncState().update(app.id, &app,
+                                   [](AppSyncState& state) { state.reportsNeedSwitchingOn = true; });
         m_connectivityRetryAppIDs.remove(app.id);
         run->days = 0;
         runFollowUps(run);
@@ -384,8 +399,9 @@ void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::e
     else
         m_connectivityRetryAppIDs.remove(app.id);
     const double elapsed = double(run->startedAt.msecsTo(now())) / 1000.0;
-    ORV_LOG(QStringLiteral("Refresh: %1 analytics failed after %2s: %3")
-                .arg(appReference(app.id), QString::asprintf("%.1f", elapsed), AgentBackends::describe(error)));
+    ORV_LOG(
+        QStringLiteral("Refresh: %1 analytics failed after %2s: %3")
+            .arg(appReference(app.id), QString::asprintf("%.1f", elapsed), AgentBackends::describe(error)));
     run->error = error;
     runFollowUps(run);
 }

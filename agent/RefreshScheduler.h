@@ -28,10 +28,10 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -95,7 +95,8 @@ public:
     // Starts a scan of `discovery` (or joins the one running) and calls back when it has ended.
     static DiscoveryScan scanOf(ASCAppDiscoveryService& discovery);
 
-    RefreshScheduler(DataStore& store, NotificationCenter& notifications, Options options, QObject* parent = nullptr);
+    RefreshScheduler(DataStore& store, NotificationCenter& notifications, Options options,
+                     QObject* parent = nullptr);
     ~RefreshScheduler() override;
 
     // ---- the schedule ----
@@ -118,7 +119,8 @@ public:
     // ---- one app ----
     // Returns normally (null error) when the refresh succeeded or was skipped (demo app, syncing,
     // account gone, or queued behind the running refresh when `queueIfBusy`).
-    void refresh(const TrackedApp& app, bool userInitiated, bool queueIfBusy, QObject* context, Completion done);
+    void refresh(const TrackedApp& app, bool userInitiated, bool queueIfBusy, QObject* context,
+                 Completion done);
     // Newly tracked apps: their request date, then manual refreshes one after another.
     void appsAdded(const QList<TrackedApp>& apps);
 
@@ -131,7 +133,8 @@ public:
     // At most once an hour, for tracked apps whose history is still unrequested. Returns at once.
     void sweepBackfillsIfDue();
     void retryBackfillsAfterReconnect(Done done);
-    void requestBackfillOutcome(const QString& appID, QObject* context, std::function<void(BackfillOutcome)> done);
+    void requestBackfillOutcome(const QString& appID, QObject* context,
+                                std::function<void(BackfillOutcome)> done);
 
     // ---- milestones ----
     void recordMilestones(const TrackedApp& app, const std::optional<AppMetricsFile>& previous,

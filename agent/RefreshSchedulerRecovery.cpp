@@ -7,16 +7,16 @@
 #include "Services/Analytics/ReportHistoryDepthReader.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "agent/AgentBackends.h"
 #include "agent/HistoryWait.h"
 #include "agent/Milestones.h"
-#include "agent/AgentBackends.h"
 #include "agent/OfflineError.h"
 #include "agent/RefreshFollowUps.h"
 #include "agent/RefreshScheduler.h"
 #include "platform/AppLog.h"
-#include "utils/ListExtras.h"
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -49,7 +49,8 @@ bool snapshotRequestIsUsable(BackfillClient& client, const QString& requestID, c
             continue;
         }
         if (dates.isEmpty()) continue;
-        if (std::any_of(dates.begin(), dates.end(), [&](const QString& day) { return day >= since; })) return true;
+        if (std::any_of(dates.begin(), dates.end(), [&](const QString& day) { return day >= since; }))
+            return true;
         stale = true;
     }
     return !failed && !stale;
@@ -83,7 +84,8 @@ void RefreshScheduler::pathChanged(bool satisfied) {
     const bool wasSatisfied = m_pathSatisfied;
     m_pathSatisfied = true;
     if (wasSatisfied) return;
-    const bool hasWork = !m_connectivityRetryAppIDs.isEmpty() || !m_connectivityBackfillRetryAppIDs.isEmpty() ||
+    const bool hasWork = !m_connectivityRetryAppIDs.isEmpty() ||
+                         !m_connectivityBackfillRetryAppIDs.isEmpty() ||
                          m_followUps.hasAppsWithRatingsError() || m_followUps.hasRetryableReportFailure();
     if (!hasWork) return;
     // Replacing the pending wait cancels it: a quick down-up-down-up leaves one recovery.
@@ -210,41 +212,45 @@ void RefreshScheduler::applyBackfillResult(const TrackedApp& app, const Backfill
     const QString ref = appReference(app.id);
     const QDateTime current = now();
     switch (result.outcome) {
-    case BackfillResult::Outcome::adopt:
-    case BackfillResult::Outcome::confirm:
-        m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
-            state.snapshotRequestError.reset();
-            state.historyNeedsSwitchingOn.reset();
-            if (!state.backfillRequestedAt) state.backfillRequestedAt = current;
-        });
-        m_connectivityBackfillRetryAppIDs.remove(app.id);
-        ORV_LOG(QStringLiteral("Backfill: %1 for %2")
-                    .arg(result.outcome == BackfillResult::Outcome::adopt ? QStringLiteral("adopted an existing request")
-                                                                          : QStringLiteral("request confirmed"),
-                         ref));
-        break;
-    case BackfillResult::Outcome::fail:
-        m_store.syncState().update(app.id, &app, [&](AppSyncState& state) { state.snapshotRequestError = result.failureText; });
-        if (result.offline)
-            m_connectivityBackfillRetryAppIDs.insert(app.id);
-        else
+        case BackfillResult::Outcome::adopt:
+        case BackfillResult::Outcome::confirm:
+            m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
+                state.snapshotRequestError.reset();
+                state.historyNeedsSwitchingOn.reset();
+                if (!state.backfillRequestedAt) state.backfillRequestedAt = current;
+            });
             m_connectivityBackfillRetryAppIDs.remove(app.id);
-        ORV_LOG(QStringLiteral("Backfill: request failed for %1: %2").arg(ref, result.failureText));
-        break;
-    case BackfillResult::Outcome::needsSwitchingOn:
-        m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
-            state.snapshotRequestError.reset();
-            state.historyNeedsSwitchingOn = true;
-        });
-        m_connectivityBackfillRetryAppIDs.remove(app.id);
-        ORV_LOG(QStringLiteral("Backfill: history for %1 needs switching on; this key can't request it").arg(ref));
-        break;
+            ORV_LOG(QStringLiteral("Backfill: %1 for %2")
+                        .arg(result.outcome == BackfillResult::Outcome::adopt
+                                 ? QStringLiteral("adopted an existing request")
+                                 : QStringLiteral("request confirmed"),
+                             ref));
+            break;
+        case BackfillResult::Outcome::fail:
+            m_store.syncState().update(
+                app.id, &app, [&](AppSyncState& state) { state.snapshotRequestError = result.failureText; });
+            if (result.offline)
+                m_connectivityBackfillRetryAppIDs.insert(app.id);
+            else
+                m_connectivityBackfillRetryAppIDs.remove(app.id);
+            ORV_LOG(QStringLiteral("Backfill: request failed for %1: %2").arg(ref, result.failureText));
+            break;
+        case BackfillResult::Outcome::needsSwitchingOn:
+            m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {
+                state.snapshotRequestError.reset();
+                state.historyNeedsSwitchingOn = true;
+            });
+            m_connectivityBackfillRetryAppIDs.remove(app.id);
+            ORV_LOG(QStringLiteral("Backfill: history for %1 needs switching on; this key can't request it")
+                        .arg(ref));
+            break;
     }
 }
 
 void RefreshScheduler::sweepBackfillsIfDue() {
     const QDateTime current = now();
-    if (m_lastBackfillSweep && double(m_lastBackfillSweep->msecsTo(current)) / 1000.0 < backfillSweepSpacing) return;
+    if (m_lastBackfillSweep && double(m_lastBackfillSweep->msecsTo(current)) / 1000.0 < backfillSweepSpacing)
+        return;
     QList<TrackedApp> candidates;
     for (const TrackedApp& app : m_store.storedApps()) {
         if (app.isDemo.value_or(false)) continue;
@@ -336,7 +342,8 @@ void RefreshScheduler::requestBackfillOutcome(const QString& appID, QObject* con
                 ORV_LOG(QStringLiteral("Backfill: manual request forbidden for %1").arg(ref));
                 return answer(BackfillOutcome(BackfillOutcome::Case::forbidden));
             }
-            ORV_LOG(QStringLiteral("Backfill: manual request failed for %1: %2").arg(ref, AgentBackends::describe(error)));
+            ORV_LOG(QStringLiteral("Backfill: manual request failed for %1: %2")
+                        .arg(ref, AgentBackends::describe(error)));
             answer(BackfillOutcome::failed(ASCErrorText::message(error)));
         });
     }));
@@ -358,7 +365,8 @@ void RefreshScheduler::recordMilestones(const TrackedApp& app, const std::option
         if (cacheDir) depths = ReportHistoryDepthReader::load(*cacheDir);
         qsw::mainAsync(this, [this, depths, app, previous, current, done] {
             const QString ref = appReference(app.id);
-            QStringList lines = Milestones::lines(ref, previous, current, depths.value_or(QList<ReportHistoryDepth>{}));
+            QStringList lines =
+                Milestones::lines(ref, previous, current, depths.value_or(QList<ReportHistoryDepth>{}));
             if (depths) {
                 const AppSyncState state = syncState(app);
                 const auto waits = HistoryWait::evaluate(current, *depths, state.backfillRequestedAt,

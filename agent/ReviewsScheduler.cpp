@@ -12,8 +12,8 @@
 
 namespace orv {
 
-ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifications, Environment environment,
-                                   QObject* parent)
+ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifications,
+                                   Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
     m_timer.setInterval(300 * 1000);
     m_timer.setTimerType(Qt::VeryCoarseTimer);
@@ -25,7 +25,9 @@ ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifi
             [this] { qsw::runCallback("reviews first check", [this] { checkIfDue(m_env.now()); }); });
 }
 
-ReviewsScheduler::~ReviewsScheduler() { m_work.waitForFinished(); }
+ReviewsScheduler::~ReviewsScheduler() {
+    m_work.waitForFinished();
+}
 
 void ReviewsScheduler::start() {
     m_timer.start();
@@ -71,11 +73,13 @@ void ReviewsScheduler::readNext() {
                               .arg(AppLog::reference(QStringLiteral("app"), app.id)));
                   m_notifications.reportReviews(app, result.newReviews, this, [this] { finishApp(); });
               })
-        .onFailed(this, [this, app](const std::exception& error) {
-            ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: %2")
-                        .arg(AppLog::reference(QStringLiteral("app"), app.id), workerFailureText(error)));
-            finishApp();
-        })
+        .onFailed(
+            this,
+            [this, app](const std::exception& error) {
+                ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: %2")
+                            .arg(AppLog::reference(QStringLiteral("app"), app.id), workerFailureText(error)));
+                finishApp();
+            })
         .onFailed(this, [this, app] {
             ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: Unknown error.")
                         .arg(AppLog::reference(QStringLiteral("app"), app.id)));

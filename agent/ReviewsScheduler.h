@@ -33,8 +33,8 @@ class ReviewsScheduler : public QObject {
 public:
     // Blocking, on a worker thread: the app's incremental read at that time, through its account
     // (looked up on the main thread: the data store is not to be read elsewhere); throws on failure.
-    using Read =
-        std::function<ReviewsService::Result(const TrackedApp& app, const Account& account, const QDateTime& at)>;
+    using Read = std::function<ReviewsService::Result(const TrackedApp& app, const Account& account,
+                                                      const QDateTime& at)>;
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         Read read;

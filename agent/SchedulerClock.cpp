@@ -14,7 +14,8 @@ constexpr qint64 kLongestShotMs = 60'000;
 
 class WallClockWait : public SchedulerClock::Wait {
 public:
-    WallClockWait(QDateTime fireAt, std::function<void()> work) : m_fireAt(std::move(fireAt)), m_work(std::move(work)) {
+    WallClockWait(QDateTime fireAt, std::function<void()> work)
+        : m_fireAt(std::move(fireAt)), m_work(std::move(work)) {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::CoarseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { check(); });

@@ -18,8 +18,8 @@ class UnavailableSyncRunner : public SyncRunner {
 public:
     void sync(const Request&, const qsw::CancelToken&, Progress, QObject* context, Completion done) override {
         qsw::mainAsync(context, [done] {
-            done(std::nullopt, std::make_exception_ptr(
-                                   qsw::Error(QStringLiteral("Syncing isn’t available in this version of the agent."))));
+            done(std::nullopt, std::make_exception_ptr(qsw::Error(
+                                   QStringLiteral("Syncing isn’t available in this version of the agent."))));
         });
     }
     DailyMetricsByDay projection(AnalyticsStore&) override {

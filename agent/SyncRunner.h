@@ -47,8 +47,8 @@ public:
     using Completion = std::function<void(std::optional<Result> result, std::exception_ptr error)>;
 
     virtual ~SyncRunner() = default;
-    virtual void sync(const Request& request, const qsw::CancelToken& cancel, Progress progress, QObject* context,
-                      Completion done) = 0;
+    virtual void sync(const Request& request, const qsw::CancelToken& cancel, Progress progress,
+                      QObject* context, Completion done) = 0;
     // The published daily map of an open analytics database; throws on a failed read. Any thread.
     virtual DailyMetricsByDay projection(AnalyticsStore& store) = 0;
 

@@ -31,10 +31,12 @@ void SystemWatch::start() {
 
     QDBusConnection bus = QDBusConnection::systemBus();
     const bool subscribed =
-        bus.isConnected() && bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
-    if (!subscribed) ORV_LOG(QStringLiteral("Refresh: no system bus; wake from sleep will not re-arm the schedules"));
+        bus.isConnected() &&
+        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                    SLOT(prepareForSleep(bool)));
+    if (!subscribed)
+        ORV_LOG(QStringLiteral("Refresh: no system bus; wake from sleep will not re-arm the schedules"));
 }
 
 void SystemWatch::prepareForSleep(bool goingToSleep) {

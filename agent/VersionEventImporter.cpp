@@ -13,12 +13,16 @@ namespace orv {
 
 namespace {
 
-QString importerAppReference(const TrackedApp& app) { return AppLog::reference(QStringLiteral("app"), app.id); }
+QString importerAppReference(const TrackedApp& app) {
+    return AppLog::reference(QStringLiteral("app"), app.id);
+}
 
 class VersionEventsStoreOfImporter : public VersionEventImporter::Store {
 public:
     explicit VersionEventsStoreOfImporter(VersionEventsStore& events) : m_events(events) {}
-    bool isCheckDue(const QString& appID, const QDateTime& now) override { return m_events.isCheckDue(appID, now); }
+    bool isCheckDue(const QString& appID, const QDateTime& now) override {
+        return m_events.isCheckDue(appID, now);
+    }
     int record(const QList<VersionHistoryService::Version>& versions, const QString& appID,
                const QDateTime& now) override {
         try {
@@ -63,12 +67,14 @@ void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& 
     const auto finish = [context = QPointer<QObject>(context), done] {
         if (context && done) qsw::mainAsync(context, done);
     };
-    if (app.isDemo.value_or(false) || !m_store.settings().autoImportVersionEvents || !m_events.isCheckDue(app.id, now)) {
+    if (app.isDemo.value_or(false) || !m_store.settings().autoImportVersionEvents ||
+        !m_events.isCheckDue(app.id, now)) {
         finish();
         return;
     }
     const Request request = m_request;
-    QFuture<QList<VersionHistoryService::Version>> work = QtConcurrent::run([request, id = app.id] { return request(id); });
+    QFuture<QList<VersionHistoryService::Version>> work =
+        QtConcurrent::run([request, id = app.id] { return request(id); });
     m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     m_work.append(QFuture<void>(work));
     work.then(this,
@@ -92,7 +98,9 @@ void VersionEventImporter::recordAnswer(const TrackedApp& app, const QDateTime& 
     try {
         const int count = m_events.record(versions, app.id, now);
         if (count > 0)
-            ORV_LOG(QStringLiteral("Version history: recorded %1 release(s) for %2").arg(count).arg(importerAppReference(app)));
+            ORV_LOG(QStringLiteral("Version history: recorded %1 release(s) for %2")
+                        .arg(count)
+                        .arg(importerAppReference(app)));
     } catch (const Refused& error) {
         ORV_LOG(QStringLiteral("Version history: could not save releases for %1: %2")
                     .arg(importerAppReference(app), error.description()));

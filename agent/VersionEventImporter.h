@@ -51,10 +51,12 @@ public:
     ~VersionEventImporter() override;
 
     // `done` runs once, on the main thread, after the import (or at once when nothing is due).
-    void refreshIfDue(const TrackedApp& app, const QDateTime& now, QObject* context, std::function<void()> done);
+    void refreshIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
+                      std::function<void()> done);
 
 private:
-    void recordAnswer(const TrackedApp& app, const QDateTime& now, const QList<VersionHistoryService::Version>& versions);
+    void recordAnswer(const TrackedApp& app, const QDateTime& now,
+                      const QList<VersionHistoryService::Version>& versions);
     void recordFailure(const TrackedApp& app, const QDateTime& now, const QString& text);
 
     DataStore& m_store;

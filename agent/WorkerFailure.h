@@ -11,7 +11,8 @@
 namespace orv {
 
 inline QString workerFailureText(const std::exception& error) {
-    if (const auto* wrapped = dynamic_cast<const QUnhandledException*>(&error); wrapped && wrapped->exception()) {
+    if (const auto* wrapped = dynamic_cast<const QUnhandledException*>(&error);
+        wrapped && wrapped->exception()) {
         try {
             std::rethrow_exception(wrapped->exception());
         } catch (const std::exception& inner) {

@@ -9,38 +9,38 @@
 #include <memory>
 
 #include "Model/Agent/PeerRequirement.h"
+#include "Services/ASC/ASCReviewsSource.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Agent/ApplicationInstanceLock.h"
 #include "Services/Database/StartupRepairGate.h"
+#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "agent/AgentASCWork.h"
-#include "agent/AgentBackends.h"
-#include "agent/AgentDelegate.h"
-#include "agent/BackfillClient.h"
-#include "agent/RefreshScheduler.h"
-#include "agent/SyncEngineRunner.h"
-#include "agent/AgentRefreshFollowUps.h"
-#include "agent/VersionEventImporter.h"
-#include "Services/ASC/ASCReviewsSource.h"
-#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/ReviewsStore.h"
 #include "Services/Sync/SegmentLoader.h"
 #include "Services/Sync/SyncEngine.h"
-#include "agent/SystemWatch.h"
+#include "agent/AgentASCWork.h"
+#include "agent/AgentBackends.h"
+#include "agent/AgentDelegate.h"
+#include "agent/AgentRefreshFollowUps.h"
+#include "agent/BackfillClient.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/MenuExtraController.h"
 #include "agent/MenuExtraTray.h"
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
+#include "agent/RefreshScheduler.h"
 #include "agent/ReviewsScheduler.h"
-#include "utils/UserDefaults.h"
+#include "agent/SyncEngineRunner.h"
+#include "agent/SystemWatch.h"
+#include "agent/VersionEventImporter.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
+#include "utils/UserDefaults.h"
 
 int main(int argc, char** argv) {
     // A client that goes away mid-answer must not end the agent.
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     orv::AgentDelegate::configureFileLogging(dataRoot);
     if (displayPresent && !tray)
-        ORV_LOG(QStringLiteral("Agent: no tray module (%1); running without the menu extra").arg(trayProblem));
+        ORV_LOG(
+            QStringLiteral("Agent: no tray module (%1); running without the menu extra").arg(trayProblem));
 
     orv::NotificationCenter notifications;
     const auto keys = orv::KeychainStore::secretServiceBackend();
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
 
     // What the notification server cannot keep for us lives beside the socket, for this session.
     orv::FreedesktopNotifications desktopNotifications(
-        QDBusConnection::sessionBus(), orv::AppEnvironment::runtimeFolderURL() + QStringLiteral("/shown-notifications.json"));
+        QDBusConnection::sessionBus(),
+        orv::AppEnvironment::runtimeFolderURL() + QStringLiteral("/shown-notifications.json"));
     orv::NotificationService notificationService(store, desktopNotifications);
     notificationService.onOpen = [](const std::optional<orv::NotificationLink>& link) {
         orv::AgentDelegate::openMainApp(link, orv::ProgramBundle::bundleDirectory());
@@ -93,30 +95,39 @@ int main(int argc, char** argv) {
     orv::RatingsScheduler ratings(store, notifications, std::move(ratingsEnvironment));
     orv::ReviewsScheduler::Environment reviewsEnvironment;
     reviewsEnvironment.defaults = &qsw::UserDefaults::standard();
-    reviewsEnvironment.read = [apiKeys = orv::KeychainStore::apiKeys(keys), reviewsStore = orv::ReviewsStore(store.paths())](
-                                  const orv::TrackedApp& app, const orv::Account& account, const QDateTime& at) {
-        orv::ASCReviewsSource source(account, apiKeys, app.id);
-        return orv::ReviewsService::read(app, at, orv::ReviewsService::never, source, reviewsStore);
+    reviewsEnvironment.read =
+        [apiKeys = orv::KeychainStore::apiKeys(keys), reviewsStore = orv::ReviewsStore(store.paths())](
+            const orv::TrackedApp& app, const orv::Account& account, const QDateTime& at) {
+            orv::ASCReviewsSource source(account, apiKeys, app.id);
+            return orv::ReviewsService::read(app, at, orv::ReviewsService::never, source, reviewsStore);
+        };
+    reviewsEnvironment.reviewReviews = [&backends](const orv::TrackedApp& app) {
+        backends.reviewReviews(app);
     };
-    reviewsEnvironment.reviewReviews = [&backends](const orv::TrackedApp& app) { backends.reviewReviews(app); };
     orv::ReviewsScheduler reviews(store, notificationService, std::move(reviewsEnvironment));
     orv::IntegrationsSync::Environment integrationsEnvironment;
     integrationsEnvironment.googleAnalytics = [apiKeys = orv::KeychainStore::apiKeys(keys)](
-                                                  const orv::Integration& integration, const QString& resource,
-                                                  const QString& fromDay, const QString& throughDay) {
+                                                  const orv::Integration& integration,
+                                                  const QString& resource, const QString& fromDay,
+                                                  const QString& throughDay) {
         orv::GoogleAnalyticsProvider provider(integration, apiKeys);
         return provider.fetchDailyRows(resource, fromDay, throughDay);
     };
     orv::IntegrationsSync integrations(store, std::move(integrationsEnvironment));
     const auto versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
-    orv::VersionEventImporter versionHistory(store, *versionEvents, orv::VersionEventImporter::catalogueRequest());
+    orv::VersionEventImporter versionHistory(store, *versionEvents,
+                                             orv::VersionEventImporter::catalogueRequest());
     backends.attach({&ratings, &reviews, &notificationService, &integrations});
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
     const orv::PeerRequirement clients = orv::PeerRequirement::agentClients();
-    options.peerCheck = [clients](const orv::PeerCredentials& peer) { return clients.admits(peer.uid, peer.executable); };
-    options.applicationRunning = [] { return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL()); };
+    options.peerCheck = [clients](const orv::PeerCredentials& peer) {
+        return clients.admits(peer.uid, peer.executable);
+    };
+    options.applicationRunning = [] {
+        return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
+    };
     options.discoveryLister = orv::ASCAppDiscoveryService::ascLister(keys);
     options.environment.agentVersion = orv::AgentDelegate::agentVersionText();
     options.environment.bundlePath = orv::ProgramBundle::bundleDirectory();

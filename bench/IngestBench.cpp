@@ -33,12 +33,13 @@ const QString report = QStringLiteral("App Store Discovery and Engagement Standa
 void generate(const QString& path, qint64 rows) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    file.write("Date\tApp Name\tApp Apple Identifier\tEvent\tPage Type\tSource Type\tEngagement Type\tDevice\t"
-               "Platform Version\tTerritory\tCounts\tUnique Counts\n");
+    file.write(
+        "Date\tApp Name\tApp Apple Identifier\tEvent\tPage Type\tSource Type\tEngagement Type\tDevice\t"
+        "Platform Version\tTerritory\tCounts\tUnique Counts\n");
     static const char* events[] = {"Impression", "Page view", "Tap"};
     static const char* pages[] = {"Product page", "Store tab", "Search", "Store sheet"};
-    static const char* sources[] = {"App Store search", "App Store browse", "Web referrer", "App referrer",
-                                    "Institutional purchase", "Unavailable"};
+    static const char* sources[] = {"App Store search", "App Store browse",       "Web referrer",
+                                    "App referrer",     "Institutional purchase", "Unavailable"};
     static const char* devices[] = {"iPhone", "iPad", "Mac", "Apple TV", "Apple Vision"};
     QRandomGenerator random(42);
     QByteArray line;
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         qint64 bytes = 0;
-        readChunks(gz, true, kReportReadSize, kReportReadSize, [&](const QByteArray& chunk) { bytes += chunk.size(); });
+        readChunks(gz, true, kReportReadSize, kReportReadSize,
+                   [&](const QByteArray& chunk) { bytes += chunk.size(); });
         inflate.push_back(timer.nsecsElapsed() / 1e9);
 
         const QString db = dir.filePath(QStringLiteral("analytics-%1.sqlite").arg(round));
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
             BreakdownBuilder::Selection selection;
             BreakdownBuilder::merge(selection, scan, "2024-06-01", "bench");
             store.database().exec("BEGIN IMMEDIATE");
-            store.apply(selection, {"req", "ONGOING", "r", report}, {{}, {}, std::pair<qint64, qint64>{2, 3}});
+            store.apply(selection, {"req", "ONGOING", "r", report},
+                        {{}, {}, std::pair<qint64, qint64>{2, 3}});
             store.database().exec("COMMIT");
         }
         ingest.push_back(timer.nsecsElapsed() / 1e9);
@@ -122,14 +125,15 @@ int main(int argc, char** argv) {
         timer.restart();
         QProcess shell;
         shell.start("sqlite3", {plain});
-        shell.write(QStringLiteral("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n.mode tabs\n.import %1 rows\n")
+        shell.write(QStringLiteral(
+                        "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=NORMAL;\n.mode tabs\n.import %1 rows\n")
                         .arg(tsv)
                         .toUtf8());
         shell.closeWriteChannel();
         shell.waitForFinished(-1);
         import.push_back(timer.nsecsElapsed() / 1e9);
-        std::printf("round %d: inflate %.3fs, scan %.3fs, scan+apply %.3fs, sqlite3 .import %.3fs\n", round + 1,
-                    inflate.back(), scanned.back(), ingest.back(), import.back());
+        std::printf("round %d: inflate %.3fs, scan %.3fs, scan+apply %.3fs, sqlite3 .import %.3fs\n",
+                    round + 1, inflate.back(), scanned.back(), ingest.back(), import.back());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
     const double ingestOverImport = median(ingest) / median(import);
     std::printf("median: inflate %.3fs, scan %.3fs, scan+apply %.3fs (%.0f rows/s), sqlite3 .import %.3fs\n",
                 median(inflate), median(scanned), median(ingest), rows / median(ingest), median(import));
-    std::printf("ingest rows=%lld scan_over_inflate=%.2f ingest_over_import=%.2f peak_rss_mb=%.1f\n", (long long)rows,
-                scanOverInflate, ingestOverImport, peakMB);
+    std::printf("ingest rows=%lld scan_over_inflate=%.2f ingest_over_import=%.2f peak_rss_mb=%.1f\n",
+                (long long)rows, scanOverInflate, ingestOverImport, peakMB);
     return 0;
 }

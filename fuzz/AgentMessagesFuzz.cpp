@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)AgentProtocol::checkArguments(*operation, message->args);
         const QByteArray again = AgentProtocol::encodeRequest(message->id, message->op, message->args);
         const auto round = AgentProtocol::decode(again.chopped(1));
-        FUZZ_CHECK(round && round->id == message->id && round->op == message->op && round->args == message->args);
+        FUZZ_CHECK(round && round->id == message->id && round->op == message->op &&
+                   round->args == message->args);
     }
     return 0;
 }

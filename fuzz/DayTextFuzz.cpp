@@ -29,7 +29,9 @@ QStringList fields(const uint8_t* data, size_t size) {
 const qint64 kFirstDay = DayMath::dayNumber(QStringLiteral("0000-01-01"));
 const qint64 kLastDay = DayMath::dayNumber(QStringLiteral("9999-12-31"));
 
-bool inPlainYears(qint64 day) { return day >= kFirstDay && day <= kLastDay; }
+bool inPlainYears(qint64 day) {
+    return day >= kFirstDay && day <= kLastDay;
+}
 
 }  // namespace
 

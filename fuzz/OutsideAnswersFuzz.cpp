@@ -22,10 +22,10 @@
 #include "Model/ASC/ASCReportRequest.h"
 #include "Model/ASC/ASCSegment.h"
 #include "Model/Metrics/DayMath.h"
+#include "Services/ASC/ListingFixParser.h"
 #include "Services/AppStore/AppStoreListingLookup.h"
 #include "Services/AppStore/RatingsCollection.h"
 #include "Services/AppStore/VersionHistoryService.h"
-#include "Services/ASC/ListingFixParser.h"
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/SalesReports/ExchangeRateStore.h"
 #include "mcp/PublicAppStore.h"
@@ -87,7 +87,8 @@ void versionsAndAppInfos(const QByteArray& body, unsigned) {
     const QJsonObject document = clientDocument(body);
     const QList<ListingVersion> versions = ASCDocument::versions(document);
     FUZZ_CHECK(ASCDocument::versions(document) == versions);
-    for (const ListingVersion& version : versions) FUZZ_CHECK(!version.createdDate || version.createdDate->isValid());
+    for (const ListingVersion& version : versions)
+        FUZZ_CHECK(!version.createdDate || version.createdDate->isValid());
     FUZZ_CHECK(ASCDocument::liveAppInfoID(document) == ASCDocument::liveAppInfoID(document));
     FUZZ_CHECK(ASCDocument::pendingAppInfoID(document) == ASCDocument::pendingAppInfoID(document));
     FUZZ_CHECK(ASCDocument::primaryLocale(document) == ASCDocument::primaryLocale(document));
@@ -140,10 +141,10 @@ void listingFix(const QByteArray& body, unsigned) {
     const QJsonObject document = clientDocument(body);
     QList<ListingFix::Change> changes;
     using Read = QList<ListingFix::Localization> (*)(const QJsonObject&);
-    for (const auto& [read, field] : {std::pair<Read, ListingFix::Field>{ListingFixParser::appInfoLocalizations,
-                                                                         ListingFix::Field::name},
-                                      std::pair<Read, ListingFix::Field>{ListingFixParser::versionLocalizations,
-                                                                         ListingFix::Field::keywords}}) {
+    for (const auto& [read, field] :
+         {std::pair<Read, ListingFix::Field>{ListingFixParser::appInfoLocalizations, ListingFix::Field::name},
+          std::pair<Read, ListingFix::Field>{ListingFixParser::versionLocalizations,
+                                             ListingFix::Field::keywords}}) {
         const QList<ListingFix::Localization> found = read(document);
         FUZZ_CHECK(read(document) == found);
         for (const ListingFix::Localization& localization : found) {
@@ -214,7 +215,8 @@ void storeSearchResults(const QByteArray& body, unsigned variant) {
     try {
         const QList<QJsonObject> results =
             PublicAppStore::fetchResults(url, {QStringLiteral("us"), false}, get, remember, expecting);
-        FUZZ_CHECK(PublicAppStore::fetchResults(url, {QStringLiteral("us"), false}, get, {}, expecting) == results);
+        FUZZ_CHECK(PublicAppStore::fetchResults(url, {QStringLiteral("us"), false}, get, {}, expecting) ==
+                   results);
         FUZZ_CHECK(remembered <= 1);
         const QSet<QString> tracked{QStringLiteral("123")};
         for (const QJsonObject& result : results) {
@@ -234,7 +236,8 @@ void reviewsFeed(const QByteArray& body, unsigned) {
     FUZZ_CHECK(page.has_value() == again.has_value());
     if (!page) return;
     FUZZ_CHECK(page->reviews == again->reviews && page->lastPage == again->lastPage);
-    for (const QJsonValue& review : page->reviews) FUZZ_CHECK(review.toObject().value(QStringLiteral("rating")).isDouble());
+    for (const QJsonValue& review : page->reviews)
+        FUZZ_CHECK(review.toObject().value(QStringLiteral("rating")).isDouble());
 }
 
 // ---- Google Analytics ----
@@ -283,9 +286,9 @@ void exchangeRates(const QByteArray& body, unsigned) {
 using Reader = void (*)(const QByteArray& body, unsigned variant);
 // The order is the seeds' first byte (byte % count); add new readers at the end.
 constexpr Reader readers[] = {
-    reviewPage,     screenshotSets,     versionsAndAppInfos, localizations, analyticsResources,
-    listingFix,     listingLookup,      ratings,             versionHistory, storeSearchResults,
-    reviewsFeed,    googleReport,       googleToken,         exchangeRates,
+    reviewPage,    screenshotSets, versionsAndAppInfos, localizations,      analyticsResources, listingFix,
+    listingLookup, ratings,        versionHistory,      storeSearchResults, reviewsFeed,        googleReport,
+    googleToken,   exchangeRates,
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ LaunchGuard::Lookups LaunchGuard::systemLookups() {
 QStringList LaunchGuard::acceptedExecutables() {
     QStringList out;
     for (const char* name : {ProgramBundle::applicationName, ProgramBundle::agentName}) {
-        const QString resolved = QFileInfo(ProgramBundle::sibling(QString::fromLatin1(name))).canonicalFilePath();
+        const QString resolved =
+            QFileInfo(ProgramBundle::sibling(QString::fromLatin1(name))).canonicalFilePath();
         if (!resolved.isEmpty()) out.append(resolved);
     }
     return out;

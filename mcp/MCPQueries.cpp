@@ -36,7 +36,8 @@ MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(
         m_hooks.hasBreakdowns = [this](const QString& appID) {
             const DataPath cacheDir = instanceCacheFolder(appID);
             for (const ReportSpec& report : ReportSpec::all())
-                if (!report.dailyMetricKeys.isEmpty() && BreakdownSource::hasData(cacheDir, report.name).value_or(false))
+                if (!report.dailyMetricKeys.isEmpty() &&
+                    BreakdownSource::hasData(cacheDir, report.name).value_or(false))
                     return true;
             return false;
         };
@@ -88,7 +89,8 @@ QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arg
 QString MCPQueries::requiredString(const QJsonObject& arguments, const QString& key) {
     const QJsonValue value = arguments.value(key);
     if (value.isString() && !value.toString().isEmpty()) return value.toString();
-    throw ToolError::badRequest(QStringLiteral("Missing required argument ") + quoted(key) + QStringLiteral("."));
+    throw ToolError::badRequest(QStringLiteral("Missing required argument ") + quoted(key) +
+                                QStringLiteral("."));
 }
 
 QString MCPQueries::dayArgument(const QJsonObject& arguments, const QString& key) {
@@ -98,7 +100,8 @@ QString MCPQueries::dayArgument(const QJsonObject& arguments, const QString& key
     // round trip below refuses the rest.
     const bool shaped = pattern.match(s).hasMatch();
     if (!shaped || DayMath::dayString(DayMath::dayNumber(s)) != s)
-        throw ToolError::badRequest(quoted(key) + QStringLiteral(" must be a real date as yyyy-MM-dd (UTC); got ") +
+        throw ToolError::badRequest(quoted(key) +
+                                    QStringLiteral(" must be a real date as yyyy-MM-dd (UTC); got ") +
                                     quoted(s) + QStringLiteral("."));
     return s;
 }
@@ -108,8 +111,9 @@ std::pair<QString, QString> MCPQueries::dateRange(const QJsonObject& arguments, 
     const QString start = dayArgument(arguments, startKey);
     const QString end = dayArgument(arguments, endKey);
     if (end < start)
-        throw ToolError::badRequest(quoted(startKey) + QStringLiteral(" (") + start + QStringLiteral(") is after ") +
-                                    quoted(endKey) + QStringLiteral(" (") + end + QStringLiteral(")."));
+        throw ToolError::badRequest(quoted(startKey) + QStringLiteral(" (") + start +
+                                    QStringLiteral(") is after ") + quoted(endKey) + QStringLiteral(" (") +
+                                    end + QStringLiteral(")."));
     return {start, end};
 }
 
@@ -122,7 +126,8 @@ TrackedApp MCPQueries::resolveApp(const QJsonObject& arguments) const {
         if (app.name.compare(q, Qt::CaseInsensitive) == 0) matches.append(app);
     if (matches.size() == 1) return m_store.app(matches.first().id).value_or(matches.first());
     QStringList known;
-    for (const TrackedApp& app : apps) known.append(app.name + QStringLiteral(" (") + app.id + QStringLiteral(")"));
+    for (const TrackedApp& app : apps)
+        known.append(app.name + QStringLiteral(" (") + app.id + QStringLiteral(")"));
     const QString list = known.join(QStringLiteral(", "));
     if (matches.size() > 1)
         throw ToolError::badRequest(QStringLiteral("More than one app is called ") + quoted(q) +
@@ -131,7 +136,8 @@ TrackedApp MCPQueries::resolveApp(const QJsonObject& arguments) const {
                                 QStringLiteral(". Known apps: ") + list);
 }
 
-TrackedApp MCPQueries::resolveAppBehindTheStore(const QJsonObject& arguments, const QString& demoReason) const {
+TrackedApp MCPQueries::resolveAppBehindTheStore(const QJsonObject& arguments,
+                                                const QString& demoReason) const {
     TrackedApp app = resolveApp(arguments);
     if (app.isDemo.value_or(false)) throw ToolError::badRequest(quoted(app.name) + demoReason);
     return app;
@@ -158,7 +164,8 @@ QVariantMap MCPQueries::listApps() {
         entry.insert(QStringLiteral("hasBreakdowns"), hasBreakdowns(app.id));
         entry.insert(QStringLiteral("bundleId"), app.bundleID ? QVariant(*app.bundleID) : QVariant());
         // The day map is keyed by day text, which sorts as the dates do.
-        entry.insert(QStringLiteral("dataStart"), daily.empty() ? QVariant() : QVariant(daily.begin()->first));
+        entry.insert(QStringLiteral("dataStart"),
+                     daily.empty() ? QVariant() : QVariant(daily.begin()->first));
         entry.insert(QStringLiteral("dataEnd"), daily.empty() ? QVariant() : QVariant(daily.rbegin()->first));
         if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
         entries.append(entry);

@@ -13,13 +13,20 @@ namespace {
 
 QString typeName(EventType type) {
     switch (type) {
-    case EventType::version: return QStringLiteral("Version");
-    case EventType::metadata: return QStringLiteral("Metadata");
-    case EventType::campaign: return QStringLiteral("Campaign");
-    case EventType::priceChange: return QStringLiteral("Price Change");
-    case EventType::feature: return QStringLiteral("Store Feature");
-    case EventType::blog: return QStringLiteral("Content");
-    case EventType::other: break;
+        case EventType::version:
+            return QStringLiteral("Version");
+        case EventType::metadata:
+            return QStringLiteral("Metadata");
+        case EventType::campaign:
+            return QStringLiteral("Campaign");
+        case EventType::priceChange:
+            return QStringLiteral("Price Change");
+        case EventType::feature:
+            return QStringLiteral("Store Feature");
+        case EventType::blog:
+            return QStringLiteral("Content");
+        case EventType::other:
+            break;
     }
     return QStringLiteral("Other");
 }
@@ -41,10 +48,13 @@ QJsonObject MCPQueries::eventEntry(const AppEvent& event) {
 
 QJsonObject MCPQueries::events(const TrackedApp& app) {
     QList<AppEvent> sorted = app.events;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const AppEvent& a, const AppEvent& b) { return a.date < b.date; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const AppEvent& a, const AppEvent& b) { return a.date < b.date; });
     QJsonArray entries;
     for (const AppEvent& event : sorted) entries.append(eventEntry(event));
-    return {{QStringLiteral("appId"), app.id}, {QStringLiteral("name"), app.name}, {QStringLiteral("events"), entries}};
+    return {{QStringLiteral("appId"), app.id},
+            {QStringLiteral("name"), app.name},
+            {QStringLiteral("events"), entries}};
 }
 
 }  // namespace orv::mcp

@@ -26,32 +26,46 @@ void addApp(QJsonObject& object, const TrackedApp& app) {
 QString noStoreReason(BreakdownSource::Availability availability, const QString& report) {
     using A = BreakdownSource::Availability;
     switch (availability) {
-    case A::unreadable:
-        return QStringLiteral("The stored analytics couldn\u2019t be read, so the ") + report +
-               QStringLiteral(" report is unavailable. This isn\u2019t data that hasn\u2019t arrived yet \u2014 another "
-                              "refresh will not resolve it.");
-    case A::unsupportedVersion:
-        return QStringLiteral("The stored analytics were written by a newer version of Orvenna and can\u2019t be read "
-                              "by this one, so the ") +
-               report + QStringLiteral(" report is unavailable. A refresh will not resolve it; updating the app will.");
-    case A::busy:
-        return QStringLiteral("The stored analytics were being written just now and couldn\u2019t be read, so the ") +
-               report + QStringLiteral(" report is unavailable. This one is worth asking again in a moment.");
-    case A::corrupt:
-        return QStringLiteral("The stored analytics are damaged, so the ") + report +
-               QStringLiteral(" report can\u2019t be read. This isn\u2019t data that hasn\u2019t arrived yet, and "
-                              "refreshing will not repair it.");
-    case A::ready:
-    case A::noStoreYet:
-        break;
+        case A::unreadable:
+            return QStringLiteral("The stored analytics couldn\u2019t be read, so the ") + report +
+                   QStringLiteral(
+                       " report is unavailable. This isn\u2019t data that hasn\u2019t arrived yet \u2014 "
+                       "another "
+                       "refresh will not resolve it.");
+        case A::unsupportedVersion:
+            return QStringLiteral(
+                       "The stored analytics were written by a newer version of Orvenna and can\u2019t be "
+                       "read "
+                       "by this one, so the ") +
+                   report +
+                   QStringLiteral(
+                       " report is unavailable. A refresh will not resolve it; updating the app will.");
+        case A::busy:
+            return QStringLiteral(
+                       "The stored analytics were being written just now and couldn\u2019t be read, so "
+                       "the ") +
+                   report +
+                   QStringLiteral(" report is unavailable. This one is worth asking again in a moment.");
+        case A::corrupt:
+            return QStringLiteral("The stored analytics are damaged, so the ") + report +
+                   QStringLiteral(
+                       " report can\u2019t be read. This isn\u2019t data that hasn\u2019t arrived yet, and "
+                       "refreshing will not repair it.");
+        case A::ready:
+        case A::noStoreYet:
+            break;
     }
     return QStringLiteral("No stored breakdown for the ") + report +
-           QStringLiteral(" report yet. The background agent writes it during a sync; ask again after the next refresh.");
+           QStringLiteral(
+               " report yet. The background agent writes it during a sync; ask again after the next "
+               "refresh.");
 }
 
 void setExtent(QJsonObject& object, const std::optional<BreakdownTotals::Extent>& extent) {
-    object.insert(QStringLiteral("storeStart"), extent ? QJsonValue(extent->first) : QJsonValue(QJsonValue::Null));
-    object.insert(QStringLiteral("storeEnd"), extent ? QJsonValue(extent->last) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("storeStart"),
+                  extent ? QJsonValue(extent->first) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("storeEnd"),
+                  extent ? QJsonValue(extent->last) : QJsonValue(QJsonValue::Null));
 }
 
 }  // namespace
@@ -69,7 +83,8 @@ QJsonObject MCPQueries::dailyMetrics(const QJsonObject& arguments) {
             const QString name = element.toString();
             if (!available.contains(name))
                 throw ToolError::badRequest(QStringLiteral("Unknown column ") + quoted(name) +
-                                            QStringLiteral(". Available: ") + available.join(QStringLiteral(", ")));
+                                            QStringLiteral(". Available: ") +
+                                            available.join(QStringLiteral(", ")));
             if (!columns.contains(name)) columns.append(name);
         }
     }
@@ -78,12 +93,13 @@ QJsonObject MCPQueries::dailyMetrics(const QJsonObject& arguments) {
     const QStringList days = DayMath::days(start, end);
     const int limit = columns.size() < 4 ? 1200 : 400;
     if (days.size() > limit)
-        throw ToolError::badRequest(QStringLiteral("That range is %1 days, over the %2-row limit for %3 columns. Narrow "
-                                                   "the range, name fewer columns, or use `aggregate` if you want the "
-                                                   "period's totals rather than its shape.")
-                                        .arg(days.size())
-                                        .arg(limit)
-                                        .arg(columns.size()));
+        throw ToolError::badRequest(
+            QStringLiteral("That range is %1 days, over the %2-row limit for %3 columns. Narrow "
+                           "the range, name fewer columns, or use `aggregate` if you want the "
+                           "period's totals rather than its shape.")
+                .arg(days.size())
+                .arg(limit)
+                .arg(columns.size()));
 
     const DailyMetricsByDay daily = m_store.dailyMetrics(app.id, true);
     const QStringList& core = DailyMetrics::requiredKeys();
@@ -149,8 +165,9 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     const QString dimensionName = requiredString(arguments, QStringLiteral("dimension"));
     const auto dimension = BreakdownDimension::fromRawValue(dimensionName);
     if (!dimension)
-        throw ToolError::badRequest(QStringLiteral("Unknown dimension ") + quoted(dimensionName) +
-                                    QStringLiteral(". Use one of: source, pageType, territory, device, product"));
+        throw ToolError::badRequest(
+            QStringLiteral("Unknown dimension ") + quoted(dimensionName) +
+            QStringLiteral(". Use one of: source, pageType, territory, device, product"));
     const QString metricName = requiredString(arguments, QStringLiteral("metric"));
     const auto metric = MCPToolCatalog::breakdownMetric(metricName);
     if (!metric) {
@@ -158,10 +175,11 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
         if (ReportSpec::reportNameByMetricKey().contains(metricName))
             throw ToolError::badRequest(
                 quoted(metricName) +
-                QStringLiteral(" has no breakdown that would add up. Apple deduplicates it within each dimension row "
-                               "and no further, so its categories count the same person once per segment. Quote it "
-                               "whole from `daily_metrics` or `aggregate` instead, and say it can\u2019t be split. "
-                               "Splittable metrics: ") +
+                QStringLiteral(
+                    " has no breakdown that would add up. Apple deduplicates it within each dimension row "
+                    "and no further, so its categories count the same person once per segment. Quote it "
+                    "whole from `daily_metrics` or `aggregate` instead, and say it can\u2019t be split. "
+                    "Splittable metrics: ") +
                 names);
         throw ToolError::badRequest(QStringLiteral("No report supplies ") + quoted(metricName) +
                                     QStringLiteral(". Use one of: ") + names);
@@ -174,17 +192,18 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     const QJsonValue dailyValue = arguments.value(QStringLiteral("includeDaily"));
     const bool includeDaily = dailyValue.isBool() && dailyValue.toBool();
 
-    QJsonObject answer{{QStringLiteral("dimension"), dimension->rawValue()}, {QStringLiteral("metric"), metricName},
-                       {QStringLiteral("report"), metric->reportName}, {QStringLiteral("start"), start},
+    QJsonObject answer{{QStringLiteral("dimension"), dimension->rawValue()},
+                       {QStringLiteral("metric"), metricName},
+                       {QStringLiteral("report"), metric->reportName},
+                       {QStringLiteral("start"), start},
                        {QStringLiteral("end"), end}};
     addApp(answer, app);
 
-    const BreakdownTotals::Inputs inputs{
-        instanceCacheFolder(app.id),
-        m_store.dailyMetrics(app.id, true), m_store.salesDays(app.id)};
+    const BreakdownTotals::Inputs inputs{instanceCacheFolder(app.id), m_store.dailyMetrics(app.id, true),
+                                         m_store.salesDays(app.id)};
     const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
-    const auto outcome = BreakdownTotals::totals(inputs, {metric->columns, metric->reportName, snapshot}, *dimension,
-                                                 start, end);
+    const auto outcome = BreakdownTotals::totals(inputs, {metric->columns, metric->reportName, snapshot},
+                                                 *dimension, start, end);
     const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
 
     if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&outcome)) {
@@ -192,32 +211,35 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
         answer.insert(QStringLiteral("available"), false);
         QString reason;
         switch (missing->kind) {
-        case Kind::noStore:
-            reason = noStoreReason(missing->availability, metric->reportName);
-            break;
-        case Kind::noDimension:
-            setExtent(answer, missing->extent);
-            reason = missing->available.isEmpty()
-                         ? QStringLiteral("No breakdown dimensions are stored for the ") + metric->reportName +
-                               QStringLiteral(" report, so ") + metricName + QStringLiteral(" has no ") +
-                               dimension->rawValue() + QStringLiteral(" split in this app's stored data.")
-                         : QStringLiteral("The stored ") + metric->reportName + QStringLiteral(" analytics have no ") +
-                               dimension->reportColumns().join(QStringLiteral(" or ")) + QStringLiteral(" values, so ") +
-                               metricName + QStringLiteral(" has no ") + dimension->rawValue() +
-                               QStringLiteral(" split here. Available here: ") +
-                               missing->available.join(QStringLiteral(", ")) + QStringLiteral(".");
-            break;
-        case Kind::noSnapshotReading:
-            setExtent(answer, missing->extent);
-            answer.insert(QStringLiteral("metricKind"), kindName);
-            reason = metricName + QStringLiteral(" is a point-in-time count, and no day between ") + start +
-                     QStringLiteral(" and ") + end +
-                     QStringLiteral(" carries a reading of it \u2014 so there is no figure here to split. That is "
-                                    "missing data, not a count of zero.");
-            break;
-        case Kind::noBreakdown:
-            reason = noStoreReason(BreakdownSource::Availability::noStoreYet, metric->reportName);
-            break;
+            case Kind::noStore:
+                reason = noStoreReason(missing->availability, metric->reportName);
+                break;
+            case Kind::noDimension:
+                setExtent(answer, missing->extent);
+                reason = missing->available.isEmpty()
+                             ? QStringLiteral("No breakdown dimensions are stored for the ") +
+                                   metric->reportName + QStringLiteral(" report, so ") + metricName +
+                                   QStringLiteral(" has no ") + dimension->rawValue() +
+                                   QStringLiteral(" split in this app's stored data.")
+                             : QStringLiteral("The stored ") + metric->reportName +
+                                   QStringLiteral(" analytics have no ") +
+                                   dimension->reportColumns().join(QStringLiteral(" or ")) +
+                                   QStringLiteral(" values, so ") + metricName + QStringLiteral(" has no ") +
+                                   dimension->rawValue() + QStringLiteral(" split here. Available here: ") +
+                                   missing->available.join(QStringLiteral(", ")) + QStringLiteral(".");
+                break;
+            case Kind::noSnapshotReading:
+                setExtent(answer, missing->extent);
+                answer.insert(QStringLiteral("metricKind"), kindName);
+                reason = metricName + QStringLiteral(" is a point-in-time count, and no day between ") +
+                         start + QStringLiteral(" and ") + end +
+                         QStringLiteral(
+                             " carries a reading of it \u2014 so there is no figure here to split. That is "
+                             "missing data, not a count of zero.");
+                break;
+            case Kind::noBreakdown:
+                reason = noStoreReason(BreakdownSource::Availability::noStoreYet, metric->reportName);
+                break;
         }
         answer.insert(QStringLiteral("reason"), reason);
         return answer;
@@ -231,17 +253,19 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     const auto covered = static_cast<qint64>(result.inRange.size());
     answer.insert(QStringLiteral("datesCoveredInRange"), covered);
     if (!result.uncollected.isEmpty())
-        answer.insert(QStringLiteral("uncollected"),
-                      QJsonObject{{QStringLiteral("dateCount"), result.uncollected.size()},
-                                  {QStringLiteral("first"), result.uncollected.first()},
-                                  {QStringLiteral("last"), result.uncollected.last()},
-                                  {QStringLiteral("note"),
-                                   QStringLiteral("%1 date(s) in this range were stored before %2 was collected for the "
-                                                  "%3 report, so they are absent from the figures above rather than "
-                                                  "counted as zero. The total covers %4 date(s); say so when quoting it.")
-                                       .arg(result.uncollected.size())
-                                       .arg(metricName, metric->reportName)
-                                       .arg(covered)}});
+        answer.insert(
+            QStringLiteral("uncollected"),
+            QJsonObject{
+                {QStringLiteral("dateCount"), result.uncollected.size()},
+                {QStringLiteral("first"), result.uncollected.first()},
+                {QStringLiteral("last"), result.uncollected.last()},
+                {QStringLiteral("note"),
+                 QStringLiteral("%1 date(s) in this range were stored before %2 was collected for the "
+                                "%3 report, so they are absent from the figures above rather than "
+                                "counted as zero. The total covers %4 date(s); say so when quoting it.")
+                     .arg(result.uncollected.size())
+                     .arg(metricName, metric->reportName)
+                     .arg(covered)}});
 
     double total = 0;
     std::vector<std::pair<QString, double>> ranked;
@@ -250,7 +274,8 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
         ranked.emplace_back(category, value);
     }
     // The map hands the categories over in ascending order, so a stable sort keeps ties that way.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     answer.insert(QStringLiteral("total"), jsonNumber(total));
     QJsonArray categories;
     QSet<QString> returned;
@@ -264,16 +289,17 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
             continue;
         }
         returned.insert(category);
-        categories.append(QJsonObject{{QStringLiteral("category"), category},
-                                      {QStringLiteral("name"), dimension->displayValue(category)},
-                                      {QStringLiteral("value"), jsonNumber(value)},
-                                      {QStringLiteral("share"), total > 0 ? jsonNumber(value / total)
-                                                                          : QJsonValue(QJsonValue::Null)}});
+        categories.append(QJsonObject{
+            {QStringLiteral("category"), category},
+            {QStringLiteral("name"), dimension->displayValue(category)},
+            {QStringLiteral("value"), jsonNumber(value)},
+            {QStringLiteral("share"), total > 0 ? jsonNumber(value / total) : QJsonValue(QJsonValue::Null)}});
     }
     answer.insert(QStringLiteral("categories"), categories);
     if (otherCount > 0)
-        answer.insert(QStringLiteral("other"), QJsonObject{{QStringLiteral("categoryCount"), otherCount},
-                                                           {QStringLiteral("value"), jsonNumber(otherValue)}});
+        answer.insert(QStringLiteral("other"),
+                      QJsonObject{{QStringLiteral("categoryCount"), otherCount},
+                                  {QStringLiteral("value"), jsonNumber(otherValue)}});
     if (includeDaily) {
         QJsonArray entries;
         for (const auto& [date, values] : result.inRange)
@@ -285,9 +311,10 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
                                            {QStringLiteral("value"), jsonNumber(value)}});
             }
         if (entries.size() > 1500)
-            throw ToolError::badRequest(QStringLiteral("Per-day values for that range come to %1 rows, over the "
-                                                       "1500-row limit. Narrow the range or lower `limit`.")
-                                            .arg(entries.size()));
+            throw ToolError::badRequest(
+                QStringLiteral("Per-day values for that range come to %1 rows, over the "
+                               "1500-row limit. Narrow the range or lower `limit`.")
+                    .arg(entries.size()));
         answer.insert(QStringLiteral("daily"), entries);
     }
     return answer;

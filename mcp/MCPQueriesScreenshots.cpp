@@ -194,16 +194,15 @@ QVariantMap MCPQueries::screenshots(const QJsonObject& arguments) {
             localeEntries.append(localeEntry);
         }
         const bool isLive = live.contains(version.id);
-        QJsonObject entry{
-            {QStringLiteral("versionId"), version.id},
-            {QStringLiteral("version"), textOrNull(version.versionString)},
-            {QStringLiteral("platform"), textOrNull(version.platform)},
-            {QStringLiteral("platformName"), platformDisplayName(version.platform)},
-            {QStringLiteral("stateText"),
-             isLive ? QStringLiteral("Live on the App Store") : version.stateText()},
-            {QStringLiteral("isLive"), isLive},
-            {QStringLiteral("versionLocales"), QJsonArray::fromStringList(codes)},
-            {QStringLiteral("locales"), localeEntries}};
+        QJsonObject entry{{QStringLiteral("versionId"), version.id},
+                          {QStringLiteral("version"), textOrNull(version.versionString)},
+                          {QStringLiteral("platform"), textOrNull(version.platform)},
+                          {QStringLiteral("platformName"), platformDisplayName(version.platform)},
+                          {QStringLiteral("stateText"),
+                           isLive ? QStringLiteral("Live on the App Store") : version.stateText()},
+                          {QStringLiteral("isLive"), isLive},
+                          {QStringLiteral("versionLocales"), QJsonArray::fromStringList(codes)},
+                          {QStringLiteral("locales"), localeEntries}};
         if (locale &&
             std::none_of(codes.begin(), codes.end(), [&](const QString& c) { return sameText(c, *locale); }))
             entry.insert(QStringLiteral("note"),

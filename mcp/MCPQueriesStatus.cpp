@@ -45,8 +45,8 @@ double metricValue(const SalesReportDay& day, DailyMetric metric) {
 
 // How many report days of one kind the account's import knows up to the cutoff: archived files
 // plus the days it recorded as empty, gone or refused.
-qsizetype knownDays(const SalesReportArchive& archive, const QUuid& account, const SalesReportImportState& state,
-                    SalesReportKind kind, const QString& cutoff) {
+qsizetype knownDays(const SalesReportArchive& archive, const QUuid& account,
+                    const SalesReportImportState& state, SalesReportKind kind, const QString& cutoff) {
     QSet<QString> days;
     for (const QString& day : archive.days(account, kind)) days.insert(day);
     const auto add = [&](const SalesReportImportState::KindDays& byKind) {
@@ -96,11 +96,14 @@ QJsonObject MCPQueries::syncStatus(const QJsonObject& arguments) {
         {QStringLiteral("historyNeedsSwitchingOn"), state.historyNeedsSwitchingOn.value_or(false)},
         {QStringLiteral("integrationErrors"), integrationErrors},
         {QStringLiteral("generatedAt"), file ? jsonDate(file->generatedAt) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("dataChangedAt"), file ? jsonDate(file->dataChangedAt) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("dataChangedAt"),
+         file ? jsonDate(file->dataChangedAt) : QJsonValue(QJsonValue::Null)},
     };
     const bool hasDays = file && !file->daily.empty();
-    answer.insert(QStringLiteral("dataStart"), hasDays ? QJsonValue(file->daily.begin()->first) : QJsonValue::Null);
-    answer.insert(QStringLiteral("dataEnd"), hasDays ? QJsonValue(file->daily.rbegin()->first) : QJsonValue::Null);
+    answer.insert(QStringLiteral("dataStart"),
+                  hasDays ? QJsonValue(file->daily.begin()->first) : QJsonValue::Null);
+    answer.insert(QStringLiteral("dataEnd"),
+                  hasDays ? QJsonValue(file->daily.rbegin()->first) : QJsonValue::Null);
     QStringList salesDays;  // ascending: the day map is ordered by its day text
     for (const auto& [day, record] : daily)
         if (record.salesReportMetrics && !record.salesReportMetrics->isEmpty()) salesDays.append(day);
@@ -129,16 +132,18 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
     if (app.isDemo.value_or(false))
         throw ToolError::badRequest(
             quoted(app.name) +
-            QStringLiteral(" is a demo app: its subscription figures are canned data inside the app, with no "
-                           "individual subscription events behind them. Use `aggregate` for its retention and intro "
-                           "conversion counts."));
+            QStringLiteral(
+                " is a demo app: its subscription figures are canned data inside the app, with no "
+                "individual subscription events behind them. Use `aggregate` for its retention and intro "
+                "conversion counts."));
     const auto [start, end] = dateRange(arguments, QStringLiteral("start"), QStringLiteral("end"));
     const QJsonValue splitValue = arguments.value(QStringLiteral("split"));
     std::optional<QString> split;
     if (splitValue.isString() && !splitValue.toString().isEmpty()) {
         split = splitValue.toString();
         if (*split != QLatin1String("subscription") && *split != QLatin1String("territory"))
-            throw ToolError::badRequest(QStringLiteral("\u201Csplit\u201D must be one of: subscription, territory."));
+            throw ToolError::badRequest(
+                QStringLiteral("\u201Csplit\u201D must be one of: subscription, territory."));
     }
     const bool byTerritory = split == QStringLiteral("territory");
     const SalesMetricsFile::Days sales = m_store.salesDays(app.id);
@@ -164,7 +169,8 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
             // QJsonObject keeps its keys sorted, which is the order the group key is written in.
             QJsonObject group{{QStringLiteral("event"), event.event}};
             if (event.offerType) group.insert(QStringLiteral("offerType"), *event.offerType);
-            if (split == QStringLiteral("subscription")) group.insert(QStringLiteral("subscription"), event.subscription);
+            if (split == QStringLiteral("subscription"))
+                group.insert(QStringLiteral("subscription"), event.subscription);
             if (byTerritory) group.insert(QStringLiteral("territory"), event.territory);
             QStringList parts;
             for (auto it = group.constBegin(); it != group.constEnd(); ++it)
@@ -177,12 +183,14 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
 
     if (!covered.isEmpty()) {
         std::vector<std::pair<QString, double>> ranked(totals.begin(), totals.end());
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
         QJsonArray rows;
         for (const auto& [key, count] : ranked) {
             QJsonObject row = groups.at(key);
             if (byTerritory)
-                row.insert(QStringLiteral("countryName"), countryName(row.value(QStringLiteral("territory")).toString()));
+                row.insert(QStringLiteral("countryName"),
+                           countryName(row.value(QStringLiteral("territory")).toString()));
             row.insert(QStringLiteral("count"), jsonNumber(count));
             rows.append(row);
         }
@@ -194,13 +202,14 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
         answer.insert(QStringLiteral("lastCoveredDay"), covered.last());
         answer.insert(QStringLiteral("daysCovered"), covered.size());
         answer.insert(QStringLiteral("split"), textOrNull(split));
-        answer.insert(QStringLiteral("rates"),
-                      QJsonObject{{QStringLiteral("subscriptionRenewals"), jsonNumber(renewals)},
-                                  {QStringLiteral("subscriptionRenewalsDue"), jsonNumber(renewalsDue)},
-                                  {QStringLiteral("introOfferConversions"), jsonNumber(conversions)},
-                                  {QStringLiteral("introOffersEnded"), jsonNumber(offersEnded)},
-                                  {QStringLiteral("retentionRate"), rate(renewals, renewalsDue)},
-                                  {QStringLiteral("introOfferConversionRate"), rate(conversions, offersEnded)}});
+        answer.insert(
+            QStringLiteral("rates"),
+            QJsonObject{{QStringLiteral("subscriptionRenewals"), jsonNumber(renewals)},
+                        {QStringLiteral("subscriptionRenewalsDue"), jsonNumber(renewalsDue)},
+                        {QStringLiteral("introOfferConversions"), jsonNumber(conversions)},
+                        {QStringLiteral("introOffersEnded"), jsonNumber(offersEnded)},
+                        {QStringLiteral("retentionRate"), rate(renewals, renewalsDue)},
+                        {QStringLiteral("introOfferConversionRate"), rate(conversions, offersEnded)}});
         answer.insert(QStringLiteral("rows"), rows);
         return answer;
     }
@@ -214,8 +223,9 @@ QString MCPQueries::unavailableEventsReason(const TrackedApp& app, const QString
                                             const SalesMetricsFile::Days& sales) {
     const std::optional<Account> account = m_store.account(app.accountID);
     if (!account || !account->effectiveVendorNumber())
-        return QStringLiteral("The account has no vendor number, so Orvenna can\u2019t download Apple\u2019s Sales and "
-                              "Trends reports. It can be added in Settings \u203A Accounts.");
+        return QStringLiteral(
+            "The account has no vendor number, so Orvenna can\u2019t download Apple\u2019s Sales and "
+            "Trends reports. It can be added in Settings \u203A Accounts.");
     const SalesReportArchive archive(m_store.paths());
     const std::optional<SalesReportImportState> state = archive.state(account->id);
     if (state && state->lastError) {
@@ -223,23 +233,27 @@ QString MCPQueries::unavailableEventsReason(const TrackedApp& app, const QString
         if (state->failingSince)
             kept = state->lastErrorAt && state->failingSince->secsTo(*state->lastErrorAt) >= 300;
         if (kept)
-            return QStringLiteral("Downloading Apple\u2019s Sales and Trends reports failed: ") + *state->lastError;
+            return QStringLiteral("Downloading Apple\u2019s Sales and Trends reports failed: ") +
+                   *state->lastError;
     }
     const QString cutoff = DayMath::dayString(DayMath::dayNumber(today()) - 3);
     if (!state || knownDays(archive, account->id, *state, SalesReportKind::subscriptionEvent, cutoff) <
                       knownDays(archive, account->id, *state, SalesReportKind::sales, cutoff))
-        return QStringLiteral("Orvenna is still downloading the past year of Apple\u2019s Subscription Event reports. "
-                              "Try again in a few minutes.");
+        return QStringLiteral(
+            "Orvenna is still downloading the past year of Apple\u2019s Subscription Event reports. "
+            "Try again in a few minutes.");
     QStringList eventDays;
     for (const auto& [day, record] : sales)
         if (record.subscriptionEvents) eventDays.append(day);
     if (eventDays.isEmpty())
-        return QStringLiteral("This app had no subscription events in the past year, so it most likely sells no "
-                              "subscriptions.");
+        return QStringLiteral(
+            "This app had no subscription events in the past year, so it most likely sells no "
+            "subscriptions.");
     if (eventDays.last() < start)
-        return QStringLiteral("Apple hasn\u2019t published Subscription Event reports past ") + eventDays.last() +
-               QStringLiteral(" yet. Each day arrives about a day late.");
-    if (end >= eventDays.first()) return QStringLiteral("No Subscription Event report covers this range for this app.");
+        return QStringLiteral("Apple hasn\u2019t published Subscription Event reports past ") +
+               eventDays.last() + QStringLiteral(" yet. Each day arrives about a day late.");
+    if (end >= eventDays.first())
+        return QStringLiteral("No Subscription Event report covers this range for this app.");
     return QStringLiteral("Orvenna keeps Apple\u2019s last year of Subscription Event reports, from ") +
            eventDays.first() + QStringLiteral(" on.");
 }

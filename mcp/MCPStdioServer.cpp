@@ -12,8 +12,8 @@
 #include "mcp/MCPToolError.h"
 #include "platform/AppLog.h"
 #include "platform/ProgramInfo.h"
-#include "utils/JSONHelpers.h"
 #include "utils/Error.h"
+#include "utils/JSONHelpers.h"
 
 namespace orv::mcp {
 
@@ -36,9 +36,10 @@ QStringList MCPStdioServer::supportedProtocolVersions() {
 }
 
 QJsonObject MCPStdioServer::toolResultContent(const QString& text, bool isError) {
-    return {{QStringLiteral("content"),
-             QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}}},
-            {QStringLiteral("isError"), isError}};
+    return {
+        {QStringLiteral("content"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                           {QStringLiteral("text"), text}}}},
+        {QStringLiteral("isError"), isError}};
 }
 
 void MCPStdioServer::runReadLoop(int fd) {
@@ -61,7 +62,8 @@ void MCPStdioServer::receive(const QByteArray& bytes) {
         for (const QByteArray& line : m_buffer.append(bytes.mid(from, to - from))) handleLine(line);
         for (int skipped = m_buffer.takeSkippedLines(); skipped > 0; --skipped) {
             logToStandardError(QStringLiteral("skipped a line longer than %1 bytes").arg(maxLineBytes));
-            sendError(QJsonValue(QJsonValue::Null), parseErrorCode, QStringLiteral("Parse error: line too long"));
+            sendError(QJsonValue(QJsonValue::Null), parseErrorCode,
+                      QStringLiteral("Parse error: line too long"));
         }
         from = to;
     }
@@ -109,26 +111,30 @@ void MCPStdioServer::handleRequest(const QJsonObject& request) {
 
     if (method == QLatin1String("initialize")) {
         const QJsonValue requested = params.value(QStringLiteral("protocolVersion"));
-        const QString version = requested.isString() && supportedProtocolVersions().contains(requested.toString())
-                                    ? requested.toString()
-                                    : QString::fromLatin1(fallbackProtocolVersion);
-        sendResult(id, {
-                           {QStringLiteral("protocolVersion"), version},
-                           {QStringLiteral("capabilities"),
-                            QJsonObject{{QStringLiteral("tools"), QJsonObject{{QStringLiteral("listChanged"), false}}}}},
-                           {QStringLiteral("serverInfo"), QJsonObject{{QStringLiteral("name"), QStringLiteral("orvenna")},
-                                                                      {QStringLiteral("title"), QStringLiteral("Orvenna")},
-                                                                      {QStringLiteral("version"), ProgramInfo::version()}}},
-                           {QStringLiteral("instructions"),
-                            QStringLiteral(
-                                "Orvenna's App Store Connect analytics for the apps this developer tracks, read-only "
-                                "and local to this Mac. Call list_apps first for the app IDs and the range of days "
-                                "data exists for. Prefer `aggregate` and `compare` over adding up `daily_metrics` "
-                                "rows: several of these metrics can't be summed correctly, and those tools apply the "
-                                "same arithmetic App Store Connect does. All dates are yyyy-MM-dd in UTC, and "
-                                "timestamps are ISO 8601 in UTC. The app_store_ tools read the public App Store for "
-                                "any app, such as competitors.")},
-                       });
+        const QString version =
+            requested.isString() && supportedProtocolVersions().contains(requested.toString())
+                ? requested.toString()
+                : QString::fromLatin1(fallbackProtocolVersion);
+        sendResult(
+            id,
+            {
+                {QStringLiteral("protocolVersion"), version},
+                {QStringLiteral("capabilities"),
+                 QJsonObject{{QStringLiteral("tools"), QJsonObject{{QStringLiteral("listChanged"), false}}}}},
+                {QStringLiteral("serverInfo"),
+                 QJsonObject{{QStringLiteral("name"), QStringLiteral("orvenna")},
+                             {QStringLiteral("title"), QStringLiteral("Orvenna")},
+                             {QStringLiteral("version"), ProgramInfo::version()}}},
+                {QStringLiteral("instructions"),
+                 QStringLiteral(
+                     "Orvenna's App Store Connect analytics for the apps this developer tracks, read-only "
+                     "and local to this Mac. Call list_apps first for the app IDs and the range of days "
+                     "data exists for. Prefer `aggregate` and `compare` over adding up `daily_metrics` "
+                     "rows: several of these metrics can't be summed correctly, and those tools apply the "
+                     "same arithmetic App Store Connect does. All dates are yyyy-MM-dd in UTC, and "
+                     "timestamps are ISO 8601 in UTC. The app_store_ tools read the public App Store for "
+                     "any app, such as competitors.")},
+            });
         return;
     }
     if (method == QLatin1String("ping")) {
@@ -174,8 +180,7 @@ void MCPStdioServer::callTool(const QJsonObject& params, const std::optional<QJs
     if (imageValue.isValid()) {
         const QVariantList list = imageValue.toList();
         bool allBytes = imageValue.canConvert<QVariantList>();
-        for (const QVariant& item : list)
-            allBytes = allBytes && item.typeId() == QMetaType::QByteArray;
+        for (const QVariant& item : list) allBytes = allBytes && item.typeId() == QMetaType::QByteArray;
         if (allBytes)
             for (const QVariant& item : list) images.append(item.toByteArray());
     }
@@ -199,14 +204,17 @@ void MCPStdioServer::callTool(const QJsonObject& params, const std::optional<QJs
 
 void MCPStdioServer::sendResult(const std::optional<QJsonValue>& id, const QJsonObject& result) {
     if (!id) return;
-    send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), *id}, {QStringLiteral("result"), result}});
+    send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+          {QStringLiteral("id"), *id},
+          {QStringLiteral("result"), result}});
 }
 
 void MCPStdioServer::sendError(const std::optional<QJsonValue>& id, int code, const QString& message) {
     if (!id) return;
     send({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
           {QStringLiteral("id"), *id},
-          {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}});
+          {QStringLiteral("error"),
+           QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}});
 }
 
 void MCPStdioServer::send(const QJsonObject& envelope) {

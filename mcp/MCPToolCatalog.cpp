@@ -15,12 +15,12 @@ namespace {
 
 QJsonObject columnsSchema() {
     const QStringList keys = MCPToolCatalog::dailyColumnKeys();
-    return {{QStringLiteral("type"), QStringLiteral("array")},
-            {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                                                  {QStringLiteral("enum"), QJsonArray::fromStringList(keys)}}},
-            {QStringLiteral("description"),
-             QStringLiteral("Which columns to return. Omit for all of them: ") + keys.join(QStringLiteral(", ")) +
-                 QStringLiteral(".")}};
+    return {
+        {QStringLiteral("type"), QStringLiteral("array")},
+        {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                                              {QStringLiteral("enum"), QJsonArray::fromStringList(keys)}}},
+        {QStringLiteral("description"), QStringLiteral("Which columns to return. Omit for all of them: ") +
+                                            keys.join(QStringLiteral(", ")) + QStringLiteral(".")}};
 }
 
 QJsonObject dimensionSchema() {
@@ -29,21 +29,23 @@ QJsonObject dimensionSchema() {
     return {{QStringLiteral("type"), QStringLiteral("string")},
             {QStringLiteral("enum"), QJsonArray::fromStringList(offered)},
             {QStringLiteral("description"),
-             QStringLiteral("source (App Store Search, Browse, App Referrer, Web Referrer), pageType (the App Store "
-                            "surface, such as Product page, Store sheet, In-app event, or No page), territory "
-                            "(country/region), device, or product (the in-app purchase, subscription or app that "
-                            "was bought; for subscription metrics, the subscription). Only purchase and "
-                            "subscription metrics have a product split.")}};
+             QStringLiteral(
+                 "source (App Store Search, Browse, App Referrer, Web Referrer), pageType (the App Store "
+                 "surface, such as Product page, Store sheet, In-app event, or No page), territory "
+                 "(country/region), device, or product (the in-app purchase, subscription or app that "
+                 "was bought; for subscription metrics, the subscription). Only purchase and "
+                 "subscription metrics have a product split.")}};
 }
 
 QJsonObject metricSchema() {
     return {{QStringLiteral("type"), QStringLiteral("string")},
             {QStringLiteral("enum"), QJsonArray::fromStringList(MCPToolCatalog::breakdownMetricNames())},
             {QStringLiteral("description"),
-             QStringLiteral("Which metric to split. totalDownloads is first-time downloads plus redownloads, the "
-                            "headline figure. Subscription metrics are snapshots — see metricKind. Paying users is "
-                            "absent on purpose: Apple deduplicates it per segment, so its categories cannot be split "
-                            "or stacked.")}};
+             QStringLiteral(
+                 "Which metric to split. totalDownloads is first-time downloads plus redownloads, the "
+                 "headline figure. Subscription metrics are snapshots — see metricKind. Paying users is "
+                 "absent on purpose: Apple deduplicates it per segment, so its categories cannot be split "
+                 "or stacked.")}};
 }
 
 }  // namespace
@@ -59,7 +61,8 @@ const QList<MCPToolCatalog::Tool>& MCPToolCatalog::tools() {
             tool.name = o.value(QStringLiteral("name")).toString();
             tool.title = o.value(QStringLiteral("title")).toString();
             tool.description = o.value(QStringLiteral("description")).toString();
-            for (const QJsonValue& r : o.value(QStringLiteral("required")).toArray()) tool.required.append(r.toString());
+            for (const QJsonValue& r : o.value(QStringLiteral("required")).toArray())
+                tool.required.append(r.toString());
             const QJsonObject properties = o.value(QStringLiteral("properties")).toObject();
             for (auto it = properties.begin(); it != properties.end(); ++it) {
                 QJsonObject schema = it.value().toObject();
@@ -90,10 +93,11 @@ QJsonObject MCPToolCatalog::toolJSON(const Tool& tool) {
                                                         {QStringLiteral("destructiveHint"), false},
                                                         {QStringLiteral("idempotentHint"), true},
                                                         {QStringLiteral("openWorldHint"), false}}},
-            {QStringLiteral("inputSchema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
-                                                        {QStringLiteral("properties"), tool.properties},
-                                                        {QStringLiteral("required"), QJsonArray::fromStringList(tool.required)},
-                                                        {QStringLiteral("additionalProperties"), false}}}};
+            {QStringLiteral("inputSchema"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                         {QStringLiteral("properties"), tool.properties},
+                         {QStringLiteral("required"), QJsonArray::fromStringList(tool.required)},
+                         {QStringLiteral("additionalProperties"), false}}}};
 }
 
 QJsonObject MCPToolCatalog::toolsListBody() {
@@ -115,12 +119,12 @@ std::optional<MCPToolCatalog::MetricKind> kindOf(const QString& name) {
     if (it == byKey.constEnd() || !it->sourceReportName() || it->categories != CategoryCombination::sum)
         return std::nullopt;
     switch (it->dates.kind()) {
-    case DateCombination::Kind::sum:
-        return MCPToolCatalog::MetricKind::additive;
-    case DateCombination::Kind::snapshot:
-        return MCPToolCatalog::MetricKind::snapshot;
-    default:
-        return std::nullopt;
+        case DateCombination::Kind::sum:
+            return MCPToolCatalog::MetricKind::additive;
+        case DateCombination::Kind::snapshot:
+            return MCPToolCatalog::MetricKind::snapshot;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -130,10 +134,11 @@ const QStringList& MCPToolCatalog::breakdownMetricNames() {
     static const QStringList names = [] {
         QStringList kept;
         const auto& byKey = MetricDescriptor::byKey();
-        for (auto it = ReportSpec::reportNameByMetricKey().cbegin(); it != ReportSpec::reportNameByMetricKey().cend();
-             ++it) {
+        for (auto it = ReportSpec::reportNameByMetricKey().cbegin();
+             it != ReportSpec::reportNameByMetricKey().cend(); ++it) {
             const auto descriptor = byKey.constFind(it.key());
-            if (descriptor == byKey.constEnd() || descriptor->source.kind() != MetricSource::Kind::ascReport) continue;
+            if (descriptor == byKey.constEnd() || descriptor->source.kind() != MetricSource::Kind::ascReport)
+                continue;
             if (kindOf(it.key())) kept.append(it.key());
         }
         std::sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
@@ -148,9 +153,10 @@ const QStringList& MCPToolCatalog::breakdownMetricNames() {
 std::optional<MCPToolCatalog::BreakdownMetric> MCPToolCatalog::breakdownMetric(const QString& name) {
     const auto kind = kindOf(name);
     if (!kind) return std::nullopt;
-    const QStringList columns = name == QLatin1String("totalDownloads")
-                                    ? QStringList{QStringLiteral("firstTimeDownloads"), QStringLiteral("redownloads")}
-                                    : QStringList{name};
+    const QStringList columns =
+        name == QLatin1String("totalDownloads")
+            ? QStringList{QStringLiteral("firstTimeDownloads"), QStringLiteral("redownloads")}
+            : QStringList{name};
     const auto descriptor = MetricDescriptor::byKey().constFind(columns.first());
     if (descriptor == MetricDescriptor::byKey().constEnd()) return std::nullopt;
     const auto report = descriptor->sourceReportName();

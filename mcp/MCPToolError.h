@@ -10,7 +10,9 @@
 namespace orv::mcp {
 
 // A name or value as the tools' messages quote it, in typographic double quotation marks.
-inline QString quoted(const QString& text) { return QStringLiteral("\u201C") + text + QStringLiteral("\u201D"); }
+inline QString quoted(const QString& text) {
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
 
 // An optional text as the tools' answers carry it: null when absent.
 inline QJsonValue textOrNull(const std::optional<QString>& text) {

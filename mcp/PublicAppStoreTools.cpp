@@ -121,7 +121,8 @@ QJsonObject PublicAppStore::details(const QJsonObject& result, const QSet<QStrin
         if (ok) bytes = parsed;
     }
     // A size no whole number of megabytes can hold (1e300 bytes) is no size at all.
-    const std::optional<double> megabytes = bytes ? std::optional<double>(std::round(*bytes / 1e6)) : std::nullopt;
+    const std::optional<double> megabytes =
+        bytes ? std::optional<double>(std::round(*bytes / 1e6)) : std::nullopt;
     out.insert(QStringLiteral("sizeMB"), megabytes && std::fabs(*megabytes) < 9.2e18
                                              ? QJsonValue(static_cast<qint64>(*megabytes))
                                              : kNull);

@@ -58,14 +58,16 @@ int main(int argc, char** argv) {
     }
     if (args.contains(QStringLiteral("--tools"))) {
         // QJsonDocument writes object keys sorted at every level.
-        const QByteArray text = QJsonDocument(orv::mcp::MCPToolCatalog::toolsListBody()).toJson(QJsonDocument::Indented);
+        const QByteArray text =
+            QJsonDocument(orv::mcp::MCPToolCatalog::toolsListBody()).toJson(QJsonDocument::Indented);
         writeAll(1, text.isEmpty() ? QByteArray("{}\n") : text);
         return 0;
     }
 
     const bool launchedByOrvenna = orv::mcp::LaunchGuard::isLaunchedByOrvenna(8);
     orv::NotificationCenter notifications;
-    orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(), notifications);
+    orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(),
+                         notifications);
     orv::mcp::MCPQueries queries(store);
 
     orv::mcp::MCPStdioServer::Services services;

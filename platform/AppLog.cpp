@@ -75,17 +75,17 @@ QString notAnotherOpener() {
 const std::vector<RegexStep>& redactionSteps() {
     static const auto* steps = new std::vector<RegexStep>([] {
         const QString guard = notAnotherOpener();
-        const QString assignedValue = QStringLiteral(R"re(\b[\"']?\s*[:=]\s*[\"']?)re") + guard +
-                                      QStringLiteral(R"re([^\s,;\"'}]+)re");
+        const QString assignedValue =
+            QStringLiteral(R"re(\b[\"']?\s*[:=]\s*[\"']?)re") + guard + QStringLiteral(R"re([^\s,;\"'}]+)re");
         std::vector<RegexStep> s;
         s.push_back(compile(QStringLiteral(R"re(-----BEGIN [^-\r\n]+-----[\s\S]*?-----END [^-\r\n]+-----)re"),
                             QStringLiteral("<private key redacted>")));
-        s.push_back(compile(QStringLiteral(R"re((?i)\bBearer\s+)re") + guard +
-                                QStringLiteral(R"re([A-Za-z0-9._~+/-]+=*)re"),
-                            QStringLiteral("Bearer <credential redacted>")));
-        s.push_back(compile(QStringLiteral(R"re((?i)\bBasic\s+)re") + guard +
-                                QStringLiteral(R"re([A-Za-z0-9+/]+=*)re"),
-                            QStringLiteral("Basic <credential redacted>")));
+        s.push_back(compile(
+            QStringLiteral(R"re((?i)\bBearer\s+)re") + guard + QStringLiteral(R"re([A-Za-z0-9._~+/-]+=*)re"),
+            QStringLiteral("Bearer <credential redacted>")));
+        s.push_back(compile(
+            QStringLiteral(R"re((?i)\bBasic\s+)re") + guard + QStringLiteral(R"re([A-Za-z0-9+/]+=*)re"),
+            QStringLiteral("Basic <credential redacted>")));
         s.push_back(compile(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re"),
                             QStringLiteral("<token redacted>")));
         s.push_back(compile(QStringLiteral(R"re((?i)\b)re") + kCredentialNames + assignedValue,

@@ -1,8 +1,8 @@
 #pragma once
 // Makes the product's log files safe to share. Every log line passes `redact`, installed as
-// qsw::Logger's message filter (the product's own code logs with ORV_LOG); identifiers that must stay traceable across
-// lines are logged as salted references; `prepareLogFolder` keeps the salt beside the logs and clears
-// logs written under an older privacy version. The request senders' own lines go through
+// qsw::Logger's message filter (the product's own code logs with ORV_LOG); identifiers that must stay
+// traceable across lines are logged as salted references; `prepareLogFolder` keeps the salt beside the logs
+// and clears logs written under an older privacy version. The request senders' own lines go through
 // `requestLogReplacements` instead.
 //
 // Threads: `redact` and `reference` may be called from any thread. The salt is the only shared state;

@@ -33,7 +33,8 @@ QString IsolatedRun::runID(const QProcessEnvironment& environment) {
     if (environment.contains(kRunIDVariable)) {
         const QString value = environment.value(kRunIDVariable);
         if (!value.contains(QLatin1Char('/')) && !value.contains(QStringLiteral(".."))) return value;
-        QSW_LOG_OPTS(QStringLiteral("IsolatedRun: ORVENNA_DEFAULTS_RUN_ID holds \"/\" or \"..\"; using a manual run id"),
+        QSW_LOG_OPTS(QStringLiteral(
+                         "IsolatedRun: ORVENNA_DEFAULTS_RUN_ID holds \"/\" or \"..\"; using a manual run id"),
                      QList<qsw::Logger::Options>{qsw::Logger::Options::noFileInfo});
     }
     return QStringLiteral("manual-") + QString::number(QCoreApplication::applicationPid());

@@ -15,12 +15,15 @@ const QDateTime& referenceDate() {
 
 DecodingError::DecodingError(Kind kind, QString codingPath, const QString& message)
     : orv::Error(QStringLiteral("The data couldn’t be read because it isn’t in the correct format."), kind,
-                 (codingPath.isEmpty() ? QStringLiteral("(top level)") : codingPath) + QStringLiteral(": ") + message),
-      m_kind(kind), m_codingPath(std::move(codingPath)) {}
+                 (codingPath.isEmpty() ? QStringLiteral("(top level)") : codingPath) + QStringLiteral(": ") +
+                     message),
+      m_kind(kind),
+      m_codingPath(std::move(codingPath)) {}
 
 EncodingError::EncodingError(QString codingPath, const QString& message)
     : orv::Error(QStringLiteral("The data couldn’t be written because it isn’t valid."), 0,
-                 (codingPath.isEmpty() ? QStringLiteral("(top level)") : codingPath) + QStringLiteral(": ") + message),
+                 (codingPath.isEmpty() ? QStringLiteral("(top level)") : codingPath) + QStringLiteral(": ") +
+                     message),
       m_codingPath(std::move(codingPath)) {}
 
 QString joinPath(const QString& path, const QString& key) {
@@ -33,13 +36,20 @@ QString joinPath(const QString& path, qsizetype index) {
 
 QString typeName(const QJsonValue& value) {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: return QStringLiteral("nothing");
+        case QJsonValue::Null:
+            return QStringLiteral("null");
+        case QJsonValue::Bool:
+            return QStringLiteral("a boolean");
+        case QJsonValue::Double:
+            return QStringLiteral("a number");
+        case QJsonValue::String:
+            return QStringLiteral("a string");
+        case QJsonValue::Array:
+            return QStringLiteral("an array");
+        case QJsonValue::Object:
+            return QStringLiteral("an object");
+        case QJsonValue::Undefined:
+            return QStringLiteral("nothing");
     }
     return QStringLiteral("an unknown value");
 }
@@ -54,8 +64,8 @@ QString iso8601(const QDateTime& date) {
 }
 
 std::optional<QDateTime> parseIso8601(const QString& text, bool allowFractionalSeconds) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-]\d{2}:?\d{2})$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-]\d{2}:?\d{2})$)"));
     const auto m = pattern.match(text);
     if (!m.hasMatch()) return std::nullopt;
     if (m.capturedLength(7) > 0 && !allowFractionalSeconds) return std::nullopt;
@@ -82,32 +92,35 @@ std::optional<QDateTime> parseIso8601(const QString& text, bool allowFractionalS
 QJsonValue encodeDate(const QDateTime& date, DateForm form) {
     if (!date.isValid()) throw EncodingError(QString(), QStringLiteral("Invalid date"));
     switch (form) {
-    case DateForm::iso8601:
-    case DateForm::iso8601Lenient: return iso8601(date);
-    case DateForm::referenceSeconds: return double(referenceDate().msecsTo(date)) / 1000.0;
-    case DateForm::unixSeconds: return double(date.toMSecsSinceEpoch()) / 1000.0;
+        case DateForm::iso8601:
+        case DateForm::iso8601Lenient:
+            return iso8601(date);
+        case DateForm::referenceSeconds:
+            return double(referenceDate().msecsTo(date)) / 1000.0;
+        case DateForm::unixSeconds:
+            return double(date.toMSecsSinceEpoch()) / 1000.0;
     }
     return QJsonValue();
 }
 
 QDateTime decodeDate(const QJsonValue& value, DateForm form, const QString& path) {
     switch (form) {
-    case DateForm::iso8601:
-    case DateForm::iso8601Lenient: {
-        if (!value.isString()) throwTypeMismatch(path, QStringLiteral("a date string"), value);
-        const auto date = parseIso8601(value.toString(), form == DateForm::iso8601Lenient);
-        if (!date)
-            throw DecodingError(DecodingError::dataCorrupted, path,
-                                QStringLiteral("Expected date string to be ISO8601-formatted."));
-        return *date;
-    }
-    case DateForm::referenceSeconds:
-    case DateForm::unixSeconds: {
-        const double seconds = Coder<double>::decode(value, path);
-        const qint64 ms = qint64(std::llround(seconds * 1000.0));
-        return form == DateForm::referenceSeconds ? referenceDate().addMSecs(ms)
-                                                  : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    }
+        case DateForm::iso8601:
+        case DateForm::iso8601Lenient: {
+            if (!value.isString()) throwTypeMismatch(path, QStringLiteral("a date string"), value);
+            const auto date = parseIso8601(value.toString(), form == DateForm::iso8601Lenient);
+            if (!date)
+                throw DecodingError(DecodingError::dataCorrupted, path,
+                                    QStringLiteral("Expected date string to be ISO8601-formatted."));
+            return *date;
+        }
+        case DateForm::referenceSeconds:
+        case DateForm::unixSeconds: {
+            const double seconds = Coder<double>::decode(value, path);
+            const qint64 ms = qint64(std::llround(seconds * 1000.0));
+            return form == DateForm::referenceSeconds ? referenceDate().addMSecs(ms)
+                                                      : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        }
     }
     return {};
 }
@@ -118,7 +131,9 @@ Object Object::from(const QJsonValue& value, const QString& path) {
     return Object(detail::objectAt(value, path), path);
 }
 
-Object Object::parse(const QByteArray& bytes) { return Object::from(parseDocument(bytes), QString()); }
+Object Object::parse(const QByteArray& bytes) {
+    return Object::from(parseDocument(bytes), QString());
+}
 
 bool Object::contains(const QString& key) const {
     const QJsonValue v = m_object.value(key);
@@ -129,7 +144,8 @@ QJsonValue Object::requiredValue(const QString& key) const {
     const QJsonValue v = m_object.value(key);
     if (v.isUndefined())
         throw DecodingError(DecodingError::keyNotFound, pathOf(key), QStringLiteral("No value for the key"));
-    if (v.isNull()) throw DecodingError(DecodingError::valueNotFound, pathOf(key), QStringLiteral("Found null"));
+    if (v.isNull())
+        throw DecodingError(DecodingError::valueNotFound, pathOf(key), QStringLiteral("Found null"));
     return v;
 }
 
@@ -156,7 +172,8 @@ ObjectBuilder& ObjectBuilder::setDate(const QString& key, const QDateTime& date,
     return *this;
 }
 
-ObjectBuilder& ObjectBuilder::setDate(const QString& key, const std::optional<QDateTime>& date, DateForm form) {
+ObjectBuilder& ObjectBuilder::setDate(const QString& key, const std::optional<QDateTime>& date,
+                                      DateForm form) {
     if (date) setDate(key, *date, form);
     return *this;
 }
@@ -198,7 +215,8 @@ double Coder<double>::decode(const QJsonValue& v, const QString& path) {
 }
 
 QJsonValue Coder<double>::encode(double v) {
-    if (!std::isfinite(v)) throw EncodingError(QString(), QStringLiteral("Unable to encode %1 directly in JSON.").arg(v));
+    if (!std::isfinite(v))
+        throw EncodingError(QString(), QStringLiteral("Unable to encode %1 directly in JSON.").arg(v));
     return v;
 }
 
@@ -234,7 +252,9 @@ QStringList Coder<QStringList>::decode(const QJsonValue& v, const QString& path)
     return QStringList(items.begin(), items.end());
 }
 
-QString uuidString(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidString(const QUuid& uuid) {
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
 
 QUuid Coder<QUuid>::decode(const QJsonValue& v, const QString& path) {
     static const QRegularExpression pattern(

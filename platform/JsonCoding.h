@@ -65,10 +65,10 @@ QString typeName(const QJsonValue& value);
 
 // Date forms the files use. Each file's owner picks one.
 enum class DateForm {
-    iso8601,            // "2025-03-07T13:05:09Z": UTC, whole seconds; fractional seconds refused on read
-    iso8601Lenient,     // as iso8601 on write; reading also accepts fractional seconds and offsets
-    referenceSeconds,   // a number: seconds since 2001-01-01T00:00:00Z
-    unixSeconds,        // a number: seconds since 1970-01-01T00:00:00Z
+    iso8601,           // "2025-03-07T13:05:09Z": UTC, whole seconds; fractional seconds refused on read
+    iso8601Lenient,    // as iso8601 on write; reading also accepts fractional seconds and offsets
+    referenceSeconds,  // a number: seconds since 2001-01-01T00:00:00Z
+    unixSeconds,       // a number: seconds since 1970-01-01T00:00:00Z
 };
 QJsonValue encodeDate(const QDateTime& date, DateForm form);
 QDateTime decodeDate(const QJsonValue& value, DateForm form, const QString& path);
@@ -115,7 +115,8 @@ public:
     T get(const QString& key) const {
         const QJsonValue v = m_object.value(key);
         if (v.isUndefined())
-            throw DecodingError(DecodingError::keyNotFound, pathOf(key), QStringLiteral("No value for the key"));
+            throw DecodingError(DecodingError::keyNotFound, pathOf(key),
+                                QStringLiteral("No value for the key"));
         if (v.isNull())
             throw DecodingError(DecodingError::valueNotFound, pathOf(key), QStringLiteral("Found null"));
         return Coder<T>::decode(v, pathOf(key));
@@ -286,7 +287,8 @@ struct Coder<std::vector<T>> {
         for (qsizetype i = 0; i < a.size(); ++i) {
             const QJsonValue element = a.at(i);
             if (element.isNull() && !IsOptional<T>::value)
-                throw DecodingError(DecodingError::valueNotFound, joinPath(path, i), QStringLiteral("Found null"));
+                throw DecodingError(DecodingError::valueNotFound, joinPath(path, i),
+                                    QStringLiteral("Found null"));
             out.push_back(Coder<T>::decode(element, joinPath(path, i)));
         }
         return out;
@@ -314,7 +316,9 @@ struct Coder<QList<T>, std::enable_if_t<!std::is_same_v<T, QString>>> {
         auto items = Coder<std::vector<T>>::decode(v, path);
         return QList<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
-    static QJsonValue encode(const QList<T>& v) { return Coder<std::vector<T>>::encode(std::vector<T>(v.begin(), v.end())); }
+    static QJsonValue encode(const QList<T>& v) {
+        return Coder<std::vector<T>>::encode(std::vector<T>(v.begin(), v.end()));
+    }
 };
 
 // Sets are written as arrays in no defined order (here: the set's sorted order).
@@ -324,7 +328,9 @@ struct Coder<std::set<T>> {
         auto items = Coder<std::vector<T>>::decode(v, path);
         return std::set<T>(items.begin(), items.end());
     }
-    static QJsonValue encode(const std::set<T>& v) { return Coder<std::vector<T>>::encode(std::vector<T>(v.begin(), v.end())); }
+    static QJsonValue encode(const std::set<T>& v) {
+        return Coder<std::vector<T>>::encode(std::vector<T>(v.begin(), v.end()));
+    }
 };
 
 template <class T>
@@ -334,7 +340,8 @@ struct Coder<std::map<QString, T>> {
         std::map<QString, T> out;
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (it.value().isNull() && !Coder<std::vector<T>>::template IsOptional<T>::value)
-                throw DecodingError(DecodingError::valueNotFound, joinPath(path, it.key()), QStringLiteral("Found null"));
+                throw DecodingError(DecodingError::valueNotFound, joinPath(path, it.key()),
+                                    QStringLiteral("Found null"));
             out.emplace(it.key(), Coder<T>::decode(it.value(), joinPath(path, it.key())));
         }
         return out;
@@ -356,7 +363,8 @@ template <class T>
 struct Coder<QMap<QString, T>> {
     static QMap<QString, T> decode(const QJsonValue& v, const QString& path) {
         QMap<QString, T> out;
-        for (auto& [key, value] : Coder<std::map<QString, T>>::decode(v, path)) out.insert(key, std::move(value));
+        for (auto& [key, value] : Coder<std::map<QString, T>>::decode(v, path))
+            out.insert(key, std::move(value));
         return out;
     }
     static QJsonValue encode(const QMap<QString, T>& v) {

@@ -24,7 +24,8 @@ int KeychainMemoryBackend::lookup(const QString& service, const QString& account
 int KeychainMemoryBackend::remove(const QString& service, const QString& account) {
     QMutexLocker lock(&m_mutex);
     if (m_failure) return m_failure;
-    return m_items.remove({service, account}) ? KeychainStoreError::success : KeychainStoreError::itemNotFound;
+    return m_items.remove({service, account}) ? KeychainStoreError::success
+                                              : KeychainStoreError::itemNotFound;
 }
 
 int KeychainMemoryBackend::accounts(const QString& service, QStringList& accounts) {

@@ -22,7 +22,14 @@ const SecretSchema* schema() {
                                    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {nullptr, SecretSchemaAttributeType(0)}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -104,8 +111,9 @@ int KeychainSecretService::store(const QString& service, const QString& account,
     SecretValue* value = secret_value_new(secret.constData(), secret.size(), "text/plain");
     const QByteArray label = (service + QLatin1Char(' ') + account).toUtf8();
     GError* storeRaw = nullptr;
-    const gboolean ok = secret_service_store_sync(proxy.get(), schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                                  label.constData(), value, nullptr, &storeRaw);
+    const gboolean ok =
+        secret_service_store_sync(proxy.get(), schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
+                                  label.constData(), value, nullptr, &storeRaw);
     secret_value_unref(value);
     std::unique_ptr<GError, ErrorFree> storeError(storeRaw);
     return ok ? KeychainStoreError::success : statusFor(storeRaw);

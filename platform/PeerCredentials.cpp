@@ -2,10 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <QFile>
 #include <climits>
 #include <cstdlib>
-
-#include <QFile>
 
 namespace orv {
 

@@ -7,7 +7,9 @@
 
 namespace orv {
 
-QString ProgramInfo::version() { return QStringLiteral(ORVENNA_VERSION); }
+QString ProgramInfo::version() {
+    return QStringLiteral(ORVENNA_VERSION);
+}
 
 namespace {
 

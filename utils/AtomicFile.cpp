@@ -122,9 +122,8 @@ void AtomicFile::write(const QString& path, const QByteArray& bytes, const Optio
     }
     TemporaryFile temporary(pattern, fd);
 
-    if (const int error = attempt(Step::open, [&] {
-            return ::fchmod(fd, mode_t(options.mode)) == 0 ? 0 : errno;
-        }))
+    if (const int error =
+            attempt(Step::open, [&] { return ::fchmod(fd, mode_t(options.mode)) == 0 ? 0 : errno; }))
         throw FileWriteError(Step::open, target, error);
     if (const int error = attempt(Step::write, [&] { return writeAll(fd, bytes); }))
         throw FileWriteError(Step::write, target, error);

@@ -152,13 +152,14 @@ void concurrentForEach(Range&& elements, Operation op) {
 }
 
 // Keeps at most `maxConcurrent` operations in flight, on threads of its own so that the limit is
-// reached whatever the number of cores; with a limit of 0 or less they run one at a time, as with 1. Elements start in range order. The first failure seen while waiting for room
-// cancels the operations still running, waits for them to end and is rethrown; elements not reached
-// by then are never started.
+// reached whatever the number of cores; with a limit of 0 or less they run one at a time, as with 1. Elements
+// start in range order. The first failure seen while waiting for room cancels the operations still running,
+// waits for them to end and is rethrown; elements not reached by then are never started.
 template <typename Range, typename Operation>
 void concurrentForEach(Range&& elements, std::int64_t maxConcurrent, Operation op) {
     using Element = detail::RangeElement<Range>;
-    detail::ForEachGroup group(static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(maxConcurrent, 1), 64)));
+    detail::ForEachGroup group(
+        static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(maxConcurrent, 1), 64)));
     std::int64_t offset = 0;
     for (auto&& element : elements) {
         if (offset >= maxConcurrent) {

@@ -59,7 +59,8 @@ void mainAsync(QObject* context, std::function<void()> work) {
     if (!target) return;
     // Queued to the context itself: Qt drops the call with the object, on the object's own thread,
     // so nothing here has to ask whether it is still alive.
-    QMetaObject::invokeMethod(target, [work = std::move(work)] { runWorkItem(work); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        target, [work = std::move(work)] { runWorkItem(work); }, Qt::QueuedConnection);
 }
 
 void mainAsync(QObject* context, double afterSeconds, std::function<void()> work) {
@@ -89,7 +90,8 @@ void globalQueueAsync(double afterSeconds, std::function<void()> work) {
         globalQueueAsync(std::move(work));
         return;
     }
-    mainAsync(nullptr, afterSeconds, [work = std::move(work)]() mutable { globalQueueAsync(std::move(work)); });
+    mainAsync(nullptr, afterSeconds,
+              [work = std::move(work)]() mutable { globalQueueAsync(std::move(work)); });
 }
 
 void globalAsync(std::function<void()> work) {

@@ -15,7 +15,8 @@ QString describe(const QString& domain, int code, const QVariantMap& userInfo) {
 }  // namespace
 
 DomainError::DomainError(QString domain, int code, QVariantMap userInfo, QString detail)
-    : Error(describe(domain, code, userInfo), code, std::move(detail)), m_domain(std::move(domain)),
+    : Error(describe(domain, code, userInfo), code, std::move(detail)),
+      m_domain(std::move(domain)),
       m_userInfo(std::move(userInfo)) {}
 
 bool DomainError::isEqual(const DomainError& other) const {

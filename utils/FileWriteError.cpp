@@ -35,8 +35,9 @@ QString reasonText(FileWriteError::Step step, int error) {
 FileWriteError::FileWriteError(Step step, QString path, int error)
     : DomainError(QString::fromLatin1(domainName), int(step),
                   {{QString::fromLatin1(localizedDescriptionKey),
-                    step == Step::linkRefused ? QStringLiteral("The file was not saved: a link leads out of its folder.")
-                                              : QStringLiteral("The file could not be saved.")}}),
+                    step == Step::linkRefused
+                        ? QStringLiteral("The file was not saved: a link leads out of its folder.")
+                        : QStringLiteral("The file could not be saved.")}}),
       m_path(std::move(path)),
       m_systemError(error) {}
 

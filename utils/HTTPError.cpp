@@ -5,8 +5,8 @@ namespace qsw {
 namespace {
 
 QVariantMap makeInfo(int statusCode, const std::optional<QVariantMap>& response) {
-    QVariantMap info{
-        {QString::fromLatin1(DomainError::localizedDescriptionKey), QStringLiteral("HTTP status %1").arg(statusCode)}};
+    QVariantMap info{{QString::fromLatin1(DomainError::localizedDescriptionKey),
+                      QStringLiteral("HTTP status %1").arg(statusCode)}};
     if (response) info.insert(QString::fromLatin1(HTTPError::responseKey), *response);
     return info;
 }

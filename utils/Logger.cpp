@@ -71,12 +71,12 @@ public:
 
     // Settings and clock.
     std::mutex configMutex;
-    std::optional<QString> logFileURL;         // guarded by configMutex
-    qint64 maxLogFileSize = 200000;            // guarded by configMutex
-    double rollInterval = 3600.0;              // guarded by configMutex
-    std::function<QDateTime()> now;            // guarded by configMutex
-    UserDefaults* defaults = nullptr;          // guarded by configMutex
-    std::optional<QDateTime> lastRollAttempt;  // guarded by configMutex
+    std::optional<QString> logFileURL;                     // guarded by configMutex
+    qint64 maxLogFileSize = 200000;                        // guarded by configMutex
+    double rollInterval = 3600.0;                          // guarded by configMutex
+    std::function<QDateTime()> now;                        // guarded by configMutex
+    UserDefaults* defaults = nullptr;                      // guarded by configMutex
+    std::optional<QDateTime> lastRollAttempt;              // guarded by configMutex
     std::function<QString(const QString&)> messageFilter;  // guarded by configMutex
 
     QDateTime currentTime() {

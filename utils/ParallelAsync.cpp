@@ -27,7 +27,8 @@ void ParallelAsync::run(QObject* context, std::function<void()> completion) {
     runOnDispatchGroup(group, context, std::move(completion));
 }
 
-void ParallelAsync::runOnDispatchGroup(DispatchGroup& group, QObject* context, std::function<void()> completion) {
+void ParallelAsync::runOnDispatchGroup(DispatchGroup& group, QObject* context,
+                                       std::function<void()> completion) {
     const QList<std::function<void()>> blocks = m_blocks;
     for (const auto& block : blocks) {
         group.enter();
@@ -40,7 +41,8 @@ void ParallelAsync::runOnDispatchGroup(DispatchGroup& group, QObject* context, s
     mainAsync(context, std::move(completion));
 }
 
-void ParallelAsync::runOnOperationQueue(QThreadPool& queue, QObject* context, std::function<void()> completion) {
+void ParallelAsync::runOnOperationQueue(QThreadPool& queue, QObject* context,
+                                        std::function<void()> completion) {
     const QList<std::function<void()>> blocks = m_blocks;
     for (const auto& block : blocks) queue.start([block] { runWorkItem(block); });
     queue.waitForDone();

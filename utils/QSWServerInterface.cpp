@@ -556,7 +556,9 @@ QSWServerInterface::Outcome QSWServerInterface::handleAnswer(const URLRequest& r
                                                              const HTTPURLResponse& response,
                                                              const QByteArray& body, const LogSetup& log) {
     const int status = response.statusCode();
-    log.write(QStringLiteral("⬇️ %1 returned for %2").arg(status).arg(URLRequest::loggableURL(request.encodedURL())),
+    log.write(QStringLiteral("⬇️ %1 returned for %2")
+                  .arg(status)
+                  .arg(URLRequest::loggableURL(request.encodedURL())),
               LogOption::endpoint);
 
     std::optional<QVariantMap> result;
@@ -573,8 +575,8 @@ QSWServerInterface::Outcome QSWServerInterface::handleAnswer(const URLRequest& r
         }
         if (log.isLogging(LogOption::responseBody)) {
             log.write(QStringLiteral("⬇️ JSON response:\n") +
-                         prettyJSONString(shown).value_or(QStringLiteral("<null>")),
-                     LogOption::responseBody);
+                          prettyJSONString(shown).value_or(QStringLiteral("<null>")),
+                      LogOption::responseBody);
         }
     } else {
         log.write(QStringLiteral("⬇️ Response not a JSON object"), LogOption::error);
@@ -650,9 +652,9 @@ namespace {
 struct RedirectCall {
     std::mutex mutex;
     std::condition_variable answered;
-    bool done = false;                   // guarded by mutex
-    std::optional<URLRequest> answer;    // guarded by mutex
-    std::exception_ptr error;            // guarded by mutex
+    bool done = false;                 // guarded by mutex
+    std::optional<URLRequest> answer;  // guarded by mutex
+    std::exception_ptr error;          // guarded by mutex
 };
 
 }  // namespace

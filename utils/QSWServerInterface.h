@@ -198,8 +198,9 @@ public:
 private:
     struct Outcome;
     struct LogSetup;
-    using RedirectDecider = std::function<std::optional<URLRequest>(
-        const URLRequest& originalRequest, const HTTPURLResponse& response, const URLRequest& proposedRequest)>;
+    using RedirectDecider = std::function<std::optional<URLRequest>(const URLRequest& originalRequest,
+                                                                    const HTTPURLResponse& response,
+                                                                    const URLRequest& proposedRequest)>;
     LogSetup logSetup() const;
     std::optional<URLRequest> prepare(const QString& endpoint, const QVariant& payload,
                                       const HTTPHeaders& httpHeaders, const QueryPairs& queryPairs,
@@ -210,7 +211,8 @@ private:
                             const LogSetup& log, const RedirectDecider& decideRedirect);
     static Outcome handleAnswer(const URLRequest& request, const HTTPURLResponse& response,
                                 const QByteArray& body, const LogSetup& log);
-    std::optional<URLRequest> decideRedirectOnOwnThread(const URLRequest& original, const HTTPURLResponse& response,
+    std::optional<URLRequest> decideRedirectOnOwnThread(const URLRequest& original,
+                                                        const HTTPURLResponse& response,
                                                         const URLRequest& proposed, const CancelToken& cancel,
                                                         const CancelToken& closing);
     void beginCall();

@@ -1,12 +1,11 @@
 #include "utils/QSWServerInterfaceJSON.h"
 
-#include "utils/Logger.h"
-
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
 
 #include "utils/JSONHelpers.h"
+#include "utils/Logger.h"
 
 namespace qsw::serverjson {
 

@@ -70,8 +70,9 @@ public:
     std::optional<QString> skipAny(const QStringList& of);
     // The text before the terminator `string`; with `consumeTerminator` `loc` ends past it, else on
     // it. The terminator is found and cut by UTF-16 units, so the text before it and the terminator
-    // together are exactly the units consumed, even where they join into one character ("\r\n"). Without a terminator the rest is answered; with `stopAtNewline` the text through the first
-    // line feed. The empty text at the end (stored length).
+    // together are exactly the units consumed, even where they join into one character ("\r\n"). Without a
+    // terminator the rest is answered; with `stopAtNewline` the text through the first line feed. The empty
+    // text at the end (stored length).
     QString scanUpTo(const QString& string, bool stopAtNewline, bool consumeTerminator);
     // The text through `string` (terminator included); absent, with `loc` at the end, when the
     // terminator never comes.

@@ -1,10 +1,6 @@
 #include "utils/StringExtras.h"
-#include "utils/Logger.h"
 
 #include <locale.h>
-
-#include <cstdarg>
-
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -15,9 +11,12 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <memory>
+
+#include "utils/Logger.h"
 
 namespace qsw {
 

@@ -1,11 +1,10 @@
 #include "utils/URLRequest.h"
 
-#include "utils/Logger.h"
-
 #include <QStringDecoder>
 #include <cstdio>
 
 #include "utils/ListExtras.h"
+#include "utils/Logger.h"
 
 namespace qsw {
 
@@ -82,8 +81,8 @@ std::optional<QString> URLRequest::logDescription(const QSWServerInterfaceLogOpt
     QString text;
     if (holds(options, QSWServerInterfaceLogOption::endpoint) && !m_url.isEmpty() &&
         !m_httpMethod.isEmpty()) {
-        text += QStringLiteral("⬆️ ") + m_httpMethod + QStringLiteral(": ") +
-                loggableURL(encodedURL()) + QStringLiteral("\n");
+        text += QStringLiteral("⬆️ ") + m_httpMethod + QStringLiteral(": ") + loggableURL(encodedURL()) +
+                QStringLiteral("\n");
     }
     if (holds(options, QSWServerInterfaceLogOption::responseBody) && m_httpBody) {
         if (const auto body = utf8Text(*m_httpBody))

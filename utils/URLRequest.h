@@ -61,8 +61,8 @@ public:
     static bool isSecretHeader(const QString& headerField);
 
     // The log text for the given categories: absent for no categories or exactly [error]; else the
-    // request line ("⬆️ <method>: <url>", the URL without user info), the body when it is UTF-8 text and the headers (secret
-    // values masked), each as the categories ask and each ended by "\n".
+    // request line ("⬆️ <method>: <url>", the URL without user info), the body when it is UTF-8 text and
+    // the headers (secret values masked), each as the categories ask and each ended by "\n".
     std::optional<QString> logDescription(const QSWServerInterfaceLogOptions& options) const;
     // Writes the log text for [all] to stderr, or "<nil>".
     void printLogDescription() const;

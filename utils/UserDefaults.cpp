@@ -1,7 +1,5 @@
 #include "utils/UserDefaults.h"
 
-#include "utils/Logger.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +8,7 @@
 #include <cstdio>
 
 #include "utils/AtomicFile.h"
+#include "utils/Logger.h"
 
 namespace qsw {
 
@@ -28,7 +27,8 @@ UserDefaults& UserDefaults::standard() {
     static UserDefaults* store = [] {
         QString name = QCoreApplication::applicationName();
         if (name.isEmpty()) name = QStringLiteral("Orvenna");
-        return new UserDefaults(defaultsDirectory() + QLatin1Char('/') + name + QStringLiteral(".defaults.json"));
+        return new UserDefaults(defaultsDirectory() + QLatin1Char('/') + name +
+                                QStringLiteral(".defaults.json"));
     }();
     return *store;
 }
@@ -47,8 +47,8 @@ void UserDefaults::loadLocked() {
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // Never write over a file we could not read: keep it aside for the user.
         file.close();
-        const QString aside = m_filePath + QStringLiteral(".unreadable-") +
-                              QString::number(QDateTime::currentSecsSinceEpoch());
+        const QString aside =
+            m_filePath + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
         QFile::rename(m_filePath, aside);
         Logger::writeDiagnostic(QStringLiteral("*** UserDefaults: unreadable %1 moved aside")
                                     .arg(QFileInfo(m_filePath).fileName()));
@@ -64,8 +64,9 @@ bool UserDefaults::saveLocked() {
     } catch (const FileWriteError& e) {
         // The logger keeps its own state here, so this store writes a console diagnostic instead of
         // a log line (which could come back here through the roll check).
-        Logger::writeDiagnostic(QStringLiteral("*** UserDefaults: could not save %1 (%2); the previous file is kept")
-                                    .arg(QFileInfo(m_filePath).fileName(), e.reason()));
+        Logger::writeDiagnostic(
+            QStringLiteral("*** UserDefaults: could not save %1 (%2); the previous file is kept")
+                .arg(QFileInfo(m_filePath).fileName(), e.reason()));
         return false;
     }
 }

@@ -66,13 +66,20 @@ BreakdownDimension BreakdownDimension::fromJsonValue(const QJsonValue& value, co
 
 QStringList BreakdownDimension::reportColumns() const {
     switch (m_value) {
-    case source: return {QStringLiteral("Source Type")};
-    case pageType: return {QStringLiteral("Page Type")};
-    case territory: return {QStringLiteral("Territory")};
-    case device: return {QStringLiteral("Device")};
-    case product: return {QStringLiteral("Content Name"), QStringLiteral("Subscription Name")};
-    case sourceInfo: return {QStringLiteral("Source Info")};
-    case appVersion: return {QStringLiteral("App Version")};
+        case source:
+            return {QStringLiteral("Source Type")};
+        case pageType:
+            return {QStringLiteral("Page Type")};
+        case territory:
+            return {QStringLiteral("Territory")};
+        case device:
+            return {QStringLiteral("Device")};
+        case product:
+            return {QStringLiteral("Content Name"), QStringLiteral("Subscription Name")};
+        case sourceInfo:
+            return {QStringLiteral("Source Info")};
+        case appVersion:
+            return {QStringLiteral("App Version")};
     }
     return {};
 }

@@ -8,9 +8,9 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Metrics/DailyMetric.h"
 #include "Catalog/DateCombination.h"
 #include "Catalog/MetricSource.h"
+#include "Model/Metrics/DailyMetric.h"
 
 namespace orv {
 

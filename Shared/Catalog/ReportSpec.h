@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "Catalog/BreakdownDimension.h"
-#include "Model/Metrics/DailyMetrics.h"
 #include "Catalog/ReportPeriod.h"
+#include "Model/Metrics/DailyMetrics.h"
 
 namespace orv {
 

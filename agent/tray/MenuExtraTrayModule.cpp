@@ -56,7 +56,8 @@ public:
         QAction* show = m_menu.addAction(QStringLiteral("Show Orvenna"));
         QObject::connect(show, &QAction::triggered, &m_menu, [this] { call(m_handlers.showApp); });
         m_refreshItem = m_menu.addAction(QStringLiteral("Refresh Now"));
-        QObject::connect(m_refreshItem, &QAction::triggered, &m_menu, [this] { call(m_handlers.refreshNow); });
+        QObject::connect(m_refreshItem, &QAction::triggered, &m_menu,
+                         [this] { call(m_handlers.refreshNow); });
         m_menu.addSeparator();
         QAction* quit = m_menu.addAction(QStringLiteral("Quit Orvenna"));
         QObject::connect(quit, &QAction::triggered, &m_menu, [this] { call(m_handlers.quitEverything); });
@@ -95,9 +96,13 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
 };
 
-QCoreApplication* makeApplication(int& argc, char** argv) { return new QApplication(argc, argv); }
+QCoreApplication* makeApplication(int& argc, char** argv) {
+    return new QApplication(argc, argv);
+}
 
-bool systemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool systemTrayAvailable() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 MenuExtraView* makeView(MenuExtraView::Handlers handlers, const QString& imagePath) {
     return new TrayView(std::move(handlers), imagePath);
@@ -107,7 +112,8 @@ MenuExtraView* makeView(MenuExtraView::Handlers handlers, const QString& imagePa
 }  // namespace orv
 
 extern "C" __attribute__((visibility("default"))) const orv::MenuExtraTrayEntry* orvMenuExtraTrayEntry() {
-    static const orv::MenuExtraTrayEntry entry{orv::MenuExtraTrayEntry::currentABIVersion, orv::makeApplication,
-                                               orv::systemTrayAvailable, orv::makeView, orv::menuExtraImage};
+    static const orv::MenuExtraTrayEntry entry{orv::MenuExtraTrayEntry::currentABIVersion,
+                                               orv::makeApplication, orv::systemTrayAvailable, orv::makeView,
+                                               orv::menuExtraImage};
     return &entry;
 }

@@ -13,7 +13,9 @@
 namespace orvtest {
 namespace {
 
-orv::ASCApp listed(const char* id, const char* name = "App") { return {id, name, std::nullopt}; }
+orv::ASCApp listed(const char* id, const char* name = "App") {
+    return {id, name, std::nullopt};
+}
 
 TEST(ASCAppDiscoveryLedger, BaselineThenNewAppsThenLeavingAndAcknowledging) {
     orv::ASCAppDiscoveryLedger ledger;
@@ -24,8 +26,8 @@ TEST(ASCAppDiscoveryLedger, BaselineThenNewAppsThenLeavingAndAcknowledging) {
     EXPECT_EQ(ledger.accounts.value(ledger.key(account)).seenAppIDs, (QSet<QString>{"1", "2", "3"}));
 
     // One new untracked app and one new tracked app: only the first is reported.
-    const auto found = ledger.record({listed("1"), listed("4", "Beta"), listed("5"), listed("6", "alpha")}, account,
-                                     {"5"}, t2);
+    const auto found = ledger.record({listed("1"), listed("4", "Beta"), listed("5"), listed("6", "alpha")},
+                                     account, {"5"}, t2);
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(ledger.allPending().at(0).name, "alpha");  // same instant: by name, case ignored
     EXPECT_TRUE(ledger.accounts.value(ledger.key(account)).seenAppIDs.contains("5"));
@@ -84,7 +86,8 @@ protected:
 };
 
 TEST_F(Discovery, BaselinePendingAcknowledgedAndKeptInTheFile) {
-    orv::ASCAppDiscoveryService service(*store, center, backends, orv::ASCAppDiscoveryService::ascLister(keys));
+    orv::ASCAppDiscoveryService service(*store, center, backends,
+                                        orv::ASCAppDiscoveryService::ascLister(keys));
     // The first scan reads the first listing; every later one the second.
     listing({app("111", "Tracked"), app("200", "Old")});
     listing({app("111", "Tracked"), app("200", "Old"), app("300", "New")});
@@ -100,7 +103,8 @@ TEST_F(Discovery, BaselinePendingAcknowledgedAndKeptInTheFile) {
     EXPECT_TRUE(log().contains("App discovery: found 1 untracked app(s)"));
 
     // A new process reads the same ledger back.
-    orv::ASCAppDiscoveryService reloaded(*store, center, backends, orv::ASCAppDiscoveryService::ascLister(keys));
+    orv::ASCAppDiscoveryService reloaded(*store, center, backends,
+                                         orv::ASCAppDiscoveryService::ascLister(keys));
     EXPECT_EQ(reloaded.allPending(), service.allPending());
 
     service.acknowledge({"999"});
@@ -112,18 +116,20 @@ TEST_F(Discovery, BaselinePendingAcknowledgedAndKeptInTheFile) {
 
 TEST_F(Discovery, AListingFailureIsLoggedAndAChangedAccountIsDropped) {
     asc.on("GET", "/v1/apps", FakeASCServer::error(401, "NOT_AUTHORIZED", "Unauthorized", "bad key"));
-    orv::ASCAppDiscoveryService failing(*store, center, backends, orv::ASCAppDiscoveryService::ascLister(keys));
+    orv::ASCAppDiscoveryService failing(*store, center, backends,
+                                        orv::ASCAppDiscoveryService::ascLister(keys));
     scan(failing);
     EXPECT_TRUE(log().contains("App discovery: account listing failed"));
     EXPECT_TRUE(failing.store().ledger().accounts.isEmpty());
 
     // The account's key is replaced while its listing is on the way: the listing is dropped.
     std::binary_semaphore started(0), proceed(0);
-    orv::ASCAppDiscoveryService service(*store, center, backends, [&](const orv::Account&, const qsw::CancelToken&) {
-        started.release();
-        proceed.acquire();
-        return QList<orv::ASCApp>{{"1", "One", std::nullopt}};
-    });
+    orv::ASCAppDiscoveryService service(*store, center, backends,
+                                        [&](const orv::Account&, const qsw::CancelToken&) {
+                                            started.release();
+                                            proceed.acquire();
+                                            return QList<orv::ASCApp>{{"1", "One", std::nullopt}};
+                                        });
     service.scan();
     ASSERT_TRUE(waitUntil([&] { return started.try_acquire(); }));
     QJsonObject config = QJsonDocument::fromJson(read("config.json")).object();

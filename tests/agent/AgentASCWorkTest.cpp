@@ -16,7 +16,9 @@ namespace {
 
 using Result = orv::AgentSocketClient::Result;
 
-QJsonObject resource(const QString& id, const QJsonObject& attributes) { return {{"id", id}, {"attributes", attributes}}; }
+QJsonObject resource(const QString& id, const QJsonObject& attributes) {
+    return {{"id", id}, {"attributes", attributes}};
+}
 
 QJsonObject localization(const QString& id, const QString& locale, const QString& keywords = {}) {
     QJsonObject attributes{{"locale", locale}};
@@ -27,8 +29,12 @@ QJsonObject localization(const QString& id, const QString& locale, const QString
 // Two App Store Connect error entries, which the failure text joins.
 FakeASCServer::Answer twoErrors(int status) {
     return FakeASCServer::json(
-        status, QJsonObject{{"errors", QJsonArray{QJsonObject{{"status", QString::number(status)}, {"title", "First"}, {"detail", "one"}},
-                                                  QJsonObject{{"status", QString::number(status)}, {"title", "Second"}, {"detail", "two"}}}}});
+        status,
+        QJsonObject{
+            {"errors",
+             QJsonArray{
+                 QJsonObject{{"status", QString::number(status)}, {"title", "First"}, {"detail", "one"}},
+                 QJsonObject{{"status", QString::number(status)}, {"title", "Second"}, {"detail", "two"}}}}});
 }
 
 // Readable failure messages for JSON values.
@@ -36,7 +42,8 @@ std::string shown(const QJsonValue& value) {
     return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
 }
 
-const QString versionGone = "This version is no longer on this app’s App Store listing, so there is nothing to read.";
+const QString versionGone =
+    "This version is no longer on this app’s App Store listing, so there is nothing to read.";
 
 class AgentASCReads : public AgentFixture {
 protected:
@@ -53,17 +60,21 @@ protected:
         QObject context;
         client->request(op, args, 10000, &context, [&](const Result& r) { answer = r; });
         EXPECT_TRUE(waitUntil([&] { return answer.has_value(); })) << op.toStdString();
-        EXPECT_EQ(answer.value_or(Result{}).status, Result::Status::replied) << answer.value_or(Result{}).message.toStdString();
+        EXPECT_EQ(answer.value_or(Result{}).status, Result::Status::replied)
+            << answer.value_or(Result{}).message.toStdString();
         return answer.value_or(Result{});
     }
 
     // The whole listing of app 111: one live version "ios" whose texts the read takes.
     void scriptListing() {
-        asc.onJSON("GET", "/v1/apps/111", 200, QJsonObject{{"data", resource("111", {{"primaryLocale", "en-US"}})}});
+        asc.onJSON("GET", "/v1/apps/111", 200,
+                   QJsonObject{{"data", resource("111", {{"primaryLocale", "en-US"}})}});
         asc.onJSON("GET", "/v1/apps/111/appStoreVersions", 200,
-                   FakeASCServer::page({resource("ios", {{"versionString", "2.0"}, {"appVersionState", "READY_FOR_SALE"},
+                   FakeASCServer::page({resource("ios", {{"versionString", "2.0"},
+                                                         {"appVersionState", "READY_FOR_SALE"},
                                                          {"platform", "IOS"}})}));
-        asc.onJSON("GET", "/v1/apps/111/appInfos", 200, FakeASCServer::page({resource("info", {{"state", "READY_FOR_SALE"}})}));
+        asc.onJSON("GET", "/v1/apps/111/appInfos", 200,
+                   FakeASCServer::page({resource("info", {{"state", "READY_FOR_SALE"}})}));
         asc.onJSON("GET", "/v1/appInfos/info/appInfoLocalizations", 200,
                    FakeASCServer::page({resource("n", {{"locale", "en-US"}, {"name", "Name"}})}));
     }
@@ -71,10 +82,13 @@ protected:
     // From now on the clients talk to a second server that answers `path` with `answer` only.
     void refuseFromNowOn(const std::string& path, FakeASCServer::Answer answer) {
         refusing.on("GET", path, std::move(answer));
-        elsewhere = std::make_unique<ScopedEnv>("ORVENNA_ASC_BASE_URL", refusing.baseURL().toString().toUtf8());
+        elsewhere =
+            std::make_unique<ScopedEnv>("ORVENNA_ASC_BASE_URL", refusing.baseURL().toString().toUtf8());
     }
 
-    std::optional<orv::ListingSnapshot> stored() const { return orv::ListingStore(store->paths()).snapshot("111"); }
+    std::optional<orv::ListingSnapshot> stored() const {
+        return orv::ListingStore(store->paths()).snapshot("111");
+    }
 
     FakeASCServer asc;
     ScopedEnv base{"ORVENNA_ASC_BASE_URL", asc.baseURL().toString().toUtf8()};
@@ -102,7 +116,8 @@ TEST_F(AgentASCReads, ListingReadsAreStoredAndMergedVersionByVersion) {
     // Now the version is looked up, then found missing from the stored list: nothing changes.
     asc.onJSON("GET", "/v1/appStoreVersions/old/appStoreVersionLocalizations", 200, FakeASCServer::page({}));
     const QByteArray before = read("listing/111.json");
-    EXPECT_EQ(shown(ask("fetchListingVersion", {{"appID", "111"}, {"versionID", "old"}}).reply), shown(versionGone));
+    EXPECT_EQ(shown(ask("fetchListingVersion", {{"appID", "111"}, {"versionID", "old"}}).reply),
+              shown(versionGone));
     EXPECT_EQ(asc.requests("GET", "/v1/appStoreVersions/old/appStoreVersionLocalizations").size(), 1u);
     EXPECT_EQ(read("listing/111.json"), before);
 
@@ -158,34 +173,54 @@ TEST_F(AgentASCReads, AListingReadAnswersOnceAfterTheCallAndNeverToAContextThatI
 TEST_F(AgentASCReads, ScreenshotsMatchTheLocaleAndNameAMissingKeyRole) {
     asc.onJSON("GET", "/v1/appStoreVersions/v1/appStoreVersionLocalizations", 200,
                FakeASCServer::page({localization("L1", "en-US"), localization("L2", "de-DE")}));
-    asc.onJSON("GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets", 200,
-               QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "s1"}, {"attributes", QJsonObject{{"screenshotDisplayType", "APP_IPHONE_67"}}},
-                                                           {"relationships", QJsonObject{{"appScreenshots", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "a"}}}}}}}}}}},
-                           {"included", QJsonArray{QJsonObject{{"id", "a"}, {"type", "appScreenshots"}, {"attributes", QJsonObject{{"fileName", "a.png"}}}}}}});
+    asc.onJSON(
+        "GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets", 200,
+        QJsonObject{
+            {"data", QJsonArray{QJsonObject{
+                         {"id", "s1"},
+                         {"attributes", QJsonObject{{"screenshotDisplayType", "APP_IPHONE_67"}}},
+                         {"relationships",
+                          QJsonObject{{"appScreenshots",
+                                       QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "a"}}}}}}}}}}},
+            {"included", QJsonArray{QJsonObject{{"id", "a"},
+                                                {"type", "appScreenshots"},
+                                                {"attributes", QJsonObject{{"fileName", "a.png"}}}}}}});
 
-    const QJsonValue matched = ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", "EN-us"}}).reply;
+    const QJsonValue matched =
+        ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", "EN-us"}}).reply;
     EXPECT_EQ(matched["failure"], QJsonValue());
     EXPECT_EQ(matched["screenshots"]["localizationIDs"], (QJsonObject{{"de-DE", "L2"}, {"en-US", "L1"}}));
     EXPECT_EQ(matched["screenshots"]["sets"].toObject().keys(), QStringList{"en-US"});
     EXPECT_TRUE(asc.requests("GET", "/v1/appStoreVersionLocalizations/L2/appScreenshotSets").empty());
 
-    const QJsonValue none = ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", "fr-FR"}}).reply;
+    const QJsonValue none =
+        ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", "fr-FR"}}).reply;
     EXPECT_EQ(none["screenshots"]["sets"], QJsonObject{});
 
     // The untested key passes the check; App Store Connect then refuses the listing read.
-    refuseFromNowOn("/v1/appStoreVersions/v1/appStoreVersionLocalizations", FakeASCServer::error(403, "FORBIDDEN_ERROR"));
-    const QJsonValue refused = ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", QJsonValue()}}).reply;
+    refuseFromNowOn("/v1/appStoreVersions/v1/appStoreVersionLocalizations",
+                    FakeASCServer::error(403, "FORBIDDEN_ERROR"));
+    const QJsonValue refused =
+        ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", QJsonValue()}}).reply;
     EXPECT_EQ(refused["screenshots"], QJsonValue());
-    EXPECT_EQ(shown(refused["failure"]), shown("This account’s API key isn’t allowed to read or edit the App Store listing, which requires a "
-                                  "key with the Marketing, App Manager, or Admin role."));
+    EXPECT_EQ(
+        shown(refused["failure"]),
+        shown("This account’s API key isn’t allowed to read or edit the App Store listing, which requires a "
+              "key with the Marketing, App Manager, or Admin role."));
 }
 
 TEST_F(AgentASCReads, AReviewsReadIsStoredAndAFailureKeepsTheSnapshot) {
-    const QJsonObject review{{"type", "customerReviews"}, {"id", "r1"},
-                             {"attributes", QJsonObject{{"rating", 5}, {"createdDate", "2024-05-01T10:00:00Z"}, {"title", "T"}, {"territory", "DEU"}}}};
+    const QJsonObject review{
+        {"type", "customerReviews"},
+        {"id", "r1"},
+        {"attributes",
+         QJsonObject{
+             {"rating", 5}, {"createdDate", "2024-05-01T10:00:00Z"}, {"title", "T"}, {"territory", "DEU"}}}};
     asc.onJSON("GET", "/v1/apps/111/customerReviews", 200, FakeASCServer::page({review}));
-    asc.onJSON("GET", "/v1/apps/111/appStoreVersions", 200, FakeASCServer::page({resource("ios", {{"versionString", "2.0"}, {"platform", "IOS"}})}));
-    asc.onJSON("GET", "/v1/appStoreVersions/ios/customerReviews", 200, FakeASCServer::page({QJsonObject{{"id", "r1"}}}));
+    asc.onJSON("GET", "/v1/apps/111/appStoreVersions", 200,
+               FakeASCServer::page({resource("ios", {{"versionString", "2.0"}, {"platform", "IOS"}})}));
+    asc.onJSON("GET", "/v1/appStoreVersions/ios/customerReviews", 200,
+               FakeASCServer::page({QJsonObject{{"id", "r1"}}}));
 
     EXPECT_EQ(ask("refreshReviews", {{"appID", "111"}}).reply, QJsonValue());
     const auto snapshot = orv::ReviewsStore(store->paths()).snapshot("111");

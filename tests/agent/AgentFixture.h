@@ -20,8 +20,11 @@ namespace orvtest {
 inline QByteArray configJSON(const QUuid& accountID, const QStringList& appIDs, bool launchAtLogin = true) {
     QJsonArray apps;
     for (const QString& id : appIDs)
-        apps.append(QJsonObject{{"id", id}, {"name", "App " + id}, {"accountID", accountID.toString(QUuid::WithoutBraces).toUpper()},
-                                {"currency", "USD"}, {"events", QJsonArray{}}});
+        apps.append(QJsonObject{{"id", id},
+                                {"name", "App " + id},
+                                {"accountID", accountID.toString(QUuid::WithoutBraces).toUpper()},
+                                {"currency", "USD"},
+                                {"events", QJsonArray{}}});
     const QJsonObject account{{"id", accountID.toString(QUuid::WithoutBraces).toUpper()},
                               {"name", "Main"},
                               {"issuerId", "69a6de7e-1234-47e3-e053-5b8c7c11a4d1"},
@@ -41,7 +44,9 @@ protected:
         options.socketPath = runtime.file("agent.sock");
         options.peerCheck = [](const orv::PeerCredentials&) { return true; };
         options.applicationRunning = [] { return false; };
-        options.discoveryLister = [](const orv::Account&, const qsw::CancelToken&) { return QList<orv::ASCApp>{}; };
+        options.discoveryLister = [](const orv::Account&, const qsw::CancelToken&) {
+            return QList<orv::ASCApp>{};
+        };
         options.environment.agentVersion = "1.0.0 (1)";
         options.environment.bundlePath = "/bundle";
         options.environment.terminate = [this] { ++terminated; };
@@ -54,7 +59,8 @@ protected:
     }
 
     std::unique_ptr<orv::AgentSocketClient> connect() {
-        auto client = std::make_unique<orv::AgentSocketClient>([](const orv::PeerCredentials&) { return true; });
+        auto client =
+            std::make_unique<orv::AgentSocketClient>([](const orv::PeerCredentials&) { return true; });
         EXPECT_EQ(client->connectToAgent(runtime.file("agent.sock"), 5000),
                   orv::AgentSocketClient::Result::Status::replied);
         return client;

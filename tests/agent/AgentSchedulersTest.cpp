@@ -16,10 +16,12 @@ class NoNotifications : public orv::DesktopNotifications {
 public:
     void add(const Request& r, QObject* c, Done d) override {
         posted << r.identifier;
-        QMetaObject::invokeMethod(c, [d] { d(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            c, [d] { d(std::nullopt); }, Qt::QueuedConnection);
     }
     void delivered(QObject* c, DeliveredDone d) override {
-        QMetaObject::invokeMethod(c, [d] { d({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            c, [d] { d({}); }, Qt::QueuedConnection);
     }
     void requestAuthorization(QObject*, AuthorizationDone) override {}
     void setActivationHandler(Activation) override {}
@@ -68,7 +70,8 @@ TEST_F(AgentSchedulersTest, HourlyReviewsCheckSkipsAFailingAppAndCountsAsDone) {
     EXPECT_EQ(reviewed, (QStringList{"111", "333"}));
     EXPECT_EQ(desktop.posted, (QStringList{"reviews.111", "reviews.333"}));
     EXPECT_EQ(defaults.date("reviewsLastCheck"), now);
-    EXPECT_EQ(log().count("Reviews: hourly check failed for"), 1); EXPECT_TRUE(log().contains(": offline"));
+    EXPECT_EQ(log().count("Reviews: hourly check failed for"), 1);
+    EXPECT_TRUE(log().contains(": offline"));
 
     // A last check in the future (the clock was set back) makes the next wake-up check.
     defaults.setDate("reviewsLastCheck", now.addSecs(7200));
@@ -89,7 +92,8 @@ TEST(IntegrationsSyncRules, FetchStartAndMerge) {
     file.backfillStart = "2020-01-01";  // the full history was never asked for
     EXPECT_EQ(orv::IntegrationsSync::fetchStart(file, "p1", "2025-05-01"), "2015-05-04");
 
-    const auto merged = orv::IntegrationsSync::mergeRows(file.rows, {{"2025-04-28", {{"users", 9}}}, {"2025-04-01", {}}});
+    const auto merged =
+        orv::IntegrationsSync::mergeRows(file.rows, {{"2025-04-28", {{"users", 9}}}, {"2025-04-01", {}}});
     ASSERT_EQ(merged.size(), 3);
     EXPECT_EQ(merged[0].date, "2025-04-01");
     EXPECT_EQ(merged[2].values.value("users"), 9);
@@ -98,7 +102,8 @@ TEST(IntegrationsSyncRules, FetchStartAndMerge) {
 class FakeVersionEvents : public orv::VersionEventImporter::Store {
 public:
     bool isCheckDue(const QString&, const QDateTime&) override { return due; }
-    int record(const QList<orv::VersionHistoryService::Version>& versions, const QString&, const QDateTime&) override {
+    int record(const QList<orv::VersionHistoryService::Version>& versions, const QString&,
+               const QDateTime&) override {
         if (refuse) throw orv::VersionEventImporter::Refused("unreadable file");
         recorded += versions.size();
         return int(versions.size());
@@ -131,7 +136,8 @@ TEST_F(AgentSchedulersTest, VersionHistoryImportRecordsAnswersAndFailures) {
     notOnStore = true;
     ASSERT_TRUE(run());
     EXPECT_EQ(events.failures.size(), 1);
-    EXPECT_TRUE(log().contains("Version history: unavailable for")); EXPECT_EQ(events.failures[0], "The app is not on the App Store.");
+    EXPECT_TRUE(log().contains("Version history: unavailable for"));
+    EXPECT_EQ(events.failures[0], "The app is not on the App Store.");
 
     notOnStore = false;
     events.refuse = true;
@@ -154,7 +160,8 @@ TEST_F(AgentSchedulersTest, AnIntegrationErrorIsClearedOnlyOnceItsFileWasWritten
     bool offline = true;
     orv::IntegrationsSync::Environment env;
     env.now = [this] { return now; };
-    env.googleAnalytics = [&offline](const orv::Integration&, const QString&, const QString&, const QString& through) {
+    env.googleAnalytics = [&offline](const orv::Integration&, const QString&, const QString&,
+                                     const QString& through) {
         if (offline) throw qsw::Error("offline");
         return QList<orv::IntegrationDailyRow>{{through, {{"activeUsers", 3}}}};
     };
@@ -162,7 +169,8 @@ TEST_F(AgentSchedulersTest, AnIntegrationErrorIsClearedOnlyOnceItsFileWasWritten
     const orv::TrackedApp app = *store->app("111");
     auto run = [&] {
         std::optional<std::optional<QString>> outcome;
-        sync.syncIntegration(app, integration, &context, [&](std::optional<QString> error) { outcome = error; });
+        sync.syncIntegration(app, integration, &context,
+                             [&](std::optional<QString> error) { outcome = error; });
         EXPECT_TRUE(orvtest::waitUntil([&] { return outcome.has_value(); }));
         return outcome.value_or(std::nullopt);
     };

@@ -52,12 +52,15 @@ TEST_F(AgentServer, EventsReachEachClientThatSaidHelloOnce) {
     ASSERT_TRUE(ask(*second, "hello", {{"clientVersion", "b"}}).ok());
     ASSERT_TRUE(ask(*silent, "status").ok());
     QList<QJsonObject> a, b, c;
-    QObject::connect(first.get(), &orv::AgentSocketClient::eventReceived, [&](const QJsonObject& e) { a << e; });
-    QObject::connect(second.get(), &orv::AgentSocketClient::eventReceived, [&](const QJsonObject& e) { b << e; });
-    QObject::connect(silent.get(), &orv::AgentSocketClient::eventReceived, [&](const QJsonObject& e) { c << e; });
+    QObject::connect(first.get(), &orv::AgentSocketClient::eventReceived,
+                     [&](const QJsonObject& e) { a << e; });
+    QObject::connect(second.get(), &orv::AgentSocketClient::eventReceived,
+                     [&](const QJsonObject& e) { b << e; });
+    QObject::connect(silent.get(), &orv::AgentSocketClient::eventReceived,
+                     [&](const QJsonObject& e) { c << e; });
 
     center.post(orv::NotificationName::dataStoreMetricsDidChange, QString("111"));
-    center.post(orv::NotificationName::dataStoreMetricsDidChange);  // no app: nothing sent
+    center.post(orv::NotificationName::dataStoreMetricsDidChange);              // no app: nothing sent
     center.post(orv::NotificationName::syncProgressDidChange, QString("111"));  // no progress entry: nothing
     center.post(orv::NotificationName::reportStatusDidChange);
     ASSERT_TRUE(waitUntil([&] { return a.size() >= 2 && b.size() >= 2; }));
@@ -93,7 +96,8 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
     RecordingEngines engines;
     startAgent({"111"}, &engines);
     // The agent writes insights: dismissal reaches the file.
-    const orv::Insight a = makeInsight("downloadMilestone", "2025-03-01"), b = makeInsight("downloadMilestone", "2025-03-02");
+    const orv::Insight a = makeInsight("downloadMilestone", "2025-03-01"),
+                       b = makeInsight("downloadMilestone", "2025-03-02");
     store->storedInsights().save(orv::InsightsFile({a, b}), "111");
     auto client = connect();
     const QJsonValue null;
@@ -106,35 +110,63 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
     };
     const QList<Case> cases{
         {"refresh untracked", "refresh", {{"appID", "999"}}, QJsonValue(untracked)},
-        {"refresh, engine not wired", "refresh", {{"appID", "111"}},
+        {"refresh, engine not wired",
+         "refresh",
+         {{"appID", "111"}},
          QJsonValue("Refreshing isn’t available in this version of the agent.")},
         {"refresh without app", "refresh", {}, std::nullopt},
         {"refreshAll", "refreshAll", {}, null},
         {"ratings untracked", "refreshRatings", {{"appID", "../x"}}, null},
         {"ratings", "refreshRatings", {{"appID", "111"}}, null},
         {"listing untracked", "refreshListing", {{"appID", "999"}}, QJsonValue(untracked)},
-        {"version with a bad id", "fetchListingVersion", {{"appID", "111"}, {"versionID", "../../v1/apps"}},
-         QJsonValue("This version is no longer on this app’s App Store listing, so there is nothing to read.")},
-        {"screenshots untracked", "fetchScreenshots", {{"appID", "999"}, {"versionID", "v1"}},
+        {"version with a bad id",
+         "fetchListingVersion",
+         {{"appID", "111"}, {"versionID", "../../v1/apps"}},
+         QJsonValue(
+             "This version is no longer on this app’s App Store listing, so there is nothing to read.")},
+        {"screenshots untracked",
+         "fetchScreenshots",
+         {{"appID", "999"}, {"versionID", "v1"}},
          QJsonObject{{"screenshots", null}, {"failure", untracked}}},
         {"reviews untracked", "refreshReviews", {{"appID", "999"}}, QJsonValue(untracked)},
-        {"backfill untracked", "requestBackfill", {{"appID", "999"}}, QJsonObject{{"unknownApp", QJsonObject{}}}},
-        {"integration not a UUID", "fetchIntegrationNow", {{"integrationID", "nope"}},
-         QJsonObject{{"fetchedAppCount", 0}, {"failures", QJsonObject{{"Integration", "That integration no longer exists."}}}}},
-        {"dismiss untracked", "dismissInsights", {{"appID", "../../etc"}, {"insightIDs", QJsonArray{"a"}}}, QJsonValue(0)},
+        {"backfill untracked",
+         "requestBackfill",
+         {{"appID", "999"}},
+         QJsonObject{{"unknownApp", QJsonObject{}}}},
+        {"integration not a UUID",
+         "fetchIntegrationNow",
+         {{"integrationID", "nope"}},
+         QJsonObject{{"fetchedAppCount", 0},
+                     {"failures", QJsonObject{{"Integration", "That integration no longer exists."}}}}},
+        {"dismiss untracked",
+         "dismissInsights",
+         {{"appID", "../../etc"}, {"insightIDs", QJsonArray{"a"}}},
+         QJsonValue(0)},
         {"dismiss empty", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{}}}, QJsonValue(0)},
-        {"dismiss", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{a.id(), b.id(), "c"}}}, QJsonValue(2)},
-        {"dismiss again", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{a.id()}}}, QJsonValue(0)},
+        {"dismiss",
+         "dismissInsights",
+         {{"appID", "111"}, {"insightIDs", QJsonArray{a.id(), b.id(), "c"}}},
+         QJsonValue(2)},
+        {"dismiss again",
+         "dismissInsights",
+         {{"appID", "111"}, {"insightIDs", QJsonArray{a.id()}}},
+         QJsonValue(0)},
         {"dismiss without list", "dismissInsights", {{"appID", "111"}}, std::nullopt},
-        {"report capitalised cadence", "generateReport", {{"appID", "111"}, {"cadence", "Weekly"}},
+        {"report capitalised cadence",
+         "generateReport",
+         {{"appID", "111"}, {"cadence", "Weekly"}},
          QJsonValue("Unknown report cadence “Weekly”.")},
-        {"report untracked", "generateReport", {{"appID", "999"}, {"cadence", "weekly"}},
+        {"report untracked",
+         "generateReport",
+         {{"appID", "999"}, {"cadence", "weekly"}},
          QJsonValue("That app is no longer tracked.")},
         {"configDidChange", "configDidChange", {}, null},
         {"appsAdded", "appsAdded", {{"appIDs", QJsonArray{"999", "111"}}}, null},
         {"acknowledge", "acknowledgeAvailableApps", {{"appIDs", QJsonArray{"5"}}}, null},
         {"checkSchedule", "checkSchedule", {}, null},
-        {"notification permission", "requestNotificationAuthorization", {},
+        {"notification permission",
+         "requestNotificationAuthorization",
+         {},
          QJsonObject{{"granted", false}, {"denied", false}}},
         {"unknown operation", "format", {}, std::nullopt},
     };
@@ -142,7 +174,8 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
         const Result r = ask(*client, c.op, c.args);
         if (c.reply) {
             EXPECT_EQ(r.status, Result::Status::replied) << c.name << ": " << r.message.toStdString();
-            EXPECT_EQ(r.reply, *c.reply) << c.name << ": " << QJsonDocument(QJsonObject{{"r", r.reply}}).toJson().toStdString();
+            EXPECT_EQ(r.reply, *c.reply)
+                << c.name << ": " << QJsonDocument(QJsonObject{{"r", r.reply}}).toJson().toStdString();
         } else {
             EXPECT_EQ(r.status, Result::Status::failed) << c.name;
         }

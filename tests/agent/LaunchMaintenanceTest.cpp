@@ -37,7 +37,9 @@ TEST_F(Maintenance, RunsItsStepsInOrderAndOpensTheGateWhenOneAppFails) {
         if (t.appID == "111") throw qsw::Error("database locked");
         return orv::LaunchMaintenance::Repair{orv::DailyMetricsByDay{}, 2};
     };
-    s.publish = [&](const auto& t, const auto&, bool notify) { note("publish:" + t.appID + (notify ? " notify" : "")); };
+    s.publish = [&](const auto& t, const auto&, bool notify) {
+        note("publish:" + t.appID + (notify ? " notify" : ""));
+    };
     s.removeSavedScans = [&](const auto& t) {
         note("scans:" + t.appID);
         return orv::LaunchMaintenance::Counts{t.appID == "333" ? 1 : 0, 0};
@@ -46,8 +48,9 @@ TEST_F(Maintenance, RunsItsStepsInOrderAndOpensTheGateWhenOneAppFails) {
     orv::LaunchMaintenance maintenance(gate, s);
     maintenance.start(orv::LaunchMaintenance::targets(*store));
     ASSERT_TRUE(waitUntil([&] { return gate.isFinished() && !maintenance.isRunning(); }));
-    EXPECT_EQ(steps, (QStringList{"gzip", "import:111 partial", "import:222 partial", "replay:111", "replay:222",
-                                  "publish:222 notify", "scans:111", "scans:222", "scans:333"}));
+    EXPECT_EQ(steps,
+              (QStringList{"gzip", "import:111 partial", "import:222 partial", "replay:111", "replay:222",
+                           "publish:222 notify", "scans:111", "scans:222", "scans:333"}));
     const QString text = log();
     EXPECT_TRUE(text.contains("Agent: gzipped 3 cached instances (1 failed); originals retained"));
     EXPECT_TRUE(text.contains("deferred: disk full"));

@@ -23,13 +23,16 @@ public:
         posted << request;
         shown.removeIf([&](const Delivered& d) { return d.identifier == request.identifier; });
         shown.append({request.identifier, request.userInfo});
-        QMetaObject::invokeMethod(context, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done] { done(std::nullopt); }, Qt::QueuedConnection);
     }
     void delivered(QObject* context, DeliveredDone done) override {
-        QMetaObject::invokeMethod(context, [this, done] { done(shown); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [this, done] { done(shown); }, Qt::QueuedConnection);
     }
     void requestAuthorization(QObject* context, AuthorizationDone done) override {
-        QMetaObject::invokeMethod(context, [done] { done(true, std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done] { done(true, std::nullopt); }, Qt::QueuedConnection);
     }
     void setActivationHandler(Activation handler) override { activate = std::move(handler); }
 
@@ -38,7 +41,8 @@ public:
     Activation activate;
 };
 
-orv::CustomerReview review(qint64 rating, std::optional<QString> title, std::optional<QString> body, int minute) {
+orv::CustomerReview review(qint64 rating, std::optional<QString> title, std::optional<QString> body,
+                           int minute) {
     orv::CustomerReview r;
     r.id = QString::number(minute);
     r.rating = rating;
@@ -48,7 +52,8 @@ orv::CustomerReview review(qint64 rating, std::optional<QString> title, std::opt
     return r;
 }
 
-orv::Insight insight(const char* kind, const QString& day, orv::Insight::Severity severity, const QString& title) {
+orv::Insight insight(const char* kind, const QString& day, orv::Insight::Severity severity,
+                     const QString& title) {
     orv::Insight i = orvtest::makeInsight(kind, day);
     i.severity = severity;
     i.title = title;
@@ -86,7 +91,8 @@ TEST_F(NotificationServiceTest, ReviewLinesAndBodies) {
                  {-3, "   ", white.repeated(5)},
                  {7, "", star.repeated(5)}};
     for (const Case& c : cases)
-        EXPECT_EQ(orv::NotificationService::notificationLine(review(c.rating, c.title, {}, 0)), c.line) << c.rating;
+        EXPECT_EQ(orv::NotificationService::notificationLine(review(c.rating, c.title, {}, 0)), c.line)
+            << c.rating;
 
     postReviews({review(4, "  Great app ", "Love it.\n", 1)});
     ASSERT_EQ(desktop.posted.size(), 1);
@@ -97,7 +103,8 @@ TEST_F(NotificationServiceTest, ReviewLinesAndBodies) {
 }
 
 TEST_F(NotificationServiceTest, ReviewsAccumulateWhileShownAndStartAgainOnceCleared) {
-    desktop.shown.append({"reviews.123456789", {{"reviewCount", 3.0}, {"reviewLines", QStringList{"a", "b", "c"}}}});
+    desktop.shown.append(
+        {"reviews.123456789", {{"reviewCount", 3.0}, {"reviewLines", QStringList{"a", "b", "c"}}}});
     postReviews({review(5, "Old", {}, 1), review(1, "New", {}, 2)});
     const auto& request = desktop.posted.last();
     EXPECT_EQ(request.subtitle, "5 new reviews");
@@ -222,7 +229,8 @@ TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPriva
     QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address, "notification-client");
     ASSERT_TRUE(serverBus.isConnected() && clientBus.isConnected());
     FakeNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
+                                         QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
 
     orvtest::TempDir dir;
@@ -236,8 +244,15 @@ TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPriva
         EXPECT_TRUE(*granted);
 
         int answered = 0;
-        desktop.add({"reviews.1", "App", "New review", "<b>Bad</b> & co", {{"appID", "1"}, {"destination", "reviews"}}},
-                    &context, [&](std::optional<QString> e) { EXPECT_FALSE(e); ++answered; });
+        desktop.add({"reviews.1",
+                     "App",
+                     "New review",
+                     "<b>Bad</b> & co",
+                     {{"appID", "1"}, {"destination", "reviews"}}},
+                    &context, [&](std::optional<QString> e) {
+                        EXPECT_FALSE(e);
+                        ++answered;
+                    });
         ASSERT_TRUE(orvtest::waitUntil([&] { return answered == 1; }));
         ASSERT_EQ(server.shown.size(), 1);
         EXPECT_EQ(server.shown[0].replaces, 0u);
@@ -255,16 +270,16 @@ TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPriva
     ASSERT_EQ(server.shown.size(), 2);
     EXPECT_EQ(server.shown[1].replaces, 41u);
 
-    QDBusMessage click = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
-                                                    orv::FreedesktopNotifications::interface, "ActionInvoked");
+    QDBusMessage click = QDBusMessage::createSignal(
+        orv::FreedesktopNotifications::path, orv::FreedesktopNotifications::interface, "ActionInvoked");
     click << 41u << QString("default");
     serverBus.send(click);
     ASSERT_TRUE(orvtest::waitUntil([&] { return !clicked.isEmpty(); }));
     EXPECT_EQ(clicked.value("appID"), "1");
 
     // Once closed, nothing is shown any more: the next count starts afresh.
-    QDBusMessage closed = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
-                                                     orv::FreedesktopNotifications::interface, "NotificationClosed");
+    QDBusMessage closed = QDBusMessage::createSignal(
+        orv::FreedesktopNotifications::path, orv::FreedesktopNotifications::interface, "NotificationClosed");
     closed << 41u << 2u;
     serverBus.send(closed);
     QList<DesktopNotifications::Delivered> delivered{{"x", {}}};

@@ -2,10 +2,10 @@
 // daily sweep, and a reading whose write fails.
 #include <gtest/gtest.h>
 
+#include "AgentFixture.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "agent/RatingsScheduler.h"
-#include "AgentFixture.h"
 #include "utils/UserDefaults.h"
 
 namespace {
@@ -33,7 +33,8 @@ TEST(RatingsSchedulerRules, NextEightOClockAcrossClockChanges) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(orv::RatingsScheduler::nextEightOClock(c.now, eightOClockChanges), c.expected) << c.name;
-    EXPECT_FALSE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 6, 59), eightOClockChanges, std::nullopt));
+    EXPECT_FALSE(
+        orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 6, 59), eightOClockChanges, std::nullopt));
     EXPECT_TRUE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 7), eightOClockChanges, "2025-03-09"));
     EXPECT_FALSE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 7), eightOClockChanges, "2025-03-10"));
 }

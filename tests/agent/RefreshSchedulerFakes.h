@@ -42,7 +42,8 @@ public:
             std::shared_ptr<Entry> next;
             for (const auto& entry : m_entries)
                 if (entry->alive && entry->due <= target &&
-                    (!next || entry->due < next->due || (entry->due == next->due && entry->sequence < next->sequence)))
+                    (!next || entry->due < next->due ||
+                     (entry->due == next->due && entry->sequence < next->sequence)))
                     next = entry;
             if (!next) break;
             if (next->due > m_now) m_now = next->due;
@@ -127,7 +128,9 @@ public:
         }
         answerLater(call);
     }
-    orv::DailyMetricsByDay projection(orv::AnalyticsStore&) override { throw qsw::Error("no projection here"); }
+    orv::DailyMetricsByDay projection(orv::AnalyticsStore&) override {
+        throw qsw::Error("no projection here");
+    }
 
     // Answers the oldest held sync.
     void release() {
@@ -191,15 +194,16 @@ private:
 
 class RecordingFollowUps : public orv::RefreshFollowUps {
 public:
-    void reportSync(const orv::TrackedApp& app, const std::optional<orv::AppMetricsFile>&, const orv::AppMetricsFile&,
-                    bool userInitiated) override {
+    void reportSync(const orv::TrackedApp& app, const std::optional<orv::AppMetricsFile>&,
+                    const orv::AppMetricsFile&, bool userInitiated) override {
         calls << QStringLiteral("reportSync %1 %2").arg(app.id, userInitiated ? "manual" : "automatic");
     }
     void syncIntegrations(const orv::TrackedApp& app, QObject* context, Done done) override {
         calls << "integrations " + app.id;
         qsw::mainAsync(context, done);
     }
-    void importVersionHistoryIfDue(const orv::TrackedApp& app, const QDateTime&, QObject* context, Done done) override {
+    void importVersionHistoryIfDue(const orv::TrackedApp& app, const QDateTime&, QObject* context,
+                                   Done done) override {
         calls << "versions " + app.id;
         qsw::mainAsync(context, done);
     }
@@ -207,7 +211,9 @@ public:
         calls << "insights " + app.id;
         qsw::mainAsync(context, done);
     }
-    void generateDueReports(const orv::TrackedApp& app, const QDateTime&) override { calls << "reports " + app.id; }
+    void generateDueReports(const orv::TrackedApp& app, const QDateTime&) override {
+        calls << "reports " + app.id;
+    }
     bool hasAppsWithRatingsError() const override { return ratingsError; }
     void retryFailedRatings() override { calls << "retryRatings"; }
     void retryFailedReports() override { calls << "retryReports"; }

@@ -1,8 +1,7 @@
 // The pure pieces under the refresh scheduler: the offline classifier, the history-wait judgement,
 // the milestone lines and the rolling milestones file.
-#include <gtest/gtest.h>
-
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include "Services/Storage/DataPaths.h"
 #include "agent/HistoryWait.h"
@@ -40,13 +39,16 @@ TEST(OfflineErrorTest, OnlyLackOfNetworkCountsAtAnyDepth) {
         bool offline;
     } cases[] = {
         {"cannot connect", std::make_exception_ptr(qsw::TransportError(CURLE_COULDNT_CONNECT, "x")), true},
-        {"cannot resolve host", std::make_exception_ptr(qsw::TransportError(CURLE_COULDNT_RESOLVE_HOST, "x")), true},
+        {"cannot resolve host", std::make_exception_ptr(qsw::TransportError(CURLE_COULDNT_RESOLVE_HOST, "x")),
+         true},
         {"connection lost", std::make_exception_ptr(qsw::TransportError(CURLE_RECV_ERROR, "x")), true},
         {"two levels down",
          wrapped(std::make_exception_ptr(qsw::TransportError(CURLE_COULDNT_RESOLVE_HOST, "x")), 2), true},
-        {"timed out", std::make_exception_ptr(qsw::TransportError(qsw::TransportError::timedOut, "x")), false},
+        {"timed out", std::make_exception_ptr(qsw::TransportError(qsw::TransportError::timedOut, "x")),
+         false},
         {"TLS failure", std::make_exception_ptr(qsw::TransportError(CURLE_SSL_CONNECT_ERROR, "x")), false},
-        {"cancelled", std::make_exception_ptr(qsw::TransportError(qsw::TransportError::cancelled, "x")), false},
+        {"cancelled", std::make_exception_ptr(qsw::TransportError(qsw::TransportError::cancelled, "x")),
+         false},
         {"server refusal", std::make_exception_ptr(qsw::HTTPError(503)), false},
         {"plain error wrapping a refusal", wrapped(std::make_exception_ptr(qsw::HTTPError(500)), 3), false},
         {"no error", nullptr, false},
@@ -68,8 +70,8 @@ orv::AppMetricsFile fileWithDownloads(const QString& from, int days, bool snapsh
     return file;
 }
 
-orv::ReportHistoryDepth downloadsDepth(std::optional<QString> ongoingFirst, std::optional<QString> baselineFirst = {},
-                                       bool snapshot = false) {
+orv::ReportHistoryDepth downloadsDepth(std::optional<QString> ongoingFirst,
+                                       std::optional<QString> baselineFirst = {}, bool snapshot = false) {
     orv::ReportHistoryDepth depth;
     depth.reportName = "App Downloads Standard";
     if (ongoingFirst) depth.ongoing = orv::ReportHistoryDepth::Span{*ongoingFirst, "2025-06-01", 30};
@@ -92,23 +94,42 @@ TEST(HistoryWaitTest, JudgementPerArea) {
         std::optional<QDateTime> requestedAt;
         QString summary;
     } cases[] = {
-        {"no request known to the sync", fileWithDownloads("2025-05-01", 30, false), {downloadsDepth("2025-05-20")},
-         fourDaysAgo, allClear},
-        {"requested four days ago: waiting", early, {downloadsDepth("2025-05-20")}, fourDaysAgo,
+        {"no request known to the sync",
+         fileWithDownloads("2025-05-01", 30, false),
+         {downloadsDepth("2025-05-20")},
+         fourDaysAgo,
+         allClear},
+        {"requested four days ago: waiting",
+         early,
+         {downloadsDepth("2025-05-20")},
+         fourDaysAgo,
          "appStore waiting (Downloads); sales clear; usage clear"},
         {"snapshot arrived", early, {downloadsDepth("2025-05-20", {}, true)}, fourDaysAgo, allClear},
-        {"baseline ten days before the ongoing span", early, {downloadsDepth("2025-05-20", "2025-05-10")},
-         fourDaysAgo, allClear},
-        {"baseline exactly seven days before", early, {downloadsDepth("2025-05-20", "2025-05-13")}, fourDaysAgo,
+        {"baseline ten days before the ongoing span",
+         early,
+         {downloadsDepth("2025-05-20", "2025-05-10")},
+         fourDaysAgo,
+         allClear},
+        {"baseline exactly seven days before",
+         early,
+         {downloadsDepth("2025-05-20", "2025-05-13")},
+         fourDaysAgo,
          "appStore waiting (Downloads); sales clear; usage clear"},
-        {"six days ago with older activity: overdue", early, {downloadsDepth("2025-05-20")}, sixDaysAgo,
+        {"six days ago with older activity: overdue",
+         early,
+         {downloadsDepth("2025-05-20")},
+         sixDaysAgo,
          "appStore overdue (Downloads); sales clear; usage clear"},
-        {"six days ago, data starts with the ongoing span", fileWithDownloads("2025-05-20", 20),
-         {downloadsDepth("2025-05-20")}, sixDaysAgo, allClear},
+        {"six days ago, data starts with the ongoing span",
+         fileWithDownloads("2025-05-20", 20),
+         {downloadsDepth("2025-05-20")},
+         sixDaysAgo,
+         allClear},
         {"never requested, no depth row", early, {}, std::nullopt, allClear},
     };
     for (const auto& c : cases) {
-        const auto waits = orv::HistoryWait::evaluate(c.current, c.depths, c.requestedAt, c.current.daily, now);
+        const auto waits =
+            orv::HistoryWait::evaluate(c.current, c.depths, c.requestedAt, c.current.daily, now);
         EXPECT_EQ(orv::HistoryWait::summary(waits), c.summary) << c.name;
     }
 }
@@ -147,14 +168,17 @@ TEST(MilestonesTest, TheFileKeepsWholeLinesWithinItsCap) {
     EXPECT_TRUE(text.size() > 30000 - 50);  // only as many lines as needed went
 
     TempDir dir;
-    orv::Milestones::append({"app-1: first data"}, orv::DataPaths(dir.path()), QDateTime::currentDateTimeUtc());
+    orv::Milestones::append({"app-1: first data"}, orv::DataPaths(dir.path()),
+                            QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(readFile(dir.file("milestones.txt")).endsWith(" app-1: first data\n"));
 }
 
 TEST(SyncWindowTest, StartsTwoDaysBeforeTheMondayFiftyTwoWeeksBack) {
     // Wednesday 2025-06-04: its week starts Monday 2025-06-02; 52 weeks earlier is 2024-06-03.
-    EXPECT_EQ(orv::SyncRunner::windowStart(52, QDateTime(QDate(2025, 6, 4), QTime(23, 0), Qt::UTC)), "2024-06-01");
-    EXPECT_EQ(orv::SyncRunner::windowStart(0, QDateTime(QDate(2025, 6, 2), QTime(0, 0), Qt::UTC)), "2025-05-31");
+    EXPECT_EQ(orv::SyncRunner::windowStart(52, QDateTime(QDate(2025, 6, 4), QTime(23, 0), Qt::UTC)),
+              "2024-06-01");
+    EXPECT_EQ(orv::SyncRunner::windowStart(0, QDateTime(QDate(2025, 6, 2), QTime(0, 0), Qt::UTC)),
+              "2025-05-31");
 }
 
 }  // namespace

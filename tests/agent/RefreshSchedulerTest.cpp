@@ -1,10 +1,10 @@
 // The refresh scheduler on a manual clock: the timer and its back-off, the start-up pass, one app's
 // refresh pipeline, queueing, network recovery and history requests, over a real data folder.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <curl/curl.h>
 
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
@@ -27,7 +27,8 @@ std::exception_ptr offlineError() {
 }
 
 std::exception_ptr keyRoleRefusal() {
-    QVariantMap response{{"errors", QVariantList{QVariantMap{{"code", "FORBIDDEN_ERROR"}, {"status", "403"}}}}};
+    QVariantMap response{
+        {"errors", QVariantList{QVariantMap{{"code", "FORBIDDEN_ERROR"}, {"status", "403"}}}}};
     return orv::ASCServerInterface::tagging(std::make_exception_ptr(qsw::HTTPError(403, response)),
                                             "/v1/analyticsReportRequests");
 }
@@ -38,16 +39,21 @@ protected:
     void track(const QStringList& apps, double interval = 14400, const QStringList& demo = {}) {
         QJsonArray list;
         for (const QString& id : apps + demo) {
-            QJsonObject app{{"id", id}, {"name", "App " + id}, {"accountID", accountText()},
-                            {"currency", "USD"}, {"events", QJsonArray{}}};
+            QJsonObject app{{"id", id},
+                            {"name", "App " + id},
+                            {"accountID", accountText()},
+                            {"currency", "USD"},
+                            {"events", QJsonArray{}}};
             if (demo.contains(id)) app.insert("isDemo", true);
             list.append(app);
         }
-        const QJsonObject account{{"id", accountText()}, {"name", "Main"}, {"issuerId", "issuer"}, {"keyId", "KEY1234567"}};
-        write("config.json", QJsonDocument(QJsonObject{{"accounts", QJsonArray{account}},
-                                                       {"apps", list},
-                                                       {"settings", QJsonObject{{"refreshIntervalSeconds", interval}}}})
-                                 .toJson());
+        const QJsonObject account{
+            {"id", accountText()}, {"name", "Main"}, {"issuerId", "issuer"}, {"keyId", "KEY1234567"}};
+        write("config.json",
+              QJsonDocument(QJsonObject{{"accounts", QJsonArray{account}},
+                                        {"apps", list},
+                                        {"settings", QJsonObject{{"refreshIntervalSeconds", interval}}}})
+                  .toJson());
         store = makeStore(orv::DataStore::Program::agent);
     }
     QString accountText() const { return accountID.toString(QUuid::WithoutBraces).toUpper(); }
@@ -82,7 +88,8 @@ protected:
     // re-armed the timer: its refreshes finish partly off the main thread.
     void sweep(double seconds) {
         clock.advance(seconds);
-        ASSERT_TRUE(waitUntil([&] { return scheduler().isTimerArmed() && scheduler().syncingAppIDs().isEmpty(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return scheduler().isTimerArmed() && scheduler().syncingAppIDs().isEmpty(); }));
     }
     // syncStateDidChange posts, as "<appID>", since the last call.
     QStringList takeStatePosts() { return std::exchange(statePosts, {}); }
@@ -93,8 +100,9 @@ protected:
     }
 
     RefreshSchedulerTest() {
-        center.addObserver(orv::NotificationName::syncStateDidChange, &context,
-                           [this](const orv::NotificationCenter::Notification& n) { statePosts << n.appID().value_or(""); });
+        center.addObserver(
+            orv::NotificationName::syncStateDidChange, &context,
+            [this](const orv::NotificationCenter::Notification& n) { statePosts << n.appID().value_or(""); });
     }
 
     QStringList statePosts;
@@ -178,7 +186,8 @@ TEST_F(RefreshSchedulerTest, NoIntervalMeansNoTimerNoActivityAndClearedAttemptTi
 
 TEST_F(RefreshSchedulerTest, ReArmingKeepsTheFireDateAndWritesNothing) {
     track({"111"}, 14400);
-    write("sync-state/111.json", R"({"schemaVersion":1,"integrationErrors":{},"lastError":"Earlier failure."})");
+    write("sync-state/111.json",
+          R"({"schemaVersion":1,"integrationErrors":{},"lastError":"Earlier failure."})");
     scheduler().scheduleTimer();
     const QDateTime fireDate = *scheduler().timerFireDate();
     EXPECT_EQ(takeStatePosts(), QStringList{"111"});  // the error's retry time changed
@@ -212,7 +221,8 @@ TEST_F(RefreshSchedulerTest, OneRefreshPublishesRecordsAndRunsTheFollowUpsInOrde
     const QString text = log();
     EXPECT_TRUE(text.contains("Refresh: started " + ref("111") + " (manual)"));
     EXPECT_TRUE(text.contains("Refresh: completed " + ref("111") + " in 0.0s; 3 day(s) available"));
-    EXPECT_TRUE(text.contains("Milestone: " + ref("111") + ": first data, 3 day(s) 2025-01-01\u20262025-01-03"));
+    EXPECT_TRUE(
+        text.contains("Milestone: " + ref("111") + ": first data, 3 day(s) 2025-01-01\u20262025-01-03"));
     EXPECT_TRUE(QString::fromUtf8(read("milestones.txt")).contains(": first data, 3 day(s)"));
     EXPECT_TRUE(scheduler().syncingAppIDs().isEmpty());
 }
@@ -261,7 +271,8 @@ TEST_F(RefreshSchedulerTest, ManualRefreshesOfASyncingAppCollapseIntoOneMore) {
 
     sync.hold = false;
     sync.release();
-    ASSERT_TRUE(waitUntil([&] { return firstDone && scheduler().syncingAppIDs().isEmpty() && sync.requests.size() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return firstDone && scheduler().syncingAppIDs().isEmpty() && sync.requests.size() == 2; }));
     ManualClock::settle();
     EXPECT_EQ(sync.requests.size(), 2);
     EXPECT_TRUE(log().contains("Refresh: started " + ref("111") + " (manual)"));
@@ -305,7 +316,8 @@ TEST_F(RefreshSchedulerTest, AddedAppsKeepTheirFirstRequestDateAndRefreshAsManua
     const QDateTime first = *state("111").reportsRequestedAt;
     clock.advance(60);
     scheduler().appsAdded({tracked("111")});
-    ASSERT_TRUE(waitUntil([&] { return scheduler().syncingAppIDs().isEmpty() && sync.requests.size() >= 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return scheduler().syncingAppIDs().isEmpty() && sync.requests.size() >= 1; }));
     ManualClock::settle();
     EXPECT_EQ(state("111").reportsRequestedAt, first);
     EXPECT_TRUE(log().contains("Refresh: started " + ref("111") + " (manual)"));
@@ -332,7 +344,8 @@ TEST_F(RefreshSchedulerTest, TheNetworksReturnRetriesOfflineAppsOnceAfterAPause)
     clock.advance(2.5);
     EXPECT_EQ(sync.requests.size(), 1);
     clock.advance(0.5);
-    ASSERT_TRUE(waitUntil([&] { return sync.requests.size() == 2 && scheduler().syncingAppIDs().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return sync.requests.size() == 2 && scheduler().syncingAppIDs().isEmpty(); }));
     clock.advance(10);
     EXPECT_EQ(sync.requests.size(), 2);
     EXPECT_FALSE(scheduler().connectivityRetryAppIDs().contains("111"));
@@ -403,19 +416,60 @@ TEST_F(RefreshSchedulerTest, HistoryRequestDecisions) {
     const orv::ASCReportRequest snapshot{"snap-1", "ONE_TIME_SNAPSHOT", true};
     const orv::ASCReportRequest ongoing{"ongo-1", "ONGOING", false};
     const std::vector<BackfillCase> cases = {
-        {"data and a stopped snapshot: adopted, nothing sent", true, false, {ongoing, snapshot}, nullptr, 0,
-         "adopted an existing request", true, std::nullopt},
-        {"no data yet: a request is sent even with one listed", false, false, {snapshot}, nullptr, 1,
-         "request confirmed", true, std::nullopt},
-        {"an existing request answers 409: confirmed", false, false, {}, [] {
-             return std::make_exception_ptr(qsw::HTTPError(409));
-         }, 1, "request confirmed", true, std::nullopt},
-        {"flagged: sent first, and the flag goes", true, true, {snapshot}, nullptr, 1, "request confirmed", true,
+        {"data and a stopped snapshot: adopted, nothing sent",
+         true,
+         false,
+         {ongoing, snapshot},
+         nullptr,
+         0,
+         "adopted an existing request",
+         true,
          std::nullopt},
-        {"key may not, no usable request: needs switching on", true, true, {}, keyRoleRefusal, 1,
-         "needs switching on; this key can't request it", false, true},
-        {"key may not, a request without instances yet: adopted", false, false, {snapshot}, keyRoleRefusal, 1,
-         "adopted an existing request", true, std::nullopt},
+        {"no data yet: a request is sent even with one listed",
+         false,
+         false,
+         {snapshot},
+         nullptr,
+         1,
+         "request confirmed",
+         true,
+         std::nullopt},
+        {"an existing request answers 409: confirmed",
+         false,
+         false,
+         {},
+         [] { return std::make_exception_ptr(qsw::HTTPError(409)); },
+         1,
+         "request confirmed",
+         true,
+         std::nullopt},
+        {"flagged: sent first, and the flag goes",
+         true,
+         true,
+         {snapshot},
+         nullptr,
+         1,
+         "request confirmed",
+         true,
+         std::nullopt},
+        {"key may not, no usable request: needs switching on",
+         true,
+         true,
+         {},
+         keyRoleRefusal,
+         1,
+         "needs switching on; this key can't request it",
+         false,
+         true},
+        {"key may not, a request without instances yet: adopted",
+         false,
+         false,
+         {snapshot},
+         keyRoleRefusal,
+         1,
+         "adopted an existing request",
+         true,
+         std::nullopt},
     };
     for (const BackfillCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,12 +487,14 @@ TEST_F(RefreshSchedulerTest, HistoryRequestDecisions) {
             store->setMetrics(file, "111");
         }
         if (c.flagged)
-            write("sync-state/111.json", R"({"schemaVersion":1,"integrationErrors":{},"historyNeedsSwitchingOn":true})");
+            write("sync-state/111.json",
+                  R"({"schemaVersion":1,"integrationErrors":{},"historyNeedsSwitchingOn":true})");
         bool done = false;
         scheduler().ensureBackfillRequested(tracked("111"), *store->account(accountID), [&] { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_EQ(history->creates->loadRelaxed(), c.expectedCreates);
-        EXPECT_TRUE(log().contains(QString::fromUtf8(c.expectedLog) + (QString(c.expectedLog).startsWith("needs") ? "" : " for " + ref("111"))))
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.expectedLog) +
+                                   (QString(c.expectedLog).startsWith("needs") ? "" : " for " + ref("111"))))
             << log().toStdString();
         const orv::AppSyncState s = state("111");
         EXPECT_EQ(s.backfillRequestedAt.has_value(), c.requested);
@@ -455,7 +511,8 @@ TEST_F(RefreshSchedulerTest, UsabilityOfAnExistingRequestFollowsItsInstances) {
     history->createFailure = keyRoleRefusal();
     history->reports.insert("old", {{"r1", "App Downloads Standard"}});
     history->instances.insert("r1", {"2020-01-01"});
-    history->reports.insert("new", {{"r2", "App Downloads Standard"}, {"r3", "App Crashes"}, {"r4", "Not In Catalogue"}});
+    history->reports.insert(
+        "new", {{"r2", "App Downloads Standard"}, {"r3", "App Crashes"}, {"r4", "Not In Catalogue"}});
     history->instances.insert("r3", {orv::SyncRunner::windowStart(52, kStart)});
     bool done = false;
     scheduler().ensureBackfillRequested(tracked("111"), *store->account(accountID), [&] { done = true; });

@@ -25,7 +25,8 @@ TEST_F(MCPMetricToolsTest, ArgumentRulesRefuseWithTheirMessages) {
     };
     const QString known = "Known apps: My App (123), Timer (456)";
     const Case cases[] = {
-        {"number app id", {{"appId", 123}, {"start", "2025-01-01"}, {"end", "2025-01-02"}},
+        {"number app id",
+         {{"appId", 123}, {"start", "2025-01-01"}, {"end", "2025-01-02"}},
          "Missing required argument \u201CappId\u201D."},
         {"name with a trailing blank", range("2025-01-01", "2025-01-02", "my app "),
          "No tracked app matches \u201Cmy app \u201D. " + known},
@@ -50,13 +51,15 @@ TEST_F(MCPMetricToolsTest, DailyMetricsColumnsAndRowLimits) {
     EXPECT_EQ(answer["rowCount"].toInt(), 0);
     arguments["columns"] = QJsonArray{"sales", "units", "proceeds", "refunds"};
     EXPECT_EQ(refusal("daily_metrics", arguments),
-              "That range is 1200 days, over the 400-row limit for 4 columns. Narrow the range, name fewer columns, "
+              "That range is 1200 days, over the 400-row limit for 4 columns. Narrow the range, name fewer "
+              "columns, "
               "or use `aggregate` if you want the period's totals rather than its shape.");
     arguments["columns"] = "sales";  // not an array: every column
     EXPECT_EQ(refusal("daily_metrics", arguments).left(40), "That range is 1200 days, over the 400-ro");
     arguments["columns"] = QJsonArray{"revenue"};
     const QString unknown = refusal("daily_metrics", arguments);
-    EXPECT_TRUE(unknown.startsWith("Unknown column \u201Crevenue\u201D. Available: impressions, uniqueImpressions"));
+    EXPECT_TRUE(
+        unknown.startsWith("Unknown column \u201Crevenue\u201D. Available: impressions, uniqueImpressions"));
     EXPECT_TRUE(unknown.endsWith(", introOffersEnded, ratingCount")) << unknown.toStdString();
 }
 
@@ -69,11 +72,18 @@ TEST_F(MCPMetricToolsTest, DailyMetricsWritesUnknownFiguresAsNull) {
     arguments["columns"] = QJsonArray{"sales", "firstTimeDownloads", "redownloads", "crashes", "deletions"};
     const QJsonArray rows = call("daily_metrics", arguments)["rows"].toArray();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].toObject(), (QJsonObject{{"date", "2025-01-01"}, {"sales", 0}, {"firstTimeDownloads", 0},
-                                               {"redownloads", 0}, {"crashes", 2}, {"deletions", QJsonValue::Null}}));
+    EXPECT_EQ(rows[0].toObject(), (QJsonObject{{"date", "2025-01-01"},
+                                               {"sales", 0},
+                                               {"firstTimeDownloads", 0},
+                                               {"redownloads", 0},
+                                               {"crashes", 2},
+                                               {"deletions", QJsonValue::Null}}));
     // The downloads report is not published for the second day yet: its columns are unknown, not 0.
-    EXPECT_EQ(rows[1].toObject(), (QJsonObject{{"date", "2025-01-02"}, {"sales", 1}, {"firstTimeDownloads", QJsonValue::Null},
-                                               {"redownloads", QJsonValue::Null}, {"crashes", QJsonValue::Null},
+    EXPECT_EQ(rows[1].toObject(), (QJsonObject{{"date", "2025-01-02"},
+                                               {"sales", 1},
+                                               {"firstTimeDownloads", QJsonValue::Null},
+                                               {"redownloads", QJsonValue::Null},
+                                               {"crashes", QJsonValue::Null},
                                                {"deletions", QJsonValue::Null}}));
 }
 
@@ -88,18 +98,25 @@ TEST_F(MCPMetricToolsTest, AggregateAndCompareShareThePeriodBody) {
     EXPECT_EQ(body["rates"].toObject()["tapThroughRate"].toDouble(), 0.1);
     EXPECT_FALSE(body["snapshots"].toObject().contains("activeUsers"));
 
-    const QJsonObject compared = call("compare", {{"appId", "123"}, {"aStart", "2025-01-01"}, {"aEnd", "2025-01-07"},
-                                                  {"bStart", "2025-01-08"}, {"bEnd", "2025-01-14"}});
+    const QJsonObject compared = call("compare", {{"appId", "123"},
+                                                  {"aStart", "2025-01-01"},
+                                                  {"aEnd", "2025-01-07"},
+                                                  {"bStart", "2025-01-08"},
+                                                  {"bEnd", "2025-01-14"}});
     const QJsonObject deltas = compared["deltas"].toObject();
-    EXPECT_EQ(deltas["pageViews"].toObject(), (QJsonObject{{"kind", "total"}, {"before", 10}, {"after", 20},
-                                                           {"change", 10}, {"changePercent", 100}}));
-    EXPECT_EQ(deltas["tapThroughRate"].toObject(), (QJsonObject{{"kind", "rate"}, {"before", 0.1}, {"after", 0.2},
-                                                                {"changePercentagePoints", 10}}));
+    EXPECT_EQ(deltas["pageViews"].toObject(),
+              (QJsonObject{
+                  {"kind", "total"}, {"before", 10}, {"after", 20}, {"change", 10}, {"changePercent", 100}}));
+    EXPECT_EQ(
+        deltas["tapThroughRate"].toObject(),
+        (QJsonObject{{"kind", "rate"}, {"before", 0.1}, {"after", 0.2}, {"changePercentagePoints", 10}}));
     EXPECT_FALSE(deltas.contains("ratingCount"));  // unknown in both periods
     EXPECT_FALSE(compared["a"].toObject().contains("appId"));
-    EXPECT_EQ(refusal("compare", {{"appId", "123"}, {"aStart", "2025-01-01"}, {"aEnd", "2025-01-07"},
-                                  {"bStart", "2025-01-08"}}),
-              "Missing required argument \u201CbEnd\u201D.");
+    EXPECT_EQ(
+        refusal(
+            "compare",
+            {{"appId", "123"}, {"aStart", "2025-01-01"}, {"aEnd", "2025-01-07"}, {"bStart", "2025-01-08"}}),
+        "Missing required argument \u201CbEnd\u201D.");
 }
 
 class MCPBreakdownTest : public orvtest::MCPFixture {
@@ -123,7 +140,8 @@ protected:
         }
         orv::AnalyticsStore::InstanceFacts facts;
         for (const char* day : {"2025-01-01", "2025-01-02"})
-            facts.vocabularies[day] = orv::BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"territory"}};
+            facts.vocabularies[day] =
+                orv::BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"territory"}};
         store.apply(s, {"A", "ONGOING", "r1", report}, facts);
     }
     QJsonObject arguments(const char* dimension = "territory") {
@@ -156,7 +174,8 @@ TEST_F(MCPBreakdownTest, RanksCategoriesFoldsTheRestAndNamesTerritories) {
     const QJsonObject one = call("breakdown", a);
     EXPECT_EQ(one["categories"].toArray().size(), 1);
     EXPECT_EQ(one["daily"].toArray(),
-              (QJsonArray{QJsonObject{{"date", "2025-01-02"}, {"category", ""}, {"name", "Unknown"}, {"value", 30}}}));
+              (QJsonArray{QJsonObject{
+                  {"date", "2025-01-02"}, {"category", ""}, {"name", "Unknown"}, {"value", 30}}}));
     a["limit"] = "5";
     EXPECT_EQ(call("breakdown", a)["categories"].toArray().size(), 20);
 }
@@ -164,24 +183,28 @@ TEST_F(MCPBreakdownTest, RanksCategoriesFoldsTheRestAndNamesTerritories) {
 TEST_F(MCPBreakdownTest, MissingSplitsAreAnswersAndBadArgumentsAreRefusals) {
     QJsonObject noStore = call("breakdown", arguments());
     EXPECT_FALSE(noStore["available"].toBool());
-    EXPECT_EQ(noStore["reason"].toString(), "No stored breakdown for the " + report +
-                                                " report yet. The background agent writes it during a sync; ask "
-                                                "again after the next refresh.");
+    EXPECT_EQ(noStore["reason"].toString(),
+              "No stored breakdown for the " + report +
+                  " report yet. The background agent writes it during a sync; ask "
+                  "again after the next refresh.");
     writeStore();
     const QJsonObject noDimension = call("breakdown", arguments("device"));
-    EXPECT_EQ(noDimension["reason"].toString(), "The stored " + report +
-                                                    " analytics have no Device values, so totalDownloads has no device "
-                                                    "split here. Available here: territory.");
+    EXPECT_EQ(noDimension["reason"].toString(),
+              "The stored " + report +
+                  " analytics have no Device values, so totalDownloads has no device "
+                  "split here. Available here: territory.");
     EXPECT_EQ(noDimension["storeStart"].toString(), "2025-01-01");
     EXPECT_EQ(call("breakdown", arguments("appVersion"))["available"].toBool(), false);
 
     QJsonObject bad = arguments("country");
     bad.remove("metric");
-    EXPECT_EQ(refusal("breakdown", bad),
-              "Unknown dimension \u201Ccountry\u201D. Use one of: source, pageType, territory, device, product");
+    EXPECT_EQ(
+        refusal("breakdown", bad),
+        "Unknown dimension \u201Ccountry\u201D. Use one of: source, pageType, territory, device, product");
     bad = arguments();
     bad["metric"] = "nonsense";
-    EXPECT_TRUE(refusal("breakdown", bad).startsWith("No report supplies \u201Cnonsense\u201D. Use one of: totalDownloads, "));
+    EXPECT_TRUE(refusal("breakdown", bad)
+                    .startsWith("No report supplies \u201Cnonsense\u201D. Use one of: totalDownloads, "));
 }
 
 TEST_F(MCPBreakdownTest, ListAppsSeesTheStoredBreakdowns) {

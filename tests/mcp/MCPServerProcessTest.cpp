@@ -33,7 +33,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", root.path() + "/config-home");
         // No agent listens in the test's own runtime folder.
         env.insert("XDG_RUNTIME_DIR", runtime.path());
-        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it) env.insert(it.key(), it.value());
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+            env.insert(it.key(), it.value());
         server.setProcessEnvironment(env);
         server.setProgram(orvtest::bundleDir() + "/orvenna-mcp");
         server.start();
@@ -85,8 +86,11 @@ TEST_F(MCPServerProcessTest, AClientSessionFromInitializeToToolCalls) {
         R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})",
         call(3, "list_apps", {}),
         call(4, "aggregate", {{"appId", "My App"}, {"start", "2025-01-01"}, {"end", "2025-01-31"}}),
-        call(5, "daily_metrics", {{"appId", "123"}, {"start", "2025-01-01"}, {"end", "2025-01-02"},
-                                  {"columns", QJsonArray{"sales"}}}),
+        call(5, "daily_metrics",
+             {{"appId", "123"},
+              {"start", "2025-01-01"},
+              {"end", "2025-01-02"},
+              {"columns", QJsonArray{"sales"}}}),
         call(6, "sync_status", {{"appId", "456"}}),
     });
     ASSERT_EQ(replies.size(), 6);
@@ -97,9 +101,14 @@ TEST_F(MCPServerProcessTest, AClientSessionFromInitializeToToolCalls) {
     const auto [apps, appsFailed] = toolAnswer(replies[2]);
     ASSERT_FALSE(appsFailed) << apps.toString().toStdString();
     const QJsonObject first = apps.toObject()["apps"].toArray()[0].toObject();
-    EXPECT_EQ(first, (QJsonObject{{"appId", "123"}, {"name", "My App"}, {"currency", "USD"}, {"eventCount", 0},
-                                  {"hasBreakdowns", false}, {"bundleId", QJsonValue::Null},
-                                  {"dataStart", "2025-01-01"}, {"dataEnd", "2025-01-02"}}));
+    EXPECT_EQ(first, (QJsonObject{{"appId", "123"},
+                                  {"name", "My App"},
+                                  {"currency", "USD"},
+                                  {"eventCount", 0},
+                                  {"hasBreakdowns", false},
+                                  {"bundleId", QJsonValue::Null},
+                                  {"dataStart", "2025-01-01"},
+                                  {"dataEnd", "2025-01-02"}}));
 
     const auto [body, bodyFailed] = toolAnswer(replies[3]);
     ASSERT_FALSE(bodyFailed);
@@ -131,13 +140,14 @@ TEST_F(MCPServerProcessTest, ListingReviewsAndThePublicAppStoreTools) {
     write("reviews/123.json", QJsonDocument(reviews.toJson()).toJson());
 
     orvtest::LocalHTTPServer store;
-    store.server().Get(".*", store.recording([](const httplib::Request& request, httplib::Response& response) {
-        const QJsonObject result{{"wrapperType", "software"}, {"trackId", 123}, {"trackName", "My App"}};
-        const QJsonObject body = request.path == "/lookup" || request.path == "/search"
-                                     ? QJsonObject{{"results", QJsonArray{result}}}
-                                     : QJsonObject{{"feed", QJsonObject()}};
-        response.set_content(QJsonDocument(body).toJson().toStdString(), "application/json");
-    }));
+    store.server().Get(
+        ".*", store.recording([](const httplib::Request& request, httplib::Response& response) {
+            const QJsonObject result{{"wrapperType", "software"}, {"trackId", 123}, {"trackName", "My App"}};
+            const QJsonObject body = request.path == "/lookup" || request.path == "/search"
+                                         ? QJsonObject{{"results", QJsonArray{result}}}
+                                         : QJsonObject{{"feed", QJsonObject()}};
+            response.set_content(QJsonDocument(body).toJson().toStdString(), "application/json");
+        }));
     store.start();
     extraEnvironment.insert("ORVENNA_APPSTORE_BASE_URL", store.url("/").toString());
 
@@ -155,7 +165,9 @@ TEST_F(MCPServerProcessTest, ListingReviewsAndThePublicAppStoreTools) {
     ASSERT_FALSE(listingFailed) << shown.toString().toStdString();
     EXPECT_EQ(shown["readAt"], "2025-03-01T10:00:00Z");
     // The listing has no versions, so no agent is asked; screenshots have none to read either.
-    EXPECT_EQ(toolAnswer(replies[1]), (std::pair<QJsonValue, bool>{"My App has no versions on record to read screenshots from.", true}));
+    EXPECT_EQ(
+        toolAnswer(replies[1]),
+        (std::pair<QJsonValue, bool>{"My App has no versions on record to read screenshots from.", true}));
     EXPECT_EQ(toolAnswer(replies[2]).first["returned"], 1);
     const QJsonObject found = toolAnswer(replies[3]).first.toObject();
     EXPECT_EQ(found["results"].toArray()[0].toObject()["tracked"], true);
@@ -168,13 +180,16 @@ TEST_F(MCPServerProcessTest, ListingReviewsAndThePublicAppStoreTools) {
 }
 
 TEST_F(MCPServerProcessTest, WithoutAnAgentTheListingIsUnreachable) {
-    const QList<QJsonObject> replies = exchange({call(1, "listing", {{"appId", "123"}}),
-                                                 call(2, "screenshots", {{"appId", "Timer"}})});
+    const QList<QJsonObject> replies =
+        exchange({call(1, "listing", {{"appId", "123"}}), call(2, "screenshots", {{"appId", "Timer"}})});
     ASSERT_EQ(replies.size(), 2);
-    EXPECT_EQ(toolAnswer(replies[0]).first.toString(),
-              "Orvenna's background agent isn't answering, so My App's App Store listing couldn't be read. Open "
-              "Orvenna once \u2014 that starts the agent \u2014 and ask again.");
-    EXPECT_TRUE(toolAnswer(replies[1]).first.toString().startsWith("Orvenna's background agent isn't answering, so Timer"));
+    EXPECT_EQ(
+        toolAnswer(replies[0]).first.toString(),
+        "Orvenna's background agent isn't answering, so My App's App Store listing couldn't be read. Open "
+        "Orvenna once \u2014 that starts the agent \u2014 and ask again.");
+    EXPECT_TRUE(toolAnswer(replies[1])
+                    .first.toString()
+                    .startsWith("Orvenna's background agent isn't answering, so Timer"));
 }
 
 TEST_F(MCPServerProcessTest, BadInputIsAnsweredAndTheServerGoesOn) {
@@ -189,8 +204,13 @@ TEST_F(MCPServerProcessTest, BadInputIsAnsweredAndTheServerGoesOn) {
         call(11, "aggregate", {{"appId", "Nope"}, {"start", "2025-01-01"}, {"end", "2025-01-02"}}),
         call(12, "aggregate", {{"appId", "123"}, {"start", "2025-13-01"}, {"end", "2025-01-02"}}),
         call(13, "daily_metrics", {{"appId", "123"}, {"start", "2000-01-01"}, {"end", "2025-01-02"}}),
-        call(14, "breakdown", {{"appId", "123"}, {"start", "2025-01-01"}, {"end", "2025-01-02"},
-                               {"dimension", "device"}, {"metric", "totalDownloads"}, {"limit", 0}}),
+        call(14, "breakdown",
+             {{"appId", "123"},
+              {"start", "2025-01-01"},
+              {"end", "2025-01-02"},
+              {"dimension", "device"},
+              {"metric", "totalDownloads"},
+              {"limit", 0}}),
         R"({"jsonrpc":"2.0","id":15,"method":"tools/call","params":"not an object"})",
         R"({"jsonrpc":"2.0","id":16,"method":"ping"})",
     });
@@ -206,7 +226,8 @@ TEST_F(MCPServerProcessTest, BadInputIsAnsweredAndTheServerGoesOn) {
         "No such tool: nonsense",
         "No tracked app matches \u201CNope\u201D. Known apps: My App (123), Timer (456)",
         "\u201Cstart\u201D must be a real date as yyyy-MM-dd (UTC); got \u201C2025-13-01\u201D.",
-        "That range is 9134 days, over the 400-row limit for 32 columns. Narrow the range, name fewer columns, or use "
+        "That range is 9134 days, over the 400-row limit for 32 columns. Narrow the range, name fewer "
+        "columns, or use "
         "`aggregate` if you want the period's totals rather than its shape.",
     };
     for (int i = 0; i < messages.size(); ++i) {
@@ -222,7 +243,9 @@ TEST_F(MCPServerProcessTest, BadInputIsAnsweredAndTheServerGoesOn) {
 TEST_F(MCPServerProcessTest, AClosedStdoutEndsNothingButTheReplies) {
     start();
     server.closeReadChannel(QProcess::StandardOutput);
-    server.write(call(1, "list_apps", {}) + "\n" + R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n");
+    server.write(call(1, "list_apps", {}) + "\n" +
+                 R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                 "\n");
     server.closeWriteChannel();
     ASSERT_TRUE(server.waitForFinished(30000));
     EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
@@ -233,8 +256,8 @@ TEST_F(MCPServerProcessTest, OtherProgramsAreRefusedWhileTheSettingIsOff) {
     orv::SyncSettings settings = app().settings();
     settings.allowExternalMCP = false;
     app().updateSettings(settings);
-    const QList<QJsonObject> replies =
-        exchange({R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", R"({"jsonrpc":"2.0","id":2,"method":"ping"})"});
+    const QList<QJsonObject> replies = exchange(
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", R"({"jsonrpc":"2.0","id":2,"method":"ping"})"});
     ASSERT_EQ(replies.size(), 2);
     EXPECT_EQ(replies[0]["error"].toObject()["code"].toInt(), -32001);
     EXPECT_EQ(replies[1]["result"].toObject(), QJsonObject());

@@ -39,14 +39,23 @@ protected:
 
 TEST_F(MCPStatusToolsTest, SyncStatusOfAnAppNeverSynced) {
     const QJsonObject answer = call("sync_status", {{"appId", "456"}});
-    EXPECT_EQ(answer, (QJsonObject{{"appId", "456"}, {"name", "Timer"}, {"today", "2025-03-10"},
-                                   {"lastSyncAttemptAt", QJsonValue::Null}, {"lastSyncSucceededAt", QJsonValue::Null},
-                                   {"reportsRequestedAt", QJsonValue::Null}, {"lastError", QJsonValue::Null},
-                                   {"snapshotRequestError", QJsonValue::Null}, {"reportsNeedSwitchingOn", false},
-                                   {"historyNeedsSwitchingOn", false}, {"integrationErrors", QJsonObject()},
-                                   {"generatedAt", QJsonValue::Null}, {"dataChangedAt", QJsonValue::Null},
-                                   {"dataStart", QJsonValue::Null}, {"dataEnd", QJsonValue::Null},
-                                   {"salesReportStart", QJsonValue::Null}, {"salesReportEnd", QJsonValue::Null}}));
+    EXPECT_EQ(answer, (QJsonObject{{"appId", "456"},
+                                   {"name", "Timer"},
+                                   {"today", "2025-03-10"},
+                                   {"lastSyncAttemptAt", QJsonValue::Null},
+                                   {"lastSyncSucceededAt", QJsonValue::Null},
+                                   {"reportsRequestedAt", QJsonValue::Null},
+                                   {"lastError", QJsonValue::Null},
+                                   {"snapshotRequestError", QJsonValue::Null},
+                                   {"reportsNeedSwitchingOn", false},
+                                   {"historyNeedsSwitchingOn", false},
+                                   {"integrationErrors", QJsonObject()},
+                                   {"generatedAt", QJsonValue::Null},
+                                   {"dataChangedAt", QJsonValue::Null},
+                                   {"dataStart", QJsonValue::Null},
+                                   {"dataEnd", QJsonValue::Null},
+                                   {"salesReportStart", QJsonValue::Null},
+                                   {"salesReportEnd", QJsonValue::Null}}));
 }
 
 TEST_F(MCPStatusToolsTest, SyncStatusReadsStateMetricsAndSalesDays) {
@@ -74,9 +83,10 @@ TEST_F(MCPStatusToolsTest, SyncStatusReadsStateMetricsAndSalesDays) {
 }
 
 TEST_F(MCPStatusToolsTest, SubscriptionEventsGroupAndRankEvents) {
-    setSales({{"2025-01-01", eventDay({event("Renew", "DE", 2), event("Start Introductory Offer", "DE", 3, "Free Trial"),
-                                       event("Start Introductory Offer", "US", 1)},
-                                      4, 5)},
+    setSales({{"2025-01-01",
+               eventDay({event("Renew", "DE", 2), event("Start Introductory Offer", "DE", 3, "Free Trial"),
+                         event("Start Introductory Offer", "US", 1)},
+                        4, 5)},
               {"2025-01-02", eventDay({event("Renew", "US", 2)}, 1, 0)},
               {"2025-01-03", eventDay({})}});
     const QJsonObject answer = call("subscription_events", range("2025-01-01", "2025-01-05"));
@@ -85,12 +95,15 @@ TEST_F(MCPStatusToolsTest, SubscriptionEventsGroupAndRankEvents) {
     EXPECT_EQ(answer["lastCoveredDay"].toString(), "2025-01-03");
     EXPECT_TRUE(answer["split"].isNull());
     EXPECT_EQ(answer["rates"].toObject()["retentionRate"].toDouble(), 1.0);
-    EXPECT_EQ(answer["rows"].toArray(),
-              (QJsonArray{QJsonObject{{"event", "Renew"}, {"count", 4}},
-                          QJsonObject{{"event", "Start Introductory Offer"}, {"offerType", "Free Trial"}, {"count", 3}},
-                          QJsonObject{{"event", "Start Introductory Offer"}, {"count", 1}}}));
+    EXPECT_EQ(
+        answer["rows"].toArray(),
+        (QJsonArray{
+            QJsonObject{{"event", "Renew"}, {"count", 4}},
+            QJsonObject{{"event", "Start Introductory Offer"}, {"offerType", "Free Trial"}, {"count", 3}},
+            QJsonObject{{"event", "Start Introductory Offer"}, {"count", 1}}}));
 
-    const QJsonArray byTerritory = call("subscription_events", range("2025-01-01", "2025-01-01", "territory"))["rows"].toArray();
+    const QJsonArray byTerritory =
+        call("subscription_events", range("2025-01-01", "2025-01-01", "territory"))["rows"].toArray();
     EXPECT_EQ(byTerritory[1].toObject()["territory"].toString(), "DE");
     EXPECT_FALSE(byTerritory[1].toObject()["countryName"].toString().isEmpty());
     EXPECT_EQ(call("subscription_events", range("2025-01-01", "2025-01-01", ""))["split"], QJsonValue::Null);
@@ -105,7 +118,8 @@ TEST_F(MCPStatusToolsTest, UncoveredRangesSayWhy) {
         return answer["reason"].toString();
     };
     EXPECT_EQ(reason("2025-01-01", "2025-01-02"),
-              "Orvenna is still downloading the past year of Apple\u2019s Subscription Event reports. Try again in a few "
+              "Orvenna is still downloading the past year of Apple\u2019s Subscription Event reports. Try "
+              "again in a few "
               "minutes.");
 
     orv::SalesReportImportState state;
@@ -113,25 +127,30 @@ TEST_F(MCPStatusToolsTest, UncoveredRangesSayWhy) {
     state.failingSince = QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC);
     state.lastErrorAt = state.failingSince->addSecs(299);
     saveImportState(state);
-    EXPECT_EQ(reason("2025-01-01", "2025-01-02"),
-              "This app had no subscription events in the past year, so it most likely sells no subscriptions.");
+    EXPECT_EQ(
+        reason("2025-01-01", "2025-01-02"),
+        "This app had no subscription events in the past year, so it most likely sells no subscriptions.");
     state.lastErrorAt = state.failingSince->addSecs(300);
     saveImportState(state);
-    EXPECT_EQ(reason("2025-01-01", "2025-01-02"), "Downloading Apple\u2019s Sales and Trends reports failed: HTTP 500");
+    EXPECT_EQ(reason("2025-01-01", "2025-01-02"),
+              "Downloading Apple\u2019s Sales and Trends reports failed: HTTP 500");
     saveImportState({});
 
     setSales({{"2025-01-10", eventDay({})}, {"2025-01-20", eventDay({})}});
     EXPECT_EQ(reason("2025-02-01", "2025-02-02"),
-              "Apple hasn\u2019t published Subscription Event reports past 2025-01-20 yet. Each day arrives about a "
+              "Apple hasn\u2019t published Subscription Event reports past 2025-01-20 yet. Each day arrives "
+              "about a "
               "day late.");
-    EXPECT_EQ(reason("2025-01-11", "2025-01-12"), "No Subscription Event report covers this range for this app.");
+    EXPECT_EQ(reason("2025-01-11", "2025-01-12"),
+              "No Subscription Event report covers this range for this app.");
     EXPECT_EQ(reason("2025-01-01", "2025-01-02"),
               "Orvenna keeps Apple\u2019s last year of Subscription Event reports, from 2025-01-10 on.");
 
     account.vendorNumber = "   ";
     app().updateAccount(account);
     EXPECT_EQ(reason("2025-01-01", "2025-01-02"),
-              "The account has no vendor number, so Orvenna can\u2019t download Apple\u2019s Sales and Trends reports. "
+              "The account has no vendor number, so Orvenna can\u2019t download Apple\u2019s Sales and "
+              "Trends reports. "
               "It can be added in Settings \u203A Accounts.");
 }
 
@@ -152,9 +171,13 @@ TEST_F(MCPStatusToolsTest, EventsInDateOrderWithPlatformNames) {
     app().updateApp(tracked);
     const QJsonArray events = call("events", {{"appId", "123"}})["events"].toArray();
     ASSERT_EQ(events.size(), 3);
-    EXPECT_EQ(events[0].toObject(), (QJsonObject{{"date", "2025-01-01"}, {"label", "2.0"}, {"type", "version"},
-                                                 {"typeName", "Version"}, {"platform", "MAC_OS"},
-                                                 {"platformName", "Mac"}, {"platformQualifiedLabel", "Mac: 2.0"}}));
+    EXPECT_EQ(events[0].toObject(), (QJsonObject{{"date", "2025-01-01"},
+                                                 {"label", "2.0"},
+                                                 {"type", "version"},
+                                                 {"typeName", "Version"},
+                                                 {"platform", "MAC_OS"},
+                                                 {"platformName", "Mac"},
+                                                 {"platformQualifiedLabel", "Mac: 2.0"}}));
     EXPECT_EQ(events[1].toObject()["platform"].toString(), "IOS");
     EXPECT_TRUE(events[1].toObject()["platformName"].isNull());
     EXPECT_EQ(events[2].toObject()["typeName"].toString(), "Content");

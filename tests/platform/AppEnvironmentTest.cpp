@@ -10,15 +10,15 @@
 
 #include "platform/AppEnvironment.h"
 #include "platform/IsolatedRun.h"
-#include "utils/UserDefaults.h"
 #include "support/ScopedUmask.h"
 #include "support/TestSupport.h"
+#include "utils/UserDefaults.h"
 
 namespace {
 
+using orvtest::modeOf;
 using orvtest::ScopedEnv;
 using orvtest::writeFile;
-using orvtest::modeOf;
 
 using orv::AppEnvironment;
 using orv::IsolatedRun;

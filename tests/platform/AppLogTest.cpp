@@ -5,15 +5,15 @@
 #include <QRegularExpression>
 #include <optional>
 
-#include "utils/Logger.h"
 #include "platform/AppLog.h"
-#include "utils/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "utils/Logger.h"
+#include "utils/UserDefaults.h"
 
 namespace {
 
-using orvtest::ScopedEnv;
 using orvtest::readFile;
+using orvtest::ScopedEnv;
 using orvtest::writeFile;
 
 using orv::AppLog;
@@ -86,19 +86,21 @@ TEST(AppLogRedact, ChainedOpenersAndAnySchemeLeaveNoSecret) {
         {"name twice", "refresh_token: refresh_token: X", "refresh_token: <credential redacted>"},
         {"api_key then password", "api_key=password=X", "api_key=<credential redacted>"},
         {"password then api_key", "password=api_key=X", "password=<credential redacted>"},
-        {"Authorization, Bearer, name",
-         "Authorization: Bearer refresh_token: X", "Authorization: Bearer <credential redacted>"},
+        {"Authorization, Bearer, name", "Authorization: Bearer refresh_token: X",
+         "Authorization: Bearer <credential redacted>"},
         {"sftp URL", "sftp://user:pw@host/", "sftp://user:<credential redacted>@host/"},
         {"sftp URL with @ in the password", "open sftp://u:p@ss@example.com/dir",
          "open sftp://u:<credential redacted>@example.com/dir"},
-        {"database URL", "postgres+ssl://admin:pw@db:5432/x", "postgres+ssl://admin:<credential redacted>@db:5432/x"},
+        {"database URL", "postgres+ssl://admin:pw@db:5432/x",
+         "postgres+ssl://admin:<credential redacted>@db:5432/x"},
         {"user without password stays", "ssh://git@host/repo", "ssh://git@host/repo"},
     };
     for (const RedactCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString out = AppLog::redact(c.in);
         EXPECT_EQ(out, c.out);
-        EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral(R"((?<![A-Za-z])(X|pw|p@ss)(?![A-Za-z]))"))))
+        EXPECT_FALSE(
+            out.contains(QRegularExpression(QStringLiteral(R"((?<![A-Za-z])(X|pw|p@ss)(?![A-Za-z]))"))))
             << qPrintable(out);
     }
 }
@@ -169,11 +171,13 @@ TEST(AppLogRedact, InstalledFilterRedactsThePackagesOwnLines) {
                  QList<qsw::Logger::Options>{qsw::Logger::Options::noFileInfo});
     const QString console = QString::fromStdString(testing::internal::GetCapturedStderr());
     for (const QString& text : {console, log.contents()}) {
-        EXPECT_TRUE(text.contains("HTTP: GET https://user:<credential redacted>@example.com/<path redacted> with "
-                                  "Bearer <credential redacted>"))
+        EXPECT_TRUE(
+            text.contains("HTTP: GET https://user:<credential redacted>@example.com/<path redacted> with "
+                          "Bearer <credential redacted>"))
             << qPrintable(text);
         EXPECT_TRUE(text.contains("*** raw response: {\"<credential redacted>\"}")) << qPrintable(text);
-        for (const char* secret : {"pw@", "abc", "r-123", "123"}) EXPECT_FALSE(text.contains(secret)) << secret;
+        for (const char* secret : {"pw@", "abc", "r-123", "123"})
+            EXPECT_FALSE(text.contains(secret)) << secret;
     }
 }
 

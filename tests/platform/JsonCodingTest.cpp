@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/JsonCoding.h"
-
 #include <functional>
 
 #include "platform/Error.h"
+#include "platform/JsonCoding.h"
 #include "utils/HTTPError.h"
 #include "utils/TransportError.h"
 
@@ -46,11 +45,17 @@ struct Sample {
 };
 
 TEST(JsonCoding, RoundTripWritesSortedKeysAndLeavesAbsentOptionalsOut) {
-    Sample s{"a", 1.5, {{"x", 2}, {"y", std::nullopt}}, {{"k", 9007199254740993LL}},
-             QDateTime(QDate(2025, 3, 7), QTime(13, 5, 9), Qt::UTC), true};
+    Sample s{"a",
+             1.5,
+             {{"x", 2}, {"y", std::nullopt}},
+             {{"k", 9007199254740993LL}},
+             QDateTime(QDate(2025, 3, 7), QTime(13, 5, 9), Qt::UTC),
+             true};
     const QByteArray bytes = encodeDocument(s, false);
-    EXPECT_EQ(bytes, QByteArray(R"({"children":[{"name":"x","rank":2},{"name":"y"}],"counts":{"k":9007199254740993},)"
-                                R"("flag":true,"id":"a","seenAt":"2025-03-07T13:05:09Z","value":1.5})"));
+    EXPECT_EQ(
+        bytes,
+        QByteArray(R"({"children":[{"name":"x","rank":2},{"name":"y"}],"counts":{"k":9007199254740993},)"
+                   R"("flag":true,"id":"a","seenAt":"2025-03-07T13:05:09Z","value":1.5})"));
     const Sample back = decodeDocument<Sample>(bytes);
     EXPECT_EQ(back.id, "a");
     EXPECT_EQ(back.children.size(), 2u);
@@ -68,15 +73,16 @@ TEST(JsonCoding, FailureRules) {
     };
     const Case cases[] = {
         {"unknown keys ignored", R"({"id":"a","value":1,"extra":[1,2]})", std::nullopt, ""},
-        {"null optional reads as absent", R"({"id":"a","value":1,"seenAt":null,"children":null})", std::nullopt, ""},
+        {"null optional reads as absent", R"({"id":"a","value":1,"seenAt":null,"children":null})",
+         std::nullopt, ""},
         {"missing required", R"({"value":1})", DecodingError::keyNotFound, "id"},
         {"null required", R"({"id":null,"value":1})", DecodingError::valueNotFound, "id"},
         {"wrong type required", R"({"id":1,"value":1})", DecodingError::typeMismatch, "id"},
         {"wrong type optional", R"({"id":"a","value":1,"flag":"yes"})", DecodingError::typeMismatch, "flag"},
-        {"nested path", R"({"id":"a","value":1,"children":[{"name":"x"},{"rank":1}]})", DecodingError::keyNotFound,
-         "children[1].name"},
-        {"fraction is not an integer", R"({"id":"a","value":1,"counts":{"k":1.5}})", DecodingError::dataCorrupted,
-         "counts.k"},
+        {"nested path", R"({"id":"a","value":1,"children":[{"name":"x"},{"rank":1}]})",
+         DecodingError::keyNotFound, "children[1].name"},
+        {"fraction is not an integer", R"({"id":"a","value":1,"counts":{"k":1.5}})",
+         DecodingError::dataCorrupted, "counts.k"},
         {"fractional seconds refused", R"({"id":"a","value":1,"seenAt":"2025-03-07T13:05:09.5Z"})",
          DecodingError::dataCorrupted, "seenAt"},
         {"not json", R"({"id":)", DecodingError::dataCorrupted, ""},
@@ -123,9 +129,17 @@ namespace {
 // One root: a catch of orv::Error takes the codec's errors and the utility library's alike.
 TEST(ErrorRoot, OneCatchTakesEveryErrorWithItsDescription) {
     const std::function<void()> throwers[] = {
-        [] { throw orv::json::DecodingError(orv::json::DecodingError::keyNotFound, "a", "No value for the key"); },
-        [] { throw qsw::TransportError(qsw::TransportError::timedOut, QStringLiteral("The request timed out.")); },
-        [] { throw qsw::HTTPError(404, QVariantMap{{"errors", QVariantList{}}}); },
+        [] {
+            throw orv::json::DecodingError(orv::json::DecodingError::keyNotFound, "a",
+                                           "No value for the key");
+        },
+        [] {
+            throw qsw::TransportError(qsw::TransportError::timedOut,
+                                      QStringLiteral("The request timed out."));
+        },
+        [] {
+            throw qsw::HTTPError(404, QVariantMap{{"errors", QVariantList{}}});
+        },
     };
     for (const auto& thrower : throwers) {
         try {

@@ -47,9 +47,11 @@ TEST(KeychainStore, InMemoryBackend) {
 
 TEST(KeychainStore, ErrorTexts) {
     EXPECT_EQ(KeychainStoreError::notFound().description(),
-              QStringLiteral("This Mac doesn\u2019t have this account\u2019s .p8 key file. Add it with Replace\u2026 "
-                             "under Edit\u2026 in Settings \u203A Accounts."));
-    EXPECT_EQ(KeychainStoreError::badData().description(), QStringLiteral("The stored API key couldn\u2019t be read."));
+              QStringLiteral(
+                  "This Mac doesn\u2019t have this account\u2019s .p8 key file. Add it with Replace\u2026 "
+                  "under Edit\u2026 in Settings \u203A Accounts."));
+    EXPECT_EQ(KeychainStoreError::badData().description(),
+              QStringLiteral("The stored API key couldn\u2019t be read."));
     auto backend = std::make_shared<KeychainMemoryBackend>();
     const KeychainStore store = KeychainStore::apiKeys(backend);
     backend->store(store.service(), QStringLiteral("bin"), QByteArray("\xff\xfe", 2));
@@ -67,15 +69,18 @@ TEST(KeychainStore, ErrorTexts) {
 
 // Runs inside the private session the next test starts; skipped on its own.
 TEST(KeychainStoreRealKeyring, Inner) {
-    if (qEnvironmentVariable("ORV_KEYRING_SESSION") != QLatin1String("1")) GTEST_SKIP() << "runs inside a private session";
-    exerciseStore(KeychainStore(QStringLiteral("com.quistralworks.Orvenna.test"), std::make_shared<KeychainSecretService>()));
+    if (qEnvironmentVariable("ORV_KEYRING_SESSION") != QLatin1String("1"))
+        GTEST_SKIP() << "runs inside a private session";
+    exerciseStore(KeychainStore(QStringLiteral("com.quistralworks.Orvenna.test"),
+                                std::make_shared<KeychainSecretService>()));
 }
 
 TEST(KeychainStoreRealKeyring, GnomeKeyringInAPrivateSession) {
     if (qEnvironmentVariable("ORV_KEYRING_SESSION") == QLatin1String("1")) GTEST_SKIP();
     const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (session.isEmpty() || daemon.isEmpty()) GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    if (session.isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
     QTemporaryDir home;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,7 +90,8 @@ TEST(KeychainStoreRealKeyring, GnomeKeyringInAPrivateSession) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     process.setProcessEnvironment(env);
     const QString script = QStringLiteral(
-        "printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || exit 77; "
+        "printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || exit "
+        "77; "
         "exec \"$0\" --gtest_filter=KeychainStoreRealKeyring.Inner");
     process.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                             QCoreApplication::applicationFilePath()});
@@ -94,8 +100,10 @@ TEST(KeychainStoreRealKeyring, GnomeKeyringInAPrivateSession) {
         process.waitForFinished();
         FAIL() << "the keyring session did not finish";
     }
-    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
-    if (process.exitCode() == 77) GTEST_SKIP() << "gnome-keyring-daemon could not start: " << output.toStdString();
+    const QString output =
+        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+    if (process.exitCode() == 77)
+        GTEST_SKIP() << "gnome-keyring-daemon could not start: " << output.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains(QLatin1String("[  SKIPPED ]"))) << output.toStdString();
 }

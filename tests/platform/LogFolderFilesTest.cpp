@@ -48,7 +48,8 @@ TEST(LogFolderFiles, ALinkedFileIsRefusedNotWrittenThrough) {
             EXPECT_FALSE(QFileInfo::exists(victim));
     }
     qsw::Logger::waitForPendingWrites();
-    EXPECT_TRUE(qsw::Logger::logContents().contains("AppLog: could not write .log-privacy-version (link refused"));
+    EXPECT_TRUE(
+        qsw::Logger::logContents().contains("AppLog: could not write .log-privacy-version (link refused"));
     qsw::Logger::setLogFileURL(std::nullopt);
 }
 

@@ -34,7 +34,8 @@ TEST(Programs, McpPrintsItsVersion) {
 TEST(Programs, EachProgramStartsAndExitsCleanly) {
     // The agent stays only when it is wanted: launch at login off and no application running.
     orvtest::TempDir data;
-    orvtest::writeFile(data.file("config.json"), R"({"accounts": [], "apps": [], "settings": {"launchAgentAtLogin": false}})");
+    orvtest::writeFile(data.file("config.json"),
+                       R"({"accounts": [], "apps": [], "settings": {"launchAgentAtLogin": false}})");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVENNA_DATA_DIR", data.path());
     for (const char* name : {"Orvenna", "OrvennaAgent"}) {

@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QObject>
 
-#include "utils/Logger.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "support/TestSupport.h"
+#include "utils/Logger.h"
 
 namespace orvtest {
 

@@ -1,9 +1,9 @@
 #include "support/FakeASCServer.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <QJsonDocument>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace orvtest {
 
@@ -26,7 +26,9 @@ std::string FakeASCServer::Request::query(const std::string& name) const {
 }
 
 FakeASCServer::FakeASCServer() {
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
     auto& server = m_http.server();
     server.Get(".*", handler);
     server.Post(".*", handler);
@@ -64,7 +66,8 @@ FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::strin
 }
 
 FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
-    return Answer{status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {}};
+    return Answer{
+        status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::empty(int status) {
@@ -80,7 +83,8 @@ FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, cons
     return json(status, QJsonObject{{QStringLiteral("errors"), QJsonArray{entry}}});
 }
 
-FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body, const std::string& contentType) {
+FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body,
+                                           const std::string& contentType) {
     return Answer{status, body, contentType, {}, false, {}, {}};
 }
 
@@ -90,14 +94,17 @@ FakeASCServer::Answer FakeASCServer::dropped() {
     return answer;
 }
 
-FakeASCServer::Answer FakeASCServer::droppedAfter(const QByteArray& body, size_t sent, const std::string& contentType) {
+FakeASCServer::Answer FakeASCServer::droppedAfter(const QByteArray& body, size_t sent,
+                                                  const std::string& contentType) {
     Answer answer = bytes(200, body, contentType);
     answer.dropAfter = sent;
     return answer;
 }
 
 QJsonObject FakeASCServer::resource(const QString& type, const QString& id, const QJsonObject& attributes) {
-    return QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("id"), id}, {QStringLiteral("attributes"), attributes}};
+    return QJsonObject{{QStringLiteral("type"), type},
+                       {QStringLiteral("id"), id},
+                       {QStringLiteral("attributes"), attributes}};
 }
 
 QJsonObject FakeASCServer::page(const QJsonArray& data, const QString& next) {
@@ -109,7 +116,8 @@ QJsonObject FakeASCServer::page(const QJsonArray& data, const QString& next) {
 
 bool FakeASCServer::waitForInFlight(int count, int timeoutMs) const {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_inFlightChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_inFlight >= count; });
+    return m_inFlightChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return m_inFlight >= count; });
 }
 
 int FakeASCServer::maxInFlight() const {
@@ -122,7 +130,8 @@ std::vector<FakeASCServer::Request> FakeASCServer::requests() const {
     return m_log;
 }
 
-std::vector<FakeASCServer::Request> FakeASCServer::requests(const std::string& method, const std::string& path) const {
+std::vector<FakeASCServer::Request> FakeASCServer::requests(const std::string& method,
+                                                            const std::string& path) const {
     std::vector<Request> result;
     for (const Request& request : requests())
         if (request.method == method && request.path == path) result.push_back(request);
@@ -151,8 +160,8 @@ void FakeASCServer::handle(const httplib::Request& request, httplib::Response& r
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
     if (answer.dropConnection) {
-        response.set_content_provider(
-            1024, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        response.set_content_provider(1024, "application/json",
+                                      [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
     }
     if (answer.dropAfter) {

@@ -16,8 +16,8 @@
 #include <condition_variable>
 #include <future>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,12 +64,14 @@ public:
     FakeASCServer& on(const std::string& method, const std::string& path, Answer answer);
     // Drops what is still queued for the request and answers with `answer` from now on.
     FakeASCServer& set(const std::string& method, const std::string& path, Answer answer);
-    FakeASCServer& onJSON(const std::string& method, const std::string& path, int status, const QJsonObject& body);
+    FakeASCServer& onJSON(const std::string& method, const std::string& path, int status,
+                          const QJsonObject& body);
 
     static Answer json(int status, const QJsonObject& body);
     static Answer empty(int status);
     // {"errors":[{"status", "code", "title", "detail"}]}.
-    static Answer error(int status, const QString& code = {}, const QString& title = {}, const QString& detail = {});
+    static Answer error(int status, const QString& code = {}, const QString& title = {},
+                        const QString& detail = {});
     static Answer bytes(int status, const QByteArray& body, const std::string& contentType);
     static Answer dropped();
     // The body's first `sent` bytes, then a dropped connection (a transfer cut mid-body).
@@ -93,9 +95,9 @@ private:
     LocalHTTPServer m_http;
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, std::string>, std::vector<Answer>> m_script;  // guarded by m_mutex
-    std::vector<Request> m_log;                                                  // guarded by m_mutex
-    int m_inFlight = 0;                                                          // guarded by m_mutex
-    int m_maxInFlight = 0;                                                       // guarded by m_mutex
+    std::vector<Request> m_log;                                                   // guarded by m_mutex
+    int m_inFlight = 0;                                                           // guarded by m_mutex
+    int m_maxInFlight = 0;                                                        // guarded by m_mutex
     mutable std::condition_variable m_inFlightChanged;
 };
 

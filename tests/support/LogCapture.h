@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QString>
 
+#include "support/TestSupport.h"
 #include "utils/Logger.h"
 #include "utils/UserDefaults.h"
-#include "support/TestSupport.h"
 
 namespace orvtest {
 

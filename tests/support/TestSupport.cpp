@@ -83,7 +83,9 @@ StderrCapture::StderrCapture() {
     ::dup2(m_file.handle(), 2);
 }
 
-StderrCapture::~StderrCapture() { restore(); }
+StderrCapture::~StderrCapture() {
+    restore();
+}
 
 QString StderrCapture::text() {
     restore();

@@ -46,8 +46,8 @@ private:
 
 // The whole file, or empty when it cannot be read.
 QByteArray readFile(const QString& path);
-// Writes the whole file, replacing it and making its folder as needed; a failure fails the calling test (use ASSERT_NO_FATAL_FAILURE
-// where later steps depend on it).
+// Writes the whole file, replacing it and making its folder as needed; a failure fails the calling test (use
+// ASSERT_NO_FATAL_FAILURE where later steps depend on it).
 void writeFile(const QString& path, const QByteArray& bytes);
 // The permission bits of a path (not following a final link: lstat), 0 when it does not exist.
 unsigned modeOf(const QString& path);

@@ -67,7 +67,8 @@ TEST_F(AtomicFileTest, AFailedStepKeepsTheOldFileAndLeavesNoTemporaryFile) {
         }
         AtomicFile::setFaultHook(nullptr);
         EXPECT_EQ(readAll(target), "old");
-        EXPECT_TRUE(othersIn(dir.path(), "config.json").isEmpty()) << qPrintable(othersIn(dir.path(), "config.json").join(","));
+        EXPECT_TRUE(othersIn(dir.path(), "config.json").isEmpty())
+            << qPrintable(othersIn(dir.path(), "config.json").join(","));
     }
 }
 
@@ -116,10 +117,10 @@ TEST(PrivateFolderTest, ContainsComparesWholeComponents) {
         const char* path;
         bool inside;
     } cases[] = {
-        {"/x/data", "/x/data", true},          {"/x/data", "/x/data/a/b", true},
-        {"/x/data", "/x/data2", false},        {"/x/data", "/x/data2/a", false},
-        {"/x/data", "/x/dat", false},          {"/x/data", "/x/data/../data2", false},
-        {"/x/data/", "/x/data/a", true},       {"/", "/anything", true},
+        {"/x/data", "/x/data", true},    {"/x/data", "/x/data/a/b", true},
+        {"/x/data", "/x/data2", false},  {"/x/data", "/x/data2/a", false},
+        {"/x/data", "/x/dat", false},    {"/x/data", "/x/data/../data2", false},
+        {"/x/data/", "/x/data/a", true}, {"/", "/anything", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qsw::PrivateFolder::contains(c.folder, c.path), c.inside) << c.folder << " " << c.path;

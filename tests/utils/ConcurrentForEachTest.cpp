@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "utils/CancelToken.h"
 #include "utils/ConcurrentForEach.h"
-#include "support/TestSupport.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 #include "utils/Once.h"
 #include "utils/ParallelAsync.h"
-#include "support/LogCapture.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -185,17 +185,20 @@ TEST(CallbackBarrierTest, AThrowingCallbackIsLoggedAndLaterWorkStillRuns) {
         ASSERT_TRUE(orvtest::waitUntil([&] { return later.load(); }));
         // On the pool the two items run side by side, so the failing one may end last.
         const QString line = QString::fromStdString("threw: " + message);
-        EXPECT_TRUE(orvtest::waitUntil([&] { return log.text().contains(line); })) << log.text().toStdString();
+        EXPECT_TRUE(orvtest::waitUntil([&] { return log.text().contains(line); }))
+            << log.text().toStdString();
     }
 }
 
 TEST(CallbackBarrierTest, ErrorsOfTheRootAreLoggedByTheirDescription) {
     orvtest::LogCapture log;
-    EXPECT_FALSE(qsw::runCallback("test callback", [] { throw qsw::Error(QStringLiteral("Disk is full.")); }));
+    EXPECT_FALSE(
+        qsw::runCallback("test callback", [] { throw qsw::Error(QStringLiteral("Disk is full.")); }));
     EXPECT_FALSE(qsw::runCallback("test callback", [] { throw 42; }));
     EXPECT_TRUE(qsw::runCallback("test callback", [] {}));
     const QString text = log.text();
-    EXPECT_TRUE(text.contains(QStringLiteral("*** test callback threw: Disk is full."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("*** test callback threw: Disk is full.")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("*** test callback threw: an unknown exception")));
 }
 

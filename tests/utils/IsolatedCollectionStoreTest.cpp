@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include "support/TestSupport.h"
 #include "utils/IsolatedCollectionStore.h"
 #include "utils/MainActorIsolatedCollectionStore.h"
-#include "support/TestSupport.h"
 
 namespace {
 

@@ -27,7 +27,8 @@ TEST(JSONHelpers, IntegersOnlyWithinSixtyFourBits) {
         {QJsonValue(QStringLiteral("1")), std::nullopt},
         {QJsonValue(), std::nullopt},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(qsw::jsonInteger(value), expected) << value.toDouble();
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(qsw::jsonInteger(value), expected) << value.toDouble();
 }
 
 TEST(JSONHelpers, CompactEscapesSlashesAndPrettyKeepsThem) {

@@ -10,15 +10,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/TestSupport.h"
 #include "utils/Logger.h"
 #include "utils/UserDefaults.h"
-#include "support/TestSupport.h"
 
 namespace {
 
+using orvtest::readFile;
 using orvtest::ScopedEnv;
 using orvtest::StderrCapture;
-using orvtest::readFile;
 using orvtest::writeFile;
 
 using qsw::Logger;
@@ -118,8 +118,7 @@ TEST_F(LoggerTest, MessageFilterRunsBeforeBothChannels) {
     const QList<Case> cases = {
         {"no filter", {}, "secret 42"},
         {"replacing filter", [](const QString& m) { return QString(m).replace("secret", "<x>"); }, "<x> 42"},
-        {"throwing filter",
-         [](const QString&) -> QString { throw std::runtime_error("no"); },
+        {"throwing filter", [](const QString&) -> QString { throw std::runtime_error("no"); },
          "<log line withheld: filter failed>"},
         {"filter that logs",
          [](const QString& m) {

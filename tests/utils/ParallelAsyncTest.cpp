@@ -8,9 +8,9 @@
 #include <atomic>
 #include <thread>
 
+#include "support/TestSupport.h"
 #include "utils/DispatchGroup.h"
 #include "utils/ParallelAsync.h"
-#include "support/TestSupport.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/LocalHTTPServer.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 #include "utils/Error.h"
 #include "utils/HTTPError.h"
 #include "utils/Logger.h"
@@ -22,9 +25,6 @@
 #include "utils/QSWServerInterfaceFormData.h"
 #include "utils/TransportError.h"
 #include "utils/UserDefaults.h"
-#include "support/LocalHTTPServer.h"
-#include "support/LogCapture.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -446,8 +446,9 @@ TEST_F(RedirectTest, AnExchangeOnThePoolAsksTheRedirectHookOnTheClientsThread) {
     hooked.setAccessToken(QStringLiteral("t0k"));
     std::optional<QVariantMap> map;
     bool done = false;
-    hooked.sendRequest("start", {}, {}, {}, QSWServerInterface::RequestOptionMap{{Option::nonMainCompletion, true}},
-                       Method::get, nullptr, [&](auto m, auto, auto) {
+    hooked.sendRequest("start", {}, {}, {},
+                       QSWServerInterface::RequestOptionMap{{Option::nonMainCompletion, true}}, Method::get,
+                       nullptr, [&](auto m, auto, auto) {
                            map = m;
                            done = true;
                        });
@@ -629,8 +630,8 @@ TEST_F(ServerInterfaceTest, DotSegmentsInAPathSegmentReachTheServerAsSent) {
         client.sendRequest("apps/" + QSWServerInterface::pathSegment(id) + "/builds");
         std::exception_ptr error;
         bool done = false;
-        client.sendRequest("apps/" + QSWServerInterface::pathSegment(id) + "/builds", {}, {}, {}, std::nullopt,
-                           Method::get, &client, [&](auto, auto, auto e) {
+        client.sendRequest("apps/" + QSWServerInterface::pathSegment(id) + "/builds", {}, {}, {},
+                           std::nullopt, Method::get, &client, [&](auto, auto, auto e) {
                                error = e;
                                done = true;
                            });
@@ -658,7 +659,8 @@ TEST_F(ServerInterfaceTest, LogLinesNeverShowTheUserInfoOfAURL) {
     const QString url = server.url("/json").toString();
     EXPECT_TRUE(text.contains(QStringLiteral("⬆️ GET: ") + url + "\n")) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("⬇️ 200 returned for ") + url));
-    EXPECT_TRUE(text.contains(QStringLiteral("⬇️ 404 returned for ") + server.url("/missing").toString()));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("⬇️ 404 returned for ") + server.url("/missing").toString()));
     EXPECT_FALSE(text.contains(QStringLiteral("pa55word")));
     EXPECT_FALSE(text.contains(QStringLiteral("robot")));
 }

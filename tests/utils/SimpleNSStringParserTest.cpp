@@ -248,7 +248,8 @@ TEST(SimpleNSStringParser, ScanThroughLosesNothingWhereTheTerminatorJoinsACharac
     } cases[] = {
         {"LF after CR", QStringLiteral("ab\r\ncd"), QStringLiteral("\n"), QStringLiteral("ab\r\n")},
         {"CR LF itself", QStringLiteral("ab\r\ncd"), QStringLiteral("\r\n"), QStringLiteral("ab\r\n")},
-        {"combining accent", QStringLiteral("xe\u0301y"), QStringLiteral("\u0301"), QStringLiteral("xe\u0301")},
+        {"combining accent", QStringLiteral("xe\u0301y"), QStringLiteral("\u0301"),
+         QStringLiteral("xe\u0301")},
         {"joiner inside an emoji", QStringLiteral("\U0001F468\u200D\U0001F469!"), QStringLiteral("\u200D"),
          QStringLiteral("\U0001F468\u200D")},
         {"plain text", QStringLiteral("key: value"), QStringLiteral(": "), QStringLiteral("key: ")},
@@ -260,7 +261,8 @@ TEST(SimpleNSStringParser, ScanThroughLosesNothingWhereTheTerminatorJoinsACharac
         EXPECT_EQ(c.through + p.remainingText(), c.text) << c.name;
 
         SimpleNSStringParser before(c.text);
-        EXPECT_EQ(before.scanUpTo(c.terminator, false, false), c.through.chopped(c.terminator.size())) << c.name;
+        EXPECT_EQ(before.scanUpTo(c.terminator, false, false), c.through.chopped(c.terminator.size()))
+            << c.name;
         EXPECT_EQ(before.remainingText(), c.text.mid(c.through.size() - c.terminator.size())) << c.name;
     }
 }

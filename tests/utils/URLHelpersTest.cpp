@@ -5,12 +5,12 @@
 #include <atomic>
 #include <thread>
 
+#include "support/TestSupport.h"
 #include "utils/DataHelpers.h"
 #include "utils/DomainError.h"
 #include "utils/TransportError.h"
 #include "utils/URLCache.h"
 #include "utils/URLHelpers.h"
-#include "support/TestSupport.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "utils/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "utils/UserDefaults.h"
 
 namespace {
 

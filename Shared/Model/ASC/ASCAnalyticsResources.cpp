@@ -40,15 +40,18 @@ ASCReportInstance ASCReportInstance::fromResource(const QJsonObject& resource) {
     const QJsonValue id = resource.value(QLatin1String("id"));
     const auto attributes = attributesOf(resource);
     const QJsonValue date = attributes ? attributes->value(QLatin1String("processingDate")) : QJsonValue();
-    if (!id.isString() || !date.isString() || !isInstanceID(id.toString()) || !DayMath::isCanonicalDay(date.toString()))
-        throw ASCError::malformedResponse(QStringLiteral("report instance is missing its id or processing date"));
+    if (!id.isString() || !date.isString() || !isInstanceID(id.toString()) ||
+        !DayMath::isCanonicalDay(date.toString()))
+        throw ASCError::malformedResponse(
+            QStringLiteral("report instance is missing its id or processing date"));
     return {id.toString(), date.toString()};
 }
 
 ASCSegment ASCSegment::fromResource(const QJsonObject& resource) {
     const auto attributes = attributesOf(resource);
     const QJsonValue url = attributes ? attributes->value(QLatin1String("url")) : QJsonValue();
-    if (!url.isString()) throw ASCError::malformedResponse(QStringLiteral("segment is missing its download URL"));
+    if (!url.isString())
+        throw ASCError::malformedResponse(QStringLiteral("segment is missing its download URL"));
     ASCSegment segment{url.toString(), std::nullopt, std::nullopt};
     const QJsonValue checksum = attributes->value(QLatin1String("checksum"));
     if (checksum.isString()) segment.checksum = checksum.toString();

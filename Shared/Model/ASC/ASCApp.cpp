@@ -9,7 +9,8 @@ ASCApp ASCApp::fromResource(const QJsonObject& resource) {
     const QJsonValue attributes = resource.value(QLatin1String("attributes"));
     const QJsonValue name = attributes.toObject().value(QLatin1String("name"));
     if (!id.isString() || !attributes.isObject() || !name.isString())
-        throw ASCError::malformedResponse(QStringLiteral("app object is missing its id, attributes, or name"));
+        throw ASCError::malformedResponse(
+            QStringLiteral("app object is missing its id, attributes, or name"));
     ASCApp app{id.toString(), name.toString(), std::nullopt};
     const QJsonValue bundle = attributes.toObject().value(QLatin1String("bundleId"));
     if (bundle.isString()) app.bundleID = bundle.toString();

@@ -133,20 +133,25 @@ QList<ListingLocalization> localizations(const QJsonObject& document, TextFields
         ListingLocalization localization;
         localization.locale = *locale;
         for (const auto& [key, field] : fields) localization.*field = string(attributes.toObject(), key);
-        const auto same = std::find_if(result.begin(), result.end(),
-                                       [&](const ListingLocalization& earlier) { return earlier.locale == *locale; });
-        if (same != result.end()) *same = localization;
-        else result.append(localization);
+        const auto same = std::find_if(result.begin(), result.end(), [&](const ListingLocalization& earlier) {
+            return earlier.locale == *locale;
+        });
+        if (same != result.end())
+            *same = localization;
+        else
+            result.append(localization);
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const ListingLocalization& a, const ListingLocalization& b) { return a.locale < b.locale; });
+    std::stable_sort(
+        result.begin(), result.end(),
+        [](const ListingLocalization& a, const ListingLocalization& b) { return a.locale < b.locale; });
     return result;
 }
 
 }  // namespace
 
 QList<ListingLocalization> ASCDocument::appInfoLocalizations(const QJsonObject& document) {
-    return localizations(document, {{"name", &ListingLocalization::name}, {"subtitle", &ListingLocalization::subtitle}});
+    return localizations(
+        document, {{"name", &ListingLocalization::name}, {"subtitle", &ListingLocalization::subtitle}});
 }
 
 QList<ListingLocalization> ASCDocument::versionLocalizations(const QJsonObject& document) {
@@ -156,9 +161,8 @@ QList<ListingLocalization> ASCDocument::versionLocalizations(const QJsonObject& 
                                     {"whatsNew", &ListingLocalization::whatsNew}});
 }
 
-std::optional<ListingScreenshotSet> ASCDocument::screenshotSet(const QJsonObject& resource,
-                                                                const QMap<QString, ListingScreenshot>& screenshots,
-                                                                bool keepEmpty) {
+std::optional<ListingScreenshotSet> ASCDocument::screenshotSet(
+    const QJsonObject& resource, const QMap<QString, ListingScreenshot>& screenshots, bool keepEmpty) {
     const auto id = string(resource, "id");
     const QJsonValue attributes = resource.value(QLatin1String("attributes"));
     if (!id || !attributes.isObject()) return std::nullopt;
@@ -183,17 +187,19 @@ std::optional<ListingScreenshotSet> ASCDocument::screenshotSet(const QJsonObject
 QList<ListingScreenshotSet> ASCDocument::screenshotSets(const QJsonObject& document, bool keepEmpty) {
     QMap<QString, ListingScreenshot> screenshots;
     for (const QJsonValue& entry : document.value(QLatin1String("included")).toArray()) {
-        if (!entry.isObject() || string(entry.toObject(), "type") != QStringLiteral("appScreenshots")) continue;
+        if (!entry.isObject() || string(entry.toObject(), "type") != QStringLiteral("appScreenshots"))
+            continue;
         if (auto shot = screenshot(entry.toObject())) screenshots.insert(shot->id, *shot);
     }
     QList<ListingScreenshotSet> sets;
     for (const QJsonObject& resource : dataObjects(document))
         if (auto set = screenshotSet(resource, screenshots, keepEmpty)) sets.append(*set);
-    std::stable_sort(sets.begin(), sets.end(), [](const ListingScreenshotSet& a, const ListingScreenshotSet& b) {
-        const int left = ListingScreenshotSet::displayOrder(a.displayType);
-        const int right = ListingScreenshotSet::displayOrder(b.displayType);
-        return left != right ? left < right : a.displayType < b.displayType;
-    });
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const ListingScreenshotSet& a, const ListingScreenshotSet& b) {
+                         const int left = ListingScreenshotSet::displayOrder(a.displayType);
+                         const int right = ListingScreenshotSet::displayOrder(b.displayType);
+                         return left != right ? left < right : a.displayType < b.displayType;
+                     });
     return sets;
 }
 
@@ -270,8 +276,10 @@ std::optional<ListingScreenshot> ASCDocument::screenshot(const QJsonObject& reso
         const QJsonValue errors = delivery.toObject().value(QLatin1String("errors"));
         for (const QJsonValue& entry : errors.toArray()) {
             if (!entry.isObject()) continue;
-            if (auto text = string(entry.toObject(), "description")) shot.deliveryErrors.append(*text);
-            else if (auto code = string(entry.toObject(), "code")) shot.deliveryErrors.append(*code);
+            if (auto text = string(entry.toObject(), "description"))
+                shot.deliveryErrors.append(*text);
+            else if (auto code = string(entry.toObject(), "code"))
+                shot.deliveryErrors.append(*code);
         }
     }
     const QJsonObject asset = attributes.value(QLatin1String("imageAsset")).toObject();

@@ -61,9 +61,8 @@ public:
     // One screenshot set: needs a string id, an attributes object and a string
     // screenshotDisplayType; its screenshots are those its relationships.appScreenshots.data names
     // that `screenshots` holds, in that order. An empty set is kept only with `keepEmpty`.
-    static std::optional<ListingScreenshotSet> screenshotSet(const QJsonObject& resource,
-                                                             const QMap<QString, ListingScreenshot>& screenshots,
-                                                             bool keepEmpty);
+    static std::optional<ListingScreenshotSet> screenshotSet(
+        const QJsonObject& resource, const QMap<QString, ListingScreenshot>& screenshots, bool keepEmpty);
     // The sets of a screenshot-sets answer with their included "appScreenshots" (a later copy of a
     // screenshot replacing an earlier one), stable-sorted by display order, then display type.
     static QList<ListingScreenshotSet> screenshotSets(const QJsonObject& document, bool keepEmpty);

@@ -10,12 +10,13 @@ ASCError ASCError::malformedResponse(const QString& message) {
 }
 
 ASCError ASCError::checksumMismatch(const QString& expected, const QString& actual) {
-    return ASCError(Kind::checksumMismatch, QStringLiteral("Checksum mismatch: ") + actual + QStringLiteral(" != ") + expected,
-                    {});
+    return ASCError(Kind::checksumMismatch,
+                    QStringLiteral("Checksum mismatch: ") + actual + QStringLiteral(" != ") + expected, {});
 }
 
 ASCError ASCError::segmentDownloadFailed(int status) {
-    return ASCError(Kind::segmentDownloadFailed, QStringLiteral("Segment download failed with HTTP %1").arg(status), {});
+    return ASCError(Kind::segmentDownloadFailed,
+                    QStringLiteral("Segment download failed with HTTP %1").arg(status), {});
 }
 
 ASCError ASCError::notUTF8() {

@@ -1,8 +1,8 @@
 #include "Model/Accounts/Account.h"
 
-#include "platform/JsonCoding.h"
 #include "Model/Metrics/RecordHashing.h"
 #include "platform/AppLog.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

@@ -1,8 +1,8 @@
 #include "Model/Accounts/Integration.h"
 
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
-#include "platform/JsonCoding.h"
 #include "Model/Metrics/RecordHashing.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

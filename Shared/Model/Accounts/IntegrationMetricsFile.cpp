@@ -1,7 +1,7 @@
 #include "Model/Accounts/IntegrationMetricsFile.h"
 
-#include "platform/JsonCoding.h"
 #include "Catalog/MetricDescriptor.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 
@@ -18,8 +18,8 @@ std::optional<DailyMetric> column(CanonicalMetric canonical) {
 }  // namespace
 
 DailyMetricsByDay IntegrationMetricsFile::merge(const QList<IntegrationDailyRow>& rows,
-                                                          DailyMetricsByDay daily,
-                                                          const std::map<CanonicalMetric, QString>& mapping) {
+                                                DailyMetricsByDay daily,
+                                                const std::map<CanonicalMetric, QString>& mapping) {
     if (rows.isEmpty() || mapping.empty()) return daily;
     std::optional<QString> first;
     for (const auto& [day, metrics] : daily)

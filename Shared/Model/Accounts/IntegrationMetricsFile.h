@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "Catalog/CanonicalMetric.h"
-#include "Model/Metrics/DailyMetrics.h"
 #include "Model/Accounts/IntegrationDailyRow.h"
+#include "Model/Metrics/DailyMetrics.h"
 
 namespace orv {
 
@@ -40,9 +40,8 @@ struct IntegrationMetricsFile {
     // each mapped canonical metric; `mapping` is canonical metric -> the provider's metric name. A
     // row's day missing from `daily` is added without report data when a value was set. Unchanged
     // when there are no rows, no mapping, or no day with report data.
-    static DailyMetricsByDay merge(const QList<IntegrationDailyRow>& rows,
-                                             DailyMetricsByDay daily,
-                                             const std::map<CanonicalMetric, QString>& mapping);
+    static DailyMetricsByDay merge(const QList<IntegrationDailyRow>& rows, DailyMetricsByDay daily,
+                                   const std::map<CanonicalMetric, QString>& mapping);
 
     static IntegrationMetricsFile fromJson(const json::Object& object);
     QJsonObject toJson() const;

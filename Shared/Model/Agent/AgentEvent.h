@@ -18,8 +18,8 @@
 #include <variant>
 
 #include "Model/Accounts/DiscoveredASCApp.h"
-#include "Model/Reviews/RatingsFetchState.h"
 #include "Model/Metrics/SyncEngineProgress.h"
+#include "Model/Reviews/RatingsFetchState.h"
 
 namespace orv {
 

@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "Model/Accounts/DiscoveredASCApp.h"
-#include "Model/Reviews/RatingsFetchState.h"
 #include "Model/Metrics/SyncEngineProgress.h"
+#include "Model/Reviews/RatingsFetchState.h"
 
 namespace orv {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Model/Metrics/DayMath.h"
-#include "platform/JsonCoding.h"
 #include "Model/Metrics/ValueFormatting.h"
+#include "platform/JsonCoding.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

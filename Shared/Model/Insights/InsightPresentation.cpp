@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/JsonCoding.h"
 #include "Model/Metrics/ValueFormatting.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

@@ -23,9 +23,9 @@
 #include <set>
 
 #include "Model/Insights/Insight.h"
-#include "platform/JsonCoding.h"
 #include "Model/Listing/ListingCheck.h"
 #include "Model/Listing/ListingSnapshot.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

@@ -132,7 +132,7 @@ QString ListingScreenshotSet::deviceName(const QString& displayType) {
 }
 
 std::optional<QString> ListingScreenshotSet::displayTypeForSize(qint64 width, qint64 height,
-                                                         const QString& platform) {
+                                                                const QString& platform) {
     for (const SizeRow& row : sizeRows()) {
         if (platform != QLatin1String(row.platform)) continue;
         for (const Size& size : row.sizes) {

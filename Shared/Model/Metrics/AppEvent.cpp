@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 
 #include "Model/Accounts/AppStorePlatform.h"
-#include "platform/JsonCoding.h"
 #include "Model/Metrics/RecordHashing.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

@@ -3,8 +3,8 @@
 #include <QHash>
 #include <array>
 
-#include "platform/JsonCoding.h"
 #include "Catalog/MetricDescriptor.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
+#include "Catalog/ReportSpec.h"
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "platform/JsonCoding.h"
-#include "Catalog/ReportSpec.h"
 
 namespace orv {
 

@@ -55,8 +55,8 @@ constexpr qint64 kLastRunOnField = 99;
 // report history, far below what would take all memory.
 
 bool isWithinBounds(const DayMath::Components& c) {
-    return c.year >= 0 && c.year <= kLastYear && c.month >= 0 && c.month <= kLastRunOnField &&
-           c.day >= 0 && c.day <= kLastRunOnField;
+    return c.year >= 0 && c.year <= kLastYear && c.month >= 0 && c.month <= kLastRunOnField && c.day >= 0 &&
+           c.day <= kLastRunOnField;
 }
 
 std::optional<DayMath::Components> readableComponents(const QString& text) {

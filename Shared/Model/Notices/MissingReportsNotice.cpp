@@ -2,8 +2,8 @@
 
 #include <QHash>
 
-#include "Model/Metrics/DayMath.h"
 #include "Catalog/ReportSpec.h"
+#include "Model/Metrics/DayMath.h"
 
 namespace orv {
 
@@ -86,8 +86,7 @@ std::optional<MissingReportsNotice> missingReportsNotice(
         return notice;
     }
 
-    const DailyMetricsByDay allDays =
-        loadDaily ? loadDaily() : DailyMetricsByDay();
+    const DailyMetricsByDay allDays = loadDaily ? loadDaily() : DailyMetricsByDay();
     std::optional<QString> appFirstActive;
     for (const auto& [day, dayMetrics] : allDays) {
         if (dayMetrics.hasAnyActivity()) {

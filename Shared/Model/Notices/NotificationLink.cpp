@@ -35,8 +35,9 @@ std::optional<NotificationLink> NotificationLink::fromUserInfo(const QVariantMap
     NotificationLink link;
     link.appID = appID.toString();
     const QVariant destination = userInfo.value(QStringLiteral("destination"));
-    link.destination = isText(destination) && destination.toString() == QLatin1String("reviews") ? Destination::reviews
-                                                                                                   : Destination::insights;
+    link.destination = isText(destination) && destination.toString() == QLatin1String("reviews")
+                           ? Destination::reviews
+                           : Destination::insights;
     const QVariant insightID = userInfo.value(QStringLiteral("insightID"));
     if (isText(insightID)) link.insightID = insightID.toString();
     return link;

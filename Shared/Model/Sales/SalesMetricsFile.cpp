@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/JsonCoding.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/ReportSpec.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

@@ -5,16 +5,17 @@
 #include "Services/ASC/ASCServerInterface.h"
 #include "platform/Error.h"
 #include "utils/DomainError.h"
+#include "utils/Error.h"
 #include "utils/HTTPError.h"
 #include "utils/QSWServerInterfaceError.h"
-#include "utils/Error.h"
 
 namespace orv {
 
 namespace {
 
 QVariantMap userInfo(const std::exception& error) {
-    if (const auto* domainError = dynamic_cast<const qsw::DomainError*>(&error)) return domainError->userInfo();
+    if (const auto* domainError = dynamic_cast<const qsw::DomainError*>(&error))
+        return domainError->userInfo();
     return {};
 }
 
@@ -101,15 +102,18 @@ std::optional<QString> ASCErrorText::details(const std::exception& error) {
 
 QString ASCErrorText::keyRoleMessage(ASCKeyAccess access) {
     switch (access) {
-    case ASCKeyAccess::analyticsReports:
-        return QStringLiteral("This account\u2019s API key isn\u2019t allowed to read analytics reports, which requires "
-                              "a key with the Sales and Reports, Finance, or Admin role.");
-    case ASCKeyAccess::reportRequests:
-        return QStringLiteral("This account\u2019s API key isn\u2019t allowed to enable analytics reports for this "
-                              "app, which requires a key with the Admin role.");
-    case ASCKeyAccess::listing:
-        return QStringLiteral("This account\u2019s API key isn\u2019t allowed to read or edit the App Store listing, "
-                              "which requires a key with the Marketing, App Manager, or Admin role.");
+        case ASCKeyAccess::analyticsReports:
+            return QStringLiteral(
+                "This account\u2019s API key isn\u2019t allowed to read analytics reports, which requires "
+                "a key with the Sales and Reports, Finance, or Admin role.");
+        case ASCKeyAccess::reportRequests:
+            return QStringLiteral(
+                "This account\u2019s API key isn\u2019t allowed to enable analytics reports for this "
+                "app, which requires a key with the Admin role.");
+        case ASCKeyAccess::listing:
+            return QStringLiteral(
+                "This account\u2019s API key isn\u2019t allowed to read or edit the App Store listing, "
+                "which requires a key with the Marketing, App Manager, or Admin role.");
     }
     return {};
 }

@@ -7,7 +7,8 @@
 namespace orv {
 
 ASCKeyCheck ASCKeyCheck::run(ASCServerInterface& interface, const QStringList& trackedAppIDs,
-                             const std::optional<QList<ASCKeyAccess>>& previousAccess, const qsw::CancelToken& cancel) {
+                             const std::optional<QList<ASCKeyAccess>>& previousAccess,
+                             const qsw::CancelToken& cancel) {
     ASCKeyCheck check;
     check.apps = interface.apps(cancel);
     QStringList listed;

@@ -1,7 +1,5 @@
 #include "Services/ASC/ASCServerInterface.h"
 
-#include "platform/ServiceBaseURL.h"
-
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +10,7 @@
 #include "Model/ASC/ASCError.h"
 #include "Services/ASC/ASCTokenSigner.h"
 #include "platform/AppLog.h"
+#include "platform/ServiceBaseURL.h"
 #include "utils/DomainError.h"
 #include "utils/HTTPError.h"
 #include "utils/TransportError.h"
@@ -36,16 +35,17 @@ bool isDroppedConnection(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const qsw::TransportError& transport) {
         switch (transport.code()) {
-        case qsw::TransportError::couldNotResolveHost:
-        case qsw::TransportError::couldNotConnect:
-        case qsw::TransportError::timedOut:
-        case 5:   // CURLE_COULDNT_RESOLVE_PROXY
-        case 18:  // CURLE_PARTIAL_FILE
-        case 52:  // CURLE_GOT_NOTHING
-        case 55:  // CURLE_SEND_ERROR
-        case 56:  // CURLE_RECV_ERROR
-            return true;
-        default: return false;
+            case qsw::TransportError::couldNotResolveHost:
+            case qsw::TransportError::couldNotConnect:
+            case qsw::TransportError::timedOut:
+            case 5:   // CURLE_COULDNT_RESOLVE_PROXY
+            case 18:  // CURLE_PARTIAL_FILE
+            case 52:  // CURLE_GOT_NOTHING
+            case 55:  // CURLE_SEND_ERROR
+            case 56:  // CURLE_RECV_ERROR
+                return true;
+            default:
+                return false;
         }
     } catch (...) {
         return false;
@@ -110,7 +110,8 @@ void ASCServerInterface::wait(double seconds, const qsw::CancelToken& cancel) co
         QMutexLocker lock(&m_settingsMutex);
         sleeper = m_sleeper;
     }
-    if (cancel.isCancelled()) throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("Cancelled"));
+    if (cancel.isCancelled())
+        throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("Cancelled"));
     sleeper(seconds, cancel);
 }
 
@@ -125,11 +126,12 @@ void ASCServerInterface::dropToken() {
 }
 
 void ASCServerInterface::logListingKey(const QString& keyID, bool listingKey) const {
-    const QString shown = keyID.isEmpty() ? QStringLiteral("none") : QStringLiteral("\u2026") + keyID.right(4);
+    const QString shown =
+        keyID.isEmpty() ? QStringLiteral("none") : QStringLiteral("\u2026") + keyID.right(4);
     ORV_LOG(QStringLiteral("ASC: listing requests for ") +
             AppLog::reference(QStringLiteral("acct"), KeychainStore::mainKeyAccount(m_account.id)) +
-            QStringLiteral(" use its ") + (listingKey ? QStringLiteral("listing key ") : QStringLiteral("main key ")) +
-            shown);
+            QStringLiteral(" use its ") +
+            (listingKey ? QStringLiteral("listing key ") : QStringLiteral("main key ")) + shown);
 }
 
 void ASCServerInterface::refreshTokenIfNeeded() {
@@ -175,7 +177,8 @@ std::exception_ptr ASCServerInterface::tagging(std::exception_ptr error, const Q
 }
 
 std::optional<QJsonObject> ASCServerInterface::send(const QString& path, HTTPMethod method,
-                                                    const std::optional<QJsonObject>& body, const Query& query,
+                                                    const std::optional<QJsonObject>& body,
+                                                    const Query& query,
                                                     const std::optional<QUrl>& overrideURL,
                                                     const qsw::CancelToken& cancel) {
     std::optional<RequestOptionMap> options;
@@ -208,8 +211,8 @@ ASCServerInterface::Reply ASCServerInterface::sendUnderRule(const QString& path,
             resigned = true;
             continue;
         }
-        const bool repeatable = status ? isRetryable(*status, method)
-                                       : retryDroppedConnections && isDroppedConnection(failure);
+        const bool repeatable =
+            status ? isRetryable(*status, method) : retryDroppedConnections && isDroppedConnection(failure);
         if (repeatable && repeats < maxOverloadRepeats) {
             wait(retryBaseDelay() * std::pow(2.0, repeats), cancel);
             ++repeats;
@@ -230,12 +233,14 @@ bool ASCServerInterface::isSameOrigin(const QUrl& link) const {
     const auto base = baseURL();
     if (!base || !link.isValid()) return false;
     const QString scheme = link.scheme().toLower();
-    return scheme == base->scheme().toLower() && link.host().compare(base->host(), Qt::CaseInsensitive) == 0 &&
+    return scheme == base->scheme().toLower() &&
+           link.host().compare(base->host(), Qt::CaseInsensitive) == 0 &&
            link.port(scheme == QLatin1String("https") ? 443 : 80) ==
                base->port(scheme == QLatin1String("https") ? 443 : 80);
 }
 
-QJsonObject ASCServerInterface::getDocument(const QString& path, const Query& query, const qsw::CancelToken& cancel) {
+QJsonObject ASCServerInterface::getDocument(const QString& path, const Query& query,
+                                            const qsw::CancelToken& cancel) {
     requireBaseURL(path);
     const auto document = send(path, HTTPMethod::get, std::nullopt, query, std::nullopt, cancel);
     if (!document) throw ASCError::malformedResponse(path + QStringLiteral(": empty body"));

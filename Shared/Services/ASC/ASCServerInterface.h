@@ -18,12 +18,12 @@
 // cancel during a wait or a transfer ends the call with qsw::TransportError (cancelled). Several
 // calls may run at once; the token state is guarded by m_tokenMutex. The clock and the waits are
 // injected so tests never sleep. The owner keeps the client while calls run on it.
-#include <QJsonObject>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -103,16 +103,19 @@ public:
     // `path` labels the request for tagging; `overrideURL`, when given, is the whole URL.
     std::optional<QJsonObject> send(const QString& path, HTTPMethod method,
                                     const std::optional<QJsonObject>& body = std::nullopt,
-                                    const Query& query = {}, const std::optional<QUrl>& overrideURL = std::nullopt,
+                                    const Query& query = {},
+                                    const std::optional<QUrl>& overrideURL = std::nullopt,
                                     const qsw::CancelToken& cancel = {});
 
     // ---- generic reads ----
     // One GET; an empty answer fails with path + ": empty body".
-    QJsonObject getDocument(const QString& path, const Query& query = {}, const qsw::CancelToken& cancel = {});
+    QJsonObject getDocument(const QString& path, const Query& query = {},
+                            const qsw::CancelToken& cancel = {});
     // The "data" objects of every page in order. A first page without a body gives an empty list;
     // a later page without one fails with path + ": empty page"; a next link off the base URL's
     // origin, or one followed before, fails with path + ": invalid next page".
-    QList<QJsonObject> getAllPages(const QString& path, const Query& query = {}, const qsw::CancelToken& cancel = {});
+    QList<QJsonObject> getAllPages(const QString& path, const Query& query = {},
+                                   const qsw::CancelToken& cancel = {});
 
     // ---- apps and analytics report requests ----
     QList<ASCApp> apps(const qsw::CancelToken& cancel = {});
@@ -132,8 +135,8 @@ public:
     // ---- versions ----
     QList<ListingVersion> appStoreVersions(const QString& appID, const qsw::CancelToken& cancel = {});
     // The new version's id, or none when the answer names none.
-    std::optional<QString> createVersion(const QString& appID, const QString& platform, const QString& versionString,
-                                         const qsw::CancelToken& cancel = {});
+    std::optional<QString> createVersion(const QString& appID, const QString& platform,
+                                         const QString& versionString, const qsw::CancelToken& cancel = {});
 
     // ---- the listing (editor reads and writes) ----
     // What the listing editor edits: the app info chosen for editing and, per platform, one version
@@ -153,14 +156,15 @@ public:
     // Creates the app-info localisation (when the chosen app info is editable) and the version
     // localisation of `locale` that do not exist yet (locales compare without regard to case).
     // Throws NewLanguageError::noAppName when no app info can take the name, or the first failure.
-    void addLanguage(const QString& appID, const QString& versionID, const QString& locale, const QString& name,
-                     const qsw::CancelToken& cancel = {});
+    void addLanguage(const QString& appID, const QString& versionID, const QString& locale,
+                     const QString& name, const qsw::CancelToken& cancel = {});
 
     // ---- the agent's listing snapshot ----
     // Everything a stored snapshot holds, read at `now`: every version, the displayed version's
     // texts, the live and the pending app info's texts. An app without versions fails with
     // "Malformed ASC response: no App Store versions were returned" before any further request.
-    ListingSnapshot listingSnapshot(const QString& appID, const QDateTime& now, const qsw::CancelToken& cancel = {});
+    ListingSnapshot listingSnapshot(const QString& appID, const QDateTime& now,
+                                    const qsw::CancelToken& cancel = {});
     // The first page (50) of an app info's localisations with locale, name and subtitle.
     QJsonObject appInfoLocalizations(const QString& appInfoID, const qsw::CancelToken& cancel = {});
 
@@ -181,7 +185,8 @@ public:
     // without a "data" array of objects fails with path + ": missing data"; a next link off the base
     // URL's origin, unparsable or followed before, with path + ": invalid next page"; a later page
     // without a body, with path + ": empty page".
-    void forEachPage(const QString& path, const Query& query, const std::function<bool(const QJsonObject&)>& body,
+    void forEachPage(const QString& path, const Query& query,
+                     const std::function<bool(const QJsonObject&)>& body,
                      const qsw::CancelToken& cancel = {});
 
     // ---- sales reports ----
@@ -190,7 +195,8 @@ public:
 
     // ---- screenshots ----
     // Locale -> localisation id of a version's (first 50) localisations; a later duplicate wins.
-    QMap<QString, QString> versionLocalizations(const QString& versionID, const qsw::CancelToken& cancel = {});
+    QMap<QString, QString> versionLocalizations(const QString& versionID,
+                                                const qsw::CancelToken& cancel = {});
     // The screenshot sets of one localisation, ordered by display type; empty sets only with
     // `keepEmpty`.
     QList<ListingScreenshotSet> screenshotSets(const QString& localizationID, bool keepEmpty,
@@ -199,12 +205,14 @@ public:
     // locale matches `locale` without regard to case (all of them without a locale), read at most
     // four at a time. The first failure is thrown once the reads in flight have ended; reads not yet
     // started are not made.
-    VersionScreenshots versionScreenshots(const QString& versionID, const std::optional<QString>& locale = std::nullopt,
+    VersionScreenshots versionScreenshots(const QString& versionID,
+                                          const std::optional<QString>& locale = std::nullopt,
                                           const qsw::CancelToken& cancel = {});
     // The new set's id; an answer without one fails with "new screenshot set has no id".
     QString createScreenshotSet(const QString& localizationID, const QString& displayType,
                                 const qsw::CancelToken& cancel = {});
-    void reorderScreenshots(const QString& setID, const QStringList& ids, const qsw::CancelToken& cancel = {});
+    void reorderScreenshots(const QString& setID, const QStringList& ids,
+                            const qsw::CancelToken& cancel = {});
     ScreenshotReservation reserveScreenshot(const QString& setID, const QString& fileName, qint64 fileSize,
                                             const qsw::CancelToken& cancel = {});
     void commitScreenshot(const QString& id, const QString& checksum, const qsw::CancelToken& cancel = {});
@@ -222,8 +230,9 @@ public:
 private:
     // A JSON:API create document: {"data": {type, attributes, relationships?: {relationship:
     // {"data": {relatedType, relatedID}}}}}; no relationships when `relationship` is empty.
-    static QJsonObject resource(const QString& type, const QJsonObject& attributes, const QString& relationship = {},
-                                const QString& relatedType = {}, const QString& relatedID = {});
+    static QJsonObject resource(const QString& type, const QJsonObject& attributes,
+                                const QString& relationship = {}, const QString& relatedType = {},
+                                const QString& relatedID = {});
     // One exchange under the request rule above. `retryDroppedConnections` also repeats, on the
     // same schedule, the failures below HTTP that a new attempt may cure (the sales download's rule).
     Reply sendUnderRule(const QString& path, const QVariant& payload, const HTTPHeaders& headers,

@@ -16,13 +16,18 @@ QList<Record> decodeAll(const QList<QJsonObject>& objects) {
 
 }  // namespace
 
-QList<ASCReport> ASCServerInterface::analyticsReports(const QString& requestID, const qsw::CancelToken& cancel) {
-    const QString path = QStringLiteral("/v1/analyticsReportRequests/") + segment(requestID) + QStringLiteral("/reports");
-    return decodeAll<ASCReport>(getAllPages(path, {{QStringLiteral("limit"), QStringLiteral("200")}}, cancel));
+QList<ASCReport> ASCServerInterface::analyticsReports(const QString& requestID,
+                                                      const qsw::CancelToken& cancel) {
+    const QString path =
+        QStringLiteral("/v1/analyticsReportRequests/") + segment(requestID) + QStringLiteral("/reports");
+    return decodeAll<ASCReport>(
+        getAllPages(path, {{QStringLiteral("limit"), QStringLiteral("200")}}, cancel));
 }
 
-QList<ASCReportInstance> ASCServerInterface::reportInstances(const QString& reportID, const qsw::CancelToken& cancel) {
-    const QString path = QStringLiteral("/v1/analyticsReports/") + segment(reportID) + QStringLiteral("/instances");
+QList<ASCReportInstance> ASCServerInterface::reportInstances(const QString& reportID,
+                                                             const qsw::CancelToken& cancel) {
+    const QString path =
+        QStringLiteral("/v1/analyticsReports/") + segment(reportID) + QStringLiteral("/instances");
     const Query query = {{QStringLiteral("filter[granularity]"), QStringLiteral("DAILY")},
                          {QStringLiteral("limit"), QStringLiteral("200")}};
     return decodeAll<ASCReportInstance>(getAllPages(path, query, cancel));

@@ -25,8 +25,9 @@ bool isCancellation(const std::exception_ptr& error) {
 
 }  // namespace
 
-QJsonObject ASCServerInterface::resource(const QString& type, const QJsonObject& attributes, const QString& relationship,
-                                         const QString& relatedType, const QString& relatedID) {
+QJsonObject ASCServerInterface::resource(const QString& type, const QJsonObject& attributes,
+                                         const QString& relationship, const QString& relatedType,
+                                         const QString& relatedID) {
     QJsonObject data{{QStringLiteral("type"), type}, {QStringLiteral("attributes"), attributes}};
     if (!relationship.isEmpty()) {
         const QJsonObject related{{QStringLiteral("type"), relatedType}, {QStringLiteral("id"), relatedID}};
@@ -38,26 +39,33 @@ QJsonObject ASCServerInterface::resource(const QString& type, const QJsonObject&
 
 QList<ASCApp> ASCServerInterface::apps(const qsw::CancelToken& cancel) {
     QList<ASCApp> result;
-    for (const QJsonObject& object : getAllPages(QStringLiteral("/v1/apps"), {{QStringLiteral("limit"), QStringLiteral("200")}}, cancel))
+    for (const QJsonObject& object :
+         getAllPages(QStringLiteral("/v1/apps"), {{QStringLiteral("limit"), QStringLiteral("200")}}, cancel))
         result.append(ASCApp::fromResource(object));
     return result;
 }
 
-QList<ASCReportRequest> ASCServerInterface::reportRequests(const QString& appID, const qsw::CancelToken& cancel) {
+QList<ASCReportRequest> ASCServerInterface::reportRequests(const QString& appID,
+                                                           const qsw::CancelToken& cancel) {
     QList<ASCReportRequest> result;
-    const QString path = QStringLiteral("/v1/apps/") + segment(appID) + QStringLiteral("/analyticsReportRequests");
-    for (const QJsonObject& object : getAllPages(path, {}, cancel)) result.append(ASCReportRequest::fromResource(object));
+    const QString path =
+        QStringLiteral("/v1/apps/") + segment(appID) + QStringLiteral("/analyticsReportRequests");
+    for (const QJsonObject& object : getAllPages(path, {}, cancel))
+        result.append(ASCReportRequest::fromResource(object));
     return result;
 }
 
 ASCReportRequest ASCServerInterface::createReportRequest(const QString& appID, ASCAccessType accessType,
                                                          const qsw::CancelToken& cancel) {
     const QJsonObject body = resource(QStringLiteral("analyticsReportRequests"),
-                                      {{QStringLiteral("accessType"), accessType.rawValue()}}, QStringLiteral("app"),
-                                      QStringLiteral("apps"), appID);
-    const auto answer = send(QStringLiteral("/v1/analyticsReportRequests"), HTTPMethod::post, body, {}, std::nullopt, cancel);
+                                      {{QStringLiteral("accessType"), accessType.rawValue()}},
+                                      QStringLiteral("app"), QStringLiteral("apps"), appID);
+    const auto answer =
+        send(QStringLiteral("/v1/analyticsReportRequests"), HTTPMethod::post, body, {}, std::nullopt, cancel);
     const auto data = ASCDocument::dataObject(answer);
-    if (!data) throw ASCError::malformedResponse(QStringLiteral("create report request response has no data object"));
+    if (!data)
+        throw ASCError::malformedResponse(
+            QStringLiteral("create report request response has no data object"));
     return ASCReportRequest::fromResource(*data);
 }
 
@@ -79,7 +87,8 @@ QStringList ASCServerInterface::reportRequests(const QStringList& forApps, const
     return switchedOff;
 }
 
-QList<ListingVersion> ASCServerInterface::appStoreVersions(const QString& appID, const qsw::CancelToken& cancel) {
+QList<ListingVersion> ASCServerInterface::appStoreVersions(const QString& appID,
+                                                           const qsw::CancelToken& cancel) {
     const QString path = QStringLiteral("/v1/apps/") + segment(appID) + QStringLiteral("/appStoreVersions");
     std::optional<QJsonObject> page = getDocument(
         path,
@@ -99,24 +108,26 @@ QList<ListingVersion> ASCServerInterface::appStoreVersions(const QString& appID,
 }
 
 std::optional<QString> ASCServerInterface::createVersion(const QString& appID, const QString& platform,
-                                                         const QString& versionString, const qsw::CancelToken& cancel) {
-    const QJsonObject body = resource(
-        QStringLiteral("appStoreVersions"),
-        {{QStringLiteral("platform"), platform}, {QStringLiteral("versionString"), versionString}},
-        QStringLiteral("app"), QStringLiteral("apps"), appID);
-    const auto data = ASCDocument::dataObject(send(QStringLiteral("/v1/appStoreVersions"), HTTPMethod::post, body, {},
-                                                   std::nullopt, cancel));
+                                                         const QString& versionString,
+                                                         const qsw::CancelToken& cancel) {
+    const QJsonObject body =
+        resource(QStringLiteral("appStoreVersions"),
+                 {{QStringLiteral("platform"), platform}, {QStringLiteral("versionString"), versionString}},
+                 QStringLiteral("app"), QStringLiteral("apps"), appID);
+    const auto data = ASCDocument::dataObject(
+        send(QStringLiteral("/v1/appStoreVersions"), HTTPMethod::post, body, {}, std::nullopt, cancel));
     if (!data || !data->value(QLatin1String("id")).isString()) return std::nullopt;
     return data->value(QLatin1String("id")).toString();
 }
 
-CustomerReview::Response ASCServerInterface::createReviewResponse(const QString& reviewID, const QString& body,
+CustomerReview::Response ASCServerInterface::createReviewResponse(const QString& reviewID,
+                                                                  const QString& body,
                                                                   const qsw::CancelToken& cancel) {
-    const QJsonObject request = resource(QStringLiteral("customerReviewResponses"),
-                                         {{QStringLiteral("responseBody"), body}}, QStringLiteral("review"),
-                                         QStringLiteral("customerReviews"), reviewID);
-    const auto data = ASCDocument::dataObject(
-        send(QStringLiteral("/v1/customerReviewResponses"), HTTPMethod::post, request, {}, std::nullopt, cancel));
+    const QJsonObject request =
+        resource(QStringLiteral("customerReviewResponses"), {{QStringLiteral("responseBody"), body}},
+                 QStringLiteral("review"), QStringLiteral("customerReviews"), reviewID);
+    const auto data = ASCDocument::dataObject(send(QStringLiteral("/v1/customerReviewResponses"),
+                                                   HTTPMethod::post, request, {}, std::nullopt, cancel));
     const auto response = data ? ASCDocument::reviewResponse(*data) : std::nullopt;
     if (!response) throw ASCError::malformedResponse(QStringLiteral("review response has no data object"));
     return *response;
@@ -129,13 +140,14 @@ void ASCServerInterface::deleteReviewResponse(const QString& id, const qsw::Canc
 
 ScreenshotReservation ASCServerInterface::reserveScreenshot(const QString& setID, const QString& fileName,
                                                             qint64 fileSize, const qsw::CancelToken& cancel) {
-    const QJsonObject body = resource(
-        QStringLiteral("appScreenshots"),
-        {{QStringLiteral("fileName"), fileName}, {QStringLiteral("fileSize"), double(fileSize)}},
-        QStringLiteral("appScreenshotSet"), QStringLiteral("appScreenshotSets"), setID);
-    const auto data =
-        ASCDocument::dataObject(send(QStringLiteral("/v1/appScreenshots"), HTTPMethod::post, body, {}, std::nullopt, cancel));
-    const ASCError unusable = ASCError::malformedResponse(QStringLiteral("screenshot reservation has no upload operations"));
+    const QJsonObject body =
+        resource(QStringLiteral("appScreenshots"),
+                 {{QStringLiteral("fileName"), fileName}, {QStringLiteral("fileSize"), double(fileSize)}},
+                 QStringLiteral("appScreenshotSet"), QStringLiteral("appScreenshotSets"), setID);
+    const auto data = ASCDocument::dataObject(
+        send(QStringLiteral("/v1/appScreenshots"), HTTPMethod::post, body, {}, std::nullopt, cancel));
+    const ASCError unusable =
+        ASCError::malformedResponse(QStringLiteral("screenshot reservation has no upload operations"));
     if (!data || !data->value(QLatin1String("id")).isString()) throw unusable;
     const QJsonValue attributes = data->value(QLatin1String("attributes"));
     const QJsonValue operations = attributes.toObject().value(QLatin1String("uploadOperations"));
@@ -151,7 +163,8 @@ ScreenshotReservation ASCServerInterface::reserveScreenshot(const QString& setID
         const auto offset = ASCDocument::integer(operation.value(QLatin1String("offset")));
         ScreenshotReservation::Part part;
         part.url = QUrl(url.toString(), QUrl::StrictMode);
-        if (!url.isString() || !part.url.isValid() || part.url.scheme().isEmpty() || !length || !offset) throw unusable;
+        if (!url.isString() || !part.url.isValid() || part.url.scheme().isEmpty() || !length || !offset)
+            throw unusable;
         part.length = *length;
         part.offset = *offset;
         for (const QJsonValue& header : operation.value(QLatin1String("requestHeaders")).toArray()) {
@@ -166,26 +179,31 @@ ScreenshotReservation ASCServerInterface::reserveScreenshot(const QString& setID
     return reservation;
 }
 
-void ASCServerInterface::commitScreenshot(const QString& id, const QString& checksum, const qsw::CancelToken& cancel) {
-    const QJsonObject data{{QStringLiteral("type"), QStringLiteral("appScreenshots")},
-                           {QStringLiteral("id"), id},
-                           {QStringLiteral("attributes"),
-                            QJsonObject{{QStringLiteral("uploaded"), true}, {QStringLiteral("sourceFileChecksum"), checksum}}}};
-    send(QStringLiteral("/v1/appScreenshots/") + segment(id), HTTPMethod::patch, QJsonObject{{QStringLiteral("data"), data}},
-         {}, std::nullopt, cancel);
+void ASCServerInterface::commitScreenshot(const QString& id, const QString& checksum,
+                                          const qsw::CancelToken& cancel) {
+    const QJsonObject data{
+        {QStringLiteral("type"), QStringLiteral("appScreenshots")},
+        {QStringLiteral("id"), id},
+        {QStringLiteral("attributes"),
+         QJsonObject{{QStringLiteral("uploaded"), true}, {QStringLiteral("sourceFileChecksum"), checksum}}}};
+    send(QStringLiteral("/v1/appScreenshots/") + segment(id), HTTPMethod::patch,
+         QJsonObject{{QStringLiteral("data"), data}}, {}, std::nullopt, cancel);
 }
 
 ListingScreenshot ASCServerInterface::screenshot(const QString& id, const qsw::CancelToken& cancel) {
-    const auto data = ASCDocument::dataObject(getDocument(QStringLiteral("/v1/appScreenshots/") + segment(id), {}, cancel));
+    const auto data =
+        ASCDocument::dataObject(getDocument(QStringLiteral("/v1/appScreenshots/") + segment(id), {}, cancel));
     const auto shot = data ? ASCDocument::screenshot(*data) : std::nullopt;
-    if (!shot) throw ASCError::malformedResponse(QStringLiteral("screenshot ") + id + QStringLiteral(" has no data"));
+    if (!shot)
+        throw ASCError::malformedResponse(QStringLiteral("screenshot ") + id +
+                                          QStringLiteral(" has no data"));
     return *shot;
 }
 
 void ASCServerInterface::deleteScreenshot(const QString& id, const qsw::CancelToken& cancel) {
     try {
-        send(QStringLiteral("/v1/appScreenshots/") + segment(id), HTTPMethod::delete_, std::nullopt, {}, std::nullopt,
-             cancel);
+        send(QStringLiteral("/v1/appScreenshots/") + segment(id), HTTPMethod::delete_, std::nullopt, {},
+             std::nullopt, cancel);
     } catch (const std::exception& error) {
         if (qsw::httpStatusCode(error) != 404) throw;
     }

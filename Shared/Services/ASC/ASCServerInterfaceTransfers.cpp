@@ -15,9 +15,12 @@ namespace {
 
 std::pair<QString, QString> reportTypeAndVersion(SalesReportKind kind) {
     switch (kind) {
-    case SalesReportKind::sales: return {QStringLiteral("SALES"), QStringLiteral("1_0")};
-    case SalesReportKind::subscription: return {QStringLiteral("SUBSCRIPTION"), QStringLiteral("1_3")};
-    case SalesReportKind::subscriptionEvent: return {QStringLiteral("SUBSCRIPTION_EVENT"), QStringLiteral("1_4")};
+        case SalesReportKind::sales:
+            return {QStringLiteral("SALES"), QStringLiteral("1_0")};
+        case SalesReportKind::subscription:
+            return {QStringLiteral("SUBSCRIPTION"), QStringLiteral("1_3")};
+        case SalesReportKind::subscriptionEvent:
+            return {QStringLiteral("SUBSCRIPTION_EVENT"), QStringLiteral("1_4")};
     }
     return {QStringLiteral("SALES"), QStringLiteral("1_0")};
 }
@@ -40,12 +43,19 @@ QByteArray gzipForm(const QByteArray& body) {
 
 // Fields a reservation may not set on our request: credentials and the connection's own framing.
 bool isForbiddenUploadHeader(const QString& name) {
-    static const QStringList forbidden = {
-        QStringLiteral("authorization"), QStringLiteral("proxy-authorization"), QStringLiteral("cookie"),
-        QStringLiteral("connection"), QStringLiteral("keep-alive"), QStringLiteral("proxy-connection"),
-        QStringLiteral("te"), QStringLiteral("trailer"), QStringLiteral("transfer-encoding"),
-        QStringLiteral("upgrade"), QStringLiteral("host"), QStringLiteral("content-length"),
-        QStringLiteral("expect")};
+    static const QStringList forbidden = {QStringLiteral("authorization"),
+                                          QStringLiteral("proxy-authorization"),
+                                          QStringLiteral("cookie"),
+                                          QStringLiteral("connection"),
+                                          QStringLiteral("keep-alive"),
+                                          QStringLiteral("proxy-connection"),
+                                          QStringLiteral("te"),
+                                          QStringLiteral("trailer"),
+                                          QStringLiteral("transfer-encoding"),
+                                          QStringLiteral("upgrade"),
+                                          QStringLiteral("host"),
+                                          QStringLiteral("content-length"),
+                                          QStringLiteral("expect")};
     return forbidden.contains(name.trimmed().toLower());
 }
 
@@ -72,7 +82,8 @@ SalesReportDownload ASCServerInterface::salesReport(const QString& vendorNumber,
         query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name)),
                            QString::fromLatin1(QUrl::toPercentEncoding(value)));
     url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    if (!url.isValid()) throw ASCError::malformedResponse(path + QStringLiteral(": could not be built as a URL"));
+    if (!url.isValid())
+        throw ASCError::malformedResponse(path + QStringLiteral(": could not be built as a URL"));
 
     const RequestOptionMap options{{RequestOptions::overrideURL, url}};
     const HTTPHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/a-gzip")}};
@@ -88,8 +99,8 @@ SalesReportDownload ASCServerInterface::salesReport(const QString& vendorNumber,
     }
 }
 
-void ASCServerInterface::uploadScreenshotPart(const ScreenshotReservation::Part& part, const QByteArray& bytes,
-                                              const qsw::CancelToken& cancel) {
+void ASCServerInterface::uploadScreenshotPart(const ScreenshotReservation::Part& part,
+                                              const QByteArray& bytes, const qsw::CancelToken& cancel) {
     if (part.url.scheme().toLower() != QLatin1String("https") || part.url.host().isEmpty())
         throw ASCError::malformedResponse(QStringLiteral("screenshot upload address is not https"));
     static const QMap<QString, HTTPMethod> methods = {{QStringLiteral("PUT"), HTTPMethod::put},
@@ -103,7 +114,8 @@ void ASCServerInterface::uploadScreenshotPart(const ScreenshotReservation::Part&
         if (!isForbiddenUploadHeader(it.key())) headers.insert(it.key(), it.value());
     // A client of its own: it holds no token, and skipAuthHeader keeps it that way.
     BaseServerInterface uploader;
-    const RequestOptionMap options{{RequestOptions::overrideURL, part.url}, {RequestOptions::skipAuthHeader, true}};
+    const RequestOptionMap options{{RequestOptions::overrideURL, part.url},
+                                   {RequestOptions::skipAuthHeader, true}};
     uploader.sendRequest(QString(), bytes, headers, {}, options, *method, cancel);
 }
 

@@ -37,7 +37,8 @@ QString takeOpenSSLError(const char* fallback) {
 PKey readP256Key(const QString& pem) {
     ERR_clear_error();
     const QByteArray bytes = pem.toUtf8();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())),
+                                                  BIO_free);
     if (!bio) throw ASCTokenSignerError::invalidPrivateKey(takeOpenSSLError("out of memory"));
     PKCS8_PRIV_KEY_INFO* info = PEM_read_bio_PKCS8_PRIV_KEY_INFO(bio.get(), nullptr, nullptr, nullptr);
     if (!info) throw ASCTokenSignerError::invalidPrivateKey(takeOpenSSLError("no PKCS#8 private key block"));
@@ -48,10 +49,12 @@ PKey readP256Key(const QString& pem) {
         throw ASCTokenSignerError::invalidPrivateKey(QStringLiteral("the private key is not an EC key"));
     char group[64] = {};
     size_t length = 0;
-    if (!EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &length) ||
+    if (!EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group,
+                                        &length) ||
         QByteArray(group) != "prime256v1") {
         ERR_clear_error();
-        throw ASCTokenSignerError::invalidPrivateKey(QStringLiteral("the private key is not on the P-256 curve"));
+        throw ASCTokenSignerError::invalidPrivateKey(
+            QStringLiteral("the private key is not on the P-256 curve"));
     }
     return key;
 }
@@ -61,15 +64,17 @@ QByteArray signRaw(EVP_PKEY* key, const QByteArray& message) {
     size_t derLength = 0;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
         EVP_DigestSign(ctx.get(), nullptr, &derLength,
-                       reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())) != 1)
+                       reinterpret_cast<const unsigned char*>(message.constData()),
+                       size_t(message.size())) != 1)
         throw ASCTokenSignerError::invalidPrivateKey(takeOpenSSLError("signing failed"));
     QByteArray der(qsizetype(derLength), '\0');
     if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(der.data()), &derLength,
-                       reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())) != 1)
+                       reinterpret_cast<const unsigned char*>(message.constData()),
+                       size_t(message.size())) != 1)
         throw ASCTokenSignerError::invalidPrivateKey(takeOpenSSLError("signing failed"));
     const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.constData());
-    std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(d2i_ECDSA_SIG(nullptr, &cursor, long(derLength)),
-                                                              ECDSA_SIG_free);
+    std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(
+        d2i_ECDSA_SIG(nullptr, &cursor, long(derLength)), ECDSA_SIG_free);
     if (!sig) throw ASCTokenSignerError::invalidPrivateKey(takeOpenSSLError("signing failed"));
     QByteArray raw(64, '\0');
     auto* out = reinterpret_cast<unsigned char*>(raw.data());
@@ -101,15 +106,17 @@ QString ASCTokenSigner::makeToken(const QString& keyID, const QString& issuerID,
     PKey key = readP256Key(privateKeyPEM);
     if (!isValidKeyID(keyID)) throw ASCTokenSignerError::invalidIdentifier(QStringLiteral("key ID"));
     if (!isValidIssuerID(issuerID)) throw ASCTokenSignerError::invalidIdentifier(QStringLiteral("issuer ID"));
-    if (!std::isfinite(issuedAt) || !std::isfinite(lifetime) || std::fabs(issuedAt) > 1e15 || std::fabs(lifetime) > 1e15)
+    if (!std::isfinite(issuedAt) || !std::isfinite(lifetime) || std::fabs(issuedAt) > 1e15 ||
+        std::fabs(lifetime) > 1e15)
         throw ASCTokenSignerError::invalidIdentifier(QStringLiteral("token time"));
     const qint64 iat = qint64(std::trunc(issuedAt));
     const qint64 exp = iat + qint64(std::trunc(lifetime));
 
     const QByteArray header = QByteArrayLiteral("{\"alg\":\"ES256\",\"kid\":\"") + keyID.toLatin1() +
                               QByteArrayLiteral("\",\"typ\":\"JWT\"}");
-    const QByteArray payload = QByteArrayLiteral("{\"iss\":\"") + issuerID.toLatin1() + QByteArrayLiteral("\",\"iat\":") +
-                               QByteArray::number(iat) + QByteArrayLiteral(",\"exp\":") + QByteArray::number(exp) +
+    const QByteArray payload = QByteArrayLiteral("{\"iss\":\"") + issuerID.toLatin1() +
+                               QByteArrayLiteral("\",\"iat\":") + QByteArray::number(iat) +
+                               QByteArrayLiteral(",\"exp\":") + QByteArray::number(exp) +
                                QByteArrayLiteral(",\"aud\":\"appstoreconnect-v1\"}");
     const QByteArray signingInput = base64URL(header) + '.' + base64URL(payload);
     const QByteArray signature = signRaw(key.get(), signingInput);

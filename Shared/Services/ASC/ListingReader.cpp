@@ -56,7 +56,8 @@ void ListingReader::readListing(const TrackedApp& app, const QDateTime& now, QOb
     if (!account) return;
     onWorker<ListingSnapshot>(
         context,
-        [app, now, account = *account, store = m_listings, clients = m_clients](const qsw::CancelToken& cancel) {
+        [app, now, account = *account, store = m_listings,
+         clients = m_clients](const qsw::CancelToken& cancel) {
             return ListingService::readListing(app, now, account, store, clients, cancel);
         },
         std::move(done));
@@ -76,7 +77,8 @@ void ListingReader::readVersion(const TrackedApp& app, const QString& versionID,
 }
 
 void ListingReader::readScreenshots(const Account& account, const QString& versionID,
-                                    const std::optional<QString>& locale, QObject* context, ScreenshotsDone done) {
+                                    const std::optional<QString>& locale, QObject* context,
+                                    ScreenshotsDone done) {
     onWorker<VersionScreenshots>(
         context,
         [account, versionID, locale, clients = m_clients](const qsw::CancelToken& cancel) {

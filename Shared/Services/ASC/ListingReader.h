@@ -40,7 +40,8 @@ class ListingReader : public QObject {
 public:
     // A null error is success; on success the snapshot as stored.
     using Done = std::function<void(std::optional<ListingSnapshot> listing, std::exception_ptr error)>;
-    using ScreenshotsDone = std::function<void(std::optional<VersionScreenshots> screenshots, std::exception_ptr error)>;
+    using ScreenshotsDone =
+        std::function<void(std::optional<VersionScreenshots> screenshots, std::exception_ptr error)>;
 
     // `apiKeys` holds the accounts' App Store Connect keys; every listing client signs with it.
     ListingReader(DataStore& store, KeychainStore apiKeys, QObject* parent = nullptr);
@@ -55,8 +56,8 @@ public:
                      Done done);
     // The version's localisation ids and the screenshot sets of the localisations matching `locale`
     // (letter case ignored; every one without a locale). The account has passed the listing checks.
-    void readScreenshots(const Account& account, const QString& versionID, const std::optional<QString>& locale,
-                         QObject* context, ScreenshotsDone done);
+    void readScreenshots(const Account& account, const QString& versionID,
+                         const std::optional<QString>& locale, QObject* context, ScreenshotsDone done);
 
 private:
     // The app's account, or none after handing `done` the refusal.

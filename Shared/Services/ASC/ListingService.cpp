@@ -44,8 +44,7 @@ void ListingService::requireListingKey(const Account& account, const TrackedApp&
     if (account.keyAccess->contains(ASCKeyAccess::listing)) return;
     if (account.listingKeyId) return;
     ORV_LOG(QStringLiteral("Listing: skipped ") + AppLog::reference(QStringLiteral("app"), app.id) +
-            QStringLiteral(" of ") +
-            Account::logReference(account.id) +
+            QStringLiteral(" of ") + Account::logReference(account.id) +
             QStringLiteral(", no key reads the listing"));
     throw ListingError(ListingError::Kind::noListingKey);
 }

@@ -81,8 +81,9 @@ public:
     // snapshotGone when it went meanwhile; the stored snapshot unchanged (nothing written) when its
     // version-list time is later than `now`, else with the versions read, versionListFetchedAt =
     // now, and only the texts of versions still listed.
-    static ListingSnapshot refreshSnapshot(const TrackedApp& app, const QDateTime& now, const Account& account,
-                                           const ListingStore& store, const ClientFactory& makeClient,
+    static ListingSnapshot refreshSnapshot(const TrackedApp& app, const QDateTime& now,
+                                           const Account& account, const ListingStore& store,
+                                           const ClientFactory& makeClient,
                                            const qsw::CancelToken& cancel = {});
 
     // The merge of readListing: `fresh` with, part by part, the stored reading where it is strictly

@@ -21,8 +21,10 @@ ReviewsService::Result ReviewsService::read(const TrackedApp& app, const QDateTi
 
     bool full = true;
     if (previous) {
-        if (fullReadEvery == never) full = false;
-        else if (!previous->fullReadAt) full = true;
+        if (fullReadEvery == never)
+            full = false;
+        else if (!previous->fullReadAt)
+            full = true;
         else {
             const double since = double(previous->fullReadAt->msecsTo(at)) / 1000.0;
             full = !(since >= 0 && since < fullReadEvery);
@@ -34,8 +36,9 @@ ReviewsService::Result ReviewsService::read(const TrackedApp& app, const QDateTi
         for (const CustomerReview& review : previous->reviews) known.insert(review.id);
 
     QList<CustomerReview> fetched = source.reviews(full ? QSet<QString>() : known);
-    std::stable_sort(fetched.begin(), fetched.end(),
-                     [](const CustomerReview& a, const CustomerReview& b) { return a.createdDate > b.createdDate; });
+    std::stable_sort(fetched.begin(), fetched.end(), [](const CustomerReview& a, const CustomerReview& b) {
+        return a.createdDate > b.createdDate;
+    });
 
     QSet<QString> newIDs;
     if (previous)
@@ -75,19 +78,23 @@ ReviewsService::Result ReviewsService::read(const TrackedApp& app, const QDateTi
     QStringList toPlace;
     QSet<QString> placed;
     for (const CustomerReview& review : merged) {
-        if (review.versionID) placed.insert(review.id);
-        else if (!stillUnplaced.count(review.id)) toPlace << review.id;
+        if (review.versionID)
+            placed.insert(review.id);
+        else if (!stillUnplaced.count(review.id))
+            toPlace << review.id;
     }
 
     std::set<QString> unplaced = stillUnplaced;
     if (!toPlace.isEmpty()) {
         try {
             QList<ListingVersion> versions = source.versions();
-            std::stable_sort(versions.begin(), versions.end(), [](const ListingVersion& a, const ListingVersion& b) {
-                // A version without a creation date counts as the distant past.
-                if (!a.createdDate || !b.createdDate) return a.createdDate.has_value() && !b.createdDate.has_value();
-                return *a.createdDate > *b.createdDate;
-            });
+            std::stable_sort(versions.begin(), versions.end(),
+                             [](const ListingVersion& a, const ListingVersion& b) {
+                                 // A version without a creation date counts as the distant past.
+                                 if (!a.createdDate || !b.createdDate)
+                                     return a.createdDate.has_value() && !b.createdDate.has_value();
+                                 return *a.createdDate > *b.createdDate;
+                             });
             QSet<QString> remaining(toPlace.cbegin(), toPlace.cend());
             QHash<QString, ListingVersion> assignment;
             for (const ListingVersion& version : versions) {
@@ -116,7 +123,8 @@ ReviewsService::Result ReviewsService::read(const TrackedApp& app, const QDateTi
     snapshot.fetchedAt = at;
     snapshot.reviews = merged;
     snapshot.unplacedReviewIDs = unplaced;
-    snapshot.fullReadAt = full ? std::optional<QDateTime>(at) : (previous ? previous->fullReadAt : std::nullopt);
+    snapshot.fullReadAt =
+        full ? std::optional<QDateTime>(at) : (previous ? previous->fullReadAt : std::nullopt);
     store.save(snapshot, app.id);
 
     Result result{snapshot, {}};

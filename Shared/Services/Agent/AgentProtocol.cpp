@@ -16,7 +16,9 @@ AgentProtocol::Operation op(const char* name, QList<AgentProtocol::Argument> arg
     return {QString::fromLatin1(name), std::move(arguments)};
 }
 
-AgentProtocol::Argument arg(const char* name, T type = T::text) { return {QString::fromLatin1(name), type}; }
+AgentProtocol::Argument arg(const char* name, T type = T::text) {
+    return {QString::fromLatin1(name), type};
+}
 
 QByteArray line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -64,20 +66,22 @@ std::optional<QString> AgentProtocol::checkArguments(const Operation& operation,
     for (const Argument& argument : operation.arguments) {
         const QJsonValue value = args.value(argument.name);
         switch (argument.type) {
-        case T::text:
-            if (!value.isString()) return QStringLiteral("argument \"%1\" must be text").arg(argument.name);
-            break;
-        case T::optionalText:
-            if (!value.isUndefined() && !value.isNull() && !value.isString())
-                return QStringLiteral("argument \"%1\" must be text or null").arg(argument.name);
-            break;
-        case T::textList: {
-            if (!value.isArray()) return QStringLiteral("argument \"%1\" must be a list of text").arg(argument.name);
-            for (const QJsonValue& item : value.toArray())
-                if (!item.isString())
+            case T::text:
+                if (!value.isString())
+                    return QStringLiteral("argument \"%1\" must be text").arg(argument.name);
+                break;
+            case T::optionalText:
+                if (!value.isUndefined() && !value.isNull() && !value.isString())
+                    return QStringLiteral("argument \"%1\" must be text or null").arg(argument.name);
+                break;
+            case T::textList: {
+                if (!value.isArray())
                     return QStringLiteral("argument \"%1\" must be a list of text").arg(argument.name);
-            break;
-        }
+                for (const QJsonValue& item : value.toArray())
+                    if (!item.isString())
+                        return QStringLiteral("argument \"%1\" must be a list of text").arg(argument.name);
+                break;
+            }
         }
     }
     return std::nullopt;
@@ -107,7 +111,8 @@ std::optional<AgentProtocol::Message> AgentProtocol::decode(const QByteArray& te
     };
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) return fail(QStringLiteral("not JSON: ") + error.errorString());
+    if (error.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("not JSON: ") + error.errorString());
     if (!document.isObject()) return fail(QStringLiteral("not a JSON object"));
     const QJsonObject object = document.object();
     Message message;

@@ -32,7 +32,7 @@ AgentSocketClient::~AgentSocketClient() {
 }
 
 AgentSocketClient::Result::Status AgentSocketClient::connectToAgent(const QString& path, int timeoutMs,
-                                                                  QString* error) {
+                                                                    QString* error) {
     disconnectFromAgent();
     auto fail = [&](Result::Status status, const QString& why) {
         if (error) *error = why;
@@ -101,7 +101,8 @@ void AgentSocketClient::request(const QString& op, const QJsonObject& args, int 
                 if (hasContext && !guard) return;
                 if (done)
                     qsw::runCallback("agent reply handler", [&] {
-                        done(result(Result::Status::notReachable, QStringLiteral("not connected to the agent")));
+                        done(result(Result::Status::notReachable,
+                                    QStringLiteral("not connected to the agent")));
                     });
             },
             Qt::QueuedConnection);
@@ -123,7 +124,8 @@ void AgentSocketClient::request(const QString& op, const QJsonObject& args, int 
 
 AgentSocketClient::Result AgentSocketClient::requestAndWait(const QString& op, const QJsonObject& args,
                                                             int timeoutMs) {
-    if (!isConnected()) return result(Result::Status::notReachable, QStringLiteral("not connected to the agent"));
+    if (!isConnected())
+        return result(Result::Status::notReachable, QStringLiteral("not connected to the agent"));
     const qint64 id = send(op, args);
     m_waited.insert(id, result(Result::Status::timedOut));
     QDeadlineTimer deadline(timeoutMs);
@@ -138,7 +140,8 @@ AgentSocketClient::Result AgentSocketClient::requestAndWait(const QString& op, c
             return result(Result::Status::disconnected, QStringLiteral("the connection to the agent ended"));
         }
         if (deadline.hasExpired()) break;
-        if (m_socket->bytesAvailable() == 0) m_socket->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        if (m_socket->bytesAvailable() == 0)
+            m_socket->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
         readAvailable();
     }
     m_waited.remove(id);
@@ -161,20 +164,20 @@ void AgentSocketClient::handleLine(const QByteArray& line) {
     if (!message) return;  // an agent of another version may send what we do not know
     using Kind = AgentProtocol::Message::Kind;
     switch (message->kind) {
-    case Kind::event:
-        Q_EMIT eventReceived(message->event);
-        return;
-    case Kind::reply: {
-        Result r = result(Result::Status::replied);
-        r.reply = message->reply;
-        resolve(message->id, r);
-        return;
-    }
-    case Kind::failure:
-        resolve(message->id, result(Result::Status::failed, message->failure));
-        return;
-    case Kind::request:
-        return;  // the agent never asks
+        case Kind::event:
+            Q_EMIT eventReceived(message->event);
+            return;
+        case Kind::reply: {
+            Result r = result(Result::Status::replied);
+            r.reply = message->reply;
+            resolve(message->id, r);
+            return;
+        }
+        case Kind::failure:
+            resolve(message->id, result(Result::Status::failed, message->failure));
+            return;
+        case Kind::request:
+            return;  // the agent never asks
     }
 }
 
@@ -199,8 +202,9 @@ void AgentSocketClient::failAll(Result::Status status, const QString& message) {
     const QList<qint64> ids = m_pending.keys();
     // Resolved on a later turn of the loop: failAll runs inside socket signals and disconnect calls.
     for (const qint64 id : ids) {
-        QMetaObject::invokeMethod(this, [this, id, status, message] { resolve(id, result(status, message)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, status, message] { resolve(id, result(status, message)); },
+            Qt::QueuedConnection);
     }
 }
 

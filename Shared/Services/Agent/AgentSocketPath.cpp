@@ -1,7 +1,5 @@
 #include "Services/Agent/AgentSocketPath.h"
 
-#include "platform/AppEnvironment.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/AppEnvironment.h"
+
 namespace orv {
 
-QString AgentSocketPath::runtimeFolder() { return AppEnvironment::runtimeFolderURL(); }
+QString AgentSocketPath::runtimeFolder() {
+    return AppEnvironment::runtimeFolderURL();
+}
 
 QString AgentSocketPath::socketPath() {
     return runtimeFolder() + u'/' + QString::fromLatin1(serviceName);
@@ -30,15 +32,18 @@ bool AgentSocketPath::preparePrivateFolder(const QString& folder, QString* error
     const QString parent = QFileInfo(folder).absolutePath();
     if (!QFileInfo::exists(parent) && !preparePrivateFolder(parent, error)) return false;
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return fail(QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+        return fail(
+            QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0)
-        return fail(QStringLiteral("cannot read %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+        return fail(
+            QStringLiteral("cannot read %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
     if (S_ISLNK(info.st_mode)) return fail(QStringLiteral("%1 is a symbolic link").arg(folder));
     if (!S_ISDIR(info.st_mode)) return fail(QStringLiteral("%1 is not a folder").arg(folder));
     if (info.st_uid != ::getuid()) return fail(QStringLiteral("%1 belongs to another user").arg(folder));
     if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
-        return fail(QStringLiteral("cannot make %1 private: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+        return fail(QStringLiteral("cannot make %1 private: %2")
+                        .arg(folder, QString::fromLocal8Bit(strerror(errno))));
     return true;
 }
 

@@ -4,8 +4,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <atomic>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 
 #include "Services/Agent/AgentProtocol.h"
 #include "Services/Agent/AgentSocketPath.h"
@@ -65,7 +65,9 @@ void AgentSocketServer::Reply::fail(const QString& message) const {
     m_state->deliver(AgentProtocol::encodeFailure(m_state->requestID, message));
 }
 
-bool AgentSocketServer::Reply::answered() const { return m_state && m_state->answered.load(); }
+bool AgentSocketServer::Reply::answered() const {
+    return m_state && m_state->answered.load();
+}
 
 AgentSocketServer::AgentSocketServer(PeerCheck peerCheck, Handler handler, QObject* parent)
     : QObject(parent),
@@ -150,11 +152,11 @@ void AgentSocketServer::accept() {
         bool admitted = false;
         qsw::runCallback("agent peer check", [&] { admitted = peer && m_peerCheck && m_peerCheck(*peer); });
         if (!admitted) {
-            const QString reason = peer ? QStringLiteral("uid %1, executable %2")
-                                              .arg(peer->uid)
-                                              .arg(peer->executable.isEmpty() ? QStringLiteral("unknown")
-                                                                              : peer->executable)
-                                        : QStringLiteral("no peer credentials");
+            const QString reason =
+                peer ? QStringLiteral("uid %1, executable %2")
+                           .arg(peer->uid)
+                           .arg(peer->executable.isEmpty() ? QStringLiteral("unknown") : peer->executable)
+                     : QStringLiteral("no peer credentials");
             ORV_LOG(QStringLiteral("Agent: refused a client (%1)").arg(reason));
             socket->abort();
             socket->deleteLater();
@@ -168,8 +170,7 @@ void AgentSocketServer::accept() {
         const quint64 id = connection->id;
         m_connections.insert(id, connection);
         connect(socket, &QLocalSocket::readyRead, this, [this, id] { readFrom(id); });
-        connect(socket, &QLocalSocket::disconnected, this,
-                [this, id] { drop(id, QString()); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, id] { drop(id, QString()); });
         ORV_LOG(QStringLiteral("Agent: client connected"));
         // Bytes may have arrived before the signal was connected.
         if (socket->bytesAvailable() > 0) readFrom(id);

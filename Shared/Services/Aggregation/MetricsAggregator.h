@@ -20,9 +20,9 @@
 #include <map>
 #include <optional>
 
-#include "Model/Metrics/DailyMetrics.h"
 #include "Catalog/MetricKey.h"
 #include "Catalog/MetricKind.h"
+#include "Model/Metrics/DailyMetrics.h"
 #include "Services/Aggregation/PeriodMetrics.h"
 #include "Services/Aggregation/SpanAggregate.h"
 
@@ -100,7 +100,8 @@ public:
     static std::optional<RatingCountEntry> ratingBaseline(const QString& before, const RatingCountSeries& in);
     // The rating window of `days` (ascending, starting at `start`); without a series the baseline is
     // looked up in the map.
-    static RatingWindow ratingWindow(const DailyMetricsByDay& daily, const QString& start, const QStringList& days,
+    static RatingWindow ratingWindow(const DailyMetricsByDay& daily, const QString& start,
+                                     const QStringList& days,
                                      const std::optional<RatingCountSeries>& ratingCounts = std::nullopt);
 
     // Whether a headline metric has a figure over `numDays` days with data: true when one of its
@@ -134,8 +135,8 @@ public:
                                       const std::optional<QString>& today);
     // `weeks` + 1 Monday-to-Sunday rows ending with today's week, less the leading weeks without
     // data.
-    static QList<PeriodRow> weeklyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events, int weeks,
-                                       const QString& today);
+    static QList<PeriodRow> weeklyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
+                                       int weeks, const QString& today);
     // Calendar months from the first day through the last reported day; with `today`, also the
     // months after it up to today's month when they hold events.
     static QList<PeriodRow> monthlyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Services/Aggregation/MetricsAggregator.h"
 #include "Model/Metrics/DayMath.h"
 #include "Model/Metrics/ValueFormatting.h"
+#include "Services/Aggregation/MetricsAggregator.h"
 #include "utils/StringExtras.h"
 
 namespace orv {
@@ -39,8 +39,7 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
     if (kind == MetricKind::rate) {
         const double points = unsignedZero((to - from) * 100);
         change.delta = (points >= 0 ? QStringLiteral("+") : QString()) + qsw::cFormatted("%.2fpp", points);
-        change.values =
-            qsw::cFormatted("%.2f%%", from * 100) + kArrow + qsw::cFormatted("%.2f%%", to * 100);
+        change.values = qsw::cFormatted("%.2f%%", from * 100) + kArrow + qsw::cFormatted("%.2f%%", to * 100);
         return change;
     }
 
@@ -52,8 +51,7 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
     if (from != 0) {
         // Of the earlier value's size: a rise from a negative value (a net refund) is still a rise.
         const double percent = unsignedZero((to - from) / std::fabs(from) * 100);
-        change.delta =
-            (percent >= 0 ? QStringLiteral("+") : QString()) + qsw::cFormatted("%.0f%%", percent);
+        change.delta = (percent >= 0 ? QStringLiteral("+") : QString()) + qsw::cFormatted("%.0f%%", percent);
     } else {
         change.delta = to > 0 ? QStringLiteral("new") : QStringLiteral("0");
     }
@@ -61,7 +59,8 @@ MetricsAggregator::Change MetricsAggregator::changeText(MetricKind kind, const Q
 }
 
 std::optional<double> MetricsAggregator::smoothedRatingsPerThousand(
-    const DailyMetricsByDay& daily, const QString& endingOn, const std::optional<RatingCountSeries>& ratingCounts) {
+    const DailyMetricsByDay& daily, const QString& endingOn,
+    const std::optional<RatingCountSeries>& ratingCounts) {
     const RatingCountSeries series = ratingCounts ? *ratingCounts : ratingCountSeries(daily);
     if (series.isEmpty()) return std::nullopt;
 

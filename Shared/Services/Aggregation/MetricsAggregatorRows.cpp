@@ -3,10 +3,10 @@
 #include <QHash>
 #include <algorithm>
 
-#include "Services/Aggregation/MetricsAggregator.h"
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DayMath.h"
 #include "Model/Metrics/ValueFormatting.h"
+#include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
 
 namespace orv {
@@ -59,8 +59,8 @@ struct MonthRowRange {
     QString eventsThrough;
 };
 
-PeriodRow monthRow(const DailyMetricsByDay& daily, const QList<AppEvent>& events, const RatingCountSeries& series,
-                   const MonthRowRange& range) {
+PeriodRow monthRow(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
+                   const RatingCountSeries& series, const MonthRowRange& range) {
     const QString monthEnd = DayMath::lastDayOfMonth(range.monthStart);
     const bool partial = range.start != range.monthStart || range.end != monthEnd;
     // A month row's rating count and active users may come from later in its month.
@@ -72,8 +72,8 @@ PeriodRow monthRow(const DailyMetricsByDay& daily, const QList<AppEvent>& events
 
 // One row per calendar year of rangeStart through rangeEnd, the first and last clipped to the range
 // and labelled "(partial)" when clipped. Only the last year's row takes latestThrough and `lastPartial`.
-void appendEventYearRows(QList<PeriodRow>& rows, const DailyMetricsByDay& daily, const RatingCountSeries& series,
-                         const QString& rangeStart, const QString& rangeEnd,
+void appendEventYearRows(QList<PeriodRow>& rows, const DailyMetricsByDay& daily,
+                         const RatingCountSeries& series, const QString& rangeStart, const QString& rangeEnd,
                          const std::optional<QString>& lastLatestThrough, bool lastPartial) {
     const qint64 firstYear = DayMath::year(rangeStart);
     const qint64 lastYear = DayMath::year(rangeEnd);
@@ -91,8 +91,8 @@ void appendEventYearRows(QList<PeriodRow>& rows, const DailyMetricsByDay& daily,
 
 }  // namespace
 
-QStringList MetricsAggregator::eventDaysWithoutData(const QList<AppEvent>& events, const DailyMetricsByDay& metrics,
-                                                    const QString& today) {
+QStringList MetricsAggregator::eventDaysWithoutData(const QList<AppEvent>& events,
+                                                    const DailyMetricsByDay& metrics, const QString& today) {
     QStringList days;
     if (metrics.empty()) return days;
     const QString& first = metrics.begin()->first;
@@ -129,8 +129,8 @@ QList<PeriodRow> MetricsAggregator::dailyRows(const DailyMetricsByDay& daily, co
     return rows;
 }
 
-QList<PeriodRow> MetricsAggregator::weeklyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events, int weeks,
-                                               const QString& today) {
+QList<PeriodRow> MetricsAggregator::weeklyRows(const DailyMetricsByDay& daily, const QList<AppEvent>& events,
+                                               int weeks, const QString& today) {
     const RatingCountSeries series = ratingCountSeries(daily);
     QList<PeriodRow> rows;
     for (const DayMath::DateSpan& span : DayMath::weekSpans(weeks, today)) {

@@ -65,7 +65,8 @@ std::optional<double> ratio(std::optional<double> numerator, std::optional<doubl
 
 QJsonObject figuresJSON(const Figures& figures) {
     QJsonObject object;
-    for (auto it = figures.cbegin(); it != figures.cend(); ++it) object.insert(it.key(), jsonNumber(it.value()));
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+        object.insert(it.key(), jsonNumber(it.value()));
     return object;
 }
 
@@ -78,8 +79,8 @@ QJsonValue jsonNumber(std::optional<double> value) {
     return QJsonValue(std::round(v * 1'000'000.0) / 1'000'000.0);
 }
 
-std::optional<double> PeriodBody::reportedSum(const QString& key, const DailyMetricsByDay& daily, const QString& from,
-                                              const QString& through) {
+std::optional<double> PeriodBody::reportedSum(const QString& key, const DailyMetricsByDay& daily,
+                                              const QString& from, const QString& through) {
     const std::optional<QString> report = reportOf(key);
     double sum = 0;
     bool reportedAny = false;
@@ -97,7 +98,8 @@ std::optional<double> PeriodBody::reportedSum(const QString& key, const DailyMet
     return sum;
 }
 
-std::pair<int, QMap<QString, int>> PeriodBody::awaitingAnalytics(const DailyMetricsByDay& daily, const QString& from,
+std::pair<int, QMap<QString, int>> PeriodBody::awaitingAnalytics(const DailyMetricsByDay& daily,
+                                                                 const QString& from,
                                                                  const QString& through) {
     int awaitingDays = 0;
     QMap<QString, int> counts;
@@ -105,7 +107,8 @@ std::pair<int, QMap<QString, int>> PeriodBody::awaitingAnalytics(const DailyMetr
         const auto it = daily.find(day);
         if (it == daily.end()) continue;
         const DailyMetrics& record = it->second;
-        if (!record.hasReportData || !record.salesReportMetrics || record.salesReportMetrics->isEmpty()) continue;
+        if (!record.hasReportData || !record.salesReportMetrics || record.salesReportMetrics->isEmpty())
+            continue;
         QSet<QString> salesReports;
         for (const QString& column : *record.salesReportMetrics)
             if (const auto report = reportOf(column)) salesReports.insert(*report);
@@ -179,20 +182,22 @@ PeriodBody PeriodBody::make(const DailyMetricsByDay& daily, const QString& from,
     rates["conversionRate"] = m.conversionRate;
     rates["payingUsersPerDay"] =
         hasDays ? std::optional<double>(m.payingUserDays / aggregate.daysWithData) : std::nullopt;
-    rates["salesPerDownload"] =
-        hasDays && m.firstTimeDownloads > 0 ? std::optional<double>(m.revenue / m.firstTimeDownloads) : std::nullopt;
+    rates["salesPerDownload"] = hasDays && m.firstTimeDownloads > 0
+                                    ? std::optional<double>(m.revenue / m.firstTimeDownloads)
+                                    : std::nullopt;
     rates["salesPerDay"] = m.revenuePerDay;
     rates["crashRate"] = m.crashRate;
     rates["crashingDevicesPerDay"] = m.crashingDevicesPerDay;
     rates["uniqueDevicesPerDay"] = m.uniqueDevicesPerDay;
     rates["appStoreSessionsPerActiveDevice"] = m.appStoreSessionsPerActiveDevice;
     rates["newUserOptInRate"] = m.newUserOptInRate;
-    rates["appStoreTimePerSessionSeconds"] = m.totalSessionDuration ? ratio(m.totalSessionDuration, m.appStoreSessions)
-                                                                    : std::nullopt;
+    rates["appStoreTimePerSessionSeconds"] =
+        m.totalSessionDuration ? ratio(m.totalSessionDuration, m.appStoreSessions) : std::nullopt;
     rates["arpu"] = hasDays && m.activeUsers28Day && *m.activeUsers28Day > 0
                         ? std::optional<double>(m.revenue * 28 / aggregate.daysWithData / *m.activeUsers28Day)
                         : std::nullopt;
-    rates["activationRate"] = m.activationNewUsers ? ratio(m.activationNewUsers, m.activationInstalls) : std::nullopt;
+    rates["activationRate"] =
+        m.activationNewUsers ? ratio(m.activationNewUsers, m.activationInstalls) : std::nullopt;
     rates["sessionsPerUser"] = m.sessions ? ratio(m.sessions, m.activeUserDays) : std::nullopt;
     rates["timePerSessionSeconds"] = ratio(m.engagementDuration, m.sessions);
     rates["stickiness"] = ratio(m.activeUsers, m.activeUsers28Day);
@@ -201,7 +206,8 @@ PeriodBody PeriodBody::make(const DailyMetricsByDay& daily, const QString& from,
 
     if (IntegrationProviderDescriptor::available().isEmpty()) {
         for (const char* key : {"activeUsers", "activeUsers7Day", "activeUsers28Day"}) snapshots.remove(key);
-        for (const char* key : {"arpu", "activationRate", "sessionsPerUser", "timePerSessionSeconds", "stickiness"})
+        for (const char* key :
+             {"arpu", "activationRate", "sessionsPerUser", "timePerSessionSeconds", "stickiness"})
             rates.remove(key);
     }
 
@@ -232,13 +238,15 @@ PeriodBody PeriodBody::make(const DailyMetricsByDay& daily, const QString& from,
     const auto [awaitingDays, counts] = awaitingAnalytics(daily, from, through);
     body.daysAwaitingAnalytics = awaitingDays;
     for (const auto& [key, components] : totalComponents())
-        if (!awaitingCountsAgree(components + QStringList{QStringLiteral("*")}, counts)) totals[key] = std::nullopt;
+        if (!awaitingCountsAgree(components + QStringList{QStringLiteral("*")}, counts))
+            totals[key] = std::nullopt;
     for (const auto& [key, components] : rateComponents())
         if (rates.contains(key) && !awaitingCountsAgree(components, counts)) rates[key] = std::nullopt;
     return body;
 }
 
-void PeriodBody::periodDeltas(QJsonObject& deltas, DeltaKind kind, const Figures& before, const Figures& after) {
+void PeriodBody::periodDeltas(QJsonObject& deltas, DeltaKind kind, const Figures& before,
+                              const Figures& after) {
     static const char* const kindNames[] = {"total", "snapshot", "rate"};
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (!it.value() || after.isEmpty()) continue;

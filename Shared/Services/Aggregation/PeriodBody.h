@@ -39,15 +39,16 @@ struct PeriodBody {
     static PeriodBody make(const DailyMetricsByDay& daily, const QString& from, const QString& through);
     // The period sum of one column; absent when no day of the range reported it (a day whose
     // supplying report was still pending adds its stored value but does not make the sum known).
-    static std::optional<double> reportedSum(const QString& key, const DailyMetricsByDay& daily, const QString& from,
-                                             const QString& through);
+    static std::optional<double> reportedSum(const QString& key, const DailyMetricsByDay& daily,
+                                             const QString& from, const QString& through);
     // (days awaiting analytics, per column key its awaiting days).
-    static std::pair<int, QMap<QString, int>> awaitingAnalytics(const DailyMetricsByDay& daily, const QString& from,
-                                                                const QString& through);
+    static std::pair<int, QMap<QString, int>> awaitingAnalytics(const DailyMetricsByDay& daily,
+                                                                const QString& from, const QString& through);
     // "*" stands for a per-day divisor, never awaiting.
     static bool awaitingCountsAgree(const QStringList& components, const QMap<QString, int>& counts);
     // Adds one entry per key known in both maps; totals, snapshots and rates share one deltas map.
-    static void periodDeltas(QJsonObject& deltas, DeltaKind kind, const Figures& before, const Figures& after);
+    static void periodDeltas(QJsonObject& deltas, DeltaKind kind, const Figures& before,
+                             const Figures& after);
 
     // Keys "start", "end", "daysInRange", "daysWithData", "daysAwaitingAnalytics", "totals",
     // "snapshots", "rates", "reported".

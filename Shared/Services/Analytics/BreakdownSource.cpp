@@ -58,15 +58,19 @@ std::optional<BreakdownSource::Availability> BreakdownSource::FailureLog::last(c
 
 BreakdownSource::Availability BreakdownSource::availability(const std::exception& error) {
     if (const auto* store = dynamic_cast<const AnalyticsStoreError*>(&error))
-        return store->kind() == AnalyticsStoreError::Kind::unsupportedVersion ? Availability::unsupportedVersion
-                                                                               : Availability::unreadable;
+        return store->kind() == AnalyticsStoreError::Kind::unsupportedVersion
+                   ? Availability::unsupportedVersion
+                   : Availability::unreadable;
     if (const auto* sqlite = dynamic_cast<const SQLiteError*>(&error)) {
         switch (sqlite->code()) {
-        case 5:
-        case 6: return Availability::busy;
-        case 11:
-        case 26: return Availability::corrupt;
-        default: return Availability::unreadable;
+            case 5:
+            case 6:
+                return Availability::busy;
+            case 11:
+            case 26:
+                return Availability::corrupt;
+            default:
+                return Availability::unreadable;
         }
     }
     return Availability::unreadable;
@@ -106,17 +110,17 @@ bool BreakdownSource::readWith(const DataPath& cacheDir, const std::function<voi
     return true;
 }
 
-std::optional<BreakdownFile> BreakdownSource::readBreakdown(const DataPath& cacheDir, const QString& report,
-                                                            const std::optional<QString>& from,
-                                                            const std::optional<QString>& through,
-                                                            const std::optional<QSet<QString>>& metrics,
-                                                            const std::optional<BreakdownDimension>& dimension) {
+std::optional<BreakdownFile> BreakdownSource::readBreakdown(
+    const DataPath& cacheDir, const QString& report, const std::optional<QString>& from,
+    const std::optional<QString>& through, const std::optional<QSet<QString>>& metrics,
+    const std::optional<BreakdownDimension>& dimension) {
     std::optional<BreakdownFile> file;
     readWith(cacheDir, [&](AnalyticsStore& store) {
         if (!store.hasData(report)) return;
-        const AnalyticsStore::BreakdownResult result = store.breakdown(report, from, through, metrics, dimension);
-        file = BreakdownFile::merging(std::nullopt, result.rows, result.dimensions, std::nullopt, result.schemas, {},
-                                      QDateTime::currentDateTimeUtc());
+        const AnalyticsStore::BreakdownResult result =
+            store.breakdown(report, from, through, metrics, dimension);
+        file = BreakdownFile::merging(std::nullopt, result.rows, result.dimensions, std::nullopt,
+                                      result.schemas, {}, QDateTime::currentDateTimeUtc());
     });
     return file;
 }
@@ -124,11 +128,14 @@ std::optional<BreakdownFile> BreakdownSource::readBreakdown(const DataPath& cach
 std::optional<BreakdownFile> BreakdownSource::breakdown(const DataPath& cacheDir, const QString& report,
                                                         const std::optional<QString>& from,
                                                         const std::optional<QString>& through,
-                                                        const QStringList& metrics, BreakdownDimension dimension) {
-    return readBreakdown(cacheDir, report, from, through, QSet<QString>(metrics.begin(), metrics.end()), dimension);
+                                                        const QStringList& metrics,
+                                                        BreakdownDimension dimension) {
+    return readBreakdown(cacheDir, report, from, through, QSet<QString>(metrics.begin(), metrics.end()),
+                         dimension);
 }
 
-std::optional<BreakdownFile> BreakdownSource::reportBreakdown(const DataPath& cacheDir, const QString& report) {
+std::optional<BreakdownFile> BreakdownSource::reportBreakdown(const DataPath& cacheDir,
+                                                              const QString& report) {
     return readBreakdown(cacheDir, report, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
 }
 
@@ -138,7 +145,8 @@ std::optional<BreakdownFile> BreakdownSource::breakdown(const DataPath& cacheDir
     return readBreakdown(cacheDir, report, from, through, std::nullopt, std::nullopt);
 }
 
-std::optional<AnalyticsStore::Extent> BreakdownSource::extent(const DataPath& cacheDir, const QString& report) {
+std::optional<AnalyticsStore::Extent> BreakdownSource::extent(const DataPath& cacheDir,
+                                                              const QString& report) {
     std::optional<AnalyticsStore::Extent> extent;
     readWith(cacheDir, [&](AnalyticsStore& store) { extent = store.extent(report); });
     return extent;

@@ -7,18 +7,19 @@
 // Availability: each failed read is remembered per database path in a process-wide failure log;
 // when the remembered state changes, `analyticsStoreAvailabilityDidChange` is posted on the
 // notification center the program's main() gave the log (none: nothing is posted), in the reading
-// process only, on the reading thread, after the log's lock is released. `availability(cacheDir)` answers from that log without opening a file known to fail.
+// process only, on the reading thread, after the log's lock is released. `availability(cacheDir)` answers
+// from that log without opening a file known to fail.
 //
 // No read throws: a missing database or a failed read is "absent". Any thread; each read opens its
 // own connection.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <exception>
 
 #include "Catalog/BreakdownDimension.h"
 #include "Model/Metrics/BreakdownFile.h"
@@ -51,7 +52,7 @@ public:
     private:
         mutable std::mutex m_mutex;
         std::map<QString, Availability> m_byPath;  // guarded by m_mutex
-        NotificationCenter* m_center = nullptr;     // guarded by m_mutex
+        NotificationCenter* m_center = nullptr;    // guarded by m_mutex
     };
 
     static constexpr const char* databaseFileName = "analytics.sqlite";
@@ -69,8 +70,8 @@ public:
     // be read or holds nothing for the report. An empty metric list selects no cells.
     static std::optional<BreakdownFile> breakdown(const DataPath& cacheDir, const QString& report,
                                                   const std::optional<QString>& from,
-                                                  const std::optional<QString>& through, const QStringList& metrics,
-                                                  BreakdownDimension dimension);
+                                                  const std::optional<QString>& through,
+                                                  const QStringList& metrics, BreakdownDimension dimension);
     // Every day, metric and dimension of the report.
     static std::optional<BreakdownFile> reportBreakdown(const DataPath& cacheDir, const QString& report);
     // Every metric and dimension of the report within the range.

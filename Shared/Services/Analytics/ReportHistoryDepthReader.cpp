@@ -20,10 +20,10 @@ std::optional<ReportHistoryDepth::Span> spanOf(const SQLiteStatement& row, int f
 
 QList<ReportHistoryDepth> readDepths(AnalyticsStore& store) {
     std::map<QString, ReportHistoryDepth> byName;
-    SQLiteStatement coverage = store.database().prepare(QStringLiteral(
-        "SELECT r.name, s.access_type, min(d.date), max(d.date), count(DISTINCT c.day)\n"
-        "FROM coverage c JOIN scope s ON s.id = c.scope JOIN report r ON r.id = c.report\n"
-        "JOIN day d ON d.id = c.day GROUP BY r.name, s.access_type"));
+    SQLiteStatement coverage = store.database().prepare(
+        QStringLiteral("SELECT r.name, s.access_type, min(d.date), max(d.date), count(DISTINCT c.day)\n"
+                       "FROM coverage c JOIN scope s ON s.id = c.scope JOIN report r ON r.id = c.report\n"
+                       "JOIN day d ON d.id = c.day GROUP BY r.name, s.access_type"));
     while (coverage.step()) {
         const auto name = coverage.text(0), access = coverage.text(1);
         const auto span = spanOf(coverage, 2);
@@ -66,14 +66,17 @@ QString ReportHistoryDepthReader::summary(const QList<ReportHistoryDepth>& depth
         QStringList parts;
         if (auto it = byName.find(spec.name); it != byName.end()) {
             const std::pair<const char*, const std::optional<ReportHistoryDepth::Span>*> tagged[] = {
-                {"snap", &it->second->snapshot}, {"ongo", &it->second->ongoing}, {"base", &it->second->baseline}};
+                {"snap", &it->second->snapshot},
+                {"ongo", &it->second->ongoing},
+                {"base", &it->second->baseline}};
             for (const auto& [tag, span] : tagged)
                 if (*span)
                     parts.append(QStringLiteral("%1 %2\u2026%3 (%4d)")
                                      .arg(QLatin1String(tag), (*span)->first, (*span)->last)
                                      .arg((*span)->days));
         }
-        entries.append(spec.shortName + QLatin1Char(' ') + (parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(' '))));
+        entries.append(spec.shortName + QLatin1Char(' ') +
+                       (parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(' '))));
     }
     return entries.join(QStringLiteral("; "));
 }

@@ -25,9 +25,13 @@ bool isASCIICell(std::string_view cell) {
     return true;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
-QString cellText(std::string_view cell) { return QString::fromUtf8(cell.data(), qsizetype(cell.size())); }
+QString cellText(std::string_view cell) {
+    return QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+}
 
 // Whether the lower-case ASCII `part` starts at `at` of the ASCII `cell`, ignoring letter case.
 bool matchesAt(std::string_view cell, size_t at, std::string_view part) {
@@ -96,7 +100,9 @@ bool matchesFirstTime(std::string_view downloadType) {
     return false;
 }
 
-double valueOf(Cell cell) { return ReportMetricExtractors::number(cell).value_or(0); }
+double valueOf(Cell cell) {
+    return ReportMetricExtractors::number(cell).value_or(0);
+}
 
 // ---- binding to a header ----
 
@@ -140,7 +146,8 @@ struct EventColumns {
         const Cell pageCell = row[pageType];
         if (!eventCell || !pageCell) return false;
         return containsIgnoringCase(*eventCell, "page view") &&
-               (containsIgnoringCase(*pageCell, "product page") || containsIgnoringCase(*pageCell, "store sheet"));
+               (containsIgnoringCase(*pageCell, "product page") ||
+                containsIgnoringCase(*pageCell, "store sheet"));
     }
     // An impression, or a product page view (which App Store Connect counts as impressions too).
     bool isImpression(const Row& row) const {
@@ -208,7 +215,8 @@ Rule byDownloadType(bool (*belongs)(std::string_view downloadType), bool preOrde
             if (preOrderOnly) {
                 // "Pre-Order" holds something other than empty, no, n, false or 0.
                 const Cell flag = row[preOrder];
-                if (!flag || isEmptyAfterTrimming(*flag) || trimmedLowerIsOneOf(*flag, {"no", "n", "false", "0"}))
+                if (!flag || isEmptyAfterTrimming(*flag) ||
+                    trimmedLowerIsOneOf(*flag, {"no", "n", "false", "0"}))
                     return std::nullopt;
             }
             return valueOf(row[counts]);
@@ -225,8 +233,9 @@ QHash<QString, Rule> downloads() {
          byDownloadType([](std::string_view t) { return containsIgnoringCase(t, "restore"); })},
         // Pre-order downloads are counted in first-time downloads and redownloads as well.
         {QStringLiteral("preOrderDownloads"),
-         byDownloadType([](std::string_view t) { return matchesFirstTime(t) || containsIgnoringCase(t, "redownload"); },
-                        true)},
+         byDownloadType(
+             [](std::string_view t) { return matchesFirstTime(t) || containsIgnoringCase(t, "redownload"); },
+             true)},
     };
 }
 
@@ -255,7 +264,8 @@ Rule byInstallEvent(bool (*counts)(InstallEvent, const Row&, int downloadType)) 
 
 bool isInstallExcludingUpdates(const Row& row, int downloadType) {
     const Cell type = row[downloadType];
-    return type && trimmedLowerIsOneOf(*type, {"first-time download", "redownload", "restore", "auto-download"});
+    return type &&
+           trimmedLowerIsOneOf(*type, {"first-time download", "redownload", "restore", "auto-download"});
 }
 
 QHash<QString, Rule> installationsAndDeletions() {
@@ -328,10 +338,13 @@ QHash<QString, Rule> subscriptionState() {
 }  // namespace
 
 QHash<QString, Rule> ReportMetricExtractors::forReport(const QString& reportName) {
-    if (reportName == QLatin1String("App Store Discovery and Engagement Standard")) return discoveryStandard();
-    if (reportName == QLatin1String("App Store Discovery and Engagement Detailed")) return discoveryDetailed();
+    if (reportName == QLatin1String("App Store Discovery and Engagement Standard"))
+        return discoveryStandard();
+    if (reportName == QLatin1String("App Store Discovery and Engagement Detailed"))
+        return discoveryDetailed();
     if (reportName == QLatin1String("App Downloads Standard")) return downloads();
-    if (reportName == QLatin1String("App Store Installation and Deletion Standard")) return installationsAndDeletions();
+    if (reportName == QLatin1String("App Store Installation and Deletion Standard"))
+        return installationsAndDeletions();
     if (reportName == QLatin1String("App Crashes"))
         return {{QStringLiteral("crashes"), column({"Crashes"})},
                 {QStringLiteral("crashingDevices"), column({"Unique Devices"})}};
@@ -349,7 +362,8 @@ QHash<QString, Rule> ReportMetricExtractors::forReport(const QString& reportName
                 {QStringLiteral("preOrdersCanceled"),
                  column({"Pre-Orders Canceled", "Pre-Orders Cancelled", "Pre-Order Canceled"})}};
     if (reportName == QLatin1String("App Store Purchases Standard")) return purchases();
-    if (reportName == QLatin1String("App Store Subscription State Report Standard")) return subscriptionState();
+    if (reportName == QLatin1String("App Store Subscription State Report Standard"))
+        return subscriptionState();
     return {};
 }
 

@@ -8,7 +8,8 @@ namespace orv {
 namespace {
 
 QUrl baseURL(const QUrl& standard) {
-    QUrl root = ServiceBaseURL::resolve(standard, AppStoreEndpoint::overrideVariable, QStringLiteral("App Store"));
+    QUrl root =
+        ServiceBaseURL::resolve(standard, AppStoreEndpoint::overrideVariable, QStringLiteral("App Store"));
     QString path = root.path();
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
     root.setPath(path);

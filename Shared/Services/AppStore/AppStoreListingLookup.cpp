@@ -20,8 +20,10 @@ struct Entry {
 
 std::optional<qint64> signedInteger(const QString& text) {
     QString digits = text;
-    if (digits.startsWith(QLatin1Char('+'))) digits.remove(0, 1);
-    else if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    else if (digits.startsWith(QLatin1Char('-')))
+        digits.remove(0, 1);
     if (digits.isEmpty()) return std::nullopt;
     for (QChar c : digits)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
@@ -34,7 +36,8 @@ std::optional<qint64> signedInteger(const QString& text) {
 std::optional<QString> platformOf(const Entry& entry) {
     if (!entry.kind) return std::nullopt;
     if (*entry.kind == QLatin1String("mac-software")) return QStringLiteral("MAC_OS");
-    if (*entry.kind != QLatin1String("software") || !entry.supportedDevices || entry.supportedDevices->isEmpty())
+    if (*entry.kind != QLatin1String("software") || !entry.supportedDevices ||
+        entry.supportedDevices->isEmpty())
         return std::nullopt;
     const QStringList& devices = *entry.supportedDevices;
     if (std::all_of(devices.begin(), devices.end(),

@@ -23,7 +23,8 @@ public:
 
     // The first "software" entry whose trackId is the app's number, when released by `cutoff`
     // (a release time equal to it counts). Nothing for any malformed or unexpected answer.
-    static std::optional<AppStoreListing> parse(const QByteArray& body, const QString& appID, const QDateTime& cutoff);
+    static std::optional<AppStoreListing> parse(const QByteArray& body, const QString& appID,
+                                                const QDateTime& cutoff);
 };
 
 }  // namespace orv

@@ -58,12 +58,17 @@ std::optional<double> averageRatingOf(const std::optional<FirstResult>& first) {
 
 const QStringList& RatingsCollection::ratingsStorefronts() {
     static const QStringList list = QStringLiteral(
-        "us gb ca au de fr it es nl se no dk fi ie be at ch pt gr pl cz hu ro sk si hr bg lt lv ee lu is mt cy jp kr "
-        "cn hk tw sg my th id ph vn in pk lk bd np mo kh la mm bn br mx ar cl co pe ve ec uy py bo cr pa gt hn ni sv "
-        "do jm tt bs bb bz ru ua by kz ge am az md tr il sa ae qa kw bh om jo lb eg ma dz tn ly ng ke gh tz ug zm zw "
-        "za ci sn cm ao mz mg mu bw na rw bj bf ml ne td mr gn tg cv gm gw nz fj pg to ws vu sb af ag ai al ba bm bt "
-        "cd cg dm fm ga gd gy iq kg kn ky lc lr me mk mn ms mv mw nr pw rs sc sl sr st sz tc tj tm uz vc vg xk ye")
-                                          .split(QLatin1Char(' '));
+                                        "us gb ca au de fr it es nl se no dk fi ie be at ch pt gr pl cz hu "
+                                        "ro sk si hr bg lt lv ee lu is mt cy jp kr "
+                                        "cn hk tw sg my th id ph vn in pk lk bd np mo kh la mm bn br mx ar "
+                                        "cl co pe ve ec uy py bo cr pa gt hn ni sv "
+                                        "do jm tt bs bb bz ru ua by kz ge am az md tr il sa ae qa kw bh om "
+                                        "jo lb eg ma dz tn ly ng ke gh tz ug zm zw "
+                                        "za ci sn cm ao mz mg mu bw na rw bj bf ml ne td mr gn tg cv gm gw "
+                                        "nz fj pg to ws vu sb af ag ai al ba bm bt "
+                                        "cd cg dm fm ga gd gy iq kg kn ky lc lr me mk mn ms mv mw nr pw rs "
+                                        "sc sl sr st sz tc tj tm uz vc vg xk ye")
+                                        .split(QLatin1Char(' '));
     return list;
 }
 
@@ -83,11 +88,9 @@ std::optional<QUrl> RatingsCollection::lookupURL(const QString& appID, const QSt
     return qsw::appendingQueryItem(*withID, QStringLiteral("country"), storefront);
 }
 
-RatingsCollection::StorefrontRating RatingsCollection::lookUpStorefrontRating(const QString& appID,
-                                                                              const QString& storefront,
-                                                                              const AppStoreEndpoint::Fetch& fetch,
-                                                                              double retryDelayScale,
-                                                                              const Sleeper& sleep) {
+RatingsCollection::StorefrontRating RatingsCollection::lookUpStorefrontRating(
+    const QString& appID, const QString& storefront, const AppStoreEndpoint::Fetch& fetch,
+    double retryDelayScale, const Sleeper& sleep) {
     const auto url = lookupURL(appID, storefront);
     if (!url || !url->isValid()) return StorefrontRating::unreachable();
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -112,12 +115,12 @@ RatingsCollection::StorefrontRating RatingsCollection::lookUpStorefrontRating(co
         const auto first = firstResult(body);
         const ParsedCount parsed = ratingCountOf(first);
         switch (parsed.kind) {
-        case ParsedCount::Kind::count:
-            return StorefrontRating::rated(parsed.count, averageRatingOf(first));
-        case ParsedCount::Kind::notListed:
-            return StorefrontRating::unlisted();
-        case ParsedCount::Kind::unreadable:
-            break;
+            case ParsedCount::Kind::count:
+                return StorefrontRating::rated(parsed.count, averageRatingOf(first));
+            case ParsedCount::Kind::notListed:
+                return StorefrontRating::unlisted();
+            case ParsedCount::Kind::unreadable:
+                break;
         }
     }
     return StorefrontRating::unreachable();
@@ -125,24 +128,26 @@ RatingsCollection::StorefrontRating RatingsCollection::lookUpStorefrontRating(co
 
 RatingsCollection::StorefrontSweep RatingsCollection::sweepStorefronts(const QString& appID,
                                                                        const AppStoreEndpoint::Fetch& fetch,
-                                                                       double retryDelayScale, const Sleeper& sleep,
+                                                                       double retryDelayScale,
+                                                                       const Sleeper& sleep,
                                                                        const Progress& progress) {
     StorefrontSweep sweep;
-    const auto record = [&](const QString& storefront, const StorefrontRating& rating, QStringList& unreachable) {
+    const auto record = [&](const QString& storefront, const StorefrontRating& rating,
+                            QStringList& unreachable) {
         switch (rating.kind) {
-        case StorefrontRating::Kind::rated:
-            sweep.answered.insert(storefront, rating.count);
-            if (rating.average)
-                sweep.averages.insert(storefront, *rating.average);
-            else
-                sweep.averages.remove(storefront);
-            break;
-        case StorefrontRating::Kind::unlisted:
-            sweep.unlisted << storefront;
-            break;
-        case StorefrontRating::Kind::unreachable:
-            unreachable << storefront;
-            break;
+            case StorefrontRating::Kind::rated:
+                sweep.answered.insert(storefront, rating.count);
+                if (rating.average)
+                    sweep.averages.insert(storefront, *rating.average);
+                else
+                    sweep.averages.remove(storefront);
+                break;
+            case StorefrontRating::Kind::unlisted:
+                sweep.unlisted << storefront;
+                break;
+            case StorefrontRating::Kind::unreachable:
+                unreachable << storefront;
+                break;
         }
     };
     const QStringList& storefronts = ratingsStorefronts();
@@ -187,12 +192,14 @@ RatingsCollection::RatingsSweepVerdict RatingsCollection::judgeRatingsSweep(
         if (value > 0) named.append({storefront, value});
     }
     if (missing / last <= 0.005) return accept;
-    std::stable_sort(named.begin(), named.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& x, const auto& y) { return x.second > y.second; });
     QStringList names;
     for (qsizetype i = 0; i < named.size() && i < 3; ++i) names << named[i].first;
     return {false, 0,
             QString::asprintf("unreachable storefronts were %.1f", missing / last * 100) +
-                QStringLiteral("% of the last total (") + names.join(QStringLiteral(", ")) + QLatin1Char(')')};
+                QStringLiteral("% of the last total (") + names.join(QStringLiteral(", ")) +
+                QLatin1Char(')')};
 }
 
 double RatingsCollection::totalRatingCount(const QMap<QString, double>& answered) {

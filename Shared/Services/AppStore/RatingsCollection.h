@@ -73,15 +73,15 @@ public:
 
     // Never fails: every failure ends as unreachable.
     static StorefrontRating lookUpStorefrontRating(const QString& appID, const QString& storefront,
-                                                   const AppStoreEndpoint::Fetch& fetch, double retryDelayScale,
-                                                   const Sleeper& sleep);
+                                                   const AppStoreEndpoint::Fetch& fetch,
+                                                   double retryDelayScale, const Sleeper& sleep);
 
     static StorefrontSweep sweepStorefronts(const QString& appID, const AppStoreEndpoint::Fetch& fetch,
                                             double retryDelayScale, const Sleeper& sleep,
                                             const Progress& progress = {});
 
-    static RatingsSweepVerdict judgeRatingsSweep(const QMap<QString, double>& answered, const QStringList& unlisted,
-                                                 const QStringList& unreachable,
+    static RatingsSweepVerdict judgeRatingsSweep(const QMap<QString, double>& answered,
+                                                 const QStringList& unlisted, const QStringList& unreachable,
                                                  const std::optional<QMap<QString, double>>& lastCounts);
 
     static double totalRatingCount(const QMap<QString, double>& answered);

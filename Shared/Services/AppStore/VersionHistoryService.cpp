@@ -16,8 +16,8 @@ VersionHistoryService::Failure::Failure(Kind kind, const QString& description, i
     : Error(description, int(kind)), m_status(status) {}
 
 VersionHistoryService::Failure VersionHistoryService::Failure::badResponse(int status) {
-    return Failure(Kind::badResponse, QStringLiteral("The App Store catalogue answered with HTTP %1.").arg(status),
-                   status);
+    return Failure(Kind::badResponse,
+                   QStringLiteral("The App Store catalogue answered with HTTP %1.").arg(status), status);
 }
 VersionHistoryService::Failure VersionHistoryService::Failure::notOnStore() {
     return Failure(Kind::notOnStore, QStringLiteral("The app is not on the App Store."));
@@ -39,9 +39,11 @@ QList<VersionHistoryService::Version> VersionHistoryService::request(const QStri
                                                                      const QString& storefront,
                                                                      const AppStoreEndpoint::Fetch& fetch) {
     static const QRegularExpression storefrontPattern(QStringLiteral("^[a-z]{2}$"));
-    if (!DataPaths::isAppID(appID) || !storefrontPattern.match(storefront).hasMatch()) throw Failure::unreadable();
+    if (!DataPaths::isAppID(appID) || !storefrontPattern.match(storefront).hasMatch())
+        throw Failure::unreadable();
     QUrl url = AppStoreEndpoint::catalogueBaseURL();
-    url.setPath(url.path() + QStringLiteral("/api/apps/v1/catalog/") + storefront + QStringLiteral("/apps/") + appID);
+    url.setPath(url.path() + QStringLiteral("/api/apps/v1/catalog/") + storefront + QStringLiteral("/apps/") +
+                appID);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("platform"), QStringLiteral("web"));
     query.addQueryItem(QStringLiteral("additionalPlatforms"),
@@ -85,7 +87,8 @@ QList<VersionHistoryService::Version> VersionHistoryService::parse(const QByteAr
             if (!display.isString() || !date.isString() || date.toString().size() != 10) continue;
             const QJsonValue notes = object.value(QStringLiteral("releaseNotes"));
             versions << Version{display.toString(), date.toString(),
-                                notes.isString() ? std::optional<QString>(notes.toString()) : std::nullopt, platform};
+                                notes.isString() ? std::optional<QString>(notes.toString()) : std::nullopt,
+                                platform};
         }
     }
     std::stable_sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {

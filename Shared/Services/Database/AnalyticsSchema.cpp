@@ -89,28 +89,37 @@ const QList<AnalyticsSchema::Migration>& AnalyticsSchema::migrations() {
 
 QString AnalyticsSchema::table(Lookup lookup) {
     switch (lookup) {
-    case Lookup::report: return QStringLiteral("report");
-    case Lookup::metric: return QStringLiteral("metric");
-    case Lookup::dimension: return QStringLiteral("dimension");
-    case Lookup::category: return QStringLiteral("category");
-    case Lookup::day: return QStringLiteral("day");
+        case Lookup::report:
+            return QStringLiteral("report");
+        case Lookup::metric:
+            return QStringLiteral("metric");
+        case Lookup::dimension:
+            return QStringLiteral("dimension");
+        case Lookup::category:
+            return QStringLiteral("category");
+        case Lookup::day:
+            return QStringLiteral("day");
     }
     return QStringLiteral("report");
 }
 
 QString AnalyticsSchema::column(Lookup lookup) {
     switch (lookup) {
-    case Lookup::report:
-    case Lookup::category: return QStringLiteral("name");
-    case Lookup::metric:
-    case Lookup::dimension: return QStringLiteral("key");
-    case Lookup::day: return QStringLiteral("date");
+        case Lookup::report:
+        case Lookup::category:
+            return QStringLiteral("name");
+        case Lookup::metric:
+        case Lookup::dimension:
+            return QStringLiteral("key");
+        case Lookup::day:
+            return QStringLiteral("date");
     }
     return QStringLiteral("name");
 }
 
 QString AnalyticsSchema::table(CoverageTable table) {
-    return table == CoverageTable::coverage ? QStringLiteral("coverage") : QStringLiteral("baseline_coverage");
+    return table == CoverageTable::coverage ? QStringLiteral("coverage")
+                                            : QStringLiteral("baseline_coverage");
 }
 
 }  // namespace orv

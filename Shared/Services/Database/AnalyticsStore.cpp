@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "Model/ASC/ASCReportInstance.h"
 #include "Catalog/ReportSpec.h"
+#include "Model/ASC/ASCReportInstance.h"
 #include "Model/Metrics/DayMath.h"
 #include "utils/ListExtras.h"
 
@@ -74,8 +74,9 @@ std::int64_t AnalyticsStore::intern(const QString& value, Lookup lookup) {
     if (auto it = cache.constFind(value); it != cache.constEnd()) return *it;
     const QString table = AnalyticsSchema::table(lookup);
     const QString column = AnalyticsSchema::column(lookup);
-    const std::int64_t id = findOrInsert(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(table, column),
-                                         QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {value});
+    const std::int64_t id =
+        findOrInsert(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(table, column),
+                     QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {value});
     cache.insert(value, id);
     return id;
 }
@@ -117,23 +118,27 @@ QStringList splitSorted(const std::optional<QString>& text) {
 }  // namespace
 
 std::optional<BreakdownSchema> AnalyticsStore::vocabulary(std::int64_t id) {
-    SQLiteStatement select = m_database.prepare(QStringLiteral("SELECT metrics, dimensions FROM vocabulary WHERE id = ?"));
+    SQLiteStatement select =
+        m_database.prepare(QStringLiteral("SELECT metrics, dimensions FROM vocabulary WHERE id = ?"));
     select.bind({id});
     if (!select.step()) return std::nullopt;
     return BreakdownSchema{splitSorted(select.text(0)), splitSorted(select.text(1))};
 }
 
 BreakdownSchema AnalyticsStore::vocabularyKey(const QSet<QString>& metrics, const QSet<QString>& dimensions) {
-    return vocabularyKey(QStringList(metrics.begin(), metrics.end()), QStringList(dimensions.begin(), dimensions.end()));
+    return vocabularyKey(QStringList(metrics.begin(), metrics.end()),
+                         QStringList(dimensions.begin(), dimensions.end()));
 }
 
 BreakdownSchema AnalyticsStore::vocabularyKey(const ReportSpec& spec) {
     QStringList dimensions;
-    for (const BreakdownDimension dimension : spec.breakdownDimensions) dimensions.append(dimension.rawValue());
+    for (const BreakdownDimension dimension : spec.breakdownDimensions)
+        dimensions.append(dimension.rawValue());
     return vocabularyKey(spec.metricKeys, dimensions);
 }
 
-BreakdownSchema AnalyticsStore::vocabularyKey(const QStringList& metricList, const QStringList& dimensionList) {
+BreakdownSchema AnalyticsStore::vocabularyKey(const QStringList& metricList,
+                                              const QStringList& dimensionList) {
     BreakdownSchema schema{metricList, dimensionList};
     schema.metrics.sort();
     schema.dimensions.sort();
@@ -170,9 +175,9 @@ std::int64_t AnalyticsStore::scopeID(const Scope& scope) {
     const std::int64_t slot =
         m_database.queryInt(QStringLiteral("SELECT COALESCE(MAX(sequence), -1) + 1 FROM scope")).value_or(0);
     const std::int64_t report = intern(scope.reportName, Lookup::report);
-    return insertRow(
-        QStringLiteral("INSERT INTO scope (request_id, access_type, report_id, report, sequence)\nVALUES (?, ?, ?, ?, ?)"),
-        {scope.requestID, scope.accessType, scope.reportID, report, slot});
+    return insertRow(QStringLiteral("INSERT INTO scope (request_id, access_type, report_id, report, "
+                                    "sequence)\nVALUES (?, ?, ?, ?, ?)"),
+                     {scope.requestID, scope.accessType, scope.reportID, report, slot});
 }
 
 // ---- the ledger ----
@@ -181,20 +186,22 @@ bool AnalyticsStore::isInstanceID(const QString& text) {
     if (text.isEmpty()) return false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-';
+        const bool ok =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-';
         if (!ok) return false;
     }
     return true;
 }
 
-std::optional<AnalyticsStore::LedgerEntry> AnalyticsStore::ledgerEntry(const Scope& scope, const QString& instanceID,
+std::optional<AnalyticsStore::LedgerEntry> AnalyticsStore::ledgerEntry(const Scope& scope,
+                                                                       const QString& instanceID,
                                                                        const QString& procDate) {
-    SQLiteStatement select = m_database.prepare(QStringLiteral(
-        "SELECT i.digest, i.columns, i.dates, i.structurally_valid,\n"
-        "       i.calculation_version, i.scanner_version, i.vocabulary\n"
-        "FROM instance i JOIN scope s ON s.id = i.scope\n"
-        "WHERE s.request_id = ? AND s.access_type = ? AND s.report_id = ?\n"
-        "  AND i.instance_id = ? AND i.proc_date = ?"));
+    SQLiteStatement select =
+        m_database.prepare(QStringLiteral("SELECT i.digest, i.columns, i.dates, i.structurally_valid,\n"
+                                          "       i.calculation_version, i.scanner_version, i.vocabulary\n"
+                                          "FROM instance i JOIN scope s ON s.id = i.scope\n"
+                                          "WHERE s.request_id = ? AND s.access_type = ? AND s.report_id = ?\n"
+                                          "  AND i.instance_id = ? AND i.proc_date = ?"));
     select.bind({scope.requestID, scope.accessType, scope.reportID, instanceID, procDate});
     if (!select.step()) return std::nullopt;
     LedgerEntry entry;
@@ -216,21 +223,23 @@ void AnalyticsStore::recordLedgerEntry(const LedgerEntry& entry, const Scope& sc
     if (!DayMath::isCanonicalDay(entry.procDate))
         throw AnalyticsStoreError::invalidLedgerEntry(QStringLiteral("the processing date is not a day"));
     if (!isInstanceID(entry.instanceID))
-        throw AnalyticsStoreError::invalidLedgerEntry(QStringLiteral("the instance id has characters outside A-Z, a-z, 0-9 and -"));
+        throw AnalyticsStoreError::invalidLedgerEntry(
+            QStringLiteral("the instance id has characters outside A-Z, a-z, 0-9 and -"));
     const std::int64_t scopeRow = scopeID(scope);
     SQLiteBinding vocabularyBinding = SQLiteBinding::null();
-    if (entry.vocabulary) vocabularyBinding = vocabularyID(entry.vocabulary->metrics, entry.vocabulary->dimensions);
-    SQLiteStatement upsert = m_database.prepare(QStringLiteral(
-        "INSERT INTO instance (scope, instance_id, proc_date, digest, columns, dates,\n"
-        "                      structurally_valid, calculation_version, scanner_version,\n"
-        "                      vocabulary)\n"
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-        "ON CONFLICT (scope, proc_date, instance_id) DO UPDATE SET\n"
-        "    digest = excluded.digest, columns = excluded.columns, dates = excluded.dates,\n"
-        "    structurally_valid = excluded.structurally_valid,\n"
-        "    calculation_version = excluded.calculation_version,\n"
-        "    scanner_version = excluded.scanner_version,\n"
-        "    vocabulary = excluded.vocabulary"));
+    if (entry.vocabulary)
+        vocabularyBinding = vocabularyID(entry.vocabulary->metrics, entry.vocabulary->dimensions);
+    SQLiteStatement upsert = m_database.prepare(
+        QStringLiteral("INSERT INTO instance (scope, instance_id, proc_date, digest, columns, dates,\n"
+                       "                      structurally_valid, calculation_version, scanner_version,\n"
+                       "                      vocabulary)\n"
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+                       "ON CONFLICT (scope, proc_date, instance_id) DO UPDATE SET\n"
+                       "    digest = excluded.digest, columns = excluded.columns, dates = excluded.dates,\n"
+                       "    structurally_valid = excluded.structurally_valid,\n"
+                       "    calculation_version = excluded.calculation_version,\n"
+                       "    scanner_version = excluded.scanner_version,\n"
+                       "    vocabulary = excluded.vocabulary"));
     upsert.run({scopeRow, entry.instanceID, entry.procDate, entry.digest, encodeList(entry.columns),
                 encodeList(entry.dates), entry.isValidForPruning ? 1 : 0, entry.calculationVersion,
                 entry.scannerVersion, vocabularyBinding});
@@ -240,9 +249,9 @@ int AnalyticsStore::pruneLedger(const DataPath& cacheDir) {
     const auto& catalogue = ReportSpec::byName();
     QList<std::int64_t> vanished;
     {
-        SQLiteStatement select = m_database.prepare(QStringLiteral(
-            "SELECT i.id, i.instance_id, i.proc_date, r.name FROM instance i\n"
-            "JOIN scope s ON s.id = i.scope JOIN report r ON r.id = s.report"));
+        SQLiteStatement select = m_database.prepare(
+            QStringLiteral("SELECT i.id, i.instance_id, i.proc_date, r.name FROM instance i\n"
+                           "JOIN scope s ON s.id = i.scope JOIN report r ON r.id = s.report"));
         while (select.step()) {
             const auto id = select.integer(0);
             const QString instanceID = select.text(1).value_or(QString());

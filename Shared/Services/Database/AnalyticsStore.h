@@ -21,11 +21,11 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <limits>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -208,7 +208,8 @@ public:
 
     // The scope's row id; a new scope goes to the bottom of the ladder.
     std::int64_t scopeID(const Scope& scope);
-    std::optional<LedgerEntry> ledgerEntry(const Scope& scope, const QString& instanceID, const QString& procDate);
+    std::optional<LedgerEntry> ledgerEntry(const Scope& scope, const QString& instanceID,
+                                           const QString& procDate);
     // Refuses (AnalyticsStoreError) an entry whose processing date is not a canonical day or whose
     // instance id is not App Store Connect's alphabet: those later become raw cache file names.
     void recordLedgerEntry(const LedgerEntry& entry, const Scope& scope);
@@ -221,11 +222,13 @@ public:
 
     QList<Scope> ladder();
     // True when the arrangement moved a scope (adding new ones alone is no move).
-    bool arrangeLadder(const QList<Scope>& seen, const QString& ongoingRequestID, const QStringList& snapshotOrder);
+    bool arrangeLadder(const QList<Scope>& seen, const QString& ongoingRequestID,
+                       const QStringList& snapshotOrder);
 
     // ---- writing ----
 
-    QList<Withdrawal> apply(const AnalyticsSelection& selection, const Scope& scope, const InstanceFacts& instance);
+    QList<Withdrawal> apply(const AnalyticsSelection& selection, const Scope& scope,
+                            const InstanceFacts& instance);
     void storeBaselineDays(const QSet<QString>& days);
     void storeBaseline(const Baseline& baseline, const QString& report);
 
@@ -285,9 +288,11 @@ public:
 
     QSet<QString> baselineDays();
     DailyTotals dailyTotals(const QString& report);
-    std::map<QString, QSet<QString>> coveredDatesByRequest(const QSet<QString>& reports, const QSet<QString>& dayReports);
+    std::map<QString, QSet<QString>> coveredDatesByRequest(const QSet<QString>& reports,
+                                                           const QSet<QString>& dayReports);
     BreakdownResult breakdown(const QString& report, const std::optional<QString>& from,
-                              const std::optional<QString>& through, const std::optional<QSet<QString>>& metrics,
+                              const std::optional<QString>& through,
+                              const std::optional<QSet<QString>>& metrics,
                               const std::optional<BreakdownDimension>& dimension);
     // What the readers of the other programs ask: whether the report has any coverage (analytics or
     // baseline), and its first and last such day (baseline days only when they had rows).
@@ -304,7 +309,8 @@ private:
     std::optional<std::int64_t> scopeRowID(const Scope& scope);
     std::optional<std::int64_t> scopeSequence(std::int64_t scopeID);
     // The id of the row `select` finds with `values`, else of the row `insert` adds with them.
-    std::int64_t findOrInsert(const QString& select, const QString& insert, const QList<SQLiteBinding>& values);
+    std::int64_t findOrInsert(const QString& select, const QString& insert,
+                              const QList<SQLiteBinding>& values);
     // Runs `insert` and answers the new row's id.
     std::int64_t insertRow(const QString& insert, const QList<SQLiteBinding>& values);
 

@@ -44,18 +44,21 @@ public:
         if (m_values.size() == size_t(rowsPerStatement * columns)) {
             m_many.run(m_values.data(), qsizetype(m_values.size()));
         } else {
-            for (size_t row = 0; row < m_values.size(); row += columns) m_one.run(m_values.data() + row, columns);
+            for (size_t row = 0; row < m_values.size(); row += columns)
+                m_one.run(m_values.data() + row, columns);
         }
         m_values.clear();
     }
 
 private:
     static QString sql(int rows) {
-        QString text = QStringLiteral("INSERT INTO cell (report, day, metric, dimension, category, value) VALUES ");
+        QString text =
+            QStringLiteral("INSERT INTO cell (report, day, metric, dimension, category, value) VALUES ");
         for (int row = 0; row < rows; ++row)
             text += row == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
         return text + QStringLiteral(
-                          "\nON CONFLICT (report, day, metric, dimension, category) DO UPDATE SET value = excluded.value");
+                          "\nON CONFLICT (report, day, metric, dimension, category) DO UPDATE SET value = "
+                          "excluded.value");
     }
 
     SQLiteStatement m_many;
@@ -65,37 +68,37 @@ private:
 
 }  // namespace
 
-QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection& selection, const Scope& scope,
-                                                         const InstanceFacts& instance) {
+QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection& selection,
+                                                        const Scope& scope, const InstanceFacts& instance) {
     const std::int64_t scopeRow = scopeID(scope);
     const std::int64_t ownSequence = scopeSequence(scopeRow).value_or(lowestPrecedence);
     const std::int64_t report = intern(scope.reportName, Lookup::report);
 
-    SQLiteStatement addDimension =
-        m_database.prepare(QStringLiteral("INSERT OR IGNORE INTO report_dimension (report, dimension) VALUES (?, ?)"));
+    SQLiteStatement addDimension = m_database.prepare(
+        QStringLiteral("INSERT OR IGNORE INTO report_dimension (report, dimension) VALUES (?, ?)"));
     SQLiteStatement readDerivation = m_database.prepare(
         QStringLiteral("SELECT proc_date, winner FROM coverage WHERE report = ? AND day = ? AND scope = ?"));
-    SQLiteStatement writeCoverage = m_database.prepare(QStringLiteral(
-        "INSERT INTO coverage (report, day, scope, vocabulary, stamped,\n"
-        "                      proc_date, winner, calculation_version, scanner_version)\n"
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-        "ON CONFLICT (report, day, scope) DO UPDATE SET\n"
-        "    vocabulary = excluded.vocabulary, stamped = excluded.stamped,\n"
-        "    proc_date = excluded.proc_date, winner = excluded.winner,\n"
-        "    calculation_version = excluded.calculation_version,\n"
-        "    scanner_version = excluded.scanner_version"));
-    SQLiteStatement ownTotals = m_database.prepare(QStringLiteral(
-        "SELECT t.metric, m.key, t.proc_date FROM total t JOIN metric m ON m.id = t.metric\n"
-        "WHERE t.report = ? AND t.day = ? AND t.scope = ?"));
-    SQLiteStatement currentWinner = m_database.prepare(QStringLiteral(
-        "SELECT t.scope, t.proc_date, s.sequence FROM total t JOIN scope s ON s.id = t.scope\n"
-        "WHERE t.report = ? AND t.day = ? AND t.metric = ?"));
-    SQLiteStatement writeTotal = m_database.prepare(QStringLiteral(
-        "INSERT INTO total (report, day, metric, value, scope, proc_date, winner)\n"
-        "VALUES (?, ?, ?, ?, ?, ?, ?)\n"
-        "ON CONFLICT (report, day, metric) DO UPDATE SET\n"
-        "    value = excluded.value, scope = excluded.scope,\n"
-        "    proc_date = excluded.proc_date, winner = excluded.winner"));
+    SQLiteStatement writeCoverage = m_database.prepare(
+        QStringLiteral("INSERT INTO coverage (report, day, scope, vocabulary, stamped,\n"
+                       "                      proc_date, winner, calculation_version, scanner_version)\n"
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+                       "ON CONFLICT (report, day, scope) DO UPDATE SET\n"
+                       "    vocabulary = excluded.vocabulary, stamped = excluded.stamped,\n"
+                       "    proc_date = excluded.proc_date, winner = excluded.winner,\n"
+                       "    calculation_version = excluded.calculation_version,\n"
+                       "    scanner_version = excluded.scanner_version"));
+    SQLiteStatement ownTotals = m_database.prepare(
+        QStringLiteral("SELECT t.metric, m.key, t.proc_date FROM total t JOIN metric m ON m.id = t.metric\n"
+                       "WHERE t.report = ? AND t.day = ? AND t.scope = ?"));
+    SQLiteStatement currentWinner = m_database.prepare(
+        QStringLiteral("SELECT t.scope, t.proc_date, s.sequence FROM total t JOIN scope s ON s.id = t.scope\n"
+                       "WHERE t.report = ? AND t.day = ? AND t.metric = ?"));
+    SQLiteStatement writeTotal = m_database.prepare(
+        QStringLiteral("INSERT INTO total (report, day, metric, value, scope, proc_date, winner)\n"
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)\n"
+                       "ON CONFLICT (report, day, metric) DO UPDATE SET\n"
+                       "    value = excluded.value, scope = excluded.scope,\n"
+                       "    proc_date = excluded.proc_date, winner = excluded.winner"));
     SQLiteStatement deleteCells =
         m_database.prepare(QStringLiteral("DELETE FROM cell WHERE report = ? AND day = ? AND metric = ?"));
     CellBatch writeCells(m_database);
@@ -116,17 +119,19 @@ QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection
 
         readDerivation.reset();
         readDerivation.bind({report, day, scopeRow});
-        if (readDerivation.step() && !admits(readDerivation.text(0), readDerivation.text(1), proc, winner)) continue;
+        if (readDerivation.step() && !admits(readDerivation.text(0), readDerivation.text(1), proc, winner))
+            continue;
 
         SQLiteBinding vocabularyBinding = SQLiteBinding::null();
         if (auto schema = instance.vocabularies.find(date);
             schema != instance.vocabularies.end() && !instance.unstamped.contains(date))
             vocabularyBinding = vocabularyID(schema->second.metrics, schema->second.dimensions);
         const bool stamped = vocabularyBinding.kind() != SQLiteBinding::Kind::null;
-        writeCoverage.run({report, day, scopeRow, vocabularyBinding, stamped ? 1 : 0,
-                           proc.isEmpty() ? SQLiteBinding::null() : SQLiteBinding(proc), optionalText(winner),
-                           instance.versions ? SQLiteBinding(instance.versions->first) : SQLiteBinding::null(),
-                           instance.versions ? SQLiteBinding(instance.versions->second) : SQLiteBinding::null()});
+        writeCoverage.run(
+            {report, day, scopeRow, vocabularyBinding, stamped ? 1 : 0,
+             proc.isEmpty() ? SQLiteBinding::null() : SQLiteBinding(proc), optionalText(winner),
+             instance.versions ? SQLiteBinding(instance.versions->first) : SQLiteBinding::null(),
+             instance.versions ? SQLiteBinding(instance.versions->second) : SQLiteBinding::null()});
 
         // metric id -> (key, stored processing date)
         std::map<std::int64_t, std::pair<QString, QString>> held;
@@ -163,7 +168,8 @@ QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection
             for (const auto& [dimensionKey, categories] : metricRows->second) {
                 const std::int64_t dimension = intern(dimensionKey, Lookup::dimension);
                 for (const auto& [category, cellValue] : categories)
-                    writeCells.add(report, day, metric, dimension, intern(category, Lookup::category), cellValue);
+                    writeCells.add(report, day, metric, dimension, intern(category, Lookup::category),
+                                   cellValue);
             }
             writeCells.flush();
         }
@@ -179,7 +185,8 @@ QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection
 }
 
 void AnalyticsStore::storeBaselineDays(const QSet<QString>& days) {
-    SQLiteStatement insert = m_database.prepare(QStringLiteral("INSERT OR IGNORE INTO baseline_day (day) VALUES (?)"));
+    SQLiteStatement insert =
+        m_database.prepare(QStringLiteral("INSERT OR IGNORE INTO baseline_day (day) VALUES (?)"));
     for (const QString& date : days) insert.run({intern(date, Lookup::day)});
 }
 
@@ -187,15 +194,15 @@ void AnalyticsStore::storeBaseline(const Baseline& baseline, const QString& repo
     const std::int64_t report = intern(reportName, Lookup::report);
     SQLiteStatement addDimension = m_database.prepare(
         QStringLiteral("INSERT OR IGNORE INTO baseline_dimension (report, dimension) VALUES (?, ?)"));
-    SQLiteStatement writeCoverage = m_database.prepare(QStringLiteral(
-        "INSERT INTO baseline_coverage (report, day, vocabulary, stamped, has_rows)\n"
-        "VALUES (?, ?, ?, ?, ?)\n"
-        "ON CONFLICT (report, day) DO UPDATE SET\n"
-        "    vocabulary = excluded.vocabulary, stamped = excluded.stamped,\n"
-        "    has_rows = excluded.has_rows"));
-    SQLiteStatement writeTotal = m_database.prepare(QStringLiteral(
-        "INSERT INTO baseline_total (report, day, metric, value) VALUES (?, ?, ?, ?)\n"
-        "ON CONFLICT (report, day, metric) DO UPDATE SET value = excluded.value"));
+    SQLiteStatement writeCoverage = m_database.prepare(
+        QStringLiteral("INSERT INTO baseline_coverage (report, day, vocabulary, stamped, has_rows)\n"
+                       "VALUES (?, ?, ?, ?, ?)\n"
+                       "ON CONFLICT (report, day) DO UPDATE SET\n"
+                       "    vocabulary = excluded.vocabulary, stamped = excluded.stamped,\n"
+                       "    has_rows = excluded.has_rows"));
+    SQLiteStatement writeTotal = m_database.prepare(
+        QStringLiteral("INSERT INTO baseline_total (report, day, metric, value) VALUES (?, ?, ?, ?)\n"
+                       "ON CONFLICT (report, day, metric) DO UPDATE SET value = excluded.value"));
     SQLiteStatement writeCell = m_database.prepare(QStringLiteral(
         "INSERT INTO baseline_cell (report, day, metric, dimension, category, value)\n"
         "VALUES (?, ?, ?, ?, ?, ?)\n"
@@ -221,7 +228,8 @@ void AnalyticsStore::storeBaseline(const Baseline& baseline, const QString& repo
             for (const auto& [dimensionKey, categories] : dimensions) {
                 const std::int64_t dimension = intern(dimensionKey, Lookup::dimension);
                 for (const auto& [category, value] : categories)
-                    writeCell.run({report, day, metric, dimension, intern(category, Lookup::category), value});
+                    writeCell.run(
+                        {report, day, metric, dimension, intern(category, Lookup::category), value});
             }
         }
     }

@@ -3,13 +3,15 @@
 namespace orv {
 
 AnalyticsStoreError::AnalyticsStoreError(Kind kind, QString description, int storedVersion, QString detail)
-    : Error(std::move(description), int(kind), std::move(detail)), m_kind(kind), m_storedVersion(storedVersion) {}
+    : Error(std::move(description), int(kind), std::move(detail)),
+      m_kind(kind),
+      m_storedVersion(storedVersion) {}
 
 AnalyticsStoreError AnalyticsStoreError::unsupportedVersion(int storedVersion) {
-    return AnalyticsStoreError(Kind::unsupportedVersion,
-                               QStringLiteral("analytics.sqlite is version %1; this build understands 3")
-                                   .arg(storedVersion),
-                               storedVersion);
+    return AnalyticsStoreError(
+        Kind::unsupportedVersion,
+        QStringLiteral("analytics.sqlite is version %1; this build understands 3").arg(storedVersion),
+        storedVersion);
 }
 
 AnalyticsStoreError AnalyticsStoreError::readOnlyStore() {
@@ -18,7 +20,8 @@ AnalyticsStoreError AnalyticsStoreError::readOnlyStore() {
 
 AnalyticsStoreError AnalyticsStoreError::invalidLedgerEntry(const QString& detail) {
     return AnalyticsStoreError(Kind::invalidLedgerEntry,
-                               QStringLiteral("analytics.sqlite refused a ledger row: %1").arg(detail), 0, detail);
+                               QStringLiteral("analytics.sqlite refused a ledger row: %1").arg(detail), 0,
+                               detail);
 }
 
 }  // namespace orv

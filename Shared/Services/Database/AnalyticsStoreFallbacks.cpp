@@ -27,7 +27,8 @@ QString AnalyticsStore::placeholders(qsizetype count) {
     return marks.join(QStringLiteral(", "));
 }
 
-AnalyticsStore::Fallbacks AnalyticsStore::withdrawalFallbacks(const Scope& scope, const QList<Withdrawal>& withdrawals) {
+AnalyticsStore::Fallbacks AnalyticsStore::withdrawalFallbacks(const Scope& scope,
+                                                              const QList<Withdrawal>& withdrawals) {
     Fallbacks result;
     const auto report = reportID(scope.reportName);
     if (!report) return result;
@@ -36,15 +37,15 @@ AnalyticsStore::Fallbacks AnalyticsStore::withdrawalFallbacks(const Scope& scope
     const std::int64_t ownSequence = scopeSequence(*scopeRow).value_or(lowestPrecedence);
 
     QSet<QString> needed;
-    SQLiteStatement holder = m_database.prepare(QStringLiteral(
-        "SELECT s.sequence FROM total t\n"
-        "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
-        "JOIN scope s ON s.id = t.scope\n"
-        "WHERE t.report = ? AND d.date = ? AND m.key = ?"));
-    SQLiteStatement bestBelow = m_database.prepare(QStringLiteral(
-        "SELECT min(s.sequence) FROM coverage c\n"
-        "JOIN scope s ON s.id = c.scope JOIN day d ON d.id = c.day\n"
-        "WHERE c.report = ? AND d.date = ? AND s.sequence > ?"));
+    SQLiteStatement holder =
+        m_database.prepare(QStringLiteral("SELECT s.sequence FROM total t\n"
+                                          "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
+                                          "JOIN scope s ON s.id = t.scope\n"
+                                          "WHERE t.report = ? AND d.date = ? AND m.key = ?"));
+    SQLiteStatement bestBelow =
+        m_database.prepare(QStringLiteral("SELECT min(s.sequence) FROM coverage c\n"
+                                          "JOIN scope s ON s.id = c.scope JOIN day d ON d.id = c.day\n"
+                                          "WHERE c.report = ? AND d.date = ? AND s.sequence > ?"));
     for (const Withdrawal& withdrawal : withdrawals) {
         holder.reset();
         holder.bind({*report, withdrawal.date, withdrawal.metric});
@@ -93,7 +94,8 @@ AnalyticsStore::Fallbacks AnalyticsStore::withdrawalFallbacks(const Scope& scope
 
     // scope -> date -> (instance id, processing date), built on first need.
     std::optional<QList<std::pair<Scope, std::map<QString, std::pair<QString, QString>>>>> index;
-    auto indexed = [&](const Scope& candidate, const QString& date) -> std::optional<std::pair<QString, QString>> {
+    auto indexed = [&](const Scope& candidate,
+                       const QString& date) -> std::optional<std::pair<QString, QString>> {
         if (!index) {
             index.emplace();
             for (const CoveringInstance& covering : coveringInstances(scope.reportName, needed)) {
@@ -121,7 +123,8 @@ AnalyticsStore::Fallbacks AnalyticsStore::withdrawalFallbacks(const Scope& scope
         if (list.isEmpty()) continue;
         if (!list.first().procDate && !indexed(list.first().scope, date)) {
             result.reasons[date] = QStringLiteral(
-                "its fallback was collected before the cutover, so no instance row names the file that supplied it");
+                "its fallback was collected before the cutover, so no instance row names the file that "
+                "supplied it");
             continue;
         }
         for (const Candidate& candidate : list) {
@@ -139,11 +142,11 @@ QStringList AnalyticsStore::claimedDates(const QString& reportName) {
     const auto report = reportID(reportName);
     if (!report) return {};
     QStringList dates;
-    SQLiteStatement select = m_database.prepare(QStringLiteral(
-        "SELECT d.date FROM coverage c JOIN day d ON d.id = c.day WHERE c.report = ?\n"
-        "UNION SELECT d.date FROM total t JOIN day d ON d.id = t.day WHERE t.report = ?\n"
-        "UNION SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
-        "    WHERE b.report = ?"));
+    SQLiteStatement select = m_database.prepare(
+        QStringLiteral("SELECT d.date FROM coverage c JOIN day d ON d.id = c.day WHERE c.report = ?\n"
+                       "UNION SELECT d.date FROM total t JOIN day d ON d.id = t.day WHERE t.report = ?\n"
+                       "UNION SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
+                       "    WHERE b.report = ?"));
     select.bind({*report, *report, *report});
     while (select.step())
         if (auto date = select.text(0)) dates.append(*date);
@@ -151,7 +154,8 @@ QStringList AnalyticsStore::claimedDates(const QString& reportName) {
     return dates;
 }
 
-AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportName, const QSet<QString>& dates) {
+AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportName,
+                                                        const QSet<QString>& dates) {
     StoredState state;
     if (dates.isEmpty()) return state;
     const auto report = reportID(reportName);
@@ -166,7 +170,8 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
         SQLiteStatement totals = m_database.prepare(
             QStringLiteral("SELECT d.date, m.key, t.value, t.winner, t.proc_date FROM total t\n"
                            "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
-                           "WHERE t.report = ? AND d.date IN (") + in);
+                           "WHERE t.report = ? AND d.date IN (") +
+            in);
         totals.bind(bindings);
         while (totals.step()) {
             const auto date = totals.text(0), metric = totals.text(1);
@@ -177,10 +182,12 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
         totals.finalize();
 
         SQLiteStatement cells = m_database.prepare(
-            QStringLiteral("SELECT d.date, m.key, dim.key, cat.name, c.value FROM cell c\n"
-                           "JOIN day d ON d.id = c.day JOIN metric m ON m.id = c.metric\n"
-                           "JOIN dimension dim ON dim.id = c.dimension JOIN category cat ON cat.id = c.category\n"
-                           "WHERE c.report = ? AND d.date IN (") + in);
+            QStringLiteral(
+                "SELECT d.date, m.key, dim.key, cat.name, c.value FROM cell c\n"
+                "JOIN day d ON d.id = c.day JOIN metric m ON m.id = c.metric\n"
+                "JOIN dimension dim ON dim.id = c.dimension JOIN category cat ON cat.id = c.category\n"
+                "WHERE c.report = ? AND d.date IN (") +
+            in);
         cells.bind(bindings);
         while (cells.step()) {
             const auto date = cells.text(0), metric = cells.text(1), dimension = cells.text(2),
@@ -191,9 +198,10 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
         }
         cells.finalize();
 
-        SQLiteStatement covered = m_database.prepare(
-            QStringLiteral("SELECT d.date FROM coverage c JOIN day d ON d.id = c.day\n"
-                           "WHERE c.report = ? AND d.date IN (") + in);
+        SQLiteStatement covered =
+            m_database.prepare(QStringLiteral("SELECT d.date FROM coverage c JOIN day d ON d.id = c.day\n"
+                                              "WHERE c.report = ? AND d.date IN (") +
+                               in);
         covered.bind(bindings);
         while (covered.step())
             if (auto date = covered.text(0)) state.covered.insert(*date);
@@ -201,7 +209,8 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
 
         SQLiteStatement baseline = m_database.prepare(
             QStringLiteral("SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
-                           "WHERE b.report = ? AND d.date IN (") + in);
+                           "WHERE b.report = ? AND d.date IN (") +
+            in);
         baseline.bind(bindings);
         while (baseline.step())
             if (auto date = baseline.text(0)) baselineDates.insert(*date);
@@ -212,7 +221,7 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
 }
 
 QList<AnalyticsStore::CoveringInstance> AnalyticsStore::coveringInstances(const QString& reportName,
-                                                                         const QSet<QString>& dates) {
+                                                                          const QSet<QString>& dates) {
     QList<CoveringInstance> result;
     if (dates.isEmpty()) return result;
     const auto report = reportID(reportName);
@@ -227,7 +236,8 @@ QList<AnalyticsStore::CoveringInstance> AnalyticsStore::coveringInstances(const 
                    instance = select.text(3), proc = select.text(4), listed = select.text(5);
         if (!request || !access || !reportKey || !instance || !proc || !listed) continue;
         const QSet<QString> met = decodeList(listed).intersect(dates);
-        if (!met.isEmpty()) result.append({{*request, *access, *reportKey, reportName}, *instance, *proc, met});
+        if (!met.isEmpty())
+            result.append({{*request, *access, *reportKey, reportName}, *instance, *proc, met});
     }
     return result;
 }
@@ -236,9 +246,9 @@ QSet<QString> AnalyticsStore::instanceKeys(const QString& reportName) {
     QSet<QString> keys;
     const auto report = reportID(reportName);
     if (!report) return keys;
-    SQLiteStatement select = m_database.prepare(QStringLiteral(
-        "SELECT i.proc_date, i.instance_id FROM instance i\n"
-        "JOIN scope s ON s.id = i.scope WHERE s.report = ?"));
+    SQLiteStatement select =
+        m_database.prepare(QStringLiteral("SELECT i.proc_date, i.instance_id FROM instance i\n"
+                                          "JOIN scope s ON s.id = i.scope WHERE s.report = ?"));
     select.bind({*report});
     while (select.step()) {
         const auto proc = select.text(0), instance = select.text(1);
@@ -250,14 +260,14 @@ QSet<QString> AnalyticsStore::instanceKeys(const QString& reportName) {
 bool AnalyticsStore::hasRecords(const QString& reportName) {
     const auto report = reportID(reportName);
     if (!report) return false;
-    for (auto table : {AnalyticsSchema::CoverageTable::coverage, AnalyticsSchema::CoverageTable::baselineCoverage}) {
-        if (m_database.queryInt(
-                QStringLiteral("SELECT 1 FROM %1 WHERE report = ? LIMIT 1").arg(AnalyticsSchema::table(table)),
-                {*report}))
+    for (auto table :
+         {AnalyticsSchema::CoverageTable::coverage, AnalyticsSchema::CoverageTable::baselineCoverage}) {
+        if (m_database.queryInt(QStringLiteral("SELECT 1 FROM %1 WHERE report = ? LIMIT 1")
+                                    .arg(AnalyticsSchema::table(table)),
+                                {*report}))
             return true;
     }
     return false;
 }
 
-}  // namespace orv#include "Model/ASC/ASCReportInstance.h"
-
+}  // namespace orv

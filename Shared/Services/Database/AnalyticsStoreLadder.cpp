@@ -5,9 +5,9 @@ namespace orv {
 
 QList<AnalyticsStore::Scope> AnalyticsStore::ladder() {
     QList<Scope> scopes;
-    SQLiteStatement select = m_database.prepare(QStringLiteral(
-        "SELECT s.request_id, s.access_type, s.report_id, r.name FROM scope s\n"
-        "JOIN report r ON r.id = s.report ORDER BY s.sequence"));
+    SQLiteStatement select = m_database.prepare(
+        QStringLiteral("SELECT s.request_id, s.access_type, s.report_id, r.name FROM scope s\n"
+                       "JOIN report r ON r.id = s.report ORDER BY s.sequence"));
     while (select.step())
         scopes.append({select.text(0).value_or(QString()), select.text(1).value_or(QString()),
                        select.text(2).value_or(QString()), select.text(3).value_or(QString())});
@@ -33,7 +33,7 @@ bool AnalyticsStore::arrangeLadder(const QList<Scope>& seen, const QString& ongo
     // telling whether the ladder moved.
     QList<Scope> current, olderOngoing, snapshots, banded;
     for (const Scope& scope : merged) {
-        QList<Scope>* band = scope.requestID == ongoingRequestID                 ? &current
+        QList<Scope>* band = scope.requestID == ongoingRequestID                  ? &current
                              : scope.accessType == QLatin1String(ongoing)         ? &olderOngoing
                              : scope.accessType == QLatin1String(oneTimeSnapshot) ? &snapshots
                                                                                   : nullptr;

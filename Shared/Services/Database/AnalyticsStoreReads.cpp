@@ -15,7 +15,8 @@ struct DayRange {
 
     QString clause(const char* column) const {
         const QString c = QLatin1String(column);
-        if (from && through) return QStringLiteral(" AND %1 IN (SELECT id FROM day WHERE date >= ? AND date <= ?)").arg(c);
+        if (from && through)
+            return QStringLiteral(" AND %1 IN (SELECT id FROM day WHERE date >= ? AND date <= ?)").arg(c);
         if (from) return QStringLiteral(" AND %1 IN (SELECT id FROM day WHERE date >= ?)").arg(c);
         if (through) return QStringLiteral(" AND %1 IN (SELECT id FROM day WHERE date <= ?)").arg(c);
         return {};
@@ -33,7 +34,8 @@ void readDayMetricValues(SQLiteStatement& select, AnalyticsStore::DayTotals& day
     while (select.step()) {
         const auto date = select.text(0), metric = select.text(1);
         const auto value = select.real(2);
-        if (date && metric && value && (!onlyDays || onlyDays->contains(*date))) days[*date][*metric] = *value;
+        if (date && metric && value && (!onlyDays || onlyDays->contains(*date)))
+            days[*date][*metric] = *value;
     }
 }
 
@@ -69,9 +71,9 @@ AnalyticsStore::DailyTotals AnalyticsStore::dailyTotals(const QString& reportNam
             if (auto date = covered.text(0)) days[*date];
     }
     {
-        SQLiteStatement totals = m_database.prepare(QStringLiteral(
-            "SELECT d.date, m.key, t.value FROM total t\n"
-            "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric WHERE t.report = ?"));
+        SQLiteStatement totals = m_database.prepare(
+            QStringLiteral("SELECT d.date, m.key, t.value FROM total t\n"
+                           "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric WHERE t.report = ?"));
         totals.bind({*report});
         readDayMetricValues(totals, days);
     }
@@ -88,9 +90,9 @@ AnalyticsStore::DailyTotals AnalyticsStore::dailyTotals(const QString& reportNam
         }
     }
     if (!baselineOnly.isEmpty()) {
-        SQLiteStatement totals = m_database.prepare(QStringLiteral(
-            "SELECT d.date, m.key, b.value FROM baseline_total b\n"
-            "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric WHERE b.report = ?"));
+        SQLiteStatement totals = m_database.prepare(
+            QStringLiteral("SELECT d.date, m.key, b.value FROM baseline_total b\n"
+                           "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric WHERE b.report = ?"));
         totals.bind({*report});
         readDayMetricValues(totals, days, &baselineOnly);
     }
@@ -109,12 +111,12 @@ std::map<QString, QSet<QString>> AnalyticsStore::coveredDatesByRequest(const QSe
 
     std::map<QString, QSet<QString>> daysByRequest;
     std::map<QString, QSet<QString>> requestsByReport;
-    SQLiteStatement select = m_database.prepare(
-        QStringLiteral("SELECT DISTINCT s.request_id, r.name, d.date FROM coverage c\n"
-                       "JOIN scope s ON s.id = c.scope JOIN report r ON r.id = c.report\n"
-                       "JOIN day d ON d.id = c.day\n"
-                       "WHERE r.name IN (") +
-        placeholders(names.size()) + QStringLiteral(")"));
+    SQLiteStatement select =
+        m_database.prepare(QStringLiteral("SELECT DISTINCT s.request_id, r.name, d.date FROM coverage c\n"
+                                          "JOIN scope s ON s.id = c.scope JOIN report r ON r.id = c.report\n"
+                                          "JOIN day d ON d.id = c.day\n"
+                                          "WHERE r.name IN (") +
+                           placeholders(names.size()) + QStringLiteral(")"));
     QList<SQLiteBinding> bindings;
     for (const QString& name : names) bindings.append(name);
     select.bind(bindings);
@@ -132,10 +134,9 @@ std::map<QString, QSet<QString>> AnalyticsStore::coveredDatesByRequest(const QSe
     return result;
 }
 
-AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportName, const std::optional<QString>& from,
-                                                          const std::optional<QString>& through,
-                                                          const std::optional<QSet<QString>>& metrics,
-                                                          const std::optional<BreakdownDimension>& dimension) {
+AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(
+    const QString& reportName, const std::optional<QString>& from, const std::optional<QString>& through,
+    const std::optional<QSet<QString>>& metrics, const std::optional<BreakdownDimension>& dimension) {
     BreakdownResult result;
     const auto report = reportID(reportName);
     if (!report) return result;
@@ -165,7 +166,8 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
     {
         SQLiteStatement select = m_database.prepare(
             QStringLiteral("SELECT DISTINCT d.date, t.scope FROM total t JOIN day d ON d.id = t.day\n"
-                           "WHERE t.report = ?") + range.clause("t.day"));
+                           "WHERE t.report = ?") +
+            range.clause("t.day"));
         select.bind(bindings(false));
         while (select.step()) {
             const auto date = select.text(0);
@@ -183,7 +185,8 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
         SQLiteStatement select = m_database.prepare(
             QStringLiteral("SELECT d.date, c.scope, c.vocabulary, c.stamped FROM coverage c\n"
                            "JOIN day d ON d.id = c.day JOIN scope s ON s.id = c.scope\n"
-                           "WHERE c.report = ?") + range.clause("c.day") + QStringLiteral(" ORDER BY d.date, s.sequence"));
+                           "WHERE c.report = ?") +
+            range.clause("c.day") + QStringLiteral(" ORDER BY d.date, s.sequence"));
         select.bind(bindings(false));
         while (select.step()) {
             const auto date = select.text(0);
@@ -226,10 +229,11 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
     }
 
     {
-        SQLiteStatement select = m_database.prepare(
-            QStringLiteral("SELECT d.date, m.key, t.value FROM total t\n"
-                           "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
-                           "WHERE t.report = ?") + range.clause("t.day"));
+        SQLiteStatement select =
+            m_database.prepare(QStringLiteral("SELECT d.date, m.key, t.value FROM total t\n"
+                                              "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
+                                              "WHERE t.report = ?") +
+                               range.clause("t.day"));
         select.bind(bindings(false));
         readDayMetricValues(select, result.totals);
     }
@@ -242,7 +246,8 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
         SQLiteStatement select = m_database.prepare(cellColumns.arg(table) + range.clause("c.day") + filter);
         select.bind(bindings(true));
         while (select.step()) {
-            const auto date = select.text(0), metric = select.text(1), dim = select.text(2), category = select.text(3);
+            const auto date = select.text(0), metric = select.text(1), dim = select.text(2),
+                       category = select.text(3);
             const auto value = select.real(4);
             if (!date || !metric || !dim || !category || !value) continue;
             if (onlyDays && !onlyDays->contains(*date)) continue;
@@ -255,10 +260,11 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
     QSet<QString> baselineDays;
     QSet<QString> baselineRowDays;
     {
-        SQLiteStatement select = m_database.prepare(
-            QStringLiteral("SELECT d.date, b.vocabulary, b.stamped, b.has_rows\n"
-                           "FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
-                           "WHERE b.report = ?") + range.clause("b.day"));
+        SQLiteStatement select =
+            m_database.prepare(QStringLiteral("SELECT d.date, b.vocabulary, b.stamped, b.has_rows\n"
+                                              "FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
+                                              "WHERE b.report = ?") +
+                               range.clause("b.day"));
         select.bind(bindings(false));
         while (select.step()) {
             const auto date = select.text(0);
@@ -278,10 +284,11 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(const QString& reportN
         }
     }
     if (!baselineDays.isEmpty()) {
-        SQLiteStatement select = m_database.prepare(
-            QStringLiteral("SELECT d.date, m.key, b.value FROM baseline_total b\n"
-                           "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric\n"
-                           "WHERE b.report = ?") + range.clause("b.day"));
+        SQLiteStatement select =
+            m_database.prepare(QStringLiteral("SELECT d.date, m.key, b.value FROM baseline_total b\n"
+                                              "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric\n"
+                                              "WHERE b.report = ?") +
+                               range.clause("b.day"));
         select.bind(bindings(false));
         readDayMetricValues(select, result.totals, &baselineDays);
         select.finalize();

@@ -4,24 +4,22 @@
 
 namespace orv {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<QSet<QString>>& reports) {
     ReplayTargets result;
     QHash<std::int64_t, std::optional<BreakdownSchema>> vocabularies;
     // report name -> the vocabulary its catalogue entry reads today
     QHash<QString, BreakdownSchema> currentVocabularies;
-    SQLiteStatement select = m_database.prepare(QStringLiteral(
-        "SELECT s.request_id, s.access_type, s.report_id, r.name, d.date,\n"
-        "       c.vocabulary, c.proc_date, c.winner,\n"
-        "       c.calculation_version, c.scanner_version\n"
-        "FROM coverage c\n"
-        "JOIN scope s ON s.id = c.scope\n"
-        "JOIN report r ON r.id = c.report\n"
-        "JOIN day d ON d.id = c.day\n"
-        "ORDER BY s.sequence, d.date"));
+    SQLiteStatement select =
+        m_database.prepare(QStringLiteral("SELECT s.request_id, s.access_type, s.report_id, r.name, d.date,\n"
+                                          "       c.vocabulary, c.proc_date, c.winner,\n"
+                                          "       c.calculation_version, c.scanner_version\n"
+                                          "FROM coverage c\n"
+                                          "JOIN scope s ON s.id = c.scope\n"
+                                          "JOIN report r ON r.id = c.report\n"
+                                          "JOIN day d ON d.id = c.day\n"
+                                          "ORDER BY s.sequence, d.date"));
     while (select.step()) {
         const auto requestID = select.text(0), accessType = select.text(1), reportID = select.text(2),
                    name = select.text(3), date = select.text(4);
@@ -36,13 +34,13 @@ AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<
             const auto scanner = select.integer(9);
             bool stale = !vocabularyID || !calculation || !scanner;
             if (!stale) {
-                if (!vocabularies.contains(*vocabularyID)) vocabularies.insert(*vocabularyID, vocabulary(*vocabularyID));
+                if (!vocabularies.contains(*vocabularyID))
+                    vocabularies.insert(*vocabularyID, vocabulary(*vocabularyID));
                 const std::optional<BreakdownSchema>& stored = vocabularies.value(*vocabularyID);
                 auto current = currentVocabularies.constFind(*name);
                 if (current == currentVocabularies.constEnd())
                     current = currentVocabularies.insert(*name, vocabularyKey(**spec));
-                stale = !stored || *stored != *current ||
-                        *calculation != (*spec)->calculationVersion ||
+                stale = !stored || *stored != *current || *calculation != (*spec)->calculationVersion ||
                         *scanner != currentScannerVersion;
             }
             if (!stale) continue;
@@ -52,7 +50,8 @@ AnalyticsStore::ReplayTargets AnalyticsStore::replayTargets(const std::optional<
             ++result.withoutSource;
             continue;
         }
-        result.targets.append({{*requestID, *accessType, *reportID, *name}, *date, *procDate, select.text(7)});
+        result.targets.append(
+            {{*requestID, *accessType, *reportID, *name}, *date, *procDate, select.text(7)});
     }
     return result;
 }
@@ -62,11 +61,11 @@ AnalyticsStore::Attribution AnalyticsStore::attributeCoverage(const std::optiona
     using Row = UnattributedDay;
     QList<Row> rows;
     {
-        SQLiteStatement select = m_database.prepare(QStringLiteral(
-            "SELECT c.report, c.day, c.scope, d.date, r.name FROM coverage c\n"
-            "JOIN day d ON d.id = c.day\n"
-            "JOIN report r ON r.id = c.report\n"
-            "WHERE c.proc_date IS NULL"));
+        SQLiteStatement select = m_database.prepare(
+            QStringLiteral("SELECT c.report, c.day, c.scope, d.date, r.name FROM coverage c\n"
+                           "JOIN day d ON d.id = c.day\n"
+                           "JOIN report r ON r.id = c.report\n"
+                           "WHERE c.proc_date IS NULL"));
         while (select.step()) {
             const auto report = select.integer(0), day = select.integer(1), scope = select.integer(2);
             const auto date = select.text(3), name = select.text(4);
@@ -83,13 +82,15 @@ AnalyticsStore::Attribution AnalyticsStore::attributeCoverage(const std::optiona
     // (scope, day) -> the latest instance covering it
     std::map<std::pair<std::int64_t, QString>, Candidate> candidates;
     {
-        SQLiteStatement select = m_database.prepare(QStringLiteral("SELECT scope, instance_id, proc_date, dates\nFROM instance"));
+        SQLiteStatement select =
+            m_database.prepare(QStringLiteral("SELECT scope, instance_id, proc_date, dates\nFROM instance"));
         while (select.step()) {
             const auto scope = select.integer(0);
             const auto instance = select.text(1), proc = select.text(2);
             if (!scope || !instance || !proc) continue;
             for (const QString& day : decodeList(select.text(3))) {
-                auto [it, inserted] = candidates.try_emplace({*scope, day}, Candidate{*instance, *proc, false});
+                auto [it, inserted] =
+                    candidates.try_emplace({*scope, day}, Candidate{*instance, *proc, false});
                 if (inserted) continue;
                 Candidate& current = it->second;
                 if (current.procDate < *proc)
@@ -120,19 +121,23 @@ AnalyticsStore::Attribution AnalyticsStore::attributeCoverage(const std::optiona
 
 SQLiteStatement AnalyticsStore::prepareAttributionUpdate() {
     return m_database.prepare(QStringLiteral(
-        "UPDATE coverage SET proc_date = ?, winner = ?,\n    calculation_version = NULL, scanner_version = NULL\n"
+        "UPDATE coverage SET proc_date = ?, winner = ?,\n    calculation_version = NULL, scanner_version = "
+        "NULL\n"
         "WHERE report = ? AND day = ? AND scope = ?\n  AND proc_date IS NULL AND winner IS NULL"));
 }
 
-void AnalyticsStore::recoverAttribution(const QList<UnattributedDay>& days, const RawCache& cache, Attribution& counts) {
+void AnalyticsStore::recoverAttribution(const QList<UnattributedDay>& days, const RawCache& cache,
+                                        Attribution& counts) {
     SQLiteStatement update = prepareAttributionUpdate();
-    SQLiteStatement totals = m_database.prepare(QStringLiteral(
-        "SELECT min(proc_date), count(DISTINCT proc_date),\n       min(winner), count(DISTINCT winner) FROM total\n"
-        "WHERE report = ? AND day = ? AND scope = ?"));
-    SQLiteStatement claimsOf = m_database.prepare(QStringLiteral(
-        "SELECT i.proc_date, i.instance_id, i.scope FROM instance i\nJOIN scope s ON s.id = i.scope WHERE s.report = ?\n"
-        "UNION\nSELECT proc_date, winner, scope FROM coverage WHERE report = ?\n"
-        "UNION\nSELECT proc_date, winner, scope FROM total WHERE report = ?"));
+    SQLiteStatement totals =
+        m_database.prepare(QStringLiteral("SELECT min(proc_date), count(DISTINCT proc_date),\n       "
+                                          "min(winner), count(DISTINCT winner) FROM total\n"
+                                          "WHERE report = ? AND day = ? AND scope = ?"));
+    SQLiteStatement claimsOf = m_database.prepare(
+        QStringLiteral("SELECT i.proc_date, i.instance_id, i.scope FROM instance i\nJOIN scope s ON s.id = "
+                       "i.scope WHERE s.report = ?\n"
+                       "UNION\nSELECT proc_date, winner, scope FROM coverage WHERE report = ?\n"
+                       "UNION\nSELECT proc_date, winner, scope FROM total WHERE report = ?"));
     // Each folder is listed, each report's claims read and each file scanned once per call.
     QHash<QString, QList<CachedFile>> listings;
     QHash<std::int64_t, QHash<QString, QSet<std::int64_t>>> claims;
@@ -177,13 +182,15 @@ void AnalyticsStore::recoverAttribution(const QList<UnattributedDay>& days, cons
                     byKey[*claimProc + QChar(0x0001) + *claimInstance].insert(*claimScope);
             }
         }
-        const QSet<std::int64_t> claimedBy = claims[row.report].value(proc + QChar(0x0001) + match->instanceID);
+        const QSet<std::int64_t> claimedBy =
+            claims[row.report].value(proc + QChar(0x0001) + match->instanceID);
         if (!(claimedBy - QSet<std::int64_t>{row.scope}).isEmpty()) {
             ++counts.unresolved;
             continue;
         }
 
-        if (!scanned.contains(match->path)) scanned.insert(match->path, cache.days(match->path, row.reportName));
+        if (!scanned.contains(match->path))
+            scanned.insert(match->path, cache.days(match->path, row.reportName));
         const std::optional<QSet<QString>>& covered = scanned[match->path];
         if (!covered || !covered->contains(row.date)) {
             ++counts.unresolved;

@@ -57,7 +57,7 @@ private:
     const Duration m_limit;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_finished = true;                         // guarded by m_mutex
+    bool m_finished = true;                          // guarded by m_mutex
     std::vector<std::shared_ptr<Waiter>> m_waiters;  // guarded by m_mutex
 };
 

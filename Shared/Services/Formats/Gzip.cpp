@@ -9,7 +9,7 @@ namespace orv {
 
 namespace {
 
-constexpr int kGzipWindowBits = 31;        // 32 KiB window with the gzip header and trailer
+constexpr int kGzipWindowBits = 31;  // 32 KiB window with the gzip header and trailer
 constexpr qsizetype kDeflateStep = 65536;
 constexpr qsizetype kInflateStep = 262144;
 constexpr qsizetype kMaxFeed = std::numeric_limits<uInt>::max();
@@ -59,8 +59,8 @@ QByteArray gunzipped(const QByteArray& data, qint64 maxOutputBytes) {
     if (status != Z_OK) throw GzipError::decompressionFailed(status);
 
     QByteArray result;
-    result.reserve(
-        std::min<qint64>(std::min(data.size(), std::numeric_limits<qsizetype>::max() / 8) * 4, maxOutputBytes));
+    result.reserve(std::min<qint64>(std::min(data.size(), std::numeric_limits<qsizetype>::max() / 8) * 4,
+                                    maxOutputBytes));
     QByteArray step(kInflateStep, Qt::Uninitialized);
     qsizetype offset = 0;
     for (;;) {

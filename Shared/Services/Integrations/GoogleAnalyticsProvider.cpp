@@ -101,8 +101,7 @@ GoogleAnalyticsProvider::Tokens GoogleAnalyticsProvider::readTokenAnswer(
         if (detail.isEmpty()) detail = QStringLiteral("HTTP %1").arg(status);
         throw IntegrationError::notAuthorized(detail);
     }
-    if (!body)
-        throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
+    if (!body) throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
     const QJsonValue access = body->value(QLatin1String("access_token"));
     if (!access.isString() || access.toString().isEmpty())
         throw IntegrationError::malformedResponse(QStringLiteral("token response without access_token"));

@@ -81,7 +81,8 @@ public:
     // ("error_description", else "error", else "HTTP <status>"); a body that is not JSON, or one
     // without "access_token", malformedResponse; the lifetime "expires_in" (3600 when absent).
     // `body` is the answer's JSON object, none when it was no JSON object.
-    static Tokens readTokenAnswer(int status, const std::optional<QJsonObject>& body, const QDateTime& requestTime);
+    static Tokens readTokenAnswer(int status, const std::optional<QJsonObject>& body,
+                                  const QDateTime& requestTime);
     // A refused report request as an IntegrationError: 401 / UNAUTHENTICATED and 403 /
     // PERMISSION_DENIED / SERVICE_DISABLED are notAuthorized; RATE_LIMIT_EXCEEDED /
     // RESOURCE_EXHAUSTED (429) providerRefused with Google's message. None for another failure,

@@ -3,8 +3,8 @@
 #include "Services/Storage/JsonFileRead.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
-#include "utils/URLHelpers.h"
 #include "utils/Error.h"
+#include "utils/URLHelpers.h"
 
 namespace orv {
 

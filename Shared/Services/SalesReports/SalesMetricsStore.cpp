@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPathError.h"

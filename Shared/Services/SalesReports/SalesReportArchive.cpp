@@ -61,7 +61,9 @@ std::optional<SalesReportImportState> SalesReportArchive::state(const QUuid& acc
 }
 
 void SalesReportArchive::saveState(const SalesReportImportState& state, const QUuid& accountID) const {
-    accountFolder(accountID).child(QStringLiteral("state.json")).write(json::writeDocument(state.toJson(), false));
+    accountFolder(accountID)
+        .child(QStringLiteral("state.json"))
+        .write(json::writeDocument(state.toJson(), false));
 }
 
 void SalesReportArchive::removeAccount(const QUuid& accountID) const {
@@ -84,7 +86,8 @@ QStringList SalesReportArchive::days(const QUuid& accountID, SalesReportKind kin
     return days;
 }
 
-DataPath SalesReportArchive::reportFile(const QUuid& accountID, SalesReportKind kind, const QString& day) const {
+DataPath SalesReportArchive::reportFile(const QUuid& accountID, SalesReportKind kind,
+                                        const QString& day) const {
     return kindFolder(accountID, kind).child(day + kReportSuffix);
 }
 

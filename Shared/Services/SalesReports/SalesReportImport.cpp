@@ -8,8 +8,8 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
-#include "utils/HTTPError.h"
 #include "utils/Error.h"
+#include "utils/HTTPError.h"
 
 namespace orv {
 
@@ -28,7 +28,8 @@ bool mentionsVendor(const std::exception& error) {
 // such reports for that day (it had no subscriptions yet), which is no failure.
 bool isRefusal(const std::exception& error, SalesReportKind kind, bool vendorConfirmed) {
     return kind != SalesReportKind::sales && vendorConfirmed && qsw::httpStatusCode(error) == 400 &&
-           ASCErrorText::errorCode(error) == QStringLiteral("PARAMETER_ERROR.INVALID") && mentionsVendor(error);
+           ASCErrorText::errorCode(error) == QStringLiteral("PARAMETER_ERROR.INVALID") &&
+           mentionsVendor(error);
 }
 
 void keepFrom(SalesReportImportState::KindDays& kinds, const QString& oldest) {
@@ -44,7 +45,8 @@ bool contains(const SalesReportImportState::KindDays& kinds, SalesReportKind kin
 }  // namespace
 
 const QString SalesReportImport::salesKeyRoleMessage = QStringLiteral(
-    "This account\u2019s API key isn\u2019t allowed to read Sales and Trends reports, which requires a key with "
+    "This account\u2019s API key isn\u2019t allowed to read Sales and Trends reports, which requires a key "
+    "with "
     "the Sales and Reports, Finance, or Admin role.");
 const QString SalesReportImport::vendorNumberMessage = QStringLiteral(
     "Apple didn\u2019t recognize the vendor number. You can find it in App Store Connect under Payments and "
@@ -52,7 +54,10 @@ const QString SalesReportImport::vendorNumberMessage = QStringLiteral(
 
 SalesReportImport::SalesReportImport(SalesReportArchive archive, QUuid accountID, QString vendorNumber,
                                      std::chrono::milliseconds pace)
-    : m_archive(std::move(archive)), m_accountID(accountID), m_vendorNumber(std::move(vendorNumber)), m_pace(pace) {}
+    : m_archive(std::move(archive)),
+      m_accountID(accountID),
+      m_vendorNumber(std::move(vendorNumber)),
+      m_pace(pace) {}
 
 QString SalesReportImport::reference() const {
     return Account::logReference(m_accountID);
@@ -85,7 +90,8 @@ void SalesReportImport::save(const SalesReportImportState& state) const {
     try {
         m_archive.saveState(state, m_accountID);
     } catch (const std::exception& e) {
-        logLine(QStringLiteral("Sales reports: couldn\u2019t save import state for %1: %2").arg(reference(), qsw::describe(e)),
+        logLine(QStringLiteral("Sales reports: couldn\u2019t save import state for %1: %2")
+                    .arg(reference(), qsw::describe(e)),
                 __LINE__, "save(_:)");
     }
 }
@@ -99,7 +105,8 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
     };
     SalesReportImportState state = m_archive.state(m_accountID).value_or(freshState());
     if (state.vendorNumber != m_vendorNumber) {
-        logLine(QStringLiteral("Sales reports: vendor number changed for %1; starting over").arg(reference()), __LINE__);
+        logLine(QStringLiteral("Sales reports: vendor number changed for %1; starting over").arg(reference()),
+                __LINE__);
         m_archive.remove(m_accountID);
         state = freshState();
     }
@@ -128,7 +135,8 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
         std::optional<QString> earliest;
         if (!archived[kind].isEmpty()) earliest = archived[kind].first();
         const auto empty = state.emptyDays.find(kind);
-        if (empty != state.emptyDays.end() && !empty->second.empty() && (!earliest || *empty->second.begin() < *earliest))
+        if (empty != state.emptyDays.end() && !empty->second.empty() &&
+            (!earliest || *empty->second.begin() < *earliest))
             earliest = *empty->second.begin();
         if (earliest) earliestKnown[kind] = *earliest;
     }
@@ -136,7 +144,8 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
         for (auto& [kind, refused] : *state.refusedDays) {
             const auto earliest = earliestKnown.find(kind);
             for (auto it = refused.begin(); it != refused.end();) {
-                const bool keep = !(*it < oldest) && (earliest == earliestKnown.end() || *it < earliest->second);
+                const bool keep =
+                    !(*it < oldest) && (earliest == earliestKnown.end() || *it < earliest->second);
                 it = keep ? std::next(it) : refused.erase(it);
             }
         }
@@ -149,8 +158,8 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
     bool firstRequest = true;
     for (const QString& day : days) {
         for (SalesReportKind kind : SalesReportKind::allCases()) {
-            if (archivedSet[kind].contains(day) ||
-                contains(remembered.emptyDays, kind, day) || contains(remembered.goneDays, kind, day) ||
+            if (archivedSet[kind].contains(day) || contains(remembered.emptyDays, kind, day) ||
+                contains(remembered.goneDays, kind, day) ||
                 (remembered.refusedDays && contains(*remembered.refusedDays, kind, day)))
                 continue;
             if (!firstRequest) {
@@ -247,7 +256,10 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
         const QString suffix = waiting         ? QStringLiteral("; waiting for the newest days")
                                : justCompleted ? QStringLiteral("; import complete")
                                                : QString();
-        logLine(QStringLiteral("Sales reports: %1 new, %2 dropped for %3%4").arg(added).arg(dropped).arg(reference(), suffix),
+        logLine(QStringLiteral("Sales reports: %1 new, %2 dropped for %3%4")
+                    .arg(added)
+                    .arg(dropped)
+                    .arg(reference(), suffix),
                 __LINE__);
     }
     return {waiting ? Outcome::Kind::waitingForNewestDays : Outcome::Kind::finished, {}};

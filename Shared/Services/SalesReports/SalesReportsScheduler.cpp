@@ -49,8 +49,8 @@ struct SalesReportsScheduler::JobResult {
     bool notify = false;
 };
 
-SalesReportsScheduler::SalesReportsScheduler(DataStore& store, NotificationCenter& notifications, Options options,
-                                             QObject* parent)
+SalesReportsScheduler::SalesReportsScheduler(DataStore& store, NotificationCenter& notifications,
+                                             Options options, QObject* parent)
     : QObject(parent),
       m_store(store),
       m_notifications(notifications),
@@ -66,7 +66,8 @@ SalesReportsScheduler::~SalesReportsScheduler() {
 }
 
 SalesReportsScheduler::SourceFactory SalesReportsScheduler::ascSource(const KeychainStore& keychain) {
-    return [keychain](const Account& account, const qsw::CancelToken& cancel) -> std::unique_ptr<SalesReportSource> {
+    return [keychain](const Account& account,
+                      const qsw::CancelToken& cancel) -> std::unique_ptr<SalesReportSource> {
         auto client = std::make_unique<ASCServerInterface>(account, keychain);
         return std::make_unique<ASCSalesReportSource>(std::move(client), cancel);
     };
@@ -78,7 +79,8 @@ void SalesReportsScheduler::start() {
         m_timer->setInterval(std::chrono::seconds(hourlyInterval));
         // The hourly pass has minutes of slack, so the system may batch the wake-up.
         m_timer->setTimerType(Qt::VeryCoarseTimer);
-        connect(m_timer, &QTimer::timeout, this, [this] { qsw::runCallback("sales timer", [this] { run(); }); });
+        connect(m_timer, &QTimer::timeout, this,
+                [this] { qsw::runCallback("sales timer", [this] { run(); }); });
         m_timer->start();
     }
     runAfterPause(startDelay);
@@ -96,16 +98,18 @@ std::optional<SalesReportImportState> SalesReportsScheduler::importState(const Q
     return SalesReportArchive(m_paths).state(accountID);
 }
 
-QStringList SalesReportsScheduler::archiveSignature(const QUuid& accountID,
-                                                    const std::optional<SalesReportImportState>& state) const {
+QStringList SalesReportsScheduler::archiveSignature(
+    const QUuid& accountID, const std::optional<SalesReportImportState>& state) const {
     const SalesReportArchive archive(m_paths);
     QStringList signature;
     for (SalesReportKind kind : SalesReportKind::allCases()) {
-        for (const QString& day : archive.days(accountID, kind)) signature.append(kind.rawValue() + u' ' + day);
+        for (const QString& day : archive.days(accountID, kind))
+            signature.append(kind.rawValue() + u' ' + day);
         if (!state) continue;
         const auto empty = state->emptyDays.find(kind);
         if (empty == state->emptyDays.end()) continue;
-        for (const QString& day : empty->second) signature.append(kind.rawValue() + QStringLiteral(" empty ") + day);
+        for (const QString& day : empty->second)
+            signature.append(kind.rawValue() + QStringLiteral(" empty ") + day);
     }
     return signature;
 }
@@ -178,8 +182,8 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
     const bool hadError = stateBefore && stateBefore->lastError;
     const QStringList before = archiveSignature(accountID, stateBefore);
     const QString today = DayMath::dayString(qint64(std::floor(double(now().toSecsSinceEpoch()) / 86400.0)));
-    AppLog::log(QStringLiteral("Sales reports: importing for %1").arg(Account::logReference(accountID)), __FILE__, __LINE__,
-                "importReports(for:)");
+    AppLog::log(QStringLiteral("Sales reports: importing for %1").arg(Account::logReference(accountID)),
+                __FILE__, __LINE__, "importReports(for:)");
 
     SalesReportImport::Outcome outcome{SalesReportImport::Outcome::Kind::failed, {}};
     const SalesReportImport import(SalesReportArchive(m_paths), accountID, *vendor, m_options.pace);
@@ -187,8 +191,8 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
         const std::unique_ptr<SalesReportSource> source = m_options.makeSource(job.account, m_cancel);
         outcome = import.run(
             today, now,
-            [&](SalesReportKind kind, const QString& day) { return source->fetch(kind, day, *vendor); }, m_cancel,
-            m_options.pause);
+            [&](SalesReportKind kind, const QString& day) { return source->fetch(kind, day, *vendor); },
+            m_cancel, m_options.pause);
     } catch (const std::exception& e) {
         // Only the making of the source can get here (the run never throws); counted as a failed
         // run that left no state behind.
@@ -205,7 +209,8 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
             .ensure(days.last(), days.first(), now(), m_options.rateFetch);
     } else {
         result.retrySoon = !state || !state->lastError ||
-                           (state->failingSince && (!state->lastErrorAt || state->failingSince->secsTo(*state->lastErrorAt) < 300));
+                           (state->failingSince &&
+                            (!state->lastErrorAt || state->failingSince->secsTo(*state->lastErrorAt) < 300));
     }
 
     const QStringList after = archiveSignature(accountID, state);
@@ -219,7 +224,8 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
 
 QStringList SalesReportsScheduler::project(const QUuid& accountID, const QSet<QString>& apps) const {
     const ExchangeRates rates = ExchangeRateStore(ExchangeRateStore::standardFile(m_paths)).load();
-    return SalesMetricsStore(m_paths).project(SalesReportArchive(m_paths), accountID, apps, rates, currentTime());
+    return SalesMetricsStore(m_paths).project(SalesReportArchive(m_paths), accountID, apps, rates,
+                                              currentTime());
 }
 
 QDateTime SalesReportsScheduler::currentTime() const {

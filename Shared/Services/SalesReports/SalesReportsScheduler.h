@@ -52,8 +52,8 @@ class SalesReportsScheduler : public QObject {
     Q_OBJECT
 public:
     // Makes an account's report source on the sales worker, where it is also used and destroyed.
-    using SourceFactory =
-        std::function<std::unique_ptr<SalesReportSource>(const Account& account, const qsw::CancelToken& cancel)>;
+    using SourceFactory = std::function<std::unique_ptr<SalesReportSource>(const Account& account,
+                                                                           const qsw::CancelToken& cancel)>;
     // Runs `work` on the main thread after `seconds` (a monotonic timer).
     using Delay = std::function<void(double seconds, std::function<void()> work)>;
 
@@ -105,7 +105,8 @@ public:
     std::optional<SalesReportImportState> importState(const QUuid& accountID) const;
     // What tells whether an account's archive changed, from file names and the empty days of its
     // import state `state`.
-    QStringList archiveSignature(const QUuid& accountID, const std::optional<SalesReportImportState>& state) const;
+    QStringList archiveSignature(const QUuid& accountID,
+                                 const std::optional<SalesReportImportState>& state) const;
     QSet<QString> trackedAppIDs(const QUuid& accountID) const;
     bool needsProjection(const Account& account, const QList<Account>& importing) const;
 

@@ -4,13 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/AppLog.h"
-#include "utils/AtomicFile.h"
-#include "utils/PrivateFolder.h"
-
 #include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataPaths.h"
+#include "platform/AppLog.h"
+#include "utils/AtomicFile.h"
+#include "utils/PrivateFolder.h"
 
 namespace orv {
 

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "Services/Storage/DataPathError.h"
-#include "Model/Metrics/DayMath.h"
 #include "Model/Insights/Insight.h"
+#include "Model/Metrics/DayMath.h"
+#include "Services/Storage/DataPathError.h"
 
 namespace orv {
 
@@ -68,7 +68,8 @@ DataPath DataPaths::reportDocument(const QString& appID, const QString& reportID
 
 QStringList DataPaths::storedAppIDs(const QString& folder) const {
     QStringList ids;
-    for (const QString& name : QDir(entry(folder).path()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+    for (const QString& name :
+         QDir(entry(folder).path()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
         const QString id = name.chopped(5);
         if (isAppID(id)) ids << id;
     }

@@ -2,15 +2,15 @@
 
 #include <QFileInfo>
 
+#include "Services/Storage/JsonFileRead.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
 #include "utils/FileWriteError.h"
 #include "utils/PrivateFolder.h"
-#include "Services/Storage/JsonFileRead.h"
-#include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
-#include "Services/Storage/UnreadableFile.h"
 
 namespace orv {
 
@@ -200,8 +200,8 @@ void DataStore::saveConfig() {
         m_paths.entry(configFileName).write(bytes);
     } catch (const Error& e) {
         // The previous config.json is unchanged, so the next start still finds the accounts.
-        ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description() + QStringLiteral(" (") +
-                e.detail() + QLatin1Char(')'));
+        ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description() +
+                QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
         return;
     }
     post(configDidSave);

@@ -2,10 +2,10 @@
 #include <QSet>
 #include <algorithm>
 
-#include "Services/Storage/DataStore.h"
-#include "utils/ListExtras.h"
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -95,7 +95,8 @@ QList<TrackedApp> DataStore::apps(const QUuid& accountID) const {
 
 void DataStore::addApp(const TrackedApp& app) {
     // Only whether it is there: no copy, and no read of its version events.
-    if (std::any_of(m_apps.cbegin(), m_apps.cend(), [&](const TrackedApp& a) { return a.id == app.id; })) return;
+    if (std::any_of(m_apps.cbegin(), m_apps.cend(), [&](const TrackedApp& a) { return a.id == app.id; }))
+        return;
     m_apps.append(strippingImportedEvents(app));
     saveConfig();
     post(NotificationName::dataStoreAppsDidChange);

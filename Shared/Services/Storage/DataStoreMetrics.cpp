@@ -4,14 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/AppLog.h"
+#include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
-#include "platform/JsonCoding.h"
 #include "Services/Storage/JsonFileRead.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "Services/Storage/NotificationName.h"
 #include "Services/Storage/UnreadableFile.h"
+#include "platform/AppLog.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 
@@ -32,7 +32,8 @@ std::optional<AppMetricsFile> DataStore::metricsFile(const QString& appID) {
     try {
         QFile f(m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path());
         QByteArray bytes;
-        const bool read = f.open(QIODevice::ReadOnly) && ((bytes = f.readAll()), f.error() == QFileDevice::NoError);
+        const bool read =
+            f.open(QIODevice::ReadOnly) && ((bytes = f.readAll()), f.error() == QFileDevice::NoError);
         const auto decoded = m_decodedMetrics.constFind(appID);
         if (read && decoded != m_decodedMetrics.cend() && decoded->bytes == bytes) {
             file = decoded->file;
@@ -145,7 +146,8 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
         logFailure(e);
         throw;
     }
-    if (JsonFileRead<AppMetricsFile>::read(*path).isUnreadable() && !setAsideUnreadableFile(*path, reference)) {
+    if (JsonFileRead<AppMetricsFile>::read(*path).isUnreadable() &&
+        !setAsideUnreadableFile(*path, reference)) {
         const Error error(QStringLiteral("The unreadable metrics file could not be set aside."));
         logFailure(error);
         throw error;

@@ -1,14 +1,14 @@
 // Removal of apps and accounts with everything the data folder holds for them.
 #include <QFileInfo>
 
-#include "platform/AppLog.h"
 #include "Model/Accounts/Account.h"
+#include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "utils/ListExtras.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
-#include "Services/Storage/NotificationName.h"
 
 namespace orv {
 

@@ -79,7 +79,8 @@ InsightsStore::Load InsightsStore::load(const QString& appID) {
         return {LoadStatus::fresh, InsightsFile()};
     }
     if (stored.isUnreadable()) {
-        ORV_LOG(QStringLiteral("InsightsStore: insights for %1 are unreadable; leaving them alone").arg(reference));
+        ORV_LOG(QStringLiteral("InsightsStore: insights for %1 are unreadable; leaving them alone")
+                    .arg(reference));
         return {LoadStatus::unreadable, std::nullopt};
     }
     m_cache.insert(appID, *stored.value);
@@ -105,7 +106,8 @@ void InsightsStore::save(const InsightsFile& file, const QString& appID) {
         }
         path.write(bytes);
     } catch (const Error& error) {
-        ORV_LOG(QStringLiteral("InsightsStore: failed to save insights for %1: %2").arg(reference, error.description()));
+        ORV_LOG(QStringLiteral("InsightsStore: failed to save insights for %1: %2")
+                    .arg(reference, error.description()));
         return;
     }
     if (m_notifications) m_notifications->post(NotificationName::dataStoreInsightsDidChange, appID);

@@ -21,9 +21,9 @@
 #include <functional>
 #include <optional>
 
+#include "Model/Insights/InsightsFile.h"
 #include "Services/Storage/DataPath.h"
 #include "Services/Storage/JsonFileRead.h"
-#include "Model/Insights/InsightsFile.h"
 
 namespace orv {
 

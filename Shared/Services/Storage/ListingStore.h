@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "Services/Storage/DataPaths.h"
 #include "Model/Listing/ListingSnapshot.h"
+#include "Services/Storage/DataPaths.h"
 
 namespace orv {
 

@@ -56,9 +56,10 @@ std::optional<DailyMetricsByDay> MetricsPublication::currentProjection(const Dat
         return projection;
         // The store's destructor closes the connection on every path.
     } catch (const std::exception& error) {
-        ORV_LOG(QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "
-                               "publishing the figures the caller already had")
-                    .arg(appReference(appID), qsw::describe(error)));
+        ORV_LOG(
+            QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "
+                           "publishing the figures the caller already had")
+                .arg(appReference(appID), qsw::describe(error)));
     }
     return std::nullopt;
 }
@@ -85,15 +86,16 @@ std::optional<AppMetricsFile> MetricsPublication::publishAfterSync(const AppMetr
     return previous;
 }
 
-void MetricsPublication::publish(const DailyMetricsByDay& repaired, const QString& appID, const DataPath& cacheDir,
-                                 bool notifyIfUnchanged) {
+void MetricsPublication::publish(const DailyMetricsByDay& repaired, const QString& appID,
+                                 const DataPath& cacheDir, bool notifyIfUnchanged) {
     if (!m_store.app(appID)) return;
     const QString reference = appReference(appID);
     const std::optional<AppMetricsFile> stored = m_store.metricsFile(appID);
     if (!stored) {
-        ORV_LOG(QStringLiteral("Agent: %1 has repaired analytics but no metrics file to republish into; the next "
-                               "sync will write one")
-                    .arg(reference));
+        ORV_LOG(
+            QStringLiteral("Agent: %1 has repaired analytics but no metrics file to republish into; the next "
+                           "sync will write one")
+                .arg(reference));
         return;
     }
     AppMetricsFile candidate = *stored;
@@ -115,8 +117,9 @@ void MetricsPublication::publish(const DailyMetricsByDay& repaired, const QStrin
     try {
         m_store.setMetrics(candidate, appID);
     } catch (const Error& error) {
-        ORV_LOG(QStringLiteral("Agent: repaired %1 analytics but could not publish them: %2; the store is correct "
-                               "and the next launch will retry")
+        ORV_LOG(QStringLiteral(
+                    "Agent: repaired %1 analytics but could not publish them: %2; the store is correct "
+                    "and the next launch will retry")
                     .arg(reference, error.description()));
         return;
     }
@@ -136,8 +139,9 @@ std::optional<MetricsPublication::MetricsChange> MetricsPublication::newestMetri
     return std::nullopt;
 }
 
-bool MetricsPublication::hasCompleteHistory(const std::optional<AppMetricsFile>& file, const QString& metricKey,
-                                            bool sales, const std::optional<QDateTime>& requestedAt,
+bool MetricsPublication::hasCompleteHistory(const std::optional<AppMetricsFile>& file,
+                                            const QString& metricKey, bool sales,
+                                            const std::optional<QDateTime>& requestedAt,
                                             const QDateTime& now) {
     if (!file || file->daily.empty()) return false;
     const auto& reports = reportByMetricKey();
@@ -158,7 +162,8 @@ bool MetricsPublication::hasCompleteDownloadHistory(const std::optional<AppMetri
 }
 
 bool MetricsPublication::hasCompleteSalesHistory(const std::optional<AppMetricsFile>& file,
-                                                 const std::optional<QDateTime>& requestedAt, const QDateTime& now) {
+                                                 const std::optional<QDateTime>& requestedAt,
+                                                 const QDateTime& now) {
     return hasCompleteHistory(file, QStringLiteral("sales"), true, requestedAt, now);
 }
 

@@ -51,7 +51,8 @@ public:
 
     // `file` with `dataChangedAt` settled against the stored `previous`: kept when the days are
     // equal and previous had one, else `now`.
-    static AppMetricsFile updatingDataChangedAt(AppMetricsFile file, const std::optional<AppMetricsFile>& previous,
+    static AppMetricsFile updatingDataChangedAt(AppMetricsFile file,
+                                                const std::optional<AppMetricsFile>& previous,
                                                 const QDateTime& now);
 
     // The publication after a successful sync: the sync's file with the database's days, written
@@ -74,8 +75,9 @@ public:
 
 private:
     QDateTime now() const;
-    static bool hasCompleteHistory(const std::optional<AppMetricsFile>& file, const QString& metricKey, bool sales,
-                                   const std::optional<QDateTime>& requestedAt, const QDateTime& now);
+    static bool hasCompleteHistory(const std::optional<AppMetricsFile>& file, const QString& metricKey,
+                                   bool sales, const std::optional<QDateTime>& requestedAt,
+                                   const QDateTime& now);
 
     DataStore& m_store;
     Projector m_projector;

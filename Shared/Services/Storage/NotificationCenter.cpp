@@ -89,8 +89,7 @@ void NotificationCenter::post(const QString& name, const QVariantMap& userInfo) 
                 continue;
             }
             QMetaObject::invokeMethod(
-                observer->context,
-                [observer, notification] { deliver(*observer, notification); },
+                observer->context, [observer, notification] { deliver(*observer, notification); },
                 Qt::QueuedConnection);
         }
     }

@@ -35,7 +35,8 @@ std::optional<RatingsStore::Counts> RatingsStore::storefrontRatings(const QStrin
     if (cached != m_breakdownCache.cend()) return *cached;
     std::optional<Counts> read;
     try {
-        read = readCounts(m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-storefronts.json")));
+        read = readCounts(
+            m_paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-storefronts.json")));
     } catch (const DataPathError&) {
     }
     if (read) m_breakdownCache.insert(appID, *read);
@@ -51,8 +52,8 @@ RatingsStore::Counts RatingsStore::averages(const QString& appID) const {
     }
 }
 
-bool RatingsStore::writeMap(const Counts& map, const QString& appID, const QString& suffix, const QString& what,
-                            bool keepUnreadable) const {
+bool RatingsStore::writeMap(const Counts& map, const QString& appID, const QString& suffix,
+                            const QString& what, bool keepUnreadable) const {
     const QString reference = AppLog::reference(QStringLiteral("app"), appID);
     try {
         const DataPath file = m_paths.appFile(QStringLiteral("ratings"), appID, suffix);
@@ -69,7 +70,8 @@ bool RatingsStore::writeMap(const Counts& map, const QString& appID, const QStri
         file.write(bytes);
         return true;
     } catch (const Error& error) {
-        ORV_LOG(QStringLiteral("RatingsStore: failed to save %1 for %2: %3").arg(what, reference, error.description()));
+        ORV_LOG(QStringLiteral("RatingsStore: failed to save %1 for %2: %3")
+                    .arg(what, reference, error.description()));
         return false;
     }
 }
@@ -83,7 +85,8 @@ bool RatingsStore::setCount(double count, const QString& day, const QString& app
 
 bool RatingsStore::setBreakdown(const Counts& storefronts, const QString& appID) {
     m_breakdownCache.insert(appID, storefronts);
-    return writeMap(storefronts, appID, QStringLiteral("-storefronts.json"), QStringLiteral("breakdown"), false);
+    return writeMap(storefronts, appID, QStringLiteral("-storefronts.json"), QStringLiteral("breakdown"),
+                    false);
 }
 
 bool RatingsStore::setAverage(double average, const QString& day, const QString& appID) {
@@ -104,8 +107,7 @@ DailyMetrics RatingsStore::countOnlyDay(double count) {
     return day;
 }
 
-DailyMetricsByDay RatingsStore::mergeCounts(const Counts& counts,
-                                                      DailyMetricsByDay daily) {
+DailyMetricsByDay RatingsStore::mergeCounts(const Counts& counts, DailyMetricsByDay daily) {
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         auto day = daily.find(it.key());
         if (day != daily.end())

@@ -20,8 +20,8 @@
 #include <QTimeZone>
 #include <optional>
 
-#include "Services/Storage/DataPaths.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Services/Storage/DataPaths.h"
 
 namespace orv {
 

@@ -6,17 +6,17 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include "platform/AppLog.h"
+#include "Catalog/ReportPeriod.h"
+#include "Model/Metrics/DayMath.h"
+#include "Model/Metrics/SyncSettings.h"
 #include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataPaths.h"
-#include "platform/JsonCoding.h"
 #include "Services/Storage/JsonFileRead.h"
-#include "Model/Metrics/DayMath.h"
-#include "Catalog/ReportPeriod.h"
-#include "Model/Metrics/SyncSettings.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "platform/AppLog.h"
+#include "platform/JsonCoding.h"
 
 namespace orv {
 

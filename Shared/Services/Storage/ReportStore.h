@@ -26,8 +26,8 @@
 #include <functional>
 #include <optional>
 
-#include "Services/Storage/DataPath.h"
 #include "Catalog/ReportCadence.h"
+#include "Services/Storage/DataPath.h"
 
 namespace orv {
 

@@ -1,9 +1,9 @@
 #include "Services/Storage/ReviewsStore.h"
 
+#include <QFile>
+
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
-
-#include <QFile>
 
 namespace orv {
 
@@ -29,7 +29,8 @@ QStringList ReviewsStore::storedAppIDs() const {
 void ReviewsStore::remove(const QString& appID) const {
     const DataPath file = m_paths.appFile(QStringLiteral("reviews"), appID, QStringLiteral(".json"));
     QFile handle(file.path());
-    if (!handle.remove()) throw Error(QStringLiteral("The reviews file could not be deleted."), 0, handle.errorString());
+    if (!handle.remove())
+        throw Error(QStringLiteral("The reviews file could not be deleted."), 0, handle.errorString());
 }
 
 }  // namespace orv

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "Services/Storage/DataPaths.h"
 #include "Model/Reviews/ReviewsSnapshot.h"
+#include "Services/Storage/DataPaths.h"
 
 namespace orv {
 

@@ -1,12 +1,10 @@
 #include "Services/Storage/SyncStateStore.h"
 
-
-#include "platform/AppLog.h"
-
+#include "Model/Accounts/TrackedApp.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/UnreadableFile.h"
+#include "platform/AppLog.h"
 #include "platform/Error.h"
-#include "Model/Accounts/TrackedApp.h"
 
 namespace orv {
 
@@ -70,8 +68,8 @@ void SyncStateStore::update(const QString& appID, const TrackedApp* legacy,
         }
         file.write(json::encodeDocument(state, true));
     } catch (const Error& error) {
-        ORV_LOG(QStringLiteral("SyncStateStore: failed to save state for ") + reference + QStringLiteral(": ") +
-                error.description());
+        ORV_LOG(QStringLiteral("SyncStateStore: failed to save state for ") + reference +
+                QStringLiteral(": ") + error.description());
     }
 }
 
@@ -80,7 +78,9 @@ void SyncStateStore::recordSnapshotRequestResult(const QString& appID, const std
 }
 
 void SyncStateStore::recordHistoryNeedsSwitchingOn(const QString& appID, bool needed) {
-    update(appID, nullptr, [&](AppSyncState& s) { s.historyNeedsSwitchingOn = needed ? std::optional<bool>(true) : std::nullopt; });
+    update(appID, nullptr, [&](AppSyncState& s) {
+        s.historyNeedsSwitchingOn = needed ? std::optional<bool>(true) : std::nullopt;
+    });
 }
 
 void SyncStateStore::recordSyncAttempt(const QString& appID, const QDateTime& now) {
@@ -99,7 +99,8 @@ void SyncStateStore::recordReportsNeedSwitchingOn(const QString& appID) {
     update(appID, nullptr, [](AppSyncState& s) { s.reportsNeedSwitchingOn = true; });
 }
 
-void SyncStateStore::recordSyncFailure(const QString& appID, const QString& message, const std::optional<QString>& code) {
+void SyncStateStore::recordSyncFailure(const QString& appID, const QString& message,
+                                       const std::optional<QString>& code) {
     update(appID, nullptr, [&](AppSyncState& s) {
         s.lastError = message;
         s.lastErrorCode = code;

@@ -15,14 +15,14 @@
 // Main thread only; no locks.
 #include <QDateTime>
 #include <QHash>
+#include <QString>
 #include <QStringList>
 #include <functional>
-#include <QString>
 #include <optional>
 
+#include "Model/Metrics/AppSyncState.h"
 #include "Services/Storage/DataPath.h"
 #include "Services/Storage/JsonFileRead.h"
-#include "Model/Metrics/AppSyncState.h"
 
 namespace orv {
 
@@ -54,7 +54,8 @@ public:
     // the cache keeps the change, so the next successful save carries it too. An
     // unreadable file is moved aside ("<name>.unreadable-<time>") before it is
     // replaced, never overwritten.
-    void update(const QString& appID, const TrackedApp* legacy, const std::function<void(AppSyncState&)>& change);
+    void update(const QString& appID, const TrackedApp* legacy,
+                const std::function<void(AppSyncState&)>& change);
 
     void recordSnapshotRequestResult(const QString& appID, const std::optional<QString>& error);
     void recordHistoryNeedsSwitchingOn(const QString& appID, bool needed);

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "Catalog/ReportSpec.h"
+#include "Services/Database/StoreTransaction.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
-#include "Services/Database/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
 
@@ -56,8 +56,11 @@ AnalyticsMaintenance::Outcome AnalyticsMaintenance::run(const DataPath& cacheDir
                                          [&] { return SyncEngine::replay(stale.targets, cacheDir, store); });
         project = true;
     }
-    outcome.orphaned = inTransaction(store, StoreTransaction::immediate(), [&] { return store.pruneLedger(cacheDir); });
-    if (project) outcome.projection = inTransaction(store, StoreTransaction::deferred(), [&] { return SyncEngine::projection(store); });
+    outcome.orphaned =
+        inTransaction(store, StoreTransaction::immediate(), [&] { return store.pruneLedger(cacheDir); });
+    if (project)
+        outcome.projection =
+            inTransaction(store, StoreTransaction::deferred(), [&] { return SyncEngine::projection(store); });
     return outcome;
 }
 
@@ -67,27 +70,33 @@ void AnalyticsMaintenance::log(const Outcome& outcome, const QString& appID) {
     const auto& a = outcome.attribution;
     const auto& r = outcome.replayed;
     if (a.filled > 0)
-        line(QStringLiteral(" recovered the source of %1 day(s) from the ledger; they can be re-derived now").arg(a.filled));
+        line(QStringLiteral(" recovered the source of %1 day(s) from the ledger; they can be re-derived now")
+                 .arg(a.filled));
     if (a.recovered > 0)
-        line(QStringLiteral(" recovered the source of %1 day(s) from the raw cache, where the ledger no longer has a row (#168)")
+        line(QStringLiteral(" recovered the source of %1 day(s) from the raw cache, where the ledger no "
+                            "longer has a row (#168)")
                  .arg(a.recovered));
     if (a.ambiguous > 0)
-        line(QStringLiteral(" left %1 day(s) unattributed — two instances share a processing date and nothing on disk "
-                            "records which of them Apple listed first")
+        line(QStringLiteral(
+                 " left %1 day(s) unattributed — two instances share a processing date and nothing on disk "
+                 "records which of them Apple listed first")
                  .arg(a.ambiguous));
     if (r.dates > 0)
-        line(QStringLiteral(" replayed %1 date(s) from %2 retained instance(s) across %3 scope(s) under the current rules")
+        line(QStringLiteral(" replayed %1 date(s) from %2 retained instance(s) across %3 scope(s) under the "
+                            "current rules")
                  .arg(r.dates)
                  .arg(r.instances)
                  .arg(r.scopes));
     if (outcome.unattributable > 0)
-        line(QStringLiteral(" had %1 day(s) needing re-derivation that name no instance, so nothing can re-derive them; "
-                            "they keep the figures they have (#142)")
+        line(QStringLiteral(
+                 " had %1 day(s) needing re-derivation that name no instance, so nothing can re-derive them; "
+                 "they keep the figures they have (#142)")
                  .arg(outcome.unattributable));
     int shown = 0;
     for (const auto& [key, reason] : r.declined) {
         if (shown++ == 5) break;
-        line(QStringLiteral(" left ") + key.first + QLatin1Char(' ') + key.second + QStringLiteral(" as it stands — ") + reason);
+        line(QStringLiteral(" left ") + key.first + QLatin1Char(' ') + key.second +
+             QStringLiteral(" as it stands — ") + reason);
     }
     if (r.withdrawn > 0)
         line(QStringLiteral(" re-derivation withdrew %1 metric-day(s); the recovery settled in %2 round(s)")
@@ -99,11 +108,13 @@ void AnalyticsMaintenance::log(const Outcome& outcome, const QString& appID) {
         line(QLatin1Char(' ') + lost[i].reportName + QLatin1Char(' ') + lost[i].date +
              QStringLiteral(" lost a value and cannot get it back — ") + lost[i].reason);
     if (r.withdrawalsUnsettled > 0)
-        line(QStringLiteral(" left %1 withdrawal(s) unsettled; the recovery ran out of rounds, which means a scope "
-                            "stopped ranking strictly below the one it replaced")
+        line(QStringLiteral(
+                 " left %1 withdrawal(s) unsettled; the recovery ran out of rounds, which means a scope "
+                 "stopped ranking strictly below the one it replaced")
                  .arg(r.withdrawalsUnsettled));
     if (outcome.orphaned > 0)
-        line(QStringLiteral(" had %1 ledger row(s) for raw files that are gone; the raw-cache check can reach those dates now")
+        line(QStringLiteral(" had %1 ledger row(s) for raw files that are gone; the raw-cache check can "
+                            "reach those dates now")
                  .arg(outcome.orphaned));
 }
 
@@ -126,8 +137,9 @@ void AnalyticsMaintenance::clearPublicationOwed(const DataPath& cacheDir) {
 
 bool AnalyticsMaintenance::hasUncoveredReportDays(const std::optional<AppMetricsFile>& file) {
     if (!file) return false;
-    return std::any_of(file->daily.begin(), file->daily.end(),
-                       [](const auto& day) { return day.second.hasReportData && !day.second.reportCoverage; });
+    return std::any_of(file->daily.begin(), file->daily.end(), [](const auto& day) {
+        return day.second.hasReportData && !day.second.reportCoverage;
+    });
 }
 
 }  // namespace orv

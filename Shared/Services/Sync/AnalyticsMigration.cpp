@@ -6,11 +6,11 @@
 #include <QUuid>
 
 #include "Catalog/ReportSpec.h"
-#include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Database/StoreTransaction.h"
+#include "Services/Sync/AnalyticsRehearsal.h"
 #include "platform/AppLog.h"
-#include "utils/ListExtras.h"
 #include "utils/Error.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
@@ -35,18 +35,23 @@ QSet<QString> keysOf(const Map& map) {
     return keys;
 }
 
-void importHistory(const QList<ReportHistory::Entry>& ladder, const ReportHistory& history, AnalyticsStore& store) {
+void importHistory(const QList<ReportHistory::Entry>& ladder, const ReportHistory& history,
+                   AnalyticsStore& store) {
     for (qsizetype i = 0; i < ladder.size(); ++i) {
         const auto& entry = ladder[i];
-        const std::int64_t id = store.scopeID({entry.requestID, entry.accessType, entry.reportID, entry.reportName});
-        store.database().prepare(QStringLiteral("UPDATE scope SET sequence = ? WHERE id = ?")).run({std::int64_t(i), id});
+        const std::int64_t id =
+            store.scopeID({entry.requestID, entry.accessType, entry.reportID, entry.reportName});
+        store.database()
+            .prepare(QStringLiteral("UPDATE scope SET sequence = ? WHERE id = ?"))
+            .run({std::int64_t(i), id});
     }
     for (const auto& entry : ladder) {
         AnalyticsStore::InstanceFacts facts;
         facts.vocabularies = entry.schemas;
         for (const auto& day : entry.selection.metrics)
             if (!entry.schemas.count(day.first)) facts.unstamped.insert(day.first);
-        store.apply(entry.selection, {entry.requestID, entry.accessType, entry.reportID, entry.reportName}, facts);
+        store.apply(entry.selection, {entry.requestID, entry.accessType, entry.reportID, entry.reportName},
+                    facts);
     }
     store.storeBaselineDays(history.baselineDays);
     for (const auto& [report, carried] : history.baseline)
@@ -71,13 +76,15 @@ bool carriesData(const ReportHistory& history) {
 
 void verifyAgainstRaw(AnalyticsStore& store, const DataPath& cacheDir) {
     try {
-        const auto verification = AnalyticsRehearsal::verify(store, cacheDir, true, QDateTime::currentDateTimeUtc());
+        const auto verification =
+            AnalyticsRehearsal::verify(store, cacheDir, true, QDateTime::currentDateTimeUtc());
         ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify — ") + verification.summary());
         for (const auto& disagreement : verification.disagreements)
-            ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify — ") + disagreement.report + QStringLiteral(": ") +
-                    disagreement.detail);
+            ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify — ") + disagreement.report +
+                    QStringLiteral(": ") + disagreement.detail);
     } catch (const std::exception& error) {
-        ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify could not run: ") + qsw::describe(error));
+        ORV_LOG(QStringLiteral("AnalyticsMigration: raw-cache verify could not run: ") +
+                qsw::describe(error));
     }
 }
 
@@ -94,28 +101,33 @@ void install(const QString& staging, const QString& target) {
 
 }  // namespace
 
-AnalyticsMigration::Failure AnalyticsMigration::Failure::verificationFailed(const QString& report, const QString& detail) {
-    return Failure(Kind::verificationFailed, QStringLiteral("analytics.sqlite import did not reproduce ") + report +
-                                                 QStringLiteral(": ") + detail);
+AnalyticsMigration::Failure AnalyticsMigration::Failure::verificationFailed(const QString& report,
+                                                                            const QString& detail) {
+    return Failure(Kind::verificationFailed, QStringLiteral("analytics.sqlite import did not reproduce ") +
+                                                 report + QStringLiteral(": ") + detail);
 }
 
-AnalyticsMigration::Failure AnalyticsMigration::Failure::stagingNotCheckpointed(const QString& fileName, qint64 bytes) {
-    return Failure(Kind::stagingNotCheckpointed,
-                   QStringLiteral("staging %1 still holds %2 byte(s) after a TRUNCATE checkpoint; moving the database "
-                                  "alone would lose them")
-                       .arg(fileName)
-                       .arg(bytes));
+AnalyticsMigration::Failure AnalyticsMigration::Failure::stagingNotCheckpointed(const QString& fileName,
+                                                                                qint64 bytes) {
+    return Failure(
+        Kind::stagingNotCheckpointed,
+        QStringLiteral("staging %1 still holds %2 byte(s) after a TRUNCATE checkpoint; moving the database "
+                       "alone would lose them")
+            .arg(fileName)
+            .arg(bytes));
 }
 
 AnalyticsMigration::Failure AnalyticsMigration::Failure::gzipMigrationIncomplete() {
-    return Failure(Kind::gzipMigrationIncomplete, QStringLiteral("the gzip cache migration has not finished; the import "
-                                                                 "would verify against a half-converted cache"));
+    return Failure(Kind::gzipMigrationIncomplete,
+                   QStringLiteral("the gzip cache migration has not finished; the import "
+                                  "would verify against a half-converted cache"));
 }
 
 AnalyticsMigration::Failure AnalyticsMigration::Failure::importedNothingFromANonEmptyCache() {
-    return Failure(Kind::importedNothingFromANonEmptyCache,
-                   QStringLiteral("the retained history carried dates the import did not produce; refusing to activate "
-                                  "an empty database over real data"));
+    return Failure(
+        Kind::importedNothingFromANonEmptyCache,
+        QStringLiteral("the retained history carried dates the import did not produce; refusing to activate "
+                       "an empty database over real data"));
 }
 
 bool AnalyticsMigration::run(const DataPath& cacheDir, const std::optional<QString>& breakdownsRoot,
@@ -131,7 +143,9 @@ bool AnalyticsMigration::run(const DataPath& cacheDir, const std::optional<QStri
         history.recordBaseline(previous, breakdownsRoot);
 
     const QString staging =
-        cacheDir.child(QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite"))
+        cacheDir
+            .child(QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                   QStringLiteral(".sqlite"))
             .path();
     try {
         const QString ongoing = previous && previous->requestID ? *previous->requestID : QString();
@@ -143,7 +157,8 @@ bool AnalyticsMigration::run(const DataPath& cacheDir, const std::optional<QStri
                 transaction.commit();
             }
             const QList<Disagreement> found = rehearse(store, history, ongoing);
-            if (!found.isEmpty()) throw Failure::verificationFailed(found.first().report, found.first().detail);
+            if (!found.isEmpty())
+                throw Failure::verificationFailed(found.first().report, found.first().detail);
             if (carriesData(history) && isEmpty(store)) throw Failure::importedNothingFromANonEmptyCache();
             verifyAgainstRaw(store, cacheDir);
             store.database().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -167,7 +182,8 @@ int AnalyticsMigration::removeStagingFiles(const QString& cacheDir) {
     return removed;
 }
 
-QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsStore& store, const ReportHistory& history,
+QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsStore& store,
+                                                                     const ReportHistory& history,
                                                                      const QString& ongoingRequestID) {
     QList<Disagreement> found;
     const auto note = [&](const QString& report, const QString& detail) {
@@ -178,10 +194,12 @@ QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsSt
     const QSet<QString> storeBaselineDays = store.baselineDays();
     for (const QString& day : storeBaselineDays) storeTotals[day];
     for (const ReportSpec& spec : ReportSpec::all()) {
-        const AnalyticsStore::BreakdownResult stored = store.breakdown(spec.name, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        const AnalyticsStore::BreakdownResult stored =
+            store.breakdown(spec.name, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         static const ReportHistory::BreakdownReport none;
         const auto expectedIt = resolved.breakdowns.find(spec.name);
-        const ReportHistory::BreakdownReport& expected = expectedIt == resolved.breakdowns.end() ? none : expectedIt->second;
+        const ReportHistory::BreakdownReport& expected =
+            expectedIt == resolved.breakdowns.end() ? none : expectedIt->second;
         if (!spec.dailyMetricKeys.isEmpty())
             for (const auto& [day, values] : stored.totals)
                 for (const auto& [key, value] : values) storeTotals[day][key] = value;
@@ -190,22 +208,26 @@ QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsSt
             static const BreakdownFile::Rows::mapped_type noRows;
             const auto a = stored.rows.find(day);
             const auto b = expected.rows.find(day);
-            if ((a == stored.rows.end() ? noRows : a->second) != (b == expected.rows.end() ? noRows : b->second))
+            if ((a == stored.rows.end() ? noRows : a->second) !=
+                (b == expected.rows.end() ? noRows : b->second))
                 note(spec.name, QStringLiteral("rows differ on ") + day);
         }
         if (stored.dimensions != expected.dimensions)
-            note(spec.name, QStringLiteral("dimensions differ: store %1, history %2")
-                                .arg(joined(rawValues(stored.dimensions)), joined(rawValues(expected.dimensions))));
+            note(spec.name,
+                 QStringLiteral("dimensions differ: store %1, history %2")
+                     .arg(joined(rawValues(stored.dimensions)), joined(rawValues(expected.dimensions))));
         for (const QString& day : qsw::sortedList(keysOf(stored.schemas) + keysOf(expected.schemas))) {
             const auto a = stored.schemas.find(day);
             const auto b = expected.schemas.find(day);
             if (a == stored.schemas.end() || b == expected.schemas.end() || a->second != b->second)
                 note(spec.name, QStringLiteral("vocabulary differs on ") + day);
         }
-        for (const QString& day : qsw::sortedList((stored.unstamped - expected.unstamped) + (expected.unstamped - stored.unstamped)))
+        for (const QString& day : qsw::sortedList((stored.unstamped - expected.unstamped) +
+                                                  (expected.unstamped - stored.unstamped)))
             note(spec.name, QStringLiteral("unstamped disagrees on ") + day);
     }
-    for (const QString& day : qsw::sortedList((storeBaselineDays - history.baselineDays) + (history.baselineDays - storeBaselineDays)))
+    for (const QString& day : qsw::sortedList((storeBaselineDays - history.baselineDays) +
+                                              (history.baselineDays - storeBaselineDays)))
         note(QStringLiteral("baseline"), QStringLiteral("collected day disagrees on ") + day);
     for (const QString& day : qsw::sortedList(keysOf(storeTotals) + keysOf(resolved.metrics))) {
         const auto a = storeTotals.find(day);
@@ -221,7 +243,8 @@ QList<AnalyticsMigration::Disagreement> AnalyticsMigration::rehearse(AnalyticsSt
                 const auto y = b->second.find(key);
                 if (x == a->second.end() || y == b->second.end() || x->second != y->second) keys.insert(key);
             }
-            note(QStringLiteral("totals"), day + QStringLiteral(" differs for: ") + qsw::sortedList(keys).join(QStringLiteral(", ")));
+            note(QStringLiteral("totals"),
+                 day + QStringLiteral(" differs for: ") + qsw::sortedList(keys).join(QStringLiteral(", ")));
         }
     }
     return found;

@@ -22,7 +22,12 @@ public:
 
     class Failure : public Error {
     public:
-        enum class Kind { verificationFailed, stagingNotCheckpointed, gzipMigrationIncomplete, importedNothingFromANonEmptyCache };
+        enum class Kind {
+            verificationFailed,
+            stagingNotCheckpointed,
+            gzipMigrationIncomplete,
+            importedNothingFromANonEmptyCache
+        };
         static Failure verificationFailed(const QString& report, const QString& detail);
         static Failure stagingNotCheckpointed(const QString& fileName, qint64 bytes);
         static Failure gzipMigrationIncomplete();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/ASC/ASCReportInstance.h"
 #include "Catalog/ReportSpec.h"
+#include "Model/ASC/ASCReportInstance.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
 #include "utils/ListExtras.h"
@@ -31,8 +31,8 @@ QList<QString> sample(const QStringList& claimed, bool full, const QDateTime& no
     return qsw::sortedList(chosen);
 }
 
-void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportSpec& spec, const QStringList& dates,
-                  AnalyticsRehearsal::Verification& result) {
+void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportSpec& spec,
+                  const QStringList& dates, AnalyticsRehearsal::Verification& result) {
     const QSet<QString> dateSet(dates.begin(), dates.end());
     const AnalyticsStore::StoredState state = store.storedState(spec.name, dateSet);
     std::map<QString, Reason> classified;
@@ -42,16 +42,19 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
     std::map<QString, QList<InstanceKey>> coveringByDate;
     for (const auto& [date, metrics] : state.totals) {
         if (classified.count(date) || !dateSet.contains(date)) continue;
-        const bool named = std::all_of(metrics.begin(), metrics.end(), [](const auto& m) { return m.second.instanceID.has_value(); });
+        const bool named = std::all_of(metrics.begin(), metrics.end(),
+                                       [](const auto& m) { return m.second.instanceID.has_value(); });
         if (!named) {
             classified.emplace(date, Reason::noRecordedWinner);
             continue;
         }
-        for (const auto& [metric, winner] : metrics) toRead[{winner.procDate, *winner.instanceID}].insert(date);
+        for (const auto& [metric, winner] : metrics)
+            toRead[{winner.procDate, *winner.instanceID}].insert(date);
     }
     QSet<QString> coveredEmpty;
     for (const QString& date : state.covered)
-        if (dateSet.contains(date) && !state.totals.count(date) && !classified.count(date)) coveredEmpty.insert(date);
+        if (dateSet.contains(date) && !state.totals.count(date) && !classified.count(date))
+            coveredEmpty.insert(date);
     if (!coveredEmpty.isEmpty()) {
         for (const auto& instance : store.coveringInstances(spec.name, coveredEmpty))
             for (const QString& date : instance.dates)
@@ -66,8 +69,10 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
     const DataPath folder = cacheDir.child(InstanceCache::folderName(spec.name));
     std::map<InstanceKey, BreakdownBuilder::InstanceScan> scans;
     for (const auto& [instance, instanceDates] : toRead) {
-        const QString base = ASCReportInstance::key(instance.first, instance.second) + InstanceCache::gzipEnding;
-        const std::optional<QString> file = InstanceCache::existingInstanceFile(folder.path() + QLatin1Char('/') + base);
+        const QString base =
+            ASCReportInstance::key(instance.first, instance.second) + InstanceCache::gzipEnding;
+        const std::optional<QString> file =
+            InstanceCache::existingInstanceFile(folder.path() + QLatin1Char('/') + base);
         std::optional<Reason> problem;
         if (!file) {
             problem = Reason::rawFileMissing;
@@ -86,7 +91,8 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
 
     static const std::map<QString, double> noMetrics;
     static const std::map<QString, std::map<QString, double>> noSplit;
-    const auto scannedMetrics = [&](const InstanceKey& instance, const QString& date) -> const std::map<QString, double>& {
+    const auto scannedMetrics = [&](const InstanceKey& instance,
+                                    const QString& date) -> const std::map<QString, double>& {
         const auto scan = scans.find(instance);
         if (scan == scans.end()) return noMetrics;
         const auto day = scan->second.metrics.find(date);
@@ -129,7 +135,8 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
                     return m == day->second.end() ? noSplit : m->second;
                 }();
                 if (stored != fromFile)
-                    disagree(QStringLiteral("the stored and retained-instance category splits differ for ") + metric);
+                    disagree(QStringLiteral("the stored and retained-instance category splits differ for ") +
+                             metric);
             }
             for (const InstanceKey& instance : winners)
                 for (const auto& [metric, value] : scannedMetrics(instance, date))
@@ -140,9 +147,10 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
             for (const InstanceKey& instance : coveringByDate[date]) {
                 const qsizetype count = qsizetype(scannedMetrics(instance, date).size());
                 if (count > 0)
-                    disagree(QStringLiteral("the store records the date as covered with nothing qualifying, but a "
-                                            "retained instance reports %1 metric(s)")
-                                 .arg(count));
+                    disagree(
+                        QStringLiteral("the store records the date as covered with nothing qualifying, but a "
+                                       "retained instance reports %1 metric(s)")
+                            .arg(count));
             }
         }
         if (agrees) result.agreed.insert(key);
@@ -153,18 +161,24 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
 
 QString AnalyticsRehearsal::rawValue(Unreachable reason) {
     switch (reason) {
-    case Unreachable::baselineCarried: return QStringLiteral("baselineCarried");
-    case Unreachable::noRecordedWinner: return QStringLiteral("noRecordedWinner");
-    case Unreachable::noRecordedInstance: return QStringLiteral("noRecordedInstance");
-    case Unreachable::rawFileMissing: return QStringLiteral("rawFileMissing");
-    case Unreachable::rawFileUnreadable: return QStringLiteral("rawFileUnreadable");
-    case Unreachable::notAccounted: return QStringLiteral("notAccounted");
+        case Unreachable::baselineCarried:
+            return QStringLiteral("baselineCarried");
+        case Unreachable::noRecordedWinner:
+            return QStringLiteral("noRecordedWinner");
+        case Unreachable::noRecordedInstance:
+            return QStringLiteral("noRecordedInstance");
+        case Unreachable::rawFileMissing:
+            return QStringLiteral("rawFileMissing");
+        case Unreachable::rawFileUnreadable:
+            return QStringLiteral("rawFileUnreadable");
+        case Unreachable::notAccounted:
+            return QStringLiteral("notAccounted");
     }
     return {};
 }
 
-AnalyticsRehearsal::Verification AnalyticsRehearsal::verify(AnalyticsStore& store, const DataPath& cacheDir, bool full,
-                                                            const QDateTime& now) {
+AnalyticsRehearsal::Verification AnalyticsRehearsal::verify(AnalyticsStore& store, const DataPath& cacheDir,
+                                                            bool full, const QDateTime& now) {
     Verification result;
     for (const ReportSpec& spec : ReportSpec::all()) {
         const QStringList claimed = store.claimedDates(spec.name);
@@ -191,16 +205,20 @@ QString AnalyticsRehearsal::Verification::summary() const {
                          .arg(checked.first(), checked.last()));
     else
         parts.append(QStringLiteral("checked no dates"));
-    parts.append(disagreements.isEmpty() ? QStringLiteral("all agreed with the files the store names")
-                                         : QStringLiteral("%1 disagreed with the files the store names").arg(disagreed.size()));
+    parts.append(disagreements.isEmpty()
+                     ? QStringLiteral("all agreed with the files the store names")
+                     : QStringLiteral("%1 disagreed with the files the store names").arg(disagreed.size()));
     parts.append(QStringLiteral("which file should have won is not checked here"));
     if (!unreachable.empty()) {
         std::map<QString, int> byReason;
         for (const auto& entry : unreachable) ++byReason[rawValue(entry.second)];
         QStringList reasons;
-        for (const auto& [reason, count] : byReason) reasons.append(QString::number(count) + QLatin1Char(' ') + reason);
+        for (const auto& [reason, count] : byReason)
+            reasons.append(QString::number(count) + QLatin1Char(' ') + reason);
         reasons.sort();
-        parts.append(QStringLiteral("could not check %1 (%2)").arg(unreachable.size()).arg(reasons.join(QStringLiteral(", "))));
+        parts.append(QStringLiteral("could not check %1 (%2)")
+                         .arg(unreachable.size())
+                         .arg(reasons.join(QStringLiteral(", "))));
     }
     parts.append(cycleLength == 1 ? QStringLiteral("every claimed date, in one pass")
                                   : QStringLiteral("one pass of a %1-pass cycle").arg(cycleLength));
@@ -212,7 +230,8 @@ AnalyticsRehearsal::CacheSurvey AnalyticsRehearsal::survey(AnalyticsStore& store
     CacheSurvey result;
     result.cutoff = cutoff;
     for (const ReportSpec& spec : ReportSpec::all()) {
-        const auto files = InstanceCache::cachedInstanceFiles(cacheDir.child(InstanceCache::folderName(spec.name)).path());
+        const auto files =
+            InstanceCache::cachedInstanceFiles(cacheDir.child(InstanceCache::folderName(spec.name)).path());
         if (files.isEmpty()) continue;
         const QSet<QString> ledger = store.instanceKeys(spec.name);
         for (const auto& file : files) {
@@ -231,12 +250,18 @@ AnalyticsRehearsal::CacheSurvey AnalyticsRehearsal::survey(AnalyticsStore& store
 
 QString AnalyticsRehearsal::CacheSurvey::summary() const {
     QStringList parts;
-    parts.append(oldest && newest ? QStringLiteral("examined %1 cached file(s), %2 to %3").arg(examined).arg(*oldest, *newest)
-                                  : QStringLiteral("examined no cached files"));
-    parts.append(QStringLiteral("%1 unreachable by any scope (nothing before %2 will be listed again)").arg(unreachable).arg(cutoff));
+    parts.append(
+        oldest && newest
+            ? QStringLiteral("examined %1 cached file(s), %2 to %3").arg(examined).arg(*oldest, *newest)
+            : QStringLiteral("examined no cached files"));
+    parts.append(QStringLiteral("%1 unreachable by any scope (nothing before %2 will be listed again)")
+                     .arg(unreachable)
+                     .arg(cutoff));
     if (unread > 0)
-        parts.append(QStringLiteral("%1 not in the ledger yet but still inside the window, which is unread rather than stranded")
-                         .arg(unread));
+        parts.append(
+            QStringLiteral(
+                "%1 not in the ledger yet but still inside the window, which is unread rather than stranded")
+                .arg(unread));
     return parts.join(QStringLiteral("; "));
 }
 

@@ -10,8 +10,8 @@
 #include <QSet>
 #include <QString>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Storage/DataPath.h"
@@ -22,7 +22,14 @@ class AnalyticsRehearsal {
 public:
     AnalyticsRehearsal() = delete;
 
-    enum class Unreachable { baselineCarried, noRecordedWinner, noRecordedInstance, rawFileMissing, rawFileUnreadable, notAccounted };
+    enum class Unreachable {
+        baselineCarried,
+        noRecordedWinner,
+        noRecordedInstance,
+        rawFileMissing,
+        rawFileUnreadable,
+        notAccounted
+    };
     static QString rawValue(Unreachable reason);
 
     struct Key {
@@ -61,7 +68,8 @@ public:
 
     // `full`: every claimed date; otherwise the 14 most recent and one 90-date window chosen by
     // the day of `now`.
-    static Verification verify(AnalyticsStore& store, const DataPath& cacheDir, bool full, const QDateTime& now);
+    static Verification verify(AnalyticsStore& store, const DataPath& cacheDir, bool full,
+                               const QDateTime& now);
     static CacheSurvey survey(AnalyticsStore& store, const DataPath& cacheDir, const QString& cutoff);
 };
 

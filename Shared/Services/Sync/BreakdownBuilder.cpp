@@ -137,7 +137,8 @@ private:
         QHash<QString, int> columnIndex;
         for (int i = 0; i < cells.size(); ++i) columnIndex.insert(cells[i], i);
         result.columns = QSet<QString>(cells.begin(), cells.end());
-        result.isValidForPruning = columnIndex.contains(dateColumn) && result.columns.size() == cells.size() &&
+        result.isValidForPruning = columnIndex.contains(dateColumn) &&
+                                   result.columns.size() == cells.size() &&
                                    !result.columns.contains(QString());
         m_datePosition = columnIndex.value(dateColumn, -1);
         // Catalogue order keeps the sums' order of addition stable from run to run.
@@ -146,10 +147,10 @@ private:
             if (found != m_rules.constEnd()) m_metrics.push_back({key, (*found)(columnIndex)});
         }
         // A set has no order of its own; the catalogue's dimension order keeps this deterministic.
-        for (const BreakdownDimension dimension : {BreakdownDimension::source, BreakdownDimension::pageType,
-                                                   BreakdownDimension::territory, BreakdownDimension::device,
-                                                   BreakdownDimension::product, BreakdownDimension::sourceInfo,
-                                                   BreakdownDimension::appVersion}) {
+        for (const BreakdownDimension dimension :
+             {BreakdownDimension::source, BreakdownDimension::pageType, BreakdownDimension::territory,
+              BreakdownDimension::device, BreakdownDimension::product, BreakdownDimension::sourceInfo,
+              BreakdownDimension::appVersion}) {
             if (!m_spec.breakdownDimensions.contains(dimension)) continue;
             for (const QString& column : dimension.reportColumns()) {
                 if (!columnIndex.contains(column)) continue;
@@ -202,7 +203,8 @@ private:
     // category.
     static int category(DimensionColumn& column, const ReportRow& row, bool ascii) {
         const std::string_view bytes = row[column.position].value_or(std::string_view());
-        if (const auto found = column.numbers.find(bytes); found != column.numbers.end()) return found->second;
+        if (const auto found = column.numbers.find(bytes); found != column.numbers.end())
+            return found->second;
         const int number = int(column.names.size());
         column.names.append(scanText(bytes, ascii));
         column.numbers.emplace(std::string(bytes), number);
@@ -259,7 +261,9 @@ public:
     ScanDigest(const ScanDigest&) = delete;
     ScanDigest& operator=(const ScanDigest&) = delete;
 
-    void add(const QByteArray& bytes) { EVP_DigestUpdate(m_context, bytes.constData(), size_t(bytes.size())); }
+    void add(const QByteArray& bytes) {
+        EVP_DigestUpdate(m_context, bytes.constData(), size_t(bytes.size()));
+    }
     QString hex() {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
@@ -273,7 +277,8 @@ private:
 
 }  // namespace
 
-BreakdownBuilder::InstanceScan BreakdownBuilder::InstanceScan::fromLedgerEntry(const AnalyticsStore::LedgerEntry& entry) {
+BreakdownBuilder::InstanceScan BreakdownBuilder::InstanceScan::fromLedgerEntry(
+    const AnalyticsStore::LedgerEntry& entry) {
     InstanceScan scan;
     for (const QString& day : entry.dates) scan.metrics[day];
     scan.columns = entry.columns;
@@ -289,7 +294,8 @@ BreakdownBuilder::InstanceScan BreakdownBuilder::scan(const QString& path, const
     ScanDigest sha;
     readChunks(path, std::nullopt, kReportReadSize, kReportReadSize, [&](const QByteArray& chunk) {
         sha.add(chunk);
-        LineState::forEachLineBytes(chunk, lines, [&](std::string_view line, bool ascii) { scanner.line(line, ascii); });
+        LineState::forEachLineBytes(chunk, lines,
+                                    [&](std::string_view line, bool ascii) { scanner.line(line, ascii); });
     });
     if (!lines.buffer.isEmpty()) {
         const std::string_view rest(lines.buffer.constData(), size_t(lines.buffer.size()));
@@ -299,7 +305,8 @@ BreakdownBuilder::InstanceScan BreakdownBuilder::scan(const QString& path, const
     return scanner.finish();
 }
 
-std::optional<BreakdownBuilder::InstanceScan> BreakdownBuilder::scanCached(const QString& path, const ReportSpec& spec) {
+std::optional<BreakdownBuilder::InstanceScan> BreakdownBuilder::scanCached(const QString& path,
+                                                                           const ReportSpec& spec) {
     for (const QString& candidate : InstanceCache::instanceFileCandidates(path)) {
         try {
             return scan(candidate, spec);
@@ -309,7 +316,8 @@ std::optional<BreakdownBuilder::InstanceScan> BreakdownBuilder::scanCached(const
     return std::nullopt;
 }
 
-void BreakdownBuilder::merge(Selection& selection, const InstanceScan& scan, const QString& owner, const QString& winner) {
+void BreakdownBuilder::merge(Selection& selection, const InstanceScan& scan, const QString& owner,
+                             const QString& winner) {
     selection.dimensions.unite(scan.dimensions);
     for (const auto& [day, metrics] : scan.metrics) {
         const auto current = selection.owner.find(day);
@@ -318,7 +326,8 @@ void BreakdownBuilder::merge(Selection& selection, const InstanceScan& scan, con
         selection.winner[day] = winner;
         selection.metrics[day] = metrics;
         const auto split = scan.dimensional.find(day);
-        selection.breakdown[day] = split == scan.dimensional.end() ? BreakdownFile::Rows::mapped_type() : split->second;
+        selection.breakdown[day] =
+            split == scan.dimensional.end() ? BreakdownFile::Rows::mapped_type() : split->second;
     }
 }
 

@@ -53,7 +53,8 @@ public:
     static std::optional<InstanceScan> scanCached(const QString& path, const ReportSpec& spec);
     // Each day of the scan goes to the selection unless the day's owner has a processing date at
     // least `owner`: the newest date wins, and on equal dates the first merged keeps the day.
-    static void merge(Selection& selection, const InstanceScan& scan, const QString& owner, const QString& winner);
+    static void merge(Selection& selection, const InstanceScan& scan, const QString& owner,
+                      const QString& winner);
 
     // What the ledger and the store record about scans read under the catalogue's current rules
     // (`vocabulary` is AnalyticsStore::vocabularyKey of the report): the ledger row of one scanned

@@ -18,7 +18,6 @@ namespace orv {
 
 namespace {
 
-
 // Moves a file to `dest`, making its folders; never replaces an existing file.
 void moveUnder(const QString& path, const QString& dest) {
     const QString name = QFileInfo(path).fileName();
@@ -45,7 +44,8 @@ QStringList InstanceCache::instanceFileCandidates(const QString& path) {
     else
         return {path};
     const QDir folder = info.dir();
-    return {folder.filePath(base + InstanceCache::gzipEnding), folder.filePath(base + InstanceCache::textEnding)};
+    return {folder.filePath(base + InstanceCache::gzipEnding),
+            folder.filePath(base + InstanceCache::textEnding)};
 }
 
 std::optional<QString> InstanceCache::existingInstanceFile(const QString& path) {
@@ -68,7 +68,8 @@ QList<InstanceCache::CachedInstance> InstanceCache::cachedInstanceFiles(const QS
     return result;
 }
 
-InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRoot, const QString& legacyRoot) {
+InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRoot,
+                                                      const QString& legacyRoot) {
     Migration result;
     const QString root = QDir::cleanPath(QDir(instancesRoot).absolutePath());
     if (!QFileInfo(root).isDir()) return result;
@@ -84,7 +85,8 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
     // aside instead of holding its app's import back for good.
     const QString attemptsPath = QDir(legacyRoot).filePath(QLatin1String(attemptsFileName));
     QJsonObject attempts;
-    if (QFile file(attemptsPath); file.open(QIODevice::ReadOnly)) attempts = QJsonDocument::fromJson(file.readAll()).object();
+    if (QFile file(attemptsPath); file.open(QIODevice::ReadOnly))
+        attempts = QJsonDocument::fromJson(file.readAll()).object();
     const QJsonObject attemptsBefore = attempts;
 
     for (const QString& rawPath : found) {
@@ -127,7 +129,9 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
                 moveUnder(path, QDir(legacyRoot).filePath(QStringLiteral("quarantine/") + relative));
                 attempts.remove(relative);
                 ++result.quarantined;
-                ORV_LOG(QStringLiteral("InstanceCache: quarantined %1 after %2 failed conversions").arg(name).arg(tries));
+                ORV_LOG(QStringLiteral("InstanceCache: quarantined %1 after %2 failed conversions")
+                            .arg(name)
+                            .arg(tries));
                 continue;
             } catch (const std::exception& error) {
                 ORV_LOG(QStringLiteral("InstanceCache: couldn't quarantine ") + name + QStringLiteral(": ") +
@@ -144,7 +148,8 @@ InstanceCache::Migration InstanceCache::migrateToGzip(const QString& instancesRo
             else
                 qsw::AtomicFile::write(attemptsPath, QJsonDocument(attempts).toJson(QJsonDocument::Compact));
         } catch (const std::exception& error) {
-            ORV_LOG(QStringLiteral("InstanceCache: couldn't record migration attempts: ") + qsw::describe(error));
+            ORV_LOG(QStringLiteral("InstanceCache: couldn't record migration attempts: ") +
+                    qsw::describe(error));
         }
     }
     return result;

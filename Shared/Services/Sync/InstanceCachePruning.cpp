@@ -14,14 +14,13 @@
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/AppLog.h"
-#include "utils/ListExtras.h"
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
+#include "utils/ListExtras.h"
 
 namespace orv {
 
 namespace {
-
 
 struct DecodeFailure : std::exception {
     const char* what() const noexcept override { return "The pruning index could not be decoded."; }
@@ -68,8 +67,10 @@ const ReportSpec& historySpec() {
 
 }  // namespace
 
-InstanceCachePruning::InstanceCachePruning(QString dir, Scope scope) : m_dir(std::move(dir)), m_scope(std::move(scope)) {
-    m_indexPath = QDir(m_dir).filePath(QStringLiteral(".pruning/") + scopeHash(m_scope) + QStringLiteral(".json.gz"));
+InstanceCachePruning::InstanceCachePruning(QString dir, Scope scope)
+    : m_dir(std::move(dir)), m_scope(std::move(scope)) {
+    m_indexPath =
+        QDir(m_dir).filePath(QStringLiteral(".pruning/") + scopeHash(m_scope) + QStringLiteral(".json.gz"));
     load();
 }
 
@@ -97,14 +98,16 @@ void InstanceCachePruning::load() {
         if (!root.value(QLatin1String("version")).isDouble()) throw DecodeFailure();
     } catch (const std::exception& error) {
         m_recovering = true;
-        ORV_LOG(QStringLiteral("InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
+        ORV_LOG(QStringLiteral(
+                    "InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
                 qsw::describe(error));
         return;
     }
     const int version = root.value(QLatin1String("version")).toInt();
     if (version > currentVersion) {
         m_writable = false;
-        ORV_LOG(QStringLiteral("InstanceCache: leaving newer pruning index version %1 unchanged").arg(version));
+        ORV_LOG(
+            QStringLiteral("InstanceCache: leaving newer pruning index version %1 unchanged").arg(version));
         return;
     }
     std::map<QString, Record> records;
@@ -114,7 +117,8 @@ void InstanceCachePruning::load() {
         const QJsonValue recordsValue = root.value(QLatin1String("records"));
         if (!scopeValue.isObject() || !recordsValue.isObject()) throw DecodeFailure();
         const QJsonObject scopeObject = scopeValue.toObject();
-        const Scope stored{requiredString(scopeObject, "requestID"), requiredString(scopeObject, "accessType"),
+        const Scope stored{requiredString(scopeObject, "requestID"),
+                           requiredString(scopeObject, "accessType"),
                            requiredString(scopeObject, "reportID")};
         valid = valid && stored == m_scope;
         const QJsonObject recordsObject = recordsValue.toObject();
@@ -124,21 +128,23 @@ void InstanceCachePruning::load() {
             const QJsonValue superseded = object.value(QLatin1String("superseded"));
             if (!superseded.isBool()) throw DecodeFailure();
             Record record{requiredString(object, "instanceID"), requiredString(object, "procDate"),
-                          requiredStrings(object, "dates"), requiredStrings(object, "columns"),
-                          requiredString(object, "digest"), superseded.toBool()};
+                          requiredStrings(object, "dates"),     requiredStrings(object, "columns"),
+                          requiredString(object, "digest"),     superseded.toBool()};
             valid = valid && it.key() == key(record.procDate, record.instanceID) &&
                     !it.key().contains(QLatin1Char('/')) && record.procDate.size() == 10;
             records.emplace(it.key(), std::move(record));
         }
     } catch (const std::exception& error) {
         m_recovering = true;
-        ORV_LOG(QStringLiteral("InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
+        ORV_LOG(QStringLiteral(
+                    "InstanceCache: rebuilding unreadable pruning index; deletion deferred this pass: ") +
                 qsw::describe(error));
         return;
     }
     if (!valid) {
         m_recovering = true;
-        ORV_LOG(QStringLiteral("InstanceCache: rebuilding invalid pruning index; deletion deferred this pass"));
+        ORV_LOG(
+            QStringLiteral("InstanceCache: rebuilding invalid pruning index; deletion deferred this pass"));
         return;
     }
     m_records = std::move(records);
@@ -147,7 +153,8 @@ void InstanceCachePruning::load() {
 void InstanceCachePruning::store(const QString& recordKey, const BreakdownBuilder::InstanceScan& scan,
                                  const QString& instanceID, const QString& procDate) {
     const bool indexable = scan.isValidForPruning && scan.columns.contains(QStringLiteral("Date")) &&
-                           !scan.digest.isEmpty() && !recordKey.contains(QLatin1Char('/')) && procDate.size() == 10;
+                           !scan.digest.isEmpty() && !recordKey.contains(QLatin1Char('/')) &&
+                           procDate.size() == 10;
     if (!indexable) {
         m_records.erase(recordKey);
         return;
@@ -169,8 +176,8 @@ void InstanceCachePruning::adoptCachedInstances(const QList<ASCReportInstance>& 
     for (const ASCReportInstance& instance : instances) {
         const QString recordKey = key(instance.processingDate, instance.id);
         if (m_records.count(recordKey)) continue;
-        std::optional<BreakdownBuilder::InstanceScan> scan =
-            BreakdownBuilder::scanCached(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding), historySpec());
+        std::optional<BreakdownBuilder::InstanceScan> scan = BreakdownBuilder::scanCached(
+            QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding), historySpec());
         if (!scan) continue;
         m_available.remove(recordKey);
         store(recordKey, *scan, instance.id, instance.processingDate);
@@ -210,7 +217,8 @@ QStringList InstanceCachePruning::files(const QString& recordKey) const {
 }
 
 bool InstanceCachePruning::hasCachedFile(const QString& recordKey) const {
-    return InstanceCache::existingInstanceFile(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding)).has_value();
+    return InstanceCache::existingInstanceFile(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding))
+        .has_value();
 }
 
 bool InstanceCachePruning::filesMatchDigest(const Record& record) const {
@@ -230,8 +238,8 @@ bool InstanceCachePruning::isIntact(const Record& record, QHash<QString, bool>& 
     const auto known = memo.constFind(recordKey);
     if (known != memo.constEnd()) return *known;
     bool intact = false;
-    if (const std::optional<QString> path =
-            InstanceCache::existingInstanceFile(QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding))) {
+    if (const std::optional<QString> path = InstanceCache::existingInstanceFile(
+            QDir(m_dir).filePath(recordKey + InstanceCache::gzipEnding))) {
         try {
             intact = ReportStream::digest(*path, true, false) == record.digest;
         } catch (const std::exception&) {
@@ -256,7 +264,8 @@ int InstanceCachePruning::finish(bool allowPruning) {
             if (record->superseded && !hasCachedFile(recordKey)) continue;
             const auto cover = coverers(*record, kept);
             if (cover && filesMatchDigest(*record) &&
-                std::all_of(cover->begin(), cover->end(), [&](const Record* c) { return isIntact(*c, memo); })) {
+                std::all_of(cover->begin(), cover->end(),
+                            [&](const Record* c) { return isIntact(*c, memo); })) {
                 record->superseded = true;
                 doomed.append(recordKey);
                 continue;

@@ -48,7 +48,8 @@ public:
     // Indexes listed instances outside the window that the index lacks, from their cached files.
     void adoptCachedInstances(const QList<ASCReportInstance>& instances);
     // Indexes an instance read or confirmed in this pass.
-    void record(const BreakdownBuilder::InstanceScan& scan, const QString& instanceID, const QString& procDate);
+    void record(const BreakdownBuilder::InstanceScan& scan, const QString& instanceID,
+                const QString& procDate);
     bool isSuperseded(const QString& instanceID, const QString& procDate) const;
     // Saves the index and, when allowed, deletes the files of covered instances; returns how many
     // files went. Throws when the index cannot be saved (then nothing is deleted).
@@ -68,7 +69,8 @@ private:
     void load();
     void store(const QString& key, const BreakdownBuilder::InstanceScan& scan, const QString& instanceID,
                const QString& procDate);
-    std::optional<QList<const Record*>> coverers(const Record& record, const QList<const Record*>& among) const;
+    std::optional<QList<const Record*>> coverers(const Record& record,
+                                                 const QList<const Record*>& among) const;
     bool hasCachedFile(const QString& key) const;
     bool filesMatchDigest(const Record& record) const;
     bool isIntact(const Record& record, QHash<QString, bool>& memo) const;

@@ -6,8 +6,8 @@
 // A value per scan; no shared state.
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 
@@ -19,7 +19,8 @@ struct LineState {
 
     // Passes each finished line (without its terminator) to `body`; an exception of `body` stops
     // the scan and is rethrown.
-    static void forEachLine(const QByteArray& chunk, LineState& state, const std::function<void(const QString&)>& body);
+    static void forEachLine(const QByteArray& chunk, LineState& state,
+                            const std::function<void(const QString&)>& body);
     // Only checks that every finished line is UTF-8.
     static void validateLines(const QByteArray& chunk, LineState& state);
     // The unfinished line as text; throws ASCError::notUTF8 when it is not UTF-8.
@@ -108,14 +109,17 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
     while (i < size) {
         if (i == start) {
             // Most lines are plain ASCII up to their LF: found with memchr and checked by words.
-            const auto* feed = static_cast<const unsigned char*>(std::memchr(data + i, '\n', size_t(size - i)));
+            const auto* feed =
+                static_cast<const unsigned char*>(std::memchr(data + i, '\n', size_t(size - i)));
             const qsizetype stop = feed ? qsizetype(feed - data) : size;
             if (isPlainASCIIRun(data + i, stop - i)) {
                 if (!feed) {
                     i = size;
                     break;
                 }
-                emit(body, std::string_view(reinterpret_cast<const char*>(data + start), size_t(stop - start)), true);
+                emit(body,
+                     std::string_view(reinterpret_cast<const char*>(data + start), size_t(stop - start)),
+                     true);
                 i = start = stop + 1;
                 continue;
             }
@@ -136,7 +140,8 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
                 state.lastWasCR = true;
         } else if (b == 0xC2 && i + 1 < size && data[i + 1] == 0x85) {
             next = i + 2;
-        } else if (b == 0xE2 && i + 2 < size && data[i + 1] == 0x80 && (data[i + 2] == 0xA8 || data[i + 2] == 0xA9)) {
+        } else if (b == 0xE2 && i + 2 < size && data[i + 1] == 0x80 &&
+                   (data[i + 2] == 0xA8 || data[i + 2] == 0xA9)) {
             next = i + 3;
         }
         if (next == 0) {

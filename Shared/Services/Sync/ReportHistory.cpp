@@ -26,7 +26,8 @@ AnalyticsSelection selectionFrom(const json::Object& object) {
     selection.breakdown = object.get<BreakdownFile::Rows>(QStringLiteral("breakdown"));
     selection.dimensions = dimensionsOf(object.get<QStringList>(QStringLiteral("dimensions")));
     selection.owner = object.get<std::map<QString, QString>>(QStringLiteral("owner"));
-    selection.winner = object.getOptional<std::map<QString, QString>>(QStringLiteral("winner")).value_or(std::map<QString, QString>());
+    selection.winner = object.getOptional<std::map<QString, QString>>(QStringLiteral("winner"))
+                           .value_or(std::map<QString, QString>());
     return selection;
 }
 
@@ -59,20 +60,23 @@ ReportHistory ReportHistory::decode(const QByteArray& document) {
     const QJsonValue list = root.raw().value(QStringLiteral("entries"));
     if (!list.isArray()) json::throwTypeMismatch(QStringLiteral("entries"), QStringLiteral("array"), list);
     for (const QJsonValue& value : list.toArray()) {
-        if (!value.isObject()) json::throwTypeMismatch(QStringLiteral("entries"), QStringLiteral("object"), value);
+        if (!value.isObject())
+            json::throwTypeMismatch(QStringLiteral("entries"), QStringLiteral("object"), value);
         const json::Object object(value.toObject(), QStringLiteral("entries"));
         Entry entry;
         entry.requestID = object.get<QString>(QStringLiteral("requestID"));
         entry.accessType = object.get<QString>(QStringLiteral("accessType"));
         entry.reportID = object.get<QString>(QStringLiteral("reportID"));
         entry.reportName = object.get<QString>(QStringLiteral("reportName"));
-        entry.selection = selectionFrom(json::Object(object.get<QJsonObject>(QStringLiteral("selection")), QStringLiteral("selection")));
+        entry.selection = selectionFrom(
+            json::Object(object.get<QJsonObject>(QStringLiteral("selection")), QStringLiteral("selection")));
         entry.schemas = object.get<std::map<QString, BreakdownSchema>>(QStringLiteral("schemas"));
         history.entries.append(std::move(entry));
     }
     const QJsonObject baselines = root.get<QJsonObject>(QStringLiteral("baseline"));
     for (auto it = baselines.begin(); it != baselines.end(); ++it) {
-        if (!it.value().isObject()) json::throwTypeMismatch(QStringLiteral("baseline"), QStringLiteral("object"), it.value());
+        if (!it.value().isObject())
+            json::throwTypeMismatch(QStringLiteral("baseline"), QStringLiteral("object"), it.value());
         const json::Object object(it.value().toObject(), QStringLiteral("baseline"));
         Baseline baseline;
         baseline.metrics = object.get<AnalyticsSelection::Metrics>(QStringLiteral("metrics"));
@@ -97,7 +101,8 @@ QList<ReportHistory::Entry> ReportHistory::ladder(const QString& ongoingRequestI
     for (const Entry& entry : entries)
         if (entry.requestID == ongoingRequestID) ordered.append(entry);
     for (const Entry& entry : entries)
-        if (entry.accessType == QLatin1String("ONGOING") && entry.requestID != ongoingRequestID) ordered.append(entry);
+        if (entry.accessType == QLatin1String("ONGOING") && entry.requestID != ongoingRequestID)
+            ordered.append(entry);
     for (const Entry& entry : entries)
         if (entry.accessType == QLatin1String("ONE_TIME_SNAPSHOT")) ordered.append(entry);
     return ordered;
@@ -113,7 +118,9 @@ void ReportHistory::recordBaseline(const std::optional<AppMetricsFile>& previous
         std::optional<BreakdownFile> file;
         if (breakdownsDir) {
             try {
-                const QString path = QDir(*breakdownsDir).filePath(InstanceCache::folderName(spec.name) + QStringLiteral(".json.gz"));
+                const QString path =
+                    QDir(*breakdownsDir)
+                        .filePath(InstanceCache::folderName(spec.name) + QStringLiteral(".json.gz"));
                 file = json::decodeDocument<BreakdownFile>(gunzipped(readWhole(path)));
             } catch (const std::exception&) {
             }
@@ -158,7 +165,8 @@ ReportHistory::Resolved ReportHistory::resolve(const QString& ongoingRequestID) 
                     continue;
                 }
                 bool added = false;
-                if (const auto offered = entry.selection.metrics.find(day); offered != entry.selection.metrics.end())
+                if (const auto offered = entry.selection.metrics.find(day);
+                    offered != entry.selection.metrics.end())
                     for (const auto& metric : offered->second)
                         if (!have->second.count(metric.first)) added = true;
                 if (!added) continue;

@@ -63,7 +63,8 @@ public:
     QList<Entry> ladder(const QString& ongoingRequestID) const;
     // Replaces the baseline from the old metrics file and breakdown files; without a metrics file
     // nothing changes. A breakdown file that cannot be read is simply absent.
-    void recordBaseline(const std::optional<AppMetricsFile>& previous, const std::optional<QString>& breakdownsDir);
+    void recordBaseline(const std::optional<AppMetricsFile>& previous,
+                        const std::optional<QString>& breakdownsDir);
     Resolved resolve(const QString& ongoingRequestID) const;
 };
 

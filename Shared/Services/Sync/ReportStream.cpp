@@ -29,8 +29,8 @@ namespace {
 constexpr qsizetype kStep = kReportReadSize;
 
 qsw::Error fileError(const QString& verb, const QString& path, int error) {
-    return qsw::Error(QStringLiteral("The file “%1” couldn’t be %2.").arg(QFileInfo(path).fileName(), verb), error,
-                      QString::fromLocal8Bit(std::strerror(error)));
+    return qsw::Error(QStringLiteral("The file “%1” couldn’t be %2.").arg(QFileInfo(path).fileName(), verb),
+                      error, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void writeAll(int fd, const char* data, qsizetype size, const QString& path) {
@@ -124,16 +124,20 @@ private:
     qint64 m_pendingNewlines = 0;
 };
 
-QString hex(const QByteArray& hash) { return QString::fromLatin1(hash.toHex()); }
+QString hex(const QByteArray& hash) {
+    return QString::fromLatin1(hash.toHex());
+}
 
 }  // namespace
 
-ReportStream::ReportStream(SegmentLoader& loader, Sleeper sleeper) : m_loader(loader), m_sleeper(std::move(sleeper)) {}
+ReportStream::ReportStream(SegmentLoader& loader, Sleeper sleeper)
+    : m_loader(loader), m_sleeper(std::move(sleeper)) {}
 
 ReportStream::Sleeper ReportStream::realSleeper() {
     return [](double seconds, const qsw::CancelToken& cancel) {
         if (!cancel.sleepUnlessCancelled(std::chrono::milliseconds(qint64(seconds * 1000))))
-            throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("The request was cancelled."));
+            throw qsw::TransportError(qsw::TransportError::cancelled,
+                                      QStringLiteral("The request was cancelled."));
     };
 }
 
@@ -141,13 +145,15 @@ QString ReportStream::createTemporaryFile(const QString& folder, int& fd) {
     const QString path = QDir(folder).filePath(QStringLiteral(".report-") +
                                                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                                                QStringLiteral(".tmp"));
-    fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                0600);
     if (fd < 0) throw fileError(QStringLiteral("created"), path, errno);
     ::fchmod(fd, 0600);
     return path;
 }
 
-QString ReportStream::downloadSegment(const ASCSegment& segment, const QString& folder, const qsw::CancelToken& cancel) {
+QString ReportStream::downloadSegment(const ASCSegment& segment, const QString& folder,
+                                      const qsw::CancelToken& cancel) {
     const QUrl url(segment.url, QUrl::StrictMode);
     if (segment.url.isEmpty() || !url.isValid() || url.scheme().isEmpty())
         throw ASCError::malformedResponse(QStringLiteral("segment download URL is invalid"));
@@ -164,7 +170,8 @@ QString ReportStream::downloadSegment(const ASCSegment& segment, const QString& 
         }
         if (status < 300) return path;
         QFile::remove(path);
-        const bool retryable = status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+        const bool retryable =
+            status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
         if (!retryable || attempt >= maxRetries) throw ASCError::segmentDownloadFailed(status);
         m_sleeper(std::pow(2.0, attempt), cancel);
     }
@@ -173,8 +180,8 @@ QString ReportStream::downloadSegment(const ASCSegment& segment, const QString& 
 void ReportStream::downloadSegments(const QList<ASCSegment>& segments, const QString& destination,
                                     const qsw::CancelToken& cancel) {
     Descriptor out;
-    out.fd = ::open(QFile::encodeName(destination).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                    0600);
+    out.fd = ::open(QFile::encodeName(destination).constData(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out.fd < 0) throw fileError(QStringLiteral("created"), destination, errno);
     if (segments.isEmpty()) {
         out.close(destination);
@@ -260,7 +267,8 @@ void ReportStream::writeGzip(const QString& source, const QString& destination) 
         deflating = false;
         if (::fsync(temp.fd) != 0) throw fileError(QStringLiteral("saved"), tempPath, errno);
         temp.close(tempPath);
-        if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(destination).constData()) != 0)
+        if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(destination).constData()) !=
+            0)
             throw fileError(QStringLiteral("moved into place"), destination, errno ? errno : EIO);
         qsw::AtomicFile::syncFolder(QFileInfo(destination).absolutePath());
     } catch (...) {

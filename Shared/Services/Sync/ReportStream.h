@@ -36,7 +36,8 @@ public:
     void downloadSegments(const QList<ASCSegment>& segments, const QString& destination,
                           const qsw::CancelToken& cancel = {});
     // One segment, still compressed, into a new temporary file of `folder`; returns its path.
-    QString downloadSegment(const ASCSegment& segment, const QString& folder, const qsw::CancelToken& cancel = {});
+    QString downloadSegment(const ASCSegment& segment, const QString& folder,
+                            const qsw::CancelToken& cancel = {});
 
     // Nothing when `expected` is empty; otherwise the MD5 of the stored bytes must match it in any
     // letter case, or ASCError::checksumMismatch.

@@ -62,10 +62,12 @@ int CurlSegmentLoader::download(const QUrl& start, int fd, const qsw::CancelToke
         const auto result = qsw::CurlTransfer::perform(
             request, [&cancel] { return cancel.isCancelled(); },
             [&](const char* data, qsizetype size) { return !(writeFailed = !writeAll(fd, data, size)); });
-        if (writeFailed) throw qsw::TransportError(kWriteError, QStringLiteral("The download could not be stored."));
+        if (writeFailed)
+            throw qsw::TransportError(kWriteError, QStringLiteral("The download could not be stored."));
         const int status = result.response.statusCode();
         const std::optional<QString> location = result.response.value(QStringLiteral("Location"));
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (!redirect || !location) return status;
         if (hop >= maxRedirects)
             throw qsw::TransportError(qsw::TransportError::tooManyRedirects,

@@ -7,20 +7,22 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "Services/Database/StoreTransaction.h"
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/ReportHistory.h"
-#include "Services/Database/StoreTransaction.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
-#include "utils/HTTPError.h"
 #include "utils/Error.h"
+#include "utils/HTTPError.h"
 
 namespace orv {
 
 namespace {
 
-QString appReference(const QString& appID) { return AppLog::reference(QStringLiteral("app"), appID); }
+QString appReference(const QString& appID) {
+    return AppLog::reference(QStringLiteral("app"), appID);
+}
 
 const ASCReport* findReport(const QList<ASCReport>& reports, const QString& name) {
     for (const ASCReport& report : reports)
@@ -42,7 +44,8 @@ void removePrunedLedgerRows(AnalyticsStore& store, const AnalyticsStore::Scope& 
     const std::int64_t scopeID = store.scopeID(scope);
     for (const auto& instance : pruned) {
         store.database()
-            .prepare(QStringLiteral("DELETE FROM instance WHERE scope = ? AND instance_id = ? AND proc_date = ?"))
+            .prepare(
+                QStringLiteral("DELETE FROM instance WHERE scope = ? AND instance_id = ? AND proc_date = ?"))
             .run({scopeID, instance.instanceID, instance.procDate});
     }
     transaction.commit();
@@ -52,17 +55,20 @@ void removePrunedLedgerRows(AnalyticsStore& store, const AnalyticsStore::Scope& 
 
 // ---- errors ----
 
-SyncEngine::SyncError::SyncError(Kind kind, const QString& description) : Error(description, int(kind)), m_kind(kind) {}
+SyncEngine::SyncError::SyncError(Kind kind, const QString& description)
+    : Error(description, int(kind)), m_kind(kind) {}
 
 SyncEngine::SyncError SyncEngine::SyncError::awaitingAnalyticsImport() {
-    return SyncError(Kind::awaitingAnalyticsImport,
-                     QStringLiteral("this app's derived stores have not been imported into analytics.sqlite yet; the "
-                                    "agent's launch maintenance does that, and it verifies what it writes"));
+    return SyncError(
+        Kind::awaitingAnalyticsImport,
+        QStringLiteral("this app's derived stores have not been imported into analytics.sqlite yet; the "
+                       "agent's launch maintenance does that, and it verifies what it writes"));
 }
 
 SyncEngine::SyncError SyncEngine::SyncError::reportsNeedSwitchingOn() {
-    return SyncError(Kind::reportsNeedSwitchingOn,
-                     QStringLiteral("the app has no ONGOING analytics request and this key can't create one"));
+    return SyncError(
+        Kind::reportsNeedSwitchingOn,
+        QStringLiteral("the app has no ONGOING analytics request and this key can't create one"));
 }
 
 // ---- the serial worker ----
@@ -124,7 +130,8 @@ DataPath SyncEngine::cacheFolder(const DataPaths& paths, const QString& appID) {
 
 // ---- decisions before the transaction ----
 
-std::pair<ASCReportRequest, bool> SyncEngine::ongoingRequest(const QString& appID, const QList<ASCReportRequest>& among,
+std::pair<ASCReportRequest, bool> SyncEngine::ongoingRequest(const QString& appID,
+                                                             const QList<ASCReportRequest>& among,
                                                              ASCServerInterface& interface,
                                                              const qsw::CancelToken& cancel) {
     std::optional<ASCReportRequest> stopped;
@@ -141,7 +148,8 @@ std::pair<ASCReportRequest, bool> SyncEngine::ongoingRequest(const QString& appI
     } catch (const std::exception& error) {
         const auto denied = ASCErrorText::deniedAccess(error);
         if (denied && *denied == ASCKeyAccess::reportRequests) {
-            ORV_LOG(QStringLiteral("SyncEngine: reports for ") + appReference(appID) + QStringLiteral(" need switching on ") +
+            ORV_LOG(QStringLiteral("SyncEngine: reports for ") + appReference(appID) +
+                    QStringLiteral(" need switching on ") +
                     (stopped ? QStringLiteral("(stopped by Apple)") : QStringLiteral("(none exist)")) +
                     QStringLiteral("; this key can't"));
             if (stopped) return {*stopped, true};
@@ -164,14 +172,17 @@ DayMath::DateSpan SyncEngine::window(int weeksBack, const QDateTime& now) {
     return {DayMath::dayString(firstMonday - 2), DayMath::dayString(monday + 6 + 4)};
 }
 
-bool SyncEngine::requiresAnalyticsImport(const QString& cacheDir, const std::optional<QString>& breakdownsRoot,
+bool SyncEngine::requiresAnalyticsImport(const QString& cacheDir,
+                                         const std::optional<QString>& breakdownsRoot,
                                          const std::optional<AppMetricsFile>& previous) {
     const QDir dir(cacheDir);
     if (QFileInfo::exists(dir.filePath(QStringLiteral("analytics.sqlite")))) return false;
     if (QFileInfo::exists(dir.filePath(QLatin1String(ReportHistory::fileName)))) return true;
     if (breakdownsRoot) {
         for (const ReportSpec& spec : ReportSpec::all())
-            if (QFileInfo::exists(QDir(*breakdownsRoot).filePath(InstanceCache::folderName(spec.name) + QStringLiteral(".json.gz"))))
+            if (QFileInfo::exists(
+                    QDir(*breakdownsRoot)
+                        .filePath(InstanceCache::folderName(spec.name) + QStringLiteral(".json.gz"))))
                 return true;
     }
     if (previous)
@@ -207,7 +218,8 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
         StoreTransaction transaction(store, StoreTransaction::immediate());
         QList<ASCReportRequest> snapshots;
         for (const ASCReportRequest& request : requests)
-            if (request.accessType == QLatin1String(AnalyticsStore::oneTimeSnapshot)) snapshots.append(request);
+            if (request.accessType == QLatin1String(AnalyticsStore::oneTimeSnapshot))
+                snapshots.append(request);
         const qint64 specs = ReportSpec::all().size();
         Progress progress{0, (qint64(snapshots.size()) + 1) * specs + 1};
         const auto advance = [&] {
@@ -229,12 +241,15 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
         }
         const bool moved = store.arrangeLadder(scopes, ongoing.id, snapshotOrder);
         if (moved)
-            ORV_LOG(QStringLiteral("SyncEngine: the request ladder moved; re-reading every instance so precedence "
-                                   "is recomputed rather than inherited"));
+            ORV_LOG(QStringLiteral(
+                "SyncEngine: the request ladder moved; re-reading every instance so precedence "
+                "is recomputed rather than inherited"));
         const bool trustLedger = !moved;
 
-        const auto pullOne = [&](const ASCReport& report, const ASCReportRequest& request, const ReportSpec& spec) {
-            Pull pull = pullReport(report, request, spec, interface, job.cacheDir, span, store, trustLedger, cancel);
+        const auto pullOne = [&](const ASCReport& report, const ASCReportRequest& request,
+                                 const ReportSpec& spec) {
+            Pull pull =
+                pullReport(report, request, spec, interface, job.cacheDir, span, store, trustLedger, cancel);
             skipped += pull.skipped;
             if (!pull.withdrawn.isEmpty()) withdrawals.append({pull.scope, pull.withdrawn});
             caches.append({pull.cache, pull.scope});
@@ -281,8 +296,9 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
             for (const ReportSpec& spec : ReportSpec::all()) catalogue.insert(spec.name);
             const AnalyticsStore::ReplayTargets stale = store.replayTargets(catalogue);
             const ReplayOutcome replayed = replay(stale.targets, job.cacheDir, store);
-            ORV_LOG(QStringLiteral("SyncEngine: the ladder moved; replayed %1 date(s) from %2 retained instance(s) "
-                                   "across %3 scope(s), %4 day(s) naming no instance")
+            ORV_LOG(QStringLiteral(
+                        "SyncEngine: the ladder moved; replayed %1 date(s) from %2 retained instance(s) "
+                        "across %3 scope(s), %4 day(s) naming no instance")
                         .arg(replayed.dates)
                         .arg(replayed.instances)
                         .arg(replayed.scopes)
@@ -298,7 +314,8 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
     for (auto& [cache, scope] : caches) {
         try {
             const int removed = cache.finish(skipped == 0);
-            if (removed >= 1) ORV_LOG(QStringLiteral("InstanceCache: pruned %1 superseded file(s)").arg(removed));
+            if (removed >= 1)
+                ORV_LOG(QStringLiteral("InstanceCache: pruned %1 superseded file(s)").arg(removed));
             if (!cache.pruned().isEmpty()) removePrunedLedgerRows(store, scope, cache.pruned());
         } catch (const std::exception& error) {
             ORV_LOG(QStringLiteral("InstanceCache: pruning deferred: ") + qsw::describe(error));
@@ -306,16 +323,19 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
     }
 
     try {
-        const AnalyticsRehearsal::Verification verification = AnalyticsRehearsal::verify(store, job.cacheDir, false, job.now);
+        const AnalyticsRehearsal::Verification verification =
+            AnalyticsRehearsal::verify(store, job.cacheDir, false, job.now);
         ORV_LOG(QStringLiteral("AnalyticsVerification: ") + verification.summary());
         for (const auto& disagreement : verification.disagreements)
             ORV_LOG(QStringLiteral("AnalyticsVerification: ") + disagreement.report + QStringLiteral(": ") +
                     disagreement.detail);
     } catch (const std::exception& error) {
-        ORV_LOG(QStringLiteral("AnalyticsVerification: could not run against the raw cache: ") + qsw::describe(error));
+        ORV_LOG(QStringLiteral("AnalyticsVerification: could not run against the raw cache: ") +
+                qsw::describe(error));
     }
     try {
-        ORV_LOG(QStringLiteral("CacheSurvey: ") + AnalyticsRehearsal::survey(store, job.cacheDir, span.start).summary());
+        ORV_LOG(QStringLiteral("CacheSurvey: ") +
+                AnalyticsRehearsal::survey(store, job.cacheDir, span.start).summary());
     } catch (const std::exception& error) {
         ORV_LOG(QStringLiteral("CacheSurvey: could not survey the raw cache: ") + qsw::describe(error));
     }

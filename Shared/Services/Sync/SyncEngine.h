@@ -135,7 +135,8 @@ public:
     Result sync(const Job& job, const qsw::CancelToken& cancel = {});
     // Queues the job on the worker. `completion` gets the result or the error, exactly once, on
     // `context`'s thread; nothing is called when the context is gone.
-    void submit(Job job, QObject* context, std::function<void(std::optional<Result>, std::exception_ptr)> completion);
+    void submit(Job job, QObject* context,
+                std::function<void(std::optional<Result>, std::exception_ptr)> completion);
 
     // cache/instances/<app id> of the data folder; throws DataPathError for an id that is no App
     // Store app identifier.
@@ -143,7 +144,8 @@ public:
 
     // ---- the decisions before the transaction ----
     // The app's live ONGOING request, or a new one; the flag tells that reports need switching on.
-    static std::pair<ASCReportRequest, bool> ongoingRequest(const QString& appID, const QList<ASCReportRequest>& among,
+    static std::pair<ASCReportRequest, bool> ongoingRequest(const QString& appID,
+                                                            const QList<ASCReportRequest>& among,
                                                             ASCServerInterface& interface,
                                                             const qsw::CancelToken& cancel = {});
     // 53 whole weeks ending with the current one, plus 2 days before and 4 after (UTC days).
@@ -166,8 +168,8 @@ public:
                                                       ReplayOutcome& outcome);
     // Lets withdrawn values fall back to lower-ranked scopes round by round, at most as many rounds
     // as the ladder has scopes.
-    static void resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& store, const PendingWithdrawals& pending,
-                                   ReplayOutcome& outcome);
+    static void resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& store,
+                                   const PendingWithdrawals& pending, ReplayOutcome& outcome);
     // The per-day metrics of the app's metric file, read inside the caller's transaction.
     static DailyMetricsByDay projection(AnalyticsStore& store);
 

@@ -14,10 +14,15 @@ namespace {
 // subscription figures.
 const QSet<QString>& coverageReports() {
     static const QSet<QString> names = [] {
-        static const QStringList metrics = {
-            QStringLiteral("firstTimeDownloads"), QStringLiteral("units"),     QStringLiteral("refunds"),
-            QStringLiteral("refundedSales"),      QStringLiteral("sales"),     QStringLiteral("proceeds"),
-            QStringLiteral("activeSubscriptions"), QStringLiteral("paidSubscriptions"), QStringLiteral("freeTrials")};
+        static const QStringList metrics = {QStringLiteral("firstTimeDownloads"),
+                                            QStringLiteral("units"),
+                                            QStringLiteral("refunds"),
+                                            QStringLiteral("refundedSales"),
+                                            QStringLiteral("sales"),
+                                            QStringLiteral("proceeds"),
+                                            QStringLiteral("activeSubscriptions"),
+                                            QStringLiteral("paidSubscriptions"),
+                                            QStringLiteral("freeTrials")};
         std::map<QString, QString> reportByMetric;
         for (const ReportSpec& spec : ReportSpec::all())
             for (const QString& key : spec.dailyMetricKeys) reportByMetric[key] = spec.name;
@@ -56,7 +61,8 @@ DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
         if (totals.latestDay) latest[spec.name] = *totals.latestDay;
     }
 
-    const std::map<QString, QSet<QString>> covered = store.coveredDatesByRequest(coverageReports(), metricReports);
+    const std::map<QString, QSet<QString>> covered =
+        store.coveredDatesByRequest(coverageReports(), metricReports);
     std::map<QString, QSet<QString>> coverage;
     for (const auto& [report, reportDaySet] : reportDays) {
         if (reportDaySet.isEmpty()) continue;
@@ -84,7 +90,8 @@ DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
             if (last < day) pending.insert(report);
         if (!pending.isEmpty()) metrics.pendingReports = qsw::sortedList(pending);
         const auto core = gated.find(day);
-        if (core != gated.end() && !core->second.isEmpty()) metrics.coreReportCoverage = qsw::sortedList(core->second);
+        if (core != gated.end() && !core->second.isEmpty())
+            metrics.coreReportCoverage = qsw::sortedList(core->second);
         const auto reports = coverage.find(day);
         metrics.reportCoverage = reports == coverage.end() ? QStringList() : qsw::sortedList(reports->second);
         result[day] = metrics;

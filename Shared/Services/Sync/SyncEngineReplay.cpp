@@ -45,11 +45,13 @@ SyncEngine::ReplayOutcome SyncEngine::replay(const QList<ReplayTarget>& targets,
 }
 
 SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<ReplayTarget>& targets,
-                                                                   const DataPath& cacheDir, AnalyticsStore& store,
+                                                                   const DataPath& cacheDir,
+                                                                   AnalyticsStore& store,
                                                                    ReplayOutcome& outcome) {
     QList<std::pair<AnalyticsStore::Scope, QList<const ReplayTarget*>>> groups;
     for (const ReplayTarget& target : targets) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == target.scope; });
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first == target.scope; });
         if (group == groups.end()) {
             groups.append({target.scope, {}});
             group = groups.end() - 1;
@@ -125,8 +127,10 @@ SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<R
                 continue;
             }
             BreakdownBuilder::InstanceScan restricted = *scan;
-            std::erase_if(restricted.metrics, [&](const auto& entry) { return !it->second.contains(entry.first); });
-            std::erase_if(restricted.dimensional, [&](const auto& entry) { return !it->second.contains(entry.first); });
+            std::erase_if(restricted.metrics,
+                          [&](const auto& entry) { return !it->second.contains(entry.first); });
+            std::erase_if(restricted.dimensional,
+                          [&](const auto& entry) { return !it->second.contains(entry.first); });
             if (restricted.metrics.empty()) continue;
             BreakdownBuilder::merge(selection, restricted, procDate, instanceID);
             rows.append(BreakdownBuilder::ledgerEntry(*scan, instanceID, procDate, spec, vocabulary));
@@ -143,8 +147,8 @@ SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<R
     return result;
 }
 
-void SyncEngine::resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& store, const PendingWithdrawals& pending,
-                                    ReplayOutcome& outcome) {
+void SyncEngine::resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& store,
+                                    const PendingWithdrawals& pending, ReplayOutcome& outcome) {
     PendingWithdrawals open;
     for (const auto& entry : pending)
         if (!entry.second.isEmpty()) open.append(entry);
@@ -164,7 +168,8 @@ void SyncEngine::resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& st
             }
             if (fallbacks.fallbacks.isEmpty()) continue;
             ReplayOutcome sub;
-            const PendingWithdrawals further = replayRetainedInstances(fallbacks.fallbacks, cacheDir, store, sub);
+            const PendingWithdrawals further =
+                replayRetainedInstances(fallbacks.fallbacks, cacheDir, store, sub);
             ORV_LOG(QStringLiteral("SyncEngine: %1 withdrew a metric; re-derived %2 date(s) from %3 retained "
                                    "instance(s) ranked below it")
                         .arg(scope.reportName)
@@ -180,9 +185,10 @@ void SyncEngine::resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& st
     if (!open.isEmpty()) {
         const int stillOpen = countOf(open);
         outcome.withdrawalsUnsettled += stillOpen;
-        ORV_LOG(QStringLiteral("SyncEngine: stopped resolving withdrawals after %1 round(s) with %2 still open. Each "
-                               "round is supposed to start strictly lower on the ladder than the last, so this means "
-                               "that stopped holding")
+        ORV_LOG(QStringLiteral(
+                    "SyncEngine: stopped resolving withdrawals after %1 round(s) with %2 still open. Each "
+                    "round is supposed to start strictly lower on the ladder than the last, so this means "
+                    "that stopped holding")
                     .arg(limit)
                     .arg(stillOpen));
     }

@@ -1,10 +1,11 @@
 // One report of one request pulled into the analytics database and the raw cache: the instances in
 // the window, newest first, each from the cheapest good source (skipped as superseded, trusted from
 // the ledger, read from the cache, or downloaded), merged into one selection and applied.
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <unistd.h>
 
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Sync/BreakdownBuilder.h"
@@ -23,7 +24,8 @@ bool isTrusted(const std::optional<AnalyticsStore::LedgerEntry>& entry, const Re
                const BreakdownSchema& vocabulary, const QString& file) {
     if (!entry || entry->calculationVersion != spec.calculationVersion ||
         entry->scannerVersion != BreakdownBuilder::scannerVersion || !entry->vocabulary ||
-        entry->vocabulary->metrics != vocabulary.metrics || entry->vocabulary->dimensions != vocabulary.dimensions)
+        entry->vocabulary->metrics != vocabulary.metrics ||
+        entry->vocabulary->dimensions != vocabulary.dimensions)
         return false;
     try {
         return ReportStream::digest(file, true, false) == entry->digest;
@@ -34,9 +36,10 @@ bool isTrusted(const std::optional<AnalyticsStore::LedgerEntry>& entry, const Re
 
 }  // namespace
 
-SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReportRequest& request, const ReportSpec& spec,
-                                        ASCServerInterface& interface, const DataPath& cacheDir,
-                                        const DayMath::DateSpan& window, AnalyticsStore& store, bool trustLedger,
+SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReportRequest& request,
+                                        const ReportSpec& spec, ASCServerInterface& interface,
+                                        const DataPath& cacheDir, const DayMath::DateSpan& window,
+                                        AnalyticsStore& store, bool trustLedger,
                                         const qsw::CancelToken& cancel) {
     const QList<ASCReportInstance> instances = interface.reportInstances(report.id, cancel);
     QList<ASCReportInstance> inWindow;
@@ -56,7 +59,11 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
         folder.makeFolder();
     } catch (const std::exception&) {
     }
-    Pull pull{qint64(inWindow.size()), 0, 0, {request.id, request.accessType, report.id, spec.name}, {},
+    Pull pull{qint64(inWindow.size()),
+              0,
+              0,
+              {request.id, request.accessType, report.id, spec.name},
+              {},
               InstanceCachePruning(folder.path(), {request.id, request.accessType, report.id})};
     pull.cache.adoptCachedInstances(outside);
 
@@ -71,14 +78,16 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
         const QElapsedTimer& timer;
         ~TimingLog() {
             if (spec.name != referrerReport || (timer.elapsed() < 1000 && pull.skipped == 0)) return;
-            ORV_LOG(QStringLiteral("SyncEngine: App Referrer processing took %1s; %2 listed instance(s), %3 skipped")
+            ORV_LOG(QStringLiteral(
+                        "SyncEngine: App Referrer processing took %1s; %2 listed instance(s), %3 skipped")
                         .arg(QString::asprintf("%.2f", double(timer.elapsed()) / 1000.0))
                         .arg(pull.instancesFound)
                         .arg(pull.skipped));
         }
     } timing{spec, pull, timer};
 
-    const auto ledgerAndMerge = [&](const BreakdownBuilder::InstanceScan& scan, const ASCReportInstance& instance) {
+    const auto ledgerAndMerge = [&](const BreakdownBuilder::InstanceScan& scan,
+                                    const ASCReportInstance& instance) {
         const AnalyticsStore::LedgerEntry entry =
             BreakdownBuilder::ledgerEntry(scan, instance.id, instance.processingDate, spec, vocabulary);
         store.recordLedgerEntry(entry, pull.scope);
@@ -126,8 +135,8 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
                 throw;
             }
             ++pull.skipped;
-            ORV_LOG(QStringLiteral("SyncEngine: skip ") + report.name + QStringLiteral(" ") + instance.processingDate +
-                    QStringLiteral(": ") + qsw::describe(error));
+            ORV_LOG(QStringLiteral("SyncEngine: skip ") + report.name + QStringLiteral(" ") +
+                    instance.processingDate + QStringLiteral(": ") + qsw::describe(error));
             if (!temp.isEmpty()) QFile::remove(temp);
             continue;
         }
@@ -140,8 +149,9 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
             } catch (const std::exception&) {
                 cacheWriteFailed = true;
             }
-            ORV_LOG(QStringLiteral("SyncEngine: cache write failed for ") + report.name + QStringLiteral(" ") +
-                    instance.processingDate + QStringLiteral(": ") + qsw::describe(error));
+            ORV_LOG(QStringLiteral("SyncEngine: cache write failed for ") + report.name +
+                    QStringLiteral(" ") + instance.processingDate + QStringLiteral(": ") +
+                    qsw::describe(error));
         }
         QFile::remove(temp);
         BreakdownBuilder::InstanceScan indexed = scan;

@@ -2,10 +2,10 @@
 
 #include <QSet>
 
-#include "platform/JsonCoding.h"
-#include "Model/Metrics/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/MetricKey.h"
+#include "Model/Metrics/DailyMetric.h"
+#include "platform/JsonCoding.h"
 
 using namespace orv;
 

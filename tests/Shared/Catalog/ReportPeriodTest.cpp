@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/JsonCoding.h"
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportPeriod.h"
 #include "Catalog/Territories.h"
+#include "platform/JsonCoding.h"
 
 using namespace orv;
 

@@ -2,11 +2,11 @@
 
 #include <QMap>
 
+#include "Catalog/MetricDescriptor.h"
+#include "Catalog/ReportSpec.h"
 #include "Model/Metrics/DailyMetric.h"
 #include "Model/Metrics/DailyMetrics.h"
 #include "Model/Metrics/DayMath.h"
-#include "Catalog/MetricDescriptor.h"
-#include "Catalog/ReportSpec.h"
 
 using namespace orv;
 

@@ -25,7 +25,9 @@ const orv::MenuExtraTray& bundledTray() {
     return *tray;
 }
 
-QMenu& menuOf(MenuExtraController& controller) { return *qobject_cast<QMenu*>(controller.view().menu()); }
+QMenu& menuOf(MenuExtraController& controller) {
+    return *qobject_cast<QMenu*>(controller.view().menu());
+}
 QAction* refreshItemOf(MenuExtraController& controller) {
     return qobject_cast<QAction*>(controller.view().refreshItem());
 }

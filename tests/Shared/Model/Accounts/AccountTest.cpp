@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 
 #include "Model/Accounts/Account.h"
-#include "support/RecordTestSupport.h"
 #include "platform/AppLog.h"
+#include "support/RecordTestSupport.h"
 
 using namespace orv;
 using namespace orvtest;

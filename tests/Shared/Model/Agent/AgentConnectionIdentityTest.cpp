@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <thread>
 
+#include "Model/Accounts/DeveloperTeam.h"
 #include "Model/Agent/AgentConnectionIdentity.h"
 #include "Model/Agent/AgentListingReader.h"
-#include "Model/Accounts/DeveloperTeam.h"
 #include "Model/Agent/PeerRequirement.h"
 
 using namespace orv;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <string>
-
 #include <cmath>
 #include <limits>
+#include <string>
 
-#include "Model/Metrics/DayMath.h"
 #include "Model/Insights/InsightPresentation.h"
+#include "Model/Metrics/DayMath.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;
@@ -125,12 +124,22 @@ TEST(InsightChart, ValueTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {Unit::count, 1234.6, "1,235"},   {Unit::count, 2.5, "3"},        {Unit::count, -2.5, "-3"},
-        {Unit::count, -0.4, "0"},         {Unit::decimal, 4.26, "4.3"},   {Unit::decimal, 12345.0, "12345.0"},
-        {Unit::percent, 0.1234, "12.3%"}, {Unit::seconds, 90, "1.5 min"}, {Unit::money, 1234.5, "$1,234.50"},
-        {Unit::money, -3, "-$3.00"},      {Unit::money, 0, "$0.00"},      {Unit::stars, 4, "4.0"},
+        {Unit::count, 1234.6, "1,235"},
+        {Unit::count, 2.5, "3"},
+        {Unit::count, -2.5, "-3"},
+        {Unit::count, -0.4, "0"},
+        {Unit::decimal, 4.26, "4.3"},
+        {Unit::decimal, 12345.0, "12345.0"},
+        {Unit::percent, 0.1234, "12.3%"},
+        {Unit::seconds, 90, "1.5 min"},
+        {Unit::money, 1234.5, "$1,234.50"},
+        {Unit::money, -3, "-$3.00"},
+        {Unit::money, 0, "$0.00"},
+        {Unit::stars, 4, "4.0"},
         // The printf forms round as the C library does: an exact binary half goes to the even digit.
-        {Unit::decimal, 2.25, "2.2"},     {Unit::stars, 4.25, "4.2"},     {Unit::seconds, 135, "2.2 min"},
+        {Unit::decimal, 2.25, "2.2"},
+        {Unit::stars, 4.25, "4.2"},
+        {Unit::seconds, 135, "2.2 min"},
         {Unit::percent, 0.0125, "1.2%"},
     };
     // The process's numeric locale must not matter (a missing locale leaves "C" in place).

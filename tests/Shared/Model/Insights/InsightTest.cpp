@@ -2,8 +2,8 @@
 
 #include <QSet>
 
-#include "Model/Reviews/CustomerReview.h"
 #include "Model/Insights/Insight.h"
+#include "Model/Reviews/CustomerReview.h"
 
 using namespace orv;
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Model/Metrics/AppMetricsFile.h"
+#include "Catalog/ReportSpec.h"
 #include "Model/Accounts/AppStorePlatform.h"
+#include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/FirstSyncStatus.h"
 #include "support/RecordTestSupport.h"
-#include "Catalog/ReportSpec.h"
 
 using namespace orv;
 using namespace orvtest;

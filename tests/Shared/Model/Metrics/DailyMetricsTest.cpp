@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/JsonCoding.h"
-#include "Model/Metrics/DailyMetrics.h"
 #include "Catalog/MetricDescriptor.h"
+#include "Model/Metrics/DailyMetrics.h"
+#include "platform/JsonCoding.h"
 
 using namespace orv;
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/JsonCoding.h"
 #include "Model/Metrics/DayMath.h"
+#include "platform/JsonCoding.h"
 
 using namespace orv;
 
@@ -79,9 +79,12 @@ TEST(DayMath, FarOffDaysAndSpansFailClearly) {
         const char* name;
         const char* text;
     } farOff[] = {
-        {"huge month", "2024-9223372036854775807-01"}, {"huge day", "2024-01-9223372036854775807"},
-        {"five-digit year", "10000-01-01"},            {"huge year", "922337203685477-01-01"},
-        {"month past 99", "2024-100-01"},              {"day past 99", "2024-01-100"},
+        {"huge month", "2024-9223372036854775807-01"},
+        {"huge day", "2024-01-9223372036854775807"},
+        {"five-digit year", "10000-01-01"},
+        {"huge year", "922337203685477-01-01"},
+        {"month past 99", "2024-100-01"},
+        {"day past 99", "2024-01-100"},
     };
     for (const auto& c : farOff) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Catalog/ReportSpec.h"
 #include "Model/Notices/MissingReportsNotice.h"
 #include "support/RecordTestSupport.h"
-#include "Catalog/ReportSpec.h"
 
 using namespace orv;
 using namespace orvtest;

@@ -30,8 +30,8 @@ protected:
     std::unique_ptr<orv::ASCServerInterface> makeClient(
         orv::ASCServerInterface::Purpose purpose = orv::ASCServerInterface::Purpose::general,
         std::optional<orv::ASCServerInterface::OnceKey> once = std::nullopt) {
-        auto made = std::make_unique<orv::ASCServerInterface>(account, orv::KeychainStore::apiKeys(backend), purpose,
-                                                              once);
+        auto made = std::make_unique<orv::ASCServerInterface>(account, orv::KeychainStore::apiKeys(backend),
+                                                              purpose, once);
         made->setBaseURL(server.baseURL());
         made->setClock([this] { return now; });
         made->setSleeper([this](double seconds, const qsw::CancelToken& cancel) {

@@ -15,9 +15,10 @@ using orvtest::FakeASCServer;
 namespace {
 
 QJsonObject reportRequest(const QString& id, const QString& type, bool stopped) {
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("accessType"), type},
-                                                                  {QStringLiteral("stoppedDueToInactivity"), stopped}}}};
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("accessType"), type},
+                                                   {QStringLiteral("stoppedDueToInactivity"), stopped}}}};
 }
 
 std::optional<int> statusOf(const std::function<void()>& call) {
@@ -35,14 +36,19 @@ using ASCEndpointsTest = orvtest::ASCClientFixture;
 
 TEST_F(ASCEndpointsTest, CreateReportRequestSendsTheBodyAndReadsTheAnswer) {
     server.on("POST", "/v1/analyticsReportRequests", FakeASCServer::error(429));
-    server.onJSON("POST", "/v1/analyticsReportRequests", 201,
-                  QJsonObject{{QStringLiteral("data"), reportRequest(QStringLiteral("r1"), QStringLiteral("ONE_TIME_SNAPSHOT"), false)}});
-    const ASCReportRequest created = client->createReportRequest(QStringLiteral("42"), ASCAccessType::oneTimeSnapshot);
+    server.onJSON(
+        "POST", "/v1/analyticsReportRequests", 201,
+        QJsonObject{{QStringLiteral("data"),
+                     reportRequest(QStringLiteral("r1"), QStringLiteral("ONE_TIME_SNAPSHOT"), false)}});
+    const ASCReportRequest created =
+        client->createReportRequest(QStringLiteral("42"), ASCAccessType::oneTimeSnapshot);
     EXPECT_EQ(created, (ASCReportRequest{QStringLiteral("r1"), QStringLiteral("ONE_TIME_SNAPSHOT"), false}));
     EXPECT_EQ(waits, std::vector<double>{1});
     const QJsonObject body = server.requests().back().json();
-    EXPECT_EQ(body[QStringLiteral("data")][QStringLiteral("attributes")][QStringLiteral("accessType")], QStringLiteral("ONE_TIME_SNAPSHOT"));
-    EXPECT_EQ(body[QStringLiteral("data")][QStringLiteral("relationships")][QStringLiteral("app")][QStringLiteral("data")][QStringLiteral("id")],
+    EXPECT_EQ(body[QStringLiteral("data")][QStringLiteral("attributes")][QStringLiteral("accessType")],
+              QStringLiteral("ONE_TIME_SNAPSHOT"));
+    EXPECT_EQ(body[QStringLiteral("data")][QStringLiteral("relationships")][QStringLiteral("app")]
+                  [QStringLiteral("data")][QStringLiteral("id")],
               QStringLiteral("42"));
 
     orvtest::FakeASCServer emptyServer;
@@ -57,12 +63,14 @@ TEST_F(ASCEndpointsTest, CreateReportRequestSendsTheBodyAndReadsTheAnswer) {
 }
 
 TEST_F(ASCEndpointsTest, AppsWithAnalyticsSwitchedOff) {
-    server.onJSON("GET", "/v1/apps/a/analyticsReportRequests", 200,
-                  FakeASCServer::page({reportRequest(QStringLiteral("1"), QStringLiteral("ONGOING"), false)}));
+    server.onJSON(
+        "GET", "/v1/apps/a/analyticsReportRequests", 200,
+        FakeASCServer::page({reportRequest(QStringLiteral("1"), QStringLiteral("ONGOING"), false)}));
     server.onJSON("GET", "/v1/apps/b/analyticsReportRequests", 200,
                   FakeASCServer::page({reportRequest(QStringLiteral("2"), QStringLiteral("ONGOING"), true)}));
     server.onJSON("GET", "/v1/apps/c/analyticsReportRequests", 200,
-                  FakeASCServer::page({reportRequest(QStringLiteral("3"), QStringLiteral("ONE_TIME_SNAPSHOT"), false)}));
+                  FakeASCServer::page(
+                      {reportRequest(QStringLiteral("3"), QStringLiteral("ONE_TIME_SNAPSHOT"), false)}));
     server.on("GET", "/v1/apps/d/analyticsReportRequests", FakeASCServer::error(500));
     EXPECT_EQ(client->reportRequests(QStringList{"a", "b", "c", "d"}), (QStringList{"b", "c"}));
     EXPECT_TRUE(client->reportRequests(QStringList{}).isEmpty());
@@ -70,7 +78,8 @@ TEST_F(ASCEndpointsTest, AppsWithAnalyticsSwitchedOff) {
 
 TEST_F(ASCEndpointsTest, KeyCheckProbesTheFirstListedTrackedApp) {
     server.onJSON("GET", "/v1/apps", 200, FakeASCServer::page({app("A"), app("B")}));
-    server.on("GET", "/v1/apps/B/analyticsReportRequests", FakeASCServer::error(403, QStringLiteral("FORBIDDEN_ERROR")));
+    server.on("GET", "/v1/apps/B/analyticsReportRequests",
+              FakeASCServer::error(403, QStringLiteral("FORBIDDEN_ERROR")));
     server.onJSON("GET", "/v1/apps/B/appInfos", 200, FakeASCServer::page({}));
     const ASCKeyCheck check = ASCKeyCheck::run(*client, {QStringLiteral("C"), QStringLiteral("B")});
     EXPECT_EQ(check.unlistedTrackedAppIDs, QStringList{QStringLiteral("C")});
@@ -84,7 +93,8 @@ TEST_F(ASCEndpointsTest, AnInconclusiveProbeKeepsThePreviousState) {
     server.on("GET", "/v1/apps/A/analyticsReportRequests", FakeASCServer::error(404));
     server.on("GET", "/v1/apps/A/appInfos", FakeASCServer::error(503));
     // Previously: analytics granted, listing missing. Neither probe settles anything now.
-    const ASCKeyCheck check = ASCKeyCheck::run(*client, {}, QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports});
+    const ASCKeyCheck check =
+        ASCKeyCheck::run(*client, {}, QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports});
     EXPECT_EQ(check.missingAccess, QList<ASCKeyAccess>{ASCKeyAccess::listing});
     EXPECT_EQ(check.inconclusive.size(), 2);
     // Never tested before: inconclusive counts as granted.
@@ -99,14 +109,17 @@ TEST_F(ASCEndpointsTest, AnInconclusiveProbeKeepsThePreviousState) {
 }
 
 TEST_F(ASCEndpointsTest, VersionsArePagedAndCheckedPageByPage) {
-    const QJsonObject version{{QStringLiteral("id"), QStringLiteral("v1")},
-                              {QStringLiteral("attributes"),
-                               QJsonObject{{QStringLiteral("versionString"), QStringLiteral("1.0")},
-                                           {QStringLiteral("appVersionState"), QStringLiteral("READY_FOR_DISTRIBUTION")},
-                                           {QStringLiteral("appStoreState"), QStringLiteral("READY_FOR_SALE")},
-                                           {QStringLiteral("createdDate"), QStringLiteral("2024-03-01T10:00:00-08:00")}}}};
+    const QJsonObject version{
+        {QStringLiteral("id"), QStringLiteral("v1")},
+        {QStringLiteral("attributes"),
+         QJsonObject{{QStringLiteral("versionString"), QStringLiteral("1.0")},
+                     {QStringLiteral("appVersionState"), QStringLiteral("READY_FOR_DISTRIBUTION")},
+                     {QStringLiteral("appStoreState"), QStringLiteral("READY_FOR_SALE")},
+                     {QStringLiteral("createdDate"), QStringLiteral("2024-03-01T10:00:00-08:00")}}}};
     const std::string path = "/v1/apps/7/appStoreVersions";
-    server.onJSON("GET", path, 200, FakeASCServer::page({version}, server.nextLink(QStringLiteral("/v1/apps/7/appStoreVersions?cursor=2"))));
+    server.onJSON("GET", path, 200,
+                  FakeASCServer::page(
+                      {version}, server.nextLink(QStringLiteral("/v1/apps/7/appStoreVersions?cursor=2"))));
     server.onJSON("GET", path, 200, QJsonObject{{QStringLiteral("data"), QJsonValue::Null}});
     try {
         client->appStoreVersions(QStringLiteral("7"));
@@ -123,32 +136,40 @@ TEST_F(ASCEndpointsTest, VersionsArePagedAndCheckedPageByPage) {
     const auto versions = client->appStoreVersions(QStringLiteral("7"));
     ASSERT_EQ(versions.size(), 1);
     EXPECT_EQ(versions[0].state, QStringLiteral("READY_FOR_DISTRIBUTION"));
-    EXPECT_EQ(versions[0].createdDate, QDateTime::fromString(QStringLiteral("2024-03-01T18:00:00Z"), Qt::ISODate));
+    EXPECT_EQ(versions[0].createdDate,
+              QDateTime::fromString(QStringLiteral("2024-03-01T18:00:00Z"), Qt::ISODate));
 }
 
 TEST_F(ASCEndpointsTest, CreateVersion) {
-    server.onJSON("POST", "/v1/appStoreVersions", 201,
-                  QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("id"), QStringLiteral("new")}}}});
+    server.onJSON(
+        "POST", "/v1/appStoreVersions", 201,
+        QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("id"), QStringLiteral("new")}}}});
     server.onJSON("POST", "/v1/appStoreVersions", 201, QJsonObject{{QStringLiteral("data"), QJsonArray{}}});
-    EXPECT_EQ(client->createVersion(QStringLiteral("1"), QStringLiteral("IOS"), QStringLiteral("2.0")), QStringLiteral("new"));
-    const QJsonObject attributes = server.requests()[0].json()[QStringLiteral("data")][QStringLiteral("attributes")].toObject();
+    EXPECT_EQ(client->createVersion(QStringLiteral("1"), QStringLiteral("IOS"), QStringLiteral("2.0")),
+              QStringLiteral("new"));
+    const QJsonObject attributes =
+        server.requests()[0].json()[QStringLiteral("data")][QStringLiteral("attributes")].toObject();
     EXPECT_EQ(attributes[QStringLiteral("platform")], QStringLiteral("IOS"));
-    EXPECT_EQ(client->createVersion(QStringLiteral("1"), QStringLiteral("IOS"), QStringLiteral("2.0")), std::nullopt);
+    EXPECT_EQ(client->createVersion(QStringLiteral("1"), QStringLiteral("IOS"), QStringLiteral("2.0")),
+              std::nullopt);
 }
 
 TEST_F(ASCEndpointsTest, ReviewResponses) {
-    const QJsonObject created{
-        {QStringLiteral("type"), QStringLiteral("customerReviewResponses")},
-        {QStringLiteral("id"), QStringLiteral("resp")},
-        {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("responseBody"), QStringLiteral(" Thanks!\n")},
-                                                   {QStringLiteral("lastModifiedDate"), QStringLiteral("yesterday")},
-                                                   {QStringLiteral("state"), QStringLiteral("PENDING_PUBLISH")}}}};
-    server.on("POST", "/v1/customerReviewResponses", FakeASCServer::json(201, QJsonObject{{QStringLiteral("data"), created}}));
-    const CustomerReview::Response response = client->createReviewResponse(QStringLiteral("rev"), QStringLiteral(" Thanks!\n"));
+    const QJsonObject created{{QStringLiteral("type"), QStringLiteral("customerReviewResponses")},
+                              {QStringLiteral("id"), QStringLiteral("resp")},
+                              {QStringLiteral("attributes"),
+                               QJsonObject{{QStringLiteral("responseBody"), QStringLiteral(" Thanks!\n")},
+                                           {QStringLiteral("lastModifiedDate"), QStringLiteral("yesterday")},
+                                           {QStringLiteral("state"), QStringLiteral("PENDING_PUBLISH")}}}};
+    server.on("POST", "/v1/customerReviewResponses",
+              FakeASCServer::json(201, QJsonObject{{QStringLiteral("data"), created}}));
+    const CustomerReview::Response response =
+        client->createReviewResponse(QStringLiteral("rev"), QStringLiteral(" Thanks!\n"));
     EXPECT_EQ(response.id, QStringLiteral("resp"));
     EXPECT_EQ(response.lastModifiedDate, std::nullopt);
     EXPECT_EQ(response.state, QStringLiteral("PENDING_PUBLISH"));
-    EXPECT_EQ(server.requests()[0].json()[QStringLiteral("data")][QStringLiteral("attributes")][QStringLiteral("responseBody")],
+    EXPECT_EQ(server.requests()[0].json()[QStringLiteral("data")][QStringLiteral("attributes")]
+                                         [QStringLiteral("responseBody")],
               QStringLiteral(" Thanks!\n"));
 
     server.on("DELETE", "/v1/customerReviewResponses/resp", FakeASCServer::error(503));
@@ -161,7 +182,8 @@ TEST_F(ASCEndpointsTest, ReviewResponses) {
     orvtest::FakeASCServer wrongType;
     QJsonObject review = created;
     review[QStringLiteral("type")] = QStringLiteral("customerReviews");
-    wrongType.onJSON("POST", "/v1/customerReviewResponses", 201, QJsonObject{{QStringLiteral("data"), review}});
+    wrongType.onJSON("POST", "/v1/customerReviewResponses", 201,
+                     QJsonObject{{QStringLiteral("data"), review}});
     wrongType.on("DELETE", "/v1/customerReviewResponses/gone", FakeASCServer::error(404));
     client->setBaseURL(wrongType.baseURL());
     EXPECT_THROW(client->createReviewResponse(QStringLiteral("rev"), QStringLiteral("x")), ASCError);
@@ -179,14 +201,39 @@ TEST_F(ASCEndpointsTest, SalesReportOutcomes) {
         std::vector<double> expectedWaits;
         int thrownStatus;
     } cases[] = {
-        {"gzip as received", {FakeASCServer::bytes(200, gz, "application/a-gzip")}, SalesReportDownload::Outcome::report, tsv, {}, 0},
-        {"plain compressed", {FakeASCServer::bytes(200, tsv, "text/plain")}, SalesReportDownload::Outcome::report, tsv, {}, 0},
+        {"gzip as received",
+         {FakeASCServer::bytes(200, gz, "application/a-gzip")},
+         SalesReportDownload::Outcome::report,
+         tsv,
+         {},
+         0},
+        {"plain compressed",
+         {FakeASCServer::bytes(200, tsv, "text/plain")},
+         SalesReportDownload::Outcome::report,
+         tsv,
+         {},
+         0},
         {"404", {FakeASCServer::error(404)}, SalesReportDownload::Outcome::notFound, {}, {}, 0},
         {"410", {FakeASCServer::error(410)}, SalesReportDownload::Outcome::gone, {}, {}, 0},
-        {"503 then 200", {FakeASCServer::error(503), FakeASCServer::bytes(200, gz, "application/a-gzip")}, SalesReportDownload::Outcome::report, tsv, {1}, 0},
-        {"dropped then 200", {FakeASCServer::dropped(), FakeASCServer::bytes(200, gz, "application/a-gzip")}, SalesReportDownload::Outcome::report, tsv, {1}, 0},
+        {"503 then 200",
+         {FakeASCServer::error(503), FakeASCServer::bytes(200, gz, "application/a-gzip")},
+         SalesReportDownload::Outcome::report,
+         tsv,
+         {1},
+         0},
+        {"dropped then 200",
+         {FakeASCServer::dropped(), FakeASCServer::bytes(200, gz, "application/a-gzip")},
+         SalesReportDownload::Outcome::report,
+         tsv,
+         {1},
+         0},
         {"401 twice", {FakeASCServer::error(401), FakeASCServer::error(401)}, std::nullopt, {}, {1}, 401},
-        {"400 at once", {FakeASCServer::error(400, QStringLiteral("PARAMETER_ERROR.INVALID"))}, std::nullopt, {}, {}, 400},
+        {"400 at once",
+         {FakeASCServer::error(400, QStringLiteral("PARAMETER_ERROR.INVALID"))},
+         std::nullopt,
+         {},
+         {},
+         400},
     };
     for (const Case& c : cases) {
         orvtest::FakeASCServer local;
@@ -194,8 +241,8 @@ TEST_F(ASCEndpointsTest, SalesReportOutcomes) {
         client->setBaseURL(local.baseURL());
         waits.clear();
         try {
-            const SalesReportDownload download =
-                client->salesReport(QStringLiteral("8"), SalesReportKind::subscriptionEvent, QStringLiteral("2024-05-01"));
+            const SalesReportDownload download = client->salesReport(
+                QStringLiteral("8"), SalesReportKind::subscriptionEvent, QStringLiteral("2024-05-01"));
             ASSERT_TRUE(c.outcome) << c.name;
             EXPECT_EQ(download.outcome, *c.outcome) << c.name;
             if (download.outcome == SalesReportDownload::Outcome::report) {
@@ -215,32 +262,45 @@ TEST_F(ASCEndpointsTest, SalesReportOutcomes) {
 }
 
 TEST_F(ASCEndpointsTest, ScreenshotReservation) {
-    const auto operation = [](const QJsonValue& url, qint64 offset, QJsonArray headers, QJsonValue method = {}) {
-        QJsonObject op{{QStringLiteral("url"), url}, {QStringLiteral("length"), 10}, {QStringLiteral("offset"), double(offset)},
+    const auto operation = [](const QJsonValue& url, qint64 offset, QJsonArray headers,
+                              QJsonValue method = {}) {
+        QJsonObject op{{QStringLiteral("url"), url},
+                       {QStringLiteral("length"), 10},
+                       {QStringLiteral("offset"), double(offset)},
                        {QStringLiteral("requestHeaders"), headers}};
         if (!method.isUndefined()) op.insert(QStringLiteral("method"), method);
         return op;
     };
-    const QJsonArray headers{QJsonObject{{QStringLiteral("name"), QStringLiteral("Content-Type")}, {QStringLiteral("value"), QStringLiteral("a")}},
-                             QJsonObject{{QStringLiteral("name"), QStringLiteral("Content-Type")}, {QStringLiteral("value"), QStringLiteral("image/png")}},
-                             QJsonObject{{QStringLiteral("name"), QStringLiteral("X-N")}, {QStringLiteral("value"), 5}}};
+    const QJsonArray headers{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Content-Type")},
+                    {QStringLiteral("value"), QStringLiteral("a")}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Content-Type")},
+                    {QStringLiteral("value"), QStringLiteral("image/png")}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("X-N")}, {QStringLiteral("value"), 5}}};
     const auto reservation = [](const QJsonArray& operations) {
-        return QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("id"), QStringLiteral("shot")},
-                                                                {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("uploadOperations"), operations}}}}}};
+        return QJsonObject{{QStringLiteral("data"),
+                            QJsonObject{{QStringLiteral("id"), QStringLiteral("shot")},
+                                        {QStringLiteral("attributes"),
+                                         QJsonObject{{QStringLiteral("uploadOperations"), operations}}}}}};
     };
     server.onJSON("POST", "/v1/appScreenshots", 201,
                   reservation({operation(QStringLiteral("https://upload.example.test/1"), 10, headers),
-                               operation(QStringLiteral("https://upload.example.test/0"), 0, {}, QStringLiteral("POST"))}));
-    const ScreenshotReservation reserved = client->reserveScreenshot(QStringLiteral("set"), QStringLiteral("a.png"), 20);
+                               operation(QStringLiteral("https://upload.example.test/0"), 0, {},
+                                         QStringLiteral("POST"))}));
+    const ScreenshotReservation reserved =
+        client->reserveScreenshot(QStringLiteral("set"), QStringLiteral("a.png"), 20);
     ASSERT_EQ(reserved.parts.size(), 2);
     EXPECT_EQ(reserved.parts[0].offset, 10);
     EXPECT_EQ(reserved.parts[0].method, QStringLiteral("PUT"));
-    EXPECT_EQ(reserved.parts[0].headers, (QMap<QString, QString>{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}}));
+    EXPECT_EQ(reserved.parts[0].headers,
+              (QMap<QString, QString>{{QStringLiteral("Content-Type"), QStringLiteral("image/png")}}));
     EXPECT_EQ(reserved.parts[1].method, QStringLiteral("POST"));
     const QJsonObject sent = server.requests()[0].json()[QStringLiteral("data")].toObject();
     EXPECT_EQ(sent[QStringLiteral("attributes")][QStringLiteral("fileSize")].toInt(), 20);
 
-    for (const QJsonArray& bad : {QJsonArray{}, QJsonArray{operation(QStringLiteral("https://u.test/1"), 0, {}), operation(QJsonValue(), 0, {})}}) {
+    for (const QJsonArray& bad :
+         {QJsonArray{},
+          QJsonArray{operation(QStringLiteral("https://u.test/1"), 0, {}), operation(QJsonValue(), 0, {})}}) {
         orvtest::FakeASCServer local;
         local.onJSON("POST", "/v1/appScreenshots", 201, reservation(bad));
         client->setBaseURL(local.baseURL());
@@ -257,21 +317,29 @@ TEST_F(ASCEndpointsTest, ScreenshotCommitReadAndDelete) {
     server.on("POST", "/v1/appScreenshots", FakeASCServer::error(500));
     server.on("PATCH", "/v1/appScreenshots/s1", FakeASCServer::error(500));
     server.on("PATCH", "/v1/appScreenshots/s1", FakeASCServer::json(200, {}));
-    server.onJSON("GET", "/v1/appScreenshots/s1", 200,
-                  QJsonObject{{QStringLiteral("data"),
-                               QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
-                                           {QStringLiteral("attributes"),
-                                            QJsonObject{{QStringLiteral("assetDeliveryState"),
-                                                         QJsonObject{{QStringLiteral("state"), QStringLiteral("FAILED")},
-                                                                     {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("IMAGE_TOO_BIG")}}}}}}}}}}});
+    server.onJSON(
+        "GET", "/v1/appScreenshots/s1", 200,
+        QJsonObject{
+            {QStringLiteral("data"),
+             QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                         {QStringLiteral("attributes"),
+                          QJsonObject{{QStringLiteral("assetDeliveryState"),
+                                       QJsonObject{{QStringLiteral("state"), QStringLiteral("FAILED")},
+                                                   {QStringLiteral("errors"),
+                                                    QJsonArray{QJsonObject{
+                                                        {QStringLiteral("code"),
+                                                         QStringLiteral("IMAGE_TOO_BIG")}}}}}}}}}}});
     server.on("DELETE", "/v1/appScreenshots/s1", FakeASCServer::error(404));
-    EXPECT_EQ(statusOf([&] { client->reserveScreenshot(QStringLiteral("set"), QStringLiteral("a.png"), 1); }), 500);
+    EXPECT_EQ(statusOf([&] { client->reserveScreenshot(QStringLiteral("set"), QStringLiteral("a.png"), 1); }),
+              500);
     waits.clear();
     client->commitScreenshot(QStringLiteral("s1"), QStringLiteral("abc123"));
     EXPECT_EQ(waits, std::vector<double>{1});
-    const QJsonObject commit = server.requests("PATCH", "/v1/appScreenshots/s1").back().json()[QStringLiteral("data")].toObject();
+    const QJsonObject commit =
+        server.requests("PATCH", "/v1/appScreenshots/s1").back().json()[QStringLiteral("data")].toObject();
     EXPECT_EQ(commit[QStringLiteral("attributes")][QStringLiteral("uploaded")], true);
-    EXPECT_EQ(commit[QStringLiteral("attributes")][QStringLiteral("sourceFileChecksum")], QStringLiteral("abc123"));
+    EXPECT_EQ(commit[QStringLiteral("attributes")][QStringLiteral("sourceFileChecksum")],
+              QStringLiteral("abc123"));
     const ListingScreenshot shot = client->screenshot(QStringLiteral("s1"));
     EXPECT_EQ(shot.deliveryState, QStringLiteral("FAILED"));
     EXPECT_EQ(shot.deliveryErrors, QStringList{QStringLiteral("IMAGE_TOO_BIG")});

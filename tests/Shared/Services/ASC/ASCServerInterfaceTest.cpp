@@ -57,8 +57,9 @@ TEST_F(ASCServerInterfaceTest, ReusesTheTokenUntilLessThanAMinuteIsLeft) {
     const QString token = QString::fromStdString(sent[2].header("Authorization")).mid(7);
     const QStringList parts = token.split(QLatin1Char('.'));
     ASSERT_EQ(parts.size(), 3);
-    EXPECT_TRUE(orvtest::verifiesES256(pem, (parts[0] + QLatin1Char('.') + parts[1]).toLatin1(),
-                                       QByteArray::fromBase64(parts[2].toLatin1(), QByteArray::Base64UrlEncoding)));
+    EXPECT_TRUE(
+        orvtest::verifiesES256(pem, (parts[0] + QLatin1Char('.') + parts[1]).toLatin1(),
+                               QByteArray::fromBase64(parts[2].toLatin1(), QByteArray::Base64UrlEncoding)));
 }
 
 TEST_F(ASCServerInterfaceTest, RetryTable) {
@@ -82,15 +83,17 @@ TEST_F(ASCServerInterfaceTest, RetryTable) {
     for (const Case& c : cases) {
         orvtest::FakeASCServer fresh;
         for (int status : c.statuses)
-            fresh.on(c.method, "/v1/thing", status < 300 ? FakeASCServer::json(status, {}) : FakeASCServer::error(status));
+            fresh.on(c.method, "/v1/thing",
+                     status < 300 ? FakeASCServer::json(status, {}) : FakeASCServer::error(status));
         auto local = makeClient();
         local->setBaseURL(fresh.baseURL());
         waits.clear();
-        const auto method = c.method == "GET"      ? qsw::QSWServerInterface::HTTPMethod::get
-                            : c.method == "POST"   ? qsw::QSWServerInterface::HTTPMethod::post
-                            : c.method == "PATCH"  ? qsw::QSWServerInterface::HTTPMethod::patch
-                                                   : qsw::QSWServerInterface::HTTPMethod::delete_;
-        const auto failure = failureOf([&] { local->send(QStringLiteral("/v1/thing"), method, QJsonObject{}); });
+        const auto method = c.method == "GET"     ? qsw::QSWServerInterface::HTTPMethod::get
+                            : c.method == "POST"  ? qsw::QSWServerInterface::HTTPMethod::post
+                            : c.method == "PATCH" ? qsw::QSWServerInterface::HTTPMethod::patch
+                                                  : qsw::QSWServerInterface::HTTPMethod::delete_;
+        const auto failure =
+            failureOf([&] { local->send(QStringLiteral("/v1/thing"), method, QJsonObject{}); });
         EXPECT_EQ(qsw::httpStatusCode(failure).value_or(0), c.expectedStatus) << c.name;
         EXPECT_EQ(waits, c.expectedWaits) << c.name;
         EXPECT_EQ(fresh.requests().size(), c.expectedRequests) << c.name;
@@ -163,16 +166,19 @@ TEST_F(ASCServerInterfaceTest, ListingPurposeSignsWithTheListingKeyAndHasNoFallb
     auto listing = makeClient(ASCServerInterface::Purpose::listing);
     server.onJSON("GET", "/v1/x", 200, {});
     EXPECT_THROW(listing->getDocument(QStringLiteral("/v1/x")), KeychainStoreError);
-    KeychainStore::apiKeys(backend).set(orvtest::makeECKeyPEM(), KeychainStore::listingKeyAccount(account.id));
+    KeychainStore::apiKeys(backend).set(orvtest::makeECKeyPEM(),
+                                        KeychainStore::listingKeyAccount(account.id));
     listing->getDocument(QStringLiteral("/v1/x"));
     const QString token = QString::fromStdString(server.requests().back().header("Authorization")).mid(7);
-    EXPECT_TRUE(QByteArray::fromBase64(token.section(QLatin1Char('.'), 0, 0).toLatin1(), QByteArray::Base64UrlEncoding)
+    EXPECT_TRUE(QByteArray::fromBase64(token.section(QLatin1Char('.'), 0, 0).toLatin1(),
+                                       QByteArray::Base64UrlEncoding)
                     .contains("LISTKEY123"));
 }
 
 TEST_F(ASCServerInterfaceTest, OnceKeyNeverReadsTheKeychain) {
-    auto once = makeClient(ASCServerInterface::Purpose::listing,
-                           ASCServerInterface::OnceKey{QStringLiteral("ONCEKEY123"), orvtest::makeECKeyPEM()});
+    auto once =
+        makeClient(ASCServerInterface::Purpose::listing,
+                   ASCServerInterface::OnceKey{QStringLiteral("ONCEKEY123"), orvtest::makeECKeyPEM()});
     server.onJSON("GET", "/v1/x", 200, {});
     const int before = backend->lookupCount();
     once->getDocument(QStringLiteral("/v1/x"));
@@ -199,8 +205,9 @@ TEST_F(ASCServerInterfaceTest, DocumentReadFailsOnAnEmptyBodyAndWithoutBaseURL) 
 }
 
 TEST_F(ASCServerInterfaceTest, PagedReadFollowsNextLinksWithTheQueryOnTheFirstRequestOnly) {
-    server.onJSON("GET", "/v1/apps", 200,
-                  FakeASCServer::page({app("1"), app("2")}, server.nextLink(QStringLiteral("/v1/apps?cursor=b"))));
+    server.onJSON(
+        "GET", "/v1/apps", 200,
+        FakeASCServer::page({app("1"), app("2")}, server.nextLink(QStringLiteral("/v1/apps?cursor=b"))));
     server.onJSON("GET", "/v1/apps", 200,
                   FakeASCServer::page({app("3")}, server.nextLink(QStringLiteral("/v1/apps?cursor=c"))));
     server.onJSON("GET", "/v1/apps", 200, FakeASCServer::page({app("4")}));
@@ -224,7 +231,8 @@ TEST_F(ASCServerInterfaceTest, PagedReadFaults) {
         {"other host", QStringLiteral("http://127.0.0.2:1/v1/r?page=2"), std::nullopt,
          QStringLiteral("Malformed ASC response: /v1/r: invalid next page")},
         {"repeated link", server.nextLink(QStringLiteral("/v1/r?page=1")),
-         FakeASCServer::json(200, FakeASCServer::page({app("2")}, server.nextLink(QStringLiteral("/v1/r?page=1")))),
+         FakeASCServer::json(
+             200, FakeASCServer::page({app("2")}, server.nextLink(QStringLiteral("/v1/r?page=1")))),
          QStringLiteral("Malformed ASC response: /v1/r: invalid next page")},
         {"later page empty", server.nextLink(QStringLiteral("/v1/r?page=1")), FakeASCServer::empty(200),
          QStringLiteral("Malformed ASC response: /v1/r: empty page")},
@@ -234,7 +242,7 @@ TEST_F(ASCServerInterfaceTest, PagedReadFaults) {
         // The links above name the shared server; re-point them at this one when they are local.
         const FakeASCServer::Answer first = FakeASCServer::json(
             200, FakeASCServer::page({app("1")}, QString(c.next).replace(server.baseURL().toString(),
-                                                                          local.baseURL().toString())));
+                                                                         local.baseURL().toString())));
         local.on("GET", "/v1/r", first);
         if (c.second) {
             QByteArray body = c.second->body;
@@ -255,7 +263,8 @@ TEST_F(ASCServerInterfaceTest, PagedReadFaults) {
 
 TEST_F(ASCServerInterfaceTest, A403OnALaterPageIsTaggedWithTheReadsPath) {
     const std::string path = "/v1/apps/9/analyticsReportRequests";
-    server.onJSON("GET", path, 200, FakeASCServer::page({}, server.nextLink(QStringLiteral("/v1/elsewhere?x=1"))));
+    server.onJSON("GET", path, 200,
+                  FakeASCServer::page({}, server.nextLink(QStringLiteral("/v1/elsewhere?x=1"))));
     server.on("GET", "/v1/elsewhere", FakeASCServer::error(403));
     const auto failure = failureOf([&] { client->reportRequests(QStringLiteral("9")); });
     EXPECT_EQ(endpointOf(failure), QString::fromStdString(path));
@@ -284,6 +293,8 @@ TEST(ASCServerInterfaceBaseURL, EnvironmentReplacesTheDefaultOnlyForHttpsOrLoopb
         qputenv("ORVENNA_ASC_BASE_URL", c.value);
         EXPECT_EQ(ASCServerInterface::apiBaseURL().toString(), QString::fromLatin1(c.expected)) << c.value;
     }
-    if (saved.isEmpty()) qunsetenv("ORVENNA_ASC_BASE_URL");
-    else qputenv("ORVENNA_ASC_BASE_URL", saved);
+    if (saved.isEmpty())
+        qunsetenv("ORVENNA_ASC_BASE_URL");
+    else
+        qputenv("ORVENNA_ASC_BASE_URL", saved);
 }

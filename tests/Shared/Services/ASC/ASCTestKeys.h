@@ -32,13 +32,15 @@ inline bool verifiesES256(const QString& pem, const QByteArray& message, const Q
     EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
     ECDSA_SIG* sig = ECDSA_SIG_new();
-    ECDSA_SIG_set0(sig, BN_bin2bn(reinterpret_cast<const unsigned char*>(rawSignature.constData()), 32, nullptr),
-                   BN_bin2bn(reinterpret_cast<const unsigned char*>(rawSignature.constData()) + 32, 32, nullptr));
+    ECDSA_SIG_set0(
+        sig, BN_bin2bn(reinterpret_cast<const unsigned char*>(rawSignature.constData()), 32, nullptr),
+        BN_bin2bn(reinterpret_cast<const unsigned char*>(rawSignature.constData()) + 32, 32, nullptr));
     unsigned char* der = nullptr;
     const int derLength = i2d_ECDSA_SIG(sig, &der);
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-                    EVP_DigestVerify(ctx, der, size_t(derLength), reinterpret_cast<const unsigned char*>(message.constData()),
+                    EVP_DigestVerify(ctx, der, size_t(derLength),
+                                     reinterpret_cast<const unsigned char*>(message.constData()),
                                      size_t(message.size())) == 1;
     EVP_MD_CTX_free(ctx);
     OPENSSL_free(der);

@@ -28,9 +28,11 @@ TEST(ASCTokenSigner, WritesHeaderAndPayloadInOrderAndSignsRaw) {
         return QByteArray::fromBase64(s.toLatin1(), QByteArray::Base64UrlEncoding);
     };
     EXPECT_EQ(decode(parts[0]), QByteArray("{\"alg\":\"ES256\",\"kid\":\"ABCDE12345\",\"typ\":\"JWT\"}"));
-    EXPECT_EQ(decode(parts[1]), QByteArray("{\"iss\":\"69a6de7e-1234-47e3-e053-5b8c7c11a4d1\",\"iat\":1700000000,"
-                                           "\"exp\":1700001140,\"aud\":\"appstoreconnect-v1\"}"));
-    EXPECT_TRUE(orvtest::verifiesES256(pem, (parts[0] + QLatin1Char('.') + parts[1]).toLatin1(), decode(parts[2])));
+    EXPECT_EQ(decode(parts[1]),
+              QByteArray("{\"iss\":\"69a6de7e-1234-47e3-e053-5b8c7c11a4d1\",\"iat\":1700000000,"
+                         "\"exp\":1700001140,\"aud\":\"appstoreconnect-v1\"}"));
+    EXPECT_TRUE(
+        orvtest::verifiesES256(pem, (parts[0] + QLatin1Char('.') + parts[1]).toLatin1(), decode(parts[2])));
 }
 
 TEST(ASCTokenSigner, RefusesKeysThatAreNotP256PKCS8) {

@@ -76,19 +76,34 @@ TEST(ListingMerge, NewerPartsWinAndTextsFollowTheKeptVersions) {
         std::optional<QDateTime> versionListFetchedAt;
         QMap<QString, QString> keywords;  // version -> keywords of the merged text
     };
-    ListingSnapshot newerList = snapshotAt(t0.addSecs(-60), "de-DE", {"b", "c"}, {{"c", keywordsAt(t0, "stored c")}});
+    ListingSnapshot newerList =
+        snapshotAt(t0.addSecs(-60), "de-DE", {"b", "c"}, {{"c", keywordsAt(t0, "stored c")}});
     newerList.versionListFetchedAt = t0.addSecs(30);
     const QList<Case> cases{
         {"older stored: fresh wins, stale texts dropped",
          snapshotAt(t0.addSecs(-60), "de-DE", {"a", "z"},
                     {{"a", keywordsAt(t0.addSecs(-60), "old")}, {"z", keywordsAt(t0, "z")}}),
-         "en-US", {"a", "b"}, std::nullopt, {{"a", "fresh"}}},
-        {"equal times: fresh wins", snapshotAt(t0, "de-DE", {"c"}, {{"a", keywordsAt(t0, "same")}}), "en-US",
-         {"a", "b"}, std::nullopt, {{"a", "fresh"}}},
+         "en-US",
+         {"a", "b"},
+         std::nullopt,
+         {{"a", "fresh"}}},
+        {"equal times: fresh wins",
+         snapshotAt(t0, "de-DE", {"c"}, {{"a", keywordsAt(t0, "same")}}),
+         "en-US",
+         {"a", "b"},
+         std::nullopt,
+         {{"a", "fresh"}}},
         {"stored app-level part newer",
-         snapshotAt(t0.addSecs(60), "de-DE", {"a"}, {{"a", keywordsAt(t0.addSecs(60), "newer")}}), "de-DE", {"a"},
-         t0.addSecs(60), {{"a", "newer"}}},
-        {"stored version list newer, app-level part older", newerList, "en-US", {"b", "c"}, t0.addSecs(30),
+         snapshotAt(t0.addSecs(60), "de-DE", {"a"}, {{"a", keywordsAt(t0.addSecs(60), "newer")}}),
+         "de-DE",
+         {"a"},
+         t0.addSecs(60),
+         {{"a", "newer"}}},
+        {"stored version list newer, app-level part older",
+         newerList,
+         "en-US",
+         {"b", "c"},
+         t0.addSecs(30),
          {{"c", "stored c"}}},
     };
     for (const Case& c : cases) {

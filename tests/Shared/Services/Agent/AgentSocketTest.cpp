@@ -25,7 +25,9 @@ bool isThisProcess(const PeerCredentials& peer) {
     return peer.uid == ::getuid() && peer.executable == PeerCredentials::executableOf(::getpid());
 }
 
-QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject object(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
 // A server whose handler echoes the op and its arguments, with a few operations that misbehave on
 // purpose.
@@ -33,9 +35,8 @@ class AgentSocket : public ::testing::Test {
 protected:
     void SetUp() override {
         path = dir.file(QStringLiteral("run/agent.sock"));
-        server = std::make_unique<AgentSocketServer>(isThisProcess, [this](const auto& request, const auto& reply) {
-            handle(request, reply);
-        });
+        server = std::make_unique<AgentSocketServer>(
+            isThisProcess, [this](const auto& request, const auto& reply) { handle(request, reply); });
         QString error;
         ASSERT_TRUE(server->listen(path, &error)) << error.toStdString();
     }
@@ -61,7 +62,8 @@ protected:
         return client;
     }
 
-    AgentSocketClient::Result ask(AgentSocketClient& client, const QString& op, const QJsonObject& args = {}) {
+    AgentSocketClient::Result ask(AgentSocketClient& client, const QString& op,
+                                  const QJsonObject& args = {}) {
         std::optional<AgentSocketClient::Result> out;
         client.request(op, args, 5000, nullptr, [&](const auto& r) { out = r; });
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }));
@@ -137,7 +139,8 @@ TEST(AgentProtocol, ChecksArgumentsByNameAndType) {
     for (const Case& c : cases) {
         const auto* operation = AgentProtocol::operation(QString::fromLatin1(c.op));
         ASSERT_NE(operation, nullptr) << c.op;
-        EXPECT_EQ(!AgentProtocol::checkArguments(*operation, object(c.args)).has_value(), c.ok) << c.op << c.args;
+        EXPECT_EQ(!AgentProtocol::checkArguments(*operation, object(c.args)).has_value(), c.ok)
+            << c.op << c.args;
     }
     EXPECT_EQ(AgentProtocol::operations().size(), 19);
     EXPECT_EQ(AgentProtocol::operation(QStringLiteral("launchMissiles")), nullptr);
@@ -188,9 +191,8 @@ TEST_F(AgentSocket, EventsGoOnceToEachClientThatSaidHello) {
     QList<QJsonObject> seen[3];
     AgentSocketClient* clients[3] = {first.get(), second.get(), silent.get()};
     for (int i = 0; i < 3; ++i)
-        QObject::connect(clients[i], &AgentSocketClient::eventReceived, [&seen, i](const QJsonObject& e) {
-            seen[i].append(e);
-        });
+        QObject::connect(clients[i], &AgentSocketClient::eventReceived,
+                         [&seen, i](const QJsonObject& e) { seen[i].append(e); });
     const QJsonObject event = object(R"({"metricsDidChange":{"appID":"42"}})");
     server->broadcast(event);
     ASSERT_TRUE(waitUntil([&] { return seen[0].size() == 1 && seen[1].size() == 1; }));
@@ -206,7 +208,8 @@ TEST_F(AgentSocket, EventsGoOnceToEachClientThatSaidHello) {
 
 TEST_F(AgentSocket, AMalformedOrOverlongLineClosesOnlyThatConnection) {
     auto good = connectedClient();
-    for (const QByteArray& bad : {QByteArray("not json\n"), QByteArray(AgentProtocol::maxServerLineBytes + 10, 'x')}) {
+    for (const QByteArray& bad :
+         {QByteArray("not json\n"), QByteArray(AgentProtocol::maxServerLineBytes + 10, 'x')}) {
         QLocalSocket raw;
         raw.connectToServer(path);
         ASSERT_TRUE(raw.waitForConnected(2000));
@@ -223,8 +226,9 @@ TEST_F(AgentSocket, PeersOutsideTheBundleAreRefusedBothWays) {
     TempDir other;
     const QString strictPath = other.file(QStringLiteral("agent.sock"));
     const PeerRequirement clients = PeerRequirement::agentClients(orvtest::bundleDir(), ::getuid());
-    AgentSocketServer strict([clients](const PeerCredentials& p) { return clients.admits(p.uid, p.executable); },
-                             [](const auto&, const auto& reply) { reply.send(); });
+    AgentSocketServer strict(
+        [clients](const PeerCredentials& p) { return clients.admits(p.uid, p.executable); },
+        [](const auto&, const auto& reply) { reply.send(); });
     QString error;
     ASSERT_TRUE(strict.listen(strictPath, &error)) << error.toStdString();
     int refusals = 0;

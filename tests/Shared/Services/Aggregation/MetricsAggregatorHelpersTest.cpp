@@ -140,7 +140,7 @@ TEST(MetricsAggregatorHelpers, LatestCountsAndLastReportedDay) {
     EXPECT_TRUE(MetricsAggregator::hasAnyIntegrationMetrics(mixed));
 
     const DailyMetricsByDay unreported = {{"2024-02-01", day({}, false)},
-                               {"2024-02-09", day({{"engagementDuration", 5}}, false)}};
+                                          {"2024-02-09", day({{"engagementDuration", 5}}, false)}};
     EXPECT_EQ(MetricsAggregator::lastReportedDay(unreported), QString("2024-02-09"));
     EXPECT_EQ(MetricsAggregator::latestRatingCount(unreported), absent);
     EXPECT_FALSE(MetricsAggregator::hasAnyIntegrationMetrics(unreported));

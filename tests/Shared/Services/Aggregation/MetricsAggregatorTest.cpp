@@ -4,10 +4,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/JsonCoding.h"
 #include "Services/Aggregation/MetricsAggregator.h"
-#include "support/RecordTestSupport.h"
+#include "platform/JsonCoding.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/RecordTestSupport.h"
 
 using namespace orv;
 
@@ -16,10 +16,14 @@ namespace {
 using Values = std::initializer_list<std::pair<const char*, double>>;
 
 // A day with report data holding the given columns.
-DailyMetrics reported(Values values) { return orvtest::dayMetrics(values); }
+DailyMetrics reported(Values values) {
+    return orvtest::dayMetrics(values);
+}
 
 // A day the agent knows only from the ratings sweep or an integration.
-DailyMetrics unreported(Values values) { return orvtest::dayMetrics(values, false); }
+DailyMetrics unreported(Values values) {
+    return orvtest::dayMetrics(values, false);
+}
 
 constexpr std::nullopt_t absent = std::nullopt;
 

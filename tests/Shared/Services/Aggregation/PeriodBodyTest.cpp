@@ -32,7 +32,8 @@ TEST(PeriodBody, JsonNumbers) {
 }
 
 TEST(PeriodBody, AnEmptyOrReversedRangeKnowsNothing) {
-    for (const auto& [from, through, days] : {std::tuple{"2025-01-01", "2025-01-07", 7}, {"2025-01-07", "2025-01-01", 0}}) {
+    for (const auto& [from, through, days] :
+         {std::tuple{"2025-01-01", "2025-01-07", 7}, {"2025-01-07", "2025-01-01", 0}}) {
         const PeriodBody body = PeriodBody::make({}, from, through);
         EXPECT_EQ(body.daysInRange, days);
         EXPECT_EQ(body.daysWithData, 0);
@@ -52,14 +53,16 @@ TEST(PeriodBody, AnEmptyOrReversedRangeKnowsNothing) {
 TEST(PeriodBody, DaysFilledInBySalesMakeTheMissingAnalyticsUnknown) {
     const QString downloads = ReportSpec::reportNameByMetricKey().value("redownloads");
     ASSERT_EQ(downloads, ReportSpec::reportNameByMetricKey().value("firstTimeDownloads"));
-    DailyMetrics awaiting = dayMetrics({{"firstTimeDownloads", 4}, {"uniqueImpressions", 10}, {"pageViews", 5},
-                                        {"sales", 8}});
+    DailyMetrics awaiting =
+        dayMetrics({{"firstTimeDownloads", 4}, {"uniqueImpressions", 10}, {"pageViews", 5}, {"sales", 8}});
     awaiting.pendingReports = QStringList{downloads};
     awaiting.salesReportMetrics = QSet<QString>{"firstTimeDownloads", "sales"};
-    const DailyMetricsByDay daily = {
-        {"2025-01-01", dayMetrics({{"firstTimeDownloads", 6}, {"redownloads", 2}, {"uniqueImpressions", 90},
-                                   {"pageViews", 45}, {"sales", 2}})},
-        {"2025-01-02", awaiting}};
+    const DailyMetricsByDay daily = {{"2025-01-01", dayMetrics({{"firstTimeDownloads", 6},
+                                                                {"redownloads", 2},
+                                                                {"uniqueImpressions", 90},
+                                                                {"pageViews", 45},
+                                                                {"sales", 2}})},
+                                     {"2025-01-02", awaiting}};
     const PeriodBody body = PeriodBody::make(daily, "2025-01-01", "2025-01-02");
     EXPECT_EQ(body.daysAwaitingAnalytics, 1);
     EXPECT_EQ(body.totals.value("firstTimeDownloads"), 10.0);
@@ -78,10 +81,14 @@ TEST(PeriodBody, DeltasOfKnownFigures) {
     PeriodBody::Figures after{{"conversionRate", 0.03}, {"salesPerDay", 5}, {"ratingCount", 9}};
     QJsonObject deltas;
     PeriodBody::periodDeltas(deltas, PeriodBody::DeltaKind::rate, before, after);
-    EXPECT_EQ(deltas.value("conversionRate").toObject(),
-              (QJsonObject{{"kind", "rate"}, {"before", 0.02}, {"after", 0.03}, {"changePercentagePoints", 1}}));
-    EXPECT_EQ(deltas.value("salesPerDay").toObject(),
-              (QJsonObject{{"kind", "rate"}, {"before", 0}, {"after", 5}, {"change", 5}, {"changePercent", QJsonValue::Null}}));
+    EXPECT_EQ(
+        deltas.value("conversionRate").toObject(),
+        (QJsonObject{{"kind", "rate"}, {"before", 0.02}, {"after", 0.03}, {"changePercentagePoints", 1}}));
+    EXPECT_EQ(deltas.value("salesPerDay").toObject(), (QJsonObject{{"kind", "rate"},
+                                                                   {"before", 0},
+                                                                   {"after", 5},
+                                                                   {"change", 5},
+                                                                   {"changePercent", QJsonValue::Null}}));
     EXPECT_FALSE(deltas.contains("ratingCount"));
     PeriodBody::periodDeltas(deltas, PeriodBody::DeltaKind::total, before, {});
     EXPECT_EQ(deltas.size(), 2);

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/JsonCoding.h"
-#include "Services/Storage/ListingStore.h"
 #include "Catalog/ReportSpec.h"
-#include "Services/Storage/ReviewsStore.h"
 #include "Services/Aggregation/StatusSummaryText.h"
+#include "Services/Storage/ListingStore.h"
+#include "Services/Storage/ReviewsStore.h"
+#include "platform/JsonCoding.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

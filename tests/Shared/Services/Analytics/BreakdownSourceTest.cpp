@@ -24,8 +24,10 @@ const QString kCrashes = QStringLiteral("App Crashes");
 class BreakdownReadTest : public ::testing::Test {
 protected:
     orvtest::TempDir dir;
-    DataPath cacheDir =
-        DataPaths(dir.path()).entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(QStringLiteral("123"));
+    DataPath cacheDir = DataPaths(dir.path())
+                            .entry(QStringLiteral("cache"))
+                            .child(QStringLiteral("instances"))
+                            .child(QStringLiteral("123"));
     QString url = cacheDir.child(QStringLiteral("analytics.sqlite")).path();
     QObject context;
     NotificationCenter center;
@@ -71,7 +73,10 @@ TEST_F(BreakdownReadTest, MissingDatabaseIsAbsentAndNoStoreYet) {
 }
 
 TEST_F(BreakdownReadTest, FailuresAreRecordedPostedOnChangeAndClearedByASuccess) {
-    { AnalyticsStore store(url, false); store.database().setUserVersion(4); }
+    {
+        AnalyticsStore store(url, false);
+        store.database().setUserVersion(4);
+    }
     EXPECT_FALSE(BreakdownSource::hasData(cacheDir, kCrashes));
     EXPECT_FALSE(BreakdownSource::hasData(cacheDir, kCrashes));
     EXPECT_EQ(posts, 1);
@@ -99,8 +104,9 @@ TEST_F(BreakdownReadTest, FailuresAreRecordedPostedOnChangeAndClearedByASuccess)
 
 TEST_F(BreakdownReadTest, BreakdownFileCarriesRowsDimensionsAndSchemas) {
     writeStore();
-    const auto file = BreakdownSource::breakdown(cacheDir, kCrashes, QStringLiteral("2024-01-01"),
-                                                 QStringLiteral("2024-01-01"), {"crashes"}, BreakdownDimension::device);
+    const auto file =
+        BreakdownSource::breakdown(cacheDir, kCrashes, QStringLiteral("2024-01-01"),
+                                   QStringLiteral("2024-01-01"), {"crashes"}, BreakdownDimension::device);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->dimensions, QStringList({"device"}));
     EXPECT_EQ(file->rows.size(), 1u);
@@ -109,19 +115,22 @@ TEST_F(BreakdownReadTest, BreakdownFileCarriesRowsDimensionsAndSchemas) {
     const auto none = BreakdownSource::breakdown(cacheDir, kCrashes, {}, {}, {}, BreakdownDimension::device);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->rows.at("2024-01-01").empty());
-    EXPECT_EQ(BreakdownSource::extent(cacheDir, kCrashes), (AnalyticsStore::Extent{"2023-12-01", "2024-01-31"}));
+    EXPECT_EQ(BreakdownSource::extent(cacheDir, kCrashes),
+              (AnalyticsStore::Extent{"2023-12-01", "2024-01-31"}));
     EXPECT_EQ(BreakdownSource::hasData(cacheDir, kCrashes), true);
 }
 
 TEST_F(BreakdownReadTest, TotalsAnswerOrSayWhyNot) {
     BreakdownTotals::Inputs inputs{cacheDir, {}, {}};
     const BreakdownTotals::Metric crashes{{"crashes"}, kCrashes, false};
-    auto answer = BreakdownTotals::totals(inputs, crashes, BreakdownDimension::device, "2024-01-01", "2024-01-31");
+    auto answer =
+        BreakdownTotals::totals(inputs, crashes, BreakdownDimension::device, "2024-01-01", "2024-01-31");
     ASSERT_TRUE(std::holds_alternative<BreakdownTotals::Unavailable>(answer));
     EXPECT_EQ(std::get<BreakdownTotals::Unavailable>(answer).availability, Availability::noStoreYet);
 
     writeStore();
-    answer = BreakdownTotals::totals(inputs, crashes, BreakdownDimension::territory, "2024-01-01", "2024-01-31");
+    answer =
+        BreakdownTotals::totals(inputs, crashes, BreakdownDimension::territory, "2024-01-01", "2024-01-31");
     const auto noDimension = std::get<BreakdownTotals::Unavailable>(answer);
     EXPECT_EQ(noDimension.kind, BreakdownTotals::Unavailable::Kind::noDimension);
     EXPECT_EQ(noDimension.available, QStringList({"device"}));
@@ -140,7 +149,8 @@ TEST_F(BreakdownReadTest, TotalsAnswerOrSayWhyNot) {
     EXPECT_EQ(point.asOf, QStringLiteral("2024-01-31"));
     EXPECT_EQ(point.totals, (BreakdownTotals::Categories{{"iPad", 1}, {"iPhone", 2}}));
     answer = BreakdownTotals::totals(inputs, reading, BreakdownDimension::device, "2024-01-02", "2024-01-30");
-    EXPECT_EQ(std::get<BreakdownTotals::Unavailable>(answer).kind, BreakdownTotals::Unavailable::Kind::noSnapshotReading);
+    EXPECT_EQ(std::get<BreakdownTotals::Unavailable>(answer).kind,
+              BreakdownTotals::Unavailable::Kind::noSnapshotReading);
 }
 
 TEST_F(BreakdownReadTest, HistoryDepthPerSourceAndItsSummary) {
@@ -156,8 +166,9 @@ TEST_F(BreakdownReadTest, HistoryDepthPerSourceAndItsSummary) {
 
     const QStringList entries = ReportHistoryDepthReader::summary(*depths).split(QStringLiteral("; "));
     EXPECT_EQ(entries.size(), ReportSpec::all().size());
-    EXPECT_TRUE(entries.contains(QStringLiteral("Crashes snap 2023-12-01\u20262023-12-01 (1d) "
-                                                "ongo 2024-01-01\u20262024-01-31 (2d) base 2023-11-01\u20262023-11-01 (1d)")));
+    EXPECT_TRUE(entries.contains(
+        QStringLiteral("Crashes snap 2023-12-01\u20262023-12-01 (1d) "
+                       "ongo 2024-01-01\u20262024-01-31 (2d) base 2023-11-01\u20262023-11-01 (1d)")));
     EXPECT_EQ(entries.first(), QStringLiteral("Discovery & Engagement none"));
 }
 

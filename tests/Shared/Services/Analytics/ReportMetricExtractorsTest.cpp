@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Services/Analytics/ReportMetricExtractors.h"
 #include "Catalog/ReportSpec.h"
+#include "Services/Analytics/ReportMetricExtractors.h"
 #include "Services/Formats/TSVTable.h"
 
 using namespace orv;
@@ -87,11 +87,14 @@ TEST(ReportMetricExtractors, UnreadableCountsMakeTheMetricPresentWithZero) {
 TEST(ReportMetricExtractors, CellsOutsideASCIIFollowUnicodeCaseRules) {
     // Byte-wise matching would miss the long s, which folds to "s".
     const QString header = QStringLiteral("Date\tEvent\tPage Type\tDownload Type\tPre-Order\tCounts");
-    const std::pair<const char*, bool> events[] = {
-        {"Impression \u2013 web", true}, {"IMPRESSION", true}, {"Impre\u017F\u017Fion", true}, {"Impr\u00E9ssion", false}};
+    const std::pair<const char*, bool> events[] = {{"Impression \u2013 web", true},
+                                                   {"IMPRESSION", true},
+                                                   {"Impre\u017F\u017Fion", true},
+                                                   {"Impr\u00E9ssion", false}};
     for (const auto& [event, counted] : events)
-        EXPECT_EQ(scan(kDiscovery, {header, QStringLiteral("d\t%1\tSearch\t\t\t5").arg(QString::fromUtf8(event))}),
-                  counted ? totals({{"impressions", 5}, {"uniqueImpressions", 0}}) : totals({}))
+        EXPECT_EQ(
+            scan(kDiscovery, {header, QStringLiteral("d\t%1\tSearch\t\t\t5").arg(QString::fromUtf8(event))}),
+            counted ? totals({{"impressions", 5}, {"uniqueImpressions", 0}}) : totals({}))
             << event;
     // A no-break space is white space around a pre-order flag.
     EXPECT_EQ(scan(kDownloads, {header, QString::fromUtf8("d\t\t\tRedownload\t\u00A0no\u00A0\t2")}),
@@ -189,8 +192,9 @@ TEST(ReportMetricExtractors, PlainColumnReportsReadEveryRow) {
     EXPECT_EQ(
         scan("App Store Pre-Orders Standard", {"Date\tPre-Orders Placed\tPre-Orders Cancelled", "d\t6\t2"}),
         totals({{"preOrdersPlaced", 6}, {"preOrdersCanceled", 2}}));
-    EXPECT_EQ(scan("App Store Pre-Orders Standard", {"Date\tPre-Orders Placed\tPre-Order Canceled", "d\t6\t3"}),
-              totals({{"preOrdersPlaced", 6}, {"preOrdersCanceled", 3}}));
+    EXPECT_EQ(
+        scan("App Store Pre-Orders Standard", {"Date\tPre-Orders Placed\tPre-Order Canceled", "d\t6\t3"}),
+        totals({{"preOrdersPlaced", 6}, {"preOrdersCanceled", 3}}));
     EXPECT_EQ(scan("App Store Discovery and Engagement Detailed",
                    {"Date\tEvent\tSource Type\tCounts", "d\tImpression\tapp referrer\t8",
                     "d\tImpression\tSearch\t5"}),

@@ -15,7 +15,8 @@ const QDateTime cutoff(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 QByteArray lookup(const QByteArray& entries) {
     return R"({"resultCount":1,"results":[)" + entries + "]}";
 }
-QByteArray entry(const char* extra, const char* released = "2026-02-20T08:00:00Z", const char* trackId = "123") {
+QByteArray entry(const char* extra, const char* released = "2026-02-20T08:00:00Z",
+                 const char* trackId = "123") {
     return QByteArray(R"({"wrapperType":"software","trackId":)") + trackId +
            R"(,"version":"2.4.1","releaseDate":")" + released + "\"" + extra + "}";
 }
@@ -27,15 +28,17 @@ TEST(AppStoreListingLookupTest, ParsesTheReleasedListingAndItsPlatform) {
         QString appID;
         std::optional<QString> platform;  // "none" = no listing
     } cases[] = {
-        {"iPhone and iPad", lookup(entry(R"(,"kind":"software","supportedDevices":["iPhone15-A","iPadPro-A"])")), "123",
+        {"iPhone and iPad",
+         lookup(entry(R"(,"kind":"software","supportedDevices":["iPhone15-A","iPadPro-A"])")), "123", "IOS"},
+        {"vision only", lookup(entry(R"(,"kind":"software","supportedDevices":["RealityDevice14-A"])")),
+         "123", "VISION_OS"},
+        {"vision and iPad",
+         lookup(entry(R"(,"kind":"software","supportedDevices":["RealityDevice14-A","iPad8-A"])")), "123",
          "IOS"},
-        {"vision only", lookup(entry(R"(,"kind":"software","supportedDevices":["RealityDevice14-A"])")), "123",
-         "VISION_OS"},
-        {"vision and iPad", lookup(entry(R"(,"kind":"software","supportedDevices":["RealityDevice14-A","iPad8-A"])")),
-         "123", "IOS"},
         {"unknown devices", lookup(entry(R"(,"kind":"software","supportedDevices":["Watch7-A"])")), "123",
          std::nullopt},
-        {"mac", lookup(entry(R"(,"kind":"mac-software","supportedDevices":["iPhone15-A"])")), "123", "MAC_OS"},
+        {"mac", lookup(entry(R"(,"kind":"mac-software","supportedDevices":["iPhone15-A"])")), "123",
+         "MAC_OS"},
         {"no kind", lookup(entry("")), "123", std::nullopt},
         {"leading zeros", lookup(entry(R"(,"kind":"mac-software")")), "000123", "MAC_OS"},
     };
@@ -51,8 +54,10 @@ TEST(AppStoreListingLookupTest, ParsesTheReleasedListingAndItsPlatform) {
 }
 
 TEST(AppStoreListingLookupTest, AnswersThatShowNoReleasedListing) {
-    const QByteArray other = R"({"wrapperType":"artist","trackId":123,"version":"1","releaseDate":"2026-01-01T00:00:00Z"})";
-    const QByteArray noVersion = R"({"wrapperType":"software","trackId":9,"releaseDate":"2026-01-01T00:00:00Z"})";
+    const QByteArray other =
+        R"({"wrapperType":"artist","trackId":123,"version":"1","releaseDate":"2026-01-01T00:00:00Z"})";
+    const QByteArray noVersion =
+        R"({"wrapperType":"software","trackId":9,"releaseDate":"2026-01-01T00:00:00Z"})";
     const struct {
         const char* name;
         QByteArray body;
@@ -81,7 +86,8 @@ TEST(AppStorePlatformTest, LookupNames) {
 }
 
 // A catalogue answer in the public format, trimmed to what is read.
-const QByteArray catalogue = R"({"data":[{"id":"123","type":"apps","attributes":{"name":"X","platformAttributes":{
+const QByteArray catalogue =
+    R"({"data":[{"id":"123","type":"apps","attributes":{"name":"X","platformAttributes":{
   "ios":{"versionHistory":[
     {"versionDisplay":"2.0","releaseDate":"2024-05-01","releaseNotes":"Bigger."},
     {"versionDisplay":"1.9","releaseDate":"2024-5-1"},
@@ -107,10 +113,11 @@ TEST(VersionHistoryServiceTest, StatusesAndBodiesAgainstALocalCatalogue) {
     orvtest::LocalHTTPServer server;
     int status = 200;
     QByteArray body = catalogue;
-    server.server().Get(R"(/api/apps/v1/catalog/.*)", server.recording([&](const httplib::Request&, httplib::Response& res) {
-        res.status = status;
-        res.set_content(body.toStdString(), "application/json");
-    }));
+    server.server().Get(R"(/api/apps/v1/catalog/.*)",
+                        server.recording([&](const httplib::Request&, httplib::Response& res) {
+                            res.status = status;
+                            res.set_content(body.toStdString(), "application/json");
+                        }));
     server.start();
     orvtest::ScopedEnv base("ORVENNA_APPSTORE_BASE_URL", server.url().toString().toUtf8());
 
@@ -124,8 +131,11 @@ TEST(VersionHistoryServiceTest, StatusesAndBodiesAgainstALocalCatalogue) {
         int status;
         QByteArray body;
         K kind;
-    } failures[] = {{404, "", K::notOnStore},          {429, "", K::rateLimited},   {500, "", K::badResponse},
-                    {200, "[]", K::unreadable},         {200, R"({"data":[]})", K::unreadable},
+    } failures[] = {{404, "", K::notOnStore},
+                    {429, "", K::rateLimited},
+                    {500, "", K::badResponse},
+                    {200, "[]", K::unreadable},
+                    {200, R"({"data":[]})", K::unreadable},
                     {200, "not json", K::unreadable}};
     for (const auto& f : failures) {
         status = f.status;
@@ -149,7 +159,8 @@ TEST(VersionHistoryServiceTest, StatusesAndBodiesAgainstALocalCatalogue) {
 
 TEST(VersionHistoryServiceTest, DefaultStorefrontFromTheLocaleRegion) {
     EXPECT_EQ(VersionHistoryService::defaultStorefront(QLocale(QLocale::German, QLocale::Germany)), "de");
-    EXPECT_EQ(VersionHistoryService::defaultStorefront(QLocale(QLocale::Spanish, QLocale::LatinAmerica)), "us");
+    EXPECT_EQ(VersionHistoryService::defaultStorefront(QLocale(QLocale::Spanish, QLocale::LatinAmerica)),
+              "us");
     EXPECT_EQ(VersionHistoryService::defaultStorefront(QLocale::c()), "us");
 }
 

@@ -30,20 +30,23 @@ public:
         QByteArray body;
     };
     LookupStandIn() {
-        server.server().Get("/lookup", server.recording([this](const httplib::Request& req, httplib::Response& res) {
-            const std::string country = req.get_param_value("country");
-            std::lock_guard lock(mutex);
-            Answer answer{200, empty};
-            if (auto it = scripts.find(country); it != scripts.end() && !it->second.empty()) {
-                answer = it->second.front();
-                if (it->second.size() > 1) it->second.erase(it->second.begin());
-            }
-            res.status = answer.status;
-            res.set_content(answer.body.toStdString(), "application/json");
-        }));
+        server.server().Get(
+            "/lookup", server.recording([this](const httplib::Request& req, httplib::Response& res) {
+                const std::string country = req.get_param_value("country");
+                std::lock_guard lock(mutex);
+                Answer answer{200, empty};
+                if (auto it = scripts.find(country); it != scripts.end() && !it->second.empty()) {
+                    answer = it->second.front();
+                    if (it->second.size() > 1) it->second.erase(it->second.begin());
+                }
+                res.status = answer.status;
+                res.set_content(answer.body.toStdString(), "application/json");
+            }));
         server.start();
     }
-    void script(const std::string& country, std::vector<Answer> answers) { scripts[country] = std::move(answers); }
+    void script(const std::string& country, std::vector<Answer> answers) {
+        scripts[country] = std::move(answers);
+    }
     int requestsFor(const std::string& country) const {
         int n = 0;
         for (const auto& r : server.requests())
@@ -68,7 +71,8 @@ protected:
 
 TEST_F(RatingsSweepTest, RetriesServerErrorsAndGivesUpOnClientErrors) {
     standIn.script("gb", {{503, "busy"}, {503, "busy"}, {200, rated(40, "4.5")}});
-    const auto rating = R::lookUpStorefrontRating("123", "gb", AppStoreEndpoint::defaultFetch(), 1.0, sleeper());
+    const auto rating =
+        R::lookUpStorefrontRating("123", "gb", AppStoreEndpoint::defaultFetch(), 1.0, sleeper());
     EXPECT_EQ(rating, R::StorefrontRating::rated(40, 4.5));
     EXPECT_EQ(waits, (std::vector<int>{500, 2000}));
     EXPECT_EQ(standIn.server.requests().front().target, "/lookup?id=123&country=gb");
@@ -105,7 +109,8 @@ TEST_F(RatingsSweepTest, SweepPacesReportsProgressAndAsksTheUnreachableOnceMore)
     EXPECT_EQ(std::count(waits.begin(), waits.end(), 120), 179 + 2);
     EXPECT_EQ(standIn.requestsFor("it"), 2);
 
-    const auto verdict = R::judgeRatingsSweep(sweep.answered, sweep.unlisted, sweep.unreachable, std::nullopt);
+    const auto verdict =
+        R::judgeRatingsSweep(sweep.answered, sweep.unlisted, sweep.unreachable, std::nullopt);
     EXPECT_TRUE(verdict.accepted);
     EXPECT_EQ(verdict.total, 407);
     EXPECT_EQ(R::weightedAverageRating(sweep.answered, sweep.averages), 4.25);
@@ -142,9 +147,12 @@ TEST(RatingsVerdictTest, CoverageAndLastTotalRules) {
         QMap<QString, double> answered;
         QStringList unlisted, missing;
         for (int i = 0; i < all.size(); ++i) {
-            if (i < unreachable) missing << all[i];
-            else if (i < unreachable + 40) answered.insert(all[i], 10);
-            else unlisted << all[i];
+            if (i < unreachable)
+                missing << all[i];
+            else if (i < unreachable + 40)
+                answered.insert(all[i], 10);
+            else
+                unlisted << all[i];
         }
         return std::make_tuple(answered, unlisted, missing);
     };

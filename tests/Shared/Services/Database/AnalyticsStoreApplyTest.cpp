@@ -25,8 +25,8 @@ protected:
     void SetUp() override { store.arrangeLadder({top, mid, low}, "T", {"L"}); }
 
     // One day of figures from the instance `winner` processed on `proc`.
-    static AnalyticsSelection day(std::map<QString, double> metrics, const QString& proc, const QString& winner,
-                                  const QString& date = kDay) {
+    static AnalyticsSelection day(std::map<QString, double> metrics, const QString& proc,
+                                  const QString& winner, const QString& date = kDay) {
         AnalyticsSelection s;
         s.metrics[date] = std::move(metrics);
         s.owner[date] = proc;
@@ -79,7 +79,8 @@ TEST_F(AnalyticsApplyTest, PrecedenceDecidesBetweenScopesAndCellsFollowTheirTota
     midDay.breakdown[kDay]["a"]["territory"] = {{"US", 4}};
     apply(midDay, mid);
     EXPECT_EQ(total("a")->value, 4);
-    EXPECT_EQ(store.storedState(kReport, {kDay}).cells[kDay]["a"]["territory"], (BreakdownFile::Categories{{"US", 4}}));
+    EXPECT_EQ(store.storedState(kReport, {kDay}).cells[kDay]["a"]["territory"],
+              (BreakdownFile::Categories{{"US", 4}}));
 
     // A lower scope never replaces, but its coverage and dimensions are still recorded.
     AnalyticsSelection again = lowDay;
@@ -113,13 +114,18 @@ TEST_F(AnalyticsApplyTest, CoverageRecordsVocabularyAndVersions) {
     AnalyticsSelection s = day({{"a", 1}}, "2024-03-05", "m1");
     s.metrics["2024-03-02"] = {{"a", 2}};
     store.apply(s, mid, facts);
-    auto select = store.database().prepare(QStringLiteral(
-        "SELECT d.date, c.stamped, c.vocabulary IS NULL, c.calculation_version IS NULL, c.proc_date FROM coverage c "
-        "JOIN day d ON d.id = c.day ORDER BY d.date"));
+    auto select =
+        store.database().prepare(QStringLiteral("SELECT d.date, c.stamped, c.vocabulary IS NULL, "
+                                                "c.calculation_version IS NULL, c.proc_date FROM coverage c "
+                                                "JOIN day d ON d.id = c.day ORDER BY d.date"));
     QStringList rows;
     while (select.step())
-        rows.append(QStringLiteral("%1 %2 %3 %4 %5").arg(*select.text(0)).arg(*select.integer(1)).arg(*select.integer(2))
-                        .arg(*select.integer(3)).arg(select.text(4).value_or("-")));
+        rows.append(QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(*select.text(0))
+                        .arg(*select.integer(1))
+                        .arg(*select.integer(2))
+                        .arg(*select.integer(3))
+                        .arg(select.text(4).value_or("-")));
     // Two distinct days: the owner map names only kDay, so 2024-03-02 records no processing date.
     EXPECT_EQ(rows, QStringList({"2024-03-01 1 0 1 2024-03-05", "2024-03-02 0 1 1 -"}));
 }
@@ -151,8 +157,9 @@ TEST_F(AnalyticsApplyTest, FallbackWithoutProvenanceIsNamedByReasonOrByTheLedger
     const auto withdrawn = apply(day({}, "2024-03-06", "t2"), top);
     auto result = store.withdrawalFallbacks(top, withdrawn);
     EXPECT_TRUE(result.fallbacks.isEmpty());
-    EXPECT_EQ(result.reasons[kDay], QStringLiteral("its fallback was collected before the cutover, so no instance "
-                                                   "row names the file that supplied it"));
+    EXPECT_EQ(result.reasons[kDay],
+              QStringLiteral("its fallback was collected before the cutover, so no instance "
+                             "row names the file that supplied it"));
 
     // Two ledger instances of the middle scope cover the date: the later processing date names it.
     for (const auto& [id, proc] : {std::pair{"m1", "2024-03-02"}, std::pair{"m2", "2024-03-04"}}) {
@@ -198,9 +205,9 @@ TEST_F(AnalyticsApplyTest, DailyTotalsTakeTheBaselineOnlyForUncoveredDays) {
     store.storeBaseline(baseline, kReport);
     const auto totals = store.dailyTotals(kReport);
     EXPECT_EQ(totals.days, (AnalyticsStore::DayTotals{{"2024-03-01", {{"a", 1}}},
-                                                       {"2024-03-02", {}},
-                                                       {"2024-03-03", {{"a", 8}}},
-                                                       {"2024-04-01", {{"a", 7}}}}));
+                                                      {"2024-03-02", {}},
+                                                      {"2024-03-03", {{"a", 8}}},
+                                                      {"2024-04-01", {{"a", 7}}}}));
     EXPECT_EQ(totals.latestDay, QStringLiteral("2024-04-01"));
     EXPECT_TRUE(store.hasRecords(kReport));
 }
@@ -220,7 +227,8 @@ TEST_F(AnalyticsApplyTest, BreakdownVocabularyFollowsTheContributingScopes) {
     lowFacts.vocabularies[kDay] = BreakdownSchema{{"b", "c"}, {"territory"}};
     store.apply(day({{"a", 1}}, "2024-03-05", "m1"), mid, midFacts);
     store.apply(day({{"a", 5}, {"c", 2}}, "2024-03-05", "l1"), low, lowFacts);
-    EXPECT_EQ(store.breakdown(kReport, {}, {}, {}, {}).schemas[kDay], (BreakdownSchema{{"b"}, {"territory"}}));
+    EXPECT_EQ(store.breakdown(kReport, {}, {}, {}, {}).schemas[kDay],
+              (BreakdownSchema{{"b"}, {"territory"}}));
 
     // Only the lower scope holds totals now: its vocabulary replaces the top covering scope's.
     apply(day({}, "2024-03-06", "m2"), mid);

@@ -37,15 +37,18 @@ protected:
 TEST_F(AnalyticsReplayTargetsTest, StaleFingerprintsInLadderThenDayOrder) {
     const std::pair<qint64, qint64> now{spec.calculationVersion, 3};
     cover(low, "2024-05-01", "2024-05-03", current, std::pair<qint64, qint64>{spec.calculationVersion, 2});
-    cover(top, "2024-05-02", "2024-05-03", current, now);                                   // current
-    cover(top, "2024-05-03", "2024-05-04", std::nullopt, now);                              // no vocabulary
-    cover(top, "2024-05-01", "2024-05-04", BreakdownSchema{{"crashes"}, {"device"}}, now);  // other metric set
-    cover(low, "2024-05-04", "", std::nullopt, now);                                        // no source
+    cover(top, "2024-05-02", "2024-05-03", current, now);       // current
+    cover(top, "2024-05-03", "2024-05-04", std::nullopt, now);  // no vocabulary
+    cover(top, "2024-05-01", "2024-05-04", BreakdownSchema{{"crashes"}, {"device"}},
+          now);                                       // other metric set
+    cover(low, "2024-05-04", "", std::nullopt, now);  // no source
 
     const auto stale = store.replayTargets();
     QStringList seen;
-    for (const auto& target : stale.targets) seen.append(target.scope.requestID + " " + target.date + " " + target.procDate);
-    EXPECT_EQ(seen, (QStringList{"T 2024-05-01 2024-05-04", "T 2024-05-03 2024-05-04", "L 2024-05-01 2024-05-03"}));
+    for (const auto& target : stale.targets)
+        seen.append(target.scope.requestID + " " + target.date + " " + target.procDate);
+    EXPECT_EQ(seen,
+              (QStringList{"T 2024-05-01 2024-05-04", "T 2024-05-03 2024-05-04", "L 2024-05-01 2024-05-03"}));
     EXPECT_EQ(stale.targets.first().winner, QStringLiteral("w-2024-05-01"));
     EXPECT_EQ(stale.withoutSource, 1);
 
@@ -63,10 +66,16 @@ TEST_F(AnalyticsReplayTargetsTest, CachePassRecoversOnlyAnUnambiguousUnclaimedFi
         std::optional<QSet<QString>> days;
         int recovered;
     } cases[] = {
-        {"one matching file", {{proc, "w-2025-01-01", "a"}, {"2025-01-02", "x", "x"}}, false,
-         QSet<QString>{"2025-01-01", "2025-01-02"}, 2},
-        {"two files of the date", {{proc, "w-2025-01-01", "a"}, {proc, "b", "b"}}, false,
-         QSet<QString>{"2025-01-01", "2025-01-02"}, 0},
+        {"one matching file",
+         {{proc, "w-2025-01-01", "a"}, {"2025-01-02", "x", "x"}},
+         false,
+         QSet<QString>{"2025-01-01", "2025-01-02"},
+         2},
+        {"two files of the date",
+         {{proc, "w-2025-01-01", "a"}, {proc, "b", "b"}},
+         false,
+         QSet<QString>{"2025-01-01", "2025-01-02"},
+         0},
         {"file is not the totals' winner", {{proc, "other", "a"}}, false, QSet<QString>{"2025-01-01"}, 0},
         {"another scope claims it", {{proc, "w-2025-01-01", "a"}}, true, QSet<QString>{"2025-01-01"}, 0},
         {"file does not cover the day", {{proc, "w-2025-01-01", "a"}}, false, QSet<QString>{"2025-01-09"}, 0},
@@ -91,8 +100,9 @@ TEST_F(AnalyticsReplayTargetsTest, CachePassRecoversOnlyAnUnambiguousUnclaimedFi
             selection.winner["2025-01-05"] = QStringLiteral("w-2025-01-01");
             fresh.apply(selection, low, {});
         }
-        fresh.database().exec("UPDATE coverage SET proc_date = NULL, winner = NULL WHERE day IN "
-                              "(SELECT id FROM day WHERE date IN ('2025-01-01', '2025-01-02'))");
+        fresh.database().exec(
+            "UPDATE coverage SET proc_date = NULL, winner = NULL WHERE day IN "
+            "(SELECT id FROM day WHERE date IN ('2025-01-01', '2025-01-02'))");
         int scans = 0;
         AnalyticsStore::RawCache cache;
         cache.files = [&](const QString& name) {

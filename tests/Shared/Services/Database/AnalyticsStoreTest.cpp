@@ -61,9 +61,12 @@ protected:
 TEST_F(AnalyticsStoreFileTest, NewFileInAMissingFolderGetsTheWholeSchema) {
     AnalyticsStore store(url, false);
     EXPECT_EQ(store.database().userVersion(), 3);
-    EXPECT_EQ(countOf(store.database(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")), 17);
-    EXPECT_EQ(countOf(store.database(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
-                                                       "AND name IN ('total_by_day','cell_by_metric','instance_by_scope')")),
+    EXPECT_EQ(
+        countOf(store.database(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")),
+        17);
+    EXPECT_EQ(countOf(store.database(),
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                     "AND name IN ('total_by_day','cell_by_metric','instance_by_scope')")),
               3);
 }
 
@@ -73,7 +76,10 @@ TEST_F(AnalyticsStoreFileTest, ReadOnlyOpenNeverCreatesTheFile) {
 }
 
 TEST_F(AnalyticsStoreFileTest, NewerVersionIsRefusedInEitherMode) {
-    { AnalyticsStore store(url, false); store.database().setUserVersion(4); }
+    {
+        AnalyticsStore store(url, false);
+        store.database().setUserVersion(4);
+    }
     for (bool readOnly : {false, true}) {
         try {
             AnalyticsStore store(url, readOnly);
@@ -81,7 +87,8 @@ TEST_F(AnalyticsStoreFileTest, NewerVersionIsRefusedInEitherMode) {
         } catch (const AnalyticsStoreError& error) {
             EXPECT_EQ(error.kind(), AnalyticsStoreError::Kind::unsupportedVersion);
             EXPECT_EQ(error.storedVersion(), 4);
-            EXPECT_EQ(error.description(), QStringLiteral("analytics.sqlite is version 4; this build understands 3"));
+            EXPECT_EQ(error.description(),
+                      QStringLiteral("analytics.sqlite is version 4; this build understands 3"));
         }
     }
     SQLiteDatabase raw(url, true, 1000);
@@ -103,18 +110,21 @@ TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
     EXPECT_EQ(columnsOf(store.database(), QStringLiteral("coverage")),
               QStringList({"report", "day", "scope", "vocabulary", "stamped", "proc_date", "winner",
                            "calculation_version", "scanner_version"}));
-    EXPECT_TRUE(columnsOf(store.database(), QStringLiteral("instance")).endsWith(QStringLiteral("vocabulary")));
+    EXPECT_TRUE(
+        columnsOf(store.database(), QStringLiteral("instance")).endsWith(QStringLiteral("vocabulary")));
     EXPECT_TRUE(columnsOf(store.database(), QStringLiteral("total")).endsWith(QStringLiteral("winner")));
-    EXPECT_EQ(countOf(store.database(), QStringLiteral("SELECT count(*) FROM coverage WHERE proc_date IS NULL "
-                                                       "AND winner IS NULL AND calculation_version IS NULL")),
-              1);
+    EXPECT_EQ(
+        countOf(store.database(), QStringLiteral("SELECT count(*) FROM coverage WHERE proc_date IS NULL "
+                                                 "AND winner IS NULL AND calculation_version IS NULL")),
+        1);
 }
 
 TEST_F(AnalyticsStoreFileTest, FailedMigrationLeavesTheFileAsItWas) {
     QDir().mkpath(QFileInfo(url).absolutePath());
     // A version 2 file whose coverage already has one of the columns the step adds.
-    writeRawFile(url, QString::fromUtf8(kVersion1) +
-                          QStringLiteral("ALTER TABLE coverage ADD COLUMN winner TEXT; PRAGMA user_version = 2;"));
+    writeRawFile(url,
+                 QString::fromUtf8(kVersion1) +
+                     QStringLiteral("ALTER TABLE coverage ADD COLUMN winner TEXT; PRAGMA user_version = 2;"));
     try {
         AnalyticsStore store(url, false);
         FAIL() << "migrated over an existing column";
@@ -147,10 +157,11 @@ protected:
     AnalyticsStore store{dir.file(QStringLiteral("analytics.sqlite")), false};
     SQLiteDatabase& db = store.database();
 
-    static Scope scope(const char* request, const char* report = "App Crashes", const char* access = "ONGOING",
-                       const char* reportID = nullptr) {
+    static Scope scope(const char* request, const char* report = "App Crashes",
+                       const char* access = "ONGOING", const char* reportID = nullptr) {
         return {QString::fromUtf8(request), QString::fromUtf8(access),
-                QString::fromUtf8(reportID ? reportID : request) + QStringLiteral("-") + QString::fromUtf8(report).left(3),
+                QString::fromUtf8(reportID ? reportID : request) + QStringLiteral("-") +
+                    QString::fromUtf8(report).left(3),
                 QString::fromUtf8(report)};
     }
 };
@@ -175,8 +186,14 @@ TEST_F(AnalyticsStoreWriteTest, NewScopesGoToTheBottom) {
 }
 
 TEST_F(AnalyticsStoreWriteTest, LedgerEntriesRoundTripAndReplace) {
-    AnalyticsStore::LedgerEntry entry{QStringLiteral("inst-1"), QStringLiteral("2024-02-01"), QStringLiteral("ab"),
-                                      {}, {QStringLiteral("2024-01-31"), QStringLiteral("2024-01-30")}, true, 2, 3,
+    AnalyticsStore::LedgerEntry entry{QStringLiteral("inst-1"),
+                                      QStringLiteral("2024-02-01"),
+                                      QStringLiteral("ab"),
+                                      {},
+                                      {QStringLiteral("2024-01-31"), QStringLiteral("2024-01-30")},
+                                      true,
+                                      2,
+                                      3,
                                       BreakdownSchema{{"b", "a"}, {}}};
     store.recordLedgerEntry(entry, scope("A"));
     auto read = store.ledgerEntry(scope("A"), entry.instanceID, entry.procDate);
@@ -202,19 +219,22 @@ TEST_F(AnalyticsStoreWriteTest, LedgerRefusesIdentifiersThatCannotNameAFile) {
     const struct {
         const char* instanceID;
         const char* procDate;
-    } cases[] = {{"../../etc", "2024-02-01"}, {"a/b", "2024-02-01"}, {"", "2024-02-01"}, {"ok-1", "2024-2-1"},
-                 {"ok-1", "2024-02-30"}, {"ok-1", "../2024"}, {"ok 1", "2024-02-01"}};
+    } cases[] = {{"../../etc", "2024-02-01"}, {"a/b", "2024-02-01"},  {"", "2024-02-01"},
+                 {"ok-1", "2024-2-1"},        {"ok-1", "2024-02-30"}, {"ok-1", "../2024"},
+                 {"ok 1", "2024-02-01"}};
     for (const auto& c : cases) {
         AnalyticsStore::LedgerEntry entry;
         entry.instanceID = QString::fromUtf8(c.instanceID);
         entry.procDate = QString::fromUtf8(c.procDate);
-        EXPECT_THROW(store.recordLedgerEntry(entry, scope("A")), AnalyticsStoreError) << c.instanceID << " " << c.procDate;
+        EXPECT_THROW(store.recordLedgerEntry(entry, scope("A")), AnalyticsStoreError)
+            << c.instanceID << " " << c.procDate;
     }
     EXPECT_EQ(countOf(db, QStringLiteral("SELECT count(*) FROM instance")), 0);
 }
 
 TEST_F(AnalyticsStoreWriteTest, PruneDropsRowsWhoseFilesLeftTheCache) {
-    const DataPath cache = paths.entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(QStringLiteral("123"));
+    const DataPath cache =
+        paths.entry(QStringLiteral("cache")).child(QStringLiteral("instances")).child(QStringLiteral("123"));
     const QString folder = cache.path() + QStringLiteral("/App_Crashes");
     QDir().mkpath(folder);
     QFile(folder + QStringLiteral("/2024-01-03__c.tsv")).open(QIODevice::WriteOnly);
@@ -262,8 +282,8 @@ TEST_F(AnalyticsStoreWriteTest, LadderArrangement) {
 }
 
 TEST_F(AnalyticsStoreWriteTest, UnnamedSnapshotKeepsItsSlot) {
-    const Scope s1{"S1", "ONE_TIME_SNAPSHOT", "R", "App Crashes"}, x{"X", "ONE_TIME_SNAPSHOT", "R", "App Crashes"},
-        s2{"S2", "ONE_TIME_SNAPSHOT", "R", "App Crashes"};
+    const Scope s1{"S1", "ONE_TIME_SNAPSHOT", "R", "App Crashes"},
+        x{"X", "ONE_TIME_SNAPSHOT", "R", "App Crashes"}, s2{"S2", "ONE_TIME_SNAPSHOT", "R", "App Crashes"};
     store.arrangeLadder({s1, x, s2}, "A", {"S1", "X", "S2"});
     EXPECT_TRUE(store.arrangeLadder({}, "A", {"S2", "S1"}));
     EXPECT_EQ(names(store.ladder()), QStringList({"S2/R", "X/R", "S1/R"}));

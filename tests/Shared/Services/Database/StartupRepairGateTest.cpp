@@ -63,7 +63,8 @@ TEST(StartupRepairGate, FinishReleasesEveryWaiter) {
     StartupRepairGate gate(clock.wait());
     gate.begin();
     std::vector<std::future<bool>> waits;
-    for (int i = 0; i < 3; ++i) waits.push_back(std::async(std::launch::async, [&] { return gate.waitUntilFinished(); }));
+    for (int i = 0; i < 3; ++i)
+        waits.push_back(std::async(std::launch::async, [&] { return gate.waitUntilFinished(); }));
     clock.awaitWaiters(3);
     clock.advance(2s);
     gate.finish();

@@ -14,10 +14,12 @@ struct Read {
     QByteArray joined() const { return chunks.join(); }
 };
 
-Read readAll(const QString& path, std::optional<bool> gzip, qsizetype readSize = 65536, qsizetype step = 65536) {
+Read readAll(const QString& path, std::optional<bool> gzip, qsizetype readSize = 65536,
+             qsizetype step = 65536) {
     Read read;
     try {
-        orv::readChunks(path, gzip, readSize, step, [&](const QByteArray& chunk) { read.chunks.append(chunk); });
+        orv::readChunks(path, gzip, readSize, step,
+                        [&](const QByteArray& chunk) { read.chunks.append(chunk); });
     } catch (const orv::GzipError& error) {
         read.status = error.status();
     } catch (const qsw::Error&) {
@@ -29,7 +31,8 @@ Read readAll(const QString& path, std::optional<bool> gzip, qsizetype readSize =
 QByteArray zlibWrapped(const QByteArray& text) {
     uLongf size = compressBound(uLong(text.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.constData()), uLong(text.size()));
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.constData()),
+             uLong(text.size()));
     out.resize(qsizetype(size));
     return out;
 }

@@ -120,10 +120,8 @@ TEST(Gzip, OutputPastTheLimitFailsClearly) {
         qint64 limit;
         bool fits;
     } cases[] = {
-        {"far below", qint64(16) << 20, false},
-        {"one byte short", kSixtyFourMiB - 1, false},
-        {"exactly the size", kSixtyFourMiB, true},
-        {"zero", 0, false},
+        {"far below", qint64(16) << 20, false},    {"one byte short", kSixtyFourMiB - 1, false},
+        {"exactly the size", kSixtyFourMiB, true}, {"zero", 0, false},
         {"negative counts as zero", -5, false},
     };
     for (const auto& c : cases) {

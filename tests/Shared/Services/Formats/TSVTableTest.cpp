@@ -76,10 +76,14 @@ TEST(TSVTableNumber, ReadsCellsAsCLocaleDecimalsWithoutThousandsCommas) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"1,234.5", 1234.5}, {"1,200", 1200}, {"-0.99", -0.99}, {"+5", 5}, {"1e3", 1000}, {".5", 0.5},
-        {",", std::nullopt}, {"", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt},
-        {"5x", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-        {"1e999", std::nullopt}, {"٥", std::nullopt},
+        {"1,234.5", 1234.5},   {"1,200", 1200},
+        {"-0.99", -0.99},      {"+5", 5},
+        {"1e3", 1000},         {".5", 0.5},
+        {",", std::nullopt},   {"", std::nullopt},
+        {" 5", std::nullopt},  {"5 ", std::nullopt},
+        {"5x", std::nullopt},  {"nan", std::nullopt},
+        {"inf", std::nullopt}, {"1e999", std::nullopt},
+        {"٥", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);

@@ -47,7 +47,8 @@ TEST_F(SalesProjection, WritesChangedAppsInTextOrderAndNothingTheSecondTime) {
     EXPECT_TRUE(first.endsWith(R"("generatedAt":"2025-02-01T08:00:00Z"})"));
 
     EXPECT_TRUE(store.project(archive, account, apps, {}, now.addDays(1)).isEmpty());
-    EXPECT_EQ(orvtest::readFile(metricsFile("999")), first) << "unchanged days keep the file, generatedAt included";
+    EXPECT_EQ(orvtest::readFile(metricsFile("999")), first)
+        << "unchanged days keep the file, generatedAt included";
 }
 
 TEST_F(SalesProjection, RemovesFilesOfAppsWithoutDaysAndReplacesUnreadableOnes) {

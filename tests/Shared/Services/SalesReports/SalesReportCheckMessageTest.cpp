@@ -4,8 +4,8 @@
 #include <QVariantMap>
 #include <stdexcept>
 
-#include "utils/QSWServerInterfaceError.h"
 #include "Services/SalesReports/SalesReportCheckMessage.h"
+#include "utils/QSWServerInterfaceError.h"
 
 using namespace orv;
 

@@ -114,7 +114,8 @@ TEST_F(ImportRun, AFreshAccountAsksForEveryPairNewestFirstThenOnlyTheOpenOnes) {
     EXPECT_EQ(first.goneDays.at(SalesReportKind::subscription), std::set<QString>{ago(4)});
     EXPECT_FALSE(first.completedAt);
     EXPECT_EQ(archive.days(account, SalesReportKind::sales), QStringList{ago(5)});
-    EXPECT_TRUE(log.text().contains("Sales reports: 1 new, 0 dropped for " + ref() + "; waiting for the newest days"));
+    EXPECT_TRUE(log.text().contains("Sales reports: 1 new, 0 dropped for " + ref() +
+                                    "; waiting for the newest days"));
 
     answer(SalesReportKind::sales, ago(1), report());
     now = now.addSecs(3600);
@@ -161,8 +162,9 @@ TEST_F(ImportRun, VendorRefusalsOfSalesOrBeforeTheNumberIsConfirmedFail) {
         SalesReportKind refusedKind;
         bool salesArchived;
     };
-    for (const Case& c : {Case{"sales itself", SalesReportKind::sales, true},
-                          Case{"subscription, nothing confirms the number", SalesReportKind::subscription, false}}) {
+    for (const Case& c :
+         {Case{"sales itself", SalesReportKind::sales, true},
+          Case{"subscription, nothing confirms the number", SalesReportKind::subscription, false}}) {
         archive.remove(account);
         script.clear();
         if (c.salesArchived) archive.write(gzipped("a\n"), account, SalesReportKind::sales, ago(100));
@@ -182,14 +184,17 @@ TEST_F(ImportRun, FailureMessages) {
         QString message;
     };
     const Case cases[] = {
-        {"403 forbidden", ascError(403, "FORBIDDEN_ERROR", "No access"), SalesReportImport::salesKeyRoleMessage},
+        {"403 forbidden", ascError(403, "FORBIDDEN_ERROR", "No access"),
+         SalesReportImport::salesKeyRoleMessage},
         {"403 without code", ascError(403), SalesReportImport::salesKeyRoleMessage},
-        {"403 other code", ascError(403, "FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED", "Sign the agreement"),
+        {"403 other code",
+         ascError(403, "FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED", "Sign the agreement"),
          "Sign the agreement"},
         {"400 about the vendor", ascError(400, "PARAMETER_ERROR.INVALID", "Vendor number 1 is invalid"),
          SalesReportImport::vendorNumberMessage},
         {"400 about something else", ascError(400, "PARAMETER_ERROR.INVALID", "Bad date"), "Bad date"},
-        {"500 with App Store Connect's words", ascError(500, "UNEXPECTED_ERROR", "Try again later"), "Try again later"},
+        {"500 with App Store Connect's words", ascError(500, "UNEXPECTED_ERROR", "Try again later"),
+         "Try again later"},
     };
     for (const Case& c : cases) EXPECT_EQ(SalesReportImport::failureMessage(c.error), c.message) << c.name;
 }
@@ -202,7 +207,8 @@ TEST_F(ImportRun, AServerFaultOnAFirstImportIsNotReportedAsAWrongVendorNumber) {
     EXPECT_EQ(outcome.message, qsw::HTTPError(500).description());
     EXPECT_EQ(state().lastError, outcome.message);
     EXPECT_FALSE(state().lastErrorCode);
-    EXPECT_TRUE(log.text().contains("Sales reports: sales " + ago(1) + " failed for " + ref() + " after 0 new: "));
+    EXPECT_TRUE(
+        log.text().contains("Sales reports: sales " + ago(1) + " failed for " + ref() + " after 0 new: "));
 }
 
 TEST_F(ImportRun, AFailureSeriesKeepsItsStartUntilARunWritesOrCompletes) {
@@ -258,7 +264,8 @@ TEST_F(ImportRun, DaysLeavingTheWindowGoAndAVendorChangeStartsOver) {
     EXPECT_EQ(archive.days(account, SalesReportKind::sales), QStringList{ago(365)});
     EXPECT_TRUE(archive.days(account, SalesReportKind::subscriptionEvent).isEmpty());
     EXPECT_FALSE(state().emptyDays.at(SalesReportKind::sales).count(ago(366)));
-    EXPECT_TRUE(state().goneDays.at(SalesReportKind::subscription).empty()) << "the kind keeps its empty entry";
+    EXPECT_TRUE(state().goneDays.at(SalesReportKind::subscription).empty())
+        << "the kind keeps its empty entry";
     EXPECT_TRUE(log.text().contains("new, 2 dropped for " + ref()));
     EXPECT_EQ(requests.size(), 1095u - 2u) << "the archived day and the empty day are skipped";
 
@@ -279,7 +286,8 @@ TEST_F(ImportRun, AnUnreadableStateStartsFreshAndKeepsTheArchive) {
 
 TEST_F(ImportRun, AFailedReportWriteFailsTheRunWithTheFileError) {
     QDir().mkpath(archive.accountFolder(account).path());
-    QFile blocker(archive.accountFolder(account).child("sales").path());  // a file where the kind's folder goes
+    QFile blocker(
+        archive.accountFolder(account).child("sales").path());  // a file where the kind's folder goes
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     answer(SalesReportKind::sales, ago(1), report());

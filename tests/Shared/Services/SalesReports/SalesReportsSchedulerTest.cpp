@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QTimer>
 #include <cmath>
 
@@ -28,14 +28,16 @@ const QByteArray salesHeader =
     "Provider\tSKU\tProduct Type Identifier\tUnits\tDeveloper Proceeds\tCustomer Currency\tCountry Code\t"
     "Currency of Proceeds\tApple Identifier\tCustomer Price\tParent Identifier\tDevice\n";
 
-QByteArray salesRow(const QByteArray& sku, const QByteArray& type, const QByteArray& units, const QByteArray& proceeds,
-                    const QByteArray& currency, const QByteArray& price, const QByteArray& parent = "") {
-    return "APPLE\t" + sku + "\t" + type + "\t" + units + "\t" + proceeds + "\t" + currency + "\tDE\t" + currency +
-           "\t111\t" + price + "\t" + parent + "\tiPhone\n";
+QByteArray salesRow(const QByteArray& sku, const QByteArray& type, const QByteArray& units,
+                    const QByteArray& proceeds, const QByteArray& currency, const QByteArray& price,
+                    const QByteArray& parent = "") {
+    return "APPLE\t" + sku + "\t" + type + "\t" + units + "\t" + proceeds + "\t" + currency + "\tDE\t" +
+           currency + "\t111\t" + price + "\t" + parent + "\tiPhone\n";
 }
 
 const QByteArray eventReport =
-    "Event Date\tEvent\tApp Name\tApp Apple ID\tSubscription Name\tSubscription Offer Type\tPromotional Offer ID\t"
+    "Event Date\tEvent\tApp Name\tApp Apple ID\tSubscription Name\tSubscription Offer Type\tPromotional "
+    "Offer ID\t"
     "Subscription Offer Name\tCountry\tDevice\tQuantity\n"
     "2025-03-09\tRenew\tApp\t111\tPro\t\t\t\tDE\tiPhone\t4\n"
     "2025-03-09\tRenew\tApp\t111\tPro\t\t\t\tDE\tiPhone\tfour\n";  // a bad quantity counts as 0
@@ -81,14 +83,17 @@ protected:
         demo.isDemo = true;
         store.addApp(demo);
 
-        rates.server().Get("/.*", rates.recording([](const httplib::Request& request, httplib::Response& response) {
-            // Published up to yesterday; the answer holds only what the span asked for covers.
-            (void)request;
-            response.set_content(R"({"base":"USD","rates":{"2025-03-08":{"EUR":0.8},"2025-03-09":{"EUR":0.9}}})",
-                                 "application/json");
-        }));
+        rates.server().Get(
+            "/.*", rates.recording([](const httplib::Request& request, httplib::Response& response) {
+                // Published up to yesterday; the answer holds only what the span asked for covers.
+                (void)request;
+                response.set_content(
+                    R"({"base":"USD","rates":{"2025-03-08":{"EUR":0.8},"2025-03-09":{"EUR":0.9}}})",
+                    "application/json");
+            }));
         rates.start();
-        for (QLatin1String name : {NotificationName::syncStateDidChange, NotificationName::dataStoreMetricsDidChange})
+        for (QLatin1String name :
+             {NotificationName::syncStateDidChange, NotificationName::dataStoreMetricsDidChange})
             center.addObserver(name, &context, [this](const NotificationCenter::Notification& n) {
                 posted << n.name + ":" + n.appID().value_or(QString());
             });
@@ -97,13 +102,14 @@ protected:
     SalesReportsScheduler::Options options(bool sleeplessClient = true) {
         SalesReportsScheduler::Options o;
         const KeychainStore keychain = KeychainStore::apiKeys(keys);
-        o.makeSource = sleeplessClient ? SalesReportsScheduler::SourceFactory(
-                                             [keychain](const Account& a, const qsw::CancelToken& cancel) {
-                                                 auto client = std::make_unique<ASCServerInterface>(a, keychain);
-                                                 client->setSleeper([](double, const qsw::CancelToken&) {});
-                                                 return std::make_unique<ASCSalesReportSource>(std::move(client), cancel);
-                                             })
-                                       : SalesReportsScheduler::ascSource(keychain);
+        o.makeSource = sleeplessClient
+                           ? SalesReportsScheduler::SourceFactory(
+                                 [keychain](const Account& a, const qsw::CancelToken& cancel) {
+                                     auto client = std::make_unique<ASCServerInterface>(a, keychain);
+                                     client->setSleeper([](double, const qsw::CancelToken&) {});
+                                     return std::make_unique<ASCSalesReportSource>(std::move(client), cancel);
+                                 })
+                           : SalesReportsScheduler::ascSource(keychain);
         o.now = [this] { return now; };
         o.delay = [this](double seconds, std::function<void()> work) { delays.push_back({seconds, work}); };
         o.review = [this](const TrackedApp& app) { reviewed << app.id; };
@@ -141,7 +147,8 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
                              salesRow("gems", "IA1", "2", "3.5", "EUR", "4.50", "app") +
                              salesRow("coins", "IA1", "1", "7", "XXX", "10", "app") +  // no rate for XXX
                              "APPLE\tbroken\n";
-    asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::bytes(200, gzipped(sales), "application/a-gzip"));
+    asc.on("GET", "/v1/salesReports",
+           orvtest::FakeASCServer::bytes(200, gzipped(sales), "application/a-gzip"));
     asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::error(404, "NOT_FOUND", "Not found"));
     asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::bytes(200, eventReport, "text/plain"));
     asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::error(404, "NOT_FOUND", "Not found"));
@@ -154,7 +161,8 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
     const QString yesterday = "2025-03-09";
     const SalesReportArchive archive(store.paths());
     EXPECT_EQ(archive.days(account.id, SalesReportKind::sales), QStringList{yesterday});
-    EXPECT_EQ(gunzipped(orvtest::readFile(archive.reportFile(account.id, SalesReportKind::subscriptionEvent, yesterday).path())),
+    EXPECT_EQ(gunzipped(orvtest::readFile(
+                  archive.reportFile(account.id, SalesReportKind::subscriptionEvent, yesterday).path())),
               eventReport)
         << "a plain answer is archived gzip-compressed";
 
@@ -169,7 +177,8 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
     EXPECT_NEAR(day.metrics.at(DailyMetric::sales), 2 * 4.5 / 0.9, 1e-9) << "only the convertible row";
     EXPECT_NEAR(day.metrics.at(DailyMetric::proceeds), 2 * 3.5 / 0.9, 1e-9);
     EXPECT_EQ(day.metrics.at(DailyMetric::subscriptionRenewals), 4);
-    EXPECT_EQ(SalesMetricsStore(store.paths()).file("222")->days.at(yesterday).metrics.at(DailyMetric::units), 0)
+    EXPECT_EQ(SalesMetricsStore(store.paths()).file("222")->days.at(yesterday).metrics.at(DailyMetric::units),
+              0)
         << "a covered day without rows counts as zero";
     EXPECT_EQ(reviewed, QStringList{"111"}) << "a demo app is never reviewed from here";
     EXPECT_EQ(posted, (QStringList{"dataStoreMetricsDidChange:111", "dataStoreMetricsDidChange:222"}))

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/JsonCoding.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Services/SalesReports/SalesMetricsStore.h"
 #include "Services/SalesReports/SalesReportArchive.h"
+#include "platform/JsonCoding.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -271,7 +271,9 @@ TEST(SalesReportArchiveState, ReadsTheImportStateOrNothing) {
 
     const QString folder = archive.accountFolder(account).path();
     ASSERT_TRUE(folder.endsWith("/sales-reports/" + json::uuidString(account)));
-    const auto writeState = [&](const QByteArray& bytes) { orvtest::writeFile(folder + "/state.json", bytes); };
+    const auto writeState = [&](const QByteArray& bytes) {
+        orvtest::writeFile(folder + "/state.json", bytes);
+    };
     writeState(R"({"vendorNumber":"8","emptyDays":{"sales":["2024-03-02","2024-03-01"]},"goneDays":{},
         "refusedDays":{"subscription":[]},"failingSince":"2024-03-03T10:00:00Z","lastErrorCode":null})");
     const auto state = archive.state(account);

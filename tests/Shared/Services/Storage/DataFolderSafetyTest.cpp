@@ -2,8 +2,8 @@
 // private whatever the umask; report documents go with their insights.
 #include <QDir>
 
-#include "Services/Storage/DataFileError.h"
 #include "Model/Metrics/DayMath.h"
+#include "Services/Storage/DataFileError.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/ScopedUmask.h"
@@ -228,7 +228,8 @@ TEST_F(DataFolderStore, FilesAndFoldersArePrivateWhateverTheUmask) {
     DataStore application(DataStore::Program::application, data, center);
     application.addAccount(orvtest::makeAccount("A"));
 
-    for (const char* folder : {"", "/metrics", "/reports", "/reports/123", "/insights", "/sync-state", "/ai-usage"})
+    for (const char* folder :
+         {"", "/metrics", "/reports", "/reports/123", "/insights", "/sync-state", "/ai-usage"})
         EXPECT_EQ(orvtest::modeOf(qPrintable(data + folder)), 0700) << folder;
     for (const char* file : {"/config.json", "/metrics/123.json", "/reports/123/.status-weekly.json"})
         EXPECT_EQ(orvtest::modeOf(qPrintable(data + file)), 0600) << file;

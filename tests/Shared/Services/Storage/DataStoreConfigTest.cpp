@@ -3,8 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "support/DataStoreTestSupport.h"
 #include "platform/JsonCoding.h"
+#include "support/DataStoreTestSupport.h"
 
 using namespace orv;
 using namespace orvtest;

@@ -69,8 +69,8 @@ TEST_F(DataStoreLists, ImportedEventsAreNeverStoredAndMergedBackByDay) {
     for (const AppEvent& e : merged.events) seen << e.date + " " + e.label;
     EXPECT_EQ(merged.events[0].origin, EventOrigin::versionHistory);
     // The own "V1.5 released" hides the import with that label and the one on its day.
-    EXPECT_EQ(seen, (QStringList{"2024-01-10 v1.1 Released", "2024-01-15 Campaign", "2024-02-01 v2.0 Released",
-                                 "2024-02-20  V1.5 released"}));
+    EXPECT_EQ(seen, (QStringList{"2024-01-10 v1.1 Released", "2024-01-15 Campaign",
+                                 "2024-02-01 v2.0 Released", "2024-02-20  V1.5 released"}));
     EXPECT_EQ(store.apps(account.id)[0].events, store.app("1")->events);
 }
 

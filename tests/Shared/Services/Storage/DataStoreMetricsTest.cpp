@@ -1,8 +1,8 @@
 #include <QDir>
 
-#include "support/DataStoreTestSupport.h"
-#include "platform/JsonCoding.h"
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "platform/JsonCoding.h"
+#include "support/DataStoreTestSupport.h"
 
 using namespace orv;
 using orvtest::DataStoreFixture;
@@ -210,8 +210,7 @@ TEST(IntegrationMetricsMerge, FillsMappedColumnsFromTheFirstReportDayOn) {
     const QString activeKey = mapping.at(CanonicalMetric::dailyActiveUsers);
     DailyMetrics reported = downloads(5);
     reported.activeUsers = 1;
-    const DailyMetricsByDay daily{{"2024-05-01", RatingsStore::countOnlyDay(2)},
-                                            {"2024-05-03", reported}};
+    const DailyMetricsByDay daily{{"2024-05-01", RatingsStore::countOnlyDay(2)}, {"2024-05-03", reported}};
     const QList<IntegrationDailyRow> rows = {{"2024-05-01", {{activeKey, 10}}},
                                              {"2024-05-03", {{activeKey, 30}, {"unmapped", 9}}},
                                              {"2024-05-04", {{activeKey, 40}}},

@@ -1,7 +1,7 @@
-#include "support/DataStoreTestSupport.h"
+#include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "platform/Error.h"
 #include "platform/JsonCoding.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "support/DataStoreTestSupport.h"
 
 using namespace orv;
 using namespace orvtest;

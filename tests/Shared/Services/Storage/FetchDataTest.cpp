@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Services/Storage/FetchData.h"
-#include "utils/TransportError.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
+#include "utils/TransportError.h"
 
 using namespace orv;
 

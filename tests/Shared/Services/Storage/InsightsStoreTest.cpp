@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/JsonCoding.h"
 #include "Services/Storage/InsightsStore.h"
+#include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -107,7 +107,8 @@ protected:
 
 TEST_F(InsightsStoreWriter, LoadTellsFreshFromUnreadable) {
     EXPECT_EQ(store.load("123").status, InsightsStore::LoadStatus::fresh);
-    EXPECT_EQ(store.load("123").status, InsightsStore::LoadStatus::loaded) << "fresh is cached as an empty file";
+    EXPECT_EQ(store.load("123").status, InsightsStore::LoadStatus::loaded)
+        << "fresh is cached as an empty file";
 
     write("insights/456.json", "{ not json");
     EXPECT_EQ(store.load("456").status, InsightsStore::LoadStatus::unreadable);

@@ -37,8 +37,9 @@ protected:
         auto& db = store.database();
         db.exec("INSERT OR IGNORE INTO report (name) VALUES ('App Downloads Standard')");
         db.exec("INSERT OR IGNORE INTO metric (key) VALUES ('firstTimeDownloads')");
-        db.exec("INSERT OR IGNORE INTO scope (request_id, access_type, report_id, report, sequence) "
-                "SELECT 'req', 'ONGOING', 'r-1', id, 1 FROM report");
+        db.exec(
+            "INSERT OR IGNORE INTO scope (request_id, access_type, report_id, report, sequence) "
+            "SELECT 'req', 'ONGOING', 'r-1', id, 1 FROM report");
         db.exec("DELETE FROM total");
         for (const auto& [day, value] : downloads) {
             db.exec(QString("INSERT OR IGNORE INTO day (date) VALUES ('%1')").arg(day));
@@ -163,12 +164,14 @@ TEST(MetricsChangeTest, Table) {
     } cases[] = {
         {"no previous file", std::nullopt, file(days({{"2026-03-01", 1}})), C{"2026-03-01", true, true}},
         {"previous empty", empty, file(days({{"2026-03-01", 1}})), C{"2026-03-01", true, true}},
-        {"new day", file(days({{"2026-03-01", 1}})), file(days({{"2026-03-02", 1}})), C{"2026-03-02", true, false}},
+        {"new day", file(days({{"2026-03-01", 1}})), file(days({{"2026-03-02", 1}})),
+         C{"2026-03-02", true, false}},
         {"same day changed", file(days({{"2026-03-02", 1}})), file(days({{"2026-03-02", 2}})),
          C{"2026-03-02", false, false}},
         {"only an earlier day changed", file(days({{"2026-03-01", 1}, {"2026-03-02", 1}})),
          file(days({{"2026-03-01", 5}, {"2026-03-02", 1}})), std::nullopt},
-        {"latest day went back", file(days({{"2026-03-02", 1}})), file(days({{"2026-03-01", 1}})), std::nullopt},
+        {"latest day went back", file(days({{"2026-03-02", 1}})), file(days({{"2026-03-01", 1}})),
+         std::nullopt},
         {"current empty", std::nullopt, empty, std::nullopt},
     };
     for (const auto& c : cases)

@@ -273,7 +273,8 @@ TEST_F(ReportStoreWriter, FailedWritesKeepWhatWasThere) {
     orvtest::LogCapture log;
     write("123", "a file where the app's folder belongs");
     EXPECT_FALSE(store.write("# Week", "weeklyReport||2025-01-12", "123"));
-    EXPECT_TRUE(log.text().contains("ReportStore: failed to write a report for app-")) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("ReportStore: failed to write a report for app-"))
+        << log.text().toStdString();
     EXPECT_FALSE(log.text().contains("/123/")) << log.text().toStdString();
 
     // A status whose file cannot be replaced: the older status of its cadence stays, nothing posted.

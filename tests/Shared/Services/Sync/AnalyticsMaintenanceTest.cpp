@@ -48,7 +48,8 @@ TEST_F(AnalyticsMaintenanceTest, StaleDaysAreReplayedAndThePublicationStaysOwedU
     EXPECT_EQ(outcome.projection->at("2023-11-09").crashes, 4.0);
     EXPECT_TRUE(markerExists());
     AnalyticsMaintenance::log(outcome, appID);
-    EXPECT_TRUE(log.text().contains(" replayed 2 date(s) from 2 retained instance(s) across 1 scope(s) under the current rules"));
+    EXPECT_TRUE(log.text().contains(
+        " replayed 2 date(s) from 2 retained instance(s) across 1 scope(s) under the current rules"));
 
     const auto again = runMaintenance();  // an interrupted publication is retried
     EXPECT_TRUE(again.targets.isEmpty());

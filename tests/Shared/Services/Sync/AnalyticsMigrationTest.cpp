@@ -18,13 +18,16 @@ QJsonObject entry(const QString& request, const QString& access, const QJsonObje
     QJsonObject owner, schemas;
     for (auto it = metricsByDay.begin(); it != metricsByDay.end(); ++it) {
         owner.insert(it.key(), "2024-05-03");
-        schemas.insert(it.key(), QJsonObject{{"metrics", QJsonArray{"crashes", "crashingDevices"}}, {"dimensions", QJsonArray{"device"}}});
+        schemas.insert(it.key(), QJsonObject{{"metrics", QJsonArray{"crashes", "crashingDevices"}},
+                                             {"dimensions", QJsonArray{"device"}}});
     }
     return {{"requestID", request},
             {"accessType", access},
             {"reportID", "r-" + request},
             {"reportName", "App Crashes"},
-            {"selection", QJsonObject{{"metrics", metricsByDay}, {"breakdown", QJsonObject{}}, {"dimensions", QJsonArray{}},
+            {"selection", QJsonObject{{"metrics", metricsByDay},
+                                      {"breakdown", QJsonObject{}},
+                                      {"dimensions", QJsonArray{}},
                                       {"owner", owner}}},
             {"schemas", schemas}};
 }
@@ -33,7 +36,9 @@ class AnalyticsMigrationTest : public ::testing::Test {
 protected:
     void writeHistory(const QJsonArray& entries) {
         orvtest::writeFile(cacheDir.path() + "/.report-history.json.gz",
-                           gzipped(QJsonDocument(QJsonObject{{"version", 1}, {"entries", entries}, {"baseline", QJsonObject{}},
+                           gzipped(QJsonDocument(QJsonObject{{"version", 1},
+                                                             {"entries", entries},
+                                                             {"baseline", QJsonObject{}},
                                                              {"baselineDays", QJsonArray{}}})
                                        .toJson()));
     }
@@ -42,24 +47,32 @@ protected:
         file.requestID = requestID;
         return file;
     }
-    QStringList staging() const { return QDir(cacheDir.path()).entryList({"analytics-import-*"}, QDir::Files); }
+    QStringList staging() const {
+        return QDir(cacheDir.path()).entryList({"analytics-import-*"}, QDir::Files);
+    }
 
     orvtest::TempDir root;
     DataPath cacheDir = DataPaths(root.path()).entry("cache");
 };
 
 TEST_F(AnalyticsMigrationTest, ImportsTheHistoryOnceWithTheLadderAsSequence) {
-    writeHistory({entry("snap", "ONE_TIME_SNAPSHOT", {{"2024-05-01", QJsonObject{{"crashes", 9}}}}),
-                  entry("cur", "ONGOING", {{"2024-05-01", QJsonObject{{"crashes", 5}}}, {"2024-05-02", QJsonObject{{"crashes", 1}}}})});
+    writeHistory(
+        {entry("snap", "ONE_TIME_SNAPSHOT", {{"2024-05-01", QJsonObject{{"crashes", 9}}}}),
+         entry("cur", "ONGOING",
+               {{"2024-05-01", QJsonObject{{"crashes", 5}}}, {"2024-05-02", QJsonObject{{"crashes", 1}}}})});
     EXPECT_TRUE(AnalyticsMigration::run(cacheDir, std::nullopt, previous("cur"), true));
     AnalyticsStore store(cacheDir.child("analytics.sqlite").path(), true);
     const auto totals = store.dailyTotals("App Crashes").days;
     EXPECT_EQ(totals.at("2024-05-01").at("crashes"), 5);
     EXPECT_EQ(store.ladder().first().requestID, QStringLiteral("cur"));
-    EXPECT_EQ(store.database().queryInt("SELECT count(*) FROM coverage WHERE scanner_version IS NULL AND calculation_version IS NULL"), 3);
+    EXPECT_EQ(
+        store.database().queryInt(
+            "SELECT count(*) FROM coverage WHERE scanner_version IS NULL AND calculation_version IS NULL"),
+        3);
     EXPECT_TRUE(staging().isEmpty());
 
-    EXPECT_FALSE(AnalyticsMigration::run(cacheDir, std::nullopt, previous("cur"), false));  // already imported
+    EXPECT_FALSE(
+        AnalyticsMigration::run(cacheDir, std::nullopt, previous("cur"), false));  // already imported
 }
 
 TEST_F(AnalyticsMigrationTest, WaitsForTheGzipMigrationAndLeavesNothingWhenItFails) {

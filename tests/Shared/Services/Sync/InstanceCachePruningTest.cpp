@@ -17,13 +17,16 @@ const InstanceCachePruning::Scope scope{"req-1", "ONGOING", "r-1"};
 class PruningTest : public ::testing::Test {
 public:
     // Caches an instance with rows on `days` and records it in `pruning`.
-    void cache(InstanceCachePruning& pruning, const QString& procDate, const QString& id, const QStringList& days,
-               const QByteArray& extraColumn = {}) {
-        QByteArray text = "Date\tDevice\tCrashes" + (extraColumn.isEmpty() ? QByteArray() : "\t" + extraColumn) + "\n";
-        for (const QString& day : days) text += day.toUtf8() + "\tiPad\t1" + (extraColumn.isEmpty() ? "" : "\t1") + "\n";
+    void cache(InstanceCachePruning& pruning, const QString& procDate, const QString& id,
+               const QStringList& days, const QByteArray& extraColumn = {}) {
+        QByteArray text =
+            "Date\tDevice\tCrashes" + (extraColumn.isEmpty() ? QByteArray() : "\t" + extraColumn) + "\n";
+        for (const QString& day : days)
+            text += day.toUtf8() + "\tiPad\t1" + (extraColumn.isEmpty() ? "" : "\t1") + "\n";
         const QString file = dir.file(procDate + "__" + id + ".tsv.gz");
         orvtest::writeFile(file, gzipped(text));
-        pruning.record(*BreakdownBuilder::scanCached(file, *ReportSpec::byName().value("App Crashes")), id, procDate);
+        pruning.record(*BreakdownBuilder::scanCached(file, *ReportSpec::byName().value("App Crashes")), id,
+                       procDate);
     }
     QStringList files() const { return QDir(dir.path()).entryList({"*.tsv.gz"}, QDir::Files); }
 
@@ -41,7 +44,8 @@ TEST_F(PruningTest, ANewerInstanceWithAllDaysAndColumnsSupersedesAnOlderOne) {
     EXPECT_EQ(files(), QStringList{"2024-05-08__B.tsv.gz"});
     InstanceCachePruning next(dir.path(), scope);
     EXPECT_FALSE(next.isSuperseded("A", "2024-05-01"));  // B not recorded in this pass yet
-    next.record(*BreakdownBuilder::scanCached(dir.file("2024-05-08__B.tsv.gz"), *ReportSpec::byName().value("App Crashes")),
+    next.record(*BreakdownBuilder::scanCached(dir.file("2024-05-08__B.tsv.gz"),
+                                              *ReportSpec::byName().value("App Crashes")),
                 "B", "2024-05-08");
     EXPECT_TRUE(next.isSuperseded("A", "2024-05-01"));
 }
@@ -54,10 +58,14 @@ TEST_F(PruningTest, CoverNeedsLaterDatesMoreColumnsAndIntactFiles) {
         int removed;
     } cases[] = {
         {"same processing date never covers",
-         [](PruningTest& t, InstanceCachePruning& p) { t.cache(p, "2024-05-01", "B", {"2024-04-28", "2024-04-29"}); },
+         [](PruningTest& t, InstanceCachePruning& p) {
+             t.cache(p, "2024-05-01", "B", {"2024-04-28", "2024-04-29"});
+         },
          true, 0},
         {"fewer columns never cover",
-         [](PruningTest& t, InstanceCachePruning& p) { t.cache(p, "2024-05-08", "B", {"2024-04-28", "2024-04-29"}); },
+         [](PruningTest& t, InstanceCachePruning& p) {
+             t.cache(p, "2024-05-08", "B", {"2024-04-28", "2024-04-29"});
+         },
          true, 0},
         {"two halves cover together",
          [](PruningTest& t, InstanceCachePruning& p) {
@@ -72,7 +80,9 @@ TEST_F(PruningTest, CoverNeedsLaterDatesMoreColumnsAndIntactFiles) {
          },
          true, 0},
         {"nothing goes when pruning is not allowed",
-         [](PruningTest& t, InstanceCachePruning& p) { t.cache(p, "2024-05-08", "B", {"2024-04-28", "2024-04-29"}, "Extra"); },
+         [](PruningTest& t, InstanceCachePruning& p) {
+             t.cache(p, "2024-05-08", "B", {"2024-04-28", "2024-04-29"}, "Extra");
+         },
          false, 0},
     };
     for (const auto& c : cases) {
@@ -100,8 +110,11 @@ TEST_F(PruningTest, ANewerIndexIsLeftAloneAndABadOneIsRebuiltWithoutDeleting) {
     }
     EXPECT_EQ(orvtest::readFile(index), newer);
 
-    for (const QByteArray& bad : {gzipped(R"({"records":{},"scope":{"accessType":"ONGOING","reportID":"r-1","requestID":"other"},"version":2})"),
-                                  QByteArray("not gzip")}) {
+    for (
+        const QByteArray& bad :
+        {gzipped(
+             R"({"records":{},"scope":{"accessType":"ONGOING","reportID":"r-1","requestID":"other"},"version":2})"),
+         QByteArray("not gzip")}) {
         orvtest::writeFile(index, bad);
         InstanceCachePruning pruning(dir.path(), scope);
         EXPECT_TRUE(pruning.isRecovering());

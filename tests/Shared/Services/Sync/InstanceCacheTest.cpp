@@ -25,12 +25,13 @@ TEST(InstanceCache, NamesAndListingsPreferTheGzipForm) {
               QStringLiteral("App_Store_Discovery_and_Engagement_Detailed"));
 
     orvtest::TempDir dir;
-    for (const char* name : {"2024-05-02__b.tsv", "2024-05-01__a.tsv", "2024-05-01__a.tsv.gz", ".report-X.tmp",
-                             ".pruning/h.json.gz", "notes.txt"})
+    for (const char* name : {"2024-05-02__b.tsv", "2024-05-01__a.tsv", "2024-05-01__a.tsv.gz",
+                             ".report-X.tmp", ".pruning/h.json.gz", "notes.txt"})
         orvtest::writeFile(dir.file(name), "x");
     const auto listed = InstanceCache::cachedInstanceFiles(dir.path());
     ASSERT_EQ(listed.size(), 2);
-    EXPECT_EQ(listed[0], (InstanceCache::CachedInstance{"2024-05-01", "a", dir.file("2024-05-01__a.tsv.gz")}));
+    EXPECT_EQ(listed[0],
+              (InstanceCache::CachedInstance{"2024-05-01", "a", dir.file("2024-05-01__a.tsv.gz")}));
     EXPECT_EQ(listed[1], (InstanceCache::CachedInstance{"2024-05-02", "b", dir.file("2024-05-02__b.tsv")}));
     EXPECT_TRUE(InstanceCache::cachedInstanceFiles(dir.file("missing")).isEmpty());
 }
@@ -59,8 +60,9 @@ TEST(InstanceCache, MigratesPlainFilesOnlyWhenTheGzipCopyProvesEqual) {
     EXPECT_EQ(orvtest::readFile(folder + "/2024-05-03__differs.tsv.gz"), gzipped("other"));  // left alone
     EXPECT_TRUE(QFileInfo::exists(folder + "/2024-05-04__latin1.tsv"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/2024-05-04__latin1.tsv.gz"));
-    EXPECT_TRUE(log.text().contains("InstanceCache: 2024-05-03__differs.tsv.gz failed to round-trip; keeping "
-                                    "2024-05-03__differs.tsv"));
+    EXPECT_TRUE(
+        log.text().contains("InstanceCache: 2024-05-03__differs.tsv.gz failed to round-trip; keeping "
+                            "2024-05-03__differs.tsv"));
     EXPECT_TRUE(log.text().contains("InstanceCache: migration failed for 2024-05-04__latin1.tsv: "));
 
     QFile::remove(folder + "/2024-05-03__differs.tsv");
@@ -88,7 +90,8 @@ TEST(InstanceCache, AFileThatKeepsFailingIsQuarantinedAndOnlyItsAppWaits) {
     EXPECT_EQ(third.quarantined, 1);
     EXPECT_TRUE(third.incompleteApps.isEmpty());
     EXPECT_EQ(orvtest::readFile(legacy + "/quarantine/111/App_Crashes/2024-05-04__bad.tsv"), bad);
-    EXPECT_TRUE(log.text().contains("InstanceCache: quarantined 2024-05-04__bad.tsv after 3 failed conversions"));
+    EXPECT_TRUE(
+        log.text().contains("InstanceCache: quarantined 2024-05-04__bad.tsv after 3 failed conversions"));
     EXPECT_FALSE(QFileInfo::exists(legacy + "/" + InstanceCache::attemptsFileName));
     const auto after = InstanceCache::migrateToGzip(root, legacy);
     EXPECT_EQ(after.failed + after.converted + after.quarantined, 0);
@@ -103,7 +106,9 @@ TEST(InstanceCache, RemovesSavedScanFoldersOnly) {
     EXPECT_TRUE(QFileInfo::exists(dir.file("App_Crashes/.scans")));
 }
 
-const ReportSpec& spec(const char* name) { return *ReportSpec::byName().value(QString::fromLatin1(name)); }
+const ReportSpec& spec(const char* name) {
+    return *ReportSpec::byName().value(QString::fromLatin1(name));
+}
 
 BreakdownBuilder::InstanceScan scanText(const QByteArray& text, const char* report = "App Crashes") {
     orvtest::TempDir dir;
@@ -112,9 +117,10 @@ BreakdownBuilder::InstanceScan scanText(const QByteArray& text, const char* repo
 }
 
 TEST(BreakdownBuilder, SumsDaysAndCategoriesAndJudgesThePruningFlag) {
-    const auto scan = scanText("\n\nDate\tDevice\tCrashes\tUnique Devices\n"
-                               "2024-05-01\tiPhone\t3\t1\n2024-05-01\tiPhone\t2\t1\n2024-05-01\tiPad\t4\t2\r\n"
-                               "2024-05-02\tiPad\t1\t1");
+    const auto scan = scanText(
+        "\n\nDate\tDevice\tCrashes\tUnique Devices\n"
+        "2024-05-01\tiPhone\t3\t1\n2024-05-01\tiPhone\t2\t1\n2024-05-01\tiPad\t4\t2\r\n"
+        "2024-05-02\tiPad\t1\t1");
     EXPECT_EQ(scan.metrics.at("2024-05-01").at("crashes"), 9);
     EXPECT_EQ(scan.metrics.at("2024-05-02").at("crashingDevices"), 1);
     EXPECT_EQ(scan.dimensional.at("2024-05-01").at("crashes").at("device").at("iPhone"), 5);
@@ -143,12 +149,14 @@ TEST(BreakdownBuilder, SumsDaysAndCategoriesAndJudgesThePruningFlag) {
         EXPECT_EQ(result.isValidForPruning, c.valid) << c.name;
         EXPECT_EQ(result.metrics.size(), c.days) << c.name;
     }
-    EXPECT_EQ(scanText("").digest, QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(scanText("").digest,
+              QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()));
 }
 
 TEST(BreakdownBuilder, AGzipFileAndItsPlainTextScanEquallyAndDatesFilterRows) {
     orvtest::TempDir dir;
-    const QByteArray text = "Date\tDevice\tCrashes\tUnique Devices\n2024-05-01\tiPad\t4\t2\n2024-05-02\tiPad\t1\t1\n";
+    const QByteArray text =
+        "Date\tDevice\tCrashes\tUnique Devices\n2024-05-01\tiPad\t4\t2\n2024-05-02\tiPad\t1\t1\n";
     orvtest::writeFile(dir.file("2024-05-03__a.tsv"), text);
     orvtest::writeFile(dir.file("2024-05-03__a.tsv.gz"), gzipped(text));
     EXPECT_EQ(BreakdownBuilder::scan(dir.file("2024-05-03__a.tsv.gz"), spec("App Crashes")),

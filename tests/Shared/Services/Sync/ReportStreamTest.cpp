@@ -36,7 +36,8 @@ public:
         if (queue.empty()) return 404;
         const Answer answer = queue.front();
         if (queue.size() > 1) queue.erase(queue.begin());
-        if (::write(fd, answer.body.constData(), size_t(answer.body.size())) != answer.body.size()) return 599;
+        if (::write(fd, answer.body.constData(), size_t(answer.body.size())) != answer.body.size())
+            return 599;
         return answer.status;
     }
 };
@@ -59,8 +60,18 @@ TEST(LineState, EveryBreakEndsOneLineAlsoAcrossChunks) {
         {"LF, CR, CR LF", {"a\nb\rc\r\nd"}, {"a", "b", "c", "<rest>d"}},
         {"CR LF split", {"a\r", "\nb\n"}, {"a", "b"}},
         {"two CRs are two breaks", {"a\r\rb\n"}, {"a", "", "b"}},
-        {"NEL split", {"a\xC2", "\x85" "b\n"}, {"a", "b"}},
-        {"LS and PS split", {"a\xE2\x80", "\xA8" "b\xE2", "\x80\xA9" "c"}, {"a", "b", "<rest>c"}},
+        {"NEL split",
+         {"a\xC2",
+          "\x85"
+          "b\n"},
+         {"a", "b"}},
+        {"LS and PS split",
+         {"a\xE2\x80",
+          "\xA8"
+          "b\xE2",
+          "\x80\xA9"
+          "c"},
+         {"a", "b", "<rest>c"}},
         {"character split between chunks", {"caf\xC3", "\xA9\n"}, {QString::fromUtf8("café")}},
         {"form feed is ordinary", {"a\fb\n"}, {"a\fb"}},
     };
@@ -78,7 +89,8 @@ TEST(LineState, LongLinesAreCutAtEveryBreakAndToldWhetherTheyAreASCII) {
         } cases[] = {
             {head + "\r" + QByteArray(17, 'y') + "\n", {{head, true}, {QByteArray(17, 'y'), true}}},
             {head + "\xC2\x85" + QByteArray(9, 'y') + "\n", {{head, true}, {QByteArray(9, 'y'), true}}},
-            {head + "\xC3\xA9" + QByteArray(9, 'y') + "\n", {{head + "\xC3\xA9" + QByteArray(9, 'y'), false}}},
+            {head + "\xC3\xA9" + QByteArray(9, 'y') + "\n",
+             {{head + "\xC3\xA9" + QByteArray(9, 'y'), false}}},
             {head + "\n" + QByteArray(23, 'z') + "\n", {{head, true}, {QByteArray(23, 'z'), true}}},
         };
         for (const auto& c : cases) {
@@ -107,12 +119,14 @@ TEST(LineState, TextThatIsNotUTF8Fails) {
 
 class ReportStreamTest : public ::testing::Test {
 protected:
-    ReportStream stream{loader, [this](double seconds, const qsw::CancelToken&) { waits.push_back(seconds); }};
+    ReportStream stream{loader,
+                        [this](double seconds, const qsw::CancelToken&) { waits.push_back(seconds); }};
 
     ASCSegment segment(const QString& name, const QByteArray& text, int status = 200) {
         const QString url = QStringLiteral("https://segments.example/") + name;
         loader.script[url].push_back({status, gzipped(text)});
-        return {url, QString::fromLatin1(QCryptographicHash::hash(gzipped(text), QCryptographicHash::Md5).toHex()),
+        return {url,
+                QString::fromLatin1(QCryptographicHash::hash(gzipped(text), QCryptographicHash::Md5).toHex()),
                 std::nullopt};
     }
     QByteArray joined(const QList<ASCSegment>& segments) {
@@ -139,12 +153,15 @@ TEST_F(ReportStreamTest, JoinsSegmentsWithOneHeaderRow) {
         {"later header-only segment adds nothing", {"H\nr1\n", "H\n"}, "H\nr1"},
         {"first header-only segment writes its row", {"H\n", "H\nr2\n"}, "H\nr2"},
         {"a header with no line feed is never written", {"H", "H"}, ""},
-        {"blank lines inside stay, trailing ones go", {"H\nr1\n\n\nr2\n\n\n", "H\nr3\n"}, "H\nr1\n\n\nr2\nr3"},
+        {"blank lines inside stay, trailing ones go",
+         {"H\nr1\n\n\nr2\n\n\n", "H\nr3\n"},
+         "H\nr1\n\n\nr2\nr3"},
     };
     int round = 0;
     for (const auto& c : cases) {
         QList<ASCSegment> segments;
-        for (const QByteArray& text : c.texts) segments.append(segment(QStringLiteral("%1-%2").arg(round++).arg(segments.size()), text));
+        for (const QByteArray& text : c.texts)
+            segments.append(segment(QStringLiteral("%1-%2").arg(round++).arg(segments.size()), text));
         EXPECT_EQ(joined(segments), c.expected) << c.name;
     }
     EXPECT_EQ(leftovers(), QStringList{"out.tsv"});
@@ -152,7 +169,8 @@ TEST_F(ReportStreamTest, JoinsSegmentsWithOneHeaderRow) {
 
 TEST_F(ReportStreamTest, AHeaderLongerThanOneChunkIsGatheredAndWrittenOnce) {
     const QByteArray header = QByteArray(200000, 'h');
-    EXPECT_EQ(joined({segment("a", header + "\nr1\n"), segment("b", header + "\nr2\n")}), header + "\nr1\nr2");
+    EXPECT_EQ(joined({segment("a", header + "\nr1\n"), segment("b", header + "\nr2\n")}),
+              header + "\nr1\nr2");
 }
 
 TEST_F(ReportStreamTest, RetriesBusyAnswersWithBackOffAndFailsOthersAtOnce) {
@@ -209,7 +227,8 @@ TEST_F(ReportStreamTest, WritesGzipAtomicallyWithTheDigestOfItsText) {
     ReportStream::writeGzip(dir.file("plain.tsv"), cached);
     EXPECT_EQ(gunzipped(orvtest::readFile(cached)), text);
     EXPECT_EQ(orvtest::modeOf(cached) & 0777, 0600u);
-    const QString sha = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(ReportStream::digest(cached, true, true), sha);
     EXPECT_EQ(ReportStream::digest(dir.file("plain.tsv"), true, false), sha);
     EXPECT_NE(ReportStream::digest(cached, false, false), sha);
@@ -219,16 +238,16 @@ TEST_F(ReportStreamTest, WritesGzipAtomicallyWithTheDigestOfItsText) {
     EXPECT_EQ(QDir(dir.path()).entryList({".report-*"}, QDir::Files | QDir::Hidden), QStringList());
 
     // The rename is not reported done until the folder holding it is flushed.
-    qsw::AtomicFile::setFaultHook([](qsw::FileWriteError::Step step) {
-        return step == qsw::FileWriteError::Step::sync ? EIO : 0;
-    });
+    qsw::AtomicFile::setFaultHook(
+        [](qsw::FileWriteError::Step step) { return step == qsw::FileWriteError::Step::sync ? EIO : 0; });
     EXPECT_THROW(ReportStream::writeGzip(dir.file("plain.tsv"), cached), qsw::FileWriteError);
     qsw::AtomicFile::setFaultHook(nullptr);
 }
 
 TEST(ReportStreamSweep, RemovesOnlyHiddenReportTemporaryFilesAtAnyDepth) {
     orvtest::TempDir dir;
-    for (const char* name : {"a/.report-1.tmp", "a/b/.report-2.tmp", "a/.report-3.tsv", "a/report-4.tmp", "a/x.tsv.gz"})
+    for (const char* name :
+         {"a/.report-1.tmp", "a/b/.report-2.tmp", "a/.report-3.tsv", "a/report-4.tmp", "a/x.tsv.gz"})
         orvtest::writeFile(dir.file(name), "x");
     EXPECT_EQ(ReportStream::removeAbandonedTemporaryFiles(dir.path()), 2);
     EXPECT_TRUE(QFileInfo::exists(dir.file("a/.report-3.tsv")));

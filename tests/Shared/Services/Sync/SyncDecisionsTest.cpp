@@ -10,14 +10,18 @@ using orvtest::FakeASCServer;
 
 namespace {
 
-ASCReportRequest ongoing(const QString& id, bool stopped) { return {id, "ONGOING", stopped}; }
+ASCReportRequest ongoing(const QString& id, bool stopped) {
+    return {id, "ONGOING", stopped};
+}
 
 class OngoingRequestTest : public orvtest::ASCClientFixture {
 protected:
     std::pair<ASCReportRequest, bool> choose(const QList<ASCReportRequest>& among) {
         return SyncEngine::ongoingRequest("123", among, *client);
     }
-    void createAnswers(FakeASCServer::Answer answer) { server.set("POST", "/v1/analyticsReportRequests", answer); }
+    void createAnswers(FakeASCServer::Answer answer) {
+        server.set("POST", "/v1/analyticsReportRequests", answer);
+    }
     FakeASCServer::Answer created() {
         return FakeASCServer::json(201, {{"data", FakeASCServer::resource("analyticsReportRequests", "new",
                                                                           {{"accessType", "ONGOING"}})}});

@@ -6,8 +6,8 @@
 #include <QThread>
 
 #include "Model/ASC/ASCError.h"
-#include "SyncFixture.h"
 #include "Services/Sync/InstanceCache.h"
+#include "SyncFixture.h"
 #include "support/LogCapture.h"
 
 using namespace orv;
@@ -23,11 +23,14 @@ protected:
     void scriptOneApp() {
         scriptRequests({request(QStringLiteral("req-1"), QStringLiteral("ONGOING"))});
         scriptReports(QStringLiteral("req-1"), {report(QStringLiteral("r-crash"), crashReport)});
-        scriptInstances(QStringLiteral("r-crash"), {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
-                                                    instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12"))});
-        scriptSegment(QStringLiteral("inst-a"), crashes({{"2023-11-08", "iPhone", 3}, {"2023-11-08", "iPad", 2},
-                                                         {"2023-11-09", "iPhone", 1}}));
-        scriptSegment(QStringLiteral("inst-b"), crashes({{"2023-11-09", "iPhone", 5}, {"2023-11-10", "iPad", 4}}));
+        scriptInstances(QStringLiteral("r-crash"),
+                        {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
+                         instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12"))});
+        scriptSegment(
+            QStringLiteral("inst-a"),
+            crashes({{"2023-11-08", "iPhone", 3}, {"2023-11-08", "iPad", 2}, {"2023-11-09", "iPhone", 1}}));
+        scriptSegment(QStringLiteral("inst-b"),
+                      crashes({{"2023-11-09", "iPhone", 5}, {"2023-11-10", "iPad", 4}}));
     }
 
     QStringList temporaryFiles() const {
@@ -50,7 +53,8 @@ TEST_F(SyncEngineTest, SyncsOneAppEndToEndAndASecondSyncReadsNothingNew) {
     const auto days = totals();
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(days.at(QStringLiteral("2023-11-08")).at(QStringLiteral("crashes")), 5);
-    EXPECT_EQ(days.at(QStringLiteral("2023-11-09")).at(QStringLiteral("crashes")), 5);  // the newer instance wins
+    EXPECT_EQ(days.at(QStringLiteral("2023-11-09")).at(QStringLiteral("crashes")),
+              5);  // the newer instance wins
     EXPECT_EQ(days.at(QStringLiteral("2023-11-10")).at(QStringLiteral("crashes")), 4);
 
     const DailyMetricsByDay& daily = result.metricsFile.daily;
@@ -68,7 +72,8 @@ TEST_F(SyncEngineTest, SyncsOneAppEndToEndAndASecondSyncReadsNothingNew) {
     EXPECT_EQ(progressSeen.back().total, total);
 
     EXPECT_EQ(cacheFiles(), (QStringList{"2023-11-10__inst-a.tsv.gz", "2023-11-12__inst-b.tsv.gz"}));
-    EXPECT_EQ(orvtest::readFile(reportFolder() + "/2023-11-12__inst-b.tsv.gz").left(2), QByteArray("\x1f\x8b"));
+    EXPECT_EQ(orvtest::readFile(reportFolder() + "/2023-11-12__inst-b.tsv.gz").left(2),
+              QByteArray("\x1f\x8b"));
     EXPECT_EQ(orvtest::modeOf(reportFolder() + "/2023-11-12__inst-b.tsv.gz") & 0777, 0600u);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     for (const auto& sent : server.requests("GET", segmentPath(QStringLiteral("inst-a"))))
@@ -76,10 +81,13 @@ TEST_F(SyncEngineTest, SyncsOneAppEndToEndAndASecondSyncReadsNothingNew) {
 
     orvtest::LogCapture log;
     const SyncEngine::Result again = engine->sync(job());
+    EXPECT_TRUE(
+        log.text().contains("AnalyticsVerification: checked 3 date(s) against the raw cache, 2023-11-08 to "
+                            "2023-11-10; all agreed with the "
+                            "files the store names; which file should have won is not checked here; every "
+                            "claimed date, in one pass"));
     EXPECT_TRUE(log.text().contains(
-        "AnalyticsVerification: checked 3 date(s) against the raw cache, 2023-11-08 to 2023-11-10; all agreed with the "
-        "files the store names; which file should have won is not checked here; every claimed date, in one pass"));
-    EXPECT_TRUE(log.text().contains("CacheSurvey: examined 2 cached file(s), 2023-11-10 to 2023-11-12; 0 unreachable"));
+        "CacheSurvey: examined 2 cached file(s), 2023-11-10 to 2023-11-12; 0 unreachable"));
     EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("inst-a"))).size(), 1u);
     EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("inst-b"))).size(), 1u);
     EXPECT_EQ(server.requests("GET", "/v1/analyticsReportInstances/inst-a/segments").size(), 1u);
@@ -90,11 +98,13 @@ TEST_F(SyncEngineTest, SyncsOneAppEndToEndAndASecondSyncReadsNothingNew) {
 TEST_F(SyncEngineTest, AnInstanceCoveredByANewerOneIsPrunedWithItsLedgerRowAndNeverFetchedAgain) {
     scriptOneApp();
     engine->sync(job());
-    scriptInstances(QStringLiteral("r-crash"), {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
-                                                instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12")),
-                                                instance(QStringLiteral("inst-c"), QStringLiteral("2023-11-13"))});
-    scriptSegment(QStringLiteral("inst-c"), crashes({{"2023-11-08", "iPhone", 7}, {"2023-11-09", "iPhone", 8},
-                                                     {"2023-11-10", "iPhone", 9}}));
+    scriptInstances(QStringLiteral("r-crash"),
+                    {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
+                     instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12")),
+                     instance(QStringLiteral("inst-c"), QStringLiteral("2023-11-13"))});
+    scriptSegment(
+        QStringLiteral("inst-c"),
+        crashes({{"2023-11-08", "iPhone", 7}, {"2023-11-09", "iPhone", 8}, {"2023-11-10", "iPhone", 9}}));
     orvtest::LogCapture log;
     engine->sync(job());
     EXPECT_TRUE(log.text().contains(QStringLiteral("InstanceCache: pruned 2 superseded file(s)")));
@@ -136,7 +146,8 @@ TEST_P(SegmentFaultTest, SkipsTheInstanceKeepsDatabaseAndCacheConsistentAndRecov
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(segmentWaits, GetParam().waits);
 
-    scriptSegment(QStringLiteral("inst-b"), crashes({{"2023-11-09", "iPhone", 5}, {"2023-11-10", "iPad", 4}}));
+    scriptSegment(QStringLiteral("inst-b"),
+                  crashes({{"2023-11-09", "iPhone", 5}, {"2023-11-10", "iPad", 4}}));
     engine->sync(job());
     EXPECT_EQ(totals().at(QStringLiteral("2023-11-10")).at(QStringLiteral("crashes")), 4);
     EXPECT_EQ(totals().at(QStringLiteral("2023-11-09")).at(QStringLiteral("crashes")), 5);
@@ -149,12 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                      [](orvtest::SyncFixture& t, const QByteArray& gzip) {
                          t.scriptSegmentBody(QStringLiteral("inst-b"), gzip);
                          t.fake().set("GET", t.segmentPath(QStringLiteral("inst-b")),
-                                      FakeASCServer::droppedAfter(gzip, size_t(gzip.size() / 2), "application/a-gzip"));
+                                      FakeASCServer::droppedAfter(gzip, size_t(gzip.size() / 2),
+                                                                  "application/a-gzip"));
                      },
                      {}},
         SegmentFault{"ServerErrorEveryTime",
                      [](orvtest::SyncFixture& t, const QByteArray&) {
-                         t.fake().set("GET", t.segmentPath(QStringLiteral("inst-b")), FakeASCServer::empty(503));
+                         t.fake().set("GET", t.segmentPath(QStringLiteral("inst-b")),
+                                      FakeASCServer::empty(503));
                      },
                      {1, 2, 4, 8}},
         SegmentFault{"TruncatedGzip",
@@ -169,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         SegmentFault{"NotUTF8",
                      [](orvtest::SyncFixture& t, const QByteArray&) {
-                         t.scriptSegmentBody(QStringLiteral("inst-b"),
-                                             orv::gzipped("Date\tDevice\tCrashes\tUnique Devices\n2023-11-10\t\xff\t1\t1\n"));
+                         t.scriptSegmentBody(
+                             QStringLiteral("inst-b"),
+                             orv::gzipped("Date\tDevice\tCrashes\tUnique Devices\n2023-11-10\t\xff\t1\t1\n"));
                      },
                      {}}),
     [](const ::testing::TestParamInfo<SegmentFault>& info) { return std::string(info.param.name); });
@@ -191,9 +205,10 @@ TEST_F(SyncEngineTest, AMalformedListingRollsTheWholeSyncBack) {
     const auto before = totals();
 
     // A new instance with more data, then a listing that names a path instead of a day.
-    scriptInstances(QStringLiteral("r-crash"), {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
-                                                instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12")),
-                                                instance(QStringLiteral("x"), QStringLiteral("../../../outside"))});
+    scriptInstances(QStringLiteral("r-crash"),
+                    {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
+                     instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12")),
+                     instance(QStringLiteral("x"), QStringLiteral("../../../outside"))});
     try {
         engine->sync(job());
         FAIL() << "a malformed instance must fail the sync";
@@ -225,10 +240,13 @@ TEST_F(SyncEngineTest, AWithdrawnValueFallsBackToTheSnapshotRequestBelow) {
                     request(QStringLiteral("snap-1"), QStringLiteral("ONE_TIME_SNAPSHOT"))});
     scriptReports(QStringLiteral("req-1"), {report(QStringLiteral("r-disc"), discovery)});
     scriptReports(QStringLiteral("snap-1"), {report(QStringLiteral("r-snap"), discovery)});
-    scriptInstances(QStringLiteral("r-disc"), {instance(QStringLiteral("on-1"), QStringLiteral("2023-11-10"))});
-    scriptInstances(QStringLiteral("r-snap"), {instance(QStringLiteral("snap-i"), QStringLiteral("2023-11-10"))});
-    scriptSegment(QStringLiteral("on-1"), header + "2023-11-09\tImpression\tStore tab\tSearch\t10\t8\n"
-                                                   "2023-11-09\tPage view\tProduct page\tSearch\t4\t3\n");
+    scriptInstances(QStringLiteral("r-disc"),
+                    {instance(QStringLiteral("on-1"), QStringLiteral("2023-11-10"))});
+    scriptInstances(QStringLiteral("r-snap"),
+                    {instance(QStringLiteral("snap-i"), QStringLiteral("2023-11-10"))});
+    scriptSegment(QStringLiteral("on-1"), header +
+                                              "2023-11-09\tImpression\tStore tab\tSearch\t10\t8\n"
+                                              "2023-11-09\tPage view\tProduct page\tSearch\t4\t3\n");
     scriptSegment(QStringLiteral("snap-i"), header + "2023-11-09\tPage view\tProduct page\tSearch\t9\t7\n");
     const SyncEngine::Result first = engine->sync(job());
     EXPECT_TRUE(first.metricsFile.status.snapshot.present);
@@ -237,16 +255,18 @@ TEST_F(SyncEngineTest, AWithdrawnValueFallsBackToTheSnapshotRequestBelow) {
 
     // A newer ONGOING instance of the day holds no page view any more: the value falls back to the
     // snapshot request's retained file, without downloading it again.
-    scriptInstances(QStringLiteral("r-disc"), {instance(QStringLiteral("on-1"), QStringLiteral("2023-11-10")),
-                                               instance(QStringLiteral("on-2"), QStringLiteral("2023-11-11"))});
+    scriptInstances(QStringLiteral("r-disc"),
+                    {instance(QStringLiteral("on-1"), QStringLiteral("2023-11-10")),
+                     instance(QStringLiteral("on-2"), QStringLiteral("2023-11-11"))});
     scriptSegment(QStringLiteral("on-2"), header + "2023-11-09\tImpression\tStore tab\tSearch\t12\t9\n");
     orvtest::LogCapture log;
     const SyncEngine::Result second = engine->sync(job());
     const auto day = totals(discovery).at(QStringLiteral("2023-11-09"));
     EXPECT_EQ(day.at(QStringLiteral("impressions")), 12);
     EXPECT_EQ(day.at(QStringLiteral("pageViews")), 7);
-    EXPECT_TRUE(log.text().contains(
-        QStringLiteral("SyncEngine: App Store Discovery and Engagement Standard withdrew a metric; re-derived 1 date(s) from 1")));
+    EXPECT_TRUE(
+        log.text().contains(QStringLiteral("SyncEngine: App Store Discovery and Engagement Standard withdrew "
+                                           "a metric; re-derived 1 date(s) from 1")));
     EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("snap-i"))).size(), 1u);
     EXPECT_TRUE(second.unreachable.isEmpty());
 }
@@ -272,9 +292,11 @@ TEST_F(SyncEngineTest, AMovedLadderRecomputesPrecedenceFromTheRetainedFiles) {
     orvtest::LogCapture log;
     engine->sync(job());
     EXPECT_EQ(totals().at(QStringLiteral("2023-11-09")).at(QStringLiteral("crashes")), 2);
-    EXPECT_TRUE(log.text().contains(QStringLiteral("SyncEngine: the request ladder moved; re-reading every instance")));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("SyncEngine: the ladder moved; replayed 2 date(s) from 2 retained "
-                                                   "instance(s) across 2 scope(s), 0 day(s) naming no instance")));
+    EXPECT_TRUE(log.text().contains(
+        QStringLiteral("SyncEngine: the request ladder moved; re-reading every instance")));
+    EXPECT_TRUE(
+        log.text().contains(QStringLiteral("SyncEngine: the ladder moved; replayed 2 date(s) from 2 retained "
+                                           "instance(s) across 2 scope(s), 0 day(s) naming no instance")));
     EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("one"))).size(), 1u);
     EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("two"))).size(), 1u);
 }
@@ -295,10 +317,11 @@ TEST_F(SyncEngineTest, SubmittedJobsCompleteOnceOnTheContextThread) {
     scriptOneApp();
     QObject context;
     std::vector<bool> outcomes;
-    engine->submit(job(), &context, [&](std::optional<SyncEngine::Result> result, std::exception_ptr failure) {
-        EXPECT_EQ(QThread::currentThread(), context.thread());
-        outcomes.push_back(result.has_value() && !failure);
-    });
+    engine->submit(job(), &context,
+                   [&](std::optional<SyncEngine::Result> result, std::exception_ptr failure) {
+                       EXPECT_EQ(QThread::currentThread(), context.thread());
+                       outcomes.push_back(result.has_value() && !failure);
+                   });
     EXPECT_TRUE(outcomes.empty());  // never inline
     ASSERT_TRUE(orvtest::waitUntil([&] { return !outcomes.empty(); }));
     orvtest::drainEvents();

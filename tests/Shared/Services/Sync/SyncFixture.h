@@ -23,9 +23,8 @@ public:
         env = std::make_unique<ScopedEnv>("ORVENNA_ASC_BASE_URL", server.baseURL().toEncoded());
         paths = std::make_unique<orv::DataPaths>(root.path());
         cacheDir = orv::SyncEngine::cacheFolder(*paths, appID);
-        engine = std::make_unique<orv::SyncEngine>(loader, [this](double seconds, const qsw::CancelToken&) {
-            segmentWaits.push_back(seconds);
-        });
+        engine = std::make_unique<orv::SyncEngine>(
+            loader, [this](double seconds, const qsw::CancelToken&) { segmentWaits.push_back(seconds); });
     }
 
     orv::SyncEngine::Job job() {
@@ -35,7 +34,9 @@ public:
         made.weeksBack = 52;
         made.now = QDateTime::fromSecsSinceEpoch(qint64(now), Qt::UTC);  // 2023-11-14
         made.gate = &gate;
-        made.onProgress = [this](const orv::SyncEngine::Progress& progress) { progressSeen.push_back(progress); };
+        made.onProgress = [this](const orv::SyncEngine::Progress& progress) {
+            progressSeen.push_back(progress);
+        };
         return made;
     }
 
@@ -45,7 +46,8 @@ public:
                                         {QStringLiteral("stoppedDueToInactivity"), stopped}});
     }
     static QJsonObject report(const QString& id, const QString& name) {
-        return FakeASCServer::resource(QStringLiteral("analyticsReports"), id, {{QStringLiteral("name"), name}});
+        return FakeASCServer::resource(QStringLiteral("analyticsReports"), id,
+                                       {{QStringLiteral("name"), name}});
     }
     static QJsonObject instance(const QString& id, const QString& date) {
         return FakeASCServer::resource(QStringLiteral("analyticsReportInstances"), id,
@@ -65,11 +67,13 @@ public:
                    FakeASCServer::json(200, FakeASCServer::page(instances)));
     }
     // One segment per instance at /segments/<instance id>, with its MD5 listed.
-    void scriptSegment(const QString& instanceID, const QByteArray& text, std::optional<QByteArray> checksum = {}) {
+    void scriptSegment(const QString& instanceID, const QByteArray& text,
+                       std::optional<QByteArray> checksum = {}) {
         scriptSegmentBody(instanceID, orv::gzipped(text), checksum);
     }
     // The segment served with exactly these bytes (its MD5 listed unless `checksum` is given).
-    void scriptSegmentBody(const QString& instanceID, const QByteArray& body, std::optional<QByteArray> checksum = {}) {
+    void scriptSegmentBody(const QString& instanceID, const QByteArray& body,
+                           std::optional<QByteArray> checksum = {}) {
         const std::string path = "/segments/" + instanceID.toStdString();
         QJsonObject attributes{{QStringLiteral("url"), server.nextLink(QString::fromStdString(path))}};
         attributes.insert(QStringLiteral("checksum"),
@@ -77,11 +81,13 @@ public:
                               QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())));
         server.set("GET", "/v1/analyticsReportInstances/" + instanceID.toStdString() + "/segments",
                    FakeASCServer::json(200, FakeASCServer::page({FakeASCServer::resource(
-                                                QStringLiteral("analyticsReportSegments"), QStringLiteral("s-") + instanceID,
-                                                attributes)})));
+                                                QStringLiteral("analyticsReportSegments"),
+                                                QStringLiteral("s-") + instanceID, attributes)})));
         server.set("GET", path, FakeASCServer::bytes(200, body, "application/a-gzip"));
     }
-    std::string segmentPath(const QString& instanceID) const { return "/segments/" + instanceID.toStdString(); }
+    std::string segmentPath(const QString& instanceID) const {
+        return "/segments/" + instanceID.toStdString();
+    }
 
     // The crash report: Date, Device, Crashes, Unique Devices.
     static QByteArray crashes(const QList<std::tuple<QString, QString, int>>& rows) {

@@ -17,7 +17,8 @@ TEST(SyncReplay, DeclinesDaysItCannotReadPerReportAndDayAndReadsEachFileOnce) {
     const AnalyticsStore::Scope sessions{"req", "ONGOING", "rs", "App Sessions Standard"};
     store.arrangeLadder({crashes, sessions}, "req", {});
     const QString folder = cache.path() + "/App_Crashes/";
-    const QByteArray text = "Date\tDevice\tCrashes\tUnique Devices\n2024-05-01\tiPad\t4\t1\n2024-05-02\tiPad\t6\t2\n";
+    const QByteArray text =
+        "Date\tDevice\tCrashes\tUnique Devices\n2024-05-01\tiPad\t4\t1\n2024-05-02\tiPad\t6\t2\n";
     orvtest::writeFile(folder + "2024-05-03__one.tsv.gz", gzipped(text));
     orvtest::writeFile(folder + "2024-05-04__tie-a.tsv.gz", gzipped(text));
     orvtest::writeFile(folder + "2024-05-04__tie-b.tsv.gz", gzipped(text));
@@ -38,12 +39,13 @@ TEST(SyncReplay, DeclinesDaysItCannotReadPerReportAndDayAndReadsEachFileOnce) {
     EXPECT_EQ(outcome.instances, 1);  // one file for both of its days
     EXPECT_EQ(outcome.dates, 2);
     using Key = std::pair<QString, QString>;
-    EXPECT_EQ(outcome.declined, (std::map<Key, QString>{
-                                    {{"App Crashes", "2024-05-05"}, "no instance is recorded as having supplied it"},
-                                    {{"App Crashes", "2024-05-06"}, "an equal-processing-date tie with no recorded winner"},
-                                    {{"App Crashes", "2024-05-07"}, "its raw file is no longer in the cache"},
-                                    {{"App Sessions Standard", "2024-05-05"}, "no instance is recorded as having supplied it"},
-                                }));
+    EXPECT_EQ(outcome.declined,
+              (std::map<Key, QString>{
+                  {{"App Crashes", "2024-05-05"}, "no instance is recorded as having supplied it"},
+                  {{"App Crashes", "2024-05-06"}, "an equal-processing-date tie with no recorded winner"},
+                  {{"App Crashes", "2024-05-07"}, "its raw file is no longer in the cache"},
+                  {{"App Sessions Standard", "2024-05-05"}, "no instance is recorded as having supplied it"},
+              }));
     EXPECT_EQ(store.dailyTotals("App Crashes").days.at("2024-05-02").at("crashes"), 6);
     EXPECT_TRUE(store.instanceKeys("App Crashes").contains("2024-05-03__one"));
 }
