@@ -134,6 +134,10 @@ TEST(DayMath, WeekSpansRunMondayToSundayOldestFirst) {
     EXPECT_EQ(spans(1, "0000-01-05"),
               QList<Span>({{"0000-01-01", "0000-01-02"}, {"0000-01-03", "0000-01-09"}}));
     EXPECT_EQ(spans(0, "0000-01-01"), QList<Span>({{"0000-01-01", "0000-01-02"}}));
+    // A day running on past the last one (December 99th) keeps only the weeks up to the last day.
+    EXPECT_EQ(spans(12, "9999-12-99"), QList<Span>({{"9999-12-13", "9999-12-19"},
+                                                    {"9999-12-20", "9999-12-26"},
+                                                    {"9999-12-27", "9999-12-31"}}));
 }
 
 using Span = DayMath::DateSpan;
