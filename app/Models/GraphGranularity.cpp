@@ -1,6 +1,6 @@
 #include "app/Models/GraphGranularity.h"
 
-#include "platform/JsonCoding.h"
+#include "app/Models/IntegerRawValue.h"
 
 namespace orv {
 
@@ -15,11 +15,7 @@ const QList<GraphGranularity>& GraphGranularity::allCases() {
 }
 
 GraphGranularity GraphGranularity::fromJsonValue(const QJsonValue& value, const QString& path) {
-    const int raw = json::Coder<int>::decode(value, path);
-    if (const auto granularity = fromRawValue(raw)) return *granularity;
-    throw json::DecodingError(
-        json::DecodingError::dataCorrupted, path,
-        QStringLiteral("Cannot initialize GraphGranularity from invalid Int value %1").arg(raw));
+    return decodeIntegerRawValue<GraphGranularity>(value, path, "GraphGranularity");
 }
 
 }  // namespace orv

@@ -51,22 +51,22 @@ bool isBlank(const QString& line) {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
-QString trimmedSpacesAndTabs(const QString& text) {
+// The text without the characters `strip` accepts at either end.
+template <class Predicate>
+QString trimmedOf(const QString& text, Predicate strip) {
     qsizetype start = 0;
     qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start])) ++start;
-    while (end > start && blank(text[end - 1])) --end;
+    while (start < end && strip(text[start])) ++start;
+    while (end > start && strip(text[end - 1])) --end;
     return text.mid(start, end - start);
 }
 
+QString trimmedSpacesAndTabs(const QString& text) {
+    return trimmedOf(text, [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+}
+
 QString trimmedLineBreaks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto lineBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-    while (start < end && lineBreak(text[start])) ++start;
-    while (end > start && lineBreak(text[end - 1])) --end;
-    return text.mid(start, end - start);
+    return trimmedOf(text, [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); });
 }
 
 // ---- styles ----
