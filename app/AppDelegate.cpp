@@ -14,10 +14,12 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/Models/Appearance.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/LaunchStatusLog.h"
+#include "app/Views/ColorRoles.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/IsolatedRun.h"
@@ -28,40 +30,6 @@
 #include "utils/UserDefaults.h"
 
 namespace orv {
-
-namespace {
-
-QPalette darkPalette() {
-    QPalette palette;
-    const QColor window(0x2b, 0x2b, 0x2d);
-    const QColor base(0x1f, 0x1f, 0x21);
-    const QColor text(0xe8, 0xe8, 0xea);
-    const QColor disabledText(0x80, 0x80, 0x84);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4c));
-    palette.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
-    palette.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
-    palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xf6));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0x4c, 0x9a, 0xff));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, disabledText);
-    return palette;
-}
-
-}  // namespace
 
 AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environment environment,
                          QObject* parent)
@@ -160,11 +128,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applyAppearance() {
-    const QString choice = m_services.defaults.string(QString::fromLatin1(appearanceKey)).value_or(QString());
-    if (choice != QStringLiteral("light") && choice != QStringLiteral("dark")) return;  // follows the desktop
+    const AppearancePreference preference = AppearancePreference::stored(m_services.defaults);
+    if (preference == AppearancePreference::system) return;  // the desktop's own palette
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(choice == QStringLiteral("dark") ? darkPalette()
-                                                              : QApplication::style()->standardPalette());
+    QApplication::setPalette(
+        ColorRoles::palette(preference == AppearancePreference::dark ? Appearance::dark : Appearance::light));
 }
 
 void AppDelegate::migrateKeychainIfNeeded() {

@@ -72,7 +72,6 @@ public:
 
     static constexpr const char* releaseNotesSeenKey = "releaseNotesSeenVersion";
     static constexpr const char* keychainMigratedKey = "didMigrateKeychainToAccessGroup";
-    static constexpr const char* appearanceKey = "appearancePreference";
 
     AppDelegate(Services services, ShellExtensions extensions, Environment environment,
                 QObject* parent = nullptr);
@@ -168,6 +167,7 @@ private:
     void createPrimaryWindow();
     void makeToolbar(MainWindowContext& context);
     void updateChatControl(MainWindowContext& context, bool animated);
+    void updateToolbarIcons(MainWindowContext& context);
     void handleWindowResize(MainWindowContext& context, const QRect& frame, bool interactive);
     void guardWindowSize(MainWindowContext& context, const QSize& shrunken);
     void windowWillClose(MainWindowContext& context);

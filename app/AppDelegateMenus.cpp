@@ -203,7 +203,8 @@ void AppDelegate::makeToolbar(MainWindowContext& context) {
     toolbar->addWidget(leading);
     const auto item = [&](const char* identifier, const QString& label, const QString& toolTip,
                           const QString& symbol, void (AppDelegate::*action)(QObject*)) {
-        auto* toolbarItem = new QAction(ShellIcons::icon(symbol), label, toolbar);
+        auto* toolbarItem = new QAction(ShellIcons::icon(symbol, &window), label, toolbar);
+        toolbarItem->setProperty("symbol", symbol);
         toolbarItem->setObjectName(QString::fromLatin1(identifier));
         toolbarItem->setToolTip(toolTip);
         toolbar->addAction(toolbarItem);
@@ -249,6 +250,13 @@ void AppDelegate::makeToolbar(MainWindowContext& context) {
     connect(control, &AIModeControl::activated, this, [this, control] { aiChatModeAction(control); });
     updateChatControl(context, false);
     validateToolbarItems(context);
+}
+
+void AppDelegate::updateToolbarIcons(MainWindowContext& context) {
+    for (QAction* item : std::as_const(context.toolbarItems)) {
+        const QString symbol = item->property("symbol").toString();
+        if (!symbol.isEmpty() && context.window) item->setIcon(ShellIcons::icon(symbol, context.window));
+    }
 }
 
 void AppDelegate::updateChatControl(MainWindowContext& context, bool animated) {

@@ -81,6 +81,9 @@ MainWindowContext& AppDelegate::makeMainWindow(bool isPrimary) {
         self->validateMenuItems();
         self->validateToolbarItems(*context);
     };
+    window->onAppearanceChanged = [self, context] {
+        if (self && self->m_mainWindowContexts.contains(context)) self->updateToolbarIcons(*context);
+    };
     window->onClose = [self, context] {
         if (self && self->m_mainWindowContexts.contains(context)) self->windowWillClose(*context);
     };

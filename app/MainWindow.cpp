@@ -58,6 +58,9 @@ void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated)
         qsw::runCallback("window activation", onActivated);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal) &&
+        onAppearanceChanged)
+        qsw::runCallback("window appearance", onAppearanceChanged);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -39,6 +39,8 @@ public:
     bool isResizingFromCode() const { return m_fromCode; }
 
     std::function<void()> onActivated;
+    // The window's palette or screen changed (icons are drawn again).
+    std::function<void()> onAppearanceChanged;
     std::function<void()> onClose;
     // The new frame and whether the change was the user's.
     std::function<void(const QRect& frame, bool interactive)> onResized;

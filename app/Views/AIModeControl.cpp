@@ -1,5 +1,6 @@
 #include "app/Views/AIModeControl.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -13,7 +14,7 @@ QToolButton* segment(const QString& title, const QString& symbol, QWidget* paren
     auto* button = new QToolButton(parent);
     button->setText(title);
     button->setAccessibleName(title);
-    button->setIcon(ShellIcons::icon(symbol));
+    button->setProperty("symbol", symbol);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     button->setCheckable(true);
@@ -46,6 +47,18 @@ AIModeControl::AIModeControl(QWidget* parent)
         Q_EMIT activated();
     });
     update(false, false, false);
+    updateIcons();
+}
+
+void AIModeControl::updateIcons() {
+    for (QToolButton* button : {m_chat, m_history})
+        button->setIcon(ShellIcons::icon(button->property("symbol").toString(), this));
+}
+
+void AIModeControl::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal)
+        updateIcons();
 }
 
 void AIModeControl::select(int segment) {

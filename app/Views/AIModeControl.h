@@ -27,8 +27,12 @@ public:
 Q_SIGNALS:
     void activated();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void select(int segment);
+    void updateIcons();
 
     QToolButton* m_chat;
     QToolButton* m_history;

@@ -1,10 +1,14 @@
 #pragma once
-// The icons of the window shell's toolbar and chat control, by the symbol names the views use
-// ("arrow.clockwise", "calendar", "message", "list.bullet").
+// The icons of the window shell's toolbar and chat control, by symbol name ("arrow.clockwise",
+// "calendar", "message", "list.bullet"), tinted in the label colour of the widget's appearance so
+// they read in light and dark. The symbols of SymbolIcons' table come from there; the shell's own
+// few others are named here.
 //
-// Main thread (QIcon).
+// Main thread.
 #include <QIcon>
 #include <QString>
+
+class QWidget;
 
 namespace orv {
 
@@ -12,7 +16,12 @@ class ShellIcons {
 public:
     ShellIcons() = delete;
 
-    static QIcon icon(const QString& symbolName);
+    static constexpr int pixelSize = 18;
+
+    // The theme icon name of a symbol, the shell's own names included; empty when unknown.
+    static QString themeIconName(const QString& symbol);
+    // The symbol tinted for `widget` (its appearance and device pixel ratio).
+    static QIcon icon(const QString& symbol, const QWidget* widget);
 };
 
 }  // namespace orv
