@@ -2,6 +2,7 @@
 
 #include <QtConcurrent>
 #include <algorithm>
+#include <cstdio>
 
 #include "Model/Listing/ListingSnapshot.h"
 #include "Services/Aggregation/StatusSummaryText.h"
@@ -44,8 +45,13 @@ LaunchStatusLog::~LaunchStatusLog() {
 QString LaunchStatusLog::ageText(const std::optional<QDateTime>& since, const QDateTime& now) {
     if (!since) return QStringLiteral("never");
     const double hours = static_cast<double>(since->msecsTo(now)) / 3'600'000.0;
-    if (hours < 24) return QString::asprintf("%.1fh ago", hours);
-    return QString::asprintf("%.1fd ago", hours / 24.0);
+    // The C library's rounding (1.25 days prints as 1.2), not Qt's.
+    char text[64];
+    if (hours < 24)
+        std::snprintf(text, sizeof text, "%.1fh ago", hours);
+    else
+        std::snprintf(text, sizeof text, "%.1fd ago", hours / 24.0);
+    return QString::fromLatin1(text);
 }
 
 QString LaunchStatusLog::snapshotStateText(const FirstSyncStatus::SnapshotState& state) {
@@ -164,6 +170,7 @@ void LaunchStatusLog::logHistoryStatus(const QList<TrackedApp>& apps) {
     });
     m_history.then(this, [this](const QStringList& lines) {
         for (const QString& line : lines) m_writer(line);
+        Q_EMIT historyWritten();
     });
 }
 

@@ -50,9 +50,11 @@ public:
     static QString snapshotStateText(const FirstSyncStatus::SnapshotState& state);
     static QString reportStateText(FirstSyncStatus::ReportState state);
 
-    // Whether history lines are still being read (for tests).
-    bool historyPending() const { return m_history.isRunning(); }
+Q_SIGNALS:
+    // The history lines have been written (none are written for an empty list).
+    void historyWritten();
 
+public:
 private:
     DataStore& m_store;
     Writer m_writer;
