@@ -62,6 +62,16 @@ void AppDelegate::observe(const QString& name, std::function<void()> handler) {
         name, this, [handler = std::move(handler)](const auto&) { handler(); }));
 }
 
+QMessageBox* AppDelegate::makeAlert(QMessageBox::Icon icon, const QString& message,
+                                    const QString& informativeText, QWidget* parent) {
+    auto* alert = new QMessageBox(parent);
+    alert->setIcon(icon);
+    alert->setWindowTitle(QStringLiteral("Orvenna"));
+    alert->setText(message);
+    alert->setInformativeText(informativeText);
+    return alert;
+}
+
 // ---- start-up ----
 
 bool AppDelegate::isRunningUnderTestHarness() {
@@ -210,16 +220,18 @@ void AppDelegate::applicationShouldHandleReopen() {
 
 bool AppDelegate::applicationShouldTerminate() {
     if (!m_extensions.screenshotUploadRunning || !m_extensions.screenshotUploadRunning()) return true;
-    QMessageBox alert(
-        QMessageBox::Warning, QStringLiteral("Stop Uploading Screenshots?"),
-        QStringLiteral("Screenshots not sent yet will be left out. Upload the folder again to send "
-                       "the rest."));
-    QPushButton* keep = alert.addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
-    QPushButton* quit = alert.addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(keep);
-    alert.setEscapeButton(keep);
-    alert.exec();
-    return alert.clickedButton() == quit;
+    QMessageBox* alert =
+        makeAlert(QMessageBox::Warning, QStringLiteral("Stop Uploading Screenshots?"),
+                  QStringLiteral(
+                      "Screenshots not sent yet will be left out. Upload the folder again to send the rest."),
+                  QApplication::activeWindow());
+    std::unique_ptr<QMessageBox> owned(alert);
+    QPushButton* keep = alert->addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
+    QPushButton* quit = alert->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(keep);
+    alert->exec();
+    return alert->clickedButton() == quit;
 }
 
 void AppDelegate::applicationWillTerminate() {

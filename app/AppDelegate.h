@@ -175,6 +175,9 @@ private:
     bool applicationModalShowing() const;
     bool windowHasSheet(QWidget* window) const;
     bool confirmHideDemoApp(const TrackedApp& app);
+    // An alert with the message in bold and the informative text below, titled "Orvenna".
+    static QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& message,
+                                  const QString& informativeText, QWidget* parent);
     void answerAvailableAppsPrompt(const DiscoveredASCApp& app, bool add);
     bool eventFilter(QObject* watched, QEvent* event) override;
 

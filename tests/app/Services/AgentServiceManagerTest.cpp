@@ -11,6 +11,7 @@
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/AutostartAgentService.h"
 #include "app/Services/LoginAgentDefinition.h"
+#include "app/ShellTestSupport.h"
 #include "support/LogCapture.h"
 #include "utils/UserDefaults.h"
 
@@ -21,39 +22,7 @@ using orv::AgentServiceManager;
 using orv::LoginAgentService;
 using Status = LoginAgentService::Status;
 
-// Records what the manager asks; unregistering answers when the test says so.
-class FakeService : public LoginAgentService {
-public:
-    Status currentStatus = Status::notRegistered;
-    QByteArray text = "unit v1";
-    std::optional<QString> registerFailure;
-    std::optional<QString> unregisterFailure;
-    QStringList calls;
-    std::vector<std::function<void()>> pendingUnregisters;
-
-    Status status() override { return currentStatus; }
-    void registerService() override {
-        calls << "register";
-        if (registerFailure) throw orv::Error(*registerFailure);
-        currentStatus = Status::enabled;
-    }
-    void unregister(QObject*, std::function<void(std::optional<QString>)> done) override {
-        calls << "unregister";
-        pendingUnregisters.push_back([this, done] {
-            currentStatus = Status::notRegistered;
-            done(unregisterFailure);
-        });
-    }
-    void launch() override { calls << "launch"; }
-    std::optional<QByteArray> definition() const override {
-        return text.isEmpty() ? std::nullopt : std::optional(text);
-    }
-    void finishUnregisters() {
-        auto pending = std::move(pendingUnregisters);
-        pendingUnregisters.clear();
-        for (auto& finish : pending) finish();
-    }
-};
+using FakeService = FakeLoginAgentService;
 
 class AgentServiceManagerTest : public ::testing::Test {
 protected:
