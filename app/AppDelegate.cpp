@@ -5,21 +5,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMessageBox>
-#include <QPalette>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QSysInfo>
 #include <csignal>
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Models/Appearance.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/DesktopSettings.h"
 #include "app/Services/LaunchStatusLog.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/AppearanceController.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/IsolatedRun.h"
@@ -138,11 +135,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applyAppearance() {
-    const AppearancePreference preference = AppearancePreference::stored(m_services.defaults);
-    if (preference == AppearancePreference::system) return;  // the desktop's own palette
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(
-        ColorRoles::palette(preference == AppearancePreference::dark ? Appearance::dark : Appearance::light));
+    m_desktopSettings = std::make_unique<DesktopSettings>();
+    m_appearance = std::make_unique<AppearanceController>(*m_desktopSettings, m_services.defaults);
+    m_desktopSettings->start();
 }
 
 void AppDelegate::migrateKeychainIfNeeded() {

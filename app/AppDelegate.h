@@ -42,6 +42,8 @@ namespace orv {
 
 class AgentClient;
 class AgentServiceManager;
+class AppearanceController;
+class DesktopSettings;
 class Analytics;
 class DataStore;
 class LaunchStatusLog;
@@ -149,6 +151,8 @@ public:
     MainWindowContext* primaryContext() const;
     QWidget* onboardingWindow() const;
     QWidget* settingsWindow() const { return m_settingsWindow; }
+    // Made at start-up (the settings window tells it of a new preference).
+    AppearanceController* appearanceController() const { return m_appearance.get(); }
     bool isShowingAvailableAppsPrompt() const { return m_isShowingAvailableAppsPrompt; }
     QMessageBox* availableAppsPrompt() const { return m_availableAppsPrompt; }
     // The shared commands, by name ("newWindow", "showSettings", ...), for tests and the menus.
@@ -184,6 +188,8 @@ private:
     Services m_services;
     ShellExtensions m_extensions;
     Environment m_environment;
+    std::unique_ptr<DesktopSettings> m_desktopSettings;
+    std::unique_ptr<AppearanceController> m_appearance;
 
     // The start-up state, in the order the sequence sets it.
     QPointer<QWidget> m_settingsWindow;
