@@ -14,6 +14,7 @@
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/DesktopEntry.h"
 #include "app/Services/DesktopSettings.h"
 #include "app/Services/LaunchStatusLog.h"
 #include "app/Views/AppearanceController.h"
@@ -41,6 +42,10 @@ AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environm
     if (!m_environment.openURL)
         m_environment.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (!m_environment.quit) m_environment.quit = [] { QCoreApplication::quit(); };
+    if (!m_environment.registerURLScheme)
+        m_environment.registerURLScheme = [] {
+            DesktopEntry::install(DesktopEntry::defaultFolder(), QCoreApplication::applicationFilePath());
+        };
     setUpCommands();
     qApp->installEventFilter(this);
 }
@@ -123,7 +128,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             validateAllToolbars();
         });
 
-    qsw::mainAsync(this, [this] { startAgent(false); });
+    if (m_environment.startsAgent) qsw::mainAsync(this, [this] { startAgent(false); });
+    qsw::mainAsync(this, m_environment.registerURLScheme);
     if (m_extensions.refreshAppIcons) {
         const QList<TrackedApp> apps = m_services.store.storedApps();
         qsw::mainAsync(this, [this, apps] { m_extensions.refreshAppIcons(apps); });

@@ -70,6 +70,11 @@ public:
         std::function<void(const QUrl&)> openURL;
         // Ends the event loop; default: QCoreApplication::quit.
         std::function<void()> quit;
+        // Makes this application the handler of "orvenna:" links; default: its DesktopEntry.
+        std::function<void()> registerURLScheme;
+        // Whether the agent is started once the sequence has returned (the first-paint benchmark
+        // measures the window alone).
+        bool startsAgent = true;
     };
 
     static constexpr const char* releaseNotesSeenKey = "releaseNotesSeenVersion";

@@ -119,6 +119,7 @@ protected:
         environment.applicationIsActive = [this] { return active; };
         environment.openURL = [this](const QUrl& url) { opened << url; };
         environment.quit = [this] { steps << "quit"; };
+        environment.registerURLScheme = [this] { steps << "urlScheme"; };
         delegate = std::make_unique<AppDelegate>(
             AppDelegate::Services{*store, center, *client, *agentService, *analytics, defaults, *statusLog},
             std::move(extensions), std::move(environment));

@@ -40,6 +40,7 @@ protected:
         env.remove("ORV_TESTING");
         env.insert("ORVENNA_DATA_DIR", data.path());
         env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("XDG_DATA_HOME", config.file("share"));
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.file("no-bus"));
@@ -98,6 +99,9 @@ TEST_F(ShellProcessTest, TheWindowsClientTalksToTheRealAgentAndASecondLaunchHand
     EXPECT_TRUE(orv::ApplicationInstanceLock::isHeld(runtimeFolder()));
     // The login agent is registered in the private config folder, and no second agent was started.
     EXPECT_TRUE(QFileInfo::exists(config.file("autostart/com.quistralworks.OrvennaAgent.desktop")));
+    // ... and the application handles "orvenna:" links.
+    EXPECT_TRUE(readFile(config.file("share/applications/com.quistralworks.Orvenna.desktop"))
+                    .contains("MimeType=x-scheme-handler/orvenna;"));
     EXPECT_EQ(agentLog().count("===== OrvennaAgent"), 1);
 
     // A second launch with a link hands it over and ends.

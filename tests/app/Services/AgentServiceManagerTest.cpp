@@ -10,6 +10,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/AutostartAgentService.h"
+#include "app/Services/DesktopEntry.h"
 #include "app/Services/LoginAgentDefinition.h"
 #include "app/ShellTestSupport.h"
 #include "support/LogCapture.h"
@@ -208,6 +209,28 @@ TEST(LoginAgentDefinition, QuotesTheAgentPathForEachFormat) {
         EXPECT_FALSE(orv::LoginAgentDefinition::autostartEntry(bad).has_value());
     }
     EXPECT_TRUE(orv::LoginAgentDefinition::systemdUnit("/opt/a")->contains("ExecStart=\"/opt/a\"\n"));
+}
+
+TEST(DesktopEntry, MakesTheBundlesApplicationTheHandlerOfOrvennaLinks) {
+    TempDir share;
+    const QString folder = share.file("applications");
+    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
+    const QByteArray text = readFile(folder + "/com.quistralworks.Orvenna.desktop");
+    EXPECT_TRUE(text.contains("Exec=\"/opt/my apps/Orvenna\" %u\n"));
+    EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/orvenna;\n"));
+    // The same text is left alone; another bundle's path replaces it.
+    const QDateTime old(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    {
+        QFile file(folder + "/com.quistralworks.Orvenna.desktop");
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(old, QFileDevice::FileModificationTime);
+    }
+    EXPECT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
+    EXPECT_EQ(QFileInfo(folder + "/com.quistralworks.Orvenna.desktop").lastModified().toUTC(), old);
+    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/usr/lib/orvenna/Orvenna"));
+    EXPECT_TRUE(readFile(folder + "/com.quistralworks.Orvenna.desktop")
+                    .contains("Exec=\"/usr/lib/orvenna/Orvenna\" %u"));
+    EXPECT_FALSE(orv::DesktopEntry::install(folder, "/opt/a\nExec=/bin/evil"));
 }
 
 TEST(AutostartAgentService, RegistersInTheConfigFolderAndStartsTheAgentOnlyWhenNoneRuns) {
