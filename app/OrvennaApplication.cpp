@@ -17,7 +17,12 @@ bool OrvennaApplication::notify(QObject* receiver, QEvent* event) {
     QElapsedTimer timer;
     timer.start();
     const bool handled = QApplication::notify(receiver, event);
-    m_slowestPaintMs = std::max(m_slowestPaintMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (ms > m_slowestPaintMs) {
+        m_slowestPaintMs = ms;
+        m_slowestPaintWidget = QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty()) m_slowestPaintWidget += u'/' + receiver->objectName();
+    }
     if (!m_markerScheduled && qobject_cast<MainWindow*>(static_cast<QWidget*>(receiver)->window())) {
         m_markerScheduled = true;
         // After the rest of this frame's paints.
@@ -27,7 +32,8 @@ bool OrvennaApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void OrvennaApplication::firstFramePainted() {
-    std::fprintf(stderr, "ORVENNA-FIRST-PAINT slowest_paint_ms=%.3f\n", m_slowestPaintMs);
+    std::fprintf(stderr, "ORVENNA-FIRST-PAINT slowest_paint_ms=%.3f widget=%s\n", m_slowestPaintMs,
+                 qPrintable(m_slowestPaintWidget));
     std::fflush(stderr);
     quit();
 }

@@ -29,6 +29,7 @@ private:
     bool m_probing = false;
     bool m_markerScheduled = false;
     double m_slowestPaintMs = 0;
+    QString m_slowestPaintWidget;
 };
 
 }  // namespace orv

@@ -171,21 +171,21 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
     track("111");
     make();
     delegate->applicationDidFinishLaunching();
-    // What runs inside the sequence, then what it queued: the key recheck, the agent, the icons.
-    EXPECT_EQ(steps, QStringList({"installLocation", "demoName", "migrateSettings", "timelineColumns",
-                                  "errorCards", "mainContent", "updater", "statusLog", "statusLog"}));
+    // What runs inside the sequence, then what it queued: the key recheck, the agent, the link
+    // handler's registration and the icons; the status lines come back from the pool after the launch.
+    EXPECT_EQ(steps, QStringList({"installLocation", "demoName", "migrateSettings", "timelineColumns", "errorCards",
+                                  "mainContent", "updater"}));
     EXPECT_EQ(content().calls, QStringList{"restoreTabs"});
     EXPECT_TRUE(delegate->didFinishLaunching());
     EXPECT_FALSE(delegate->isOnboardingPending());
     EXPECT_EQ(loginService->calls, QStringList());
     EXPECT_TRUE(primary().window->isVisible());
     drainEvents();
-    // The history line of the status log comes back from the pool later.
-    EXPECT_EQ(steps.mid(9).filter("s:"), QStringList({"icons:1"}));
-    EXPECT_EQ(steps.at(9), "recheckKeys");
+    EXPECT_EQ(steps.mid(7, 3), QStringList({"recheckKeys", "urlScheme", "icons:1"}));
     EXPECT_EQ(loginService->calls, QStringList{"register"});
     EXPECT_TRUE(delegate->didStartAgentClient());
     EXPECT_FALSE(delegate->isAgentStartupPending());
+    ASSERT_TRUE(waitUntil([&] { return statusLines.size() == 3; }));
     EXPECT_EQ(statusLines.first(), "APP-STATUS launch: 1 tracked app(s)");
     // A second start while the client runs does nothing unless forced.
     delegate->startAgent(false);

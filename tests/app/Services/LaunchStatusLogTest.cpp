@@ -41,8 +41,8 @@ protected:
         QStringList lines;
         LaunchStatusLog log(
             *store, [&](const QString& line) { lines << line; }, [] { return now; });
-        bool written = store->storedApps().isEmpty();
-        QObject::connect(&log, &LaunchStatusLog::historyWritten, [&] { written = true; });
+        bool written = false;
+        QObject::connect(&log, &LaunchStatusLog::written, [&] { written = true; });
         log.logLaunchStatus();
         EXPECT_TRUE(waitUntil([&] { return written; }));
         return lines;
