@@ -33,6 +33,9 @@
 // syncProgressDidChange ("appID"), ratingsFetchStateDidChange, ratingsFetchProgressDidChange and
 // reportStatusDidChange.
 //
+// Log lines: "AgentClient: connected to agent <version>" when a hello brings the connection up, the
+// start and end of each app's sync (the app as its salted reference), stale agents, failed commands.
+//
 // Main thread only. One per process (main() builds it and hands it down).
 #include <sys/types.h>
 

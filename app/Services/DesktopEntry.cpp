@@ -10,20 +10,16 @@
 namespace orv {
 
 std::optional<QByteArray> DesktopEntry::text(const QString& executablePath) {
-    const auto exec = LoginAgentDefinition::desktopExecQuoted(executablePath);
-    if (!exec) return std::nullopt;
-    return QStringLiteral(
-               "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Name=Orvenna\n"
-               "Comment=How your apps do on the App Store\n"
-               "Exec=%1 %u\n"
-               "Terminal=false\n"
-               "Categories=Development;\n"
-               "MimeType=x-scheme-handler/orvenna;\n"
-               "StartupWMClass=Orvenna\n")
-        .arg(*exec)
-        .toUtf8();
+    return LoginAgentDefinition::filled(QStringLiteral("[Desktop Entry]\n"
+                                                       "Type=Application\n"
+                                                       "Name=Orvenna\n"
+                                                       "Comment=How your apps do on the App Store\n"
+                                                       "Exec=%1 %u\n"
+                                                       "Terminal=false\n"
+                                                       "Categories=Development;\n"
+                                                       "MimeType=x-scheme-handler/orvenna;\n"
+                                                       "StartupWMClass=Orvenna\n"),
+                                        LoginAgentDefinition::desktopExecQuoted(executablePath));
 }
 
 QString DesktopEntry::defaultFolder() {

@@ -51,38 +51,36 @@ std::optional<QString> LoginAgentDefinition::desktopExecQuoted(const QString& ar
     return value;
 }
 
-std::optional<QByteArray> LoginAgentDefinition::systemdUnit(const QString& agentPath) {
-    const auto exec = systemdQuoted(agentPath);
+std::optional<QByteArray> LoginAgentDefinition::filled(const QString& text,
+                                                       const std::optional<QString>& exec) {
     if (!exec) return std::nullopt;
-    return QStringLiteral(
-               "[Unit]\n"
-               "Description=Orvenna background agent\n"
-               "\n"
-               "[Service]\n"
-               "Type=simple\n"
-               "ExecStart=%1\n"
-               "Restart=on-failure\n"
-               "\n"
-               "[Install]\n"
-               "WantedBy=default.target\n")
-        .arg(*exec)
-        .toUtf8();
+    return QString(text).arg(*exec).toUtf8();
+}
+
+std::optional<QByteArray> LoginAgentDefinition::systemdUnit(const QString& agentPath) {
+    return filled(QStringLiteral("[Unit]\n"
+                                 "Description=Orvenna background agent\n"
+                                 "\n"
+                                 "[Service]\n"
+                                 "Type=simple\n"
+                                 "ExecStart=%1\n"
+                                 "Restart=on-failure\n"
+                                 "\n"
+                                 "[Install]\n"
+                                 "WantedBy=default.target\n"),
+                  systemdQuoted(agentPath));
 }
 
 std::optional<QByteArray> LoginAgentDefinition::autostartEntry(const QString& agentPath) {
-    const auto exec = desktopExecQuoted(agentPath);
-    if (!exec) return std::nullopt;
-    return QStringLiteral(
-               "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Name=Orvenna Agent\n"
-               "Comment=Keeps Orvenna’s App Store data up to date\n"
-               "Exec=%1\n"
-               "Terminal=false\n"
-               "NoDisplay=true\n"
-               "X-GNOME-Autostart-enabled=true\n")
-        .arg(*exec)
-        .toUtf8();
+    return filled(QStringLiteral("[Desktop Entry]\n"
+                                 "Type=Application\n"
+                                 "Name=Orvenna Agent\n"
+                                 "Comment=Keeps Orvenna’s App Store data up to date\n"
+                                 "Exec=%1\n"
+                                 "Terminal=false\n"
+                                 "NoDisplay=true\n"
+                                 "X-GNOME-Autostart-enabled=true\n"),
+                  desktopExecQuoted(agentPath));
 }
 
 }  // namespace orv

@@ -29,6 +29,8 @@ public:
     static std::optional<QString> systemdQuoted(const QString& argument);
     // One argument quoted for a Desktop Entry "Exec" key, as it appears in the file.
     static std::optional<QString> desktopExecQuoted(const QString& argument);
+    // `text` with its "%1" replaced by the quoted executable, as UTF-8; nothing without one.
+    static std::optional<QByteArray> filled(const QString& text, const std::optional<QString>& exec);
 };
 
 }  // namespace orv
