@@ -11,8 +11,6 @@ namespace orv {
 
 namespace {
 
-constexpr qint64 secondsPerDay = 86400;
-
 // The account to install into: the demo app's own when it still exists (named back to "Levenry
 // Demo"), else the first account of that name, else a new demo account.
 QUuid demoAccount(DataStore& store) {
@@ -41,7 +39,7 @@ QUuid demoAccount(DataStore& store) {
 QString DemoData::utcDay(const QDateTime& now) {
     const qint64 seconds = now.toSecsSinceEpoch();
     // Floor division: an instant before 1970 still falls on the day it lies in.
-    const qint64 day = seconds / secondsPerDay - (seconds % secondsPerDay < 0 ? 1 : 0);
+    const qint64 day = seconds / DemoData::secondsPerDay - (seconds % DemoData::secondsPerDay < 0 ? 1 : 0);
     return DayMath::dayString(day);
 }
 

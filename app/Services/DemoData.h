@@ -45,6 +45,7 @@ public:
     static constexpr QLatin1String accountKeyID{"DEMO"};
     // Days in the generated range, ending yesterday.
     static constexpr int dayCount = 365;
+    static constexpr qint64 secondsPerDay = 86400;
 
     struct Generated {
         TrackedApp app;

@@ -14,8 +14,6 @@ namespace orv {
 
 namespace {
 
-constexpr qint64 secondsPerDay = 86400;
-
 const char* const longEnglishDescription =
     "Levenry is the baking companion for everyone who loves real bread. Plan every bake around your "
     "day, follow clear recipes step by step, and keep a journal of every loaf you pull from the "
@@ -283,7 +281,7 @@ std::optional<ListingSnapshot> DemoListing::snapshot(const QString& appID, const
                                                      const QTimeZone& zone) {
     if (appID != DemoData::appID) return std::nullopt;
     const QDateTime reference = referenceDate(DemoData::utcDay(now), zone);
-    const auto daysBefore = [&](qint64 days) { return reference.addSecs(-days * secondsPerDay); };
+    const auto daysBefore = [&](qint64 days) { return reference.addSecs(-days * DemoData::secondsPerDay); };
 
     ListingSnapshot s;
     s.appID = DemoData::appID;

@@ -11,7 +11,6 @@ namespace orv {
 
 namespace {
 
-constexpr double secondsPerDay = 86400;
 // Spreads the samples over the times of day.
 constexpr qint64 secondsPerIndex = 2917;
 // An answer is published a day and a half after its review.
@@ -140,7 +139,8 @@ QList<CustomerReview> DemoReviews::reviews(const QDateTime& now) {
         review.title = QString::fromUtf8(sample.title);
         review.body = QString::fromUtf8(sample.body);
         review.reviewerNickname = QString::fromUtf8(sample.nickname);
-        const qint64 secondsAgo = std::llround(sample.daysAgo * secondsPerDay) + i * secondsPerIndex;
+        const qint64 secondsAgo =
+            std::llround(sample.daysAgo * DemoData::secondsPerDay) + i * secondsPerIndex;
         review.createdDate = now.addSecs(-secondsAgo);
         review.territory = QString::fromLatin1(sample.territory);
         review.versionID = QString::fromLatin1(sample.version.id);
