@@ -23,7 +23,7 @@ namespace {
 
 const QString iconsFolder = QStringLiteral("icons");
 
-// The bundled asset's PNG bytes (resources/assets/<name>.png, rendered from the SVG beside it).
+// The bundled asset's PNG bytes (resources/assets/<name>.png, rendered at 256 pixels from the SVG beside it).
 // Names are plain words; anything else names no asset.
 std::optional<QByteArray> assetBytes(const QString& name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));

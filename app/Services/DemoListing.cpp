@@ -188,63 +188,61 @@ ListingVersion version(const QString& id, const char* versionString, bool curren
     return v;
 }
 
-ListingLocalization englishText(const QString& description, const char* keywords, const QString& whatsNew) {
+// Version-level texts of one locale; a null text is absent.
+ListingLocalization versionText(const char* locale, const QString& description, const char* keywords,
+                                const char* promotionalText, const QString& whatsNew) {
     ListingLocalization l;
-    l.locale = QStringLiteral("en-US");
+    l.locale = text(locale);
     l.description = description;
-    l.keywords = text(keywords);
-    l.whatsNew = whatsNew;
+    if (keywords) l.keywords = text(keywords);
+    if (promotionalText) l.promotionalText = text(promotionalText);
+    if (!whatsNew.isNull()) l.whatsNew = whatsNew;
     return l;
 }
 
+ListingLocalization englishText(const QString& description, const char* keywords, const QString& whatsNew) {
+    return versionText("en-US", description, keywords, nullptr, whatsNew);
+}
+
 QList<ListingLocalization> iosCurrentLocalizations() {
-    QList<ListingLocalization> list;
-    list.append(englishText(text(longEnglishDescription), englishKeywords, text(whatsNew42)));
-
-    ListingLocalization fr;
-    fr.locale = QStringLiteral("fr-FR");
-    fr.description = text(
-        "Levenry vous accompagne pour réussir votre pain, du levain jusqu’à la cuisson.\n"
-        "\n"
-        "• Suivez des recettes pas à pas\n"
-        "• Planifiez chaque étape de la fermentation\n"
-        "• Gardez les notes et les photos de chaque pain");
-    fr.keywords = text("levain,fermentation,farine,four,mie,cuisson");
-    fr.promotionalText = text("Réussissez votre prochain pain avec des guides et minuteurs.");
-    fr.whatsNew = text(
-        "La mise à l’échelle des recettes est plus rapide et le journal de cuisson accueille maintenant "
-        "vos photos.");
-    list.append(fr);
-
-    ListingLocalization de;
-    de.locale = QStringLiteral("de-DE");
-    de.description = text(
-        "Levenry begleitet dich vom ersten Sauerteig bis zum Brot, auf das du stolz bist.\n"
-        "\n"
-        "• Folge klaren Rezepten Schritt für Schritt\n"
-        "• Halte deinen Sauerteig im Zeitplan\n"
-        "• Nutze Timer für jede Phase des Backens\n"
-        "• Sammle Notizen und Fotos in deinem Backtagebuch\n"
-        "\n"
-        "Plane jedes Rezept rund um deinen Tag. Levenry berechnet jeden Schritt, vom Mischen über das "
-        "Falten bis zum Backen.");
-    de.keywords = text("backen, brot, teig, mehl, app");
-    list.append(de);
-
-    ListingLocalization es;
-    es.locale = QStringLiteral("es-MX");
-    es.description = text(
-        "Levenry te acompaña desde tu primera masa madre hasta el pan que quieres compartir.\n"
-        "\n"
-        "• Sigue recetas claras paso a paso\n"
-        "• Mantén tu masa madre a tiempo\n"
-        "• Usa temporizadores para cada etapa del horneado\n"
-        "• Guarda notas y fotos en tu diario de panadería\n"
-        "\n"
-        "Planea cada receta según tu día. Levenry calcula cada paso, desde el amasado y los pliegues "
-        "hasta el horneado.");
-    list.append(es);
-    return list;
+    return {
+        englishText(text(longEnglishDescription), englishKeywords, text(whatsNew42)),
+        versionText(
+            "fr-FR",
+            text("Levenry vous accompagne pour réussir votre pain, du levain jusqu’à la cuisson.\n"
+                 "\n"
+                 "• Suivez des recettes pas à pas\n"
+                 "• Planifiez chaque étape de la fermentation\n"
+                 "• Gardez les notes et les photos de chaque pain"),
+            "levain,fermentation,farine,four,mie,cuisson",
+            "Réussissez votre prochain pain avec des guides et minuteurs.",
+            text("La mise à l’échelle des recettes est plus rapide et le journal de cuisson accueille "
+                 "maintenant vos photos.")),
+        versionText(
+            "de-DE",
+            text("Levenry begleitet dich vom ersten Sauerteig bis zum Brot, auf das du stolz bist.\n"
+                 "\n"
+                 "• Folge klaren Rezepten Schritt für Schritt\n"
+                 "• Halte deinen Sauerteig im Zeitplan\n"
+                 "• Nutze Timer für jede Phase des Backens\n"
+                 "• Sammle Notizen und Fotos in deinem Backtagebuch\n"
+                 "\n"
+                 "Plane jedes Rezept rund um deinen Tag. Levenry berechnet jeden Schritt, vom Mischen über "
+                 "das Falten bis zum Backen."),
+            "backen, brot, teig, mehl, app", nullptr, QString()),
+        versionText(
+            "es-MX",
+            text("Levenry te acompaña desde tu primera masa madre hasta el pan que quieres compartir.\n"
+                 "\n"
+                 "• Sigue recetas claras paso a paso\n"
+                 "• Mantén tu masa madre a tiempo\n"
+                 "• Usa temporizadores para cada etapa del horneado\n"
+                 "• Guarda notas y fotos en tu diario de panadería\n"
+                 "\n"
+                 "Planea cada receta según tu día. Levenry calcula cada paso, desde el amasado y los "
+                 "pliegues hasta el horneado."),
+            nullptr, nullptr, QString()),
+    };
 }
 
 }  // namespace

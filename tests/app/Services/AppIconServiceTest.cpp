@@ -434,7 +434,7 @@ TEST_F(AppIconServiceTest, RoundedIconsAndAssets) {
     EXPECT_FALSE(service->installIconAsset("LevenryDemoIcon", "../40"));
     EXPECT_TRUE(iconChanges.isEmpty());
     ASSERT_TRUE(service->installIconAsset("LevenryDemoIcon", "40"));
-    EXPECT_EQ(QImage(iconPath("40")).size(), QSize(512, 512));
+    EXPECT_EQ(QImage(iconPath("40")).size(), QSize(256, 256));
     EXPECT_EQ(iconChanges, QStringList{"40"});
 }
 
