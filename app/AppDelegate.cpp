@@ -5,21 +5,19 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMessageBox>
-#include <QPalette>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QSysInfo>
 #include <csignal>
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Models/Appearance.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/DesktopEntry.h"
+#include "app/Services/DesktopSettings.h"
 #include "app/Services/LaunchStatusLog.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/AppearanceController.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/IsolatedRun.h"
@@ -44,6 +42,10 @@ AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environm
     if (!m_environment.openURL)
         m_environment.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (!m_environment.quit) m_environment.quit = [] { QCoreApplication::quit(); };
+    if (!m_environment.registerURLScheme)
+        m_environment.registerURLScheme = [] {
+            DesktopEntry::install(DesktopEntry::defaultFolder(), QCoreApplication::applicationFilePath());
+        };
     setUpCommands();
     qApp->installEventFilter(this);
 }
@@ -60,6 +62,16 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::observe(const QString& name, std::function<void()> handler) {
     m_observers.append(m_services.notifications.addObserver(
         name, this, [handler = std::move(handler)](const auto&) { handler(); }));
+}
+
+QMessageBox* AppDelegate::makeAlert(QMessageBox::Icon icon, const QString& message,
+                                    const QString& informativeText, QWidget* parent) {
+    auto* alert = new QMessageBox(parent);
+    alert->setIcon(icon);
+    alert->setWindowTitle(QStringLiteral("Orvenna"));
+    alert->setText(message);
+    alert->setInformativeText(informativeText);
+    return alert;
 }
 
 // ---- start-up ----
@@ -116,7 +128,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             validateAllToolbars();
         });
 
-    qsw::mainAsync(this, [this] { startAgent(false); });
+    if (m_environment.startsAgent) qsw::mainAsync(this, [this] { startAgent(false); });
+    qsw::mainAsync(this, m_environment.registerURLScheme);
     if (m_extensions.refreshAppIcons) {
         const QList<TrackedApp> apps = m_services.store.storedApps();
         qsw::mainAsync(this, [this, apps] { m_extensions.refreshAppIcons(apps); });
@@ -128,11 +141,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applyAppearance() {
-    const AppearancePreference preference = AppearancePreference::stored(m_services.defaults);
-    if (preference == AppearancePreference::system) return;  // the desktop's own palette
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(
-        ColorRoles::palette(preference == AppearancePreference::dark ? Appearance::dark : Appearance::light));
+    m_desktopSettings = std::make_unique<DesktopSettings>();
+    m_appearance = std::make_unique<AppearanceController>(*m_desktopSettings, m_services.defaults);
+    m_desktopSettings->start();
 }
 
 void AppDelegate::migrateKeychainIfNeeded() {
@@ -210,16 +221,18 @@ void AppDelegate::applicationShouldHandleReopen() {
 
 bool AppDelegate::applicationShouldTerminate() {
     if (!m_extensions.screenshotUploadRunning || !m_extensions.screenshotUploadRunning()) return true;
-    QMessageBox alert(
-        QMessageBox::Warning, QStringLiteral("Stop Uploading Screenshots?"),
-        QStringLiteral("Screenshots not sent yet will be left out. Upload the folder again to send "
-                       "the rest."));
-    QPushButton* keep = alert.addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
-    QPushButton* quit = alert.addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(keep);
-    alert.setEscapeButton(keep);
-    alert.exec();
-    return alert.clickedButton() == quit;
+    QMessageBox* alert =
+        makeAlert(QMessageBox::Warning, QStringLiteral("Stop Uploading Screenshots?"),
+                  QStringLiteral(
+                      "Screenshots not sent yet will be left out. Upload the folder again to send the rest."),
+                  QApplication::activeWindow());
+    std::unique_ptr<QMessageBox> owned(alert);
+    QPushButton* keep = alert->addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
+    QPushButton* quit = alert->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(keep);
+    alert->exec();
+    return alert->clickedButton() == quit;
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -42,6 +42,8 @@ namespace orv {
 
 class AgentClient;
 class AgentServiceManager;
+class AppearanceController;
+class DesktopSettings;
 class Analytics;
 class DataStore;
 class LaunchStatusLog;
@@ -68,6 +70,11 @@ public:
         std::function<void(const QUrl&)> openURL;
         // Ends the event loop; default: QCoreApplication::quit.
         std::function<void()> quit;
+        // Makes this application the handler of "orvenna:" links; default: its DesktopEntry.
+        std::function<void()> registerURLScheme;
+        // Whether the agent is started once the sequence has returned (the first-paint benchmark
+        // measures the window alone).
+        bool startsAgent = true;
     };
 
     static constexpr const char* releaseNotesSeenKey = "releaseNotesSeenVersion";
@@ -149,6 +156,8 @@ public:
     MainWindowContext* primaryContext() const;
     QWidget* onboardingWindow() const;
     QWidget* settingsWindow() const { return m_settingsWindow; }
+    // Made at start-up (the settings window tells it of a new preference).
+    AppearanceController* appearanceController() const { return m_appearance.get(); }
     bool isShowingAvailableAppsPrompt() const { return m_isShowingAvailableAppsPrompt; }
     QMessageBox* availableAppsPrompt() const { return m_availableAppsPrompt; }
     // The shared commands, by name ("newWindow", "showSettings", ...), for tests and the menus.
@@ -175,12 +184,17 @@ private:
     bool applicationModalShowing() const;
     bool windowHasSheet(QWidget* window) const;
     bool confirmHideDemoApp(const TrackedApp& app);
+    // An alert with the message in bold and the informative text below, titled "Orvenna".
+    static QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& message,
+                                  const QString& informativeText, QWidget* parent);
     void answerAvailableAppsPrompt(const DiscoveredASCApp& app, bool add);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Services m_services;
     ShellExtensions m_extensions;
     Environment m_environment;
+    std::unique_ptr<DesktopSettings> m_desktopSettings;
+    std::unique_ptr<AppearanceController> m_appearance;
 
     // The start-up state, in the order the sequence sets it.
     QPointer<QWidget> m_settingsWindow;

@@ -348,11 +348,12 @@ void AppDelegate::addDemoAppAction() {
 bool AppDelegate::confirmHideDemoApp(const TrackedApp& app) {
     const int chats = m_extensions.savedChatCount ? m_extensions.savedChatCount(app) : 0;
     if (chats == 0) return true;
-    QMessageBox alert(
+    std::unique_ptr<QMessageBox> owned(makeAlert(
         QMessageBox::Warning, QStringLiteral("Hide “%1”?").arg(app.name),
         chats == 1 ? QStringLiteral("Your saved chat about the demo app will be deleted.")
                    : QStringLiteral("Your %1 saved chats about the demo app will be deleted.").arg(chats),
-        QMessageBox::NoButton, QApplication::activeWindow());
+        QApplication::activeWindow()));
+    QMessageBox& alert = *owned;
     QPushButton* hide = alert.addButton(QStringLiteral("Hide Demo App"), QMessageBox::AcceptRole);
     QPushButton* cancel = alert.addButton(QMessageBox::Cancel);
     alert.setDefaultButton(hide);
@@ -371,11 +372,11 @@ void AppDelegate::promptForAvailableApps() {
     const QList<DiscoveredASCApp>& available = m_services.agentClient.availableApps();
     if (available.isEmpty()) return;
     const DiscoveredASCApp app = available.first();
-    auto* alert = new QMessageBox(
+    QMessageBox* alert = makeAlert(
         QMessageBox::Information, QStringLiteral("Start tracking %1?").arg(app.name),
         QStringLiteral("%1 is now available in App Store Connect. Would you like to add it to Orvenna?")
             .arg(app.name),
-        QMessageBox::NoButton, context->window);
+        context->window);
     QPushButton* add = alert->addButton(QStringLiteral("Add App"), QMessageBox::AcceptRole);
     QPushButton* ignore = alert->addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
     alert->setDefaultButton(add);

@@ -36,10 +36,9 @@ bool MainWindow::restoreSavedFrame() {
     const auto saved = m_frameDefaults->string(QString::fromLatin1(frameKey));
     if (!saved) return false;
     const QByteArray geometry = QByteArray::fromBase64(saved->toLatin1());
-    const bool wasFromCode = std::exchange(m_fromCode, true);
-    const bool restored = !geometry.isEmpty() && restoreGeometry(geometry);
-    m_fromCode = wasFromCode;
-    return restored;
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) return false;
+    m_sizesFromCode.append(size());
+    return true;
 }
 
 void MainWindow::saveFrameNow() {
@@ -49,9 +48,8 @@ void MainWindow::saveFrameNow() {
 }
 
 void MainWindow::setFrameFromCode(const QRect& frame) {
-    const bool wasFromCode = std::exchange(m_fromCode, true);
+    if (frame.size() != size()) m_sizesFromCode.append(frame.size());
     setGeometry(frame);
-    m_fromCode = wasFromCode;
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -74,7 +72,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (m_frameDefaults && isVisible()) m_saveTimer.start();
     if (onResized) {
         const QRect frame = geometry();
-        const bool interactive = !m_fromCode && isVisible();
+        const bool fromCode = m_sizesFromCode.removeOne(frame.size());
+        const bool interactive = !fromCode && isVisible();
         qsw::runCallback("window resize", [&] { onResized(frame, interactive); });
     }
 }

@@ -36,7 +36,6 @@ public:
 
     // Sets the frame as the application's own change: the size guard sees it as not interactive.
     void setFrameFromCode(const QRect& frame);
-    bool isResizingFromCode() const { return m_fromCode; }
 
     std::function<void()> onActivated;
     // The window's palette or screen changed (icons are drawn again).
@@ -54,7 +53,9 @@ protected:
 private:
     qsw::UserDefaults* m_frameDefaults = nullptr;
     QTimer m_saveTimer;
-    bool m_fromCode = false;
+    // Sizes the application asked for whose resize has not arrived yet (the window system may
+    // deliver it later than the request).
+    QList<QSize> m_sizesFromCode;
 };
 
 }  // namespace orv

@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
 
     orv::AppDelegate::Environment environment;
     environment.arguments = app.arguments();
+    environment.startsAgent = !app.isProbing();
     orv::AppDelegate delegate(
         {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
         std::move(environment));

@@ -285,6 +285,10 @@ void AgentClient::handle(const AgentEvent& event) {
                 m_syncProgress.remove(change.appID);
             }
             m_store.syncState().invalidate(change.appID);
+            ORV_LOG(QStringLiteral("AgentClient: %1 %2")
+                        .arg(AppLog::reference(QStringLiteral("app"), change.appID),
+                             change.syncing ? QStringLiteral("started syncing")
+                                            : QStringLiteral("finished syncing")));
             post(NotificationName::syncStateDidChange, change.appID);
             return;
         }

@@ -93,6 +93,11 @@ QString Analytics::name(Signal signal) {
     return QString::fromLatin1(signalNames().at(static_cast<size_t>(signal)));
 }
 
+QString Analytics::columnName(const GraphableColumn& column) {
+    if (const auto key = column.metric()) return key->rawValue();
+    return column.description();
+}
+
 Analytics::Analytics(DataStore& store, NotificationCenter& notifications, Environment environment,
                      QObject* parent)
     : QObject(parent), m_store(store), m_notifications(notifications), m_environment(environment) {

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Models/GraphableColumn.h"
 
 namespace qsw {
 class UserDefaults;
@@ -99,6 +100,8 @@ public:
     // The name of each signal, in the order of Signal.
     static const std::array<const char*, 53>& signalNames();
     static QString name(Signal signal);
+    // The text a column is reported under: a metric column's key, else the column's case name.
+    static QString columnName(const GraphableColumn& column);
 
     // The usage-analytics service's app identifier (a build setting) and the namespace.
     static constexpr const char* appIdentifier = "5E1D7B0C-3A94-4C2F-9B61-8F0A2D4E7C13";

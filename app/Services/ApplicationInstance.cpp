@@ -157,6 +157,10 @@ void ApplicationInstance::read(QLocalSocket* socket) {
     socket->write("ok\n");
     socket->flush();
     socket->disconnectFromServer();
+    ORV_LOG(
+        links.isEmpty()
+            ? QStringLiteral("ApplicationInstance: another launch asked to come forward")
+            : QStringLiteral("ApplicationInstance: took %1 link(s) from another launch").arg(links.size()));
     if (links.isEmpty())
         Q_EMIT reopenRequested();
     else

@@ -23,9 +23,9 @@ QFrame* pane(const QString& name) {
 EmptyMainContent::EmptyMainContent() : m_splitter(new QSplitter(Qt::Horizontal)), m_title(new QLabel) {
     QFrame* sidebar = pane(QStringLiteral("Sidebar"));
     sidebar->setMinimumWidth(180);
-    sidebar->setBackgroundRole(QPalette::AlternateBase);
-    sidebar->setAutoFillBackground(true);
     QFrame* detail = pane(QStringLiteral("Detail"));
+    detail->setBackgroundRole(QPalette::Base);
+    detail->setAutoFillBackground(true);
     QFrame* chat = pane(QStringLiteral("Chat"));
     chat->hide();
     m_splitter->addWidget(sidebar);

@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/Services/LoginAgentService.h"
 #include "app/Services/TaskClock.h"
+#include "platform/Error.h"
 #include "platform/PeerCredentials.h"
 #include "support/TestSupport.h"
 
@@ -158,6 +160,40 @@ private:
     QString m_path;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QLocalSocket> m_socket;
+};
+
+// Records what the manager asks; unregistering answers when the test says so.
+class FakeLoginAgentService : public orv::LoginAgentService {
+public:
+    Status currentStatus = Status::notRegistered;
+    QByteArray text = "unit v1";
+    std::optional<QString> registerFailure;
+    std::optional<QString> unregisterFailure;
+    QStringList calls;
+    std::vector<std::function<void()>> pendingUnregisters;
+
+    Status status() override { return currentStatus; }
+    void registerService() override {
+        calls << "register";
+        if (registerFailure) throw orv::Error(*registerFailure);
+        currentStatus = Status::enabled;
+    }
+    void unregister(QObject*, std::function<void(std::optional<QString>)> done) override {
+        calls << "unregister";
+        pendingUnregisters.push_back([this, done] {
+            currentStatus = Status::notRegistered;
+            done(unregisterFailure);
+        });
+    }
+    void launch() override { calls << "launch"; }
+    std::optional<QByteArray> definition() const override {
+        return text.isEmpty() ? std::nullopt : std::optional(text);
+    }
+    void finishUnregisters() {
+        auto pending = std::move(pendingUnregisters);
+        pendingUnregisters.clear();
+        for (auto& finish : pending) finish();
+    }
 };
 
 }  // namespace orvtest

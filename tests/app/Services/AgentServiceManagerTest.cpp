@@ -10,7 +10,9 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/AutostartAgentService.h"
+#include "app/Services/DesktopEntry.h"
 #include "app/Services/LoginAgentDefinition.h"
+#include "app/ShellTestSupport.h"
 #include "support/LogCapture.h"
 #include "utils/UserDefaults.h"
 
@@ -21,39 +23,7 @@ using orv::AgentServiceManager;
 using orv::LoginAgentService;
 using Status = LoginAgentService::Status;
 
-// Records what the manager asks; unregistering answers when the test says so.
-class FakeService : public LoginAgentService {
-public:
-    Status currentStatus = Status::notRegistered;
-    QByteArray text = "unit v1";
-    std::optional<QString> registerFailure;
-    std::optional<QString> unregisterFailure;
-    QStringList calls;
-    std::vector<std::function<void()>> pendingUnregisters;
-
-    Status status() override { return currentStatus; }
-    void registerService() override {
-        calls << "register";
-        if (registerFailure) throw orv::Error(*registerFailure);
-        currentStatus = Status::enabled;
-    }
-    void unregister(QObject*, std::function<void(std::optional<QString>)> done) override {
-        calls << "unregister";
-        pendingUnregisters.push_back([this, done] {
-            currentStatus = Status::notRegistered;
-            done(unregisterFailure);
-        });
-    }
-    void launch() override { calls << "launch"; }
-    std::optional<QByteArray> definition() const override {
-        return text.isEmpty() ? std::nullopt : std::optional(text);
-    }
-    void finishUnregisters() {
-        auto pending = std::move(pendingUnregisters);
-        pendingUnregisters.clear();
-        for (auto& finish : pending) finish();
-    }
-};
+using FakeService = FakeLoginAgentService;
 
 class AgentServiceManagerTest : public ::testing::Test {
 protected:
@@ -239,6 +209,28 @@ TEST(LoginAgentDefinition, QuotesTheAgentPathForEachFormat) {
         EXPECT_FALSE(orv::LoginAgentDefinition::autostartEntry(bad).has_value());
     }
     EXPECT_TRUE(orv::LoginAgentDefinition::systemdUnit("/opt/a")->contains("ExecStart=\"/opt/a\"\n"));
+}
+
+TEST(DesktopEntry, MakesTheBundlesApplicationTheHandlerOfOrvennaLinks) {
+    TempDir share;
+    const QString folder = share.file("applications");
+    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
+    const QByteArray text = readFile(folder + "/com.quistralworks.Orvenna.desktop");
+    EXPECT_TRUE(text.contains("Exec=\"/opt/my apps/Orvenna\" %u\n"));
+    EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/orvenna;\n"));
+    // The same text is left alone; another bundle's path replaces it.
+    const QDateTime old(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    {
+        QFile file(folder + "/com.quistralworks.Orvenna.desktop");
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(old, QFileDevice::FileModificationTime);
+    }
+    EXPECT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
+    EXPECT_EQ(QFileInfo(folder + "/com.quistralworks.Orvenna.desktop").lastModified().toUTC(), old);
+    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/usr/lib/orvenna/Orvenna"));
+    EXPECT_TRUE(readFile(folder + "/com.quistralworks.Orvenna.desktop")
+                    .contains("Exec=\"/usr/lib/orvenna/Orvenna\" %u"));
+    EXPECT_FALSE(orv::DesktopEntry::install(folder, "/opt/a\nExec=/bin/evil"));
 }
 
 TEST(AutostartAgentService, RegistersInTheConfigFolderAndStartsTheAgentOnlyWhenNoneRuns) {

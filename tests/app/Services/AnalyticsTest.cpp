@@ -172,6 +172,10 @@ TEST(AnalyticsSignals, NamesFollowTheirTable) {
     EXPECT_EQ(Analytics::name(Signal::demoAddedOnboarding), "Demo.added.onboarding");
     EXPECT_EQ(Analytics::name(Signal::dataFirstArrived), "Data.firstArrived");
     EXPECT_EQ(Analytics::name(Signal::releaseNotesShared), "ReleaseNotes.shared");
+    EXPECT_EQ(Analytics::columnName(orv::GraphableColumn(orv::MetricKey::pageViews)), "pageViews");
+    EXPECT_EQ(
+        Analytics::columnName(orv::GraphableColumn::derived(orv::GraphableColumn::Case::payingUsersPerDay)),
+        "payingUsersPerDay");
 }
 
 }  // namespace
