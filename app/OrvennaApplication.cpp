@@ -48,7 +48,8 @@ bool OrvennaApplication::notify(QObject* receiver, QEvent* event) {
 void OrvennaApplication::firstFramePainted() {
     if (!m_screenshotPath.isEmpty()) {
         if (!m_window || !m_window->grab().save(m_screenshotPath, "PNG")) {
-            std::fprintf(stderr, "Orvenna: could not write the screenshot %s\n", qPrintable(m_screenshotPath));
+            std::fprintf(stderr, "Orvenna: could not write the screenshot %s\n",
+                         qPrintable(m_screenshotPath));
             exit(1);
             return;
         }

@@ -173,8 +173,8 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
     delegate->applicationDidFinishLaunching();
     // What runs inside the sequence, then what it queued: the key recheck, the agent, the link
     // handler's registration and the icons; the status lines come back from the pool after the launch.
-    EXPECT_EQ(steps, QStringList({"installLocation", "demoName", "migrateSettings", "timelineColumns", "errorCards",
-                                  "mainContent", "updater"}));
+    EXPECT_EQ(steps, QStringList({"installLocation", "demoName", "migrateSettings", "timelineColumns",
+                                  "errorCards", "mainContent", "updater"}));
     EXPECT_EQ(content().calls, QStringList{"restoreTabs"});
     EXPECT_TRUE(delegate->didFinishLaunching());
     EXPECT_FALSE(delegate->isOnboardingPending());
