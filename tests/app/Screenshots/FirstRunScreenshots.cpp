@@ -83,9 +83,29 @@ int installDemo(const QString& dataFolder) {
     return store.app(DemoData::appID) ? 0 : fail("the demo app was not installed");
 }
 
+// Whether anything is on the screen yet: an empty X screen is one colour.
+bool showsSomething(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first) return true;
+    return false;
+}
+
+// Grabs once a window is on the screen (waiting up to 40 seconds for the application to start).
 int grabScreen(const QString& path) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || !screen->grabWindow(0).save(path)) return fail("the screen could not be grabbed");
+    if (!screen) return fail("no screen");
+    QImage image;
+    for (int attempt = 0; attempt < 80; ++attempt) {
+        image = screen->grabWindow(0).toImage();
+        if (!image.isNull() && showsSomething(image)) break;
+        QTest::qWait(500);
+    }
+    // A moment more for the window's first paint to settle.
+    QTest::qWait(1500);
+    image = screen->grabWindow(0).toImage();
+    if (image.isNull() || !image.save(path)) return fail("the screen could not be grabbed");
     std::printf("%s\n", qPrintable(path));
     return 0;
 }
