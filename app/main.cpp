@@ -3,6 +3,7 @@
 // the start-up sequence (AppDelegate).
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <csignal>
 #include <cstdio>
 
@@ -15,8 +16,11 @@
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/AppIconService.h"
 #include "app/Services/ApplicationInstance.h"
+#include "app/Services/DemoData.h"
 #include "app/Services/LaunchStatusLog.h"
+#include "app/ViewControllers/OnboardingWindow.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quistralworks.Orvenna"));
     orv::SymbolIcons::installThemeFallback();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Orvenna.svg")));
     // The test harness's runs start nothing (suites build the parts they test themselves).
     if (orv::AppDelegate::isRunningUnderTestHarness()) return 0;
 
@@ -91,11 +96,27 @@ int main(int argc, char** argv) {
     orv::Analytics analytics(store, notifications, analyticsEnvironment);
     orv::LaunchStatusLog statusLog(store);
 
+    orv::AppIconService icons(store, notifications);
+    orv::ShellExtensions extensions;
+    extensions.refreshDemoAppName = [&store] { orv::DemoData::refreshDemoAppName(store); };
+    extensions.installDemoApp = [&store, &icons] {
+        orv::DemoData::installDemoApp(store, [&icons](const QString& asset, const QString& appID) {
+            return icons.installIconAsset(asset, appID);
+        });
+    };
+    extensions.refreshAppIcons = [&icons](const QList<orv::TrackedApp>& apps) { icons.refresh(apps); };
+    extensions.makeOnboardingWindow = [&]() -> std::unique_ptr<orv::OnboardingWindowController> {
+        return std::make_unique<orv::OnboardingWindow>(
+            orv::OnboardingViewController::defaultOperations(
+                {store, agentClient, agentService, analytics, extensions.installDemoApp}),
+            defaults);
+    };
+
     orv::AppDelegate::Environment environment;
     environment.arguments = app.arguments();
     environment.startsAgent = !app.isProbing();
     orv::AppDelegate delegate(
-        {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, {},
+        {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
         std::move(environment));
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();
