@@ -243,10 +243,12 @@ void ReportActivationModel::activate(const QString& keyID) {
     if (!m_keyFileAwaitingID) return;
     const QString cleaned = trimmedOfSpacesAndTabs(keyID).toUpper();
     if (cleaned.isEmpty()) return;
-    activate(*m_keyFileAwaitingID, cleaned);
+    const QString file = *m_keyFileAwaitingID;  // activate() clears the field
+    activate(file, cleaned);
 }
 
-void ReportActivationModel::activate(const QString& keyFile, const QString& keyID) {
+void ReportActivationModel::activate(const QString& keyFileArgument, const QString& keyID) {
+    const QString keyFile = keyFileArgument;  // the caller's text may be the field cleared below
     setKeyFileAwaitingID(std::nullopt);
     ASCKeyFile::Read read = ASCKeyFile::read(keyFile);
     if (!read.text) {
