@@ -466,6 +466,7 @@ void AddAccountView::askAboutListingKey() {
     m_question = question;
     connect(question, &QMessageBox::finished, this, [this, question, addAnyway](int) {
         const bool add = question->clickedButton() == addAnyway;
+        m_question.clear();
         m_model->dismissNoListingKeyQuestion();
         if (add) m_model->add(true);
     });

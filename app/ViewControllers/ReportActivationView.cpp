@@ -256,11 +256,28 @@ void ReportActivationView::modelChanged() {
     const bool activated = m_model->activatedWithAdminKey();
     if (activated && !m_lastActivated) {
         m_lastActivated = true;
-        go(Page::choose, true);
-        return;
+        m_pendingSlideBack = true;
     }
     m_lastActivated = activated;
-    rebuild(false, false);
+    refreshFooter();
+    scheduleRebuild();
+}
+
+void ReportActivationView::scheduleRebuild() {
+    // Later, from the event loop: the change may come from a control of the page being replaced
+    // (Return in the Key ID field, Try Again, Cancel), which must not be deleted under its own event.
+    if (m_rebuildPending) return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildPending = false;
+            if (std::exchange(m_pendingSlideBack, false))
+                go(Page::choose, true);
+            else
+                rebuild(false, false);
+        },
+        Qt::QueuedConnection);
 }
 
 void ReportActivationView::rebuild(bool animated, bool goingBack) {
@@ -572,7 +589,7 @@ QWidget* ReportActivationView::buildStepsPage() {
 
 void ReportActivationView::refreshFooter() {
     // The model alone can take the steps away (nothing needs activating any more): no slide then.
-    if (showsSteps() != m_lastShowsSteps) return rebuild(false, false);
+    if (showsSteps() != m_lastShowsSteps) scheduleRebuild();
     const Phase::Kind phase = m_model->phase().kind;
     const bool steps = showsSteps();
     m_back->setVisible(steps);

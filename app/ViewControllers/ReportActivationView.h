@@ -98,6 +98,7 @@ private:
     void rebuild(bool animated, bool goingBack);
     void refreshFooter();
     void modelChanged();
+    void scheduleRebuild();
     void copied();
 
     ReportActivationModel* m_model;
@@ -107,6 +108,8 @@ private:
     bool m_copied = false;
     bool m_lastActivated = false;
     bool m_lastShowsSteps = false;
+    bool m_rebuildPending = false;
+    bool m_pendingSlideBack = false;
     QString m_enteredKeyID;
     std::vector<std::unique_ptr<TaskClock::Wait>> m_copiedWaits;
 

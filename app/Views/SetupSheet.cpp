@@ -96,6 +96,8 @@ bool SetupSheet::isSliding() const {
 void SetupSheet::setPage(QWidget* content, bool goingBack, bool animated) {
     auto* scroll = new QScrollArea(m_band);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The controls of the page take the focus, not the page itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

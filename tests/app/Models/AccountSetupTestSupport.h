@@ -7,6 +7,7 @@
 
 #include "Services/ASC/ASCServerInterface.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
+#include "app/Models/ReportActivationModel.h"
 #include "support/FakeASCServer.h"
 #include "support/TestSupport.h"
 
@@ -83,5 +84,30 @@ inline QString writeKeyFile(const TempDir& dir, const QString& name, const QStri
 }
 
 constexpr const char* testIssuer = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";
+
+// The activation model's clients over the stand-in (no waits between repeats) and the tracked apps
+// of `tracked`; the rest is the test's to set.
+inline orv::ReportActivationModel::Operations activationOperations(const orv::Account& account,
+                                                                   const orv::KeychainStore& keys,
+                                                                   QMap<QString, orv::TrackedApp> tracked) {
+    orv::ReportActivationModel::Operations ops;
+    ops.makeInterface = [account, keys] {
+        auto interface = std::make_unique<orv::ASCServerInterface>(account, keys);
+        interface->setRetryBaseDelay(0);
+        return interface;
+    };
+    ops.makeAdminInterface = [account, keys](const orv::ASCServerInterface::OnceKey& key) {
+        auto interface = std::make_unique<orv::ASCServerInterface>(
+            account, keys, orv::ASCServerInterface::Purpose::general, key);
+        interface->setRetryBaseDelay(0);
+        return interface;
+    };
+    ops.trackedApp = [tracked](const QString& id) -> std::optional<orv::TrackedApp> {
+        if (!tracked.contains(id)) return std::nullopt;
+        return tracked.value(id);
+    };
+    ops.historyNeedsSwitchingOn = [](const QString&) { return false; };
+    return ops;
+}
 
 }  // namespace orvtest
