@@ -46,8 +46,10 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
     m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("App"), QStringLiteral("Bundle ID")});
     m_table->verticalHeader()->hide();
     m_table->setAlternatingRowColors(true);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The check boxes are the choice; the current row is only where Space acts.
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setFrameShape(QFrame::StyledPanel);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -55,6 +57,7 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
     header->setSectionResizeMode(checkColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(nameColumn, QHeaderView::Interactive);
     header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setColumnWidth(checkColumn, 24);
     m_table->setColumnWidth(nameColumn, 240);
     m_table->setColumnWidth(bundleColumn, 240);

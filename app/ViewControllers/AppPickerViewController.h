@@ -12,6 +12,7 @@
 // App Store Connect calls run on worker threads; everything else on the main thread.
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <functional>

@@ -202,11 +202,9 @@ OnboardingViewController::OnboardingViewController(Operations operations, QWidge
     m_connectionIcon->setFixedSize(26, 26);
     m_connectionStatus = new QLabel(m_connectionStatusCard);
     m_connectionStatus->setObjectName(QStringLiteral("onboarding.connectionStatus"));
-    m_connectionStatus->setWordWrap(true);
     m_connectionStatus->setFont(uiFont(14, QFont::DemiBold));
     m_connectionDetail = new QLabel(m_connectionStatusCard);
     m_connectionDetail->setObjectName(QStringLiteral("onboarding.connectionDetail"));
-    m_connectionDetail->setWordWrap(true);
     m_connectionDetail->setFont(uiFont(12.5));
     {
         QPalette palette = m_connectionDetail->palette();

@@ -629,6 +629,7 @@ void ReportActivationView::refreshFooter() {
         }
         m_primary->setText(text);
         m_primary->setAccessibleName(text);
+        SetupSheetParts::fitWidth(m_primary);
         m_primary->setEnabled(enabled);
         m_primary->setDefault(isDefault);
     } else {

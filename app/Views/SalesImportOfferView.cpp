@@ -28,7 +28,11 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
     column->setSpacing(8);
     const auto text = [&](RoleLabel* label) {
         label->setWordWrap(true);
-        label->setMaximumWidth(wrapWidth);
+        // Wrapped at 380: a fixed width gives the label its height for that width in any layout.
+        if (compact)
+            label->setMaximumWidth(wrapWidth);
+        else
+            label->setFixedWidth(wrapWidth);
         label->setAlignment(compact ? Qt::AlignHCenter : Qt::AlignLeft);
         return label;
     };

@@ -110,6 +110,8 @@ void SetupSheet::setPage(QWidget* content, bool goingBack, bool animated) {
     layout->addWidget(content);
     layout->addStretch(1);
     scroll->setWidget(padded);
+    // setWidget turns the page's own background on; the band's colour shows through instead.
+    padded->setAutoFillBackground(false);
 
     if (m_slide) {
         m_slide->stop();

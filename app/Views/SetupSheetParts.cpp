@@ -25,7 +25,13 @@ QPushButton* SetupSheetParts::button(const QString& text, const QString& objectN
     button->setAccessibleName(text);
     button->setAutoDefault(false);
     button->setFont(uiFont(fontSize));
+    fitWidth(button);
     return button;
+}
+
+void SetupSheetParts::fitWidth(QPushButton* button) {
+    // Room around the title whatever it says (titles change: "Copy Command", "Copied").
+    button->setMinimumWidth(std::max(80, button->fontMetrics().horizontalAdvance(button->text()) + 28));
 }
 
 RoleLabel* SetupSheetParts::wrapped(const QString& text, ColorRole role, qreal size, QFont::Weight weight) {

@@ -25,6 +25,8 @@ public:
     // A button that is nobody's default unless made so; named for assistive technology after its text.
     static QPushButton* button(const QString& text, const QString& objectName, qreal fontSize,
                                QWidget* parent = nullptr);
+    // Gives the button room around its current title.
+    static void fitWidth(QPushButton* button);
     static RoleLabel* wrapped(const QString& text, ColorRole role, qreal size,
                               QFont::Weight weight = QFont::Normal);
     // Asks for one key file with `message` as the dialog's title and "Use Key" as its button,

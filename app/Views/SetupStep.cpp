@@ -1,5 +1,6 @@
 #include "app/Views/SetupStep.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -22,7 +23,11 @@ SetupStep::SetupStep(const QString& label, const QString& text, QWidget* extra, 
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_text);
-    if (extra) column->addWidget(extra, 0, Qt::AlignLeft);
+    // A button keeps its own width; anything else (a panel, a field, a file row) takes the step's.
+    if (qobject_cast<QAbstractButton*>(extra))
+        column->addWidget(extra, 0, Qt::AlignLeft);
+    else if (extra)
+        column->addWidget(extra);
     row->addLayout(column, 1);
 }
 
