@@ -7,6 +7,8 @@
 set(ORV_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
 
 # orv_layer(<layer> <name>=<source folder>...)
+# A nested name ("app/Models=app/Models") makes the folders above the link real, so only that one
+# subfolder of app/ is visible to the layer.
 function(orv_layer layer)
   file(MAKE_DIRECTORY ${ORV_LAYER_ROOT}/${layer})
   foreach(pair IN LISTS ARGN)
@@ -14,6 +16,8 @@ function(orv_layer layer)
     list(GET kv 0 name)
     list(GET kv 1 folder)
     set(link ${ORV_LAYER_ROOT}/${layer}/${name})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     if(NOT IS_SYMLINK ${link})
       file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${link} SYMBOLIC)
     endif()
@@ -25,6 +29,10 @@ orv_layer(platform utils=utils platform=platform)
 orv_layer(model utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model)
 orv_layer(services utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model
           Services=Shared/Services)
+# The application's view models: QtCore over the services, and of app/ only its Models folder, so a
+# view model cannot name a widget or a view ("app/Views/...") of the layer above.
+orv_layer(appmodels utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model
+          Services=Shared/Services app/Models=app/Models)
 # The programs' own libraries: each names its own folder ("mcp/MCPQueries.h") over the shared layers.
 orv_layer(programs utils=utils platform=platform Catalog=Shared/Catalog Model=Shared/Model
           Services=Shared/Services mcp=mcp agent=agent app=app)

@@ -1,5 +1,6 @@
 #include "app/Models/GraphGranularity.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Model/Metrics/DayMath.h"
@@ -43,33 +44,9 @@ const QList<GraphGranularity>& GraphGranularity::allCases() {
     return cases;
 }
 
-int GraphGranularity::rawValue() const {
-    switch (m_value) {
-        case week:
-            return 0;
-        case month:
-            return 1;
-        case year:
-            return 2;
-        case day:
-            break;
-    }
-    return 3;
-}
-
-std::optional<GraphGranularity> GraphGranularity::fromRawValue(qint64 rawValue) {
-    switch (rawValue) {
-        case 0:
-            return week;
-        case 1:
-            return month;
-        case 2:
-            return year;
-        case 3:
-            return day;
-        default:
-            return std::nullopt;
-    }
+std::optional<GraphGranularity> GraphGranularity::fromRawValue(int rawValue) {
+    if (rawValue < week || rawValue > day) return std::nullopt;
+    return GraphGranularity(Value(rawValue));
 }
 
 QList<GraphGranularity::Bucket> GraphGranularity::buckets(const QString& start, const QString& end) const {
@@ -146,14 +123,11 @@ QList<GraphGranularity> GraphGranularity::choices(qint64 span, std::optional<Gra
 }
 
 GraphGranularity GraphGranularity::fromJsonValue(const QJsonValue& value, const QString& path) {
-    if (!value.isDouble()) json::throwTypeMismatch(path, QStringLiteral("Int"), value);
-    const double number = value.toDouble();
-    if (number == std::floor(number) && std::abs(number) < 1e15) {
-        if (auto g = fromRawValue(qint64(number))) return *g;
-    }
-    throw json::DecodingError(json::DecodingError::dataCorrupted, path,
-                              QStringLiteral("Cannot initialize GraphGranularity from invalid Int value ") +
-                                  QString::number(number));
+    const int raw = json::Coder<int>::decode(value, path);
+    if (const auto decoded = fromRawValue(raw)) return *decoded;
+    throw json::DecodingError(
+        json::DecodingError::dataCorrupted, path,
+        QStringLiteral("Cannot initialize GraphGranularity from invalid Int value %1").arg(raw));
 }
 
 QList<qsizetype> evenlySpacedIndices(qsizetype count, qsizetype wanted) {

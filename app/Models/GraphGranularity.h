@@ -12,8 +12,8 @@ namespace orv {
 
 class GraphGranularity {
 public:
-    // Declaration order is the order of allCases() and of every menu.
-    enum Value { day, week, month, year };
+    // The raw values; allCases() and every menu list day, week, month, year.
+    enum Value { week = 0, month = 1, year = 2, day = 3 };
 
     // One bucket: its first and last day (inclusive, inside the asked range), the longer caption and
     // the caption under a chart column (a second line after "\n" holds the year when the range
@@ -31,10 +31,9 @@ public:
     constexpr operator Value() const { return m_value; }
 
     static const QList<GraphGranularity>& allCases();
-    // week 0, month 1, year 2, day 3.
-    int rawValue() const;
+    constexpr int rawValue() const { return int(m_value); }
     // Nothing for an integer outside 0 to 3.
-    static std::optional<GraphGranularity> fromRawValue(qint64 rawValue);
+    static std::optional<GraphGranularity> fromRawValue(int rawValue);
 
     // The ordered buckets between two day texts, both included; none when `end` is before `start`.
     // Weeks start on the Monday on or before `start`; the first and last bucket are cut to the range.
@@ -49,7 +48,7 @@ public:
     QJsonValue toJsonValue() const { return rawValue(); }
 
 private:
-    Value m_value = day;
+    Value m_value = week;
 };
 
 inline size_t qHash(GraphGranularity granularity, size_t seed = 0) {

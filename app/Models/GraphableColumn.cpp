@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/ReportSpec.h"
@@ -148,31 +149,39 @@ QString roundedNumber(double value, int fractionDigits) {
 
 }  // namespace
 
-GraphableColumn::GraphableColumn(Case derived) : m_index(0) {
-    // `metric` without a key is the first headline metric; callers use metric(key).
-    m_index = derived == Case::metric ? 0 : kHeadlineCount + int(derived) - 1;
+GraphableColumn GraphableColumn::derived(Case derivedCase) {
+    if (derivedCase == Case::metric)
+        throw std::invalid_argument("GraphableColumn::derived needs a derived case");
+    return GraphableColumn(Index{kHeadlineCount + int(derivedCase) - 1});
 }
 
 const QList<GraphableColumn>& GraphableColumn::allCases() {
     static const QList<GraphableColumn> cases = [] {
         QList<GraphableColumn> list;
-        for (int i = 0; i < kColumnCount; ++i) list.append(GraphableColumn(i));
+        for (int i = 0; i < kColumnCount; ++i) list.append(GraphableColumn(Index{i}));
         return list;
     }();
     return cases;
 }
 
-GraphableColumn::Case GraphableColumn::kind() const {
+GraphableColumn::Case GraphableColumn::columnCase() const {
     return m_index < kHeadlineCount ? Case::metric : Case(m_index - kHeadlineCount + 1);
 }
 
-std::optional<MetricKey> GraphableColumn::metricKey() const {
+std::optional<MetricKey> GraphableColumn::metric() const {
     if (m_index >= kHeadlineCount) return std::nullopt;
     return MetricKey(MetricKey::Value(m_index));
 }
 
-GraphableColumn::Tag GraphableColumn::tag() const {
-    return rowAt(m_index).tag;
+QString GraphableColumn::tag() const {
+    return rawValue(rowAt(m_index).tag);
+}
+
+QString GraphableColumn::description() const {
+    if (auto key = metric()) return QStringLiteral("metric(%1)").arg(key->rawValue());
+    // Every derived case is named like its tag but this one.
+    if (columnCase() == Case::payingUsersPerDay) return QStringLiteral("payingUsersPerDay");
+    return tag();
 }
 
 QString GraphableColumn::rawValue(Tag tag) {
@@ -190,7 +199,7 @@ QString GraphableColumn::title() const {
 }
 
 QString GraphableColumn::cardTitle() const {
-    if (auto key = metricKey()) return key->title();
+    if (auto key = metric()) return key->title();
     return title();
 }
 
@@ -240,7 +249,7 @@ QList<BreakdownDimension> GraphableColumn::breakdownDimensions() const {
 
 std::optional<double> GraphableColumn::value(const MetricsAggregator::Aggregate& aggregate) const {
     const PeriodMetrics& m = aggregate.metrics;
-    if (auto key = metricKey()) {
+    if (auto key = metric()) {
         if (aggregate.daysWithData < 1 ||
             !MetricsAggregator::isReported(*key, aggregate.unreportedDays, aggregate.daysWithData))
             return std::nullopt;
@@ -274,7 +283,7 @@ std::optional<double> GraphableColumn::value(const MetricsAggregator::Aggregate&
         }
         return std::nullopt;
     }
-    switch (kind()) {
+    switch (columnCase()) {
         case Case::metric:
             break;
         case Case::revenuePerDownload:
@@ -354,7 +363,7 @@ std::optional<double> GraphableColumn::value(const MetricsAggregator::Aggregate&
 }
 
 std::optional<QString> GraphableColumn::format(double value, const QString& currency) const {
-    switch (kind()) {
+    switch (columnCase()) {
         case Case::payingUsersPerDay:
         case Case::uniqueDevicesPerDay:
         case Case::crashingDevicesPerDay:
@@ -388,10 +397,10 @@ GraphableColumn GraphableColumn::fromJson(const json::Object& object) {
         throw json::DecodingError(
             json::DecodingError::dataCorrupted, object.pathOf(QStringLiteral("tag")),
             QStringLiteral("Cannot initialize Tag from invalid String value ") + tagText);
-    if (*tag == Tag::metric) return metric(object.get<MetricKey>(QStringLiteral("metric")));
-    if (*tag == Tag::salesPerWeek) return metric(MetricKey::revenue);
+    if (*tag == Tag::metric) return GraphableColumn(object.get<MetricKey>(QStringLiteral("metric")));
+    if (*tag == Tag::salesPerWeek) return GraphableColumn(MetricKey::revenue);
     for (int i = kHeadlineCount; i < kColumnCount; ++i)
-        if (rowAt(i).tag == *tag) return GraphableColumn(i);
+        if (rowAt(i).tag == *tag) return GraphableColumn(Index{i});
     // Every tag but the two above names exactly one derived row (checked at compile time).
     throw json::DecodingError(json::DecodingError::dataCorrupted, object.pathOf(QStringLiteral("tag")),
                               QStringLiteral("No column for the tag ") + tagText);
@@ -399,8 +408,8 @@ GraphableColumn GraphableColumn::fromJson(const json::Object& object) {
 
 QJsonObject GraphableColumn::toJson() const {
     json::ObjectBuilder builder;
-    builder.set(QStringLiteral("tag"), rawValue(tag()));
-    if (auto key = metricKey()) builder.set(QStringLiteral("metric"), key->rawValue());
+    builder.set(QStringLiteral("tag"), tag());
+    if (auto key = metric()) builder.set(QStringLiteral("metric"), key->rawValue());
     return builder.build();
 }
 

@@ -112,20 +112,26 @@ public:
         bool operator==(const SourceReports&) const = default;
     };
 
-    // A derived column; `Case::metric` needs a key (use metric()).
-    GraphableColumn(Case derived);
-    static GraphableColumn metric(MetricKey key) { return GraphableColumn(int(key)); }
+    static constexpr int derivedCount = 28;
+
+    // A headline metric column.
+    constexpr GraphableColumn(MetricKey key) : m_index(int(MetricKey::Value(key))) {}
+    // A derived column; `Case::metric` is not one (use the MetricKey form).
+    static GraphableColumn derived(Case derivedCase);
 
     // The 13 headline metrics in MetricKey order, then the 28 derived columns in declaration order.
     static const QList<GraphableColumn>& allCases();
 
-    Case kind() const;
+    Case columnCase() const;
     // The headline metric; nothing for a derived column.
-    std::optional<MetricKey> metricKey() const;
+    std::optional<MetricKey> metric() const;
 
-    Tag tag() const;
+    // The JSON tag ("metric", "payingUsers", ...).
+    QString tag() const;
     static QString rawValue(Tag tag);
     static std::optional<Tag> tagFromRawValue(const QString& rawValue);
+    // The case name of a derived column; "metric(<key>)" for a headline metric.
+    QString description() const;
 
     // Display title: "Impressions", "TTR", "Page CR", "CR", "Sales", ..., "ARPU (28d)".
     QString title() const;
@@ -156,7 +162,10 @@ public:
     int index() const { return m_index; }
 
 private:
-    explicit GraphableColumn(int index) : m_index(index) {}
+    struct Index {
+        int value;
+    };
+    explicit constexpr GraphableColumn(Index index) : m_index(index.value) {}
 
     int m_index = 0;
 };

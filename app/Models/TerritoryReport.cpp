@@ -1,6 +1,7 @@
 #include "app/Models/TerritoryReport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Catalog/MetricDescriptor.h"
@@ -136,124 +137,76 @@ QString roundedWhole(double value) {
 
 }  // namespace
 
-const QList<Column>& TerritoryReport::allColumns() {
-    static const QList<Column> all = {Column::impressions,        Column::pageViews,   Column::conversionRate,
-                                      Column::firstTimeDownloads, Column::redownloads, Column::sales};
-    return all;
-}
+namespace {
+constexpr std::array<const char16_t*, 5> kRangeNames = {u"last7", u"last30", u"last90", u"last365",
+                                                        u"allTime"};
+constexpr std::array<const char16_t*, 6> kColumnNames = {
+    u"impressions", u"pageViews", u"conversionRate", u"firstTimeDownloads", u"redownloads", u"sales"};
+constexpr std::array<const char16_t*, 6> kColumnTitles = {u"Impressions",     u"Unique page views",
+                                                          u"Conversion rate", u"First-time downloads",
+                                                          u"Redownloads",     u"Sales"};
 
-QString TerritoryReport::rawValue(Column column) {
-    switch (column) {
-        case Column::impressions:
-            return QStringLiteral("impressions");
-        case Column::pageViews:
-            return QStringLiteral("pageViews");
-        case Column::conversionRate:
-            return QStringLiteral("conversionRate");
-        case Column::firstTimeDownloads:
-            return QStringLiteral("firstTimeDownloads");
-        case Column::redownloads:
-            return QStringLiteral("redownloads");
-        case Column::sales:
-            break;
-    }
-    return QStringLiteral("sales");
+template <class Names>
+std::optional<size_t> indexOf(const Names& names, const QString& rawValue) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (rawValue == QStringView(names[i])) return i;
+    return std::nullopt;
 }
+}  // namespace
 
-std::optional<Column> TerritoryReport::columnFromRawValue(const QString& rawValue) {
-    for (Column column : allColumns())
-        if (TerritoryReport::rawValue(column) == rawValue) return column;
+std::optional<Range> TerritoryReport::Range::fromRawValue(const QString& rawValue) {
+    if (const auto i = indexOf(kRangeNames, rawValue)) return Range(Value(*i));
     return std::nullopt;
 }
 
-QString TerritoryReport::title(Column column) {
-    switch (column) {
-        case Column::impressions:
-            return QStringLiteral("Impressions");
-        case Column::pageViews:
-            return QStringLiteral("Unique page views");
-        case Column::conversionRate:
-            return QStringLiteral("Conversion rate");
-        case Column::firstTimeDownloads:
-            return QStringLiteral("First-time downloads");
-        case Column::redownloads:
-            return QStringLiteral("Redownloads");
-        case Column::sales:
-            break;
-    }
-    return QStringLiteral("Sales");
+QString TerritoryReport::Range::rawValue() const {
+    return QString::fromUtf16(kRangeNames[size_t(m_value)]);
 }
 
-GraphableColumn TerritoryReport::graphableColumn(Column column) {
-    switch (column) {
-        case Column::impressions:
-            return GraphableColumn::metric(MetricKey::impressions);
-        case Column::pageViews:
-            return GraphableColumn::metric(MetricKey::pageViews);
-        case Column::conversionRate:
-            return GraphableColumn::metric(MetricKey::conversionRate);
-        case Column::firstTimeDownloads:
-            return GraphableColumn::metric(MetricKey::firstTimeDownloads);
-        case Column::redownloads:
-            return GraphableColumn::metric(MetricKey::redownloads);
-        case Column::sales:
-            break;
-    }
-    return GraphableColumn::metric(MetricKey::revenue);
+const QList<Range>& TerritoryReport::Range::allCases() {
+    static const QList<Range> cases = {last7, last30, last90, last365, allTime};
+    return cases;
 }
 
-MetricKind TerritoryReport::kind(Column column) {
-    return graphableColumn(column).valueKind();
+int TerritoryReport::Range::length() const {
+    static constexpr std::array<int, 5> lengths = {7, 30, 90, 365, 0};
+    return lengths[size_t(m_value)];
 }
 
-const QList<Range>& TerritoryReport::allRanges() {
-    static const QList<Range> all = {Range::last7, Range::last30, Range::last90, Range::last365,
-                                     Range::allTime};
-    return all;
-}
-
-QString TerritoryReport::rawValue(Range range) {
-    switch (range) {
-        case Range::last7:
-            return QStringLiteral("last7");
-        case Range::last30:
-            return QStringLiteral("last30");
-        case Range::last90:
-            return QStringLiteral("last90");
-        case Range::last365:
-            return QStringLiteral("last365");
-        case Range::allTime:
-            break;
-    }
-    return QStringLiteral("allTime");
-}
-
-std::optional<Range> TerritoryReport::rangeFromRawValue(const QString& rawValue) {
-    for (Range range : allRanges())
-        if (TerritoryReport::rawValue(range) == rawValue) return range;
+std::optional<Column> TerritoryReport::Column::fromRawValue(const QString& rawValue) {
+    if (const auto i = indexOf(kColumnNames, rawValue)) return Column(Value(*i));
     return std::nullopt;
 }
 
-int TerritoryReport::length(Range range) {
-    switch (range) {
-        case Range::last7:
-            return 7;
-        case Range::last30:
-            return 30;
-        case Range::last90:
-            return 90;
-        case Range::last365:
-            return 365;
-        case Range::allTime:
-            break;
-    }
-    return 0;
+QString TerritoryReport::Column::rawValue() const {
+    return QString::fromUtf16(kColumnNames[size_t(m_value)]);
+}
+
+const QList<Column>& TerritoryReport::Column::allCases() {
+    static const QList<Column> cases = {impressions,        pageViews,   conversionRate,
+                                        firstTimeDownloads, redownloads, sales};
+    return cases;
+}
+
+QString TerritoryReport::Column::title() const {
+    return QString::fromUtf16(kColumnTitles[size_t(m_value)]);
+}
+
+GraphableColumn TerritoryReport::Column::graphableColumn() const {
+    static constexpr std::array<MetricKey::Value, 6> keys = {
+        MetricKey::impressions,        MetricKey::pageViews,   MetricKey::conversionRate,
+        MetricKey::firstTimeDownloads, MetricKey::redownloads, MetricKey::revenue};
+    return GraphableColumn(keys[size_t(m_value)]);
+}
+
+MetricKind TerritoryReport::Column::kind() const {
+    return graphableColumn().valueKind();
 }
 
 std::pair<TerritoryReport::Period, std::optional<TerritoryReport::Period>> TerritoryReport::periods(
     Range range, const QString& earliest, const QString& latest) {
     if (range == Range::allTime) return {Period{earliest, latest}, std::nullopt};
-    const int n = length(range);
+    const int n = range.length();
     const QString start = daysBefore(latest, n - 1);
     const Period previous{daysBefore(start, n), daysBefore(start, 1)};
     const Period period{start < earliest ? earliest : start, latest};
@@ -269,9 +222,9 @@ TerritoryReport TerritoryReport::build(Range range, const QString& earliest, con
     const QString through = report.period.end;
 
     QMap<Column, ColumnFigures> figures;
-    for (Column column : allColumns()) {
+    for (Column column : Column::allCases()) {
         if (column == Column::conversionRate) continue;
-        const auto sources = graphableColumn(column).sourceReports();
+        const auto sources = column.graphableColumn().sourceReports();
         if (!sources) continue;
         const auto data = read(sources->report, sources->metricKeys, from, through);
         if (!data) continue;
@@ -320,7 +273,7 @@ TerritoryReport TerritoryReport::build(Range range, const QString& earliest, con
             std::any_of(row.current.cbegin(), row.current.cend(), [](double v) { return v != 0; });
         if (shown) report.rows.append(row);
     }
-    for (Column column : allColumns()) {
+    for (Column column : Column::allCases()) {
         if (!figures.contains(column)) continue;
         report.columns.append(column);
         const ColumnFigures& f = figures[column];
@@ -359,13 +312,13 @@ std::optional<MetricsAggregator::Change> TerritoryReport::change(Column column, 
     const auto now = current.constFind(column);
     const auto before = previous.constFind(column);
     if (now == current.constEnd() || before == previous.constEnd()) return std::nullopt;
-    const MetricKind k = kind(column);
+    const MetricKind k = column.kind();
     if (k != MetricKind::rate && (*now < 0 || *before < 0)) return std::nullopt;
     return MetricsAggregator::changeText(k, currency, *before, *now);
 }
 
 std::optional<double> TerritoryReport::share(const QMap<Column, double>& current, Column column) const {
-    if (kind(column) == MetricKind::rate) return std::nullopt;
+    if (column.kind() == MetricKind::rate) return std::nullopt;
     const double total = totals.value(column, 0);
     const auto it = current.constFind(column);
     if (!(total > 0) || it == current.constEnd() || !(*it > 0)) return std::nullopt;

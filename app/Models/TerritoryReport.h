@@ -26,8 +26,47 @@
 namespace orv {
 
 struct TerritoryReport {
-    enum class Column { impressions, pageViews, conversionRate, firstTimeDownloads, redownloads, sales };
-    enum class Range { last7, last30, last90, last365, allTime };
+    // The period the tab shows; its raw value ("last7", ..., "allTime") is what the window state stores.
+    class Range {
+    public:
+        enum Value { last7, last30, last90, last365, allTime };
+
+        constexpr Range() = default;
+        constexpr Range(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        static std::optional<Range> fromRawValue(const QString& rawValue);
+        QString rawValue() const;
+        static const QList<Range>& allCases();
+        // 7, 30, 90, 365; 0 for all time.
+        int length() const;
+
+    private:
+        Value m_value = last30;
+    };
+
+    // A figure of the table; its raw value (the case name) is the stored sort column.
+    class Column {
+    public:
+        enum Value { impressions, pageViews, conversionRate, firstTimeDownloads, redownloads, sales };
+
+        constexpr Column() = default;
+        constexpr Column(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        static std::optional<Column> fromRawValue(const QString& rawValue);
+        QString rawValue() const;
+        // In table order.
+        static const QList<Column>& allCases();
+        // "Impressions", "Unique page views", "Conversion rate", ...
+        QString title() const;
+        // What a graph of the column shows (`sales` is the Sales headline).
+        GraphableColumn graphableColumn() const;
+        MetricKind kind() const;
+
+    private:
+        Value m_value = firstTimeDownloads;
+    };
 
     struct Period {
         QString start;
@@ -58,25 +97,13 @@ struct TerritoryReport {
     std::optional<Period> previousPeriod;
     // One per territory with a current figure other than 0, by code.
     QList<Row> rows;
-    // The columns with data in the period, in allColumns() order.
+    // The columns with data in the period, in table order.
     QList<Column> columns;
     // Per column, the sum of the territories' current figures; never the conversion rate.
     QMap<Column, double> totals;
     // Per shown column, the period's days without a territory breakdown; only counts above 0.
     QMap<Column, int> uncoveredDays;
 
-    static const QList<Column>& allColumns();
-    static QString rawValue(Column column);
-    static std::optional<Column> columnFromRawValue(const QString& rawValue);
-    static QString title(Column column);
-    static GraphableColumn graphableColumn(Column column);
-    static MetricKind kind(Column column);
-
-    static const QList<Range>& allRanges();
-    static QString rawValue(Range range);
-    static std::optional<Range> rangeFromRawValue(const QString& rawValue);
-    // 7, 30, 90, 365; 0 for all time.
-    static int length(Range range);
     // The period ending on `latest` (its start not before `earliest`) and the one before it.
     static std::pair<Period, std::optional<Period>> periods(Range range, const QString& earliest,
                                                             const QString& latest);
@@ -100,7 +127,7 @@ struct TerritoryReport {
 };
 
 inline size_t qHash(TerritoryReport::Column column, size_t seed = 0) {
-    return ::qHash(int(column), seed);
+    return ::qHash(int(TerritoryReport::Column::Value(column)), seed);
 }
 
 // The reader the Territories tab passes: the app's breakdown totals split by territory, or nothing

@@ -1,7 +1,5 @@
 #include "app/Models/TimelineMode.h"
 
-#include <cmath>
-
 #include "platform/JsonCoding.h"
 
 namespace orv {
@@ -11,8 +9,8 @@ const QList<TimelineMode>& TimelineMode::allCases() {
     return cases;
 }
 
-std::optional<TimelineMode> TimelineMode::fromRawValue(qint64 rawValue) {
-    if (rawValue < 0 || rawValue > int(daily)) return std::nullopt;
+std::optional<TimelineMode> TimelineMode::fromRawValue(int rawValue) {
+    if (rawValue < weekly || rawValue > daily) return std::nullopt;
     return TimelineMode(Value(rawValue));
 }
 
@@ -39,14 +37,11 @@ QString TimelineMode::periodTitle() const {
 }
 
 TimelineMode TimelineMode::fromJsonValue(const QJsonValue& value, const QString& path) {
-    if (!value.isDouble()) json::throwTypeMismatch(path, QStringLiteral("Int"), value);
-    const double number = value.toDouble();
-    if (number == std::floor(number) && std::abs(number) < 1e15) {
-        if (auto mode = fromRawValue(qint64(number))) return *mode;
-    }
+    const int raw = json::Coder<int>::decode(value, path);
+    if (const auto decoded = fromRawValue(raw)) return *decoded;
     throw json::DecodingError(
         json::DecodingError::dataCorrupted, path,
-        QStringLiteral("Cannot initialize TimelineMode from invalid Int value ") + QString::number(number));
+        QStringLiteral("Cannot initialize TimelineMode from invalid Int value %1").arg(raw));
 }
 
 }  // namespace orv

@@ -12,7 +12,7 @@ namespace orv {
 
 class TimelineMode {
 public:
-    enum Value { weekly, monthly, yearly, byEvent, daily };
+    enum Value { weekly = 0, monthly = 1, yearly = 2, byEvent = 3, daily = 4 };
 
     constexpr TimelineMode() = default;
     constexpr TimelineMode(Value value) : m_value(value) {}
@@ -20,9 +20,9 @@ public:
 
     // weekly, monthly, yearly, byEvent, daily.
     static const QList<TimelineMode>& allCases();
-    int rawValue() const { return int(m_value); }
+    constexpr int rawValue() const { return int(m_value); }
     // Nothing for an integer outside 0 to 4.
-    static std::optional<TimelineMode> fromRawValue(qint64 rawValue);
+    static std::optional<TimelineMode> fromRawValue(int rawValue);
 
     // Whether the table shows event lines: always by event, never by year, else the user's choice.
     bool showsEvents(bool preference) const;

@@ -151,7 +151,7 @@ QString TimelineTableModel::eventTagText(const PeriodRow& row) {
 std::optional<QString> TimelineTableModel::cellText(const GraphableColumn& column, const PeriodRow& row,
                                                     const QString& currency) {
     if (row.kind == RowKind::day) {
-        switch (column.kind()) {
+        switch (column.columnCase()) {
             case GraphableColumn::Case::ratingsPerThousand:
                 if (!row.smoothedRatingsPerThousand) return std::nullopt;
                 return column.format(*row.smoothedRatingsPerThousand, currency);

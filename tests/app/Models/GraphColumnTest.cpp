@@ -47,17 +47,18 @@ TEST(GraphableColumn, JSONFormsAndOlderTags) {
         GraphableColumn column;
     };
     const Example cases[] = {
-        {R"({"tag":"metric","metric":"pageViews"})", GraphableColumn::metric(MetricKey::pageViews)},
-        {R"({"tag":"salesPerWeek"})", GraphableColumn::metric(MetricKey::revenue)},
-        {R"({"tag":"salesPerWeek","metric":"impressions"})", GraphableColumn::metric(MetricKey::revenue)},
-        {R"({"tag":"payingUsers"})", GraphableColumn(GraphableColumn::Case::payingUsersPerDay)},
-        {R"({"tag":"arpu","extra":1})", GraphableColumn(GraphableColumn::Case::arpu)},
+        {R"({"tag":"metric","metric":"pageViews"})", GraphableColumn(MetricKey::pageViews)},
+        {R"({"tag":"salesPerWeek"})", GraphableColumn(MetricKey::revenue)},
+        {R"({"tag":"salesPerWeek","metric":"impressions"})", GraphableColumn(MetricKey::revenue)},
+        {R"({"tag":"payingUsers"})", GraphableColumn::derived(GraphableColumn::Case::payingUsersPerDay)},
+        {R"({"tag":"arpu","extra":1})", GraphableColumn::derived(GraphableColumn::Case::arpu)},
     };
     for (const auto& c : cases) EXPECT_EQ(decode(c.json), c.column) << c.json;
 
-    EXPECT_EQ(encode(GraphableColumn(Case::payingUsersPerDay)), R"({"tag":"payingUsers"})");
-    EXPECT_EQ(encode(GraphableColumn::metric(MetricKey::revenue)), R"({"metric":"revenue","tag":"metric"})");
-    EXPECT_EQ(encode(GraphableColumn(Case::uniqueDevicesPerDay)), R"({"tag":"uniqueDevicesPerDay"})");
+    EXPECT_EQ(encode(GraphableColumn::derived(Case::payingUsersPerDay)), R"({"tag":"payingUsers"})");
+    EXPECT_EQ(encode(GraphableColumn(MetricKey::revenue)), R"({"metric":"revenue","tag":"metric"})");
+    EXPECT_EQ(encode(GraphableColumn::derived(Case::uniqueDevicesPerDay)),
+              R"({"tag":"uniqueDevicesPerDay"})");
 
     for (const char* bad : {R"({})", R"({"tag":"weekly"})", R"({"tag":"metric"})",
                             R"({"tag":"metric","metric":"downloads"})", R"({"tag":3})"})
@@ -65,40 +66,41 @@ TEST(GraphableColumn, JSONFormsAndOlderTags) {
 }
 
 TEST(GraphableColumn, TitlesKindsAndAggregation) {
-    EXPECT_EQ(GraphableColumn::metric(MetricKey::imprToPageView).title(), "TTR");
-    EXPECT_EQ(GraphableColumn::metric(MetricKey::imprToPageView).cardTitle(), "Tap-Through Rate");
-    EXPECT_EQ(GraphableColumn::metric(MetricKey::conversionRate).cardTitle(), "Conversion rate");
-    EXPECT_EQ(GraphableColumn(Case::arpu).title(), "ARPU (28d)");
-    EXPECT_EQ(GraphableColumn(Case::arpu).cardTitle(), "ARPU (28d)");
-    EXPECT_EQ(GraphableColumn(Case::crashRate).title(), "Crash Rate");
+    EXPECT_EQ(GraphableColumn(MetricKey::imprToPageView).title(), "TTR");
+    EXPECT_EQ(GraphableColumn(MetricKey::imprToPageView).cardTitle(), "Tap-Through Rate");
+    EXPECT_EQ(GraphableColumn(MetricKey::conversionRate).cardTitle(), "Conversion rate");
+    EXPECT_EQ(GraphableColumn::derived(Case::arpu).title(), "ARPU (28d)");
+    EXPECT_EQ(GraphableColumn::derived(Case::arpu).cardTitle(), "ARPU (28d)");
+    EXPECT_EQ(GraphableColumn::derived(Case::crashRate).title(), "Crash Rate");
 
-    EXPECT_EQ(GraphableColumn::metric(MetricKey::refunds).valueKind(), MetricKind::count);
-    EXPECT_EQ(GraphableColumn::metric(MetricKey::refundedSales).valueKind(), MetricKind::money);
-    EXPECT_EQ(GraphableColumn(Case::ratingsPerThousand).valueKind(), MetricKind::ratio);
-    EXPECT_EQ(GraphableColumn(Case::timePerSession).valueKind(), MetricKind::duration);
-    EXPECT_EQ(GraphableColumn(Case::stickiness).valueKind(), MetricKind::rate);
+    EXPECT_EQ(GraphableColumn(MetricKey::refunds).valueKind(), MetricKind::count);
+    EXPECT_EQ(GraphableColumn(MetricKey::refundedSales).valueKind(), MetricKind::money);
+    EXPECT_EQ(GraphableColumn::derived(Case::ratingsPerThousand).valueKind(), MetricKind::ratio);
+    EXPECT_EQ(GraphableColumn::derived(Case::timePerSession).valueKind(), MetricKind::duration);
+    EXPECT_EQ(GraphableColumn::derived(Case::stickiness).valueKind(), MetricKind::rate);
 
-    EXPECT_EQ(GraphableColumn(Case::activeSubs).aggregation(), GraphableColumn::Aggregation::latest);
-    EXPECT_EQ(GraphableColumn(Case::newRatings).aggregation(), GraphableColumn::Aggregation::total);
-    EXPECT_EQ(GraphableColumn(Case::crashRate).aggregation(), GraphableColumn::Aggregation::average);
+    EXPECT_EQ(GraphableColumn::derived(Case::activeSubs).aggregation(), GraphableColumn::Aggregation::latest);
+    EXPECT_EQ(GraphableColumn::derived(Case::newRatings).aggregation(), GraphableColumn::Aggregation::total);
+    EXPECT_EQ(GraphableColumn::derived(Case::crashRate).aggregation(), GraphableColumn::Aggregation::average);
 }
 
 TEST(GraphableColumn, SourceReportsAndBreakdownDimensions) {
-    const auto downloads = GraphableColumn::metric(MetricKey::totalDownloads).sourceReports();
+    const auto downloads = GraphableColumn(MetricKey::totalDownloads).sourceReports();
     ASSERT_TRUE(downloads);
     EXPECT_EQ(downloads->report, "App Downloads Standard");
     EXPECT_EQ(downloads->metricKeys, QStringList({"firstTimeDownloads", "redownloads"}));
 
-    const auto sales = GraphableColumn::metric(MetricKey::revenue).sourceReports();
+    const auto sales = GraphableColumn(MetricKey::revenue).sourceReports();
     ASSERT_TRUE(sales);
     EXPECT_EQ(sales->report, "App Store Purchases Standard");
     EXPECT_EQ(sales->metricKeys, QStringList({"sales"}));
 
-    EXPECT_EQ(GraphableColumn(Case::crashes).sourceReports()->report, "App Crashes");
-    EXPECT_EQ(GraphableColumn(Case::appStoreSessions).sourceReports()->report, "App Sessions Standard");
-    EXPECT_EQ(GraphableColumn(Case::deletions).sourceReports()->report,
+    EXPECT_EQ(GraphableColumn::derived(Case::crashes).sourceReports()->report, "App Crashes");
+    EXPECT_EQ(GraphableColumn::derived(Case::appStoreSessions).sourceReports()->report,
+              "App Sessions Standard");
+    EXPECT_EQ(GraphableColumn::derived(Case::deletions).sourceReports()->report,
               "App Store Installation and Deletion Standard");
-    EXPECT_EQ(GraphableColumn::metric(MetricKey::impressions).sourceReports()->report,
+    EXPECT_EQ(GraphableColumn(MetricKey::impressions).sourceReports()->report,
               "App Store Discovery and Engagement Standard");
 
     int withSources = 0;
@@ -117,7 +119,7 @@ TEST(GraphableColumn, SourceReportsAndBreakdownDimensions) {
                       BreakdownDimension::allCases().indexOf(dimensions[i]));
     }
     EXPECT_EQ(withSources, 14);
-    EXPECT_TRUE(GraphableColumn::metric(MetricKey::impressions)
+    EXPECT_TRUE(GraphableColumn(MetricKey::impressions)
                     .breakdownDimensions()
                     .contains(BreakdownDimension::territory));
 }
@@ -136,46 +138,48 @@ TEST(GraphableColumn, ValuesNeedDataDivisorsAndReportedDays) {
     // a plain level still reads.
     const auto empty = aggregate(0, m);
     for (const GraphableColumn& column : GraphableColumn::allCases())
-        if (column.metricKey()) {
+        if (column.metric()) {
             EXPECT_FALSE(column.value(empty)) << column.title().toStdString();
         }
-    EXPECT_FALSE(GraphableColumn(Case::revenuePerDownload).value(empty));
-    EXPECT_FALSE(GraphableColumn(Case::payingUsersPerDay).value(empty));
-    EXPECT_FALSE(GraphableColumn(Case::arpu).value(empty));
-    EXPECT_EQ(GraphableColumn(Case::activeSubs).value(empty), 12.0);
+    EXPECT_FALSE(GraphableColumn::derived(Case::revenuePerDownload).value(empty));
+    EXPECT_FALSE(GraphableColumn::derived(Case::payingUsersPerDay).value(empty));
+    EXPECT_FALSE(GraphableColumn::derived(Case::arpu).value(empty));
+    EXPECT_EQ(GraphableColumn::derived(Case::activeSubs).value(empty), 12.0);
 
     const auto week = aggregate(7, m);
-    EXPECT_EQ(GraphableColumn::metric(MetricKey::redownloads).value(week), 15.0);
-    EXPECT_EQ(GraphableColumn(Case::revenuePerDownload).value(week), 3.0);
-    EXPECT_EQ(GraphableColumn(Case::retentionRate).value(week), 0.0);
-    EXPECT_DOUBLE_EQ(*GraphableColumn(Case::arpu).value(week), 90.0 * 28 / 7 / 40);
+    EXPECT_EQ(GraphableColumn(MetricKey::redownloads).value(week), 15.0);
+    EXPECT_EQ(GraphableColumn::derived(Case::revenuePerDownload).value(week), 3.0);
+    EXPECT_EQ(GraphableColumn::derived(Case::retentionRate).value(week), 0.0);
+    EXPECT_DOUBLE_EQ(*GraphableColumn::derived(Case::arpu).value(week), 90.0 * 28 / 7 / 40);
 
     // Renewals due 0 or absent: no rate rather than zero.
     PeriodMetrics noneDue = m;
     noneDue.subscriptionRenewalsDue = 0;
-    EXPECT_FALSE(GraphableColumn(Case::retentionRate).value(aggregate(7, noneDue)));
+    EXPECT_FALSE(GraphableColumn::derived(Case::retentionRate).value(aggregate(7, noneDue)));
     noneDue.subscriptionRenewalsDue.reset();
-    EXPECT_FALSE(GraphableColumn(Case::retentionRate).value(aggregate(7, noneDue)));
+    EXPECT_FALSE(GraphableColumn::derived(Case::retentionRate).value(aggregate(7, noneDue)));
 
     // Paying users: the sum over every day with data, even when some were unreported.
-    EXPECT_EQ(GraphableColumn(Case::payingUsersPerDay).value(aggregate(7, m, {{"payingUsers", 3}})), 3.0);
-    EXPECT_FALSE(GraphableColumn(Case::payingUsersPerDay).value(aggregate(7, m, {{"payingUsers", 7}})));
+    EXPECT_EQ(GraphableColumn::derived(Case::payingUsersPerDay).value(aggregate(7, m, {{"payingUsers", 3}})),
+              3.0);
+    EXPECT_FALSE(
+        GraphableColumn::derived(Case::payingUsersPerDay).value(aggregate(7, m, {{"payingUsers", 7}})));
 
     // Ratings: the gain keeps its sign, the rate clamps it at zero.
     PeriodMetrics ratings;
     ratings.ratingCount = 95;
     ratings.ratingCountBaseline = 100;
     ratings.ratingWindowDownloads = 200;
-    EXPECT_EQ(GraphableColumn(Case::newRatings).value(aggregate(7, ratings)), -5.0);
-    EXPECT_EQ(GraphableColumn(Case::ratingsPerThousand).value(aggregate(7, ratings)), 0.0);
+    EXPECT_EQ(GraphableColumn::derived(Case::newRatings).value(aggregate(7, ratings)), -5.0);
+    EXPECT_EQ(GraphableColumn::derived(Case::ratingsPerThousand).value(aggregate(7, ratings)), 0.0);
     ratings.ratingCount = 110;
-    EXPECT_EQ(GraphableColumn(Case::ratingsPerThousand).value(aggregate(7, ratings)), 50.0);
+    EXPECT_EQ(GraphableColumn::derived(Case::ratingsPerThousand).value(aggregate(7, ratings)), 50.0);
 }
 
 TEST(GraphableColumn, HeadlineMetricUnreportedOnEveryDayHasNoValue) {
     PeriodMetrics m;
     m.impressions = 500;
-    const auto column = GraphableColumn::metric(MetricKey::impressions);
+    const auto column = GraphableColumn(MetricKey::impressions);
     EXPECT_EQ(column.value(aggregate(3, m)), 500.0);
     EXPECT_FALSE(column.value(aggregate(3, m, {{"impressions", 3}})));
 }
@@ -186,29 +190,29 @@ TEST(GraphableColumn, FormatsByKind) {
         double value;
         const char* text;
     };
-    const auto sales = GraphableColumn::metric(MetricKey::revenue);
-    const auto count = GraphableColumn::metric(MetricKey::impressions);
-    const auto devices = GraphableColumn(GraphableColumn::Case::uniqueDevicesPerDay);
+    const auto sales = GraphableColumn(MetricKey::revenue);
+    const auto count = GraphableColumn(MetricKey::impressions);
+    const auto devices = GraphableColumn::derived(GraphableColumn::Case::uniqueDevicesPerDay);
     const Example cases[] = {
         {sales, -0.5, "-$0.50"},
         {sales, 1234.5, "$1,234.50"},
         {sales, 0.125, "$0.13"},
         {count, 1234.5, "1,235"},
         {count, -2.5, "-3"},
-        {GraphableColumn::metric(MetricKey::conversionRate), 0.1234, "12.34%"},
-        {GraphableColumn(GraphableColumn::Case::retentionRate), 0, "0.00%"},
+        {GraphableColumn(MetricKey::conversionRate), 0.1234, "12.34%"},
+        {GraphableColumn::derived(GraphableColumn::Case::retentionRate), 0, "0.00%"},
         {devices, 3, "3.0"},
         {devices, 12.34, "12.3"},
         {devices, 250.6, "251"},
         {devices, 99.95, "100.0"},
         {devices, 100.4, "100"},
         {devices, 0, "0"},
-        {GraphableColumn(GraphableColumn::Case::ratingsPerThousand), 12.25, "12.3"},
-        {GraphableColumn(GraphableColumn::Case::timePerSession), 200, "3m 20s"},
+        {GraphableColumn::derived(GraphableColumn::Case::ratingsPerThousand), 12.25, "12.3"},
+        {GraphableColumn::derived(GraphableColumn::Case::timePerSession), 200, "3m 20s"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.column.format(c.value, "USD"), QString::fromUtf8(c.text)) << c.text;
     EXPECT_EQ(sales.format(5, "EUR"), QString::fromUtf8("€5.00"));
     EXPECT_EQ(sales.format(5, "XYZ1"), "$5.00");
-    EXPECT_FALSE(GraphableColumn(GraphableColumn::Case::timePerSession).format(-3, "USD"));
+    EXPECT_FALSE(GraphableColumn::derived(GraphableColumn::Case::timePerSession).format(-3, "USD"));
 }

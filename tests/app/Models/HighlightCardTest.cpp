@@ -43,7 +43,7 @@ HighlightCard readingCard(Span span, Comparison comparison = Comparison::previou
     return c;
 }
 
-const GraphableColumn impressions = GraphableColumn::metric(MetricKey::impressions);
+const GraphableColumn impressions = GraphableColumn(MetricKey::impressions);
 
 }  // namespace
 
@@ -117,7 +117,7 @@ TEST(HighlightCardReading, RollingSpanAnchoredOnTheNewestValue) {
     }
     auto reading =
         HighlightCardReading::compute(readingCard(Span::last7, Comparison::previousPeriod, "revenue"),
-                                      GraphableColumn::metric(MetricKey::revenue), daily);
+                                      GraphableColumn(MetricKey::revenue), daily);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->start, "2025-03-22");
     EXPECT_EQ(reading->end, "2025-03-28");
@@ -142,7 +142,7 @@ TEST(HighlightCardReading, LevelColumnsAnchorOnTheirOwnLastReading) {
         if (day <= "2025-03-17") metrics.activeSubscriptions = 40;
     const auto reading =
         HighlightCardReading::compute(readingCard(Span::last7, Comparison::none, "activeSubs"),
-                                      GraphableColumn(GraphableColumn::Case::activeSubs), daily);
+                                      GraphableColumn::derived(GraphableColumn::Case::activeSubs), daily);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->end, "2025-03-17");
     EXPECT_TRUE(reading->readsLatest);

@@ -40,7 +40,7 @@ TEST(TimelineColumnSpec, CatalogueShape) {
     EXPECT_EQ(TimelineColumnSpec::spec("revenue")->title, "Sales");
     EXPECT_EQ(TimelineColumnSpec::spec("activationRate")->title, "Activation [GA]");
     EXPECT_EQ(TimelineColumnSpec::spec("uniqueDevices")->column,
-              GraphableColumn(GraphableColumn::Case::uniqueDevicesPerDay));
+              GraphableColumn::derived(GraphableColumn::Case::uniqueDevicesPerDay));
     EXPECT_EQ(TimelineColumnSpec::spec("ratingsPerThousand")->headerToolTip,
               "New ratings per 1,000 first-time downloads");
     EXPECT_FALSE(TimelineColumnSpec::spec("crashes")->headerToolTip);

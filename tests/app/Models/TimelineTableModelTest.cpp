@@ -94,8 +94,8 @@ TEST(TimelineTableModel, CellTextsAndPlaceholders) {
     PeriodRow day = weekRow(1, false);
     day.kind = RowKind::day;
     day.smoothedRatingsPerThousand = 12.25;
-    const auto devices = GraphableColumn(GraphableColumn::Case::uniqueDevicesPerDay);
-    const auto velocity = GraphableColumn(GraphableColumn::Case::ratingsPerThousand);
+    const auto devices = GraphableColumn::derived(GraphableColumn::Case::uniqueDevicesPerDay);
+    const auto velocity = GraphableColumn::derived(GraphableColumn::Case::ratingsPerThousand);
     EXPECT_EQ(TimelineTableModel::cellText(devices, day, "USD"), "42");
     EXPECT_EQ(TimelineTableModel::cellText(velocity, day, "USD"), "12.3");
     day.smoothedRatingsPerThousand.reset();

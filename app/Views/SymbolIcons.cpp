@@ -1,0 +1,110 @@
+#include "app/Views/SymbolIcons.h"
+
+#include <QDir>
+#include <QHash>
+#include <QPainter>
+#include <QStandardPaths>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace orv {
+
+namespace {
+
+struct SymbolRow {
+    const char* symbol;
+    const char* themeName;
+};
+
+// Symbol names as the views ask for them -> freedesktop names that Adwaita provides.
+constexpr std::array kSymbols = {
+    SymbolRow{"xmark", "window-close-symbolic"},
+    SymbolRow{"info.circle", "dialog-information-symbolic"},
+    SymbolRow{"exclamationmark.circle", "dialog-warning-symbolic"},
+    SymbolRow{"exclamationmark.octagon.fill", "dialog-error-symbolic"},
+    SymbolRow{"arrow.clockwise", "view-refresh-symbolic"},
+    SymbolRow{"message", "chat-message-new-symbolic"},
+    SymbolRow{"list.bullet", "view-list-symbolic"},
+};
+
+QHash<QString, QPixmap>& tintedCache() {
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
+}  // namespace
+
+void SymbolIcons::installThemeFallback() {
+    // Platform plugins without a desktop theme (offscreen, minimal) search only the resources: add
+    // the freedesktop icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList folders = {QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders.append(data + QStringLiteral("/icons"));
+    folders.append(QStringLiteral("/usr/share/icons"));
+    for (const QString& folder : folders)
+        if (!paths.contains(folder) && QDir(folder).exists()) paths.append(folder);
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    const QString current = QIcon::themeName();
+    if (current.isEmpty() || current == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+
+const QStringList& SymbolIcons::symbols() {
+    static const QStringList names = [] {
+        QStringList list;
+        for (const SymbolRow& row : kSymbols) list.append(QString::fromLatin1(row.symbol));
+        return list;
+    }();
+    return names;
+}
+
+QString SymbolIcons::themeIconName(const QString& symbol) {
+    for (const SymbolRow& row : kSymbols)
+        if (symbol == QLatin1String(row.symbol)) return QString::fromLatin1(row.themeName);
+    return {};
+}
+
+QIcon SymbolIcons::icon(const QString& symbol) {
+    const QString name = themeIconName(symbol);
+    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+QPixmap SymbolIcons::tinted(const QString& symbol, int pixelSize, const QColor& tint,
+                            qreal devicePixelRatio) {
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatio);
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(symbol)
+                            .arg(pixelSize)
+                            .arg(ratio)
+                            .arg(QString::number(quint64(tint.rgba64()), 16));
+    auto& cache = tintedCache();
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+
+    const int devicePixels = int(std::ceil(pixelSize * ratio));
+    QImage image(devicePixels, devicePixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QIcon themed = icon(symbol);
+    if (!themed.isNull()) {
+        QPainter painter(&image);
+        themed.paint(&painter, QRect(0, 0, devicePixels, devicePixels));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), tint);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+void SymbolIcons::clearCache() {
+    tintedCache().clear();
+}
+
+int SymbolIcons::cachedCount() {
+    return int(tintedCache().size());
+}
+
+}  // namespace orv

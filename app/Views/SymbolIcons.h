@@ -1,0 +1,39 @@
+#pragma once
+// The application's symbols by name ("xmark", "info.circle", "arrow.clockwise", ...) drawn from the
+// desktop's freedesktop icon theme. One table maps each symbol to a theme icon name; the Adwaita theme
+// is the fallback, so every name resolves on a bare machine and under Xvfb. Symbolic icons are tinted
+// to the caller's colour (each opaque pixel takes the colour, its alpha kept) and cached per name,
+// size, scale and colour.
+//
+// Main thread only (the cache is not guarded).
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace orv {
+
+class SymbolIcons {
+public:
+    SymbolIcons() = delete;
+
+    // Sets the fallback icon theme to Adwaita (and makes it the theme when the desktop names none or
+    // only the bare hicolor theme). The application calls it once at start-up, after QApplication.
+    static void installThemeFallback();
+
+    // Every symbol of the table, in table order.
+    static const QStringList& symbols();
+    // The theme icon name of a symbol; empty for a symbol the table lacks.
+    static QString themeIconName(const QString& symbol);
+    // The themed icon of a symbol (null for an unknown symbol or one the themes lack).
+    static QIcon icon(const QString& symbol);
+    // The symbol at `pixelSize` logical pixels for a device pixel ratio, every pixel in `tint` at the
+    // icon's own alpha; a transparent pixmap of that size when the symbol does not resolve.
+    static QPixmap tinted(const QString& symbol, int pixelSize, const QColor& tint, qreal devicePixelRatio);
+    // Empties the tinted-pixmap cache.
+    static void clearCache();
+    static int cachedCount();
+};
+
+}  // namespace orv
