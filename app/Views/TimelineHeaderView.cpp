@@ -11,7 +11,6 @@
 
 #include "app/Models/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
-#include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -112,7 +111,23 @@ QFont headerFont() {
     return uiFont(12);
 }
 
-// A filled circle with a rising line knocked out of it, in the style of the themed "about" symbol.
+// The two header glyphs: a filled circle with an "i", or a rising line, knocked out of it. Drawn
+// here because the icon themes have no chart glyph, and the pair should match.
+void drawInfoGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF circle = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal w = circle.width();
+    QPainterPath disc;
+    disc.addEllipse(circle);
+    QPainterPath letter;
+    letter.addEllipse(QPointF(circle.center().x(), circle.top() + w * 0.27), w * 0.08, w * 0.08);
+    letter.addRoundedRect(QRectF(circle.center().x() - w * 0.07, circle.top() + w * 0.42, w * 0.14, w * 0.36),
+                          w * 0.05, w * 0.05);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(disc.subtracted(letter), color);
+    p.restore();
+}
+
 void drawGraphGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     const QRectF circle = box.adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath disc;
@@ -295,12 +310,8 @@ void TimelineHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     const QPoint shift(rect.left() - sectionViewportPosition(logicalIndex), 0);
     const auto rects = buttonRects(logicalIndex);
     const QColor tint = ColorRoles::color(ColorRole::secondaryLabel, appearance);
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    if (rects.info) {
-        const QPixmap icon = SymbolIcons::tinted(QStringLiteral("info.circle"), 11, tint, dpr);
-        const QRect box = rects.info->translated(shift);
-        painter->drawPixmap(QRect(box.left() + 1, box.top() + 1, 11, 11), icon);
-    }
+    if (rects.info)
+        drawInfoGlyph(*painter, QRectF(rects.info->translated(shift)).adjusted(1, 1, -1, -1), tint);
     if (rects.graph)
         drawGraphGlyph(*painter, QRectF(rects.graph->translated(shift)).adjusted(1, 1, -1, -1), tint);
 }
