@@ -1,5 +1,10 @@
 #include "utils/Error.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace qsw {
 
 Error::Error(QString description, int code, QString detail)
@@ -11,6 +16,16 @@ Error::Error(QString description, int code, QString detail)
 QString describe(const std::exception& error) {
     if (const auto* known = dynamic_cast<const Error*>(&error)) return known->description();
     return QString::fromUtf8(error.what());
+}
+
+QString shortTypeName(const std::type_info& type) {
+    const char* mangled = type.name();
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
+    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+    return scope >= 0 ? name.mid(scope + 2) : name;
 }
 
 }  // namespace qsw

@@ -7,6 +7,7 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include <typeinfo>
 
 namespace qsw {
 
@@ -29,5 +30,9 @@ private:
 
 // The text for a caught error: the root's description(), or what() (UTF-8) for anything else.
 QString describe(const std::exception& error);
+
+// A type's name as a log line shows it: demangled, without its namespaces and enclosing classes
+// ("ASCError" for orv::ASCError, "Fields" for orv::ListingCheck::Conflict::Fields).
+QString shortTypeName(const std::type_info& type);
 
 }  // namespace qsw

@@ -3,16 +3,11 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <array>
-
-#include "platform/JsonCoding.h"
+#include <optional>
 
 namespace orv {
 
 namespace {
-
-constexpr std::array<const char16_t*, 7> kNames = {u"source",  u"pageType",   u"territory", u"device",
-                                                   u"product", u"sourceInfo", u"appVersion"};
 
 // The English name of a region code, or nothing when ICU does not know the code (it then answers
 // with the code itself and a default warning).
@@ -33,16 +28,6 @@ std::optional<QString> regionName(const QString& code) {
 
 }  // namespace
 
-std::optional<BreakdownDimension> BreakdownDimension::fromRawValue(const QString& rawValue) {
-    for (size_t i = 0; i < kNames.size(); ++i)
-        if (rawValue == QStringView(kNames[i])) return BreakdownDimension(Value(i));
-    return std::nullopt;
-}
-
-QString BreakdownDimension::rawValue() const {
-    return QString::fromUtf16(kNames[size_t(m_value)]);
-}
-
 const QList<BreakdownDimension>& BreakdownDimension::allCases() {
     static const QList<BreakdownDimension> cases = {source, pageType, territory, device, product};
     return cases;
@@ -54,14 +39,6 @@ QString BreakdownDimension::displayValue(const QString& category) const {
         if (auto name = regionName(category)) return *name;
     }
     return category;
-}
-
-BreakdownDimension BreakdownDimension::fromJsonValue(const QJsonValue& value, const QString& path) {
-    const QString text = json::Coder<QString>::decode(value, path);
-    if (auto dimension = fromRawValue(text)) return *dimension;
-    throw json::DecodingError(
-        json::DecodingError::dataCorrupted, path,
-        QStringLiteral("Cannot initialize BreakdownDimension from invalid String value ") + text);
 }
 
 QStringList BreakdownDimension::reportColumns() const {

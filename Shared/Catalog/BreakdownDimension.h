@@ -2,26 +2,28 @@
 // A dimension by which a breakdown splits a report metric. The text form (raw value, JSON) is the
 // case name. `allCases()` lists only the five dimensions that every view offers; `sourceInfo` and
 // `appVersion` exist for the reports that carry them.
-#include <QHashFunctions>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <array>
+#include <string_view>
+
+#include "platform/TextEnum.h"
 
 namespace orv {
 
-class BreakdownDimension {
+class BreakdownDimension : public TextEnum<BreakdownDimension> {
 public:
     enum Value { source, pageType, territory, device, product, sourceInfo, appVersion };
+    static constexpr int count = appVersion + 1;
+    static constexpr auto kRawValues = enumTexts<count>(u"source", u"pageType", u"territory", u"device",
+                                                        u"product", u"sourceInfo", u"appVersion");
 
     constexpr BreakdownDimension() = default;
     constexpr BreakdownDimension(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static std::optional<BreakdownDimension> fromRawValue(const QString& rawValue);
-    QString rawValue() const;
-    // source, pageType, territory, device, product.
+    // source, pageType, territory, device, product (fromRawValue reads all seven).
     static const QList<BreakdownDimension>& allCases();
 
     // The analytics report columns that carry this dimension (the product has two: the in-app
@@ -32,15 +34,8 @@ public:
     // (en_US) region name of a known code, else the code itself; other dimensions show the category.
     QString displayValue(const QString& category) const;
 
-    static BreakdownDimension fromJsonValue(const QJsonValue& value, const QString& path);
-    QJsonValue toJsonValue() const { return rawValue(); }
-
 private:
     Value m_value = source;
 };
-
-inline size_t qHash(BreakdownDimension dimension, size_t seed = 0) {
-    return ::qHash(int(dimension), seed);
-}
 
 }  // namespace orv

@@ -1,13 +1,15 @@
 #pragma once
 // One entry of the metric catalogue: where a daily metric comes from and how several of its values
 // may be combined, over the days of a period, over the categories of a breakdown and over several
-// sources. Constant data; the tables are built once, on first use (thread-safe), and never change.
-// Titles and help texts live with the views, not here.
+// sources. Made from the metric's row of the catalogue (Catalog/MetricCatalogue.h) at compile time;
+// the lists and maps below are built once, on first use (thread-safe), and never change. Titles and
+// help texts live with the views, not here.
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
 
+#include "Catalog/AnalyticsReport.h"
 #include "Catalog/DateCombination.h"
 #include "Catalog/MetricSource.h"
 #include "Model/Metrics/DailyMetric.h"
@@ -25,10 +27,6 @@ enum class CategoryCombination {
 // values of different sources are never added.
 enum class SourceCombination { single, chooseOne };
 
-// The first fifteen columns are plain numbers (a day with report data but no rows counts 0); the
-// others are readings that may be missing, and a missing reading is not zero.
-enum class MetricAvailability { reportedDays, optionalReading };
-
 struct MetricDescriptor {
     DailyMetric metric;
     MetricSource source;
@@ -36,16 +34,19 @@ struct MetricDescriptor {
     CategoryCombination categories = CategoryCombination::sum;
     SourceCombination sources = SourceCombination::single;
     MetricAvailability availability = MetricAvailability::reportedDays;
+    // The analytics report that supplies an `ascReport` metric; nothing for every other source.
+    std::optional<AnalyticsReport> sourceReport;
+    // Whether the sales reports can supply the metric too, standing in for its analytics report.
+    bool salesCoverable = false;
 
     bool operator==(const MetricDescriptor&) const = default;
 
-    // The 39 descriptors in catalogue order.
+    // The descriptors of every column, in catalogue order.
     static const QList<MetricDescriptor>& all();
     // Keyed by each metric's text key.
     static const QHash<QString, MetricDescriptor>& byKey();
 
-    // The analytics report that supplies an `ascReport` metric (from the report catalogue); nothing
-    // for every other source.
+    // The name of `sourceReport`; nothing for every other source.
     std::optional<QString> sourceReportName() const;
 };
 

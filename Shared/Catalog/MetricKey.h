@@ -3,15 +3,15 @@
 // Four of them (imprToPageView, totalDownloads, pageViewToDownload, conversionRate) are computed
 // from daily columns and have no column of their own; `revenue` shows the `sales` column. The text
 // form (JSON) is the case name.
-#include <QHashFunctions>
-#include <QJsonValue>
-#include <QList>
 #include <QString>
-#include <optional>
+#include <array>
+#include <string_view>
+
+#include "platform/TextEnum.h"
 
 namespace orv {
 
-class MetricKey {
+class MetricKey : public TextEnum<MetricKey> {
 public:
     enum Value {
         impressions,
@@ -28,26 +28,18 @@ public:
         refunds,
         refundedSales,
     };
-    static constexpr int count = 13;
+    static constexpr int count = refundedSales + 1;
+    // From the rows of the headline table, beside the titles.
+    static const std::array<std::u16string_view, count> kRawValues;
 
     constexpr MetricKey() = default;
     constexpr MetricKey(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static std::optional<MetricKey> fromRawValue(const QString& rawValue);
-    QString rawValue() const;
     QString title() const;
-    static const QList<MetricKey>& allCases();
-
-    static MetricKey fromJsonValue(const QJsonValue& value, const QString& path);
-    QJsonValue toJsonValue() const { return rawValue(); }
 
 private:
     Value m_value = impressions;
 };
-
-inline size_t qHash(MetricKey key, size_t seed = 0) {
-    return ::qHash(int(key), seed);
-}
 
 }  // namespace orv

@@ -1,6 +1,6 @@
 #pragma once
 // Where the values of a daily metric come from. Which analytics report stands behind an `ascReport`
-// metric is the report catalogue's business (MetricDescriptor::sourceReportName).
+// metric is the catalogue row's (MetricDescriptor::sourceReport).
 #include <optional>
 
 #include "Catalog/CanonicalMetric.h"
@@ -11,29 +11,29 @@ class MetricSource {
 public:
     enum class Kind { ascReport, integration, ratingsSweep, salesReport };
 
-    MetricSource() = default;  // ascReport
+    constexpr MetricSource() = default;  // ascReport
 
     // An App Store Connect analytics report.
-    static MetricSource ascReport() { return MetricSource(Kind::ascReport, std::nullopt); }
+    static constexpr MetricSource ascReport() { return MetricSource(Kind::ascReport, std::nullopt); }
     // A connected analytics provider, through the named provider-neutral metric.
-    static MetricSource integration(CanonicalMetric metric) {
+    static constexpr MetricSource integration(CanonicalMetric metric) {
         return MetricSource(Kind::integration, metric);
     }
     // The daily sweep of App Store rating counts.
-    static MetricSource ratingsSweep() { return MetricSource(Kind::ratingsSweep, std::nullopt); }
+    static constexpr MetricSource ratingsSweep() { return MetricSource(Kind::ratingsSweep, std::nullopt); }
     // The daily sales and subscription-event reports.
-    static MetricSource salesReport() { return MetricSource(Kind::salesReport, std::nullopt); }
+    static constexpr MetricSource salesReport() { return MetricSource(Kind::salesReport, std::nullopt); }
 
-    Kind kind() const { return m_kind; }
+    constexpr Kind kind() const { return m_kind; }
     // Present exactly for `integration`.
-    std::optional<CanonicalMetric> canonicalMetric() const { return m_canonicalMetric; }
+    constexpr std::optional<CanonicalMetric> canonicalMetric() const { return m_canonicalMetric; }
 
-    bool operator==(const MetricSource& other) const {
+    constexpr bool operator==(const MetricSource& other) const {
         return m_kind == other.m_kind && m_canonicalMetric == other.m_canonicalMetric;
     }
 
 private:
-    MetricSource(Kind kind, std::optional<CanonicalMetric> metric)
+    constexpr MetricSource(Kind kind, std::optional<CanonicalMetric> metric)
         : m_kind(kind), m_canonicalMetric(metric) {}
 
     Kind m_kind = Kind::ascReport;

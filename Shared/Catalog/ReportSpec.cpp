@@ -1,24 +1,33 @@
 #include "Catalog/ReportSpec.h"
 
+#include "Catalog/MetricDescriptor.h"
 #include "Model/Metrics/DayMath.h"
+#include "utils/Check.h"
 
 namespace orv {
 
 namespace {
 
 using D = BreakdownDimension;
+using R = AnalyticsReport;
 
-// The report's metrics are its daily columns unless `metricKeys` names others.
-ReportSpec report(const char* name, const char* shortName, bool gatesBackfill, int calculationVersion,
-                  QStringList dailyMetricKeys, QSet<BreakdownDimension> dimensions,
-                  std::optional<QStringList> metricKeys = std::nullopt) {
+// A report row; its daily columns are the catalogue metrics whose row names the report, and its
+// metrics are those columns plus `extraMetricKeys`, read by the report's rules but feeding no
+// daily column.
+ReportSpec row(AnalyticsReport id, const char* shortName, bool gatesBackfill, int calculationVersion,
+               QSet<BreakdownDimension> dimensions, const QStringList& extraMetricKeys = {}) {
     ReportSpec spec;
-    spec.name = QString::fromUtf8(name);
+    spec.report = id;
+    spec.name = id.rawValue();
     spec.shortName = QString::fromUtf8(shortName);
     spec.gatesBackfill = gatesBackfill;
     spec.calculationVersion = calculationVersion;
-    spec.metricKeys = metricKeys ? *metricKeys : dailyMetricKeys;
-    spec.dailyMetricKeys = QSet<QString>(dailyMetricKeys.begin(), dailyMetricKeys.end());
+    for (const MetricDescriptor& d : MetricDescriptor::all()) {
+        if (d.sourceReport != id) continue;
+        spec.metricKeys.append(d.metric.rawValue());
+        spec.dailyMetricKeys.insert(d.metric.rawValue());
+    }
+    spec.metricKeys += extraMetricKeys;
     spec.breakdownDimensions = std::move(dimensions);
     return spec;
 }
@@ -32,28 +41,29 @@ const QList<ReportSpec>& ReportSpec::all() {
         withProduct.insert(D::product);
         auto withAppVersion = storefront;
         withAppVersion.insert(D::appVersion);
-        return QList<ReportSpec>{
-            report("App Store Discovery and Engagement Standard", "Discovery & Engagement", true, 2,
-                   {"impressions", "uniqueImpressions", "pageViews"}, storefront),
-            report("App Store Discovery and Engagement Detailed", "App Referrer Attribution", false, 1, {},
-                   {D::sourceInfo}, QStringList{"appReferrerImpressions"}),
-            report("App Downloads Standard", "Downloads", true, 1,
-                   {"firstTimeDownloads", "redownloads", "restores", "preOrderDownloads"}, storefront),
-            report("App Store Installation and Deletion Standard", "Installs & Deletions", false, 3,
-                   {"installations", "installationsExcludingUpdates", "deletions"}, storefront),
-            report("App Crashes", "Crashes", false, 1, {"crashes", "crashingDevices"}, {D::device}),
-            report("App Sessions Standard", "Sessions", false, 1,
-                   {"appStoreSessions", "totalSessionDuration", "uniqueDevices"}, withAppVersion),
-            report("App Opt In", "New-user opt-in", false, 1, {"optInDownloadingUsers", "usersOptingIn"}, {}),
-            report("App Store Pre-Orders Standard", "Pre-Orders", false, 1,
-                   {"preOrdersPlaced", "preOrdersCanceled"}, storefront),
-            report("App Store Purchases Standard", "Purchases", false, 1,
-                   {"units", "proceeds", "sales", "payingUsers", "refunds", "refundedSales"}, withProduct),
-            report("App Store Subscription State Report Standard", "Subscriptions", false, 1,
-                   {"activeSubscriptions", "paidSubscriptions", "freeTrials"}, withProduct),
+        QList<ReportSpec> list = {
+            row(R::discoveryAndEngagementStandard, "Discovery & Engagement", true, 2, storefront),
+            row(R::discoveryAndEngagementDetailed, "App Referrer Attribution", false, 1, {D::sourceInfo},
+                {QStringLiteral("appReferrerImpressions")}),
+            row(R::downloadsStandard, "Downloads", true, 1, storefront),
+            row(R::installationAndDeletionStandard, "Installs & Deletions", false, 3, storefront),
+            row(R::crashes, "Crashes", false, 1, {D::device}),
+            row(R::sessionsStandard, "Sessions", false, 1, withAppVersion),
+            row(R::optIn, "New-user opt-in", false, 1, {}),
+            row(R::preOrdersStandard, "Pre-Orders", false, 1, storefront),
+            row(R::purchasesStandard, "Purchases", false, 1, withProduct),
+            row(R::subscriptionStateStandard, "Subscriptions", false, 1, withProduct),
         };
+        // Indexed by AnalyticsReport (see of()).
+        for (qsizetype i = 0; i < list.size(); ++i) QSW_CHECK(int(list[i].report) == i);
+        QSW_CHECK(list.size() == AnalyticsReport::count);
+        return list;
     }();
     return catalogue;
+}
+
+const ReportSpec& ReportSpec::of(AnalyticsReport report) {
+    return all()[int(report)];
 }
 
 const QHash<QString, const ReportSpec*>& ReportSpec::byName() {
@@ -97,24 +107,9 @@ const QHash<QString, QStringList>& ReportSpec::metricKeysByReportName() {
 
 const QSet<QString>& ReportSpec::salesCoverableReportNames() {
     static const QSet<QString> names = [] {
-        // The metrics the sales-report import can also supply.
-        const QStringList salesMetrics = {
-            QStringLiteral("firstTimeDownloads"),
-            QStringLiteral("units"),
-            QStringLiteral("refunds"),
-            QStringLiteral("refundedSales"),
-            QStringLiteral("sales"),
-            QStringLiteral("proceeds"),
-            QStringLiteral("activeSubscriptions"),
-            QStringLiteral("paidSubscriptions"),
-            QStringLiteral("freeTrials"),
-        };
         QSet<QString> out;
-        const auto& byKey = reportNameByMetricKey();
-        for (const QString& key : salesMetrics) {
-            const auto it = byKey.constFind(key);
-            if (it != byKey.constEnd()) out.insert(*it);
-        }
+        for (const MetricDescriptor& d : MetricDescriptor::all())
+            if (d.salesCoverable && d.sourceReport) out.insert(d.sourceReport->rawValue());
         return out;
     }();
     return names;

@@ -1,5 +1,5 @@
 #pragma once
-// The catalogue of the App Store Connect analytics reports the product reads: ten reports, each
+// The catalogue of the App Store Connect analytics reports the product reads, each
 // named exactly as App Store Connect names it, with the metrics read from its rows, the daily columns
 // it supplies and the breakdown dimensions it carries. The sync, the analytics database, the
 // per-day projection, the sales merge, the insight review and the MCP server all look reports and
@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+#include "Catalog/AnalyticsReport.h"
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportPeriod.h"
 #include "Model/Metrics/DailyMetrics.h"
@@ -23,8 +24,9 @@
 namespace orv {
 
 struct ReportSpec {
-    // App Store Connect's report name, unique in the catalogue; the sync finds the report by it and
-    // keeps its data under it.
+    AnalyticsReport report;
+    // App Store Connect's report name (the text of `report`), unique in the catalogue; the sync finds the
+    // report by it and keeps its data under it.
     QString name;
     // Display name for status texts and notices.
     QString shortName;
@@ -33,17 +35,19 @@ struct ReportSpec {
     // Version of the rules that read this report's metrics; data recorded under another version is
     // read and derived again. Raise it whenever an extractor of the report changes.
     int calculationVersion = 1;
-    // The metrics read from this report's rows, in catalogue order; the rules that read them live
-    // with the report readers (ReportMetricExtractors::forReport), which cover exactly these keys.
+    // The metrics read from this report's rows: the daily columns whose catalogue row names this
+    // report, in catalogue order, then any metric that feeds no daily column (the detailed discovery
+    // report's referrer impressions). The rules that read them live with the report readers
+    // (ReportMetricExtractors::forReport), which cover exactly these keys.
     QStringList metricKeys;
-    // The daily columns the report supplies; `metricKeys` for every report but the detailed
-    // discovery report, whose referrer impressions feed no daily column.
+    // The daily columns the report supplies.
     QSet<QString> dailyMetricKeys;
     // The dimensions whose categories the sync collects from the rows.
     QSet<BreakdownDimension> breakdownDimensions;
 
-    // The ten reports in catalogue order.
+    // The reports in catalogue order (the order of AnalyticsReport).
     static const QList<ReportSpec>& all();
+    static const ReportSpec& of(AnalyticsReport report);
     // Exact, case-sensitive names; the pointers stay valid for the life of the process.
     static const QHash<QString, const ReportSpec*>& byName();
     // Names of the core reports.
@@ -52,7 +56,8 @@ struct ReportSpec {
     static const QHash<QString, QString>& reportNameByMetricKey();
     // Report name -> its `metricKeys`.
     static const QHash<QString, QStringList>& metricKeysByReportName();
-    // The reports whose history the sales reports can stand in for.
+    // The reports whose history the sales reports can stand in for: those of the catalogue's
+    // sales-coverable metrics.
     static const QSet<QString>& salesCoverableReportNames();
 
     // One day's report coverage as the covered-period test reads it from the day's metrics.

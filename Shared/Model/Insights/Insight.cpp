@@ -42,134 +42,115 @@ constexpr Policy kRecurringChange{.story = Story::recurringChange, .nearbyDays =
 constexpr Policy kPageConversion{.runField = RunField::pageConversion};
 
 struct KindInfo {
-    const char* raw;
+    const char16_t* raw;
     std::optional<Cat> category;
     const char16_t* title;  // null: no title
     Policy policy;
 };
 
 // In declared order; the index is the Kind value.
-const KindInfo kKinds[Insight::Kind::count] = {
-    {"appStoreLaunch", Cat::milestones, u"App Store launch", {}},
-    {"firstSale", Cat::milestones, u"First sale", kOncePerApp},
-    {"firstRating", Cat::ratings, u"First rating", kOncePerApp},
-    {"lowStarReviewsUnanswered", Cat::ratings, u"Low-star reviews waiting for a reply", {}},
-    {"downloadsMilestone", Cat::milestones, u"Download milestones", kOncePerSubject},
-    {"ratingsMilestone", Cat::ratings, u"Rating count milestones", kOncePerSubject},
-    {"weeklyDownloadGrowth", Cat::milestones, u"Weekly download growth", {.identity = Identity::day}},
-    {"bestDownloadDayInMonths", Cat::milestones, u"Best download day in months", kRecordStreak},
-    {"bestDownloadMonth", Cat::milestones, u"Best download month", {}},
-    {"bestRevenueDayInMonths", Cat::revenue, u"Best revenue day in months", kRecordStreak},
-    {"bestRevenueMonth", Cat::revenue, u"Best revenue month", {}},
-    {"territoryWentQuiet", Cat::markets, u"A country went quiet", kTerritory},
-    {"newTerritory", Cat::markets, u"New audience in a country", kTerritory},
-    {"firstCountryDownload",
+constexpr auto kKinds = std::to_array<KindInfo>({
+    {u"appStoreLaunch", Cat::milestones, u"App Store launch", {}},
+    {u"firstSale", Cat::milestones, u"First sale", kOncePerApp},
+    {u"firstRating", Cat::ratings, u"First rating", kOncePerApp},
+    {u"lowStarReviewsUnanswered", Cat::ratings, u"Low-star reviews waiting for a reply", {}},
+    {u"downloadsMilestone", Cat::milestones, u"Download milestones", kOncePerSubject},
+    {u"ratingsMilestone", Cat::ratings, u"Rating count milestones", kOncePerSubject},
+    {u"weeklyDownloadGrowth", Cat::milestones, u"Weekly download growth", {.identity = Identity::day}},
+    {u"bestDownloadDayInMonths", Cat::milestones, u"Best download day in months", kRecordStreak},
+    {u"bestDownloadMonth", Cat::milestones, u"Best download month", {}},
+    {u"bestRevenueDayInMonths", Cat::revenue, u"Best revenue day in months", kRecordStreak},
+    {u"bestRevenueMonth", Cat::revenue, u"Best revenue month", {}},
+    {u"territoryWentQuiet", Cat::markets, u"A country went quiet", kTerritory},
+    {u"newTerritory", Cat::markets, u"New audience in a country", kTerritory},
+    {u"firstCountryDownload",
      Cat::markets,
      u"First download in a country",
      {.identity = Identity::subject, .territorySubject = true}},
-    {"ratingVelocityCollapsed", Cat::ratings, u"Ratings slowed down", kRatingVelocity},
-    {"ratingVelocityRose", Cat::ratings, u"Ratings sped up", kRatingVelocity},
-    {"ratingsDroppedAfterVersion", Cat::ratings, u"Lower ratings after a release", kOncePerSubject},
-    {"lowStarReviewWave",
+    {u"ratingVelocityCollapsed", Cat::ratings, u"Ratings slowed down", kRatingVelocity},
+    {u"ratingVelocityRose", Cat::ratings, u"Ratings sped up", kRatingVelocity},
+    {u"ratingsDroppedAfterVersion", Cat::ratings, u"Lower ratings after a release", kOncePerSubject},
+    {u"lowStarReviewWave",
      Cat::ratings,
      u"Wave of low-star reviews",
      {.identity = Identity::day, .story = Story::nearbyEpisode, .nearbyDays = kReviewWaveDays}},
-    {"averageRatingReached", Cat::ratings, u"Average rating rose past a mark", {}},
-    {"averageRatingFell", Cat::ratings, u"Average rating fell below a mark", {}},
-    {"engagementChangedAfterVersion", Cat::retention, u"Engagement changed after a release", kChatEvenAsInfo},
-    {"conversionRateDropped", Cat::conversion, u"Conversion rate dropped", kPageConversion},
-    {"conversionRateRose", Cat::conversion, u"Conversion rate rose", kPageConversion},
-    {"appFeatured",
+    {u"averageRatingReached", Cat::ratings, u"Average rating rose past a mark", {}},
+    {u"averageRatingFell", Cat::ratings, u"Average rating fell below a mark", {}},
+    {u"engagementChangedAfterVersion", Cat::retention, u"Engagement changed after a release",
+     kChatEvenAsInfo},
+    {u"conversionRateDropped", Cat::conversion, u"Conversion rate dropped", kPageConversion},
+    {u"conversionRateRose", Cat::conversion, u"Conversion rate rose", kPageConversion},
+    {u"appFeatured",
      Cat::discovery,
      u"Featured on the App Store",
      {.identity = Identity::day, .territorySubject = true}},
-    {"featuringEnded", Cat::discovery, u"Featuring ended", kChatEvenAsInfo},
-    {"pressCoverage", Cat::discovery, u"Press coverage", {}},
-    {"appReferralSurge", Cat::discovery, u"More visitors from another app", {}},
-    {"deviceDownloadsDropped", Cat::markets, u"Downloads dropped on a device type", {}},
-    {"deviceDownloadsSurged", Cat::markets, u"Downloads surged on a device type", kChatEvenAsInfo},
-    {"deviceVisibilityDropped", Cat::discovery, u"Seen less often on a device type", {}},
-    {"refundsSpiked", Cat::revenue, u"Refunds spiked", {}},
-    {"deletionsSurged", Cat::retention, u"Deletions surged", {}},
-    {"crashingDevicesIncreased",
+    {u"featuringEnded", Cat::discovery, u"Featuring ended", kChatEvenAsInfo},
+    {u"pressCoverage", Cat::discovery, u"Press coverage", {}},
+    {u"appReferralSurge", Cat::discovery, u"More visitors from another app", {}},
+    {u"deviceDownloadsDropped", Cat::markets, u"Downloads dropped on a device type", {}},
+    {u"deviceDownloadsSurged", Cat::markets, u"Downloads surged on a device type", kChatEvenAsInfo},
+    {u"deviceVisibilityDropped", Cat::discovery, u"Seen less often on a device type", {}},
+    {u"refundsSpiked", Cat::revenue, u"Refunds spiked", {}},
+    {u"deletionsSurged", Cat::retention, u"Deletions surged", {}},
+    {u"crashingDevicesIncreased",
      Cat::retention,
      u"More devices crashing",
      {.story = Story::nearbyEpisode, .nearbyDays = kCrashEpisodeDays}},
-    {"tapThroughDroppedFromMix", Cat::conversion, u"Tap-through rate dropped from a traffic shift",
+    {u"tapThroughDroppedFromMix", Cat::conversion, u"Tap-through rate dropped from a traffic shift",
      kChatEvenAsInfo},
-    {"sourceTapThroughDropped", Cat::conversion, u"Tap-through rate dropped for a source", kChatEvenAsInfo},
-    {"tapThroughRoseFromMix", Cat::conversion, u"Tap-through rate rose from a traffic shift",
+    {u"sourceTapThroughDropped", Cat::conversion, u"Tap-through rate dropped for a source", kChatEvenAsInfo},
+    {u"tapThroughRoseFromMix", Cat::conversion, u"Tap-through rate rose from a traffic shift",
      kChatEvenAsInfo},
-    {"sourceTapThroughRose", Cat::conversion, u"Tap-through rate rose for a source", kChatEvenAsInfo},
-    {"searchImpressionsDropped", Cat::discovery, u"Search impressions dropped", {}},
-    {"impressionsDropped", Cat::discovery, u"Impressions dropped", kRecurringChange},
-    {"downloadsDropped", Cat::conversion, u"Downloads dropped", kRecurringChange},
-    {"repeatedListingKeywords", Cat::discovery, u"Repeated words in the listing", {}},
-    {"subtitleRepeatsTitle", Cat::discovery, u"Subtitle repeats the title", kOncePerSubject},
-    {"keywordFieldHasRoom", Cat::discovery, u"Keyword field has room", {}},
-    {"keywordsMissing", Cat::discovery, u"Keywords missing", {}},
-    {"keywordSpaces", Cat::discovery, u"Spaces in keywords", {}},
-    {"wastedKeywords", Cat::discovery, u"Wasted keywords", {}},
-    {"subtitleHasRoom", Cat::discovery, u"Subtitle has room", {}},
-    {"subtitleMissing", Cat::discovery, u"Subtitle missing", {}},
-    {"descriptionShort", Cat::conversion, u"Short description", {}},
-    {"subtitleUntranslated", Cat::discovery, u"Subtitle not translated", {}},
-    {"titleUntranslated", Cat::discovery, u"Title not translated", {}},
-    {"descriptionTypos", Cat::conversion, u"Typos in the description", {}},
-    {"titleCouldBeStronger", Cat::discovery, u"Title could be stronger", {}},
-    {"subtitleCouldBeStronger", Cat::discovery, u"Subtitle could be stronger", {}},
-    {"commissionRateChanged", Cat::revenue, u"Apple\u2019s commission rate changed", {}},
-    {"proceedsDropped", Cat::revenue, u"Proceeds dropped", kRecurringChange},
-    {"proceedsRose", Cat::revenue, u"Proceeds rose", kRecurringChange},
-    {"territoryConversionDropped",
+    {u"sourceTapThroughRose", Cat::conversion, u"Tap-through rate rose for a source", kChatEvenAsInfo},
+    {u"searchImpressionsDropped", Cat::discovery, u"Search impressions dropped", {}},
+    {u"impressionsDropped", Cat::discovery, u"Impressions dropped", kRecurringChange},
+    {u"downloadsDropped", Cat::conversion, u"Downloads dropped", kRecurringChange},
+    {u"repeatedListingKeywords", Cat::discovery, u"Repeated words in the listing", {}},
+    {u"subtitleRepeatsTitle", Cat::discovery, u"Subtitle repeats the title", kOncePerSubject},
+    {u"keywordFieldHasRoom", Cat::discovery, u"Keyword field has room", {}},
+    {u"keywordsMissing", Cat::discovery, u"Keywords missing", {}},
+    {u"keywordSpaces", Cat::discovery, u"Spaces in keywords", {}},
+    {u"wastedKeywords", Cat::discovery, u"Wasted keywords", {}},
+    {u"subtitleHasRoom", Cat::discovery, u"Subtitle has room", {}},
+    {u"subtitleMissing", Cat::discovery, u"Subtitle missing", {}},
+    {u"descriptionShort", Cat::conversion, u"Short description", {}},
+    {u"subtitleUntranslated", Cat::discovery, u"Subtitle not translated", {}},
+    {u"titleUntranslated", Cat::discovery, u"Title not translated", {}},
+    {u"descriptionTypos", Cat::conversion, u"Typos in the description", {}},
+    {u"titleCouldBeStronger", Cat::discovery, u"Title could be stronger", {}},
+    {u"subtitleCouldBeStronger", Cat::discovery, u"Subtitle could be stronger", {}},
+    {u"commissionRateChanged", Cat::revenue, u"Apple\u2019s commission rate changed", {}},
+    {u"proceedsDropped", Cat::revenue, u"Proceeds dropped", kRecurringChange},
+    {u"proceedsRose", Cat::revenue, u"Proceeds rose", kRecurringChange},
+    {u"territoryConversionDropped",
      Cat::markets,
      u"Conversion dropped in a country",
      {.territorySubject = true, .runField = RunField::territoryDecline}},
-    {"territoryConvertsAboveAverage", Cat::markets, u"A country converts above average", kTerritory},
-    {"weeklyReport", Cat::reports, nullptr, kNoChat},
-    {"monthlyReport", Cat::reports, nullptr, kNoChat},
-    {"annualReport", Cat::reports, nullptr, kNoChat},
-    {"reportOffer", Cat::notices, nullptr, kNoticeOncePerSubject},
-    {"helpDataTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
-    {"helpInsightsTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
-    {"helpReportsTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
-    {"helpCrashData", Cat::notices, nullptr, kNoticeOncePerSubject},
-    {"errorBackgroundAgentUnavailable", Cat::errors, nullptr, kNoChat},
-    {"errorHistoricalBackfillFailed", Cat::errors, nullptr, kNoChat},
-    {"errorAnalyticsRefreshFailed", Cat::errors, nullptr, kNoChat},
-    {"errorAICredentialsExpired", Cat::errors, nullptr, kNoChat},
-    {"errorAccountSetup", Cat::errors, nullptr, kNoChat},
-    {"errorReportGeneration", Cat::errors, nullptr, kNoChat},
-    {"errorVersionHistoryImport", Cat::errors, nullptr, kNoChat},
-    {"errorRatingsCollection", Cat::errors, nullptr, kNoChat},
-    {"errorSalesReports", Cat::errors, nullptr, kNoChat},
-    {"errorAnalyticsDatabaseCorrupt", Cat::errors, nullptr, kNoChat},
-    {"errorAnalyticsDatabaseUnreadable", Cat::errors, nullptr, kNoChat},
-    {"errorAnalyticsDatabaseBusy", Cat::errors, nullptr, kNoChat},
-    {"errorAnalyticsDatabaseTooNew", Cat::errors, nullptr, kNoChat},
-    {"unknown", std::nullopt, nullptr, kNoChat},
-};
-
-const QHash<QString, Insight::Kind>& kindsByRawValue() {
-    static const QHash<QString, Insight::Kind> map = [] {
-        QHash<QString, Insight::Kind> m;
-        for (int i = 0; i < Insight::Kind::count; ++i)
-            m.insert(QString::fromLatin1(kKinds[i].raw), Insight::Kind::Value(i));
-        return m;
-    }();
-    return map;
-}
-
-const QStringList& categoryNames() {
-    static const QStringList names = {"discovery", "conversion", "revenue", "ratings", "markets",
-                                      "retention", "milestones", "reports", "notices", "errors"};
-    return names;
-}
-
-const QStringList& severityNames() {
-    static const QStringList names = {"problem", "opportunity", "info", "celebration"};
-    return names;
-}
+    {u"territoryConvertsAboveAverage", Cat::markets, u"A country converts above average", kTerritory},
+    {u"weeklyReport", Cat::reports, nullptr, kNoChat},
+    {u"monthlyReport", Cat::reports, nullptr, kNoChat},
+    {u"annualReport", Cat::reports, nullptr, kNoChat},
+    {u"reportOffer", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {u"helpDataTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {u"helpInsightsTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {u"helpReportsTiming", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {u"helpCrashData", Cat::notices, nullptr, kNoticeOncePerSubject},
+    {u"errorBackgroundAgentUnavailable", Cat::errors, nullptr, kNoChat},
+    {u"errorHistoricalBackfillFailed", Cat::errors, nullptr, kNoChat},
+    {u"errorAnalyticsRefreshFailed", Cat::errors, nullptr, kNoChat},
+    {u"errorAICredentialsExpired", Cat::errors, nullptr, kNoChat},
+    {u"errorAccountSetup", Cat::errors, nullptr, kNoChat},
+    {u"errorReportGeneration", Cat::errors, nullptr, kNoChat},
+    {u"errorVersionHistoryImport", Cat::errors, nullptr, kNoChat},
+    {u"errorRatingsCollection", Cat::errors, nullptr, kNoChat},
+    {u"errorSalesReports", Cat::errors, nullptr, kNoChat},
+    {u"errorAnalyticsDatabaseCorrupt", Cat::errors, nullptr, kNoChat},
+    {u"errorAnalyticsDatabaseUnreadable", Cat::errors, nullptr, kNoChat},
+    {u"errorAnalyticsDatabaseBusy", Cat::errors, nullptr, kNoChat},
+    {u"errorAnalyticsDatabaseTooNew", Cat::errors, nullptr, kNoChat},
+    {u"unknown", std::nullopt, nullptr, kNoChat},
+});
+static_assert(kKinds.size() == Insight::Kind::count, "one row per kind, in declared order");
 
 // Sorted distinct texts joined with ";".
 QString sortedKeys(std::set<QString> keys) {
@@ -205,49 +186,16 @@ const QString kOpeningInsight =
 
 // ---- Category ----
 
-std::optional<Insight::Category> Insight::Category::fromRawValue(const QString& rawValue) {
-    const qsizetype i = categoryNames().indexOf(rawValue);
-    if (i < 0) return std::nullopt;
-    return Category(Value(i));
-}
-
-QString Insight::Category::rawValue() const {
-    return categoryNames().at(int(m_value));
-}
-
 QString Insight::Category::title() const {
     static const QStringList titles = {"Discovery", "Conversion", "Revenue", "Ratings", "Markets",
                                        "Retention", "Milestones", "Reports", "Notice",  "Errors"};
     return titles.at(int(m_value));
 }
 
-const QList<Insight::Category>& Insight::Category::allCases() {
-    static const QList<Category> cases = {discovery, conversion, revenue, ratings, markets,
-                                          retention, milestones, reports, notices, errors};
-    return cases;
-}
-
 // ---- Kind ----
 
-std::optional<Insight::Kind> Insight::Kind::fromRawValue(const QString& rawValue) {
-    const auto& map = kindsByRawValue();
-    const auto it = map.constFind(rawValue);
-    if (it == map.cend()) return std::nullopt;
-    return *it;
-}
-
-QString Insight::Kind::rawValue() const {
-    return QString::fromLatin1(kKinds[int(m_value)].raw);
-}
-
-const QList<Insight::Kind>& Insight::Kind::allCases() {
-    static const QList<Kind> cases = [] {
-        QList<Kind> list;
-        for (int i = 0; i < count; ++i) list.append(Value(i));
-        return list;
-    }();
-    return cases;
-}
+const std::array<std::u16string_view, Insight::Kind::count> Insight::Kind::kRawValues =
+    enumTextsOf<Insight::Kind::count>(kKinds, &KindInfo::raw);
 
 std::optional<Insight::Category> Insight::Kind::category() const {
     return kKinds[int(m_value)].category;
@@ -261,23 +209,6 @@ std::optional<QString> Insight::Kind::title() const {
 
 const Insight::Kind::Policy& Insight::Kind::policy() const {
     return kKinds[int(m_value)].policy;
-}
-
-// ---- Severity ----
-
-std::optional<Insight::Severity> Insight::Severity::fromRawValue(const QString& rawValue) {
-    const qsizetype i = severityNames().indexOf(rawValue);
-    if (i < 0) return std::nullopt;
-    return Severity(Value(i));
-}
-
-QString Insight::Severity::rawValue() const {
-    return severityNames().at(int(m_value));
-}
-
-const QList<Insight::Severity>& Insight::Severity::allCases() {
-    static const QList<Severity> cases = {problem, opportunity, info, celebration};
-    return cases;
 }
 
 // ---- Filter ----

@@ -21,20 +21,24 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "Model/Insights/InsightPresentation.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Model/Listing/ListingCheck.h"
 #include "Model/Metrics/DayMath.h"
 #include "platform/JsonCoding.h"
+#include "platform/TextEnum.h"
 
 namespace orv {
 
 struct CustomerReview;
 
 struct Insight {
-    class Category {
+    // The texts of the three enumerations below are their case names.
+    class Category : public TextEnum<Category> {
     public:
         enum Value {
             discovery,
@@ -48,22 +52,22 @@ struct Insight {
             notices,
             errors
         };
+        static constexpr int count = errors + 1;
+        static constexpr auto kRawValues =
+            enumTexts<count>(u"discovery", u"conversion", u"revenue", u"ratings", u"markets", u"retention",
+                             u"milestones", u"reports", u"notices", u"errors");
         constexpr Category() = default;
         constexpr Category(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
 
-        static std::optional<Category> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
         // "Discovery" ... "Errors"; `notices` is "Notice".
         QString title() const;
-        // In the order above.
-        static const QList<Category>& allCases();
 
     private:
         Value m_value = discovery;
     };
 
-    class Kind {
+    class Kind : public TextEnum<Kind> {
     public:
         // 0 to 58 are the detector kinds (the only ones with a title, and the ones a user can hide),
         // then the report cards, the report offer, the explanatory notices, the error cards, and
@@ -151,7 +155,9 @@ struct Insight {
             errorAnalyticsDatabaseTooNew,
             unknown,
         };
-        static constexpr int count = 81;
+        static constexpr int count = unknown + 1;
+        // From the kinds' rows (Insight.cpp), beside their policies.
+        static const std::array<std::u16string_view, count> kRawValues;
 
         // Which of subject and day a card's identity carries (the listing findings and a launch
         // platform come first, whatever the kind).
@@ -202,11 +208,7 @@ struct Insight {
         constexpr Kind(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
 
-        // Exact match of the 81 raw texts ("unknown" included); nothing for any other text.
-        static std::optional<Kind> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
-        // All 81, in declared order.
-        static const QList<Kind>& allCases();
+        // fromRawValue: an exact match of a kind's text ("unknown" included).
         // Nothing for `unknown`.
         std::optional<Category> category() const;
         // Only the detector kinds have one.
@@ -218,17 +220,16 @@ struct Insight {
         Value m_value = unknown;
     };
 
-    class Severity {
+    class Severity : public TextEnum<Severity> {
     public:
         // Declared order is the sort order of insight lists.
         enum Value { problem, opportunity, info, celebration };
+        static constexpr int count = celebration + 1;
+        static constexpr auto kRawValues =
+            enumTexts<count>(u"problem", u"opportunity", u"info", u"celebration");
         constexpr Severity() = default;
         constexpr Severity(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
-
-        static std::optional<Severity> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
-        static const QList<Severity>& allCases();
 
     private:
         Value m_value = info;

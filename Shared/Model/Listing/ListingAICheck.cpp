@@ -4,33 +4,6 @@
 
 namespace orv {
 
-namespace {
-const QStringList& fieldNames() {
-    static const QStringList names = {"description", "title", "subtitle"};
-    return names;
-}
-}  // namespace
-
-std::optional<ListingAICheck::Field> ListingAICheck::Field::fromRawValue(const QString& rawValue) {
-    const qsizetype i = fieldNames().indexOf(rawValue);
-    if (i < 0) return std::nullopt;
-    return Field(Value(i));
-}
-
-QString ListingAICheck::Field::rawValue() const {
-    return fieldNames().at(int(m_value));
-}
-
-ListingAICheck::Field ListingAICheck::Field::fromJsonValue(const QJsonValue& value, const QString& path) {
-    const QString raw = json::Coder<QString>::decode(value, path);
-    const auto field = fromRawValue(raw);
-    if (!field)
-        throw json::DecodingError(
-            json::DecodingError::dataCorrupted, path,
-            QStringLiteral("Cannot initialize Field from invalid String value %1").arg(raw));
-    return *field;
-}
-
 ListingAICheck::Typo ListingAICheck::Typo::fromJson(const json::Object& object) {
     Typo typo;
     typo.word = object.get<QString>("word");

@@ -11,7 +11,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <string_view>
+
+#include "platform/TextEnum.h"
 
 namespace orv {
 
@@ -23,19 +27,15 @@ class ListingAICheck {
 public:
     ListingAICheck() = delete;
 
-    class Field {
+    // The text is the case name.
+    class Field : public TextEnum<Field> {
     public:
         enum Value { description, title, subtitle };
+        static constexpr int count = subtitle + 1;
+        static constexpr auto kRawValues = enumTexts<count>(u"description", u"title", u"subtitle");
         constexpr Field() = default;
         constexpr Field(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
-
-        // Exact match of the three case names.
-        static std::optional<Field> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
-
-        static Field fromJsonValue(const QJsonValue& value, const QString& path);
-        QJsonValue toJsonValue() const { return rawValue(); }
 
     private:
         Value m_value = description;

@@ -13,25 +13,6 @@ namespace orv {
 
 namespace {
 
-const QStringList& fieldsNames() {
-    static const QStringList names = {"keywords",         "keywordsTitle", "keywordsSubtitle",
-                                      "titleSubtitle",    "wastedKeyword", "untranslatedSubtitle",
-                                      "untranslatedTitle"};
-    return names;
-}
-
-const QStringList& measurementFieldNames() {
-    static const QStringList names = {"keywordLength", "spacesBesideCommas", "spacesInsteadOfCommas",
-                                      "subtitleLength", "descriptionLength"};
-    return names;
-}
-
-[[noreturn]] void throwUnknownCase(const QString& path, const QString& type, const QString& raw) {
-    throw json::DecodingError(
-        json::DecodingError::dataCorrupted, path,
-        QStringLiteral("Cannot initialize %1 from invalid String value %2").arg(type, raw));
-}
-
 icu::UnicodeString toIcu(const QString& text) {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
@@ -70,23 +51,6 @@ QString folded(const QString& word) {
 
 // ---- Conflict.Fields ----
 
-std::optional<ListingCheck::Conflict::Fields> ListingCheck::Conflict::Fields::fromRawValue(
-    const QString& rawValue) {
-    const qsizetype i = fieldsNames().indexOf(rawValue);
-    if (i < 0) return std::nullopt;
-    return Fields(Value(i));
-}
-
-QString ListingCheck::Conflict::Fields::rawValue() const {
-    return fieldsNames().at(int(m_value));
-}
-
-const QList<ListingCheck::Conflict::Fields>& ListingCheck::Conflict::Fields::allCases() {
-    static const QList<Fields> cases = {keywords,      keywordsTitle,        keywordsSubtitle, titleSubtitle,
-                                        wastedKeyword, untranslatedSubtitle, untranslatedTitle};
-    return cases;
-}
-
 bool ListingCheck::Conflict::Fields::needsKeywords() const {
     return m_value == keywords || m_value == wastedKeyword || m_value == keywordsTitle ||
            m_value == keywordsSubtitle;
@@ -95,14 +59,6 @@ bool ListingCheck::Conflict::Fields::needsKeywords() const {
 bool ListingCheck::Conflict::Fields::needsAppInfo() const {
     return m_value == titleSubtitle || m_value == untranslatedSubtitle || m_value == untranslatedTitle ||
            m_value == keywordsTitle || m_value == keywordsSubtitle;
-}
-
-ListingCheck::Conflict::Fields ListingCheck::Conflict::Fields::fromJsonValue(const QJsonValue& value,
-                                                                             const QString& path) {
-    const QString raw = json::Coder<QString>::decode(value, path);
-    const auto fields = fromRawValue(raw);
-    if (!fields) throwUnknownCase(path, QStringLiteral("Fields"), raw);
-    return *fields;
 }
 
 // ---- Conflict ----
@@ -126,33 +82,6 @@ QJsonObject ListingCheck::Conflict::toJson() const {
         .set("word", word)
         .set("fields", fields)
         .set("source", source);
-}
-
-// ---- Measurement.Field ----
-
-std::optional<ListingCheck::Measurement::Field> ListingCheck::Measurement::Field::fromRawValue(
-    const QString& rawValue) {
-    const qsizetype i = measurementFieldNames().indexOf(rawValue);
-    if (i < 0) return std::nullopt;
-    return Field(Value(i));
-}
-
-QString ListingCheck::Measurement::Field::rawValue() const {
-    return measurementFieldNames().at(int(m_value));
-}
-
-const QList<ListingCheck::Measurement::Field>& ListingCheck::Measurement::Field::allCases() {
-    static const QList<Field> cases = {keywordLength, spacesBesideCommas, spacesInsteadOfCommas,
-                                       subtitleLength, descriptionLength};
-    return cases;
-}
-
-ListingCheck::Measurement::Field ListingCheck::Measurement::Field::fromJsonValue(const QJsonValue& value,
-                                                                                 const QString& path) {
-    const QString raw = json::Coder<QString>::decode(value, path);
-    const auto field = fromRawValue(raw);
-    if (!field) throwUnknownCase(path, QStringLiteral("Field"), raw);
-    return *field;
 }
 
 // ---- Measurement ----

@@ -20,8 +20,12 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <set>
+#include <string_view>
+
+#include "platform/TextEnum.h"
 
 namespace orv {
 
@@ -36,7 +40,8 @@ public:
 
     struct Conflict {
         // Where the word conflicts.
-        class Fields {
+        // The text is the case name.
+        class Fields : public TextEnum<Fields> {
         public:
             enum Value {
                 keywords,              // keyword used more than once in the keyword field
@@ -47,19 +52,17 @@ public:
                 untranslatedSubtitle,  // subtitle equal to the primary language's
                 untranslatedTitle,     // title equal to the primary language's
             };
+            static constexpr int count = untranslatedTitle + 1;
+            static constexpr auto kRawValues =
+                enumTexts<count>(u"keywords", u"keywordsTitle", u"keywordsSubtitle", u"titleSubtitle",
+                                 u"wastedKeyword", u"untranslatedSubtitle", u"untranslatedTitle");
             constexpr Fields() = default;
             constexpr Fields(Value value) : m_value(value) {}
             constexpr operator Value() const { return m_value; }
 
-            static std::optional<Fields> fromRawValue(const QString& rawValue);
-            QString rawValue() const;
-            static const QList<Fields>& allCases();
             // Which part of the listing must have been read before such a conflict can be judged gone.
             bool needsKeywords() const;
             bool needsAppInfo() const;
-
-            static Fields fromJsonValue(const QJsonValue& value, const QString& path);
-            QJsonValue toJsonValue() const { return rawValue(); }
 
         private:
             Value m_value = keywords;
@@ -79,7 +82,8 @@ public:
     };
 
     struct Measurement {
-        class Field {
+        // The text is the case name.
+        class Field : public TextEnum<Field> {
         public:
             enum Value {
                 keywordLength,
@@ -88,20 +92,18 @@ public:
                 subtitleLength,
                 descriptionLength
             };
+            static constexpr int count = descriptionLength + 1;
+            static constexpr auto kRawValues =
+                enumTexts<count>(u"keywordLength", u"spacesBesideCommas", u"spacesInsteadOfCommas",
+                                 u"subtitleLength", u"descriptionLength");
             constexpr Field() = default;
             constexpr Field(Value value) : m_value(value) {}
             constexpr operator Value() const { return m_value; }
 
-            static std::optional<Field> fromRawValue(const QString& rawValue);
-            QString rawValue() const;
-            static const QList<Field>& allCases();
             // Spacing gets worse as it grows; lengths get worse as they shrink.
             bool isSpacing() const {
                 return m_value == spacesBesideCommas || m_value == spacesInsteadOfCommas;
             }
-
-            static Field fromJsonValue(const QJsonValue& value, const QString& path);
-            QJsonValue toJsonValue() const { return rawValue(); }
 
         private:
             Value m_value = keywordLength;

@@ -1,71 +1,44 @@
 #pragma once
-// The 39 per-day metric columns an app keeps, in catalogue order. The text key of a case is its
-// name and is exactly the JSON key of the same field of a day's metrics record; it is the only form
-// ever stored. What each column means and how its values combine is its MetricDescriptor.
-#include <QHashFunctions>
-#include <QJsonValue>
+// The per-day metric columns an app keeps, one case per row of the metric catalogue
+// (Catalog/MetricCatalogue.h), in catalogue order. The text key of a case is its name and is exactly
+// the JSON key of the same field of a day's metrics record; it is the only form ever stored. What
+// each column means and how its values combine is its MetricDescriptor.
 #include <QList>
-#include <QString>
-#include <optional>
+#include <array>
+#include <string_view>
+
+#include "Catalog/MetricCatalogue.h"
+#include "platform/TextEnum.h"
 
 namespace orv {
 
 struct MetricDescriptor;
 
-class DailyMetric {
+// Whether a column has a plain number on every day with report data (0 when nothing was reported)
+// or is a reading that may be missing, and a missing reading is not 0. It decides the column's type
+// in DailyMetrics.
+enum class MetricAvailability { reportedDays, optionalReading };
+
+class DailyMetric : public TextEnum<DailyMetric> {
 public:
-    enum Value {
-        impressions,
-        uniqueImpressions,
-        pageViews,
-        firstTimeDownloads,
-        redownloads,
-        restores,
-        preOrderDownloads,
-        preOrdersPlaced,
-        preOrdersCanceled,
-        units,
-        proceeds,
-        sales,
-        refunds,
-        refundedSales,
-        payingUsers,
-        activeSubscriptions,
-        paidSubscriptions,
-        freeTrials,
-        installations,
-        installationsExcludingUpdates,
-        deletions,
-        crashes,
-        crashingDevices,
-        appStoreSessions,
-        totalSessionDuration,
-        uniqueDevices,
-        optInDownloadingUsers,
-        usersOptingIn,
-        ratingCount,
-        activeUsers,
-        activeUsers7Day,
-        activeUsers28Day,
-        newUsers,
-        sessions,
-        engagementDuration,
-        subscriptionRenewals,
-        subscriptionRenewalsDue,
-        introOfferConversions,
-        introOffersEnded,
-    };
-    static constexpr int count = 39;
+    // clang-format off
+#define ORV_METRIC_CASE(name, ...) name,
+    enum Value { ORV_METRIC_CATALOGUE(ORV_METRIC_CASE) };
+#undef ORV_METRIC_CASE
+#define ORV_METRIC_COUNT(...) +1
+    static constexpr int count = 0 ORV_METRIC_CATALOGUE(ORV_METRIC_COUNT);
+#undef ORV_METRIC_COUNT
+#define ORV_METRIC_KEY(name, ...) u"" #name,
+    static constexpr std::array<std::u16string_view, count> kRawValues = {ORV_METRIC_CATALOGUE(ORV_METRIC_KEY)};
+#undef ORV_METRIC_KEY
 
     constexpr DailyMetric() = default;
     constexpr DailyMetric(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
+    // clang-format on
 
-    // Exact, case-sensitive match of a column key; nothing for any other text (headline keys such
-    // as "totalDownloads" are no column).
-    static std::optional<DailyMetric> fromRawValue(const QString& rawValue);
-    QString rawValue() const;
-    static const QList<DailyMetric>& allCases();
+    // fromRawValue: an exact, case-sensitive match of a column key; nothing for any other text
+    // (headline keys such as "totalDownloads" are no column).
 
     const MetricDescriptor& descriptor() const;
 
@@ -73,15 +46,8 @@ public:
     // reported on every day with report data. Catalogue order.
     static const QList<DailyMetric>& summedReportMetrics();
 
-    static DailyMetric fromJsonValue(const QJsonValue& value, const QString& path);
-    QJsonValue toJsonValue() const { return rawValue(); }
-
 private:
     Value m_value = impressions;
 };
-
-inline size_t qHash(DailyMetric metric, size_t seed = 0) {
-    return ::qHash(int(metric), seed);
-}
 
 }  // namespace orv

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "Catalog/ReportSpec.h"
+#include "Catalog/MetricDescriptor.h"
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "platform/JsonCoding.h"
 
@@ -17,59 +17,45 @@ struct Column {
     std::optional<double> DailyMetrics::*optional = nullptr;
 };
 
-constexpr Column req(double DailyMetrics::*member) {
+constexpr Column column(double DailyMetrics::*member) {
     return {member, nullptr};
 }
-constexpr Column opt(std::optional<double> DailyMetrics::*member) {
+constexpr Column column(std::optional<double> DailyMetrics::*member) {
     return {nullptr, member};
 }
 
-// Indexed by DailyMetric, so the record's columns follow the catalogue order and keys.
-constexpr std::array<Column, DailyMetric::count> kColumns = {
-    req(&DailyMetrics::impressions),
-    req(&DailyMetrics::uniqueImpressions),
-    req(&DailyMetrics::pageViews),
-    req(&DailyMetrics::firstTimeDownloads),
-    req(&DailyMetrics::redownloads),
-    req(&DailyMetrics::restores),
-    req(&DailyMetrics::preOrderDownloads),
-    req(&DailyMetrics::preOrdersPlaced),
-    req(&DailyMetrics::preOrdersCanceled),
-    req(&DailyMetrics::units),
-    req(&DailyMetrics::proceeds),
-    req(&DailyMetrics::sales),
-    req(&DailyMetrics::refunds),
-    req(&DailyMetrics::refundedSales),
-    req(&DailyMetrics::payingUsers),
-    opt(&DailyMetrics::activeSubscriptions),
-    opt(&DailyMetrics::paidSubscriptions),
-    opt(&DailyMetrics::freeTrials),
-    opt(&DailyMetrics::installations),
-    opt(&DailyMetrics::installationsExcludingUpdates),
-    opt(&DailyMetrics::deletions),
-    opt(&DailyMetrics::crashes),
-    opt(&DailyMetrics::crashingDevices),
-    opt(&DailyMetrics::appStoreSessions),
-    opt(&DailyMetrics::totalSessionDuration),
-    opt(&DailyMetrics::uniqueDevices),
-    opt(&DailyMetrics::optInDownloadingUsers),
-    opt(&DailyMetrics::usersOptingIn),
-    opt(&DailyMetrics::ratingCount),
-    opt(&DailyMetrics::activeUsers),
-    opt(&DailyMetrics::activeUsers7Day),
-    opt(&DailyMetrics::activeUsers28Day),
-    opt(&DailyMetrics::newUsers),
-    opt(&DailyMetrics::sessions),
-    opt(&DailyMetrics::engagementDuration),
-    opt(&DailyMetrics::subscriptionRenewals),
-    opt(&DailyMetrics::subscriptionRenewalsDue),
-    opt(&DailyMetrics::introOfferConversions),
-    opt(&DailyMetrics::introOffersEnded),
-};
+// Indexed by DailyMetric: the catalogue rows give both, so the fields follow the catalogue's order.
+#define ORV_METRIC_COLUMN(name, ...) column(&DailyMetrics::name),
+constexpr std::array<Column, DailyMetric::count> kColumns = {ORV_METRIC_CATALOGUE(ORV_METRIC_COLUMN)};
+#undef ORV_METRIC_COLUMN
 
 const Column& column(DailyMetric metric) {
     return kColumns[size_t(int(metric))];
 }
+
+// The catalogue's `offered` column: 0 for a column the product does not offer, else its place.
+constexpr int notOffered = 0;
+constexpr int offered(int position) {
+    return position;
+}
+#define ORV_METRIC_OFFERED(name, availability, source, dates, categories, place) place,
+constexpr std::array<int, DailyMetric::count> kOfferedPlace = {ORV_METRIC_CATALOGUE(ORV_METRIC_OFFERED)};
+#undef ORV_METRIC_OFFERED
+
+// The places of the offered columns are 1, 2, 3, ... without a gap or a repeat.
+constexpr bool offeredPlacesAreARun() {
+    int offeredCount = 0;
+    for (int place : kOfferedPlace)
+        if (place != notOffered) ++offeredCount;
+    for (int wanted = 1; wanted <= offeredCount; ++wanted) {
+        int holders = 0;
+        for (int place : kOfferedPlace)
+            if (place == wanted) ++holders;
+        if (holders != 1) return false;
+    }
+    return true;
+}
+static_assert(offeredPlacesAreARun(), "the catalogue's offered places must run 1, 2, 3, ... once each");
 
 QStringList keysOf(const QList<DailyMetric>& metrics) {
     QStringList keys;
@@ -119,9 +105,8 @@ void DailyMetrics::setValue(double value, const QString& forKey) {
 bool DailyMetrics::hasAnyActivity() const {
     static const QList<DailyMetric> keyMetrics = [] {
         QList<DailyMetric> out;
-        for (const ReportSpec& spec : ReportSpec::all())
-            for (const QString& key : spec.dailyMetricKeys)
-                if (const auto metric = DailyMetric::fromRawValue(key)) out.append(*metric);
+        for (const MetricDescriptor& d : MetricDescriptor::all())
+            if (d.sourceReport) out.append(d.metric);
         return out;
     }();
     for (DailyMetric metric : keyMetrics)
@@ -140,28 +125,18 @@ const QStringList& DailyMetrics::requiredKeys() {
 }
 
 QList<DailyMetric> DailyMetrics::optionalMetrics(bool includeIntegrationMetrics) {
-    QList<DailyMetric> metrics = {
-        DailyMetric::installations,
-        DailyMetric::deletions,
-        DailyMetric::crashes,
-        DailyMetric::crashingDevices,
-        DailyMetric::appStoreSessions,
-        DailyMetric::totalSessionDuration,
-        DailyMetric::uniqueDevices,
-        DailyMetric::optInDownloadingUsers,
-        DailyMetric::usersOptingIn,
-        DailyMetric::activeSubscriptions,
-        DailyMetric::paidSubscriptions,
-        DailyMetric::freeTrials,
-        DailyMetric::subscriptionRenewals,
-        DailyMetric::subscriptionRenewalsDue,
-        DailyMetric::introOfferConversions,
-        DailyMetric::introOffersEnded,
-        DailyMetric::ratingCount,
-    };
-    if (includeIntegrationMetrics)
-        metrics << DailyMetric::activeUsers << DailyMetric::activeUsers7Day << DailyMetric::activeUsers28Day
-                << DailyMetric::newUsers << DailyMetric::sessions << DailyMetric::engagementDuration;
+    std::map<int, DailyMetric> byPlace;
+    for (DailyMetric metric : DailyMetric::allCases()) {
+        const int place = kOfferedPlace[size_t(int(metric))];
+        if (place == notOffered) continue;
+        if (!includeIntegrationMetrics &&
+            metric.descriptor().source.kind() == MetricSource::Kind::integration)
+            continue;
+        byPlace.emplace(place, metric);
+    }
+    QList<DailyMetric> metrics;
+    metrics.reserve(qsizetype(byPlace.size()));
+    for (const auto& [place, metric] : byPlace) metrics.append(metric);
     return metrics;
 }
 

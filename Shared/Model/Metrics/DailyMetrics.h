@@ -1,16 +1,16 @@
 #pragma once
-// One day of one app's metrics: the 39 metric columns of the catalogue (DailyMetric), in catalogue
+// One day of one app's metrics: the metric columns of the catalogue (DailyMetric), in catalogue
 // order, plus the bookkeeping of which analytics reports cover the day. The value of each day of
 // the per-app metrics file. The agent fills and writes it; all three programs read it, and code that
 // picks a column at run time (a table column, a chart, a detector input) reaches it by key.
 //
-// The first fifteen columns are always present (0 when nothing was reported); the other twenty-four
-// are absent when nothing was read for them, which is not the same as a reported 0.
+// The reportedDays columns (the first fifteen) are always present (0 when nothing was reported); the
+// readings are absent when nothing was read for them, which is not the same as a reported 0.
 //
 // JSON form: each column under its catalogue key, plus "pendingReports", "coreReportCoverage" and
 // "reportCoverage". Reading starts from the defaults; a missing key or a null keeps the default, a
-// value of the wrong kind fails the record, unknown keys are ignored. Writing puts out the fifteen
-// required columns always and every optional field only when present. `hasReportData` and
+// value of the wrong kind fails the record, unknown keys are ignored. Writing puts out the
+// always-present columns always and every optional field only when present. `hasReportData` and
 // `salesReportMetrics` live in memory only. JSON holds no NaN or infinity: a non-finite required
 // column makes writing fail with EncodingError, a non-finite optional column is written as absent.
 //
@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 #include "Model/Metrics/DailyMetric.h"
 
@@ -31,48 +32,17 @@ namespace json {
 class Object;
 }
 
+// The type of a column's field: a plain number, or a reading that may be absent.
+template <MetricAvailability availability>
+using MetricColumn =
+    std::conditional_t<availability == MetricAvailability::reportedDays, double, std::optional<double>>;
+
 struct DailyMetrics {
-    // Reported on every day with report data.
-    double impressions = 0;
-    double uniqueImpressions = 0;
-    double pageViews = 0;
-    double firstTimeDownloads = 0;
-    double redownloads = 0;
-    double restores = 0;
-    double preOrderDownloads = 0;
-    double preOrdersPlaced = 0;
-    double preOrdersCanceled = 0;
-    double units = 0;
-    double proceeds = 0;
-    double sales = 0;
-    double refunds = 0;
-    double refundedSales = 0;
-    double payingUsers = 0;
-    // Readings that may be missing.
-    std::optional<double> activeSubscriptions;
-    std::optional<double> paidSubscriptions;
-    std::optional<double> freeTrials;
-    std::optional<double> installations;
-    std::optional<double> installationsExcludingUpdates;
-    std::optional<double> deletions;
-    std::optional<double> crashes;
-    std::optional<double> crashingDevices;
-    std::optional<double> appStoreSessions;
-    std::optional<double> totalSessionDuration;
-    std::optional<double> uniqueDevices;
-    std::optional<double> optInDownloadingUsers;
-    std::optional<double> usersOptingIn;
-    std::optional<double> ratingCount;
-    std::optional<double> activeUsers;
-    std::optional<double> activeUsers7Day;
-    std::optional<double> activeUsers28Day;
-    std::optional<double> newUsers;
-    std::optional<double> sessions;
-    std::optional<double> engagementDuration;
-    std::optional<double> subscriptionRenewals;
-    std::optional<double> subscriptionRenewalsDue;
-    std::optional<double> introOfferConversions;
-    std::optional<double> introOffersEnded;
+    // One field per row of the metric catalogue, in catalogue order: `double impressions = 0;` for
+    // the always-present columns, `std::optional<double> activeSubscriptions;` for the readings.
+#define ORV_METRIC_FIELD(name, availability, ...) MetricColumn<MetricAvailability::availability> name{};
+    ORV_METRIC_CATALOGUE(ORV_METRIC_FIELD)
+#undef ORV_METRIC_FIELD
 
     // Whether the period aggregation adds this day's additive report columns. Not in JSON.
     bool hasReportData = true;
@@ -105,11 +75,12 @@ struct DailyMetrics {
     // a NaN counts as not zero).
     bool hasAnyActivity() const;
 
-    // The keys of the fifteen always-present columns. Built once.
+    // The keys of the always-present columns. Built once.
     static const QStringList& requiredKeys();
-    // The optional columns the product offers, in display order; the six integration columns only
-    // while an integration provider is available. installationsExcludingUpdates is in no list.
-    // Worked out anew on every call.
+    // The optional columns the product offers, in the display order of the catalogue's `offered`
+    // column; the integration columns only while an integration provider is available. A column
+    // the catalogue does not offer (installationsExcludingUpdates) is in no list. Worked out anew on
+    // every call.
     static QList<DailyMetric> optionalMetrics();
     static QList<DailyMetric> optionalMetrics(bool includeIntegrationMetrics);
     static QStringList optionalKeys();

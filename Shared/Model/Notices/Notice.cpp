@@ -1,7 +1,6 @@
 #include "Model/Notices/Notice.h"
 
 #include <algorithm>
-#include <array>
 
 #include "Catalog/ReportSpec.h"
 #include "Model/Metrics/ValueFormatting.h"
@@ -9,12 +8,6 @@
 namespace orv {
 
 namespace {
-constexpr std::array<const char16_t*, 12> kNames = {
-    u"helpDataTiming",     u"historyAppStore",    u"historySales",           u"historyUsage",
-    u"helpDataCollection", u"helpInsightsTiming", u"helpReportsTiming",      u"helpCrashData",
-    u"backfillFailed",     u"agentUnavailable",   u"reportsNeedSwitchingOn", u"historyNeedsSwitchingOn",
-};
-
 // Whether a report short name belongs to a report the sales reports can stand in for.
 bool isSalesCoverable(const QString& shortName) {
     const QSet<QString>& coverable = ReportSpec::salesCoverableReportNames();
@@ -23,25 +16,6 @@ bool isSalesCoverable(const QString& shortName) {
     return false;
 }
 }  // namespace
-
-std::optional<Notice::Kind> Notice::Kind::fromRawValue(const QString& rawValue) {
-    for (size_t i = 0; i < kNames.size(); ++i)
-        if (rawValue == QStringView(kNames[i])) return Kind(Value(i));
-    return std::nullopt;
-}
-
-QString Notice::Kind::rawValue() const {
-    return QString::fromUtf16(kNames[size_t(m_value)]);
-}
-
-const QList<Notice::Kind>& Notice::Kind::allCases() {
-    static const QList<Kind> cases = [] {
-        QList<Kind> all;
-        for (size_t i = 0; i < kNames.size(); ++i) all.append(Kind(Value(i)));
-        return all;
-    }();
-    return cases;
-}
 
 bool Notice::Kind::isHelpCard() const {
     switch (m_value) {

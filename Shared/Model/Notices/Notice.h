@@ -6,14 +6,18 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "Model/Notices/TimelineSection.h"
+#include "platform/TextEnum.h"
 
 namespace orv {
 
 struct Notice {
-    class Kind {
+    // The raw value is the case name.
+    class Kind : public TextEnum<Kind> {
     public:
         enum Value {
             helpDataTiming,
@@ -29,16 +33,16 @@ struct Notice {
             reportsNeedSwitchingOn,
             historyNeedsSwitchingOn,
         };
+        static constexpr int count = historyNeedsSwitchingOn + 1;
+        static constexpr auto kRawValues = enumTexts<count>(
+            u"helpDataTiming", u"historyAppStore", u"historySales", u"historyUsage", u"helpDataCollection",
+            u"helpInsightsTiming", u"helpReportsTiming", u"helpCrashData", u"backfillFailed",
+            u"agentUnavailable", u"reportsNeedSwitchingOn", u"historyNeedsSwitchingOn");
 
         constexpr Kind() = default;
         constexpr Kind(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
 
-        // The raw value is the case name; nothing for any other text.
-        static std::optional<Kind> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
-        // The twelve, in the order above.
-        static const QList<Kind>& allCases();
         // The kinds under which the four help cards' dismissals are kept.
         bool isHelpCard() const;
 

@@ -17,17 +17,6 @@ std::optional<QString> firstItem(const QUrlQuery& query, const QString& name) {
 }
 }  // namespace
 
-std::optional<NotificationLink::Destination> NotificationLink::Destination::fromRawValue(
-    const QString& rawValue) {
-    if (rawValue == QLatin1String("insights")) return insights;
-    if (rawValue == QLatin1String("reviews")) return reviews;
-    return std::nullopt;
-}
-
-QString NotificationLink::Destination::rawValue() const {
-    return m_value == reviews ? QStringLiteral("reviews") : QStringLiteral("insights");
-}
-
 std::optional<NotificationLink> NotificationLink::fromUserInfo(const QVariantMap& userInfo) {
     const auto isText = [](const QVariant& value) { return value.typeId() == QMetaType::QString; };
     const QVariant appID = userInfo.value(QStringLiteral("appID"));

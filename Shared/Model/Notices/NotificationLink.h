@@ -8,22 +8,25 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <array>
 #include <optional>
+#include <string_view>
+
+#include "platform/TextEnum.h"
 
 namespace orv {
 
 struct NotificationLink {
-    class Destination {
+    // "insights" or "reviews" exactly.
+    class Destination : public TextEnum<Destination> {
     public:
         enum Value { insights, reviews };
+        static constexpr int count = reviews + 1;
+        static constexpr auto kRawValues = enumTexts<count>(u"insights", u"reviews");
 
         constexpr Destination() = default;
         constexpr Destination(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
-
-        // "insights" or "reviews" exactly; nothing otherwise.
-        static std::optional<Destination> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
 
     private:
         Value m_value = insights;

@@ -337,34 +337,43 @@ QHash<QString, Rule> subscriptionState() {
 
 }  // namespace
 
-QHash<QString, Rule> ReportMetricExtractors::forReport(const QString& reportName) {
-    if (reportName == QLatin1String("App Store Discovery and Engagement Standard"))
-        return discoveryStandard();
-    if (reportName == QLatin1String("App Store Discovery and Engagement Detailed"))
-        return discoveryDetailed();
-    if (reportName == QLatin1String("App Downloads Standard")) return downloads();
-    if (reportName == QLatin1String("App Store Installation and Deletion Standard"))
-        return installationsAndDeletions();
-    if (reportName == QLatin1String("App Crashes"))
-        return {{QStringLiteral("crashes"), column({"Crashes"})},
-                {QStringLiteral("crashingDevices"), column({"Unique Devices"})}};
-    if (reportName == QLatin1String("App Sessions Standard"))
-        return {{QStringLiteral("appStoreSessions"), column({"Sessions"})},
-                {QStringLiteral("totalSessionDuration"), column({"Total Session Duration"})},
-                {QStringLiteral("uniqueDevices"), column({"Unique Devices"})}};
-    if (reportName == QLatin1String("App Opt In"))
-        return {{QStringLiteral("optInDownloadingUsers"), column({"Downloading Users"})},
-                {QStringLiteral("usersOptingIn"), column({"Users Opting-In"})}};
-    if (reportName == QLatin1String("App Store Pre-Orders Standard"))
-        return {{QStringLiteral("preOrdersPlaced"), column({"Pre-Orders Placed"})},
-                // App Store Connect documents the column as "Pre-Order Canceled"; reports seen so far
-                // also used the two plural spellings.
-                {QStringLiteral("preOrdersCanceled"),
-                 column({"Pre-Orders Canceled", "Pre-Orders Cancelled", "Pre-Order Canceled"})}};
-    if (reportName == QLatin1String("App Store Purchases Standard")) return purchases();
-    if (reportName == QLatin1String("App Store Subscription State Report Standard"))
-        return subscriptionState();
+QHash<QString, Rule> ReportMetricExtractors::forReport(AnalyticsReport report) {
+    switch (report) {
+        case AnalyticsReport::discoveryAndEngagementStandard:
+            return discoveryStandard();
+        case AnalyticsReport::discoveryAndEngagementDetailed:
+            return discoveryDetailed();
+        case AnalyticsReport::downloadsStandard:
+            return downloads();
+        case AnalyticsReport::installationAndDeletionStandard:
+            return installationsAndDeletions();
+        case AnalyticsReport::crashes:
+            return {{QStringLiteral("crashes"), column({"Crashes"})},
+                    {QStringLiteral("crashingDevices"), column({"Unique Devices"})}};
+        case AnalyticsReport::sessionsStandard:
+            return {{QStringLiteral("appStoreSessions"), column({"Sessions"})},
+                    {QStringLiteral("totalSessionDuration"), column({"Total Session Duration"})},
+                    {QStringLiteral("uniqueDevices"), column({"Unique Devices"})}};
+        case AnalyticsReport::optIn:
+            return {{QStringLiteral("optInDownloadingUsers"), column({"Downloading Users"})},
+                    {QStringLiteral("usersOptingIn"), column({"Users Opting-In"})}};
+        case AnalyticsReport::preOrdersStandard:
+            return {{QStringLiteral("preOrdersPlaced"), column({"Pre-Orders Placed"})},
+                    // App Store Connect documents the column as "Pre-Order Canceled"; reports seen so
+                    // far also used the two plural spellings.
+                    {QStringLiteral("preOrdersCanceled"),
+                     column({"Pre-Orders Canceled", "Pre-Orders Cancelled", "Pre-Order Canceled"})}};
+        case AnalyticsReport::purchasesStandard:
+            return purchases();
+        case AnalyticsReport::subscriptionStateStandard:
+            return subscriptionState();
+    }
     return {};
+}
+
+QHash<QString, Rule> ReportMetricExtractors::forReport(const QString& reportName) {
+    const auto report = AnalyticsReport::fromRawValue(reportName);
+    return report ? forReport(*report) : QHash<QString, Rule>();
 }
 
 std::optional<double> ReportMetricExtractors::number(std::optional<std::string_view> cell) {

@@ -20,6 +20,8 @@
 #include <optional>
 #include <string_view>
 
+#include "Catalog/AnalyticsReport.h"
+
 namespace orv {
 
 // One data row of a report: each cell's bytes by column position, valid while the row is read.
@@ -52,7 +54,9 @@ public:
     // A metric's rule, bound to one report's header.
     using Rule = std::function<Extractor(const ColumnIndex&)>;
 
-    // The rules of one catalogue report, keyed by metric key; empty for any other name.
+    // The rules of one catalogue report, keyed by metric key: exactly the report's `metricKeys`.
+    static QHash<QString, Rule> forReport(AnalyticsReport report);
+    // The same by report name; empty for a name that is no catalogue report.
     static QHash<QString, Rule> forReport(const QString& reportName);
 
     // The cell's number with every "," removed; nothing when the cell is missing or empty, when the

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "utils/Check.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
@@ -33,8 +34,7 @@ NotificationCenter::~NotificationCenter() {
 
 NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context,
                                                           Handler handler) {
-    Q_ASSERT(context);
-    if (!context) return Token();
+    if (!QSW_CHECK(context)) return Token();
     auto observer = std::make_shared<Observer>();
     observer->name = name;
     observer->context = context;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <algorithm>
 
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/MetricKey.h"
@@ -11,121 +12,60 @@ using namespace orv;
 
 namespace {
 
-// One catalogue row in short form. source: "report", "ratings", "sales" or "provider:<canonical>";
-// dates: "sum", "snapshot", "average" or "rolling<n>"; categories: "sum", "notComparable", "none";
-// sources: "single", "chooseOne"; availability: "days" (reportedDays) or "optional".
-struct Row {
-    const char* key;
-    const char* source;
-    const char* dates;
-    const char* categories;
-    const char* sources;
-    const char* availability;
-};
+// The catalogue is one table (Catalog/MetricCatalogue.h); these tests hold what every row must
+// satisfy, so a new row that breaks a rule fails here by name rather than somewhere downstream.
 
-const Row kCatalogue[] = {
-    {"impressions", "report", "sum", "sum", "single", "days"},
-    {"uniqueImpressions", "report", "sum", "sum", "single", "days"},
-    {"pageViews", "report", "sum", "sum", "single", "days"},
-    {"firstTimeDownloads", "report", "sum", "sum", "single", "days"},
-    {"redownloads", "report", "sum", "sum", "single", "days"},
-    {"restores", "report", "sum", "sum", "single", "days"},
-    {"preOrderDownloads", "report", "sum", "sum", "single", "days"},
-    {"preOrdersPlaced", "report", "sum", "sum", "single", "days"},
-    {"preOrdersCanceled", "report", "sum", "sum", "single", "days"},
-    {"units", "report", "sum", "sum", "single", "days"},
-    {"proceeds", "report", "sum", "sum", "single", "days"},
-    {"sales", "report", "sum", "sum", "single", "days"},
-    {"refunds", "report", "sum", "sum", "single", "days"},
-    {"refundedSales", "report", "sum", "sum", "single", "days"},
-    {"payingUsers", "report", "average", "notComparable", "single", "days"},
-    {"activeSubscriptions", "report", "snapshot", "sum", "single", "optional"},
-    {"paidSubscriptions", "report", "snapshot", "sum", "single", "optional"},
-    {"freeTrials", "report", "snapshot", "sum", "single", "optional"},
-    {"installations", "report", "sum", "sum", "single", "optional"},
-    {"installationsExcludingUpdates", "report", "sum", "sum", "single", "optional"},
-    {"deletions", "report", "sum", "sum", "single", "optional"},
-    {"crashes", "report", "sum", "sum", "single", "optional"},
-    {"crashingDevices", "report", "average", "notComparable", "single", "optional"},
-    {"appStoreSessions", "report", "sum", "sum", "single", "optional"},
-    {"totalSessionDuration", "report", "sum", "sum", "single", "optional"},
-    {"uniqueDevices", "report", "average", "notComparable", "single", "optional"},
-    {"optInDownloadingUsers", "report", "sum", "none", "single", "optional"},
-    {"usersOptingIn", "report", "sum", "none", "single", "optional"},
-    {"ratingCount", "ratings", "snapshot", "none", "single", "optional"},
-    {"activeUsers", "provider:dailyActiveUsers", "rolling1", "none", "chooseOne", "optional"},
-    {"activeUsers7Day", "provider:weeklyActiveUsers", "rolling7", "none", "chooseOne", "optional"},
-    {"activeUsers28Day", "provider:monthlyActiveUsers", "rolling28", "none", "chooseOne", "optional"},
-    {"newUsers", "provider:newUsers", "sum", "none", "chooseOne", "optional"},
-    {"sessions", "provider:sessions", "sum", "none", "chooseOne", "optional"},
-    {"engagementDuration", "provider:engagementDuration", "sum", "none", "chooseOne", "optional"},
-    {"subscriptionRenewals", "sales", "sum", "none", "single", "optional"},
-    {"subscriptionRenewalsDue", "sales", "sum", "none", "single", "optional"},
-    {"introOfferConversions", "sales", "sum", "none", "single", "optional"},
-    {"introOffersEnded", "sales", "sum", "none", "single", "optional"},
-};
-
-QString shortSource(const MetricSource& s) {
-    switch (s.kind()) {
-        case MetricSource::Kind::ascReport:
-            return QStringLiteral("report");
-        case MetricSource::Kind::ratingsSweep:
-            return QStringLiteral("ratings");
-        case MetricSource::Kind::salesReport:
-            return QStringLiteral("sales");
-        case MetricSource::Kind::integration:
-            return QStringLiteral("provider:") + s.canonicalMetric()->rawValue();
-    }
-    return {};
-}
-
-QString shortDates(const DateCombination& d) {
-    switch (d.kind()) {
-        case DateCombination::Kind::sum:
-            return QStringLiteral("sum");
-        case DateCombination::Kind::snapshot:
-            return QStringLiteral("snapshot");
-        case DateCombination::Kind::dailyAverage:
-            return QStringLiteral("average");
-        case DateCombination::Kind::rollingUniqueCount:
-            return QStringLiteral("rolling%1").arg(*d.days());
-    }
-    return {};
-}
-
-QString shortCategories(CategoryCombination c) {
-    switch (c) {
-        case CategoryCombination::sum:
-            return QStringLiteral("sum");
-        case CategoryCombination::notComparable:
-            return QStringLiteral("notComparable");
-        case CategoryCombination::unavailable:
-            return QStringLiteral("none");
-    }
-    return {};
-}
-
-TEST(MetricCatalogue, DescriptorsMatchTheCatalogueRowByRow) {
-    ASSERT_EQ(std::size(kCatalogue), size_t(39));
+TEST(MetricCatalogue, EveryCaseHasItsOwnDescriptorInCaseOrder) {
     const auto& all = MetricDescriptor::all();
-    ASSERT_EQ(all.size(), 39);
-    ASSERT_EQ(DailyMetric::allCases().size(), 39);
-    for (int i = 0; i < 39; ++i) {
-        const Row& row = kCatalogue[i];
-        const MetricDescriptor& d = all[i];
-        SCOPED_TRACE(row.key);
-        EXPECT_EQ(d.metric.rawValue(), QString::fromLatin1(row.key));
-        EXPECT_EQ(DailyMetric::allCases()[i], d.metric);
-        EXPECT_EQ(d.metric.descriptor(), d);
-        EXPECT_EQ(shortSource(d.source), QString::fromLatin1(row.source));
-        EXPECT_EQ(shortDates(d.dates), QString::fromLatin1(row.dates));
-        EXPECT_EQ(shortCategories(d.categories), QString::fromLatin1(row.categories));
-        EXPECT_EQ(d.sources == SourceCombination::single ? "single" : "chooseOne", std::string(row.sources));
-        EXPECT_EQ(d.availability == MetricAvailability::reportedDays ? "days" : "optional",
-                  std::string(row.availability));
-        EXPECT_EQ(MetricDescriptor::byKey().value(QString::fromLatin1(row.key)), d);
+    ASSERT_EQ(all.size(), DailyMetric::count);
+    ASSERT_EQ(DailyMetric::allCases().size(), DailyMetric::count);
+    for (int i = 0; i < DailyMetric::count; ++i) {
+        const DailyMetric metric = DailyMetric::allCases()[i];
+        SCOPED_TRACE(metric.rawValue().toStdString());
+        EXPECT_EQ(int(metric), i);
+        EXPECT_EQ(all[i].metric, metric);
+        EXPECT_EQ(&metric.descriptor(), &all[i]);
+        EXPECT_EQ(MetricDescriptor::byKey().value(metric.rawValue()), all[i]);
     }
-    EXPECT_EQ(MetricDescriptor::byKey().size(), 39);
+    EXPECT_EQ(MetricDescriptor::byKey().size(), DailyMetric::count);
+}
+
+TEST(MetricCatalogue, SourcesCarryWhatTheirKindNeeds) {
+    QSet<CanonicalMetric> canonical;
+    for (const MetricDescriptor& d : MetricDescriptor::all()) {
+        SCOPED_TRACE(d.metric.rawValue().toStdString());
+        const auto kind = d.source.kind();
+        // Exactly the report-sourced metrics name their report.
+        EXPECT_EQ(d.sourceReport.has_value(), kind == MetricSource::Kind::ascReport);
+        EXPECT_EQ(d.sourceReportName().has_value(), kind == MetricSource::Kind::ascReport);
+        // Only an analytics report's metric can be stood in for by the sales reports.
+        if (d.salesCoverable) EXPECT_EQ(kind, MetricSource::Kind::ascReport);
+        // Providers are chosen between, never added; everything else has one source.
+        EXPECT_EQ(d.sources == SourceCombination::chooseOne, kind == MetricSource::Kind::integration);
+        EXPECT_EQ(d.source.canonicalMetric().has_value(), kind == MetricSource::Kind::integration);
+        if (const auto metric = d.source.canonicalMetric()) {
+            EXPECT_FALSE(canonical.contains(*metric)) << "two columns read one provider metric";
+            canonical.insert(*metric);
+        }
+        // A rolling count is a provider's own figure; no report gives one.
+        if (d.dates.kind() == DateCombination::Kind::rollingUniqueCount)
+            EXPECT_EQ(kind, MetricSource::Kind::integration);
+    }
+}
+
+TEST(MetricCatalogue, SpotChecksOfRows) {
+    using M = DailyMetric;
+    const MetricDescriptor& ratings = M(M::ratingCount).descriptor();
+    EXPECT_EQ(ratings.source, MetricSource::ratingsSweep());
+    EXPECT_EQ(ratings.dates, DateCombination::snapshot());
+    EXPECT_EQ(M(M::payingUsers).descriptor().dates, DateCombination::dailyAverage());
+    EXPECT_EQ(M(M::payingUsers).descriptor().categories, CategoryCombination::notComparable);
+    EXPECT_EQ(M(M::optInDownloadingUsers).descriptor().categories, CategoryCombination::unavailable);
+    EXPECT_EQ(M(M::introOffersEnded).descriptor().source, MetricSource::salesReport());
+    EXPECT_EQ(M(M::activeSubscriptions).descriptor().availability, MetricAvailability::optionalReading);
+    EXPECT_EQ(M(M::refundedSales).descriptor().availability, MetricAvailability::reportedDays);
+    EXPECT_TRUE(M(M::firstTimeDownloads).descriptor().salesCoverable);
+    EXPECT_FALSE(M(M::redownloads).descriptor().salesCoverable);
 }
 
 TEST(MetricCatalogue, KeysReadBackExactlyAndNothingElse) {
@@ -138,12 +78,16 @@ TEST(MetricCatalogue, KeysReadBackExactlyAndNothingElse) {
     EXPECT_FALSE(MetricDescriptor::byKey().contains(QStringLiteral("totalDownloads")));
 }
 
-TEST(MetricCatalogue, SummedReportMetricsAreTheFourteenPlainReportSums) {
+TEST(MetricCatalogue, SummedReportMetricsArePlainReportSumsInCatalogueOrder) {
     const auto& summed = DailyMetric::summedReportMetrics();
-    ASSERT_EQ(summed.size(), 14);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(summed[i], DailyMetric::allCases()[i]);
+    EXPECT_TRUE(std::is_sorted(summed.begin(), summed.end()));
+    for (const MetricDescriptor& d : MetricDescriptor::all()) {
+        const bool plainSum = d.sourceReport && d.dates == DateCombination::sum() &&
+                              d.availability == MetricAvailability::reportedDays;
+        EXPECT_EQ(summed.contains(d.metric), plainSum) << d.metric.rawValue().toStdString();
+    }
     EXPECT_EQ(summed.last(), DailyMetric(DailyMetric::refundedSales));
-    EXPECT_FALSE(summed.contains(DailyMetric::payingUsers));
+    EXPECT_FALSE(summed.contains(DailyMetric::payingUsers));  // a daily average
 }
 
 TEST(MetricCatalogue, SourceEqualityComparesTheCanonicalMetric) {

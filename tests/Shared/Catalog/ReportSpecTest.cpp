@@ -65,15 +65,20 @@ TEST(ReportSpec, DailyKeysAreExactlyTheReportSourcedColumnsOnce) {
     QMap<QString, int> supplied;
     for (const ReportSpec& spec : ReportSpec::all())
         for (const QString& key : spec.dailyMetricKeys) ++supplied[key];
-    QStringList reportSourced;
+    qsizetype reportSourced = 0;
     for (const MetricDescriptor& d : MetricDescriptor::all()) {
         if (d.source.kind() != MetricSource::Kind::ascReport) continue;
-        reportSourced << d.metric.rawValue();
+        ++reportSourced;
         EXPECT_EQ(supplied.value(d.metric.rawValue()), 1) << d.metric.rawValue().toStdString();
         EXPECT_EQ(d.sourceReportName(), ReportSpec::reportNameByMetricKey().value(d.metric.rawValue()));
     }
-    EXPECT_EQ(reportSourced.size(), 28);
-    EXPECT_EQ(supplied.size(), 28);
+    EXPECT_EQ(supplied.size(), reportSourced);
+    // Each report is found under its own case.
+    for (const ReportSpec& spec : ReportSpec::all()) {
+        EXPECT_EQ(&ReportSpec::of(spec.report), &spec);
+        EXPECT_EQ(spec.name, spec.report.rawValue());
+    }
+    EXPECT_EQ(ReportSpec::all().size(), AnalyticsReport::count);
 }
 
 TEST(ReportSpec, LookupsByNameAndMetric) {

@@ -142,7 +142,7 @@ TEST(IntegrationProviderDescriptor, Registry) {
     EXPECT_EQ(IntegrationAuthKind::fromRawValue("apiToken"), IntegrationAuthKind::apiToken);
     EXPECT_THROW(IntegrationAuthKind::fromJsonValue(QJsonValue("oauth2"), "authKind"), json::DecodingError);
     // With no provider offered, the daily columns leave out the integration metrics.
-    EXPECT_EQ(DailyMetrics::optionalKeys().size(), 17);
+    EXPECT_FALSE(DailyMetrics::optionalKeys().contains("activeUsers"));
 
     IntegrationProviderDescriptor copy = ga;
     EXPECT_EQ(copy, ga);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Catalog/MetricDescriptor.h"
@@ -20,7 +21,6 @@ TEST(DailyMetrics, ColumnsFollowTheCatalogue) {
     for (const MetricDescriptor& d : MetricDescriptor::all())
         if (d.availability == MetricAvailability::reportedDays) reportedDays.append(d.metric.rawValue());
     EXPECT_EQ(DailyMetrics::requiredKeys(), reportedDays);
-    EXPECT_EQ(DailyMetrics::requiredKeys().size(), 15);
 
     // Every column is reachable by its key and lands in its own field.
     for (int i = 0; i < DailyMetric::count; ++i) {
@@ -39,17 +39,34 @@ TEST(DailyMetrics, ColumnsFollowTheCatalogue) {
     EXPECT_EQ(day.value("installationsExcludingUpdates"), 4);
 }
 
-TEST(DailyMetrics, KeyLists) {
-    EXPECT_EQ(DailyMetrics::optionalKeys().size(), 17);  // no integration provider is offered
-    EXPECT_EQ(DailyMetrics::optionalKeys().last(), "ratingCount");
+TEST(DailyMetrics, OfferedOptionalColumns) {
+    const QList<DailyMetric> withoutIntegrations = DailyMetrics::optionalMetrics(false);
     const QList<DailyMetric> withIntegrations = DailyMetrics::optionalMetrics(true);
-    EXPECT_EQ(withIntegrations.size(), 23);
-    EXPECT_EQ(withIntegrations.mid(17),
-              (QList<DailyMetric>{DailyMetric::activeUsers, DailyMetric::activeUsers7Day,
-                                  DailyMetric::activeUsers28Day, DailyMetric::newUsers, DailyMetric::sessions,
-                                  DailyMetric::engagementDuration}));
+    // No integration provider is available here, so the default list leaves their columns out.
+    EXPECT_EQ(DailyMetrics::optionalMetrics(), withoutIntegrations);
+    QStringList keys;
+    for (DailyMetric metric : withoutIntegrations) keys << metric.rawValue();
+    EXPECT_EQ(DailyMetrics::optionalKeys(), keys);
+
+    // The integration columns follow every other offered column, in catalogue order.
+    const qsizetype others = withoutIntegrations.size();
+    EXPECT_EQ(withIntegrations.mid(0, others), withoutIntegrations);
+    EXPECT_FALSE(withIntegrations.mid(others).isEmpty());
+    EXPECT_TRUE(std::is_sorted(withIntegrations.begin() + others, withIntegrations.end()));
+    for (DailyMetric metric : withIntegrations) {
+        SCOPED_TRACE(metric.rawValue().toStdString());
+        EXPECT_EQ(withIntegrations.count(metric), 1);
+        EXPECT_EQ(metric.descriptor().availability, MetricAvailability::optionalReading);
+        EXPECT_EQ(metric.descriptor().source.kind() == MetricSource::Kind::integration,
+                  !withoutIntegrations.contains(metric));
+    }
+    // The display order the product shows, where it is not catalogue order.
+    EXPECT_EQ(withoutIntegrations.first(), DailyMetric(DailyMetric::installations));
+    EXPECT_EQ(withoutIntegrations.last(), DailyMetric(DailyMetric::ratingCount));
+    EXPECT_LT(withoutIntegrations.indexOf(DailyMetric::usersOptingIn),
+              withoutIntegrations.indexOf(DailyMetric::activeSubscriptions));
     EXPECT_FALSE(withIntegrations.contains(DailyMetric::installationsExcludingUpdates));
-    EXPECT_EQ(DailyMetrics::additiveReportKeys().size(), 14);
+
     EXPECT_EQ(DailyMetrics::additiveReportKeys().first(), "impressions");
     EXPECT_EQ(DailyMetrics::additiveReportKeys().last(), "refundedSales");
 }
@@ -102,7 +119,8 @@ TEST(DailyMetrics, RoundTripWritesPresentFieldsOnly) {
     day.reportCoverage = QStringList{"App Downloads Standard"};
     day.pendingReports = QStringList{};
     const QJsonObject object = day.toJson();
-    EXPECT_EQ(object.size(), 15 + 4);
+    // Every always-present column, the three present optionals and the one present list.
+    EXPECT_EQ(object.size(), DailyMetrics::requiredKeys().size() + 4);
     EXPECT_EQ(object.value("activeSubscriptions"), QJsonValue(0));
     EXPECT_FALSE(object.contains("paidSubscriptions"));
     EXPECT_FALSE(object.contains("coreReportCoverage"));
