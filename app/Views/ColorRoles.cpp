@@ -1,5 +1,7 @@
 #include "app/Views/ColorRoles.h"
 
+#include <QPaintEngine>
+#include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -141,6 +143,16 @@ qreal ColorRoles::hairlineWidth(const QWidget* widget) {
 
 qreal ColorRoles::hairlineWidth(qreal devicePixelRatio) {
     return 1.0 / std::max<qreal>(1.0, devicePixelRatio);
+}
+
+}  // namespace orv
+
+namespace orv {
+
+qreal ColorRoles::devicePixelRatio(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return std::max<qreal>(1.0, device ? device->devicePixelRatioF() : 1.0);
 }
 
 }  // namespace orv

@@ -13,6 +13,7 @@
 
 #include "app/Models/Appearance.h"
 
+class QPainter;
 class QWidget;
 
 namespace orv {
@@ -74,6 +75,9 @@ public:
     // One device pixel in logical pixels for the widget (or 1 without a widget).
     static qreal hairlineWidth(const QWidget* widget);
     static qreal hairlineWidth(qreal devicePixelRatio);
+    // The pixel ratio of what a painter actually paints into (a screen's backing store, or the image
+    // a widget is rendered to), at least 1.
+    static qreal devicePixelRatio(const QPainter& painter);
 };
 
 }  // namespace orv

@@ -33,7 +33,8 @@ void DismissButton::paintEvent(QPaintEvent*) {
     const QColor tint =
         ColorRoles::color(isDown() ? ColorRole::label : ColorRole::secondaryLabel, appearance);
     painter.drawPixmap(kMargin, kMargin,
-                       SymbolIcons::tinted(QStringLiteral("xmark"), m_symbolSize, tint, devicePixelRatioF()));
+                       SymbolIcons::tinted(QStringLiteral("xmark"), m_symbolSize, tint,
+                                           ColorRoles::devicePixelRatio(painter)));
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(ColorRoles::color(ColorRole::systemBlue, appearance), 2);

@@ -28,7 +28,7 @@ QSize HairlineDivider::sizeHint() const {
 void HairlineDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QColor color = ColorRoles::hairlineColor(ColorRoles::appearanceOf(this));
-    const qreal t = thickness();
+    const qreal t = ColorRoles::hairlineWidth(ColorRoles::devicePixelRatio(painter));
     painter.fillRect(
         m_orientation == Orientation::horizontal ? QRectF(0, 0, width(), t) : QRectF(0, 0, t, height()),
         color);

@@ -16,7 +16,8 @@ SymbolView::SymbolView(const QString& symbol, int pixelSize, DynamicColor color,
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QColor tint = m_color(ColorRoles::appearanceOf(this));
-    painter.drawPixmap(0, 0, SymbolIcons::tinted(m_symbol, m_pixelSize, tint, devicePixelRatioF()));
+    painter.drawPixmap(
+        0, 0, SymbolIcons::tinted(m_symbol, m_pixelSize, tint, ColorRoles::devicePixelRatio(painter)));
 }
 
 }  // namespace orv

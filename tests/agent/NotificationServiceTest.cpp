@@ -11,6 +11,7 @@
 #include "agent/FreedesktopNotifications.h"
 #include "agent/NotificationService.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -205,25 +206,8 @@ public Q_SLOTS:
     }
 };
 
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateSessionBus() {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
-
 TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPrivateBus) {
-    PrivateSessionBus bus;
+    orvtest::PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "notification-server");
     QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address, "notification-client");

@@ -1,0 +1,33 @@
+#include "app/Views/AppearanceController.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "app/Services/DesktopSettings.h"
+#include "app/Views/ColorRoles.h"
+
+namespace orv {
+
+AppearanceController::AppearanceController(DesktopSettings& desktop, qsw::UserDefaults& defaults,
+                                           QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_defaults(defaults) {
+    m_desktopPaletteIsDark = ColorRoles::appearanceOf(QApplication::palette()) == Appearance::dark;
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    connect(&desktop, &DesktopSettings::colorSchemeChanged, this, [this] { apply(false); });
+    apply(true);
+}
+
+void AppearanceController::preferenceDidChange() {
+    apply(false);
+}
+
+void AppearanceController::apply(bool force) {
+    const Appearance next = resolveAppearance(AppearancePreference::stored(m_defaults),
+                                              m_desktop.colorScheme(), m_desktopPaletteIsDark);
+    if (!force && next == m_appearance) return;
+    m_appearance = next;
+    QApplication::setPalette(ColorRoles::palette(next));
+    Q_EMIT appearanceChanged(next);
+}
+
+}  // namespace orv

@@ -1,0 +1,43 @@
+#pragma once
+// Runs the application in one appearance: the Fusion style with the palette the colour-role table
+// builds for light or dark. The appearance follows "appearancePreference" in the user defaults and,
+// for "system", the desktop portal's colour scheme, else the desktop palette the application started
+// with. A change installs the other palette, which reaches every widget as a palette change.
+//
+// Made once by the application after its QApplication; main thread only.
+#include <QObject>
+
+#include "app/Models/Appearance.h"
+
+namespace qsw {
+class UserDefaults;
+}
+
+namespace orv {
+
+class DesktopSettings;
+
+class AppearanceController : public QObject {
+    Q_OBJECT
+
+public:
+    // Notes the desktop palette, switches to Fusion and applies the appearance at once.
+    AppearanceController(DesktopSettings& desktop, qsw::UserDefaults& defaults, QObject* parent = nullptr);
+
+    Appearance appearance() const { return m_appearance; }
+    // Re-reads the stored preference (the settings window calls it after writing one).
+    void preferenceDidChange();
+
+Q_SIGNALS:
+    void appearanceChanged(orv::Appearance appearance);
+
+private:
+    void apply(bool force);
+
+    DesktopSettings& m_desktop;
+    qsw::UserDefaults& m_defaults;
+    bool m_desktopPaletteIsDark = false;
+    Appearance m_appearance = Appearance::light;
+};
+
+}  // namespace orv

@@ -1,0 +1,50 @@
+#include "app/Views/NoticeStackView.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/Views/NoticeView.h"
+
+namespace orv {
+
+NoticeStackView::NoticeStackView(QWidget* parent) : QWidget(parent) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 10, 0, 0);
+    m_layout->setSpacing(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hide();
+}
+
+QList<NoticeView*> NoticeStackView::banners() const {
+    QList<NoticeView*> list;
+    for (int i = 0; i < m_layout->count(); ++i)
+        if (auto* banner = qobject_cast<NoticeView*>(m_layout->itemAt(i)->widget())) list.append(banner);
+    return list;
+}
+
+void NoticeStackView::setNotices(const QList<Notice>& notices) {
+    if (notices == m_shown) return;
+    m_shown = notices;
+    for (NoticeView* banner : banners()) {
+        m_layout->removeWidget(banner);
+        delete banner;
+    }
+    if (notices.isEmpty()) {
+        hide();
+        return;
+    }
+    const QPointer<NoticeStackView> self(this);
+    for (const Notice& notice : notices) {
+        auto* banner = new NoticeView(notice, this);
+        banner->onDismiss = [self, notice] {
+            if (self && self->onDismiss) self->onDismiss(notice);
+        };
+        banner->onAction = [self, notice] {
+            if (self && self->onAction) self->onAction(notice);
+        };
+        m_layout->addWidget(banner);
+    }
+    show();
+}
+
+}  // namespace orv

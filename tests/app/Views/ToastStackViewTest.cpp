@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/Models/ToastCenter.h"
+#include "app/Views/DismissButton.h"
+#include "app/Views/ToastStackView.h"
+#include "app/Views/ToastView.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using orv::Toast;
+using orv::ToastCenter;
+using orv::ToastStackView;
+using orv::ToastView;
+
+Toast toast(const char* id, const char* message, std::optional<QString> action = std::nullopt) {
+    Toast t{QString::fromLatin1(id), std::nullopt, QString::fromUtf8(message), std::nullopt};
+    if (action) t.action = Toast::Action{*action, [] {}};
+    return t;
+}
+
+class ToastStackViewTest : public ::testing::Test {
+protected:
+    ToastStackViewTest() {
+        host.resize(900, 600);
+        overlay = new ToastStackView(&center, &host);
+        host.show();
+    }
+    QStringList cardIDs() const {
+        QStringList ids;
+        for (ToastView* card : overlay->cards()) ids.append(card->toast().id);
+        return ids;
+    }
+    void finishAnimations() {
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !overlay->isAnimating(); }, 5000));
+    }
+
+    QWidget host;
+    ToastCenter center;
+    ToastStackView* overlay = nullptr;
+};
+
+TEST_F(ToastStackViewTest, SyncsCardsByIdentity) {
+    EXPECT_FALSE(overlay->isVisible());
+    center.show(toast("a", "first"));
+    center.show(toast("b", "second", QStringLiteral("Try Again")));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(cardIDs(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QPointer<ToastView> a = overlay->card(QStringLiteral("a"));
+    ToastView* b = overlay->card(QStringLiteral("b"));
+    finishAnimations();
+    EXPECT_LT(b->y(), a->y());
+    const QPoint aPlace = a->pos();
+
+    // The same content again: the card stays, untouched and unanimated.
+    center.show(toast("a", "first"));
+    EXPECT_EQ(overlay->card(QStringLiteral("a")), a.data());
+    EXPECT_FALSE(overlay->isAnimating());
+
+    // Another message under a known id: a new card at the same place.
+    center.show(toast("a", "first, again"));
+    ToastView* a2 = overlay->card(QStringLiteral("a"));
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(cardIDs(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    finishAnimations();
+    EXPECT_EQ(a2->pos(), aPlace);
+
+    // Closing the top card removes it at once; the one below glides up.
+    center.dismiss(QStringLiteral("b"));
+    EXPECT_EQ(cardIDs(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(overlay->card(QStringLiteral("b")), nullptr);
+    EXPECT_TRUE(overlay->isAnimating());
+    finishAnimations();
+    EXPECT_LT(a2->y(), aPlace.y());
+
+    center.dismiss(QStringLiteral("a"));
+    EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(ToastStackViewTest, ReducedMotionAnimatesNothing) {
+    overlay->setReducesMotion(true);
+    center.show(toast("a", "first"));
+    center.show(toast("b", "second"));
+    EXPECT_FALSE(overlay->isAnimating());
+    EXPECT_EQ(overlay->card(QStringLiteral("b"))->graphicsEffect(), nullptr);
+}
+
+TEST_F(ToastStackViewTest, ButtonsGoThroughTheCentreAndClicksBesideThePass) {
+    overlay->setReducesMotion(true);
+    int runs = 0;
+    Toast retry = toast("refresh-1", "Couldn’t refresh", QStringLiteral("Try Again"));
+    retry.title = QStringLiteral("Couldn’t refresh Levenry");
+    retry.action->run = [&] { ++runs; };
+    center.show(retry);
+    center.show(toast("other", "message only"));
+    ToastView* card = overlay->card(QStringLiteral("refresh-1"));
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("Couldn’t refresh Levenry. Couldn’t refresh"));
+    EXPECT_EQ(overlay->card(QStringLiteral("other"))->accessibleName(), QStringLiteral("message only"));
+    EXPECT_EQ(overlay->card(QStringLiteral("other"))->actionButton(), nullptr);
+    EXPECT_EQ(card->closeButton()->accessibleName(), QStringLiteral("Dismiss"));
+
+    // Beside the column the overlay is masked out; on a card it is not.
+    EXPECT_FALSE(overlay->mask().contains(QPoint(5, card->geometry().center().y())));
+    EXPECT_TRUE(overlay->mask().contains(card->geometry().center()));
+    EXPECT_EQ(overlay->width(), host.width());
+
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(cardIDs(), QStringList{QStringLiteral("other")});
+
+    // The close button works from the keyboard.
+    ToastView* other = overlay->card(QStringLiteral("other"));
+    other->closeButton()->setFocus();
+    QTest::keyClick(other->closeButton(), Qt::Key_Space);
+    EXPECT_TRUE(center.toasts().isEmpty());
+
+    // A card whose overlay is gone does nothing.
+    center.show(toast("late", "m"));
+    ToastView* late = overlay->card(QStringLiteral("late"));
+    late->setParent(nullptr);
+    delete overlay;
+    overlay = nullptr;
+    late->onDismiss(QStringLiteral("late"));
+    EXPECT_EQ(center.toasts().size(), 1);
+    delete late;
+}
+
+}  // namespace
