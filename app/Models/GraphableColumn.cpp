@@ -22,7 +22,6 @@ using M = DailyMetric;
 constexpr int kHeadlineCount = MetricKey::count;
 constexpr int kDerivedCount = 28;
 constexpr int kColumnCount = kHeadlineCount + kDerivedCount;
-constexpr int kTagCount = 30;
 
 // One row per column, in allCases() order: its JSON tag, display title, aggregation, value kind and
 // the daily metrics (of one analytics report) whose breakdowns add up to it.
@@ -86,39 +85,6 @@ constexpr std::array<Row, kColumnCount> kRows = {{
     {Tag::arpu, u"ARPU (28d)", Agg::average, MetricKind::money, {none, none}},
 }};
 
-constexpr std::array<const char16_t*, kTagCount> kTagNames = {
-    u"metric",
-    u"salesPerWeek",
-    u"revenuePerDownload",
-    u"activeSubs",
-    u"payingUsers",
-    u"ratingCount",
-    u"newRatings",
-    u"ratingsPerThousand",
-    u"crashes",
-    u"crashRate",
-    u"appStoreSessions",
-    u"appStoreTimePerSession",
-    u"appStoreSessionsPerActiveDevice",
-    u"uniqueDevicesPerDay",
-    u"installations",
-    u"deletions",
-    u"crashingDevicesPerDay",
-    u"newUserOptInRate",
-    u"paidSubs",
-    u"freeTrials",
-    u"retentionRate",
-    u"introConversionRate",
-    u"activeUsers",
-    u"activeUsers7Day",
-    u"activeUsers28Day",
-    u"arpu",
-    u"stickiness",
-    u"activationRate",
-    u"sessionsPerUser",
-    u"timePerSession",
-};
-
 // Every derived row's tag is unique, and the headline rows come first: the row of a tag is found by
 // a scan, so an out-of-place row would decode one column as another.
 constexpr bool rowsAreConsistent() {
@@ -131,7 +97,6 @@ constexpr bool rowsAreConsistent() {
 }
 static_assert(rowsAreConsistent());
 static_assert(int(GraphableColumn::Case::arpu) == kDerivedCount);
-static_assert(int(Tag::timePerSession) + 1 == kTagCount);
 
 const Row& rowAt(int index) {
     return kRows[size_t(index)];
@@ -174,7 +139,7 @@ std::optional<MetricKey> GraphableColumn::metric() const {
 }
 
 QString GraphableColumn::tag() const {
-    return rawValue(rowAt(m_index).tag);
+    return rowAt(m_index).tag.rawValue();
 }
 
 QString GraphableColumn::description() const {
@@ -182,16 +147,6 @@ QString GraphableColumn::description() const {
     // Every derived case is named like its tag but this one.
     if (columnCase() == Case::payingUsersPerDay) return QStringLiteral("payingUsersPerDay");
     return tag();
-}
-
-QString GraphableColumn::rawValue(Tag tag) {
-    return QString::fromUtf16(kTagNames[size_t(tag)]);
-}
-
-std::optional<GraphableColumn::Tag> GraphableColumn::tagFromRawValue(const QString& rawValue) {
-    for (size_t i = 0; i < kTagNames.size(); ++i)
-        if (rawValue == QStringView(kTagNames[i])) return Tag(i);
-    return std::nullopt;
 }
 
 QString GraphableColumn::title() const {
@@ -391,19 +346,14 @@ std::optional<QString> GraphableColumn::format(double value, const QString& curr
 }
 
 GraphableColumn GraphableColumn::fromJson(const json::Object& object) {
-    const QString tagText = object.get<QString>(QStringLiteral("tag"));
-    const auto tag = tagFromRawValue(tagText);
-    if (!tag)
-        throw json::DecodingError(
-            json::DecodingError::dataCorrupted, object.pathOf(QStringLiteral("tag")),
-            QStringLiteral("Cannot initialize Tag from invalid String value ") + tagText);
-    if (*tag == Tag::metric) return GraphableColumn(object.get<MetricKey>(QStringLiteral("metric")));
-    if (*tag == Tag::salesPerWeek) return GraphableColumn(MetricKey::revenue);
+    const Tag tag = object.get<Tag>(QStringLiteral("tag"));
+    if (tag == Tag::metric) return GraphableColumn(object.get<MetricKey>(QStringLiteral("metric")));
+    if (tag == Tag::salesPerWeek) return GraphableColumn(MetricKey::revenue);
     for (int i = kHeadlineCount; i < kColumnCount; ++i)
-        if (rowAt(i).tag == *tag) return GraphableColumn(Index{i});
+        if (rowAt(i).tag == tag) return GraphableColumn(Index{i});
     // Every tag but the two above names exactly one derived row (checked at compile time).
     throw json::DecodingError(json::DecodingError::dataCorrupted, object.pathOf(QStringLiteral("tag")),
-                              QStringLiteral("No column for the tag ") + tagText);
+                              QStringLiteral("No column for the tag ") + tag.rawValue());
 }
 
 QJsonObject GraphableColumn::toJson() const {

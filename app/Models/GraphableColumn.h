@@ -24,6 +24,7 @@
 #include "Catalog/MetricKey.h"
 #include "Catalog/MetricKind.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/TextEnum.h"
 
 namespace orv {
 
@@ -66,38 +67,57 @@ public:
         arpu,
     };
 
-    // The case marker of the JSON form, in its declared order.
-    enum class Tag {
-        metric,
-        salesPerWeek,
-        revenuePerDownload,
-        activeSubs,
-        payingUsers,
-        ratingCount,
-        newRatings,
-        ratingsPerThousand,
-        crashes,
-        crashRate,
-        appStoreSessions,
-        appStoreTimePerSession,
-        appStoreSessionsPerActiveDevice,
-        uniqueDevicesPerDay,
-        installations,
-        deletions,
-        crashingDevicesPerDay,
-        newUserOptInRate,
-        paidSubs,
-        freeTrials,
-        retentionRate,
-        introConversionRate,
-        activeUsers,
-        activeUsers7Day,
-        activeUsers28Day,
-        arpu,
-        stickiness,
-        activationRate,
-        sessionsPerUser,
-        timePerSession,
+    // The case marker of the JSON form, in its declared order; its raw value is the text stored.
+    class Tag : public TextEnum<Tag> {
+    public:
+        enum Value {
+            metric,
+            salesPerWeek,
+            revenuePerDownload,
+            activeSubs,
+            payingUsers,
+            ratingCount,
+            newRatings,
+            ratingsPerThousand,
+            crashes,
+            crashRate,
+            appStoreSessions,
+            appStoreTimePerSession,
+            appStoreSessionsPerActiveDevice,
+            uniqueDevicesPerDay,
+            installations,
+            deletions,
+            crashingDevicesPerDay,
+            newUserOptInRate,
+            paidSubs,
+            freeTrials,
+            retentionRate,
+            introConversionRate,
+            activeUsers,
+            activeUsers7Day,
+            activeUsers28Day,
+            arpu,
+            stickiness,
+            activationRate,
+            sessionsPerUser,
+            timePerSession,
+        };
+        static constexpr int count = timePerSession + 1;
+        static constexpr auto kRawValues = enumTexts<count>(
+            u"metric", u"salesPerWeek", u"revenuePerDownload", u"activeSubs", u"payingUsers", u"ratingCount",
+            u"newRatings", u"ratingsPerThousand", u"crashes", u"crashRate", u"appStoreSessions",
+            u"appStoreTimePerSession", u"appStoreSessionsPerActiveDevice", u"uniqueDevicesPerDay",
+            u"installations", u"deletions", u"crashingDevicesPerDay", u"newUserOptInRate", u"paidSubs",
+            u"freeTrials", u"retentionRate", u"introConversionRate", u"activeUsers", u"activeUsers7Day",
+            u"activeUsers28Day", u"arpu", u"stickiness", u"activationRate", u"sessionsPerUser",
+            u"timePerSession");
+
+        constexpr Tag() = default;
+        constexpr Tag(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+    private:
+        Value m_value = metric;
     };
 
     // How a period combines a column's days: added up, a rate or per-day figure, or a level read at
@@ -128,8 +148,6 @@ public:
 
     // The JSON tag ("metric", "payingUsers", ...).
     QString tag() const;
-    static QString rawValue(Tag tag);
-    static std::optional<Tag> tagFromRawValue(const QString& rawValue);
     // The case name of a derived column; "metric(<key>)" for a headline metric.
     QString description() const;
 

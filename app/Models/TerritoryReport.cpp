@@ -138,54 +138,14 @@ QString roundedWhole(double value) {
 }  // namespace
 
 namespace {
-constexpr std::array<const char16_t*, 5> kRangeNames = {u"last7", u"last30", u"last90", u"last365",
-                                                        u"allTime"};
-constexpr std::array<const char16_t*, 6> kColumnNames = {
-    u"impressions", u"pageViews", u"conversionRate", u"firstTimeDownloads", u"redownloads", u"sales"};
 constexpr std::array<const char16_t*, 6> kColumnTitles = {u"Impressions",     u"Unique page views",
                                                           u"Conversion rate", u"First-time downloads",
                                                           u"Redownloads",     u"Sales"};
-
-template <class Names>
-std::optional<size_t> indexOf(const Names& names, const QString& rawValue) {
-    for (size_t i = 0; i < names.size(); ++i)
-        if (rawValue == QStringView(names[i])) return i;
-    return std::nullopt;
-}
 }  // namespace
-
-std::optional<Range> TerritoryReport::Range::fromRawValue(const QString& rawValue) {
-    if (const auto i = indexOf(kRangeNames, rawValue)) return Range(Value(*i));
-    return std::nullopt;
-}
-
-QString TerritoryReport::Range::rawValue() const {
-    return QString::fromUtf16(kRangeNames[size_t(m_value)]);
-}
-
-const QList<Range>& TerritoryReport::Range::allCases() {
-    static const QList<Range> cases = {last7, last30, last90, last365, allTime};
-    return cases;
-}
 
 int TerritoryReport::Range::length() const {
     static constexpr std::array<int, 5> lengths = {7, 30, 90, 365, 0};
     return lengths[size_t(m_value)];
-}
-
-std::optional<Column> TerritoryReport::Column::fromRawValue(const QString& rawValue) {
-    if (const auto i = indexOf(kColumnNames, rawValue)) return Column(Value(*i));
-    return std::nullopt;
-}
-
-QString TerritoryReport::Column::rawValue() const {
-    return QString::fromUtf16(kColumnNames[size_t(m_value)]);
-}
-
-const QList<Column>& TerritoryReport::Column::allCases() {
-    static const QList<Column> cases = {impressions,        pageViews,   conversionRate,
-                                        firstTimeDownloads, redownloads, sales};
-    return cases;
 }
 
 QString TerritoryReport::Column::title() const {

@@ -22,22 +22,23 @@
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Analytics/BreakdownTotals.h"
 #include "app/Models/GraphableColumn.h"
+#include "platform/TextEnum.h"
 
 namespace orv {
 
 struct TerritoryReport {
     // The period the tab shows; its raw value ("last7", ..., "allTime") is what the window state stores.
-    class Range {
+    class Range : public TextEnum<Range> {
     public:
         enum Value { last7, last30, last90, last365, allTime };
+        static constexpr int count = allTime + 1;
+        static constexpr auto kRawValues =
+            enumTexts<count>(u"last7", u"last30", u"last90", u"last365", u"allTime");
 
         constexpr Range() = default;
         constexpr Range(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
 
-        static std::optional<Range> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
-        static const QList<Range>& allCases();
         // 7, 30, 90, 365; 0 for all time.
         int length() const;
 
@@ -46,18 +47,17 @@ struct TerritoryReport {
     };
 
     // A figure of the table; its raw value (the case name) is the stored sort column.
-    class Column {
+    class Column : public TextEnum<Column> {
     public:
         enum Value { impressions, pageViews, conversionRate, firstTimeDownloads, redownloads, sales };
+        static constexpr int count = sales + 1;
+        static constexpr auto kRawValues = enumTexts<count>(u"impressions", u"pageViews", u"conversionRate",
+                                                            u"firstTimeDownloads", u"redownloads", u"sales");
 
         constexpr Column() = default;
         constexpr Column(Value value) : m_value(value) {}
         constexpr operator Value() const { return m_value; }
 
-        static std::optional<Column> fromRawValue(const QString& rawValue);
-        QString rawValue() const;
-        // In table order.
-        static const QList<Column>& allCases();
         // "Impressions", "Unique page views", "Conversion rate", ...
         QString title() const;
         // What a graph of the column shows (`sales` is the Sales headline).
@@ -125,10 +125,6 @@ struct TerritoryReport {
 
     bool operator==(const TerritoryReport&) const = default;
 };
-
-inline size_t qHash(TerritoryReport::Column column, size_t seed = 0) {
-    return ::qHash(int(TerritoryReport::Column::Value(column)), seed);
-}
 
 // The reader the Territories tab passes: the app's breakdown totals split by territory, or nothing
 // when they are unavailable.
