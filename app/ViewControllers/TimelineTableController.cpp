@@ -1,14 +1,13 @@
 #include "app/ViewControllers/TimelineTableController.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include "app/Models/EventsInTablesPreference.h"
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/TimelineTableModel.h"
 #include "app/Models/UIState.h"
+#include "app/Views/InfoPopoverWindow.h"
 #include "app/Views/TimelineCellDelegate.h"
 #include "app/Views/TimelineHeaderView.h"
 #include "app/Views/TimelineTableView.h"
@@ -17,23 +16,6 @@
 namespace orv {
 
 namespace {
-
-// A plain popup label next to the anchor; it closes (and deletes itself) on the next outside click.
-QWidget* popupLabel(const QString& text, const QRect& globalAnchor, QWidget* parent) {
-    auto* popup = new QWidget(parent, Qt::Popup);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(12, 10, 12, 10);
-    auto* label = new QLabel(text, popup);
-    label->setWordWrap(true);
-    label->setFont(uiFont(12));
-    label->setFixedWidth(280);
-    layout->addWidget(label);
-    popup->adjustSize();
-    popup->move(globalAnchor.left(), globalAnchor.bottom() + 4);
-    popup->show();
-    return popup;
-}
 
 QString menuText(QString text) {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -135,7 +117,7 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
 }
 
 TimelineTableController::~TimelineTableController() {
-    if (m_infoWindow) m_infoWindow->close();
+    if (m_infoWindow) m_infoWindow->dismiss();
     // The host usually owns the table once embedded; an unembedded one goes with the controller.
     if (m_table && !m_table->parent()) delete m_table;
 }
@@ -430,22 +412,27 @@ QMenu* TimelineTableController::buildBodyMenu(int tableRow, QWidget* parent) {
 void TimelineTableController::showInfo(const QString& columnID, const QRect& globalAnchor) {
     const TimelineColumnSpec* spec = TimelineColumnSpec::spec(columnID);
     if (!m_table->isVisible() || !spec || !spec->info) return;
+    // A press on the open column's button reaches here only when the popover did not take it: close.
     if (m_infoWindow && m_infoColumnID == columnID) {
-        m_infoWindow->close();
-        m_infoWindow.clear();
-        m_infoColumnID.reset();
+        m_infoWindow->dismiss();
         return;
     }
-    if (m_infoWindow) m_infoWindow->close();
-    QWidget* window =
-        presentInfo ? presentInfo(*spec->info, globalAnchor) : popupLabel(*spec->info, globalAnchor, m_table);
-    m_infoWindow = window;
-    m_infoColumnID = window ? std::optional<QString>(columnID) : std::nullopt;
-    if (window) {
-        connect(window, &QObject::destroyed, this, [this, window] {
-            if (m_infoWindow.isNull() || m_infoWindow == window) m_infoColumnID.reset();
-        });
-    }
+    if (m_infoWindow) m_infoWindow->dismiss();
+    auto* popover = new InfoPopoverWindow(*spec->info);
+    QPointer<TimelineHeaderView> header(m_header);
+    popover->isAnchorClick = [header, columnID](const QPoint& globalPos) {
+        return header && header->infoButtonColumnID(globalPos) == columnID;
+    };
+    QPointer<TimelineTableController> self(this);
+    QPointer<InfoPopoverWindow> shown(popover);
+    popover->onClose = [self, shown] {
+        if (!self || self->m_infoWindow != shown) return;
+        self->m_infoWindow.clear();
+        self->m_infoColumnID.reset();
+    };
+    m_infoWindow = popover;
+    m_infoColumnID = columnID;
+    popover->show(m_table->window(), globalAnchor);
 }
 
 }  // namespace orv

@@ -43,6 +43,7 @@ class UserDefaults;
 
 namespace orv {
 
+class InfoPopoverWindow;
 class TimelineCellDelegate;
 class TimelineHeaderView;
 class TimelineTableModel;
@@ -92,9 +93,6 @@ public:
     std::function<bool(const QString& columnID)> isHighlightPinned;
     std::function<void(const QStringList& columnIDs)> onColumnsChanged;
     std::function<void(const QString& day)> onCreateEvent;
-    // Shows a column's help text next to a global rectangle; returns the window shown (closed on the
-    // next outside click). The default shows a plain popup label.
-    std::function<QWidget*(const QString& text, const QRect& globalAnchor)> presentInfo;
 
     // ---- columns ----
     const QStringList& visibleColumns() const { return m_visibleColumns; }
@@ -151,7 +149,7 @@ private:
     bool m_applyingWidths = false;
     bool m_adjustingColumns = false;
     QTimer m_widthSave;
-    QPointer<QWidget> m_infoWindow;
+    QPointer<InfoPopoverWindow> m_infoWindow;
     std::optional<QString> m_infoColumnID;
 };
 

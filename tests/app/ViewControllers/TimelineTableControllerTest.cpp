@@ -216,6 +216,14 @@ TEST_F(TimelineTableTest, HeaderButtonsHitTheirColumnsAndNeverStartADrag) {
     EXPECT_EQ(header()->infoButtonColumnID(header()->viewport()->mapToGlobal(rects.info->center())),
               "impressions");
 
+    // A second press closes the help text; another column's button moves it.
+    QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, rects.info->center());
+    EXPECT_FALSE(controller.infoColumnID());
+    QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, rects.info->center());
+    const auto crashes = header()->buttonRects(controller.model()->columnOf("crashes"));
+    QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, crashes.info->center());
+    EXPECT_EQ(controller.infoColumnID(), "crashes");
+
     // A narrow column keeps its buttons inside, at its left edge; a long title gives way to them.
     header()->resizeSection(impressions, 20);
     const QRect section(header()->sectionViewportPosition(impressions), 0, header()->sectionSize(impressions),
