@@ -3,6 +3,7 @@
 #include <QHash>
 #include <array>
 
+#include "Model/Accounts/TrackedApp.h"
 #include "app/Models/TimelineColumnSpec.h"
 
 namespace orv {
@@ -50,6 +51,34 @@ int HighlightCardList::paletteIndex(qint64 colorIndex) {
 
 bool HighlightCardList::isCatalogued(const QString& columnID) {
     return TimelineColumnSpec::spec(columnID) != nullptr;
+}
+
+QList<HighlightCard> HighlightCardList::storedCards(
+    const TrackedApp& app, TimelineSection section,
+    const std::optional<QList<HeaderHighlightPreference>>& fallback) {
+    if (app.highlightCards) {
+        const auto it = app.highlightCards->constFind(section.rawValue());
+        if (it != app.highlightCards->constEnd()) return *it;
+    }
+    if (fallback) return migrated(*fallback);
+    return defaultCards(section);
+}
+
+QList<HighlightCard> HighlightCardList::cards(
+    const TrackedApp& app, TimelineSection section,
+    const std::optional<QList<HeaderHighlightPreference>>& fallback) {
+    return sanitized(storedCards(app, section, fallback));
+}
+
+QList<HighlightCard> HighlightCardList::migrated(const QList<HeaderHighlightPreference>& highlights) {
+    QList<HighlightCard> out;
+    for (const HeaderHighlightPreference& h : highlights) {
+        if (!isCatalogued(h.id)) continue;
+        const auto span =
+            h.id == QLatin1String("revenue") ? HighlightCard::Span::allTime : HighlightCard::Span::last30;
+        out.append(card(legacyID(h.id), h.id, span, h.colorIndex));
+    }
+    return out;
 }
 
 QList<HighlightCard> HighlightCardList::defaultCards(TimelineSection section) {

@@ -13,11 +13,15 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <optional>
 
 #include "Model/Metrics/HighlightCard.h"
 #include "Model/Notices/TimelineSection.h"
+#include "app/Models/HeaderHighlightPreference.h"
 
 namespace orv {
+
+struct TrackedApp;
 
 class HighlightCardList {
 public:
@@ -28,6 +32,19 @@ public:
     static constexpr int paletteSize = 10;
     // colorIndex modulo 10, never negative: -1 gives 9, 23 gives 3.
     static int paletteIndex(qint64 colorIndex);
+
+    // The cards an app shows in a section: its stored list (sanitized), also when empty; without one,
+    // the cards converted from the older header highlights when `fallback` is given (also an empty
+    // list); else the section's defaults.
+    static QList<HighlightCard> cards(const TrackedApp& app, TimelineSection section,
+                                      const std::optional<QList<HeaderHighlightPreference>>& fallback);
+    // The list an edit of the section starts from: as cards(), but the stored list as stored, cards
+    // the catalogue does not know included.
+    static QList<HighlightCard> storedCards(const TrackedApp& app, TimelineSection section,
+                                            const std::optional<QList<HeaderHighlightPreference>>& fallback);
+    // Cards made from header highlights of catalogued columns: all time for "revenue", else the last
+    // 30 days; their colour kept.
+    static QList<HighlightCard> migrated(const QList<HeaderHighlightPreference>& highlights);
 
     // The four default cards of a section (last 30 days against the previous period, bars, blue),
     // with ids fixed per section and position.

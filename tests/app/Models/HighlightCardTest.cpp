@@ -1,6 +1,7 @@
 // Highlight card lists (defaults, ids, edits, palette) and card readings over a day map.
 #include <gtest/gtest.h>
 
+#include "Model/Accounts/TrackedApp.h"
 #include "Model/Metrics/DayMath.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/HighlightCardReading.h"
@@ -63,6 +64,39 @@ TEST(HighlightCardList, DefaultsAndLegacyIDsAreStable) {
     EXPECT_EQ(HighlightCardList::legacyID("revenue"), QUuid("A801769F-9C1F-9489-497B-95051E580606"));
     EXPECT_EQ(HighlightCardList::legacyID("revenue"), HighlightCardList::legacyID("revenue"));
     EXPECT_NE(HighlightCardList::legacyID("pageViews"), HighlightCardList::legacyID("revenue"));
+}
+
+TEST(HighlightCardList, WhichCardsASectionShows) {
+    using Prefs = QList<HeaderHighlightPreference>;
+    TrackedApp app;
+    app.highlightCards = QMap<QString, QList<HighlightCard>>{{"sales", {}}};
+    const Prefs pinned = {{"revenue", 3}, {"noSuchColumn", 1}, {"pageViews", -2}};
+    // A stored empty list means the user removed every card, whatever else there is.
+    EXPECT_TRUE(HighlightCardList::cards(app, TimelineSection::sales, pinned).isEmpty());
+    // No stored list: the header highlights when given (an empty list gives no cards), else defaults.
+    EXPECT_TRUE(HighlightCardList::cards(app, TimelineSection::usage, Prefs{}).isEmpty());
+    EXPECT_EQ(HighlightCardList::cards(app, TimelineSection::usage, std::nullopt),
+              HighlightCardList::defaultCards(TimelineSection::usage));
+    const auto converted = HighlightCardList::cards(app, TimelineSection::appStore, pinned);
+    ASSERT_EQ(converted.size(), 2);
+    EXPECT_EQ(converted[0].id, HighlightCardList::legacyID("revenue"));
+    EXPECT_EQ(converted[0].span, Span::allTime);
+    EXPECT_EQ(converted[0].colorIndex, 3);
+    EXPECT_EQ(converted[1].columnID, "pageViews");
+    EXPECT_EQ(converted[1].span, Span::last30);
+    EXPECT_EQ(converted[1].colorIndex, -2);
+    EXPECT_EQ(HighlightCardList::paletteNames()[HighlightCardList::paletteIndex(converted[1].colorIndex)],
+              "Cyan");
+
+    // The shown list leaves out what the catalogue lacks and repeated ids; the list an edit starts
+    // from keeps the stored list as it is.
+    const QUuid twice = QUuid::createUuid();
+    const QList<HighlightCard> stored = {cardFor("retiredColumn"), cardFor("crashes", 1, twice),
+                                         cardFor("deletions", 2, twice)};
+    app.highlightCards->insert("usage", stored);
+    EXPECT_EQ(columnsOf(HighlightCardList::cards(app, TimelineSection::usage, std::nullopt)),
+              QStringList({"crashes"}));
+    EXPECT_EQ(HighlightCardList::storedCards(app, TimelineSection::usage, std::nullopt), stored);
 }
 
 TEST(HighlightCardList, PaletteIndexes) {
