@@ -26,6 +26,12 @@ constexpr std::array kSymbols = {
     SymbolRow{"arrow.clockwise", "view-refresh-symbolic"},
     SymbolRow{"message", "chat-message-new-symbolic"},
     SymbolRow{"list.bullet", "view-list-symbolic"},
+    // App Store platforms (AppStorePlatform's symbol names).
+    SymbolRow{"iphone", "phone-symbolic"},
+    SymbolRow{"laptopcomputer", "computer-symbolic"},
+    SymbolRow{"appletv", "tv-symbolic"},
+    SymbolRow{"vision.pro", "video-display-symbolic"},
+    SymbolRow{"questionmark.square", "dialog-question-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {
