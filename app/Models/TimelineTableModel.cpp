@@ -239,8 +239,6 @@ QVariant TimelineTableModel::headerData(int section, Qt::Orientation orientation
             return spec.title;
         case Qt::ToolTipRole:
             return spec.headerToolTip ? QVariant(*spec.headerToolTip) : QVariant();
-        case Qt::TextAlignmentRole:
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         case ColumnIDRole:
             return spec.id;
         default:

@@ -171,6 +171,11 @@ TimelineHeaderView::~TimelineHeaderView() {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(e));
 }
 
+void TimelineHeaderView::setReservesButtonSpace(bool reserves) {
+    m_reservesButtonSpace = reserves;
+    viewport()->update();
+}
+
 QSize TimelineHeaderView::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
     size.setHeight(std::max(31, QFontMetrics(headerFont()).height() + 14));
@@ -222,7 +227,14 @@ QRect TimelineHeaderView::textRect(int logicalIndex, const QRect& rect) const {
         std::max(0, rect.width() - (reservesButtonSpace(logicalIndex) ? reservedButtonSpace : 0));
     const int height = QFontMetrics(headerFont()).height();
     const int y = int(std::lround(rect.center().y() + 0.5 - height / 2.0));
-    return QRect(rect.left() + 6, y, std::max(0, usable - 6), height);
+    const int inset = alignment(logicalIndex) & Qt::AlignRight ? 12 : 6;
+    return QRect(rect.left() + 6, y, std::max(0, usable - inset), height);
+}
+
+Qt::Alignment TimelineHeaderView::alignment(int logicalIndex) const {
+    const QVariant value =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
+    return value.isValid() ? Qt::Alignment(value.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
 }
 
 int TimelineHeaderView::titleEndX(int logicalIndex, const QRect& rect) const {
@@ -294,7 +306,7 @@ void TimelineHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     const QFontMetrics metrics(headerFont());
     painter->setFont(headerFont());
     painter->setPen(ColorRoles::color(ColorRole::label, appearance));
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(text, alignment(logicalIndex) | Qt::AlignVCenter,
                       metrics.elidedText(title, Qt::ElideRight, text.width()));
 
     // Every visible column but the last gets a separator on its right edge.

@@ -7,7 +7,8 @@
 // resize, move and open the context menu as usual.
 //
 // Per-column minimum and maximum widths are kept here and enforced on every resize (QHeaderView has
-// only one global minimum). The period column (logical 0) reserves no button space.
+// only one global minimum). The period column (logical 0) reserves no button space. Titles take the
+// model's header alignment (left when it gives none).
 //
 // Accessibility: the header's accessible children are its widget children followed by one button
 // element per button, column by column in display order, "About <title>" before "Graph <title>"; the
@@ -56,6 +57,10 @@ public:
     void setSectionLimits(int logicalIndex, int minimum, std::optional<int> maximum);
     int sectionMinimum(int logicalIndex) const;
 
+    // Whether columns but the first keep the 30 rightmost pixels free of title text (default true);
+    // tables without buttons turn it off.
+    void setReservesButtonSpace(bool reserves);
+
     QSize sizeHint() const override;
 
     // The accessible button elements in display order (updated labels, rectangles and actions).
@@ -75,14 +80,16 @@ private:
         std::optional<int> maximum;
     };
 
-    bool reservesButtonSpace(int logicalIndex) const { return logicalIndex != 0; }
+    bool reservesButtonSpace(int logicalIndex) const { return m_reservesButtonSpace && logicalIndex != 0; }
     bool hasInfo(const QString& id) const;
     bool graphable(const QString& id) const;
     QRect textRect(int logicalIndex, const QRect& rect) const;
+    Qt::Alignment alignment(int logicalIndex) const;
     QRect sectionRect(int logicalIndex) const;
     void clampSection(int logicalIndex, int newSize);
     HeaderButtonElement* element(const QString& key);
 
+    bool m_reservesButtonSpace = true;
     QHash<int, Limits> m_limits;
     QHash<QString, HeaderButtonElement*> m_buttonElements;
 };
