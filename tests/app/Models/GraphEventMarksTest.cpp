@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/GraphEventMarks.h"
+#include "app/QtPrinters.h"
 
 using namespace orv;
 

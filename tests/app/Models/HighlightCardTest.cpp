@@ -5,6 +5,7 @@
 #include "Model/Metrics/DayMath.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/HighlightCardReading.h"
+#include "app/QtPrinters.h"
 #include "support/DailyMetricsBuilders.h"
 
 using namespace orv;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/NavigationDestination.h"
+#include "app/QtPrinters.h"
 
 using namespace orv;
 using Tab = NavigationDestination::Tab;

@@ -3,6 +3,7 @@
 
 #include "Model/Metrics/DayMath.h"
 #include "app/Models/TerritoryReport.h"
+#include "app/QtPrinters.h"
 
 using namespace orv;
 using Column = TerritoryReport::Column;

@@ -3,6 +3,7 @@
 
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/Models/UIState.h"
+#include "app/QtPrinters.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

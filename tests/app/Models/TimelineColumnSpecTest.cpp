@@ -3,6 +3,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/TimelineColumnSpec.h"
+#include "app/QtPrinters.h"
 
 using namespace orv;
 using S = TimelineSection;

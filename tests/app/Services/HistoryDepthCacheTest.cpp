@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/QtPrinters.h"
 #include "app/Services/HistoryDepthCache.h"
 
 using namespace orv;

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Model/Metrics/DayMath.h"
+#include "app/QtPrinters.h"
 #include "app/Services/TerritoryReportLoader.h"
 
 using namespace orv;

@@ -12,6 +12,7 @@
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/TimelineTableModel.h"
 #include "app/Models/UIState.h"
+#include "app/QtPrinters.h"
 #include "app/ViewControllers/TimelineTableController.h"
 #include "app/Views/TimelineHeaderView.h"
 #include "app/Views/TimelineTableView.h"

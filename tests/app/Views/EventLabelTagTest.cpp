@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 
+#include "app/QtPrinters.h"
 #include "app/Views/EventColors.h"
 #include "app/Views/EventLabelTag.h"
 

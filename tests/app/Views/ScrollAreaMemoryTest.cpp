@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/QtPrinters.h"
 #include "app/Views/ScrollAreaMemory.h"
 
 using namespace orv;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include "app/QtPrinters.h"
 #include "app/Views/TextTable.h"
 
 using namespace orv;
