@@ -5,7 +5,7 @@
 
 #include "Model/Metrics/DayMath.h"
 #include "Model/Metrics/ValueFormatting.h"
-#include "platform/JsonCoding.h"
+#include "app/Models/IntegerRawValue.h"
 
 namespace orv {
 
@@ -123,11 +123,7 @@ QList<GraphGranularity> GraphGranularity::choices(qint64 span, std::optional<Gra
 }
 
 GraphGranularity GraphGranularity::fromJsonValue(const QJsonValue& value, const QString& path) {
-    const int raw = json::Coder<int>::decode(value, path);
-    if (const auto decoded = fromRawValue(raw)) return *decoded;
-    throw json::DecodingError(
-        json::DecodingError::dataCorrupted, path,
-        QStringLiteral("Cannot initialize GraphGranularity from invalid Int value %1").arg(raw));
+    return decodeIntegerRawValue<GraphGranularity>(value, path, "GraphGranularity");
 }
 
 QList<qsizetype> evenlySpacedIndices(qsizetype count, qsizetype wanted) {

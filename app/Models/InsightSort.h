@@ -1,23 +1,19 @@
 #pragma once
 // The order of the Insights tab. The text raw value is the stored form; an unknown text reads as no
 // value (the tab then falls back to `latest`).
-#include <QList>
-#include <QString>
-#include <optional>
+#include "platform/TextEnum.h"
 
 namespace orv {
 
-class InsightSort {
+class InsightSort : public TextEnum<InsightSort> {
 public:
     enum Value { latest, oldest, severity, category };
+    static constexpr int count = category + 1;
+    static constexpr auto kRawValues = enumTexts<count>(u"latest", u"oldest", u"severity", u"category");
 
     constexpr InsightSort() = default;
     constexpr InsightSort(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
-
-    static std::optional<InsightSort> fromRawValue(const QString& rawValue);
-    QString rawValue() const;
-    static const QList<InsightSort>& allCases();
 
 private:
     Value m_value = latest;

@@ -1,6 +1,6 @@
 #include "app/Models/TimelineMode.h"
 
-#include "platform/JsonCoding.h"
+#include "app/Models/IntegerRawValue.h"
 
 namespace orv {
 
@@ -37,11 +37,7 @@ QString TimelineMode::periodTitle() const {
 }
 
 TimelineMode TimelineMode::fromJsonValue(const QJsonValue& value, const QString& path) {
-    const int raw = json::Coder<int>::decode(value, path);
-    if (const auto decoded = fromRawValue(raw)) return *decoded;
-    throw json::DecodingError(
-        json::DecodingError::dataCorrupted, path,
-        QStringLiteral("Cannot initialize TimelineMode from invalid Int value %1").arg(raw));
+    return decodeIntegerRawValue<TimelineMode>(value, path, "TimelineMode");
 }
 
 }  // namespace orv

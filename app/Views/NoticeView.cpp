@@ -89,7 +89,11 @@ NoticeView::NoticeView(const Notice& notice, QWidget* parent) : QWidget(parent),
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(m_label, 1, Qt::AlignVCenter);
     if (notice.action) {
-        m_actionButton = new QPushButton(actionTitle(*notice.action), this);
+        const QString title = actionTitle(*notice.action);
+        // A button reads "&" as the mark of its shortcut letter: double it to show it.
+        m_actionButton =
+            new QPushButton(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+        m_actionButton->setAccessibleName(title);
         m_actionButton->setFont(uiFont(11));
         m_actionButton->setAutoDefault(false);
         m_actionButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -20,9 +20,9 @@ struct SymbolRow {
 // Symbol names as the views ask for them -> freedesktop names that Adwaita provides.
 constexpr std::array kSymbols = {
     SymbolRow{"xmark", "window-close-symbolic"},
-    SymbolRow{"info.circle", "dialog-information-symbolic"},
+    SymbolRow{"info.circle", "help-about-symbolic"},
     SymbolRow{"exclamationmark.circle", "dialog-warning-symbolic"},
-    SymbolRow{"exclamationmark.octagon.fill", "dialog-error-symbolic"},
+    SymbolRow{"exclamationmark.octagon.fill", "emblem-important-symbolic"},
     SymbolRow{"arrow.clockwise", "view-refresh-symbolic"},
     SymbolRow{"message", "chat-message-new-symbolic"},
     SymbolRow{"list.bullet", "view-list-symbolic"},

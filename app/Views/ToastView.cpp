@@ -40,7 +40,10 @@ ToastView::ToastView(const Toast& toast, QWidget* parent) : QWidget(parent), m_t
     m_messageLabel->setFont(uiFont(12));
     m_messageLabel->setFixedWidth(kTextWidth);
     if (toast.action) {
-        m_actionButton = new QPushButton(toast.action->title, this);
+        // A button reads "&" as the mark of its shortcut letter: double it to show it.
+        m_actionButton = new QPushButton(
+            QString(toast.action->title).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+        m_actionButton->setAccessibleName(toast.action->title);
         m_actionButton->setFont(uiFont(11));
         m_actionButton->setAutoDefault(false);
         connect(m_actionButton, &QPushButton::clicked, this, &ToastView::runAction);

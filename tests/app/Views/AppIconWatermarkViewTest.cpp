@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "app/Views/AppIconWatermarkView.h"
+
+namespace {
+
+using orv::AppIconWatermarkView;
+
+TEST(AppIconWatermarkViewTest, SizesFollowThePane) {
+    struct Case {
+        QSize pane;
+        int icon;
+        int label;
+    };
+    const Case cases[] = {
+        {{1000, 900}, 176, 360},  // a large pane
+        {{500, 400}, 112, 360},   // 28 % of the smaller side
+        {{300, 700}, 84, 252},    // narrow: the text takes the width less 48
+    };
+    for (const Case& c : cases) {
+        AppIconWatermarkView view;
+        view.resize(c.pane);
+        view.show();
+        EXPECT_EQ(view.iconRect().size(), QSize(c.icon, c.icon)) << c.pane.width();
+        EXPECT_EQ(view.guidanceLabel()->width(), c.label) << c.pane.width();
+        EXPECT_EQ(view.guidanceLabel()->y() - view.iconRect().bottom() - 1, AppIconWatermarkView::spacing);
+        EXPECT_EQ(view.iconRect().left() * 2 + c.icon, c.pane.width());  // centred
+    }
+    EXPECT_EQ(AppIconWatermarkView::iconAlpha(false), 0.24);
+    EXPECT_EQ(AppIconWatermarkView::iconAlpha(true), 0.22);
+}
+
+TEST(AppIconWatermarkViewTest, TheIconIsOursInGrey) {
+    const QImage icon = AppIconWatermarkView::monochromeAppIcon(64);
+    ASSERT_FALSE(icon.isNull());
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor c = icon.pixelColor(x, y);
+            if (c.alpha() < 255) continue;
+            ++opaque;
+            EXPECT_TRUE(c.red() == c.green() && c.green() == c.blue());
+        }
+    EXPECT_GT(opaque, 1000);
+    EXPECT_EQ(AppIconWatermarkView().guidanceLabel()->text(),
+              QStringLiteral("Open Settings to add an App Store Connect account then choose apps to track."));
+}
+
+}  // namespace
