@@ -11,6 +11,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/AppDelegate.h"
+#include "app/Models/TimelineColumnMigrations.h"
 #include "app/OrvennaApplication.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
@@ -91,12 +92,17 @@ int main(int argc, char** argv) {
     orv::Analytics analytics(store, notifications, analyticsEnvironment);
     orv::LaunchStatusLog statusLog(store);
 
+    orv::ShellExtensions extensions;
+    extensions.migrateTimelineColumnsAtLaunch = [&defaults](orv::DataStore& dataStore) {
+        orv::migrateTimelineColumnsAtLaunch(dataStore, defaults);
+    };
+
     orv::AppDelegate::Environment environment;
     environment.arguments = app.arguments();
     environment.startsAgent = !app.isProbing();
     orv::AppDelegate delegate(
-        {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, {},
-        std::move(environment));
+        {store, notifications, agentClient, agentService, analytics, defaults, statusLog},
+        std::move(extensions), std::move(environment));
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();
         QCoreApplication::quit();
