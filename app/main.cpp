@@ -12,6 +12,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/AppDelegate.h"
+#include "app/Models/TimelineColumnMigrations.h"
 #include "app/OrvennaApplication.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
 
     orv::AppIconService icons(store, notifications);
     orv::ShellExtensions extensions;
+    extensions.migrateTimelineColumnsAtLaunch = [&defaults](orv::DataStore& dataStore) {
+        orv::migrateTimelineColumnsAtLaunch(dataStore, defaults);
+    };
     extensions.refreshDemoAppName = [&store] { orv::DemoData::refreshDemoAppName(store); };
     extensions.installDemoApp = [&store, &icons] {
         orv::DemoData::installDemoApp(store, [&icons](const QString& asset, const QString& appID) {

@@ -29,6 +29,12 @@ constexpr std::array kSymbols = {
     SymbolRow{"checkmark.circle.fill", "emblem-default-symbolic"},
     SymbolRow{"desktopcomputer", "computer-symbolic"},
     SymbolRow{"bell.badge", "preferences-system-notifications-symbolic"},
+    // App Store platforms (AppStorePlatform's symbol names).
+    SymbolRow{"iphone", "phone-symbolic"},
+    SymbolRow{"laptopcomputer", "computer-symbolic"},
+    SymbolRow{"appletv", "tv-symbolic"},
+    SymbolRow{"vision.pro", "video-display-symbolic"},
+    SymbolRow{"questionmark.square", "dialog-question-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {
