@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
@@ -27,10 +28,8 @@ std::exception_ptr offlineError() {
 }
 
 std::exception_ptr keyRoleRefusal() {
-    QVariantMap response{
-        {"errors", QVariantList{QVariantMap{{"code", "FORBIDDEN_ERROR"}, {"status", "403"}}}}};
-    return orv::ASCServerInterface::tagging(std::make_exception_ptr(qsw::HTTPError(403, response)),
-                                            "/v1/analyticsReportRequests");
+    return std::make_exception_ptr(orv::ASCServerError(403, {{"FORBIDDEN_ERROR", std::nullopt, std::nullopt}},
+                                                       "/v1/analyticsReportRequests"));
 }
 
 class RefreshSchedulerTest : public DataStoreFixture {
