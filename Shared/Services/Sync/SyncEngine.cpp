@@ -7,6 +7,7 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "Services/Database/AnalyticsProjection.h"
 #include "Services/Database/StoreTransaction.h"
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/InstanceCache.h"
@@ -307,7 +308,7 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
         ReplayOutcome outcome;
         resolveWithdrawals(job.cacheDir, store, withdrawals, outcome);
         result.unreachable = outcome.unreachable;
-        result.metricsFile.daily = projection(store);
+        result.metricsFile.daily = AnalyticsProjection::daily(store);
         transaction.commit();
     }
 

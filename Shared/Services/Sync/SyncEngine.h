@@ -170,8 +170,6 @@ public:
     // as the ladder has scopes.
     static void resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& store,
                                    const PendingWithdrawals& pending, ReplayOutcome& outcome);
-    // The per-day metrics of the app's metric file, read inside the caller's transaction.
-    static DailyMetricsByDay projection(AnalyticsStore& store);
 
 private:
     void run();
