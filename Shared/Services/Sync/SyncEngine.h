@@ -18,13 +18,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "Catalog/ReportSpec.h"
 #include "Model/ASC/ASCReport.h"
@@ -40,6 +36,7 @@
 #include "Services/Sync/ReportStream.h"
 #include "platform/Error.h"
 #include "utils/CancelToken.h"
+#include "utils/SerialQueue.h"
 
 namespace orv {
 
@@ -172,16 +169,10 @@ public:
                                    const PendingWithdrawals& pending, ReplayOutcome& outcome);
 
 private:
-    void run();
-
     ReportStream m_stream;
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_jobs;  // guarded by m_mutex
-    bool m_stopping = false;                   // guarded by m_mutex
     qsw::CancelToken m_cancel;
-    std::thread m_worker;
+    // Declared last, so it is joined first: its thread runs jobs that use the members above.
+    qsw::SerialQueue m_worker{"SyncEngine job"};
 };
 
 }  // namespace orv
