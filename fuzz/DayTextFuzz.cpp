@@ -70,11 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(span.size() == (dayB >= dayA && dayB - dayA < DayMath::maxSpanDays ? dayB - dayA + 1 : 0));
         for (qsizetype i = 0; i < span.size(); ++i) FUZZ_CHECK(DayMath::dayNumber(span.at(i)) == dayA + i);
     }
-    // Days before the year 0000 are written with a minus sign that reading takes for a separator, so
-    // only weeks that stay within the plain years can be read back.
+    // Every week's days read back as plain years, run Monday to Sunday without gaps, and span 7 days
+    // except where the readable years cut them (a start of 0000-01-01, an end of 9999-12-31).
     const QList<DayMath::DateSpan> weeks = DayMath::weekSpans(qint64(size % 8), a);
-    if (canonical && dayA - 7 * 9 >= kFirstDay)
-        for (const DayMath::DateSpan& week : weeks)
-            FUZZ_CHECK(DayMath::dayNumber(week.end) - DayMath::dayNumber(week.start) == 6);
+    for (qsizetype i = 0; i < weeks.size(); ++i) {
+        const qint64 start = DayMath::dayNumber(weeks.at(i).start);
+        const qint64 end = DayMath::dayNumber(weeks.at(i).end);
+        FUZZ_CHECK(inPlainYears(start) && inPlainYears(end));
+        FUZZ_CHECK(DayMath::dayString(start) == weeks.at(i).start &&
+                   DayMath::dayString(end) == weeks.at(i).end);
+        FUZZ_CHECK(end - start == 6 || (end - start < 6 && (start == kFirstDay || end == kLastDay)));
+        if (i > 0) FUZZ_CHECK(start == DayMath::dayNumber(weeks.at(i - 1).end) + 1);
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
 // The log redactor on any message: it never fails, every line end goes, the length stays capped, and
-// a credential placed in the message among arbitrary text never survives.
+// a credential or private key placed in the message among arbitrary text never survives.
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <cstddef>
@@ -32,5 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString planted = message.left(at) + QStringLiteral(" Authorization: Bearer ") + kToken +
                             QStringLiteral(" ") + message.mid(at);
     FUZZ_CHECK(!orv::AppLog::redact(planted).contains(kToken));
+
+    // The same for a private key block, whatever broken blocks come before or after it.
+    const QString key = message.left(at) + QStringLiteral("-----BEGIN PRIVATE KEY-----\n") + kToken +
+                        QStringLiteral("\n-----END PRIVATE KEY-----") + message.mid(at);
+    FUZZ_CHECK(!orv::AppLog::redact(key).contains(kToken));
     return 0;
 }

@@ -136,7 +136,7 @@ void analyticsResources(const QByteArray& body, unsigned) {
 }
 
 // The listing editor's reads, and the patches it would send back to the resources they name: an id
-// from the answer stays one path segment.
+// from the answer is an App Store Connect id (or the read fails) and stays one path segment.
 void listingFix(const QByteArray& body, unsigned) {
     const QJsonObject document = clientDocument(body);
     QList<ListingFix::Change> changes;
@@ -145,10 +145,16 @@ void listingFix(const QByteArray& body, unsigned) {
          {std::pair<Read, ListingFix::Field>{ListingFixParser::appInfoLocalizations, ListingFix::Field::name},
           std::pair<Read, ListingFix::Field>{ListingFixParser::versionLocalizations,
                                              ListingFix::Field::keywords}}) {
-        const QList<ListingFix::Localization> found = read(document);
+        QList<ListingFix::Localization> found;
+        try {
+            found = read(document);
+        } catch (const qsw::Error&) {
+            continue;
+        }
         FUZZ_CHECK(read(document) == found);
         for (const ListingFix::Localization& localization : found) {
-            FUZZ_CHECK(localization.resourceID.has_value());
+            FUZZ_CHECK(localization.resourceID.has_value() &&
+                       ASCDocument::isIdentifier(*localization.resourceID));
             ListingFix::Change change;
             change.target.field = field;
             change.target.locale = localization.locale;
@@ -157,10 +163,15 @@ void listingFix(const QByteArray& body, unsigned) {
             changes.append(change);
         }
     }
-    const auto choice = ListingFixParser::editableAppInfo(document);
-    const auto again = ListingFixParser::editableAppInfo(document);
-    FUZZ_CHECK(choice.has_value() == again.has_value());
-    if (choice) FUZZ_CHECK(choice->id == again->id && choice->editable == again->editable);
+    try {
+        const auto choice = ListingFixParser::editableAppInfo(document);
+        const auto again = ListingFixParser::editableAppInfo(document);
+        FUZZ_CHECK(choice.has_value() == again.has_value());
+        if (choice)
+            FUZZ_CHECK(ASCDocument::isIdentifier(choice->id) && choice->id == again->id &&
+                       choice->editable == again->editable);
+    } catch (const qsw::Error&) {
+    }
     for (const ListingFixParser::Patch& patch : ListingFixParser::patches(changes)) {
         const QStringList parts = patch.endpoint.split(QLatin1Char('/'));
         FUZZ_CHECK(parts.size() == 4 && parts[0].isEmpty() && parts[1] == QLatin1String("v1"));

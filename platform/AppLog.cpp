@@ -78,6 +78,12 @@ const std::vector<RegexStep>& redactionSteps() {
         const QString assignedValue =
             QStringLiteral(R"re(\b[\"']?\s*[:=]\s*[\"']?)re") + guard + QStringLiteral(R"re([^\s,;\"'}]+)re");
         std::vector<RegexStep> s;
+        // A private key runs to the END line of its own kind, or to the end of the text when that
+        // never comes: a broken block earlier in the line must not end the match early and leave
+        // the key after it in the clear. Other PEM blocks (certificates, public keys) after it.
+        s.push_back(compile(
+            QStringLiteral(R"re(-----BEGIN ([^-\r\n]*PRIVATE KEY)-----[\s\S]*?(?:-----END \1-----|\z))re"),
+            QStringLiteral("<private key redacted>")));
         s.push_back(compile(QStringLiteral(R"re(-----BEGIN [^-\r\n]+-----[\s\S]*?-----END [^-\r\n]+-----)re"),
                             QStringLiteral("<private key redacted>")));
         s.push_back(compile(

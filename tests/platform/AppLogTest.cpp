@@ -33,6 +33,18 @@ TEST(AppLogRedact, RemovesEverySecretKind) {
         {"private key across lines",
          "key -----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMG\n-----END PRIVATE KEY----- done",
          "key <private key redacted> done"},
+        {"private key after a broken block",
+         "a -----BEGIN EC PRIVATE KEY----- -----END EC -----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMG\n"
+         "-----END PRIVATE KEY----- b",
+         "a <private key redacted>"},
+        {"private key after a broken block of another kind",
+         "a -----BEGIN X----- -----END Y -----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMG\n-----END PRIVATE "
+         "KEY----- b",
+         "a -----BEGIN X----- -----END Y <private key redacted> b"},
+        {"private key without its end", "k -----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA",
+         "k <private key redacted>"},
+        {"certificate", "c -----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE----- d",
+         "c <private key redacted> d"},
         {"Authorization with Bearer", "Authorization: Bearer abc.DEF-123~x",
          "<credential redacted> <credential redacted>"},
         {"Authorization with Basic", "Authorization: Basic dXNlcjpodW50ZXIy",

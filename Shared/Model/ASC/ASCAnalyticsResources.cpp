@@ -1,5 +1,4 @@
 // Decoding of the three analytics listing resources (reports, instances, segments).
-#include <QRegularExpression>
 
 #include "Model/ASC/ASCDocument.h"
 #include "Model/ASC/ASCError.h"
@@ -19,8 +18,7 @@ std::optional<QJsonObject> attributesOf(const QJsonObject& resource) {
 }
 
 bool isInstanceID(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9-]+$"));
-    return form.match(text).hasMatch();
+    return ASCDocument::isIdentifier(text);
 }
 
 }  // namespace

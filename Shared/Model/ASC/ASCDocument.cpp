@@ -98,6 +98,13 @@ std::optional<QString> ASCDocument::pendingAppInfoID(const QJsonObject& document
     return std::nullopt;
 }
 
+bool ASCDocument::isIdentifier(const QString& text) {
+    if (text.isEmpty()) return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+}
+
 std::optional<QString> ASCDocument::liveAppInfoID(const QJsonObject& document) {
     const QList<QJsonObject> infos = dataObjects(document);
     if (infos.isEmpty()) return std::nullopt;

@@ -26,6 +26,9 @@ public:
     static QList<QJsonObject> dataObjects(const QJsonObject& document);
     // The document's "data" when it is an object.
     static std::optional<QJsonObject> dataObject(const std::optional<QJsonObject>& document);
+    // Whether `text` can be a resource's id: not empty, App Store Connect's alphabet [A-Za-z0-9-].
+    // Ids read from answers go into request paths and file names only after this check.
+    static bool isIdentifier(const QString& text);
 
     // A date and time to the second with a zone designator ("2024-03-01T10:00:00Z", "+02:00");
     // anything else, fractional seconds included, gives nothing.

@@ -205,10 +205,16 @@ QList<DayMath::DateSpan> DayMath::weekSpans(qint64 count, const QString& endingW
     QList<DateSpan> spans;
     if (count < 0) count = 0;
     if (count >= DayMath::maxSpanDays / 7) return spans;
+    // Weeks reaching past the readable years (0000-01-01 to 9999-12-31) are cut at them, so every
+    // day text given reads back as the day it names; weeks wholly outside them are left out (a day
+    // text may run on past the last day: "9999-12-99").
+    const qint64 firstDay = daysFromCivil(0, 1, 1);
+    const qint64 lastDay = daysFromCivil(kLastYear, 12, 31);
     spans.reserve(qsizetype(count + 1));
     for (qint64 k = count; k >= 0; --k) {
         const qint64 start = monday - 7 * k;
-        spans.append({dayString(start), dayString(start + 6)});
+        if (start + 6 < firstDay || start > lastDay) continue;
+        spans.append({dayString(std::max(start, firstDay)), dayString(std::min(start + 6, lastDay))});
     }
     return spans;
 }

@@ -90,7 +90,9 @@ public:
 
     // `count` + 1 Monday-to-Sunday weeks without gaps, oldest first, the last one holding
     // `endingWith`. A negative count is taken as 0; a count of 5,228 weeks or more (past the
-    // longest span days() lists) gives an empty list.
+    // longest span days() lists) gives an empty list. The weeks holding 0000-01-01 and 9999-12-31
+    // are cut to start or end there, and weeks wholly outside the years 0000 to 9999 are left out:
+    // every day text given reads back.
     static QList<DateSpan> weekSpans(qint64 count, const QString& endingWith);
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Model/ASC/ASCDocument.h"
+#include "Model/ASC/ASCError.h"
 #include "Services/ASC/ASCServerInterface.h"
 
 namespace orv {
@@ -24,6 +25,9 @@ QList<ListingFix::Localization> localizations(
         const auto id = string(entry, "id");
         const QJsonValue attributes = entry.value(QLatin1String("attributes"));
         if (!id || !attributes.isObject()) continue;
+        // The id names the resource a change is sent to: an empty one would address the collection.
+        if (!ASCDocument::isIdentifier(*id))
+            throw ASCError::malformedResponse(QStringLiteral("localization has a malformed id"));
         const auto locale = string(attributes.toObject(), "locale");
         if (!locale) continue;
         ListingFix::Localization localization;
@@ -35,6 +39,12 @@ QList<ListingFix::Localization> localizations(
     std::stable_sort(result.begin(), result.end(),
                      [](const auto& a, const auto& b) { return a.locale < b.locale; });
     return result;
+}
+
+ListingFixParser::AppInfoChoice checkedChoice(ListingFixParser::AppInfoChoice choice) {
+    if (!ASCDocument::isIdentifier(choice.id))
+        throw ASCError::malformedResponse(QStringLiteral("app info has a malformed id"));
+    return choice;
 }
 
 }  // namespace
@@ -56,9 +66,9 @@ std::optional<ListingFixParser::AppInfoChoice> ListingFixParser::editableAppInfo
     for (const QJsonObject& info : ASCDocument::dataObjects(document)) {
         const auto state = ASCDocument::resourceState(info);
         const auto id = string(info, "id");
-        if (state && id && ListingFix::editableStates().contains(*state)) return AppInfoChoice{*id, true};
+        if (state && id && ListingFix::editableStates().contains(*state)) return checkedChoice({*id, true});
     }
-    if (const auto live = ASCDocument::liveAppInfoID(document)) return AppInfoChoice{*live, false};
+    if (const auto live = ASCDocument::liveAppInfoID(document)) return checkedChoice({*live, false});
     return std::nullopt;
 }
 

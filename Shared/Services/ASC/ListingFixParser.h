@@ -36,11 +36,13 @@ public:
 
     // Entries need a string id, an attributes object and a string locale, else they are skipped;
     // texts of another type are absent. Ascending by locale (ordinal); entries sharing a locale
-    // are all kept.
+    // are all kept. An id that is empty or not an App Store Connect id throws
+    // ASCError::malformedResponse: changes are sent to the resource it names.
     static QList<ListingFix::Localization> versionLocalizations(const QJsonObject& document);
     static QList<ListingFix::Localization> appInfoLocalizations(const QJsonObject& document);
     // The first app info in an editable state, chosen editable; else the first live one, else the
-    // first one, not editable; none for an empty document.
+    // first one, not editable; none for an empty document. A chosen id that is empty or not an App
+    // Store Connect id throws ASCError::malformedResponse.
     static std::optional<AppInfoChoice> editableAppInfo(const QJsonObject& document);
 
     // One patch per distinct resource, in order of first appearance; changes without a resource

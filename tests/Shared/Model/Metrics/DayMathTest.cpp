@@ -127,6 +127,17 @@ TEST(DayMath, WeekSpansRunMondayToSundayOldestFirst) {
     EXPECT_EQ(spans(2, "2024-01-10"), QList<Span>({{"2023-12-25", "2023-12-31"},
                                                    {"2024-01-01", "2024-01-07"},
                                                    {"2024-01-08", "2024-01-14"}}));
+    // At the edges of the readable years the weeks are cut there instead of naming days that no
+    // reader takes back ("10000-01-02" read as 1970-01-01).
+    EXPECT_EQ(spans(1, "9999-12-31"),
+              QList<Span>({{"9999-12-20", "9999-12-26"}, {"9999-12-27", "9999-12-31"}}));
+    EXPECT_EQ(spans(1, "0000-01-05"),
+              QList<Span>({{"0000-01-01", "0000-01-02"}, {"0000-01-03", "0000-01-09"}}));
+    EXPECT_EQ(spans(0, "0000-01-01"), QList<Span>({{"0000-01-01", "0000-01-02"}}));
+    // A day running on past the last one (December 99th) keeps only the weeks up to the last day.
+    EXPECT_EQ(spans(12, "9999-12-99"), QList<Span>({{"9999-12-13", "9999-12-19"},
+                                                    {"9999-12-20", "9999-12-26"},
+                                                    {"9999-12-27", "9999-12-31"}}));
 }
 
 using Span = DayMath::DateSpan;

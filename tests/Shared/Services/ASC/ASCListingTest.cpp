@@ -201,6 +201,32 @@ TEST_F(ASCListingTest, AppInfoChoice) {
     }
 }
 
+TEST_F(ASCListingTest, ListingIdsThatCannotNameAResourceAreAMalformedAnswer) {
+    // An empty id would send the change to the collection ("PATCH /v1/appInfoLocalizations/").
+    for (const char* id : {"", "a/b", "..", "L 1"}) {
+        const QJsonArray entries{QJsonObject{{"id", id}, {"attributes", QJsonObject{{"locale", "en-US"}}}}};
+        const QJsonObject page = FakeASCServer::page(entries);
+        for (const auto read :
+             {ListingFixParser::versionLocalizations, ListingFixParser::appInfoLocalizations}) {
+            try {
+                read(page);
+                ADD_FAILURE() << "accepted id '" << id << "'";
+            } catch (const ASCError& e) {
+                EXPECT_TRUE(e.description().startsWith("Malformed ASC response: ")) << id;
+            }
+        }
+        EXPECT_THROW(ListingFixParser::editableAppInfo(FakeASCServer::page({appInfo(id, "REJECTED")})),
+                     ASCError)
+            << id;
+        EXPECT_THROW(ListingFixParser::editableAppInfo(FakeASCServer::page({appInfo(id, "READY_FOR_SALE")})),
+                     ASCError)
+            << id;
+    }
+    const QJsonObject good = FakeASCServer::page(
+        {QJsonObject{{"id", "a1B2-c3"}, {"attributes", QJsonObject{{"locale", "en-US"}}}}});
+    EXPECT_EQ(ListingFixParser::versionLocalizations(good).value(0).resourceID, QStringLiteral("a1B2-c3"));
+}
+
 TEST_F(ASCListingTest, ListingChangesGoOutOnePatchPerResource) {
     EXPECT_TRUE(client->applyListingChanges({}).isEmpty());
     EXPECT_TRUE(server.requests().empty());
