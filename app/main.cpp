@@ -14,6 +14,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/AppDelegate.h"
+#include "app/Models/TimelineColumnMigrations.h"
 #include "app/OrvennaApplication.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AccountSetupContext.h"
@@ -146,6 +147,9 @@ int main(int argc, char** argv) {
                                                                 const QList<orv::ASCApp>& apps) {
             if (presenter) presentAppPicker(presenter, account, apps, {});
         });
+    };
+    extensions.migrateTimelineColumnsAtLaunch = [&defaults](orv::DataStore& dataStore) {
+        orv::migrateTimelineColumnsAtLaunch(dataStore, defaults);
     };
     extensions.refreshDemoAppName = [&store] { orv::DemoData::refreshDemoAppName(store); };
     extensions.installDemoApp = [&store, &icons] {

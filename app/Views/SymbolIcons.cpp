@@ -35,6 +35,12 @@ constexpr std::array kSymbols = {
     SymbolRow{"arrow.up.right.square", "insert-link-symbolic"},
     // An account on the desktop's theme (no vendor logo here).
     SymbolRow{"apple.logo", "avatar-default-symbolic"},
+    // App Store platforms (AppStorePlatform's symbol names).
+    SymbolRow{"iphone", "phone-symbolic"},
+    SymbolRow{"laptopcomputer", "computer-symbolic"},
+    SymbolRow{"appletv", "tv-symbolic"},
+    SymbolRow{"vision.pro", "video-display-symbolic"},
+    SymbolRow{"questionmark.square", "dialog-question-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {
