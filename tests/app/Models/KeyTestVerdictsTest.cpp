@@ -3,12 +3,12 @@
 
 #include "Model/Accounts/Account.h"
 #include "Model/Metrics/DayMath.h"
+#include "Services/ASC/ASCServerError.h"
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Models/KeyTestVerdicts.h"
 #include "app/Models/SalesImportOffer.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStore.h"
-#include "utils/HTTPError.h"
 #include "utils/TransportError.h"
 
 using orv::KeyTestVerdicts;

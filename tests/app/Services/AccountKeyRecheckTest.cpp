@@ -3,14 +3,13 @@
 // sweep of keyring items that belong to no account.
 #include <gtest/gtest.h>
 
+#include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/KeychainSweep.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
-#include "utils/DomainError.h"
-#include "utils/HTTPError.h"
 
 using orv::AccountKeyRecheck;
 using orv::ASCKeyAccess;
@@ -82,17 +81,14 @@ TEST_F(KeyRecheck, RefusalsRetestAtMostHourly) {
     EXPECT_TRUE(log().contains("after a refused listing read, unchanged"));
 
     // A refusal of the listing names the roles and starts a re-test; another error gives its details.
-    QVariantMap info{{qsw::HTTPError::responseKey,
-                      QVariantMap{{"errors", QVariantList{QVariantMap{{"code", "FORBIDDEN_ERROR"},
-                                                                      {"title", "Forbidden"}}}}}},
-                     {orv::ASCServerInterface::endpointKey, "/v1/apps/111/appInfos"}};
-    const auto denied = std::make_exception_ptr(qsw::DomainError(qsw::HTTPError::errorDomain, 403, info));
+    const auto denied = std::make_exception_ptr(orv::ASCServerError(
+        403, {{QString("FORBIDDEN_ERROR"), QString("Forbidden"), std::nullopt}}, "/v1/apps/111/appInfos"));
     EXPECT_EQ(
         recheck.deniedMessage(denied, account.id, "a refused listing fix"),
         "This account’s API key isn’t allowed to read or edit the App Store listing, which requires a key "
         "with the Marketing, App Manager, or Admin role.");
-    const auto other = std::make_exception_ptr(qsw::HTTPError(
-        500, QVariantMap{{"errors", QVariantList{QVariantMap{{"title", "Oops"}, {"detail", "Try later"}}}}}));
+    const auto other = std::make_exception_ptr(
+        orv::ASCServerError(500, {{std::nullopt, QString("Oops"), QString("Try later")}}, "/v1/apps"));
     EXPECT_EQ(recheck.deniedMessage(other, account.id, "x"), "Oops — Try later");
 }
 
