@@ -10,21 +10,9 @@
 #include "platform/AppLog.h"
 #include "platform/KeychainStoreError.h"
 #include "utils/HTTPError.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
-
-namespace {
-
-QString trimmedOfSpacesAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) ++start;
-    while (end > start && blank(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
-}
-
-}  // namespace
 
 // What one press of Add Account works with: the values as they were when it started, so that edits
 // made while the test runs (the fields are disabled, but the model could be set from code) do not
@@ -86,13 +74,13 @@ void AddAccountModel::dismissNoListingKeyQuestion() {
 }
 
 QString AddAccountModel::trimmedKeyID(bool listing) const {
-    return trimmedOfSpacesAndTabs(keyID(listing)).toUpper();
+    return qsw::trimmedSpacesAndTabs(keyID(listing)).toUpper();
 }
 
 bool AddAccountModel::canAdd() const {
     if (m_isAdding) return false;
-    if (trimmedOfSpacesAndTabs(m_issuer).isEmpty()) return false;
-    if (trimmedOfSpacesAndTabs(m_name).isEmpty()) return false;
+    if (qsw::trimmedSpacesAndTabs(m_issuer).isEmpty()) return false;
+    if (qsw::trimmedSpacesAndTabs(m_name).isEmpty()) return false;
     if (!m_mainKey) return false;
     if (trimmedKeyID(false).isEmpty()) return false;
     if (m_method == Method::limitedKeys && m_listingKey && trimmedKeyID(true).isEmpty()) return false;
@@ -143,8 +131,8 @@ void AddAccountModel::add(bool confirmedNoListingKey) {
     auto attempt = std::make_shared<Attempt>();
     attempt->confirmedNoListingKey = confirmedNoListingKey;
     attempt->method = m_method;
-    attempt->issuer = trimmedOfSpacesAndTabs(m_issuer);
-    attempt->name = trimmedOfSpacesAndTabs(m_name);
+    attempt->issuer = qsw::trimmedSpacesAndTabs(m_issuer);
+    attempt->name = qsw::trimmedSpacesAndTabs(m_name);
     attempt->mainKeyID = trimmedKeyID(false);
     attempt->mainPEM = m_mainKey->pem;
     if (m_method == Method::limitedKeys && m_listingKey) {

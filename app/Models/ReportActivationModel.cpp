@@ -8,19 +8,11 @@
 #include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
 namespace {
-
-QString trimmedOfSpacesAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) ++start;
-    while (end > start && blank(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
-}
 
 QString appReference(const QString& appID) {
     return AppLog::reference(QStringLiteral("app"), appID);
@@ -241,7 +233,7 @@ void ReportActivationModel::useKeyFile(const QString& path) {
 
 void ReportActivationModel::activate(const QString& keyID) {
     if (!m_keyFileAwaitingID) return;
-    const QString cleaned = trimmedOfSpacesAndTabs(keyID).toUpper();
+    const QString cleaned = qsw::trimmedSpacesAndTabs(keyID).toUpper();
     if (cleaned.isEmpty()) return;
     const QString file = *m_keyFileAwaitingID;  // activate() clears the field
     activate(file, cleaned);

@@ -491,8 +491,15 @@ QWidget* ReportActivationView::buildStepsPage() {
     QVBoxLayout* body = SetupSheetParts::stack(content, 16);
     const ActivationTool::Settings& tool = m_model->toolSettings();
     const auto openKeys = [this, url = tool.apiKeysPageURL] { m_environment.openURL(url); };
-    const QString getKey =
-        QStringLiteral("Get an Admin key. If you don’t have one yet, make one in App Store Connect:");
+    // Both ways that need an Admin key start their steps with making one.
+    const auto startSteps = [&](QWidget* steps) {
+        QVBoxLayout* list = SetupSheetParts::stack(steps, 10);
+        list->addWidget(new SetupStep(
+            QStringLiteral("1."),
+            QStringLiteral("Get an Admin key. If you don’t have one yet, make one in App Store Connect:"),
+            new MakeKeySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"), openKeys)));
+        return list;
+    };
     switch (m_method) {
         case Method::adminKey: {
             body->addWidget(SetupSheetParts::wrapped(
@@ -500,10 +507,7 @@ QWidget* ReportActivationView::buildStepsPage() {
                                "it. It’s never saved."),
                 ColorRole::label, 13));
             auto* steps = new QWidget;
-            QVBoxLayout* list = SetupSheetParts::stack(steps, 10);
-            list->addWidget(new SetupStep(
-                QStringLiteral("1."), getKey,
-                new MakeKeySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"), openKeys)));
+            QVBoxLayout* list = startSteps(steps);
             list->addWidget(
                 new SetupStep(QStringLiteral("2."),
                               QStringLiteral("Click Choose Admin Key below and choose the key file.")));
@@ -539,10 +543,7 @@ QWidget* ReportActivationView::buildStepsPage() {
             lines->addLayout(linkRow);
             body->addWidget(intro);
             auto* steps = new QWidget;
-            QVBoxLayout* list = SetupSheetParts::stack(steps, 10);
-            list->addWidget(new SetupStep(
-                QStringLiteral("1."), getKey,
-                new MakeKeySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"), openKeys)));
+            QVBoxLayout* list = startSteps(steps);
             auto* box = new WrappingTextBox(
                 ActivationTool::activationCommand(m_model->account().issuerId, m_model->toolApps(), tool),
                 monospacedFont(11));

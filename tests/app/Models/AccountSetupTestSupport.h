@@ -8,6 +8,7 @@
 #include "Services/ASC/ASCServerInterface.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
 #include "app/Models/ReportActivationModel.h"
+#include "platform/KeychainStore.h"
 #include "support/FakeASCServer.h"
 #include "support/TestSupport.h"
 
@@ -84,6 +85,17 @@ inline QString writeKeyFile(const TempDir& dir, const QString& name, const QStri
 }
 
 constexpr const char* testIssuer = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";
+
+// An account of the stand-in's issuer whose main key, a fresh P-256 key, is in `keys`.
+inline orv::Account keyedAccount(const orv::KeychainStore& keys, const QString& name = "Acme") {
+    orv::Account account;
+    account.id = QUuid::createUuid();
+    account.name = name;
+    account.issuerId = testIssuer;
+    account.keyId = "SALESKEY01";
+    keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+    return account;
+}
 
 // The activation model's clients over the stand-in (no waits between repeats) and the tracked apps
 // of `tracked`; the rest is the test's to set.

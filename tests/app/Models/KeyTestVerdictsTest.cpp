@@ -18,11 +18,11 @@ namespace {
 
 // An HTTP failure as the client throws it, with an App Store Connect error list when `code` is set.
 std::exception_ptr httpError(int status, const QString& code = {}, const QString& detail = {}) {
-    std::optional<QVariantMap> body;
+    QList<orv::ASCServerError::Entry> entries;
     if (!code.isEmpty())
-        body = QVariantMap{
-            {"errors", QVariantList{QVariantMap{{"code", code}, {"title", "T"}, {"detail", detail}}}}};
-    return std::make_exception_ptr(qsw::HTTPError(status, body));
+        entries.append(
+            {code, QString("T"), detail.isEmpty() ? std::nullopt : std::optional<QString>(detail)});
+    return std::make_exception_ptr(orv::ASCServerError(status, entries, "/v1/apps"));
 }
 
 TEST(KeyTestVerdicts, EveryVerdict) {

@@ -19,11 +19,7 @@ namespace {
 class ReportActivation : public ::testing::Test {
 protected:
     ReportActivation() {
-        account.id = QUuid::createUuid();
-        account.name = "Acme";
-        account.issuerId = testIssuer;
-        account.keyId = "SALESKEY01";
-        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+        account = keyedAccount(keys);
         for (const char* id : {"111", "222", "333"}) {
             orv::TrackedApp app;
             app.id = id;

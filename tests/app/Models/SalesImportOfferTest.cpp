@@ -17,10 +17,8 @@ namespace {
 class SalesOffer : public DataStoreFixture {
 protected:
     SalesOffer() {
-        account = makeAccount("Acme");
-        account.issuerId = testIssuer;
+        account = keyedAccount(keys);
         app().addAccount(account);
-        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
     }
     // The application's check, without the waits between repeats of a failed request.
     SalesImportOffer::Check check() {

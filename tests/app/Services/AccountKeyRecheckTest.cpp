@@ -20,11 +20,9 @@ namespace {
 class KeyRecheck : public DataStoreFixture {
 protected:
     KeyRecheck() {
-        account = makeAccount("Acme");
-        account.issuerId = testIssuer;
+        account = keyedAccount(keys);
         app().addAccount(account);
         app().addApp(makeApp("111", account.id));
-        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
         asc.apps({{"111", "First"}});
         asc.grants({"111"}, true, false);
     }

@@ -23,12 +23,10 @@ namespace {
 class AppPicker : public DataStoreFixture {
 protected:
     AppPicker() {
-        account = makeAccount("Acme");
-        account.issuerId = testIssuer;
+        account = keyedAccount(keys);
         app().addAccount(account);
         app().addApp(makeApp("111", account.id));
         app().addApp(makeApp("222", account.id));
-        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
         cards =
             std::make_unique<orv::ErrorInsightsStore>(app(), center, orv::ErrorInsightsStore::Environment{});
         context = std::make_unique<orv::AccountSetupContext>(app(), keys);

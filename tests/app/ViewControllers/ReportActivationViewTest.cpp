@@ -54,11 +54,7 @@ TEST(ReportActivationView, StatusTextOfARow) {
 class ActivationSheet : public ::testing::Test {
 protected:
     ActivationSheet() {
-        account.id = QUuid::createUuid();
-        account.name = "Acme";
-        account.issuerId = testIssuer;
-        account.keyId = "SALESKEY01";
-        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+        account = keyedAccount(keys);
         for (const char* id : {"111", "222"}) {
             orv::TrackedApp app;
             app.id = id;
