@@ -12,6 +12,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/AppDelegate.h"
 #include "app/OrvennaApplication.h"
+#include "app/SecondaryWindows.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
@@ -91,12 +92,17 @@ int main(int argc, char** argv) {
     orv::Analytics analytics(store, notifications, analyticsEnvironment);
     orv::LaunchStatusLog statusLog(store);
 
+    orv::ShellExtensions extensions;
+    orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults});
+    secondaryWindows.install(extensions);
+
     orv::AppDelegate::Environment environment;
     environment.arguments = app.arguments();
     environment.startsAgent = !app.isProbing();
     orv::AppDelegate delegate(
-        {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, {},
+        {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
         std::move(environment));
+    secondaryWindows.setDelegate(&delegate);
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();
         QCoreApplication::quit();

@@ -26,6 +26,12 @@ constexpr std::array kSymbols = {
     SymbolRow{"arrow.clockwise", "view-refresh-symbolic"},
     SymbolRow{"message", "chat-message-new-symbolic"},
     SymbolRow{"list.bullet", "view-list-symbolic"},
+    SymbolRow{"checkmark.circle.fill", "emblem-default-symbolic"},
+    SymbolRow{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    SymbolRow{"photo", "image-x-generic-symbolic"},
+    SymbolRow{"doc", "text-x-generic-symbolic"},
+    SymbolRow{"xmark.circle.fill", "window-close-symbolic"},
+    SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {
