@@ -54,8 +54,12 @@ protected:
         QDialog::closeEvent(event);
         if (event->isAccepted() && willClose) willClose();
     }
-    void reject() override {
-        if (escape) escape();
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            if (escape) escape();
+            return;
+        }
+        QDialog::keyPressEvent(event);
     }
 };
 

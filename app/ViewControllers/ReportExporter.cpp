@@ -8,9 +8,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QStandardPaths>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <cmath>
 #include <cstring>
 
 #include "utils/AtomicFile.h"
@@ -42,6 +46,35 @@ int documentMode() {
 QString stem(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
+}
+
+// Moves every paragraph and table that would cross a page's end to the start of the next page
+// (by a top margin), so no page shows part of one; one taller than a page stays where it is and is
+// cut. Pages are then `pageHeight` apart in the document.
+void keepUnitsOnOnePage(QTextDocument& document, qreal pageHeight) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (auto it = document.rootFrame()->begin(); !it.atEnd() && !moved; ++it) {
+            QTextFrame* frame = it.currentFrame();
+            const QRectF box =
+                frame ? layout->frameBoundingRect(frame) : layout->blockBoundingRect(it.currentBlock());
+            const qreal pageEnd = (std::floor(box.top() / pageHeight) + 1) * pageHeight;
+            if (box.bottom() <= pageEnd + 0.01 || box.height() > pageHeight) continue;
+            const qreal shift = pageEnd - box.top();
+            if (frame) {
+                QTextFrameFormat format = frame->frameFormat();
+                format.setTopMargin(format.topMargin() + shift);
+                frame->setFrameFormat(format);
+            } else {
+                QTextCursor cursor(it.currentBlock());
+                QTextBlockFormat format = cursor.blockFormat();
+                format.setTopMargin(format.topMargin() + shift);
+                cursor.setBlockFormat(format);
+            }
+            moved = true;
+        }
+    }
 }
 
 }  // namespace
@@ -102,12 +135,31 @@ QByteArray ReportExporter::pdfData(const QTextDocument& text, const QString& tit
         writer.setPageMargins(layout.margins, QPageLayout::Point);
         writer.setCreator(QStringLiteral("Orvenna"));
         if (!title.isEmpty()) writer.setTitle(title);
-        std::unique_ptr<QTextDocument> page(text.clone());
-        page->setDocumentMargin(0);
-        page->documentLayout()->setPaintDevice(&writer);
-        // A page size makes the layout break pages between lines, never through one.
-        page->setPageSize(writer.pageLayout().paintRect(QPageLayout::Point).size());
-        page->print(&writer);
+        const QSizeF area = writer.pageLayout().paintRect(QPageLayout::Point).size();
+
+        std::unique_ptr<QTextDocument> report(text.clone());
+        report->setDocumentMargin(0);
+        report->documentLayout()->setPaintDevice(&writer);
+        report->setTextWidth(area.width());
+        keepUnitsOnOnePage(*report, area.height());
+        QAbstractTextDocumentLayout* textLayout = report->documentLayout();
+        const qreal height = report->size().height();
+
+        QPainter painter;
+        if (!painter.begin(&writer)) throw qsw::Error(QStringLiteral("The PDF could not be made."));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        for (qreal top = 0; top < height; top += area.height()) {
+            if (top > 0) writer.newPage();
+            painter.save();
+            painter.translate(0, -top);
+            painter.setClipRect(QRectF(0, top, area.width(), area.height()));
+            // A paragraph that only touches the page's end belongs to the next page.
+            context.clip = QRectF(0, top + 0.5, area.width(), area.height() - 1);
+            textLayout->draw(&painter, context);
+            painter.restore();
+        }
+        painter.end();
     }
     const QByteArray data = buffer.data();
     if (!data.startsWith("%PDF") || !data.trimmed().endsWith("%%EOF"))
