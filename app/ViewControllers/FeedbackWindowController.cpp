@@ -35,7 +35,9 @@ void releaseAtQuit() {
     static bool connected = false;
     if (connected || !qApp) return;
     connected = true;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { delete currentFeedbackController(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+        if (FeedbackWindowController* open = currentFeedbackController()) delete open->window();
+    });
 }
 
 // The window: refuses to close while the form sends; Escape goes to the form.
@@ -127,7 +129,8 @@ FeedbackWindowController::FeedbackWindowController(std::unique_ptr<FeedbackModel
                                                    std::unique_ptr<FeedbackClient> client)
     : m_client(std::move(client)), m_model(std::move(model)) {
     auto* dialog = new FeedbackDialog;
-    m_window.reset(dialog);
+    m_window = dialog;
+    setParent(dialog);
     dialog->setWindowTitle(QStringLiteral("Orvenna Feedback"));
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::CustomizeWindowHint);
@@ -161,13 +164,8 @@ FeedbackWindowController::~FeedbackWindowController() {
     if (currentFeedbackController() == this) currentFeedbackController() = nullptr;
     // The model goes before the client, so no answer arrives at a model that is gone.
     m_model->onClose = nullptr;
-    m_window.reset();
     m_model.reset();
     m_client.reset();
-}
-
-QDialog* FeedbackWindowController::window() const {
-    return m_window.get();
 }
 
 void FeedbackWindowController::chooseFile() {
@@ -177,10 +175,10 @@ void FeedbackWindowController::chooseFile() {
         if (self && !path.isEmpty()) self->attachFile(path);
     };
     if (const Environment& environment = feedbackWindowEnvironment(); environment.chooseFile) {
-        environment.chooseFile(m_window.get(), chosen);
+        environment.chooseFile(m_window, chosen);
         return;
     }
-    auto* dialog = new QFileDialog(m_window.get(), QStringLiteral("Attach a File"));
+    auto* dialog = new QFileDialog(m_window, QStringLiteral("Attach a File"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -234,7 +232,7 @@ void FeedbackWindowController::windowWillClose() {
     if (currentFeedbackController() != this) return;
     // Released once the close has returned.
     currentFeedbackController() = nullptr;
-    deleteLater();
+    m_window->deleteLater();
 }
 
 }  // namespace orv

@@ -57,7 +57,8 @@ public:
     FeedbackWindowController(std::unique_ptr<FeedbackModel> model, std::unique_ptr<FeedbackClient> client);
     ~FeedbackWindowController() override;
 
-    QDialog* window() const;
+    // The window owns its controller: deleting the window deletes the controller.
+    QDialog* window() const { return m_window; }
     FeedbackModel& model() const { return *m_model; }
     FeedbackView* view() const { return m_view; }
 
@@ -73,7 +74,7 @@ private:
 
     std::unique_ptr<FeedbackClient> m_client;
     std::unique_ptr<FeedbackModel> m_model;
-    std::unique_ptr<QDialog> m_window;
+    QDialog* m_window = nullptr;
     FeedbackView* m_view = nullptr;
 };
 

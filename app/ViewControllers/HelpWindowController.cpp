@@ -42,7 +42,8 @@ void HelpWindowController::show(HelpTopic topic) {
 
 HelpWindowController::HelpWindowController(HelpTopic topic) : m_topic(topic) {
     auto* window = new SecondaryWindow(true);
-    m_window.reset(window);
+    m_window = window;
+    setParent(window);
     window->setWindowTitle(helpTopicTitle(topic));
     window->setMinimumSize(360, 240);
     window->resize(width, height);
@@ -60,7 +61,7 @@ HelpWindowController::~HelpWindowController() {
 
 void HelpWindowController::windowWillClose() {
     if (controller(m_topic) == this) openHelpWindows().erase(m_topic);
-    deleteLater();
+    m_window->deleteLater();
 }
 
 }  // namespace orv

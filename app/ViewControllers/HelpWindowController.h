@@ -6,7 +6,6 @@
 //
 // Main thread only.
 #include <QObject>
-#include <memory>
 
 #include "app/Models/HelpTopic.h"
 
@@ -33,14 +32,15 @@ public:
     ~HelpWindowController() override;
 
     HelpTopic topic() const { return m_topic; }
-    QWidget* window() const { return m_window.get(); }
+    // The window owns its controller: deleting the window deletes the controller.
+    QWidget* window() const { return m_window; }
     MarkdownPageView* textView() const { return m_textView; }
 
 private:
     void windowWillClose();
 
     HelpTopic m_topic;
-    std::unique_ptr<QWidget> m_window;
+    QWidget* m_window = nullptr;
     MarkdownPageView* m_textView = nullptr;
 };
 

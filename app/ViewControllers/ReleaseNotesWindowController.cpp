@@ -41,12 +41,13 @@ void ReleaseNotesWindowController::show() {
 }
 
 ReleaseNotesWindowController::ReleaseNotesWindowController(const ReleaseNotes& notes) {
-    m_window = std::make_unique<SecondaryWindow>(true);
+    m_window = new SecondaryWindow(true);
+    setParent(m_window);
     m_window->setWindowTitle(QStringLiteral("What’s New in Orvenna"));
     m_window->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     m_window->setMinimumSize(400, 360);
     m_window->resize(width, height);
-    m_browser = new ReleaseNotesBrowser(m_window.get());
+    m_browser = new ReleaseNotesBrowser(m_window);
     m_browser->setAccessibleName(QStringLiteral("What’s New in Orvenna"));
     m_browser->document()->setDocumentMargin(24);
     m_window->setCentralWidget(m_browser);
@@ -99,7 +100,7 @@ void ReleaseNotesWindowController::share() {
 
 void ReleaseNotesWindowController::windowWillClose() {
     if (sharedReleaseNotesController() == this) sharedReleaseNotesController() = nullptr;
-    deleteLater();
+    m_window->deleteLater();
 }
 
 }  // namespace orv

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QUrl>
 #include <functional>
-#include <memory>
 
 #include "app/Services/ReleaseNotes.h"
 
@@ -42,7 +41,8 @@ public:
     explicit ReleaseNotesWindowController(const ReleaseNotes& notes);
     ~ReleaseNotesWindowController() override;
 
-    SecondaryWindow* window() const { return m_window.get(); }
+    // The window owns its controller: deleting the window deletes the controller.
+    SecondaryWindow* window() const { return m_window; }
     ReleaseNotesBrowser* browser() const { return m_browser; }
     // The share menu while it is open.
     QMenu* shareMenu() const { return m_shareMenu; }
@@ -54,7 +54,7 @@ private:
     void share();
     void windowWillClose();
 
-    std::unique_ptr<SecondaryWindow> m_window;
+    SecondaryWindow* m_window = nullptr;
     ReleaseNotesBrowser* m_browser = nullptr;
     QMenu* m_shareMenu = nullptr;
 };

@@ -97,7 +97,8 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
     const Environment& environment = reportWindowEnvironment();
     m_portableMarkdown = environment.portableMarkdown ? environment.portableMarkdown(markdown) : markdown;
 
-    m_window = std::make_unique<SecondaryWindow>(false);
+    m_window = new SecondaryWindow(false);
+    setParent(m_window);
     SecondaryWindow& window = *m_window;
     window.setWindowTitle(m_titles.windowTitle);
     window.setMinimumSize(680, 400);
@@ -134,7 +135,7 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
     if (!window.setFrameAutosave(environment.defaults, QString::fromLatin1(frameKey))) window.centre();
     window.onClose = [this] { windowWillClose(); };
     window.onAppearanceChanged = [this] {
-        m_saveAction->setIcon(ShellIcons::icon(QStringLiteral("square.and.arrow.down"), m_window.get()));
+        m_saveAction->setIcon(ShellIcons::icon(QStringLiteral("square.and.arrow.down"), m_window));
     };
     m_textView->setMarkdown(m_markdown);
 }
@@ -158,12 +159,12 @@ QString ReportWindowController::plainText() const {
 QFileDialog* ReportWindowController::saveDocument() {
     if (!m_window) return nullptr;
     return ReportExporter::saveReport(m_titles.documentName, m_portableMarkdown, pdfText(), plainText(),
-                                      m_window.get());
+                                      m_window);
 }
 
 void ReportWindowController::windowWillClose() {
     if (controller(m_openKey) == this) openReportWindows().erase(mapKey(m_openKey));
-    deleteLater();
+    m_window->deleteLater();
 }
 
 }  // namespace orv

@@ -79,7 +79,8 @@ public:
     const ReportTitles& titles() const { return m_titles; }
     const QString& markdown() const { return m_markdown; }
     const QString& portableMarkdown() const { return m_portableMarkdown; }
-    SecondaryWindow* window() const { return m_window.get(); }
+    // The window owns its controller: deleting the window deletes the controller.
+    SecondaryWindow* window() const { return m_window; }
     MarkdownPageView* textView() const { return m_textView; }
     QAction* saveAction() const { return m_saveAction; }
 
@@ -98,7 +99,7 @@ private:
     QString m_portableMarkdown;
     ReportTitles m_titles;
     std::function<void()> m_onChat;
-    std::unique_ptr<SecondaryWindow> m_window;
+    SecondaryWindow* m_window = nullptr;
     MarkdownPageView* m_textView = nullptr;
     QAction* m_saveAction = nullptr;
 };

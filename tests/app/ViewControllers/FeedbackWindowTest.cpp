@@ -34,7 +34,7 @@ protected:
     ~FeedbackWindowTest() override {
         if (FeedbackWindowController* open = FeedbackWindowController::current()) {
             open->model().onClose = nullptr;
-            delete open;
+            delete open->window();
         }
         FeedbackWindowController::setEnvironment({});
     }

@@ -66,7 +66,7 @@ protected:
         ReleaseNotesWindowController::setEnvironment(environment);
     }
     ~ReleaseNotesWindowTest() override {
-        if (ReleaseNotesWindowController* open = ReleaseNotesWindowController::shared()) delete open;
+        if (ReleaseNotesWindowController* open = ReleaseNotesWindowController::shared()) delete open->window();
         ReleaseNotesWindowController::setEnvironment({});
     }
     QList<QUrl> opened;

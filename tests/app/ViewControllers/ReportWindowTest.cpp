@@ -92,10 +92,8 @@ protected:
         insight.day = QStringLiteral("2024-02-29");
     }
     ~ReportWindowTest() override {
-        for (const auto* key : {&insight}) {
-            if (ReportWindowController* open = ReportWindowController::controller({app.id, key->id()}))
-                delete open;
-        }
+        if (ReportWindowController* open = ReportWindowController::controller({app.id, insight.id()}))
+            delete open->window();
         ReportWindowController::setEnvironment({});
     }
 
