@@ -36,6 +36,8 @@ void MarkdownPageView::render() {
     const int scrolled = verticalScrollBar()->value();
     MarkdownDocument::render(*document(), m_markdown, ColorRoles::appearanceOf(this));
     document()->setDocumentMargin(m_inset);
+    // Reading starts at the top; the caret (for keyboard selection) waits there too.
+    moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(scrolled);
 }
 

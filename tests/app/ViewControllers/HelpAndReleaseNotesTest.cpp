@@ -66,7 +66,8 @@ protected:
         ReleaseNotesWindowController::setEnvironment(environment);
     }
     ~ReleaseNotesWindowTest() override {
-        if (ReleaseNotesWindowController* open = ReleaseNotesWindowController::shared()) delete open->window();
+        if (ReleaseNotesWindowController* open = ReleaseNotesWindowController::shared())
+            delete open->window();
         ReleaseNotesWindowController::setEnvironment({});
     }
     QList<QUrl> opened;
