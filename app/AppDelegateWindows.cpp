@@ -11,6 +11,7 @@
 #include "app/ViewControllers/EmptyMainContent.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
+#include "utils/Logger.h"
 #include "utils/UserDefaults.h"
 
 namespace orv {

@@ -3,6 +3,7 @@
 // the start-up sequence (AppDelegate).
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <csignal>
 #include <cstdio>
 
@@ -11,13 +12,17 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/AppDelegate.h"
+#include "app/Models/TimelineColumnMigrations.h"
 #include "app/OrvennaApplication.h"
 #include "app/SecondaryWindows.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/AppIconService.h"
 #include "app/Services/ApplicationInstance.h"
+#include "app/Services/DemoData.h"
 #include "app/Services/LaunchStatusLog.h"
+#include "app/ViewControllers/OnboardingWindow.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quistralworks.Orvenna"));
     orv::SymbolIcons::installThemeFallback();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Orvenna.svg")));
     // The test harness's runs start nothing (suites build the parts they test themselves).
     if (orv::AppDelegate::isRunningUnderTestHarness()) return 0;
 
@@ -92,7 +98,24 @@ int main(int argc, char** argv) {
     orv::Analytics analytics(store, notifications, analyticsEnvironment);
     orv::LaunchStatusLog statusLog(store);
 
+    orv::AppIconService icons(store, notifications);
     orv::ShellExtensions extensions;
+    extensions.migrateTimelineColumnsAtLaunch = [&defaults](orv::DataStore& dataStore) {
+        orv::migrateTimelineColumnsAtLaunch(dataStore, defaults);
+    };
+    extensions.refreshDemoAppName = [&store] { orv::DemoData::refreshDemoAppName(store); };
+    extensions.installDemoApp = [&store, &icons] {
+        orv::DemoData::installDemoApp(store, [&icons](const QString& asset, const QString& appID) {
+            return icons.installIconAsset(asset, appID);
+        });
+    };
+    extensions.refreshAppIcons = [&icons](const QList<orv::TrackedApp>& apps) { icons.refresh(apps); };
+    extensions.makeOnboardingWindow = [&]() -> std::unique_ptr<orv::OnboardingWindowController> {
+        return std::make_unique<orv::OnboardingWindow>(
+            orv::OnboardingViewController::defaultOperations(
+                {store, agentClient, agentService, analytics, extensions.installDemoApp}),
+            defaults);
+    };
     orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults});
     secondaryWindows.install(extensions);
 

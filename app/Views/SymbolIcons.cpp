@@ -32,6 +32,14 @@ constexpr std::array kSymbols = {
     SymbolRow{"doc", "text-x-generic-symbolic"},
     SymbolRow{"xmark.circle.fill", "window-close-symbolic"},
     SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
+    SymbolRow{"desktopcomputer", "computer-symbolic"},
+    SymbolRow{"bell.badge", "preferences-system-notifications-symbolic"},
+    // App Store platforms (AppStorePlatform's symbol names).
+    SymbolRow{"iphone", "phone-symbolic"},
+    SymbolRow{"laptopcomputer", "computer-symbolic"},
+    SymbolRow{"appletv", "tv-symbolic"},
+    SymbolRow{"vision.pro", "video-display-symbolic"},
+    SymbolRow{"questionmark.square", "dialog-question-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {

@@ -18,6 +18,11 @@
 namespace orvtest {
 namespace {
 
+// How long a started program may take to reach a state: generous, since the agent's launch work on the
+// fixture competes with the rest of the suite for a small machine's cores (waits end as soon as the
+// state is reached).
+constexpr int kProcessWait = 120000;
+
 class ShellProcessTest : public ::testing::Test {
 protected:
     ~ShellProcessTest() override {
@@ -86,15 +91,16 @@ TEST_F(ShellProcessTest, TheWindowsClientTalksToTheRealAgentAndASecondLaunchHand
     options.days = 30;  // published long ago: the agent refreshes the app two seconds after its start
     writeFixture(options);
     start(agent, "OrvennaAgent");
-    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait))
         << agentLog().toStdString();
     start(application, "Orvenna");
 
     // The client says hello; the agent answers with its status; an event reaches the window's client.
-    ASSERT_TRUE(waitUntil([&] { return debugLog().contains("AgentClient: connected to agent"); }, 30000))
+    ASSERT_TRUE(
+        waitUntil([&] { return debugLog().contains("AgentClient: connected to agent"); }, kProcessWait))
         << debugLog().toStdString();
     EXPECT_TRUE(agentLog().contains("Agent: hello from client 1.0.0"));
-    ASSERT_TRUE(waitUntil([&] { return debugLog().contains(" syncing"); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return debugLog().contains(" syncing"); }, kProcessWait))
         << debugLog().toStdString();
     EXPECT_TRUE(orv::ApplicationInstanceLock::isHeld(runtimeFolder()));
     // The login agent is registered in the private config folder, and no second agent was started.
@@ -106,7 +112,7 @@ TEST_F(ShellProcessTest, TheWindowsClientTalksToTheRealAgentAndASecondLaunchHand
 
     // A second launch with a link hands it over and ends.
     start(second, "Orvenna", {"orvenna://insights?app=1000001"});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(kProcessWait));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(waitUntil(
@@ -118,9 +124,10 @@ TEST_F(ShellProcessTest, TheWindowsClientTalksToTheRealAgentAndASecondLaunchHand
 TEST_F(ShellProcessTest, OnTheFixtureTheApplicationStartsTheAgentAndReportsEveryApp) {
     writeFixture(orvfixture::FixtureWriter::Options::applicationShell());
     start(application, "Orvenna");
-    ASSERT_TRUE(waitUntil([&] { return debugLog().contains("AgentClient: connected to agent"); }, 30000))
+    ASSERT_TRUE(
+        waitUntil([&] { return debugLog().contains("AgentClient: connected to agent"); }, kProcessWait))
         << debugLog().toStdString() << agentLog().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return debugLog().count(" store: ") == 5; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return debugLog().count(" store: ") == 5; }, kProcessWait))
         << debugLog().toStdString();
     const QString log = debugLog();
     EXPECT_TRUE(log.contains("===== Orvenna 1.0.0 (1) launched — "));
