@@ -32,13 +32,11 @@ std::optional<QString> chatBackendName(const std::optional<QString>& setting) {
     if (setting == QLatin1String("none")) return std::nullopt;
     const bool claude = !QStandardPaths::findExecutable(QStringLiteral("claude")).isEmpty();
     const bool codex = !QStandardPaths::findExecutable(QStringLiteral("codex")).isEmpty();
-    const QList<std::pair<QString, QString>> installed = [&] {
-        QList<std::pair<QString, QString>> found;
-        if (claude) found.append({QStringLiteral("claude"), QStringLiteral("Claude Code")});
-        if (codex) found.append({QStringLiteral("codex"), QStringLiteral("Codex")});
-        if (codex) found.append({QStringLiteral("openrouter"), QStringLiteral("OpenRouter")});
-        return found;
-    }();
+    // (setting, name) of each installed tool, in order.
+    QList<std::pair<QString, QString>> installed;
+    if (claude) installed.append({QStringLiteral("claude"), QStringLiteral("Claude Code")});
+    if (codex) installed.append({QStringLiteral("codex"), QStringLiteral("Codex")});
+    if (codex) installed.append({QStringLiteral("openrouter"), QStringLiteral("OpenRouter")});
     for (const auto& [raw, name] : installed)
         if (setting == raw) return name;
     if (installed.isEmpty()) return std::nullopt;

@@ -1,21 +1,20 @@
 #include "app/Models/FeedbackError.h"
 
+#include <array>
+
 namespace orv {
+
+namespace {
+
+// In the order of FeedbackError::Kind.
+constexpr std::array<const char*, 4> kKindNames = {"rateLimited", "rejected", "connection", "service"};
+
+}  // namespace
 
 FeedbackError::FeedbackError(Kind kind) : Error(name(kind), int(kind)), m_kind(kind) {}
 
 QString FeedbackError::name(Kind kind) {
-    switch (kind) {
-        case Kind::rateLimited:
-            return QStringLiteral("rateLimited");
-        case Kind::rejected:
-            return QStringLiteral("rejected");
-        case Kind::connection:
-            return QStringLiteral("connection");
-        case Kind::service:
-            break;
-    }
-    return QStringLiteral("service");
+    return QString::fromLatin1(kKindNames[size_t(kind)]);
 }
 
 }  // namespace orv

@@ -2,32 +2,35 @@
 
 namespace orv {
 
+namespace {
+
+struct HelpTopicRow {
+    HelpTopic topic;
+    const char16_t* title;
+    const char16_t* resourceName;
+};
+
+// One row per page, in the order of HelpTopic.
+constexpr std::array<HelpTopicRow, 4> kHelpTopics = {{
+    {HelpTopic::dataTiming, u"Learn how your app’s data is collected and stored", u"data-timing"},
+    {HelpTopic::crashData, u"Where is my crash data?", u"crash-data"},
+    {HelpTopic::reportsTiming, u"Learn about periodic reports", u"reports-timing"},
+    {HelpTopic::insights, u"Learn about Insights and Insight cards", u"insights"},
+}};
+static_assert(kHelpTopics.size() == allHelpTopics.size());
+
+const HelpTopicRow& helpTopicRow(HelpTopic topic) {
+    return kHelpTopics[size_t(topic)];
+}
+
+}  // namespace
+
 QString helpTopicTitle(HelpTopic topic) {
-    switch (topic) {
-        case HelpTopic::dataTiming:
-            return QStringLiteral("Learn how your app’s data is collected and stored");
-        case HelpTopic::crashData:
-            return QStringLiteral("Where is my crash data?");
-        case HelpTopic::reportsTiming:
-            return QStringLiteral("Learn about periodic reports");
-        case HelpTopic::insights:
-            break;
-    }
-    return QStringLiteral("Learn about Insights and Insight cards");
+    return QString::fromUtf16(helpTopicRow(topic).title);
 }
 
 QString helpTopicResourceName(HelpTopic topic) {
-    switch (topic) {
-        case HelpTopic::dataTiming:
-            return QStringLiteral("data-timing");
-        case HelpTopic::crashData:
-            return QStringLiteral("crash-data");
-        case HelpTopic::reportsTiming:
-            return QStringLiteral("reports-timing");
-        case HelpTopic::insights:
-            break;
-    }
-    return QStringLiteral("insights");
+    return QString::fromUtf16(helpTopicRow(topic).resourceName);
 }
 
 }  // namespace orv

@@ -1,38 +1,44 @@
 #include "app/Models/ReportTitles.h"
 
+#include <array>
+
 #include "Catalog/ReportPeriod.h"
 #include "Model/Metrics/ValueFormatting.h"
 
 namespace orv {
 
+namespace {
+
+struct CadenceRow {
+    Insight::Kind kind;
+    const char* parameter;
+    const char* word;
+};
+
+constexpr std::array<CadenceRow, 3> kCadences = {{
+    {Insight::Kind::weeklyReport, "weekly", "Weekly"},
+    {Insight::Kind::monthlyReport, "monthly", "Monthly"},
+    {Insight::Kind::annualReport, "annual", "Annual"},
+}};
+
+const CadenceRow* cadenceOf(const Insight& insight) {
+    const Insight::Kind kind = insight.kind();
+    for (const CadenceRow& row : kCadences)
+        if (row.kind == kind) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
 QString ReportTitles::cadenceParameter(const Insight& insight) {
-    switch (insight.kind()) {
-        case Insight::Kind::weeklyReport:
-            return QStringLiteral("weekly");
-        case Insight::Kind::monthlyReport:
-            return QStringLiteral("monthly");
-        case Insight::Kind::annualReport:
-            return QStringLiteral("annual");
-        default:
-            return QStringLiteral("unknown");
-    }
+    const CadenceRow* cadence = cadenceOf(insight);
+    return QString::fromLatin1(cadence ? cadence->parameter : "unknown");
 }
 
 ReportTitles ReportTitles::of(const Insight& insight, const QString& appName) {
     ReportTitles titles;
-    switch (insight.kind()) {
-        case Insight::Kind::weeklyReport:
-            titles.cadenceWord = QStringLiteral("Weekly");
-            break;
-        case Insight::Kind::monthlyReport:
-            titles.cadenceWord = QStringLiteral("Monthly");
-            break;
-        case Insight::Kind::annualReport:
-            titles.cadenceWord = QStringLiteral("Annual");
-            break;
-        default:
-            break;
-    }
+    if (const CadenceRow* cadence = cadenceOf(insight))
+        titles.cadenceWord = QString::fromLatin1(cadence->word);
     const std::optional<ReportPeriod> period = ReportPeriod::fromReportInsightID(insight.id());
     if (!period)
         titles.periodLabel = mediumDayLabel(insight.day);

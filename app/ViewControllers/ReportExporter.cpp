@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,22 @@ namespace orv {
 namespace {
 
 constexpr qreal kPrintMargin = 54;
+
+struct FormatRow {
+    const char16_t* title;
+    const char16_t* extension;
+};
+
+// One row per format, in the order of ReportExporter::Format (the pop-up's order).
+constexpr std::array<FormatRow, ReportExporter::formatCount> kFormats = {{
+    {u"PDF", u"pdf"},
+    {u"Markdown", u"md"},
+    {u"Plain Text", u"txt"},
+}};
+
+const FormatRow& formatRow(ReportExporter::Format format) {
+    return kFormats[size_t(format)];
+}
 
 // A saved document gets the mode a new file of the user's would: 0666 less the umask.
 int documentMode() {
@@ -80,27 +97,11 @@ void keepUnitsOnOnePage(QTextDocument& document, qreal pageHeight) {
 }  // namespace
 
 QString ReportExporter::title(Format format) {
-    switch (format) {
-        case Format::pdf:
-            return QStringLiteral("PDF");
-        case Format::markdown:
-            return QStringLiteral("Markdown");
-        case Format::plainText:
-            break;
-    }
-    return QStringLiteral("Plain Text");
+    return QString::fromUtf16(formatRow(format).title);
 }
 
 QString ReportExporter::extension(Format format) {
-    switch (format) {
-        case Format::pdf:
-            return QStringLiteral("pdf");
-        case Format::markdown:
-            return QStringLiteral("md");
-        case Format::plainText:
-            break;
-    }
-    return QStringLiteral("txt");
+    return QString::fromUtf16(formatRow(format).extension);
 }
 
 QString ReportExporter::nameFilter(Format format) {
