@@ -14,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/OrvennaApplication.h"
+#include "app/SecondaryWindows.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
                 {store, agentClient, agentService, analytics, extensions.installDemoApp}),
             defaults);
     };
+    orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults});
+    secondaryWindows.install(extensions);
 
     orv::AppDelegate::Environment environment;
     environment.arguments = app.arguments();
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
     orv::AppDelegate delegate(
         {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
         std::move(environment));
+    secondaryWindows.setDelegate(&delegate);
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();
         QCoreApplication::quit();

@@ -203,7 +203,10 @@ std::optional<char16_t> firstUTF16Unit(const QString& text) {
 }
 
 QString trimmed(const QString& text) {
-    const CharacterSet& set = whitespaceAndNewlineCharacters();
+    return trimmed(text, whitespaceAndNewlineCharacters());
+}
+
+QString trimmed(const QString& text, const CharacterSet& set) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end) {

@@ -27,6 +27,11 @@ constexpr std::array kSymbols = {
     SymbolRow{"message", "chat-message-new-symbolic"},
     SymbolRow{"list.bullet", "view-list-symbolic"},
     SymbolRow{"checkmark.circle.fill", "emblem-default-symbolic"},
+    SymbolRow{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    SymbolRow{"photo", "image-x-generic-symbolic"},
+    SymbolRow{"doc", "text-x-generic-symbolic"},
+    SymbolRow{"xmark.circle.fill", "window-close-symbolic"},
+    SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
     SymbolRow{"desktopcomputer", "computer-symbolic"},
     SymbolRow{"bell.badge", "preferences-system-notifications-symbolic"},
     // App Store platforms (AppStorePlatform's symbol names).
