@@ -5,14 +5,14 @@
 namespace orv {
 
 ComparisonSnapshot ComparisonSnapshot::fromJson(const json::Object& object) {
-    ComparisonSnapshot snapshot;
-    snapshot.id = object.get<int>(QStringLiteral("id"));
-    snapshot.mode = object.get<TimelineMode>(QStringLiteral("mode"));
-    snapshot.appID = object.get<QString>(QStringLiteral("appID"));
-    snapshot.appName = object.get<QString>(QStringLiteral("appName"));
-    snapshot.before = object.get<SpanAggregate>(QStringLiteral("before"));
-    snapshot.after = object.get<SpanAggregate>(QStringLiteral("after"));
-    return snapshot;
+    ComparisonSnapshot s;
+    s.id = object.get<int>(QStringLiteral("id"));
+    s.mode = object.get<TimelineMode>(QStringLiteral("mode"));
+    s.appID = object.get<QString>(QStringLiteral("appID"));
+    s.appName = object.get<QString>(QStringLiteral("appName"));
+    s.before = object.get<SpanAggregate>(QStringLiteral("before"));
+    s.after = object.get<SpanAggregate>(QStringLiteral("after"));
+    return s;
 }
 
 QJsonObject ComparisonSnapshot::toJson() const {
@@ -22,7 +22,8 @@ QJsonObject ComparisonSnapshot::toJson() const {
         .set(QStringLiteral("appID"), appID)
         .set(QStringLiteral("appName"), appName)
         .set(QStringLiteral("before"), before)
-        .set(QStringLiteral("after"), after);
+        .set(QStringLiteral("after"), after)
+        .build();
 }
 
 }  // namespace orv

@@ -1,29 +1,47 @@
 #pragma once
-// A frozen comparison of two runs of an app's timeline rows, made when the user compares two ranges;
-// the comparison tab shows it and the window state keeps it with the open tabs.
+// A frozen comparison of two runs of timeline rows: both runs' combined metrics, the grouping they
+// were taken from and the app, made once when the user opens a comparison. The comparison tab shows
+// one, and the saved tab list keeps it.
 //
-// JSON form: one object with exactly the keys "id", "mode" (the TimelineMode integer), "appID",
-// "appName", "before" and "after" (SpanAggregate objects); all six required.
+// JSON: {"id", "mode" (TimelineMode's integer), "appID", "appName", "before", "after"} (the spans in
+// SpanAggregate's own form); all six required on reading, unknown keys ignored. `before` is the run
+// that starts first.
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 
 #include "Services/Aggregation/SpanAggregate.h"
 #include "app/Models/TimelineMode.h"
 
 namespace orv {
 
+namespace json {
+class Object;
+}
+
 struct ComparisonSnapshot {
-    // The dashboard's sequence number of the snapshot (1 for its first).
+    // 1 for a dashboard's first snapshot, then counting up (not persisted by the dashboard).
     int id = 0;
     TimelineMode mode;
     QString appID;
     QString appName;
-    // The earlier run (its start is never after the later run's) and the later one.
     SpanAggregate before;
     SpanAggregate after;
 
     static ComparisonSnapshot fromJson(const json::Object& object);
     QJsonObject toJson() const;
+
+    // One point of a bucketed series the charts plot; no value leaves a gap.
+    struct SeriesPoint {
+        int index = 0;
+        QString label;
+        QString axisLabel;
+        QString range;
+        QString start;
+        QString end;
+        std::optional<double> value;
+        bool operator==(const SeriesPoint&) const = default;
+    };
 };
 
 }  // namespace orv

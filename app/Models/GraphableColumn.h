@@ -1,17 +1,30 @@
 #pragma once
-// A metric column of the timeline table, a highlight card or a graph tab: one of the headline metrics
-// (`metric` with a MetricKey) or one of 28 derived figures. Two columns are the same when they are the
-// same case and, for `metric`, the same key.
+// The one vocabulary of metric columns: what a timeline column, a highlight card, a graph tab, a
+// comparison and the chat context can show. Either one of the 13 headline metrics (`metric` with a
+// MetricKey) or one of 28 derived figures (ratios, per-day averages, subscription states, ratings,
+// crash, usage and integration figures). Each column knows its titles, how a period combines its days,
+// its value kind, its value over one period aggregate and that value's text, and which analytics
+// report (and so which breakdown dimensions) carries it. Every fact comes from one table of rows,
+// one per column.
 //
-// JSON form: {"tag": <tag>} and, for the tag "metric" only, "metric": <MetricKey raw value>. Each case's
-// tag is its own name except payingUsersPerDay, whose tag is "payingUsers". The old tag "salesPerWeek"
-// is read as metric `revenue` and never written. An unknown tag does not decode.
+// JSON (inside saved graph tabs): {"tag": <Tag raw value>, "metric": <MetricKey raw value>}, "metric"
+// only for the headline metrics. `payingUsersPerDay` is written with the tag "payingUsers"; the older
+// tag "salesPerWeek" is never written and reads as the Sales headline. A missing tag, an unknown tag,
+// or a "metric" tag without a valid key fails the decoding.
+//
+// Pure values; any thread.
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
+#include "Catalog/BreakdownDimension.h"
 #include "Catalog/MetricKey.h"
+#include "Catalog/MetricKind.h"
+#include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/TextEnum.h"
 
 namespace orv {
 
@@ -21,6 +34,7 @@ class Object;
 
 class GraphableColumn {
 public:
+    // The cases in declaration order; `metric` carries a MetricKey.
     enum class Case {
         metric,
         revenuePerDownload,
@@ -52,33 +66,133 @@ public:
         timePerSession,
         arpu,
     };
+
+    // The case marker of the JSON form, in its declared order; its raw value is the text stored.
+    class Tag : public TextEnum<Tag> {
+    public:
+        enum Value {
+            metric,
+            salesPerWeek,
+            revenuePerDownload,
+            activeSubs,
+            payingUsers,
+            ratingCount,
+            newRatings,
+            ratingsPerThousand,
+            crashes,
+            crashRate,
+            appStoreSessions,
+            appStoreTimePerSession,
+            appStoreSessionsPerActiveDevice,
+            uniqueDevicesPerDay,
+            installations,
+            deletions,
+            crashingDevicesPerDay,
+            newUserOptInRate,
+            paidSubs,
+            freeTrials,
+            retentionRate,
+            introConversionRate,
+            activeUsers,
+            activeUsers7Day,
+            activeUsers28Day,
+            arpu,
+            stickiness,
+            activationRate,
+            sessionsPerUser,
+            timePerSession,
+        };
+        static constexpr int count = timePerSession + 1;
+        static constexpr auto kRawValues = enumTexts<count>(
+            u"metric", u"salesPerWeek", u"revenuePerDownload", u"activeSubs", u"payingUsers", u"ratingCount",
+            u"newRatings", u"ratingsPerThousand", u"crashes", u"crashRate", u"appStoreSessions",
+            u"appStoreTimePerSession", u"appStoreSessionsPerActiveDevice", u"uniqueDevicesPerDay",
+            u"installations", u"deletions", u"crashingDevicesPerDay", u"newUserOptInRate", u"paidSubs",
+            u"freeTrials", u"retentionRate", u"introConversionRate", u"activeUsers", u"activeUsers7Day",
+            u"activeUsers28Day", u"arpu", u"stickiness", u"activationRate", u"sessionsPerUser",
+            u"timePerSession");
+
+        constexpr Tag() = default;
+        constexpr Tag(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+    private:
+        Value m_value = metric;
+    };
+
+    // How a period combines a column's days: added up, a rate or per-day figure, or a level read at
+    // the period's end. Raw values "total", "average", "latest".
+    enum class Aggregation { total, average, latest };
+
+    // The analytics report whose breakdowns carry the column, and the report's metric keys whose
+    // sum is the column.
+    struct SourceReports {
+        QString report;
+        QStringList metricKeys;
+        bool operator==(const SourceReports&) const = default;
+    };
+
     static constexpr int derivedCount = 28;
 
     // A headline metric column.
-    constexpr GraphableColumn(MetricKey key) : m_case(Case::metric), m_metric(key) {}
+    constexpr GraphableColumn(MetricKey key) : m_index(int(MetricKey::Value(key))) {}
     // A derived column; `Case::metric` is not one (use the MetricKey form).
     static GraphableColumn derived(Case derivedCase);
 
-    Case columnCase() const { return m_case; }
-    // The key of a `metric` column; nothing for a derived one.
-    std::optional<MetricKey> metric() const;
-
-    // The JSON tag of this column ("metric", "payingUsers", ...).
-    QString tag() const;
-    // The case name of a derived column; "metric(<key>)" for a metric column.
-    QString description() const;
-    // The 13 metric columns then the 28 derived ones, in declaration order.
+    // The 13 headline metrics in MetricKey order, then the 28 derived columns in declaration order.
     static const QList<GraphableColumn>& allCases();
 
-    bool operator==(const GraphableColumn& other) const;
+    Case columnCase() const;
+    // The headline metric; nothing for a derived column.
+    std::optional<MetricKey> metric() const;
+
+    // The JSON tag ("metric", "payingUsers", ...).
+    QString tag() const;
+    // The case name of a derived column; "metric(<key>)" for a headline metric.
+    QString description() const;
+
+    // Display title: "Impressions", "TTR", "Page CR", "CR", "Sales", ..., "ARPU (28d)".
+    QString title() const;
+    // The title on highlight cards and in the chat context: the headline metrics' long titles
+    // ("Tap-Through Rate", "Page conversion rate", "Conversion rate"), else title().
+    QString cardTitle() const;
+    Aggregation aggregation() const;
+    static QString rawValue(Aggregation aggregation);
+    MetricKind valueKind() const;
+    std::optional<SourceReports> sourceReports() const;
+    // The dimensions the column's report records, in BreakdownDimension::allCases() order; empty
+    // without a source report.
+    QList<BreakdownDimension> breakdownDimensions() const;
+
+    // The column's value over one day's or one period's aggregate; nothing when a field it needs is
+    // missing, a divisor is not positive, or a headline metric has no reported day.
+    std::optional<double> value(const MetricsAggregator::Aggregate& aggregate) const;
+    // A headline metric's figure in a period's metrics (redownloads: total minus first-time), without
+    // asking whether it was reported.
+    static std::optional<double> headlineFigure(MetricKey key, const PeriodMetrics& metrics);
+    // The value's text in en_US, halves rounded away from zero; nothing only for a duration that is
+    // negative or not finite.
+    std::optional<QString> format(double value, const QString& currency) const;
+
+    bool operator==(const GraphableColumn&) const = default;
 
     static GraphableColumn fromJson(const json::Object& object);
     QJsonObject toJson() const;
 
+    // Position in allCases().
+    int index() const { return m_index; }
+
 private:
-    constexpr GraphableColumn(Case derivedCase, MetricKey key) : m_case(derivedCase), m_metric(key) {}
-    Case m_case;
-    MetricKey m_metric;  // meaningful for Case::metric only
+    struct Index {
+        int value;
+    };
+    explicit constexpr GraphableColumn(Index index) : m_index(index.value) {}
+
+    int m_index = 0;
 };
+
+inline size_t qHash(const GraphableColumn& column, size_t seed = 0) {
+    return ::qHash(column.index(), seed);
+}
 
 }  // namespace orv

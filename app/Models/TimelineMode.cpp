@@ -4,28 +4,36 @@
 
 namespace orv {
 
-std::optional<TimelineMode> TimelineMode::fromRawValue(int rawValue) {
-    if (rawValue < weekly || rawValue > daily) return std::nullopt;
-    return TimelineMode(Value(rawValue));
-}
-
 const QList<TimelineMode>& TimelineMode::allCases() {
     static const QList<TimelineMode> cases = {weekly, monthly, yearly, byEvent, daily};
     return cases;
 }
 
+std::optional<TimelineMode> TimelineMode::fromRawValue(int rawValue) {
+    if (rawValue < weekly || rawValue > daily) return std::nullopt;
+    return TimelineMode(Value(rawValue));
+}
+
 bool TimelineMode::showsEvents(bool preference) const {
+    if (m_value == byEvent) return true;
+    if (m_value == yearly) return false;
+    return preference;
+}
+
+QString TimelineMode::periodTitle() const {
     switch (m_value) {
-        case byEvent:
-            return true;
-        case yearly:
-            return false;
         case weekly:
+            return QStringLiteral("Week");
         case monthly:
+            return QStringLiteral("Month");
+        case yearly:
+            return QStringLiteral("Year");
+        case byEvent:
+            return QStringLiteral("Period");
         case daily:
             break;
     }
-    return preference;
+    return QStringLiteral("Day");
 }
 
 TimelineMode TimelineMode::fromJsonValue(const QJsonValue& value, const QString& path) {

@@ -1,6 +1,8 @@
 #pragma once
-// How the dashboard's timeline table groups its rows. The integer raw value is the stored form (the
-// window state keeps one per app); an integer outside 0...4 names no mode.
+// How the dashboard's timeline table groups an app's days: by week, month, year, timeline event or
+// day. Stored per app in the UI state as its integer: weekly 0, monthly 1, yearly 2, byEvent 3,
+// daily 4 (the order in which the modes were added).
+#include <QHashFunctions>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -16,19 +18,27 @@ public:
     constexpr TimelineMode(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static std::optional<TimelineMode> fromRawValue(int rawValue);
-    constexpr int rawValue() const { return int(m_value); }
+    // weekly, monthly, yearly, byEvent, daily.
     static const QList<TimelineMode>& allCases();
+    constexpr int rawValue() const { return int(m_value); }
+    // Nothing for an integer outside 0 to 4.
+    static std::optional<TimelineMode> fromRawValue(int rawValue);
 
-    // Whether a timeline table in this mode shows event rows: by event always, yearly never, the
-    // other modes when the user's events preference is on.
+    // Whether the table shows event lines: always by event, never by year, else the user's choice.
     bool showsEvents(bool preference) const;
+    // The title of the period column: "Week", "Month", "Year", "Period", "Day".
+    QString periodTitle() const;
 
+    // An integer 0 to 4; anything else is a decoding error.
     static TimelineMode fromJsonValue(const QJsonValue& value, const QString& path);
     QJsonValue toJsonValue() const { return rawValue(); }
 
 private:
     Value m_value = weekly;
 };
+
+inline size_t qHash(TimelineMode mode, size_t seed = 0) {
+    return ::qHash(int(mode), seed);
+}
 
 }  // namespace orv

@@ -21,13 +21,16 @@ std::optional<double> ratio(double numerator, double denominator) {
     return numerator / denominator;
 }
 
-// The entries of the given days, in their order; null where the map has no entry.
+// The entries of the given days, in their order; null where the map has no entry. The days ascend,
+// as the map's keys do, so one walk from the first day finds them all (a lookup per day was most of
+// the cost of a timeline's rows).
 std::vector<const DailyMetrics*> entriesOf(const DailyMetricsByDay& daily, const QStringList& days) {
     std::vector<const DailyMetrics*> entries;
     entries.reserve(size_t(days.size()));
+    auto it = days.isEmpty() ? daily.end() : daily.lower_bound(days.first());
     for (const QString& day : days) {
-        const auto it = daily.find(day);
-        entries.push_back(it == daily.end() ? nullptr : &it->second);
+        while (it != daily.end() && it->first < day) ++it;
+        entries.push_back(it != daily.end() && it->first == day ? &it->second : nullptr);
     }
     return entries;
 }

@@ -1,0 +1,217 @@
+#include "app/Models/HighlightCardReading.h"
+
+#include <cmath>
+
+#include "Model/Metrics/DayMath.h"
+#include "Services/Aggregation/MetricsAggregator.h"
+
+namespace orv {
+
+namespace {
+
+using Span = HighlightCard::Span;
+using Comparison = HighlightCard::Comparison;
+
+constexpr qsizetype kAnchorSearchDays = 120;
+
+// The column's values over ranges of one day map, sharing its rating-count series.
+class ValueReader {
+public:
+    ValueReader(const GraphableColumn& column, const DailyMetricsByDay& daily)
+        : m_column(column), m_daily(daily), m_ratings(MetricsAggregator::ratingCountSeries(daily)) {}
+
+    std::optional<double> over(const QString& from, const QString& through) const {
+        return m_column.value(MetricsAggregator::aggregate(m_daily, from, through, std::nullopt, m_ratings));
+    }
+    bool hasValue(const QString& day) const { return over(day, day).has_value(); }
+    int covered(const QStringList& days) const {
+        int n = 0;
+        for (const QString& day : days)
+            if (hasValue(day)) ++n;
+        return n;
+    }
+
+private:
+    const GraphableColumn& m_column;
+    const DailyMetricsByDay& m_daily;
+    MetricsAggregator::RatingCountSeries m_ratings;
+};
+
+QString plusDays(const QString& day, qint64 n) {
+    return DayMath::dayString(DayMath::dayNumber(day) + n);
+}
+
+qint64 daysBetween(const QString& from, const QString& to) {
+    return DayMath::dayNumber(to) - DayMath::dayNumber(from);
+}
+
+QString firstOfMonth(const QString& day) {
+    return day.left(8) + QStringLiteral("01");
+}
+
+QString yearStart(const QString& day) {
+    bool ok = false;
+    const qint64 y = day.left(4).toLongLong(&ok);
+    return QString::asprintf("%04lld-01-01", static_cast<long long>(ok ? y : 0));
+}
+
+const QString& earlierOf(const QString& a, const QString& b) {
+    return b < a ? b : a;
+}
+
+}  // namespace
+
+std::optional<HighlightCardReading> HighlightCardReading::compute(const HighlightCard& card,
+                                                                  const GraphableColumn& column,
+                                                                  const DailyMetricsByDay& daily,
+                                                                  const std::optional<Picked>& picked) {
+    if (daily.empty()) return std::nullopt;
+    const QString first = daily.begin()->first;
+    const QString last = daily.rbegin()->first;
+    const ValueReader reader(column, daily);
+
+    HighlightCardReading reading;
+    reading.readsLatest = column.aggregation() == GraphableColumn::Aggregation::latest;
+
+    // The newest day with a value, searched among the newest 120 days.
+    std::optional<QString> anchor;
+    const QStringList allDays = DayMath::days(first, last);
+    for (qsizetype i = allDays.size() - 1; i >= 0 && i >= allDays.size() - kAnchorSearchDays; --i) {
+        if (reader.hasValue(allDays[i])) {
+            anchor = allDays[i];
+            break;
+        }
+    }
+    if (!anchor) anchor = MetricsAggregator::lastReportedDay(daily).value_or(last);
+
+    QString start;
+    QString end = *anchor;
+    switch (card.span) {
+        case Span::last7:
+            start = plusDays(*anchor, -6);
+            break;
+        case Span::last28:
+            start = plusDays(*anchor, -27);
+            break;
+        case Span::last30:
+            start = plusDays(*anchor, -29);
+            break;
+        case Span::last90:
+            start = plusDays(*anchor, -89);
+            break;
+        case Span::thisMonth:
+            start = firstOfMonth(*anchor);
+            break;
+        case Span::lastMonth:
+            start = DayMath::addingMonths(-1, firstOfMonth(*anchor));
+            end = DayMath::lastDayOfMonth(start);
+            break;
+        case Span::thisYear:
+            start = yearStart(*anchor);
+            break;
+        case Span::allTime:
+            start = *anchor;
+            break;
+    }
+    if (picked) {
+        start = picked->start;
+        end = earlierOf(*anchor, picked->end);
+    } else if (card.span == Span::allTime) {
+        start = first;
+        for (const QString& day : DayMath::days(first, *anchor)) {
+            if (reader.hasValue(day)) {
+                start = day;
+                break;
+            }
+        }
+    }
+    if (start < first) start = first;
+    if (end.isEmpty() || end < start) return std::nullopt;
+
+    const QStringList days = DayMath::days(start, end);
+    const qsizetype n = days.size();
+    if (n == 0) return std::nullopt;
+    QList<std::optional<double>> dayValues;
+    int covered = 0;
+    for (const QString& day : days) {
+        dayValues.append(reader.over(day, day));
+        if (dayValues.last()) ++covered;
+    }
+    reading.start = start;
+    reading.end = end;
+    reading.value = reader.over(start, end);
+
+    if (card.comparison != Comparison::none) {
+        std::optional<std::pair<QString, QString>> range;
+        const auto shiftedYear = [&] {
+            return std::make_pair(DayMath::addingMonths(-12, start), DayMath::addingMonths(-12, end));
+        };
+        const auto periodBefore = [&] {
+            return std::make_pair(plusDays(start, -daysBetween(start, end) - 1), plusDays(start, -1));
+        };
+        if (picked && picked->against) {
+            range = std::make_pair(picked->against->start, picked->against->end);
+        } else if (picked) {
+            range = card.comparison == Comparison::previousYear ? shiftedYear() : periodBefore();
+        } else if (card.span != Span::allTime) {
+            if (card.comparison == Comparison::previousYear) {
+                range = shiftedYear();
+            } else {
+                switch (card.span) {
+                    case Span::thisMonth: {
+                        const QString es = DayMath::addingMonths(-1, start);
+                        range = std::make_pair(es, earlierOf(plusDays(es, daysBetween(start, end)),
+                                                             DayMath::lastDayOfMonth(es)));
+                        break;
+                    }
+                    case Span::lastMonth: {
+                        const QString es = DayMath::addingMonths(-1, start);
+                        range = std::make_pair(es, DayMath::lastDayOfMonth(es));
+                        break;
+                    }
+                    case Span::thisYear:
+                        range = shiftedYear();
+                        break;
+                    default:
+                        range = periodBefore();
+                        break;
+                }
+            }
+        }
+        if (range && !range->first.isEmpty() && !range->second.isEmpty() && !(range->first < first) &&
+            covered > 0) {
+            const auto [es, ee] = *range;
+            if (const auto ev = reader.over(es, ee)) {
+                bool keep = true;
+                if (!reading.readsLatest) {
+                    const QStringList earlierDays = DayMath::days(es, ee);
+                    const int earlierCovered = reader.covered(earlierDays);
+                    if (picked && picked->against &&
+                        column.aggregation() == GraphableColumn::Aggregation::total)
+                        keep = earlierCovered == covered;
+                    else
+                        keep = n - covered >= earlierDays.size() - earlierCovered;
+                }
+                if (keep) {
+                    std::optional<double> change;
+                    if (reading.value && *ev != 0) change = (*reading.value - *ev) / std::abs(*ev);
+                    reading.earlier = Earlier{es, ee, *ev, change};
+                }
+            }
+        }
+    }
+
+    reading.granularity = n < 93    ? GraphGranularity::day
+                          : n < 401 ? GraphGranularity::week
+                                    : GraphGranularity::month;
+    if (n <= 92) {
+        for (qsizetype i = 0; i < n; ++i) reading.bars.append({days[i], days[i], dayValues[i]});
+    } else {
+        for (const auto& bucket : reading.granularity.buckets(start, end))
+            reading.bars.append({bucket.start, bucket.end, reader.over(bucket.start, bucket.end)});
+    }
+    reading.uncoveredDays = reading.readsLatest ? 0 : int(n - covered);
+    return reading;
+}
+
+}  // namespace orv

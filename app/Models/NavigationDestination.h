@@ -1,0 +1,79 @@
+#pragma once
+// What the sidebar lists for one view of the selected app: the fixed views (Insights, Listing,
+// Reviews, the three dashboard sections, Territories) and the graph and comparison tabs the user
+// opened. A destination carries display data and its tab's id only; the sidebar hands the id back
+// when the user selects, closes or moves a row. The detail pane derives one per tab (destination())
+// and orders them (navigationOrder()): ungrouped rows first, then the groups analytics, graphs,
+// comparisons, each in tab order. Pure values.
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "app/Models/RestorableTab.h"
+#include "platform/TextEnum.h"
+
+namespace orv {
+
+struct NavigationDestination {
+    // The header a row sits under; the raw value also keys the sidebar's collapsed groups.
+    class Group : public TextEnum<Group> {
+    public:
+        enum Value { analytics, graphs, comparisons };
+        static constexpr int count = comparisons + 1;
+        static constexpr auto kRawValues = enumTexts<count>(u"analytics", u"graphs", u"comparisons");
+
+        constexpr Group() = default;
+        constexpr Group(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+        // "Analytics", "Graphs", "Comparisons".
+        QString title() const;
+
+    private:
+        Value m_value = analytics;
+    };
+
+    // The detail pane's fixed tabs.
+    enum class Pinned {
+        insights,
+        listing,
+        reviews,
+        overviewAppStore,
+        overviewSales,
+        overviewUsage,
+        territories
+    };
+
+    // What destination() reads of one tab of the detail pane.
+    struct Tab {
+        QString id;
+        QString title;
+        std::optional<QString> appID;
+        std::optional<Pinned> pinned;
+        // Graph and comparison tabs.
+        std::optional<RestorableTab> descriptor;
+    };
+
+    QString id;
+    QString title;
+    std::optional<Group> group;
+    // The name of a system symbol ("lightbulb.max", "chart.xyaxis.line", ...).
+    QString symbol;
+    // A graph's or comparison's date ranges.
+    std::optional<QString> subtitle;
+    bool isCloseable = false;
+
+    bool operator==(const NavigationDestination&) const = default;
+
+    // Nothing for a graph or comparison tab of another app than the current one (two missing ids are
+    // equal), or a tab that is neither pinned nor has a descriptor. `today` is a day text; its year is
+    // left out of subtitles whose ranges lie in it.
+    static std::optional<NavigationDestination> destination(const Tab& tab,
+                                                            const std::optional<QString>& currentAppID,
+                                                            const QString& today);
+    static QList<NavigationDestination> navigationOrder(const QList<Tab>& tabs,
+                                                        const std::optional<QString>& currentAppID,
+                                                        const QString& today);
+};
+
+}  // namespace orv

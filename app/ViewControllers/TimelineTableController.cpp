@@ -1,0 +1,438 @@
+#include "app/ViewControllers/TimelineTableController.h"
+
+#include <QMenu>
+#include <QScrollBar>
+
+#include "app/Models/EventsInTablesPreference.h"
+#include "app/Models/TimelineColumnSpec.h"
+#include "app/Models/TimelineTableModel.h"
+#include "app/Models/UIState.h"
+#include "app/Views/InfoPopoverWindow.h"
+#include "app/Views/TimelineCellDelegate.h"
+#include "app/Views/TimelineHeaderView.h"
+#include "app/Views/TimelineTableView.h"
+#include "app/Views/Typography.h"
+
+namespace orv {
+
+namespace {
+
+QString menuText(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QAction* heading(QMenu* menu, const QString& title) {
+    QAction* action = menu->addAction(menuText(title));
+    action->setEnabled(false);
+    return action;
+}
+
+}  // namespace
+
+TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_availableColumns([] {
+          QStringList ids;
+          for (const TimelineColumnSpec& spec : TimelineColumnSpec::catalogue()) ids.append(spec.id);
+          return ids;
+      }()) {
+    m_table = new TimelineTableView();
+    m_header = new TimelineHeaderView(m_table);
+    m_table->setHorizontalHeader(m_header);
+    m_model = new TimelineTableModel(this);
+    m_model->setShowsEvents(EventsInTablesPreference::showEventsInTables(m_defaults));
+    m_table->setTimelineModel(m_model);
+    m_delegate = new TimelineCellDelegate(this);
+    m_table->setItemDelegate(m_delegate);
+
+    m_header->setSectionLimits(0, periodColumnMinimumWidth, std::nullopt);
+    const auto& catalogue = TimelineColumnSpec::catalogue();
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        const auto& spec = catalogue[i];
+        std::optional<int> maximum;
+        if (spec.maxWidth) maximum = int(*spec.maxWidth);
+        m_header->setSectionLimits(int(i) + 1, int(spec.minWidth), maximum);
+    }
+
+    QPointer<TimelineTableController> self(this);
+    m_header->isGraphable = [](const QString& id) { return TimelineColumnSpec::spec(id) != nullptr; };
+    m_header->infoText = [](const QString& id) -> std::optional<QString> {
+        const TimelineColumnSpec* spec = TimelineColumnSpec::spec(id);
+        return spec ? spec->info : std::nullopt;
+    };
+    m_header->onGraphButton = [self](int logical) {
+        if (!self) return;
+        const TimelineColumnSpec* spec = TimelineColumnSpec::spec(self->m_model->columnID(logical));
+        if (spec && self->onGraphColumn) self->onGraphColumn(spec->column);
+    };
+    m_header->onInfoButton = [self](const QString& id, const QRect& anchor) {
+        if (self) self->showInfo(id, anchor);
+    };
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const int logical = m_header->logicalIndexAt(pos);
+        QMenu* menu = buildHeaderMenu(logical >= 0 ? std::optional<int>(logical) : std::nullopt, m_table);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_header->viewport()->mapToGlobal(pos));
+    });
+    m_table->onMenuKey = [self] {
+        if (!self) return;
+        QMenu* menu = self->buildHeaderMenu(std::nullopt, self->m_table);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(self->m_header->mapToGlobal(QPoint(8, self->m_header->height())));
+    };
+    m_table->onBodyContextMenu = [self](int tableRow, const QPoint& globalPos) {
+        if (!self) return;
+        QMenu* menu = self->buildBodyMenu(tableRow, self->m_table);
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(globalPos);
+    };
+    m_table->onRowClicked = [self](int tableRow, Qt::KeyboardModifiers modifiers) {
+        if (self) self->rowClicked(tableRow, modifiers);
+    };
+    m_table->onKeyboardSelectionChanged = [self](int tableRow, Qt::KeyboardModifiers modifiers) {
+        if (self) self->rowClicked(tableRow, modifiers);
+    };
+    m_table->onBlankClick = [self] {
+        if (self && self->onBlankClick) self->onBlankClick();
+    };
+    m_table->onDragRows = [self](int anchor, int other) {
+        if (!self || !self->onDragRows) return;
+        const int a = self->m_model->rowIndex(anchor);
+        const int b = self->m_model->rowIndex(other);
+        if (a >= 0 && b >= 0) self->onDragRows(a, b);
+    };
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] { columnMoved(); });
+    connect(m_header, &QHeaderView::sectionResized, this, [this] { sectionResizedByUser(); });
+
+    m_widthSave.setSingleShot(true);
+    m_widthSave.setInterval(widthSaveDelayMs);
+    connect(&m_widthSave, &QTimer::timeout, this, &TimelineTableController::saveColumnWidths);
+
+    setVisibleColumns({});
+    applyStoredWidths();
+}
+
+TimelineTableController::~TimelineTableController() {
+    if (m_infoWindow) m_infoWindow->dismiss();
+    // The host usually owns the table once embedded; an unembedded one goes with the controller.
+    if (m_table && !m_table->parent()) delete m_table;
+}
+
+// ---- rows and settings ----
+
+void TimelineTableController::setRows(QList<PeriodRow> rows) {
+    m_model->setRows(std::move(rows));
+}
+
+const QList<PeriodRow>& TimelineTableController::rows() const {
+    return m_model->rows();
+}
+
+void TimelineTableController::setMode(TimelineMode mode) {
+    m_model->setMode(mode);
+}
+
+TimelineMode TimelineTableController::mode() const {
+    return m_model->mode();
+}
+
+void TimelineTableController::setCurrency(const QString& currency) {
+    m_model->setCurrency(currency);
+}
+
+void TimelineTableController::setShowsEvents(bool shows) {
+    if (shows == m_model->showsEvents()) return;
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    m_model->setShowsEvents(shows);
+    for (const QModelIndex& index : selected)
+        if (index.row() < m_model->rowCount())
+            m_table->selectionModel()->select(m_model->index(index.row(), 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TimelineTableController::setSection(TimelineSection section) {
+    if (section == m_section) return;
+    m_widthSave.stop();
+    saveColumnWidths();
+    m_section = section;
+    applyStoredWidths();
+}
+
+void TimelineTableController::setSelectionSpans(std::optional<Span> a, std::optional<Span> b) {
+    m_spanA = a;
+    m_spanB = b;
+    refreshSelectionTint();
+}
+
+void TimelineTableController::refreshSelectionTint() {
+    m_table->setSelectionSpans(m_spanA, m_spanB);
+}
+
+void TimelineTableController::reloadKeepingSelection() {
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    m_model->setRows(m_model->rows());
+    QItemSelection kept;
+    for (const QModelIndex& index : selected)
+        if (index.row() < m_model->rowCount())
+            kept.select(m_model->index(index.row(), 0),
+                        m_model->index(index.row(), m_model->columnCount() - 1));
+    if (!kept.isEmpty()) m_table->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+}
+
+std::optional<QRect> TimelineTableController::rectOfRow(int rowIndex, const QWidget* in) const {
+    const int tableRow = m_model->tableRow(rowIndex);
+    if (tableRow < 0 || !in) return std::nullopt;
+    const QRect rect(0, m_table->rowViewportPosition(tableRow), m_table->viewport()->width(),
+                     m_table->rowHeight(tableRow));
+    if (!rect.intersects(m_table->viewport()->rect())) return std::nullopt;
+    const QPoint topLeft = in->mapFromGlobal(m_table->viewport()->mapToGlobal(rect.topLeft()));
+    return QRect(topLeft, rect.size());
+}
+
+void TimelineTableController::rowClicked(int tableRow, Qt::KeyboardModifiers modifiers) {
+    const int index = m_model->rowIndex(tableRow);
+    if (index < 0 || !onToggleRow) return;
+    onToggleRow(index, modifiers & Qt::ShiftModifier,
+                bool(modifiers & (Qt::ControlModifier | Qt::MetaModifier)));
+}
+
+// ---- columns ----
+
+QList<QPair<QString, GraphableColumn>> TimelineTableController::visibleGraphableColumns() const {
+    QList<QPair<QString, GraphableColumn>> out;
+    for (const QString& id : m_visibleColumns)
+        if (const TimelineColumnSpec* spec = TimelineColumnSpec::spec(id))
+            out.append({spec->title, spec->column});
+    return out;
+}
+
+void TimelineTableController::setVisibleColumns(const QStringList& ids) {
+    m_visibleColumns = ids;
+    m_adjustingColumns = true;
+    const auto& catalogue = TimelineColumnSpec::catalogue();
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        const int logical = int(i) + 1;
+        const bool shown = ids.contains(catalogue[i].id);
+        if (shown != !m_header->isSectionHidden(logical)) m_header->setSectionHidden(logical, !shown);
+    }
+    QStringList wanted = {TimelineTableModel::periodColumnID()};
+    for (const QString& id : ids)
+        if (m_model->columnOf(id) >= 0 && !wanted.contains(id)) wanted.append(id);
+    for (const TimelineColumnSpec& spec : catalogue)
+        if (!wanted.contains(spec.id)) wanted.append(spec.id);
+    for (qsizetype position = 0; position < wanted.size(); ++position) {
+        const int logical = m_model->columnOf(wanted[position]);
+        const int visual = m_header->visualIndex(logical);
+        if (visual != position) m_header->moveSection(visual, int(position));
+    }
+    m_adjustingColumns = false;
+}
+
+void TimelineTableController::toggleColumn(const QString& id) {
+    QStringList next = m_visibleColumns;
+    if (next.contains(id)) {
+        next.removeAll(id);
+    } else {
+        next.append(id);
+    }
+    setVisibleColumns(next);
+    if (onColumnsChanged) onColumnsChanged(m_visibleColumns);
+}
+
+void TimelineTableController::columnMoved() {
+    if (m_adjustingColumns) return;
+    if (m_header->visualIndex(0) != 0) {
+        m_adjustingColumns = true;
+        m_header->moveSection(m_header->visualIndex(0), 0);
+        m_adjustingColumns = false;
+    }
+    QStringList current;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (logical == 0 || m_header->isSectionHidden(logical)) continue;
+        current.append(m_model->columnID(logical));
+    }
+    if (current == m_visibleColumns) return;
+    m_visibleColumns = current;
+    if (onColumnsChanged) onColumnsChanged(m_visibleColumns);
+}
+
+// ---- widths ----
+
+void TimelineTableController::applyStoredWidths() {
+    m_applyingWidths = true;
+    const UIState::Widths stored = UIState::timelineColumnWidths(m_section, m_defaults);
+    const auto width = [&](const QString& id, double fallback) {
+        const auto it = stored.find(id);
+        return int(std::lround(it != stored.end() ? it->second : fallback));
+    };
+    m_header->resizeSection(0, std::max(width(TimelineTableModel::periodColumnID(), periodColumnDefaultWidth),
+                                        m_header->sectionMinimum(0)));
+    const auto& catalogue = TimelineColumnSpec::catalogue();
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        if (catalogue[i].section != m_section) continue;
+        const int logical = int(i) + 1;
+        m_header->resizeSection(logical, std::max(width(catalogue[i].id, catalogue[i].defaultWidth),
+                                                  m_header->sectionMinimum(logical)));
+    }
+    m_applyingWidths = false;
+}
+
+void TimelineTableController::sectionResizedByUser() {
+    if (m_applyingWidths || m_adjustingColumns) return;
+    m_widthSave.start();
+}
+
+void TimelineTableController::saveColumnWidths() {
+    // A hidden section keeps its width for when it is shown again; a resize while hidden stores it
+    // there too, so sectionSize() alone would read 0 for it.
+    const auto liveWidth = [&](int logical) {
+        if (!m_header->isSectionHidden(logical)) return double(m_header->sectionSize(logical));
+        m_applyingWidths = true;
+        m_header->setSectionHidden(logical, false);
+        const double w = m_header->sectionSize(logical);
+        m_header->setSectionHidden(logical, true);
+        m_applyingWidths = false;
+        return w;
+    };
+    UIState::Widths widths;
+    widths[TimelineTableModel::periodColumnID()] = liveWidth(0);
+    const auto& catalogue = TimelineColumnSpec::catalogue();
+    for (qsizetype i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].section == m_section) widths[catalogue[i].id] = liveWidth(int(i) + 1);
+    UIState::setTimelineColumnWidths(widths, m_section, m_defaults);
+}
+
+void TimelineTableController::resetColumnWidths() {
+    m_widthSave.stop();
+    UIState::resetTimelineColumnWidths(m_section, m_defaults);
+    applyStoredWidths();
+}
+
+// ---- menus ----
+
+std::optional<int> TimelineTableController::combinedSelectionLength() const {
+    if (!m_spanA && !m_spanB) return std::nullopt;
+    int lo = INT_MAX;
+    int hi = INT_MIN;
+    for (const auto& span : {m_spanA, m_spanB}) {
+        if (!span) continue;
+        lo = std::min(lo, span->first);
+        hi = std::max(hi, span->second);
+    }
+    return hi - lo + 1;
+}
+
+QMenu* TimelineTableController::buildHeaderMenu(std::optional<int> clickedColumn, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    heading(menu, QStringLiteral("Show Columns"));
+    for (const TimelineColumnSpec& spec : TimelineColumnSpec::catalogue()) {
+        if (!m_availableColumns.contains(spec.id)) continue;
+        QAction* action = menu->addAction(menuText(spec.title));
+        action->setCheckable(true);
+        action->setChecked(m_visibleColumns.contains(spec.id));
+        action->setEnabled(true);
+        action->setData(spec.id);
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (action->data().typeId() == QMetaType::QString) toggleColumn(action->data().toString());
+        });
+    }
+    menu->addSeparator();
+    QAction* reset = menu->addAction(QStringLiteral("Reset Column Widths"));
+    reset->setEnabled(!UIState::timelineColumnWidths(m_section, m_defaults).empty());
+    connect(reset, &QAction::triggered, this, &TimelineTableController::resetColumnWidths);
+
+    const TimelineColumnSpec* spec =
+        clickedColumn ? TimelineColumnSpec::spec(m_model->columnID(*clickedColumn)) : nullptr;
+    if (spec) {
+        menu->addSeparator();
+        const bool overSelection = combinedSelectionLength().value_or(0) >= 2;
+        QAction* graph = menu->addAction(menuText(
+            QStringLiteral("Graph \u201C") + spec->title +
+            (overSelection ? QStringLiteral("\u201D over selection") : QStringLiteral("\u201D (all data)"))));
+        graph->setEnabled(true);
+        graph->setData(spec->column.index());
+        connect(graph, &QAction::triggered, this, [this, graph] {
+            bool ok = false;
+            const int index = graph->data().toInt(&ok);
+            if (!ok || graph->data().typeId() != QMetaType::Int) return;
+            if (index >= 0 && index < GraphableColumn::allCases().size() && onGraphColumn)
+                onGraphColumn(GraphableColumn::allCases()[index]);
+        });
+        QAction* pin = menu->addAction(QStringLiteral("Add as Card"));
+        pin->setEnabled(!(isHighlightPinned && isHighlightPinned(spec->id)));
+        pin->setData(spec->id);
+        connect(pin, &QAction::triggered, this, [this, pin] {
+            if (pin->data().typeId() == QMetaType::QString && onPinHighlight)
+                onPinHighlight(pin->data().toString());
+        });
+    }
+    return menu;
+}
+
+QMenu* TimelineTableController::buildBodyMenu(int tableRow, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const PeriodRow* row = m_model->periodRow(tableRow);
+    if (m_model->mode() == TimelineMode::daily && row) {
+        QAction* create = menu->addAction(QStringLiteral("Create a new event for this day"));
+        create->setEnabled(true);
+        create->setData(row->start);
+        connect(create, &QAction::triggered, this, [this, create] {
+            if (create->data().typeId() == QMetaType::QString && onCreateEvent)
+                onCreateEvent(create->data().toString());
+        });
+    }
+    const auto columns = visibleGraphableColumns();
+    if (!columns.isEmpty()) {
+        if (!menu->isEmpty()) menu->addSeparator();
+        heading(menu, combinedSelectionLength().value_or(0) >= 2 ? QStringLiteral("Graph Over Selection")
+                                                                 : QStringLiteral("Graph All Data"));
+        for (const auto& [title, column] : columns) {
+            QAction* graph = menu->addAction(menuText(title));
+            graph->setEnabled(true);
+            graph->setData(column.index());
+            connect(graph, &QAction::triggered, this, [this, graph] {
+                bool ok = false;
+                const int index = graph->data().toInt(&ok);
+                if (!ok || graph->data().typeId() != QMetaType::Int) return;
+                if (index >= 0 && index < GraphableColumn::allCases().size() && onGraphColumn)
+                    onGraphColumn(GraphableColumn::allCases()[index]);
+            });
+        }
+    }
+    return menu;
+}
+
+// ---- help texts ----
+
+void TimelineTableController::showInfo(const QString& columnID, const QRect& globalAnchor) {
+    const TimelineColumnSpec* spec = TimelineColumnSpec::spec(columnID);
+    if (!m_table->isVisible() || !spec || !spec->info) return;
+    // A press on the open column's button reaches here only when the popover did not take it: close.
+    if (m_infoWindow && m_infoColumnID == columnID) {
+        m_infoWindow->dismiss();
+        return;
+    }
+    if (m_infoWindow) m_infoWindow->dismiss();
+    auto* popover = new InfoPopoverWindow(*spec->info);
+    QPointer<TimelineHeaderView> header(m_header);
+    popover->isAnchorClick = [header, columnID](const QPoint& globalPos) {
+        return header && header->infoButtonColumnID(globalPos) == columnID;
+    };
+    QPointer<TimelineTableController> self(this);
+    QPointer<InfoPopoverWindow> shown(popover);
+    popover->onClose = [self, shown] {
+        if (!self || self->m_infoWindow != shown) return;
+        self->m_infoWindow.clear();
+        self->m_infoColumnID.reset();
+    };
+    m_infoWindow = popover;
+    m_infoColumnID = columnID;
+    popover->show(m_table->window(), globalAnchor);
+}
+
+}  // namespace orv

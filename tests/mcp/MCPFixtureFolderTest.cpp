@@ -1,0 +1,113 @@
+// The shared fixture data folder (tests/support/fixture) read back through the MCP tools: what the
+// writer puts in the metrics files, analytics databases and sales files adds up, and every metric
+// tool finds its data.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "Model/Metrics/DayMath.h"
+#include "mcp/MCPQueries.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/fixture/FixtureFigures.h"
+#include "support/fixture/FixtureWriter.h"
+
+namespace {
+
+using orvfixture::FixtureFigures;
+using orvfixture::FixtureWriter;
+
+class MCPFixtureFolderTest : public orvtest::DataStoreFixture {
+protected:
+    QJsonObject call(const QString& tool, const QJsonObject& arguments) {
+        if (!m_store) m_store = makeStore(orv::DataStore::Program::mcpServer);
+        if (!m_queries) {
+            orv::mcp::MCPQueries::Hooks hooks;
+            hooks.now = [] { return QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC); };
+            m_queries = std::make_unique<orv::mcp::MCPQueries>(*m_store, hooks);
+        }
+        return QJsonObject::fromVariantMap(m_queries->dispatchTool(tool, arguments));
+    }
+
+private:
+    std::unique_ptr<orv::DataStore> m_store;
+    std::unique_ptr<orv::mcp::MCPQueries> m_queries;
+};
+
+TEST_F(MCPFixtureFolderTest, EveryMetricToolFindsTheWrittenData) {
+    QString error;
+    const auto options = FixtureWriter::Options::parse(
+        {"--apps", "2", "--accounts", "2", "--days", "40", "--breakdowns", "--territories", "30", "--sales",
+         "--sales-days", "20", "--reviews", "3", "--listings", "--sync-states", "--reports"},
+        error);
+    ASSERT_TRUE(options) << error.toStdString();
+    const FixtureWriter::Written written = FixtureWriter::write(root.path(), *options);
+    ASSERT_EQ(written.apps.size(), 2);
+    EXPECT_NE(written.apps[0].accountID, written.apps[1].accountID);
+    EXPECT_EQ(written.firstMetricsDay, "2025-01-21");
+    EXPECT_EQ(written.lastMetricsDay, "2025-02-27");
+
+    const QJsonArray apps = call("list_apps", {})["apps"].toArray();
+    ASSERT_EQ(apps.size(), 2);
+    EXPECT_TRUE(apps[1].toObject()["hasBreakdowns"].toBool());
+    EXPECT_EQ(apps[1].toObject()["dataStart"].toString(), written.firstMetricsDay);
+    EXPECT_EQ(apps[1].toObject()["dataEnd"].toString(), "2025-03-01")
+        << "the sales file reaches the last day";
+
+    // The analytics days: the territory split adds up to the days' totals in the metrics file.
+    double downloads = 0;
+    const qint64 first = orv::DayMath::dayNumber(written.firstMetricsDay);
+    const qint64 last = orv::DayMath::dayNumber(written.lastMetricsDay);
+    for (qint64 d = first; d <= last; ++d) {
+        const auto figures = FixtureFigures::day(1, d);
+        downloads += figures.at("firstTimeDownloads") + figures.at("redownloads");
+    }
+    const QJsonObject range{
+        {"appId", "1000002"}, {"start", written.firstMetricsDay}, {"end", written.lastMetricsDay}};
+    QJsonObject asked = range;
+    asked["dimension"] = "territory";
+    asked["metric"] = "totalDownloads";
+    const QJsonObject breakdown = call("breakdown", asked);
+    ASSERT_TRUE(breakdown["available"].toBool()) << QJsonDocument(breakdown).toJson().toStdString();
+    EXPECT_EQ(breakdown["total"].toDouble(), downloads);
+    EXPECT_EQ(breakdown["datesCoveredInRange"].toInt(), last - first + 1);
+    EXPECT_EQ(breakdown["categories"].toArray()[0].toObject()["category"].toString(), "US");
+    EXPECT_EQ(call("aggregate", range)["totals"].toObject()["totalDownloads"].toDouble(), downloads);
+
+    const QJsonObject events =
+        call("subscription_events",
+             {{"appId", "1000001"}, {"start", "2025-02-10"}, {"end", "2025-03-01"}, {"split", "territory"}});
+    ASSERT_TRUE(events["available"].toBool()) << QJsonDocument(events).toJson().toStdString();
+    EXPECT_EQ(events["daysCovered"].toInt(), 20);
+    EXPECT_FALSE(events["rows"].toArray().isEmpty());
+    EXPECT_NE(events["rates"].toObject()["retentionRate"].toDouble(), 0);
+
+    EXPECT_EQ(call("reviews", {{"appId", "1000001"}})["reviews"].toArray().size(), 3);
+    EXPECT_FALSE(call("sync_status", {{"appId", "1000001"}})["lastSyncSucceededAt"].isNull());
+}
+
+TEST(FixtureWriterOptions, ReadsTheCommandLine) {
+    QString error;
+    const auto shell =
+        FixtureWriter::Options::parse({"--apps", "5", "--accounts", "2", "--years", "2"}, error);
+    ASSERT_TRUE(shell) << error.toStdString();
+    EXPECT_EQ(shell->apps, 5);
+    EXPECT_EQ(shell->accounts, 2);
+    EXPECT_EQ(shell->days, 731);
+    EXPECT_FALSE(shell->analytics);
+
+    const auto real = FixtureWriter::Options::parse({"--real-user", "5", "--reviews", "7"}, error);
+    ASSERT_TRUE(real);
+    EXPECT_TRUE(real->breakdowns && real->analytics && real->sales && real->syncStates);
+    EXPECT_EQ(real->days, 1826);
+    EXPECT_EQ(real->reviews, 7);
+
+    for (const QStringList& bad :
+         {QStringList{"--apps", "0"}, QStringList{"--apps", "2", "--accounts", "3"}, QStringList{"--days"},
+          QStringList{"--colour", "red"}, QStringList{"--last-day", "2025-02-30"}}) {
+        EXPECT_FALSE(FixtureWriter::Options::parse(bad, error)) << bad.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+}  // namespace
