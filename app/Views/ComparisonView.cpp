@@ -113,9 +113,16 @@ void ComparisonCardView::resizeEvent(QResizeEvent* event) {
 }
 
 void ComparisonCardView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter painter(this);
     const Appearance appearance = ColorRoles::appearanceOf(this);
+    m_layer.draw(
+        painter, size(), QString::number(int(appearance)),
+        [&](QPainter& p, QImage&) { paintCard(p, appearance); },
+        ColorRoles::color(ColorRole::windowBackground, appearance));
+}
+
+void ComparisonCardView::paintCard(QPainter& p, Appearance appearance) const {
+    p.setRenderHint(QPainter::Antialiasing);
     const ChartStyle style = ChartStyle::of(appearance);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(ColorRoles::color(ColorRole::separator, appearance), 1));

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/Models/ComparisonCards.h"
+#include "app/Views/LayerCache.h"
 
 class QLabel;
 class QPushButton;
@@ -37,9 +38,11 @@ protected:
 
 private:
     void refreshIcon();
+    void paintCard(QPainter& painter, Appearance appearance) const;
 
     ComparisonCard m_card;
     QString m_currency;
+    LayerCache m_layer;
     QToolButton* m_expand;
 };
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDrag>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineF>
 #include <QMenu>
@@ -12,16 +14,15 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/Models/HighlightStripLayout.h"
 #include "app/Views/ColorRoles.h"
-#include "app/Views/ElidedLabel.h"
 #include "app/Views/HighlightCardPalette.h"
 #include "app/Views/HighlightSparkline.h"
 #include "app/Views/InfoPopoverWindow.h"
 #include "app/Views/SymbolIcons.h"
-#include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -38,27 +39,42 @@ QString idText(const QUuid& id) {
 
 // ---- one card ----
 
+namespace {
+
+QFont titleFont() {
+    return uiFont(14, QFont::DemiBold);
+}
+
+QFont dateFont() {
+    return uiFont(12);
+}
+
+QFont amountFont() {
+    return uiFont(36, QFont::Thin);
+}
+
+QFont changeFont() {
+    return uiFont(13, QFont::Medium);
+}
+
+void drawElided(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
+                const QColor& color) {
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width() + 0.5));
+}
+
+}  // namespace
+
 HighlightCardView::HighlightCardView(const QUuid& cardID, QWidget* parent)
     : QAbstractButton(parent),
       m_cardID(cardID),
-      m_title(new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::label))),
-      m_infoButton(new QToolButton),
-      m_date(new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::secondaryLabel))),
-      m_amount(new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::label))),
-      m_change(new ToneLabel(QString(), ColorRole::secondaryLabel)),
-      m_chart(new SparklineView) {
+      m_infoButton(new QToolButton(this)),
+      m_chart(new SparklineView(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    m_title->setFont(uiFont(14, QFont::DemiBold));
-    m_date->setFont(uiFont(12));
-    m_amount->setFont(uiFont(36, QFont::Thin));
-    m_change->setFont(uiFont(13, QFont::Medium));
-    m_change->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    for (QWidget* label : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_date),
-                           static_cast<QWidget*>(m_amount), static_cast<QWidget*>(m_change)})
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-
     m_infoButton->setAutoRaise(true);
     m_infoButton->setFixedSize(15, 15);
     m_infoButton->setIconSize(QSize(13, 13));
@@ -70,37 +86,16 @@ HighlightCardView::HighlightCardView(const QUuid& cardID, QWidget* parent)
     connect(m_infoButton, &QToolButton::clicked, this, [this] {
         if (onInfo && m_presentation && m_presentation->info) onInfo(*m_presentation->info);
     });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(0);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(4);
-    titleRow->addWidget(m_title, 1);
-    titleRow->addWidget(m_infoButton);
-    layout->addLayout(titleRow);
-    layout->addSpacing(2);
-    layout->addWidget(m_date);
-    layout->addSpacing(4);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->setSpacing(8);
-    valueRow->addWidget(m_amount, 1, Qt::AlignBaseline);
-    valueRow->addWidget(m_change, 0, Qt::AlignBaseline);
-    layout->addLayout(valueRow);
-    layout->addStretch(1);
-    layout->addSpacing(8);
-    m_chart->setFixedHeight(int(kChartHeight));
-    layout->addWidget(m_chart);
-
     runDrag = [](QDrag* drag) { return drag->exec(Qt::MoveAction); };
 }
 
-QLabel* HighlightCardView::changeLabel() const {
-    return m_change;
+ColorRole HighlightCardView::changeRole() const {
+    if (!m_presentation || !m_presentation->changeIsGood) return ColorRole::secondaryLabel;
+    return *m_presentation->changeIsGood ? ColorRole::systemGreen : ColorRole::systemRed;
 }
 
-QLabel* HighlightCardView::dateLabel() const {
-    return m_date;
+ColorRole HighlightCardView::dateRole() const {
+    return m_presentation && m_presentation->picked ? ColorRole::systemBlue : ColorRole::secondaryLabel;
 }
 
 QColor HighlightCardView::tint() const {
@@ -108,22 +103,43 @@ QColor HighlightCardView::tint() const {
                               ColorRoles::appearanceOf(this));
 }
 
+HighlightCardView::TextRects HighlightCardView::textRects() const {
+    const double left = 16;
+    const double right = width() - 16;
+    const double titleHeight = QFontMetricsF(titleFont()).height();
+    const double dateHeight = QFontMetricsF(dateFont()).height();
+    const QFontMetricsF amountMetrics(amountFont());
+    const QFontMetricsF changeMetrics(changeFont());
+    const bool info = m_presentation && m_presentation->info;
+    TextRects r;
+    r.title = QRectF(left, 14, std::max(0.0, right - left - (info ? 19 : 0)), titleHeight);
+    r.date = QRectF(left, r.title.bottom() + 2, std::max(0.0, right - left), dateHeight);
+    const double valueTop = r.date.bottom() + 4;
+    const QString change = m_presentation ? m_presentation->change.value_or(QString()) : QString();
+    const double changeWidth = change.isEmpty() ? 0 : std::ceil(changeMetrics.horizontalAdvance(change)) + 1;
+    // The change is never cut before the amount; both sit on the amount's baseline.
+    r.change = QRectF(right - changeWidth, valueTop + amountMetrics.ascent() - changeMetrics.ascent(),
+                      changeWidth, changeMetrics.height());
+    r.amount = QRectF(left, valueTop, std::max(0.0, right - left - (changeWidth > 0 ? changeWidth + 8 : 0)),
+                      amountMetrics.height());
+    return r;
+}
+
+void HighlightCardView::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    const double titleHeight = QFontMetricsF(titleFont()).height();
+    m_infoButton->move(width() - 16 - m_infoButton->width(),
+                       int(14 + (titleHeight - m_infoButton->height()) / 2));
+    m_chart->setGeometry(16, height() - 14 - int(kChartHeight), std::max(0, width() - 32), int(kChartHeight));
+}
+
 void HighlightCardView::apply(const HighlightCardPresentation& p) {
     m_presentation = p;
-    m_title->setText(p.title);
     m_infoButton->setVisible(p.info.has_value());
-    m_date->setText(p.dateLine);
-    m_date->setColor(ColorRoles::dynamic(p.picked ? ColorRole::systemBlue : ColorRole::secondaryLabel));
-    m_date->setToolTip(p.picked ? QStringLiteral("Showing the rows selected in the table") : QString());
-    m_amount->setText(p.amount);
-    m_change->setText(p.change.value_or(QString()));
-    m_change->setVisible(p.change.has_value());
-    m_change->setRole(!p.changeIsGood ? ColorRole::secondaryLabel
-                                      : (*p.changeIsGood ? ColorRole::systemGreen : ColorRole::systemRed));
-    m_change->setToolTip(p.changeToolTip.value_or(QString()));
     m_chart->setVisible(p.card.chart != HighlightCard::ChartStyle::none);
     if (m_hoveredBar && *m_hoveredBar >= p.bars.size()) m_hoveredBar.reset();
     setAccessibleName(p.accessibleName());
+    m_background.invalidate();
     refreshChart();
     update();
 }
@@ -139,25 +155,62 @@ void HighlightCardView::refreshChart() {
     m_chart->setSparkline(sparkline);
 }
 
-void HighlightCardView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = tint();
-    QColor fill = color;
-    fill.setAlphaF(0.07f);
-    QColor border = color;
-    border.setAlphaF(0.2f);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(box, 10, 10);
-    if (hasFocus()) {
-        QColor ring = ColorRoles::color(ColorRole::systemBlue, this);
-        ring.setAlphaF(0.6f);
-        p.setPen(QPen(ring, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+bool HighlightCardView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_presentation) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        const TextRects rects = textRects();
+        QString tip;
+        if (rects.date.contains(at) && m_presentation->picked)
+            tip = QStringLiteral("Showing the rows selected in the table");
+        else if (rects.change.contains(at))
+            tip = m_presentation->changeToolTip.value_or(QString());
+        else if (rects.amount.contains(at))
+            tip = m_presentation->amount;
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+        return true;
     }
+    return QAbstractButton::event(event);
+}
+
+void HighlightCardView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor color = tint();
+    const bool focused = hasFocus();
+    const Appearance appearance = ColorRoles::appearanceOf(this);
+    m_background.draw(
+        painter, size(),
+        QStringLiteral("%1|%2|%3").arg(color.name(QColor::HexArgb)).arg(focused).arg(int(appearance)),
+        [&](QPainter& p, QImage&) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor fill = color;
+            fill.setAlphaF(0.07f);
+            QColor border = color;
+            border.setAlphaF(0.2f);
+            p.setPen(QPen(border, 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            if (focused) {
+                QColor ring = ColorRoles::color(ColorRole::systemBlue, appearance);
+                ring.setAlphaF(0.6f);
+                p.setPen(QPen(ring, 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+            }
+            if (!m_presentation) return;
+            const TextRects rects = textRects();
+            drawElided(p, rects.title, m_presentation->title, titleFont(),
+                       ColorRoles::color(ColorRole::label, appearance));
+            drawElided(p, rects.date, m_presentation->dateLine, dateFont(),
+                       ColorRoles::color(dateRole(), appearance));
+            drawElided(p, rects.amount, m_presentation->amount, amountFont(),
+                       ColorRoles::color(ColorRole::label, appearance));
+            if (m_presentation->change)
+                drawElided(p, rects.change, *m_presentation->change, changeFont(),
+                           ColorRoles::color(changeRole(), appearance));
+        });
 }
 
 bool HighlightCardView::hitButton(const QPoint& position) const {

@@ -19,7 +19,9 @@
 #include <optional>
 
 #include "app/Models/HighlightCardPresentation.h"
+#include "app/Views/ColorRoles.h"
 #include "app/Views/InfoPopoverWindow.h"
+#include "app/Views/LayerCache.h"
 
 class QDrag;
 class QLabel;
@@ -29,10 +31,8 @@ class QToolButton;
 
 namespace orv {
 
-class ElidedLabel;
 class InfoPopoverWindow;
 class SparklineView;
-class ToneLabel;
 
 class HighlightCardView : public QAbstractButton {
     Q_OBJECT
@@ -49,8 +49,17 @@ public:
 
     QToolButton* infoButton() const { return m_infoButton; }
     SparklineView* chart() const { return m_chart; }
-    QLabel* changeLabel() const;
-    QLabel* dateLabel() const;
+    // The colours of the change and the date line.
+    ColorRole changeRole() const;
+    ColorRole dateRole() const;
+    // Where the texts are drawn.
+    struct TextRects {
+        QRectF title;
+        QRectF date;
+        QRectF amount;
+        QRectF change;
+    };
+    TextRects textRects() const;
 
     std::function<void()> onClick;
     std::function<void(const QString& info)> onInfo;
@@ -72,6 +81,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& position) const override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateHover(QPointF position);
@@ -84,12 +95,9 @@ private:
     std::optional<int> m_hoveredBar;
     std::optional<QPointF> m_pressedAt;
     bool m_beganDrag = false;
-    ElidedLabel* m_title;
     QToolButton* m_infoButton;
-    ElidedLabel* m_date;
-    ElidedLabel* m_amount;
-    ToneLabel* m_change;
     SparklineView* m_chart;
+    LayerCache m_background;
 };
 
 class HighlightCardsView : public QWidget {

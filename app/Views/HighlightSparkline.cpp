@@ -114,12 +114,15 @@ SparklineView::SparklineView(QWidget* parent) : QWidget(parent) {
 
 void SparklineView::setSparkline(HighlightSparkline sparkline) {
     m_sparkline = std::move(sparkline);
+    ++m_version;
     update();
 }
 
 void SparklineView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    m_sparkline.paint(p, QRectF(rect()), ChartStyle::of(this));
+    const ChartStyle style = ChartStyle::of(this);
+    m_layer.draw(p, size(), QStringLiteral("%1|%2").arg(m_version).arg(int(style.appearance)),
+                 [&](QPainter& layer, QImage&) { m_sparkline.paint(layer, QRectF(rect()), style); });
 }
 
 }  // namespace orv

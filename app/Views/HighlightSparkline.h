@@ -13,6 +13,7 @@
 #include "Model/Metrics/HighlightCard.h"
 #include "app/Models/HighlightCardPresentation.h"
 #include "app/Views/ChartCanvas.h"
+#include "app/Views/LayerCache.h"
 
 namespace orv {
 
@@ -44,6 +45,8 @@ protected:
 
 private:
     HighlightSparkline m_sparkline;
+    quint64 m_version = 0;
+    LayerCache m_layer;
 };
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/Views/SeriesRaster.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -62,6 +63,12 @@ TooltipBox MetricChartPainter::tooltip(const MetricChartModel& model,
 
 void MetricChartPainter::paint(QPainter& p, const QRectF& bounds, const MetricChartModel& model,
                                const ChartStyle& style, const std::optional<QRectF>& selection) {
+    paintBase(p, bounds, model, style);
+    paintOverlay(p, bounds, model, style, selection);
+}
+
+void MetricChartPainter::paintBase(QPainter& p, const QRectF& bounds, const MetricChartModel& model,
+                                   const ChartStyle& style, QImage* layer) {
     if (!model.hasValues()) {
         ChartCanvas::drawPlaceholder(p, bounds, QStringLiteral("no data in range"), style);
         return;
@@ -78,29 +85,36 @@ void MetricChartPainter::paint(QPainter& p, const QRectF& bounds, const MetricCh
         for (const QPointF& point : segment) line.append(QPointF(f.x(point.x()), f.y(point.y())));
         lines.append(line);
     }
-    if (model.full && model.kind != MetricKind::rate) {
-        QLinearGradient gradient(0, f.plot.top(), 0, f.plot.bottom());
-        QColor top = style.accent;
-        top.setAlphaF(0.22f);
-        QColor bottom = style.accent;
-        bottom.setAlphaF(0.02f);
-        gradient.setColorAt(0, top);
-        gradient.setColorAt(1, bottom);
-        const double base = std::clamp(f.y(0), f.plot.top(), f.plot.bottom());
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        for (const QPolygonF& line : lines) {
-            if (line.size() < 2) continue;
-            QPolygonF area = line;
-            area.append(QPointF(line.last().x(), base));
-            area.append(QPointF(line.first().x(), base));
-            p.drawPolygon(area);
+    const bool shaded = model.full && model.kind != MetricKind::rate;
+    QColor top = style.accent;
+    top.setAlphaF(0.22f);
+    QColor bottom = style.accent;
+    bottom.setAlphaF(0.02f);
+    const double base = std::clamp(f.y(0), f.plot.top(), f.plot.bottom());
+    if (layer) {
+        std::optional<SeriesRaster::Area> area;
+        if (shaded) area = SeriesRaster::Area{base, f.plot.top(), f.plot.bottom(), top, bottom};
+        SeriesRaster::draw(*layer, lines, area, style.accent, 2);
+    } else {
+        if (shaded) {
+            QLinearGradient gradient(0, f.plot.top(), 0, f.plot.bottom());
+            gradient.setColorAt(0, top);
+            gradient.setColorAt(1, bottom);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(gradient);
+            for (const QPolygonF& line : lines) {
+                if (line.size() < 2) continue;
+                QPolygonF area = line;
+                area.append(QPointF(line.last().x(), base));
+                area.append(QPointF(line.first().x(), base));
+                p.drawPolygon(area);
+            }
+            p.restore();
         }
-        p.restore();
+        for (const QPolygonF& line : lines) ChartCanvas::drawSeriesLine(p, line, style.accent, 2);
     }
-    for (const QPolygonF& line : lines) ChartCanvas::drawSeriesLine(p, line, style.accent, 2);
     if (!model.full)
         for (const QPolygonF& line : lines)
             for (const QPointF& point : line) ChartCanvas::drawDot(p, point, diameterOf(26), style.accent);
@@ -111,13 +125,19 @@ void MetricChartPainter::paint(QPainter& p, const QRectF& bounds, const MetricCh
     }
     ChartCanvas::drawBucketAxis(
         p, f, model.xAxisIndices(), [&](int i) { return model.xAxisLabel(i); }, xFont(model), style);
+}
+
+void MetricChartPainter::paintOverlay(QPainter& p, const QRectF& bounds, const MetricChartModel& model,
+                                      const ChartStyle& style, const std::optional<QRectF>& selection) {
+    if (!model.hasValues()) return;
     if (selection) ChartCanvas::drawSelectionBand(p, *selection, style);
-    if (const auto point = model.hoveredPoint()) {
-        ChartCanvas::drawHoverRule(p, f, point->index, 0.35);
-        const QPointF at(f.x(point->index), f.y(*point->value));
-        ChartCanvas::drawDot(p, at, diameterOf(95), style.accent);
-        ChartCanvas::drawTooltip(p, tooltip(model, *point, style), at, 6 + diameterOf(95) / 2, bounds, style);
-    }
+    const auto point = model.hoveredPoint();
+    if (!point) return;
+    const ChartCanvas::Frame f = frame(bounds, model);
+    ChartCanvas::drawHoverRule(p, f, point->index, 0.35);
+    const QPointF at(f.x(point->index), f.y(*point->value));
+    ChartCanvas::drawDot(p, at, diameterOf(95), style.accent);
+    ChartCanvas::drawTooltip(p, tooltip(model, *point, style), at, 6 + diameterOf(95) / 2, bounds, style);
 }
 
 MetricChartView::MetricChartView(QWidget* parent) : BucketChartView(parent) {}
@@ -126,6 +146,7 @@ void MetricChartView::setModel(MetricChartModel model) {
     model.chartWidth = m_model.chartWidth;
     model.hoveredIndex = hoveredIndex();
     m_model = std::move(model);
+    ++m_version;
     setAccessibleDescription(m_model.accessibleDescription());
     contentChanged();
 }
@@ -149,8 +170,14 @@ std::optional<std::pair<QString, QString>> MetricChartView::days(int first, int 
 
 void MetricChartView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    MetricChartPainter::paint(p, QRectF(rect()), m_model, ChartStyle::of(this),
-                              interaction().selectionRect());
+    const ChartStyle style = ChartStyle::of(this);
+    const QRectF bounds = QRectF(rect());
+    m_layer.draw(p, size(), QStringLiteral("%1|%2").arg(m_version).arg(int(style.appearance)),
+                 [&](QPainter& layer, QImage& image) {
+                     MetricChartPainter::paintBase(layer, bounds, m_model, style,
+                                                   image.isNull() ? nullptr : &image);
+                 });
+    MetricChartPainter::paintOverlay(p, bounds, m_model, style, interaction().selectionRect());
 }
 
 void MetricChartView::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,7 @@
 #include "app/Models/MetricChartModel.h"
 #include "app/Views/BucketChartView.h"
 #include "app/Views/ChartCanvas.h"
+#include "app/Views/LayerCache.h"
 
 namespace orv {
 
@@ -22,8 +23,16 @@ public:
     MetricChartPainter() = delete;
 
     static ChartCanvas::Frame frame(const QRectF& bounds, const MetricChartModel& model);
+    // The whole chart.
     static void paint(QPainter& painter, const QRectF& bounds, const MetricChartModel& model,
                       const ChartStyle& style, const std::optional<QRectF>& selection = std::nullopt);
+    // What does not move with the pointer: axes, area, line, events. With `layer` (the image the painter
+    // draws into), the series is rasterised into it directly.
+    static void paintBase(QPainter& painter, const QRectF& bounds, const MetricChartModel& model,
+                          const ChartStyle& style, QImage* layer = nullptr);
+    // What does: the drag band and the hovered point's marks and tooltip.
+    static void paintOverlay(QPainter& painter, const QRectF& bounds, const MetricChartModel& model,
+                             const ChartStyle& style, const std::optional<QRectF>& selection);
     // The tooltip of a point.
     static TooltipBox tooltip(const MetricChartModel& model, const MetricChartModel::SeriesPoint& point,
                               const ChartStyle& style);
@@ -52,6 +61,8 @@ protected:
 
 private:
     MetricChartModel m_model;
+    quint64 m_version = 0;
+    LayerCache m_layer;
 };
 
 }  // namespace orv

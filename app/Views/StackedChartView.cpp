@@ -90,6 +90,12 @@ TooltipBox StackedChartPainter::tooltip(const BreakdownChartModel& model, int bu
 
 void StackedChartPainter::paint(QPainter& p, const QRectF& bounds, const BreakdownChartModel& model,
                                 const ChartStyle& style, const std::optional<QRectF>& selection) {
+    paintBase(p, bounds, model, style);
+    paintOverlay(p, bounds, model, style, selection);
+}
+
+void StackedChartPainter::paintBase(QPainter& p, const QRectF& bounds, const BreakdownChartModel& model,
+                                    const ChartStyle& style) {
     const ChartCanvas::Frame f = frame(bounds, model);
     ChartCanvas::drawValueAxis(
         p, f, model.yTicks(),
@@ -128,6 +134,11 @@ void StackedChartPainter::paint(QPainter& p, const QRectF& bounds, const Breakdo
     ChartCanvas::drawBucketAxis(
         p, f, model.xAxisIndices(), [&](int i) { return model.result.buckets[i].axisLabel; }, bucketFont(),
         style);
+}
+
+void StackedChartPainter::paintOverlay(QPainter& p, const QRectF& bounds, const BreakdownChartModel& model,
+                                       const ChartStyle& style, const std::optional<QRectF>& selection) {
+    const ChartCanvas::Frame f = frame(bounds, model);
     if (selection) ChartCanvas::drawSelectionBand(p, *selection, style);
     if (model.hoveredBucket && model.isHoverable(*model.hoveredBucket)) {
         const int b = *model.hoveredBucket;
@@ -144,6 +155,7 @@ void StackedChartView::setModel(BreakdownChartModel model) {
     model.chartWidth = m_model.chartWidth;
     model.hoveredBucket = hoveredIndex();
     m_model = std::move(model);
+    ++m_version;
     setAccessibleDescription(m_model.accessibleDescription());
     contentChanged();
 }
@@ -168,8 +180,12 @@ std::optional<std::pair<QString, QString>> StackedChartView::days(int first, int
 
 void StackedChartView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    StackedChartPainter::paint(p, QRectF(rect()), m_model, ChartStyle::of(this),
-                               interaction().selectionRect());
+    const ChartStyle style = ChartStyle::of(this);
+    const QRectF bounds = QRectF(rect());
+    m_layer.draw(
+        p, size(), QStringLiteral("%1|%2").arg(m_version).arg(int(style.appearance)),
+        [&](QPainter& layer, QImage&) { StackedChartPainter::paintBase(layer, bounds, m_model, style); });
+    StackedChartPainter::paintOverlay(p, bounds, m_model, style, interaction().selectionRect());
 }
 
 void StackedChartView::resizeEvent(QResizeEvent* event) {

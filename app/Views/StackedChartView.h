@@ -14,6 +14,7 @@
 #include "app/Models/BreakdownChartModel.h"
 #include "app/Views/BucketChartView.h"
 #include "app/Views/ChartCanvas.h"
+#include "app/Views/LayerCache.h"
 
 namespace orv {
 
@@ -26,6 +27,11 @@ public:
     static ChartCanvas::Frame frame(const QRectF& bounds, const BreakdownChartModel& model);
     static void paint(QPainter& painter, const QRectF& bounds, const BreakdownChartModel& model,
                       const ChartStyle& style, const std::optional<QRectF>& selection = std::nullopt);
+    // Axes, bands and events; and the drag band with the hovered bucket's rule and tooltip.
+    static void paintBase(QPainter& painter, const QRectF& bounds, const BreakdownChartModel& model,
+                          const ChartStyle& style);
+    static void paintOverlay(QPainter& painter, const QRectF& bounds, const BreakdownChartModel& model,
+                             const ChartStyle& style, const std::optional<QRectF>& selection);
     static TooltipBox tooltip(const BreakdownChartModel& model, int bucket, const ChartStyle& style);
 };
 
@@ -50,6 +56,8 @@ protected:
 
 private:
     BreakdownChartModel m_model;
+    quint64 m_version = 0;
+    LayerCache m_layer;
 };
 
 }  // namespace orv

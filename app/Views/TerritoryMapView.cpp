@@ -205,11 +205,13 @@ TerritoryMapView::TerritoryMapView(QWidget* parent)
 void TerritoryMapView::setShapes(std::optional<TerritoryShapes> shapes) {
     m_shapes = std::move(shapes);
     m_geometry.reset();
+    ++m_version;
     update();
 }
 
 void TerritoryMapView::setValues(const QHash<QString, double>& values) {
     m_values = values;
+    ++m_version;
     if (m_tooltip->isVisible()) updateTooltip();
     refreshAccessibleName();
     update();
@@ -217,11 +219,13 @@ void TerritoryMapView::setValues(const QHash<QString, double>& values) {
 
 void TerritoryMapView::setScale(const TerritoryMapScale& scale) {
     m_scale = scale;
+    ++m_version;
     update();
 }
 
 void TerritoryMapView::setCurrency(const QString& currency) {
     m_currency = currency;
+    ++m_version;
     update();
 }
 
@@ -264,7 +268,10 @@ QColor TerritoryMapView::fillColor(const QString& code, const TerritoryMapPalett
 
 void TerritoryMapView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintMap(p, ColorRoles::appearanceOf(this));
+    const Appearance appearance = ColorRoles::appearanceOf(this);
+    m_layer.draw(p, size(), QStringLiteral("%1|%2").arg(m_version).arg(int(appearance)),
+                 [&](QPainter& layer, QImage&) { paintMap(layer, appearance); });
+    paintOutlines(p, appearance);
 }
 
 void TerritoryMapView::paintMap(QPainter& p, Appearance appearance) {
@@ -301,19 +308,6 @@ void TerritoryMapView::paintMap(QPainter& p, Appearance appearance) {
         p.setBrush(value < 0 ? palette.noData : fillColor(code, palette));
         p.drawEllipse(centre, kDotDiameter / 2, kDotDiameter / 2);
     }
-    const auto drawOutline = [&](const std::optional<QString>& code, const QColor& color, double width) {
-        if (!code) return;
-        p.setPen(QPen(color, width));
-        p.setBrush(Qt::NoBrush);
-        if (const auto centre = g->dot(*code)) {
-            p.drawEllipse(*centre, kDotOutline / 2, kDotOutline / 2);
-            return;
-        }
-        for (const TerritoryMapGeometry::Entry& entry : g->paths)
-            if (entry.code == *code) p.drawPath(entry.path);
-    };
-    drawOutline(m_hover, palette.hover, 1);
-    drawOutline(m_selected, palette.selection, 1.5);
 
     // The legend along the bottom.
     const QList<TerritoryLegendItem> items = legendItems(m_values, m_scale, m_currency, palette);
@@ -342,6 +336,28 @@ void TerritoryMapView::paintMap(QPainter& p, Appearance appearance) {
                    Qt::AlignLeft | Qt::AlignVCenter, item.label);
         x += 33 * s + textWidth;
     }
+    p.restore();
+}
+
+void TerritoryMapView::paintOutlines(QPainter& p, Appearance appearance) {
+    const TerritoryMapGeometry* g = currentGeometry();
+    if (!g) return;
+    const TerritoryMapPalette& palette = TerritoryMapPalette::of(appearance);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto drawOutline = [&](const std::optional<QString>& code, const QColor& color, double width) {
+        if (!code) return;
+        p.setPen(QPen(color, width));
+        p.setBrush(Qt::NoBrush);
+        if (const auto centre = g->dot(*code)) {
+            p.drawEllipse(*centre, kDotOutline / 2, kDotOutline / 2);
+            return;
+        }
+        for (const TerritoryMapGeometry::Entry& entry : g->paths)
+            if (entry.code == *code) p.drawPath(entry.path);
+    };
+    drawOutline(m_hover, palette.hover, 1);
+    drawOutline(m_selected, palette.selection, 1.5);
     p.restore();
 }
 

@@ -27,6 +27,7 @@
 #include "app/Models/TerritoryReport.h"
 #include "app/Models/TerritoryShapes.h"
 #include "app/Models/TerritoryTable.h"
+#include "app/Views/LayerCache.h"
 #include "app/Views/MapLayout.h"
 
 class QLabel;
@@ -125,8 +126,9 @@ public:
                                                   const TerritoryMapPalette& palette);
     // The legend's text size factor for a width: 1 when everything fits, never below 8.5 / 11.
     static double legendScale(const QList<TerritoryLegendItem>& items, double width);
-    // Paints the map into `bounds` (its size must be the geometry's).
+    // The map without the hover and selection outlines, and those outlines.
     void paintMap(QPainter& painter, Appearance appearance);
+    void paintOutlines(QPainter& painter, Appearance appearance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -148,6 +150,8 @@ private:
     std::optional<TerritoryShapes> m_shapes;
     std::optional<TerritoryMapGeometry> m_geometry;
     int m_geometryBuilds = 0;
+    quint64 m_version = 0;
+    LayerCache m_layer;
     TerritoryMapTooltipView* m_tooltip;
 };
 
