@@ -142,16 +142,6 @@ int main(int argc, char** argv) {
                 break;
             }
 
-    if (qEnvironmentVariableIsSet("ORV_PROBE")) {
-        HighlightCardView* card = cards.cardViews().first();
-        slowestPaint("card", card, 2);
-        for (QWidget* child : card->findChildren<QWidget*>()) {
-            char name[64];
-            std::snprintf(name, 64, "%s", child->metaObject()->className());
-            slowestPaint(name, child, 2);
-        }
-        return 0;
-    }
     double lineMs = 0, stackedMs = 0, cardsMs = 0, comparisonMs = 0, mapMs = 0;
     for (const qreal ratio : {1.0, 2.0}) {
         lineMs = std::max(lineMs, slowestPaint("line", &line, ratio));
