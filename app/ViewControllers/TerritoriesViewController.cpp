@@ -300,6 +300,7 @@ void TerritoriesViewController::apply(const std::optional<TerritoryReport>& repo
     m_table->setColumnHidden(TerritoryTableModel::changeSection, !report->previousPeriod);
     fitColumns();
     showReport();
+    m_table->updateScrollRange();
     m_scrollRestorer->restoreIfPending();
 }
 

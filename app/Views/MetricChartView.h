@@ -47,6 +47,8 @@ public:
     void setModel(MetricChartModel model);
     const MetricChartModel& model() const { return m_model; }
     void setMetricTitle(const QString& title);
+    // How often the unchanging part was drawn again.
+    int layerBuilds() const { return m_layer.builds(); }
 
     QSize minimumSizeHint() const override;
 

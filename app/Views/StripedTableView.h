@@ -23,6 +23,10 @@ public:
     static QList<QRectF> stripes(const QRectF& clip, const QRectF& bounds, int rowCount,
                                  const std::function<QRectF(int row)>& rowRect, double pitch);
 
+    // Brings the scroll bars up to date with the rows now, not at the next layout pass (so that a
+    // remembered position can be restored right after new rows arrive).
+    void updateScrollRange() { updateGeometries(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
