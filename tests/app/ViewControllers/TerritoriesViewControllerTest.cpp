@@ -28,7 +28,8 @@ using Column = TerritoryReport::Column;
 
 // Per 100 units: US 50, DE 30, FR 15, JP 5; first-time downloads and impressions, no sales.
 TerritoryReport::Reader reader(int* reads = nullptr, int rows = 4) {
-    return [reads, rows](const QString&, const QStringList& metrics, const QString& from, const QString& through) {
+    return [reads, rows](const QString&, const QStringList& metrics, const QString& from,
+                         const QString& through) {
         if (reads) ++*reads;
         TerritoryReport::Read read;
         const QString key = metrics.join(u'+');
@@ -39,7 +40,8 @@ TerritoryReport::Reader reader(int* reads = nullptr, int rows = 4) {
         for (const QString& code : more) shares.append({code, 1});
         for (const QString& day : DayMath::days(from, through))
             for (int i = 0; i < rows && i < shares.size(); ++i)
-                if (known) read.byDay[day][shares[i].first] = shares[i].second * (key == "impressions" ? 10 : 1);
+                if (known)
+                    read.byDay[day][shares[i].first] = shares[i].second * (key == "impressions" ? 10 : 1);
         return std::optional(read);
     };
 }
@@ -94,7 +96,8 @@ TEST_F(Tab, ShowsTheReportWithItsLabelsAndColumns) {
     EXPECT_TRUE(tab->summaryLabel()->text().endsWith(", 4 territories"));
     EXPECT_EQ(tab->captionLabel()->text(),
               "Showing first-time downloads. Click a column header to map a different one.");
-    EXPECT_TRUE(tab->tableView()->isColumnHidden(TerritoryTableModel::section(Column::sales))) << "no sales figures";
+    EXPECT_TRUE(tab->tableView()->isColumnHidden(TerritoryTableModel::section(Column::sales)))
+        << "no sales figures";
     EXPECT_FALSE(tab->tableView()->isColumnHidden(TerritoryTableModel::changeSection));
     EXPECT_EQ(tab->mapView()->values().value("DE"), 30 * 30);
     EXPECT_EQ(tab->tableModel()->rows().first().code, "US");
@@ -102,7 +105,8 @@ TEST_F(Tab, ShowsTheReportWithItsLabelsAndColumns) {
 
     tab->chooseRange(TerritoryReport::Range::allTime);
     waitLoaded(*tab);
-    EXPECT_TRUE(tab->tableView()->isColumnHidden(TerritoryTableModel::changeSection)) << "all time has no earlier period";
+    EXPECT_TRUE(tab->tableView()->isColumnHidden(TerritoryTableModel::changeSection))
+        << "all time has no earlier period";
     EXPECT_EQ(UIState::load(defaults).territoryRange, "allTime");
 }
 
@@ -120,7 +124,8 @@ TEST_F(Tab, SortsByHeaderClicksAndKeepsTheStoredColumn) {
     EXPECT_EQ(tab->sortColumn(), Column::impressions);
     EXPECT_FALSE(tab->ascending()) << "a new column starts largest first";
     EXPECT_EQ(UIState::load(defaults).territorySort, "impressions");
-    EXPECT_EQ(tab->captionLabel()->text(), "Showing impressions. Click a column header to map a different one.");
+    EXPECT_EQ(tab->captionLabel()->text(),
+              "Showing impressions. Click a column header to map a different one.");
     tab->headerClicked(TerritoryTableModel::section(Column::impressions), Qt::AscendingOrder);
     EXPECT_TRUE(tab->ascending());
     EXPECT_EQ(tab->tableModel()->rows().first().code, "JP");
@@ -140,7 +145,8 @@ TEST_F(Tab, MapAndTableSelectTogether) {
     EXPECT_EQ(selected(), "FR");
     tab->tableView()->selectRow(*tab->tableModel()->rowOf("DE"));
     EXPECT_EQ(tab->mapView()->selectedCode(), "DE");
-    EXPECT_TRUE(tab->mapView()->accessibleName().contains("Selected: 🇩🇪 Germany")) << "the map's name follows";
+    EXPECT_TRUE(tab->mapView()->accessibleName().contains("Selected: 🇩🇪 Germany"))
+        << "the map's name follows";
     tab->headerClicked(TerritoryTableModel::section(Column::firstTimeDownloads), Qt::AscendingOrder);
     EXPECT_EQ(selected(), "DE") << "still selected at its new row";
     tab->mapSelected(QStringLiteral("BR"));

@@ -35,7 +35,8 @@ QList<QUuid> ids(const HighlightCardsView& strip) {
     return out;
 }
 
-void dragTo(HighlightCardsView& strip, const QMimeData& data, QPointF at, QEvent::Type type = QEvent::DragMove) {
+void dragTo(HighlightCardsView& strip, const QMimeData& data, QPointF at,
+            QEvent::Type type = QEvent::DragMove) {
     QDragMoveEvent event(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier, type);
     QCoreApplication::sendEvent(&strip, &event);
 }
@@ -102,7 +103,8 @@ TEST_F(Strip, RefusesDragsThatAreNotItsOwnCards) {
     EXPECT_FALSE(strip.acceptedSource(&forged, nullptr));
     std::unique_ptr<QMimeData> own(strip.dragData(cards[0].card.id));
     EXPECT_EQ(strip.acceptedSource(own.get(), nullptr), strip.cardViews()[0]);
-    EXPECT_FALSE(strip.acceptedSource(own.get(), strip.cardViews()[1])) << "a payload that names another card";
+    EXPECT_FALSE(strip.acceptedSource(own.get(), strip.cardViews()[1]))
+        << "a payload that names another card";
     EXPECT_FALSE(drop(strip, *foreign, {10, 10}));
     EXPECT_TRUE(reported.isEmpty());
 }

@@ -84,21 +84,22 @@ TEST(TerritoryMapView, LegendItems) {
     const auto& palette = TerritoryMapPalette::of(Appearance::light);
     const auto labels = [&](const QHash<QString, double>& values, MetricKind kind) {
         QStringList out;
-        const auto items =
-            TerritoryMapView::legendItems(values, TerritoryMapScale::fromValues(values.values(), kind), "USD", palette);
+        const auto items = TerritoryMapView::legendItems(
+            values, TerritoryMapScale::fromValues(values.values(), kind), "USD", palette);
         for (const auto& item : items) out.append(item.label + (item.hatched ? "/" : ""));
         return out;
     };
     EXPECT_EQ(labels({}, MetricKind::count), (QStringList{"None"}));
     EXPECT_EQ(labels({{"DE", -3}}, MetricKind::money), (QStringList{"None", "Net refunds/"}));
     EXPECT_EQ(labels({{"DE", 0.4}}, MetricKind::count), (QStringList{"None", "1+"}));
-    const auto single = TerritoryMapView::legendItems({{"DE", 5}}, TerritoryMapScale::fromValues({5}, MetricKind::count),
-                                                      "USD", palette);
+    const auto single = TerritoryMapView::legendItems(
+        {{"DE", 5}}, TerritoryMapScale::fromValues({5}, MetricKind::count), "USD", palette);
     EXPECT_EQ(single[1].color, palette.ramp[2]) << "a single break takes the middle shade";
     EXPECT_EQ(TerritoryMapView::legendScale(single, 30), 8.5 / 11) << "no room at all";
     EXPECT_EQ(TerritoryMapView::legendScale(single, 2000), 1);
     QList<TerritoryLegendItem> crowded;
-    for (int i = 0; i < 12; ++i) crowded.append({palette.noData, QStringLiteral("A long legend text %1").arg(i)});
+    for (int i = 0; i < 12; ++i)
+        crowded.append({palette.noData, QStringLiteral("A long legend text %1").arg(i)});
     EXPECT_EQ(TerritoryMapView::legendScale(crowded, 600), 8.5 / 11) << "never below 8.5 points";
 }
 
