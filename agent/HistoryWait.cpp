@@ -2,6 +2,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Model/Metrics/DayMath.h"
+#include "Model/Notices/MissingReportsNotice.h"
 
 namespace orv {
 
@@ -53,15 +54,11 @@ QString HistoryWait::stateName(State state) {
 QStringList HistoryWait::reportNames(Area area) {
     switch (area) {
         case Area::appStore:
-            return {QStringLiteral("App Store Discovery and Engagement Standard"),
-                    QStringLiteral("App Downloads Standard")};
+            return missingReportsSectionReports(TimelineSection::appStore);
         case Area::sales:
-            return {QStringLiteral("App Store Purchases Standard"),
-                    QStringLiteral("App Store Subscription State Report Standard")};
+            return missingReportsSectionReports(TimelineSection::sales);
         case Area::usage:
-            return {QStringLiteral("App Sessions Standard"),
-                    QStringLiteral("App Store Installation and Deletion Standard"),
-                    QStringLiteral("App Crashes"), QStringLiteral("App Opt In")};
+            return missingReportsSectionReports(TimelineSection::usage);
     }
     return {};
 }

@@ -16,6 +16,7 @@
 #include "agent/SystemWatch.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
+#include "utils/TransportError.h"
 
 namespace orv {
 
@@ -57,8 +58,8 @@ std::optional<QString> ascErrorCode(const std::exception_ptr& error) {
 bool isReportsNeedSwitchingOn(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const SyncRunnerError& e) {
-        return e.kind() == SyncRunnerError::Kind::reportsNeedSwitchingOn;
+    } catch (const SyncEngine::SyncError& e) {
+        return e.kind() == SyncEngine::SyncError::Kind::reportsNeedSwitchingOn;
     } catch (...) {
         return false;
     }
@@ -75,15 +76,7 @@ RefreshScheduler::RefreshScheduler(DataStore& store, NotificationCenter& notific
       m_clock(m_options.clock ? *m_options.clock : SchedulerClock::system()),
       m_defaultFollowUps(m_options.followUps ? nullptr : std::make_unique<RefreshFollowUps>()),
       m_followUps(m_options.followUps ? *m_options.followUps : *m_defaultFollowUps) {
-    SyncRunner* sync = m_options.sync;
-    m_publication = std::make_unique<MetricsPublication>(
-        store,
-        [sync](AnalyticsStore& analytics) -> DailyMetricsByDay {
-            if (!sync)
-                throw qsw::Error(QStringLiteral("No sync engine is available to read the analytics store."));
-            return sync->projection(analytics);
-        },
-        [this] { return now(); });
+    m_publication = std::make_unique<MetricsPublication>(store, [this] { return now(); });
     m_lastRefreshAt = now();
     m_worker.setMaxThreadCount(2);
 }
@@ -321,20 +314,25 @@ void RefreshScheduler::runSync(const std::shared_ptr<RefreshRun>& run) {
         DataPaths::checkAppID(run->app.id);
         const DataPaths& paths = m_store.paths();
         run->cacheDir = paths.instanceCache().child(run->app.id);
-        SyncRunner::Request request{
-            run->app,       run->account,
-            *run->cacheDir, paths.appFolder(QStringLiteral("breakdowns"), run->app.id),
-            now(),          m_store.metricsFile(run->app.id),
-            weeksBack};
         const QString appID = run->app.id;
+        SyncEngine::Job job(*run->cacheDir);
+        job.appID = appID;
+        job.weeksBack = weeksBack;
+        job.now = now();
+        job.previous = m_store.metricsFile(appID);
+        job.breakdownsRoot = paths.appFolder(QStringLiteral("breakdowns"), appID).path();
+        job.onProgress = [this, appID, cancel = m_cancel](const SyncEngine::Progress& step) {
+            // Thrown on the worker inside the engine's transaction, which then rolls back.
+            if (cancel.isCancelled())
+                throw qsw::TransportError(qsw::TransportError::cancelled,
+                                          QStringLiteral("The sync was cancelled."));
+            qsw::mainAsync(this, [this, appID, completed = step.completed, total = step.total] {
+                reportProgress(appID, completed, total);
+            });
+        };
         m_options.sync->sync(
-            request, m_cancel,
-            [this, appID](qint64 completed, qint64 total) {
-                qsw::mainAsync(this,
-                               [this, appID, completed, total] { reportProgress(appID, completed, total); });
-            },
-            this,
-            [this, run](std::optional<SyncRunner::Result> result, std::exception_ptr error) {
+            std::move(job), run->account, this,
+            [this, run](std::optional<SyncEngine::Result> result, std::exception_ptr error) {
                 if (result && !error)
                     syncSucceeded(run, *result);
                 else
@@ -348,7 +346,7 @@ void RefreshScheduler::runSync(const std::shared_ptr<RefreshRun>& run) {
 }
 
 void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
-                                     const SyncRunner::Result& result) {
+                                     const SyncEngine::Result& result) {
     const TrackedApp& app = run->app;
     const QDateTime syncedAt = now();
     m_store.syncState().update(app.id, &app, [&](AppSyncState& state) {

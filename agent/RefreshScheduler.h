@@ -170,7 +170,7 @@ private:
     void startupPass();
 
     void runSync(const std::shared_ptr<RefreshRun>& run);
-    void syncSucceeded(const std::shared_ptr<RefreshRun>& run, const SyncRunner::Result& result);
+    void syncSucceeded(const std::shared_ptr<RefreshRun>& run, const SyncEngine::Result& result);
     void syncFailed(const std::shared_ptr<RefreshRun>& run, std::exception_ptr error);
     void runFollowUps(const std::shared_ptr<RefreshRun>& run);
     void endRefresh(const std::shared_ptr<RefreshRun>& run);

@@ -156,7 +156,7 @@ void RefreshScheduler::ensureBackfillRequested(const TrackedApp& app, const Acco
     const std::optional<AppMetricsFile> published = m_store.metricsFile(app.id);
     inputs.hasData = published && !published->daily.empty();
     inputs.flagged = state.historyNeedsSwitchingOn.value_or(false);
-    inputs.windowStart = SyncRunner::windowStart(weeksBack, now());
+    inputs.windowStart = SyncEngine::window(weeksBack, now()).start;
 
     const BackfillClient::Factory factory = m_options.backfillClient;
     const qsw::CancelToken cancel = m_cancel;

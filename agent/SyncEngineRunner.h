@@ -1,13 +1,11 @@
 #pragma once
 // The refresh's SyncRunner over the report sync engine: each sync becomes one job on the engine's
 // serial worker, with a client of the app's account (purpose general, retry base delay 1 second)
-// that the job owns until its completion has run. The engine's own refusals come back as
-// SyncRunnerError of the same kind and text; every other error passes unchanged.
+// that the job owns until its completion has run, and the launch repair gate.
 //
-// Main thread for sync(); projection() from any thread. The engine, the keychain's backend and the
-// gate outlive the runner, and the runner outlives the scheduler that uses it. A set cancel token is
-// seen at the engine's next progress step (the engine's own token, set by its destructor, reaches
-// every request in flight).
+// Main thread. The engine, the keychain's backend and the gate outlive the runner, and the runner
+// outlives the scheduler that uses it. The engine's own token, set by its destructor, reaches every
+// request in flight.
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Sync/SyncEngine.h"
 #include "agent/SyncRunner.h"
@@ -20,12 +18,7 @@ public:
     // `gate`: the launch repair gate every sync waits at; may be null (no wait).
     SyncEngineRunner(SyncEngine& engine, KeychainStore apiKeys, StartupRepairGate* gate);
 
-    void sync(const Request& request, const qsw::CancelToken& cancel, Progress progress, QObject* context,
-              Completion done) override;
-    DailyMetricsByDay projection(AnalyticsStore& store) override;
-
-    // The engine's refusal as the refresh's own error; anything else unchanged.
-    static std::exception_ptr mapped(std::exception_ptr error);
+    void sync(SyncEngine::Job job, const Account& account, QObject* context, Completion done) override;
 
 private:
     SyncEngine& m_engine;

@@ -1,12 +1,144 @@
-// Orvenna: the desktop application.
-#include <QCoreApplication>
+// Orvenna: the desktop application. main() claims the one running instance (a later launch hands
+// its deep links to it and exits), sets up the log, builds the process's objects and hands them to
+// the start-up sequence (AppDelegate).
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <csignal>
 #include <cstdio>
 
+#include "Model/Agent/PeerRequirement.h"
+#include "Services/Agent/AgentSocketPath.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/AppDelegate.h"
+#include "app/Models/TimelineColumnMigrations.h"
+#include "app/OrvennaApplication.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/AgentServiceManager.h"
+#include "app/Services/Analytics.h"
+#include "app/Services/AppIconService.h"
+#include "app/Services/ApplicationInstance.h"
+#include "app/Services/DemoData.h"
+#include "app/Services/LaunchStatusLog.h"
+#include "app/ViewControllers/OnboardingWindow.h"
+#include "app/Views/SymbolIcons.h"
+#include "platform/AppEnvironment.h"
+#include "platform/KeychainStore.h"
+#include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
+#include "utils/Bundle.h"
+
+namespace {
+
+void complain(const QString& text) {
+    const QByteArray line = "Orvenna: " + text.toUtf8() + "\n";
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A peer that goes away mid-write must not end the application.
+    std::signal(SIGPIPE, SIG_IGN);
+    orv::OrvennaApplication app(argc, argv);
     orv::ProgramInfo::applyProcessConventions();
-    std::fputs("Orvenna: the application window is not available yet in this build.\n", stderr);
-    return 0;
+    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quistralworks.Orvenna"));
+    orv::SymbolIcons::installThemeFallback();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Orvenna.svg")));
+    // The test harness's runs start nothing (suites build the parts they test themselves).
+    if (orv::AppDelegate::isRunningUnderTestHarness()) return 0;
+
+    QStringList links;
+    for (const QString& argument : app.arguments().mid(1))
+        if (!argument.startsWith(u'-')) links.append(argument);
+
+    orv::ApplicationInstance instance(orv::AppEnvironment::runtimeFolderURL());
+    QString problem;
+    switch (instance.claim(links, &problem)) {
+        case orv::ApplicationInstance::Claim::primary:
+            break;
+        case orv::ApplicationInstance::Claim::forwarded:
+            return 0;
+        case orv::ApplicationInstance::Claim::failed:
+            complain(QStringLiteral("another Orvenna is running but could not be reached (%1)").arg(problem));
+            return 1;
+    }
+
+    const QString dataRoot = orv::AppEnvironment::dataRootURL();
+    orv::AppDelegate::configureFileLogging(dataRoot);
+    orv::NotificationCenter notifications;
+    const auto keys = orv::KeychainStore::secretServiceBackend();
+    orv::DataStore store(orv::DataStore::Program::application, dataRoot, notifications,
+                         orv::DataStore::keychainOf(orv::KeychainStore::apiKeys(keys)));
+    qsw::UserDefaults& defaults = orv::AppEnvironment::defaults();
+
+    orv::AgentServiceManager agentService(store, orv::AgentServiceManager::defaultEnvironment(defaults));
+    orv::AgentClient::Environment clientEnvironment;
+    clientEnvironment.socketPath = orv::AgentSocketPath::socketPath();
+    const orv::PeerRequirement agent =
+        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier));
+    clientEnvironment.agentCheck = [agent](const orv::PeerCredentials& peer) {
+        return agent.admits(peer.uid, peer.executable);
+    };
+    clientEnvironment.clientVersion = qsw::Bundle::shortVersion();
+    clientEnvironment.embeddedAgentPath =
+        orv::ProgramBundle::sibling(QString::fromLatin1(orv::ProgramBundle::agentName));
+    clientEnvironment.embeddedBundlePath = orv::ProgramBundle::bundleDirectory();
+    clientEnvironment.embeddedAgentVersion = [&agentService] { return agentService.embeddedAgentVersion(); };
+    clientEnvironment.serviceStatusReason = [&agentService] { return agentService.statusReason(); };
+    clientEnvironment.reregisterLoginAgent = [&agentService] { agentService.reregister(); };
+    clientEnvironment.launchAgent = [&agentService] { agentService.launchAgent(); };
+    orv::AgentClient agentClient(store, notifications, std::move(clientEnvironment));
+
+    orv::Analytics::Environment analyticsEnvironment;
+    analyticsEnvironment.defaults = &defaults;
+    orv::Analytics analytics(store, notifications, analyticsEnvironment);
+    orv::LaunchStatusLog statusLog(store);
+
+    orv::AppIconService icons(store, notifications);
+    orv::ShellExtensions extensions;
+    extensions.migrateTimelineColumnsAtLaunch = [&defaults](orv::DataStore& dataStore) {
+        orv::migrateTimelineColumnsAtLaunch(dataStore, defaults);
+    };
+    extensions.refreshDemoAppName = [&store] { orv::DemoData::refreshDemoAppName(store); };
+    extensions.installDemoApp = [&store, &icons] {
+        orv::DemoData::installDemoApp(store, [&icons](const QString& asset, const QString& appID) {
+            return icons.installIconAsset(asset, appID);
+        });
+    };
+    extensions.refreshAppIcons = [&icons](const QList<orv::TrackedApp>& apps) { icons.refresh(apps); };
+    extensions.makeOnboardingWindow = [&]() -> std::unique_ptr<orv::OnboardingWindowController> {
+        return std::make_unique<orv::OnboardingWindow>(
+            orv::OnboardingViewController::defaultOperations(
+                {store, agentClient, agentService, analytics, extensions.installDemoApp}),
+            defaults);
+    };
+
+    orv::AppDelegate::Environment environment;
+    environment.arguments = app.arguments();
+    environment.startsAgent = !app.isProbing();
+    orv::AppDelegate delegate(
+        {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
+        std::move(environment));
+    agentClient.setTerminateApplication([&delegate] {
+        delegate.applicationWillTerminate();
+        QCoreApplication::quit();
+    });
+    QObject::connect(&instance, &orv::ApplicationInstance::linksReceived, &delegate,
+                     [&delegate](const QStringList& received) {
+                         delegate.applicationShouldHandleReopen();
+                         delegate.openURLs(received);
+                     });
+    QObject::connect(&instance, &orv::ApplicationInstance::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
+                     [&delegate](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
+                     });
+
+    delegate.openURLs(links);
+    delegate.applicationDidFinishLaunching();
+    return app.exec();
 }

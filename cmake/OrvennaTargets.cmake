@@ -55,11 +55,21 @@ function(orv_library target)
   endif()
 endfunction()
 
-# orv_test(<target> LINK <libs>... [GUI])
+# orv_test(<target> LINK <libs>... [GUI] [SCREEN <width>x<height>])
 # One test executable per library; its folder adds the sources with target_sources(). GUI suites get
-# a QApplication on the offscreen platform.
+# a QApplication on the offscreen platform, whose one screen is 800 by 800 unless SCREEN names a size.
 function(orv_test target)
-  cmake_parse_arguments(ARG "GUI" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SCREEN" "LINK" ${ARGN})
+  set(platform offscreen)
+  if(ARG_SCREEN)
+    string(REPLACE "x" ";" size ${ARG_SCREEN})
+    list(GET size 0 width)
+    list(GET size 1 height)
+    set(screens ${CMAKE_BINARY_DIR}/tests/${target}-screen.json)
+    file(WRITE ${screens} "{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": ${width}, "
+                          "\"height\": ${height}, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
+    set(platform "offscreen:configfile=${screens}")
+  endif()
   add_executable(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_GUI)
@@ -74,6 +84,6 @@ function(orv_test target)
   target_precompile_headers(${target} PRIVATE ${ORV_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_TESTING=1"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};ORV_TESTING=1"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -103,7 +103,6 @@ QJsonObject MCPQueries::dailyMetrics(const QJsonObject& arguments) {
 
     const DailyMetricsByDay daily = m_store.dailyMetrics(app.id, true);
     const QStringList& core = DailyMetrics::requiredKeys();
-    const auto& reportByKey = ReportSpec::reportNameByMetricKey();
     QJsonArray rows;
     for (const QString& day : days) {
         const auto found = daily.find(day);
@@ -115,12 +114,10 @@ QJsonObject MCPQueries::dailyMetrics(const QJsonObject& arguments) {
                 row.insert(column, jsonNumber(record.optionalValue(column)));
                 continue;
             }
-            const auto report = reportByKey.constFind(column);
-            const bool bySales = record.salesReportMetrics && record.salesReportMetrics->contains(column);
-            const bool pending = !bySales && record.pendingReports && report != reportByKey.constEnd() &&
-                                 record.pendingReports->contains(*report);
-            row.insert(column, !record.hasReportData || pending ? QJsonValue(QJsonValue::Null)
-                                                                : jsonNumber(record.value(column)));
+            // A day whose value may still change (its report still pending) is no number yet.
+            const bool settled = ReportSpec::isSettled(record, column);
+            row.insert(column, !record.hasReportData || !settled ? QJsonValue(QJsonValue::Null)
+                                                                 : jsonNumber(record.value(column)));
         }
         rows.append(row);
     }

@@ -1,6 +1,5 @@
 #include "platform/AppLog.h"
 
-#include <openssl/evp.h>
 #include <unicode/regex.h>
 
 #include <QDir>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Digest.h"
 #include "utils/AtomicFile.h"
 #include "utils/Logger.h"
 
@@ -242,15 +242,13 @@ QString AppLog::reference(const QString& kind, const QString& id) {
         bytes = salt.data;
     }
     bytes += id.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(),
-                   nullptr) != 1 ||
-        length < 4) {
+    QByteArray digest;
+    try {
+        digest = Digest::of(bytes);
+    } catch (const std::exception&) {
         qFatal("AppLog: SHA-256 is unavailable");
     }
-    return kind + QLatin1Char('-') +
-           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), 4).toHex());
+    return kind + QLatin1Char('-') + QString::fromLatin1(digest.left(4).toHex());
 }
 
 bool AppLog::prepareLogFolder(const QString& folder) {

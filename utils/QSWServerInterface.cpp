@@ -518,48 +518,54 @@ std::optional<URLRequest> QSWServerInterface::prepare(const QString& endpoint, c
     return request;
 }
 
+QSWServerInterface::RawReply QSWServerInterface::transfer(const URLRequest& request,
+                                                          const CancelToken& cancel,
+                                                          const CancelToken& closing, const LogSetup& log,
+                                                          const RedirectDecider& decideRedirect) {
+    const auto isCancelled = [&] { return cancel.isCancelled() || closing.isCancelled(); };
+    URLRequest current = request;
+    for (int hops = 0;; ++hops) {
+        CurlTransfer::Result result = CurlTransfer::perform(current, isCancelled);
+        const int status = result.response.statusCode();
+        const auto location = result.response.value(QStringLiteral("Location"));
+        if (isFollowableRedirect(status) && location && !location->isEmpty()) {
+            if (hops >= maxRedirects) {
+                throw TransportError(TransportError::tooManyRedirects, QStringLiteral("Too many redirects."));
+            }
+            const QUrl target =
+                current.url().resolved(QUrl::fromEncoded(location->toUtf8(), QUrl::TolerantMode));
+            checkRedirectTarget(current.url(), target);
+            const auto follow =
+                decideRedirect(request, result.response, proposedRedirect(current, status, target));
+            if (follow) {
+                checkRedirectTarget(current.url(), follow->url());
+                current = *follow;
+                continue;
+            }
+        }
+        log.write(QStringLiteral("⬇️ %1 returned for %2")
+                      .arg(status)
+                      .arg(URLRequest::loggableURL(request.encodedURL())),
+                  LogOption::endpoint);
+        return RawReply{std::move(result.response), std::move(result.body)};
+    }
+}
+
 QSWServerInterface::Outcome QSWServerInterface::exchange(const URLRequest& request, const CancelToken& cancel,
                                                          const CancelToken& closing, const LogSetup& log,
                                                          const RedirectDecider& decideRedirect) {
-    const auto isCancelled = [&] { return cancel.isCancelled() || closing.isCancelled(); };
     try {
-        URLRequest current = request;
-        for (int hops = 0;; ++hops) {
-            CurlTransfer::Result result = CurlTransfer::perform(current, isCancelled);
-            const int status = result.response.statusCode();
-            const auto location = result.response.value(QStringLiteral("Location"));
-            if (isFollowableRedirect(status) && location && !location->isEmpty()) {
-                if (hops >= maxRedirects) {
-                    throw TransportError(TransportError::tooManyRedirects,
-                                         QStringLiteral("Too many redirects."));
-                }
-                const QUrl target =
-                    current.url().resolved(QUrl::fromEncoded(location->toUtf8(), QUrl::TolerantMode));
-                checkRedirectTarget(current.url(), target);
-                const auto follow =
-                    decideRedirect(request, result.response, proposedRedirect(current, status, target));
-                if (follow) {
-                    checkRedirectTarget(current.url(), follow->url());
-                    current = *follow;
-                    continue;
-                }
-            }
-            return handleAnswer(request, result.response, result.body, log);
-        }
+        const RawReply raw = transfer(request, cancel, closing, log, decideRedirect);
+        return handleAnswer(raw.response, raw.body, log);
     } catch (...) {
         // A hook of a subclass may throw anything; it reaches the caller like any other failure.
         return Outcome{std::nullopt, std::nullopt, std::current_exception()};
     }
 }
 
-QSWServerInterface::Outcome QSWServerInterface::handleAnswer(const URLRequest& request,
-                                                             const HTTPURLResponse& response,
+QSWServerInterface::Outcome QSWServerInterface::handleAnswer(const HTTPURLResponse& response,
                                                              const QByteArray& body, const LogSetup& log) {
     const int status = response.statusCode();
-    log.write(QStringLiteral("⬇️ %1 returned for %2")
-                  .arg(status)
-                  .arg(URLRequest::loggableURL(request.encodedURL())),
-              LogOption::endpoint);
 
     std::optional<QVariantMap> result;
     QJsonParseError parseError;
@@ -644,6 +650,28 @@ QSWServerInterface::Reply QSWServerInterface::sendRequest(const QString& endpoin
     endCall();
     if (outcome.error) std::rethrow_exception(outcome.error);
     return Reply{std::move(outcome.map), std::move(outcome.response)};
+}
+
+QSWServerInterface::RawReply QSWServerInterface::sendRequestForBody(
+    const QString& endpoint, const QVariant& payload, const HTTPHeaders& httpHeaders,
+    const QueryPairs& queryPairs, const std::optional<RequestOptionMap>& options, HTTPMethod httpMethod,
+    const CancelToken& cancel) {
+    const LogSetup log = logSetup();
+    const auto request = prepare(endpoint, payload, httpHeaders, queryPairs, options, httpMethod, log);
+    if (!request) throw QSWServerInterfaceError(QSWServerInterfaceError::Codes::unknown);
+    const RedirectDecider decide = [this](const URLRequest& original, const HTTPURLResponse& response,
+                                          const URLRequest& proposed) {
+        return willPerformHTTPRedirection(original, response, proposed);
+    };
+    beginCall();
+    try {
+        RawReply raw = transfer(*request, cancel, m_closing, log, decide);
+        endCall();
+        return raw;
+    } catch (...) {
+        endCall();
+        throw;
+    }
 }
 
 namespace {

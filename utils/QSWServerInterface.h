@@ -38,6 +38,7 @@
 // Lifetime: destroying the client cancels its requests in flight and waits for them. Since no hook
 // runs on a pool thread, a subclass needs nothing in its own destructor: one destroyed while its
 // request is in flight is never called again.
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -89,6 +90,11 @@ public:
         std::optional<QVariantMap> map;
         std::optional<HTTPURLResponse> response;
     };
+    // What an exchange gives before its body is read: the final answer and its body as it came.
+    struct RawReply {
+        HTTPURLResponse response;
+        QByteArray body;
+    };
     // The map, the response and the error (null when there is none), as described above.
     using Completion = std::function<void(std::optional<QVariantMap> map,
                                           std::optional<HTTPURLResponse> response, std::exception_ptr error)>;
@@ -138,6 +144,15 @@ public:
                               const std::optional<RequestOptionMap>& options = std::nullopt,
                               HTTPMethod httpMethod = HTTPMethod::get,
                               const CancelToken& cancel = CancelToken());
+
+    // The blocking exchange of sendRequest without reading the body: for a client that decodes an
+    // answer once, itself, and makes its own errors of refused ones. Any status comes back as a
+    // RawReply; throws only TransportError and QSWServerInterfaceError (unknown), as sendRequest.
+    RawReply sendRequestForBody(const QString& endpoint, const QVariant& payload = {},
+                                const HTTPHeaders& httpHeaders = {}, const QueryPairs& queryPairs = {},
+                                const std::optional<RequestOptionMap>& options = std::nullopt,
+                                HTTPMethod httpMethod = HTTPMethod::get,
+                                const CancelToken& cancel = CancelToken());
 
     // Starts one request and returns at once; `completion` runs exactly once, later. By default it
     // runs on the thread of `context` (the main thread for main-thread objects; a null context means
@@ -206,11 +221,14 @@ private:
                                       const HTTPHeaders& httpHeaders, const QueryPairs& queryPairs,
                                       const std::optional<RequestOptionMap>& options, HTTPMethod httpMethod,
                                       const LogSetup& log) const;
-    // Static: an exchange reaches the client only through `decideRedirect`.
+    // Static: an exchange reaches the client only through `decideRedirect`. `transfer` follows the
+    // redirects and gives the final answer (throwing a failure below HTTP); `exchange` adds the
+    // body's reading and never throws.
+    static RawReply transfer(const URLRequest& request, const CancelToken& cancel, const CancelToken& closing,
+                             const LogSetup& log, const RedirectDecider& decideRedirect);
     static Outcome exchange(const URLRequest& request, const CancelToken& cancel, const CancelToken& closing,
                             const LogSetup& log, const RedirectDecider& decideRedirect);
-    static Outcome handleAnswer(const URLRequest& request, const HTTPURLResponse& response,
-                                const QByteArray& body, const LogSetup& log);
+    static Outcome handleAnswer(const HTTPURLResponse& response, const QByteArray& body, const LogSetup& log);
     std::optional<URLRequest> decideRedirectOnOwnThread(const URLRequest& original,
                                                         const HTTPURLResponse& response,
                                                         const URLRequest& proposed, const CancelToken& cancel,

@@ -64,14 +64,10 @@ std::optional<QString> removingPercentEncoding(const QString& text) {
 }
 
 // https anywhere; plain http only to this machine, as for every outside service of the programs.
-void requireFetchableURL(const QUrl& url) {
+bool isFetchableURL(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("https") ||
-                          (scheme == QLatin1String("http") && isLoopbackHost(url.host())))) {
-        return;
-    }
-    throw TransportError(TransportError::unsupportedProtocol,
-                         QStringLiteral("Only https URLs (or http to a loopback host) can be loaded."));
+    return url.isValid() && (scheme == QLatin1String("https") ||
+                             (scheme == QLatin1String("http") && isLoopbackHost(url.host())));
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
@@ -100,25 +96,20 @@ std::pair<QByteArray, HTTPURLResponse> readFile(const QUrl& url) {
 
 std::pair<QByteArray, HTTPURLResponse> fetch(const QUrl& url, const QMap<QString, QString>& headers,
                                              URLRequest::CachePolicy cachePolicy) {
-    QUrl current = url;
-    for (int hop = 0;; ++hop) {
-        requireFetchableURL(current);
+    RedirectingGet how;
+    how.isAllowed = isFetchableURL;
+    how.refusal = QStringLiteral("Only https URLs (or http to a loopback host) can be loaded.");
+    how.maxRedirects = kMaximumRedirects;
+    how.makeRequest = [&](const QUrl& current) {
         URLRequest request(current, cachePolicy, kTimeoutSeconds);
         for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
             if (sameOrigin(current, url) || !isCredentialHeader(it.key()))
                 request.setValue(it.value(), it.key());
         }
-        CurlTransfer::Result result = CurlTransfer::perform(request);
-        const int status = result.response.statusCode();
-        const auto location = result.response.value(QStringLiteral("Location"));
-        const bool redirect =
-            (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
-        if (!redirect || !location || location->isEmpty()) return {std::move(result.body), result.response};
-        if (hop == kMaximumRedirects) {
-            throw TransportError(TransportError::tooManyRedirects, QStringLiteral("Too many redirects."));
-        }
-        current = current.resolved(QUrl(*location));
-    }
+        return request;
+    };
+    CurlTransfer::Result result = getFollowingRedirects(url, how);
+    return {std::move(result.body), result.response};
 }
 
 std::pair<QByteArray, HTTPURLResponse> load(const QUrl& url, const QMap<QString, QString>& headers,
@@ -179,6 +170,24 @@ std::optional<QByteArray> cachedData(const QUrl& url, const QMap<QString, QStrin
 
 std::pair<QByteArray, HTTPURLResponse> data(const QUrl& fromURL) {
     return load(fromURL, {}, URLRequest::CachePolicy::reloadIgnoringLocalCacheData);
+}
+
+CurlTransfer::Result getFollowingRedirects(const QUrl& url, const RedirectingGet& how) {
+    QUrl current = url;
+    for (int hop = 0;; ++hop) {
+        if (!how.isAllowed(current)) throw TransportError(TransportError::unsupportedProtocol, how.refusal);
+        if (how.beforeEachRequest) how.beforeEachRequest();
+        CurlTransfer::Result result =
+            CurlTransfer::perform(how.makeRequest(current), how.isCancelled, how.sink);
+        const int status = result.response.statusCode();
+        const auto location = result.response.value(QStringLiteral("Location"));
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (!redirect || !location || location->isEmpty()) return result;
+        if (hop >= how.maxRedirects)
+            throw TransportError(TransportError::tooManyRedirects, how.tooManyRedirects);
+        current = current.resolved(QUrl(*location));
+    }
 }
 
 }  // namespace qsw

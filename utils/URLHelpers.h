@@ -11,9 +11,11 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 #include <utility>
 
+#include "utils/CurlTransfer.h"
 #include "utils/HTTPURLResponse.h"
 #include "utils/URLRequest.h"
 
@@ -51,5 +53,25 @@ std::optional<QByteArray> cachedData(const QUrl& url, const QMap<QString, QStrin
 // One GET of the URL without the cache: its body and response, whatever the status. A file URL's
 // response has status 0. Throws as loadData does, apart from the 403 error.
 std::pair<QByteArray, HTTPURLResponse> data(const QUrl& fromURL);
+
+// The one blocking GET that follows redirects itself, under every download of the programs (loadData
+// and data here, the MCP server's fetches, the report segments). Each address, the first included,
+// must pass `isAllowed`; a 301, 302, 303, 307 or 308 answer with a non-empty Location is followed,
+// at most `maxRedirects` times; any other answer is the result. Throws TransportError: what the
+// transfer throws, unsupportedProtocol with `refusal` for an address refused, tooManyRedirects with
+// `tooManyRedirects` past the limit.
+struct RedirectingGet {
+    std::function<bool(const QUrl&)> isAllowed;
+    QString refusal;
+    // The request of one address (timeouts, cache policy, headers).
+    std::function<URLRequest(const QUrl&)> makeRequest;
+    int maxRedirects = 10;
+    QString tooManyRedirects = QStringLiteral("Too many redirects.");
+    // Called before each address is asked (the first included), e.g. to empty a download file.
+    std::function<void()> beforeEachRequest;
+    std::function<bool()> isCancelled;
+    CurlTransfer::BodySink sink;
+};
+CurlTransfer::Result getFollowingRedirects(const QUrl& url, const RedirectingGet& how);
 
 }  // namespace qsw

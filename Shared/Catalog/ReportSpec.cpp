@@ -88,9 +88,8 @@ const QSet<QString>& ReportSpec::backfillGatingNames() {
 const QHash<QString, QString>& ReportSpec::reportNameByMetricKey() {
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> out;
-        // In catalogue order, so a key listed by two reports would map to the later one.
-        for (const ReportSpec& spec : all())
-            for (const QString& key : spec.dailyMetricKeys) out.insert(key, spec.name);
+        for (const MetricDescriptor& d : MetricDescriptor::all())
+            if (const auto name = d.sourceReportName()) out.insert(d.metric.rawValue(), *name);
         return out;
     }();
     return map;

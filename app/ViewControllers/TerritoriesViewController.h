@@ -51,10 +51,12 @@ public:
         // The reader of per-territory figures for an app (run on the pool, so it must copy what it
         // needs).
         std::function<TerritoryReport::Reader(const TrackedApp& app, const DailyMetricsByDay& daily)> reader;
-        // The demo app's reader over its daily metrics; the app's stored breakdowns when unset.
+        // The demo app's reader over its daily metrics (its fixed territory split); the app's stored
+        // breakdowns when unset.
         std::function<TerritoryReport::Reader(const DailyMetricsByDay& daily)> demoReader;
 
-        // Over a data store: its metrics, and the breakdown totals of the app's analytics database.
+        // Over a data store: its metrics, the breakdown totals of the app's analytics database, and the
+        // demo app's territory split.
         static Sources of(DataStore& store, NotificationCenter& notifications);
     };
 

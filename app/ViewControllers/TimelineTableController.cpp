@@ -76,7 +76,11 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
     });
     m_table->onMenuKey = [self] {
         if (!self) return;
-        QMenu* menu = self->buildHeaderMenu(std::nullopt, self->m_table);
+        // From the keyboard the current cell's column stands for the clicked one, so its graph and
+        // card items are reachable without a mouse.
+        const int column = self->m_table->currentIndex().column();
+        QMenu* menu =
+            self->buildHeaderMenu(column > 0 ? std::optional<int>(column) : std::nullopt, self->m_table);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(self->m_header->mapToGlobal(QPoint(8, self->m_header->height())));
     };

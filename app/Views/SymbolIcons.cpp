@@ -26,6 +26,9 @@ constexpr std::array kSymbols = {
     SymbolRow{"arrow.clockwise", "view-refresh-symbolic"},
     SymbolRow{"message", "chat-message-new-symbolic"},
     SymbolRow{"list.bullet", "view-list-symbolic"},
+    SymbolRow{"checkmark.circle.fill", "emblem-default-symbolic"},
+    SymbolRow{"desktopcomputer", "computer-symbolic"},
+    SymbolRow{"bell.badge", "preferences-system-notifications-symbolic"},
     // Graphs: back, share and export, expand into a tab.
     SymbolRow{"chevron.backward", "go-previous-symbolic"},
     SymbolRow{"arrow.right", "go-next-symbolic"},

@@ -149,22 +149,5 @@ TEST_F(AgentSync, AKeyThatCannotSwitchReportsOnEndsInASuccessWithTheFlagSet) {
     EXPECT_FALSE(QFile::exists(path("metrics/111.json")));
 }
 
-TEST(SyncEngineRunner, TheEngineRefusalsKeepTheirKindAndOtherErrorsPassUnchanged) {
-    const auto kindOf = [](std::exception_ptr error) -> std::optional<orv::SyncRunnerError::Kind> {
-        try {
-            std::rethrow_exception(orv::SyncEngineRunner::mapped(error));
-        } catch (const orv::SyncRunnerError& e) {
-            return e.kind();
-        } catch (...) {
-            return std::nullopt;
-        }
-    };
-    EXPECT_EQ(kindOf(std::make_exception_ptr(orv::SyncEngine::SyncError::awaitingAnalyticsImport())),
-              orv::SyncRunnerError::Kind::awaitingAnalyticsImport);
-    EXPECT_EQ(kindOf(std::make_exception_ptr(orv::SyncEngine::SyncError::reportsNeedSwitchingOn())),
-              orv::SyncRunnerError::Kind::reportsNeedSwitchingOn);
-    EXPECT_EQ(kindOf(std::make_exception_ptr(qsw::Error("other"))), std::nullopt);
-}
-
 }  // namespace
 }  // namespace orvtest

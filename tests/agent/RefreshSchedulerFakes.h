@@ -92,18 +92,21 @@ private:
 class FakeSyncRunner : public orv::SyncRunner {
 public:
     struct Call {
-        Request request;
-        Progress progress;
+        orv::SyncEngine::Job job;
         QPointer<QObject> context;
         Completion done;
+        // As the engine reports a step from its worker.
+        void progress(qint64 completed, qint64 total) const {
+            if (job.onProgress) job.onProgress(orv::SyncEngine::Progress{completed, total});
+        }
     };
     using Answer = std::function<void(Call&)>;
 
     // Answers with a metrics file of `days` consecutive days from 2025-01-01.
     static Answer succeed(int days, bool reportsNeedSwitchingOn = false) {
         return [days, reportsNeedSwitchingOn](Call& call) {
-            Result result;
-            result.metricsFile.generatedAt = call.request.now;
+            orv::SyncEngine::Result result;
+            result.metricsFile.generatedAt = call.job.now;
             for (int i = 0; i < days; ++i) {
                 orv::DailyMetrics metrics;
                 metrics.firstTimeDownloads = 10 + i;
@@ -118,18 +121,14 @@ public:
         return [error](Call& call) { call.done(std::nullopt, error); };
     }
 
-    void sync(const Request& request, const qsw::CancelToken&, Progress progress, QObject* context,
-              Completion done) override {
-        auto call = std::make_shared<Call>(Call{request, std::move(progress), context, std::move(done)});
-        requests.append(request.app.id);
+    void sync(orv::SyncEngine::Job job, const orv::Account&, QObject* context, Completion done) override {
+        requests.append(job.appID);
+        auto call = std::make_shared<Call>(Call{std::move(job), context, std::move(done)});
         if (hold) {
             held.push_back(call);
             return;
         }
         answerLater(call);
-    }
-    orv::DailyMetricsByDay projection(orv::AnalyticsStore&) override {
-        throw qsw::Error("no projection here");
     }
 
     // Answers the oldest held sync.

@@ -7,7 +7,6 @@
 #include "agent/HistoryWait.h"
 #include "agent/Milestones.h"
 #include "agent/OfflineError.h"
-#include "agent/SyncRunner.h"
 #include "support/TestSupport.h"
 #include "utils/HTTPError.h"
 #include "utils/TransportError.h"
@@ -171,14 +170,6 @@ TEST(MilestonesTest, TheFileKeepsWholeLinesWithinItsCap) {
     orv::Milestones::append({"app-1: first data"}, orv::DataPaths(dir.path()),
                             QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(readFile(dir.file("milestones.txt")).endsWith(" app-1: first data\n"));
-}
-
-TEST(SyncWindowTest, StartsTwoDaysBeforeTheMondayFiftyTwoWeeksBack) {
-    // Wednesday 2025-06-04: its week starts Monday 2025-06-02; 52 weeks earlier is 2024-06-03.
-    EXPECT_EQ(orv::SyncRunner::windowStart(52, QDateTime(QDate(2025, 6, 4), QTime(23, 0), Qt::UTC)),
-              "2024-06-01");
-    EXPECT_EQ(orv::SyncRunner::windowStart(0, QDateTime(QDate(2025, 6, 2), QTime(0, 0), Qt::UTC)),
-              "2025-05-31");
 }
 
 }  // namespace

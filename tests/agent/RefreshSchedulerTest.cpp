@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
@@ -27,10 +28,8 @@ std::exception_ptr offlineError() {
 }
 
 std::exception_ptr keyRoleRefusal() {
-    QVariantMap response{
-        {"errors", QVariantList{QVariantMap{{"code", "FORBIDDEN_ERROR"}, {"status", "403"}}}}};
-    return orv::ASCServerInterface::tagging(std::make_exception_ptr(qsw::HTTPError(403, response)),
-                                            "/v1/analyticsReportRequests");
+    return std::make_exception_ptr(orv::ASCServerError(403, {{"FORBIDDEN_ERROR", std::nullopt, std::nullopt}},
+                                                       "/v1/analyticsReportRequests"));
 }
 
 class RefreshSchedulerTest : public DataStoreFixture {
@@ -230,8 +229,8 @@ TEST_F(RefreshSchedulerTest, OneRefreshPublishesRecordsAndRunsTheFollowUpsInOrde
 TEST_F(RefreshSchedulerTest, ReportsNeedingSwitchingOnCountAsSuccessWithNoDays) {
     track({"111"});
     historyRequested("111");
-    sync.answer = FakeSyncRunner::fail(std::make_exception_ptr(
-        orv::SyncRunnerError(orv::SyncRunnerError::Kind::reportsNeedSwitchingOn, "Reports are off.")));
+    sync.answer =
+        FakeSyncRunner::fail(std::make_exception_ptr(orv::SyncEngine::SyncError::reportsNeedSwitchingOn()));
     EXPECT_EQ(refreshNow("111", false, false), std::exception_ptr());
     EXPECT_EQ(state("111").reportsNeedSwitchingOn, true);
     EXPECT_FALSE(state("111").lastError.has_value());
@@ -513,7 +512,7 @@ TEST_F(RefreshSchedulerTest, UsabilityOfAnExistingRequestFollowsItsInstances) {
     history->instances.insert("r1", {"2020-01-01"});
     history->reports.insert(
         "new", {{"r2", "App Downloads Standard"}, {"r3", "App Crashes"}, {"r4", "Not In Catalogue"}});
-    history->instances.insert("r3", {orv::SyncRunner::windowStart(52, kStart)});
+    history->instances.insert("r3", {orv::SyncEngine::window(52, kStart).start});
     bool done = false;
     scheduler().ensureBackfillRequested(tracked("111"), *store->account(accountID), [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));

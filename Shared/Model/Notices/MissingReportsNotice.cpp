@@ -35,13 +35,16 @@ std::optional<QString> firstDataDay(const ReportSpec& report, const DailyMetrics
 }  // namespace
 
 const QStringList& missingReportsSectionReports(TimelineSection section) {
-    static const QStringList appStore = {QStringLiteral("App Store Discovery and Engagement Standard"),
-                                         QStringLiteral("App Downloads Standard")};
-    static const QStringList sales = {QStringLiteral("App Store Purchases Standard"),
-                                      QStringLiteral("App Store Subscription State Report Standard")};
-    static const QStringList usage = {QStringLiteral("App Sessions Standard"),
-                                      QStringLiteral("App Store Installation and Deletion Standard"),
-                                      QStringLiteral("App Crashes"), QStringLiteral("App Opt In")};
+    using R = AnalyticsReport;
+    const auto names = [](std::initializer_list<AnalyticsReport> reports) {
+        QStringList list;
+        for (AnalyticsReport report : reports) list.append(report.rawValue());
+        return list;
+    };
+    static const QStringList appStore = names({R::discoveryAndEngagementStandard, R::downloadsStandard});
+    static const QStringList sales = names({R::purchasesStandard, R::subscriptionStateStandard});
+    static const QStringList usage =
+        names({R::sessionsStandard, R::installationAndDeletionStandard, R::crashes, R::optIn});
     switch (section) {
         case TimelineSection::appStore:
             return appStore;

@@ -1,33 +1,23 @@
 #include "Services/ASC/ASCErrorText.h"
 
-#include <QJsonArray>
+#include <QStringList>
 
-#include "Services/ASC/ASCServerInterface.h"
-#include "platform/Error.h"
-#include "utils/DomainError.h"
+#include "Services/ASC/ASCServerError.h"
 #include "utils/Error.h"
-#include "utils/HTTPError.h"
-#include "utils/QSWServerInterfaceError.h"
 
 namespace orv {
 
 namespace {
 
-QVariantMap userInfo(const std::exception& error) {
-    if (const auto* domainError = dynamic_cast<const qsw::DomainError*>(&error))
-        return domainError->userInfo();
-    return {};
+// The error entries of an App Store Connect refusal; none for any other error.
+QList<ASCServerError::Entry> errorEntries(const std::exception& error) {
+    const ASCServerError* refusal = ASCServerError::from(error);
+    return refusal ? refusal->errors() : QList<ASCServerError::Entry>();
 }
 
-QJsonArray errorEntries(const std::exception& error) {
-    const QVariant body = userInfo(error).value(QLatin1String(qsw::QSWServerInterfaceError::responseKey));
-    return QJsonObject::fromVariantMap(body.toMap()).value(QLatin1String("errors")).toArray();
-}
-
-std::optional<QString> nonEmptyString(const QJsonObject& object, const char* key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString() || value.toString().isEmpty()) return std::nullopt;
-    return value.toString();
+std::optional<QString> nonEmpty(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    return text;
 }
 
 template <typename F>
@@ -43,25 +33,17 @@ auto withError(const std::exception_ptr& error, F f) -> decltype(f(std::declval<
 
 }  // namespace
 
-std::optional<QJsonObject> ASCErrorText::firstError(const std::exception& error) {
-    const QJsonArray entries = errorEntries(error);
-    if (entries.isEmpty() || !entries.first().isObject()) return std::nullopt;
-    return entries.first().toObject();
-}
-
 std::optional<QString> ASCErrorText::errorCode(const std::exception& error) {
-    const auto first = firstError(error);
-    if (!first || !first->value(QLatin1String("code")).isString()) return std::nullopt;
-    return first->value(QLatin1String("code")).toString();
+    const ASCServerError* refusal = ASCServerError::from(error);
+    return refusal ? refusal->code() : std::nullopt;
 }
 
 std::optional<ASCKeyAccess> ASCErrorText::deniedAccess(const std::exception& error) {
-    if (qsw::httpStatusCode(error) != 403) return std::nullopt;
-    const auto code = errorCode(error);
+    const ASCServerError* refusal = ASCServerError::from(error);
+    if (!refusal || refusal->status() != 403) return std::nullopt;
+    const auto code = refusal->code();
     if (code && *code != QLatin1String("FORBIDDEN_ERROR")) return std::nullopt;
-    const QVariant endpointValue = userInfo(error).value(QLatin1String(ASCServerInterface::endpointKey));
-    if (endpointValue.typeId() != QMetaType::QString) return std::nullopt;
-    const QString endpoint = endpointValue.toString();
+    const QString& endpoint = refusal->endpoint();
     if (endpoint == QLatin1String("/v1/analyticsReportRequests")) return ASCKeyAccess::reportRequests;
     if (endpoint.contains(QLatin1String("analyticsReport"))) return ASCKeyAccess::analyticsReports;
     if (endpoint.contains(QLatin1String("appInfo")) || endpoint.contains(QLatin1String("appStoreVersion")))
@@ -75,9 +57,10 @@ std::optional<ASCKeyAccess> ASCErrorText::deniedAccess(const std::exception_ptr&
 
 QString ASCErrorText::message(const std::exception& error) {
     if (const auto access = deniedAccess(error)) return keyRoleMessage(*access);
-    if (const auto first = firstError(error)) {
-        if (auto detail = nonEmptyString(*first, "detail")) return *detail;
-        if (auto title = nonEmptyString(*first, "title")) return *title;
+    const QList<ASCServerError::Entry> entries = errorEntries(error);
+    if (!entries.isEmpty()) {
+        if (auto detail = nonEmpty(entries.first().detail)) return *detail;
+        if (auto title = nonEmpty(entries.first().title)) return *title;
     }
     // DomainError's localizedDescription() is its description(): the root covers both.
     return qsw::describe(error);
@@ -89,11 +72,10 @@ QString ASCErrorText::message(const std::exception_ptr& error) {
 
 std::optional<QString> ASCErrorText::details(const std::exception& error) {
     QStringList lines;
-    for (const QJsonValue& entry : errorEntries(error)) {
-        if (!entry.isObject()) continue;
+    for (const ASCServerError::Entry& entry : errorEntries(error)) {
         QStringList parts;
-        if (auto title = nonEmptyString(entry.toObject(), "title")) parts.append(*title);
-        if (auto detail = nonEmptyString(entry.toObject(), "detail")) parts.append(*detail);
+        if (auto title = nonEmpty(entry.title)) parts.append(*title);
+        if (auto detail = nonEmpty(entry.detail)) parts.append(*detail);
         if (!parts.isEmpty()) lines.append(parts.join(QStringLiteral(" \u2014 ")));
     }
     if (lines.isEmpty()) return std::nullopt;

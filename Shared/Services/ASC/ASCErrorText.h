@@ -3,7 +3,6 @@
 // needs a key role names the role the key lacks; otherwise App Store Connect's own words (detail,
 // then title); otherwise the error's own description — for our ASCError its "Malformed ASC
 // response: ..." text, never a generic one. Pure functions that never fail.
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <exception>
@@ -17,11 +16,9 @@ class ASCErrorText {
 public:
     ASCErrorText() = delete;
 
-    // The first object of the error document's "errors" array.
-    static std::optional<QJsonObject> firstError(const std::exception& error);
-    // That object's "code" when it is a string.
+    // The "code" of the first error entry of an App Store Connect refusal (ASCServerError).
     static std::optional<QString> errorCode(const std::exception& error);
-    // The capability whose lack explains a 403 (no code or "FORBIDDEN_ERROR"), by its tagged endpoint.
+    // The capability whose lack explains a 403 (no code or "FORBIDDEN_ERROR"), by its endpoint.
     static std::optional<ASCKeyAccess> deniedAccess(const std::exception& error);
     static std::optional<ASCKeyAccess> deniedAccess(const std::exception_ptr& error);
     static QString message(const std::exception& error);

@@ -8,10 +8,10 @@
 
 #include "Model/ASC/ASCDocument.h"
 #include "Model/ASC/ASCError.h"
+#include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCTokenSigner.h"
 #include "platform/AppLog.h"
 #include "platform/ServiceBaseURL.h"
-#include "utils/DomainError.h"
 #include "utils/HTTPError.h"
 #include "utils/TransportError.h"
 #include "utils/URLHelpers.h"
@@ -163,19 +163,6 @@ bool ASCServerInterface::isRetryable(int status, HTTPMethod method) {
     return overload && (method != HTTPMethod::post || status == 429);
 }
 
-std::exception_ptr ASCServerInterface::tagging(std::exception_ptr error, const QString& endpoint) {
-    if (qsw::httpStatusCode(error) != 403) return error;
-    try {
-        std::rethrow_exception(error);
-    } catch (const qsw::DomainError& domainError) {
-        QVariantMap info = domainError.userInfo();
-        info.insert(QString::fromLatin1(endpointKey), endpoint);
-        return std::make_exception_ptr(qsw::DomainError(domainError.domain(), domainError.code(), info));
-    } catch (...) {
-        return error;
-    }
-}
-
 std::optional<QJsonObject> ASCServerInterface::send(const QString& path, HTTPMethod method,
                                                     const std::optional<QJsonObject>& body,
                                                     const Query& query,
@@ -184,23 +171,29 @@ std::optional<QJsonObject> ASCServerInterface::send(const QString& path, HTTPMet
     std::optional<RequestOptionMap> options;
     if (overrideURL) options = RequestOptionMap{{RequestOptions::overrideURL, *overrideURL}};
     const QVariant payload = body ? QVariant::fromValue(*body) : QVariant();
-    const Reply reply = sendUnderRule(path, payload, {}, query, options, method, false, cancel);
-    if (!reply.map) return std::nullopt;
-    return QJsonObject::fromVariantMap(*reply.map);
+    const RawReply reply = sendUnderRule(path, payload, {}, query, options, method, false, cancel);
+    if (reply.body.isEmpty()) return std::nullopt;
+    // Read once, here. A body that is no JSON object answers as an empty document, in which the
+    // readers then miss what they look for.
+    return QJsonDocument::fromJson(reply.body).object();
 }
 
-ASCServerInterface::Reply ASCServerInterface::sendUnderRule(const QString& path, const QVariant& payload,
-                                                            const HTTPHeaders& headers, const Query& query,
-                                                            const std::optional<RequestOptionMap>& options,
-                                                            HTTPMethod method, bool retryDroppedConnections,
-                                                            const qsw::CancelToken& cancel) {
+ASCServerInterface::RawReply ASCServerInterface::sendUnderRule(const QString& path, const QVariant& payload,
+                                                               const HTTPHeaders& headers, const Query& query,
+                                                               const std::optional<RequestOptionMap>& options,
+                                                               HTTPMethod method,
+                                                               bool retryDroppedConnections,
+                                                               const qsw::CancelToken& cancel) {
     int repeats = 0;
     bool resigned = false;
     while (true) {
         std::exception_ptr failure;
         try {
             refreshTokenIfNeeded();
-            return sendRequest(path, payload, headers, query, options, method, cancel);
+            RawReply reply = sendRequestForBody(path, payload, headers, query, options, method, cancel);
+            const int status = reply.response.statusCode();
+            if (status < 300) return reply;
+            failure = std::make_exception_ptr(ASCServerError::fromAnswer(status, reply.body, path));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -218,7 +211,7 @@ ASCServerInterface::Reply ASCServerInterface::sendUnderRule(const QString& path,
             ++repeats;
             continue;
         }
-        std::rethrow_exception(tagging(failure, path));
+        std::rethrow_exception(failure);
     }
 }
 

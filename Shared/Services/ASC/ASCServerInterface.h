@@ -6,10 +6,10 @@
 //   - a 401 drops the token, waits retryBaseDelay and tries once more;
 //   - 429, 500, 502, 503, 504 are repeated after 1, 2, 4, 8 × retryBaseDelay (a POST after 429
 //     only);
-//   - every other failure is thrown; a 403 carries the request path under "ascEndpoint" so that the
-//     key-role texts (ASCErrorText) can name the missing capability.
-// HTTP failures are qsw::DomainError in the HTTP error domain with the status as code and the
-// decoded error document under QSWServerInterfaceError::responseKey.
+//   - every other failure is thrown. A refused answer is read once, where it arrives, into an
+//     ASCServerError: its status, its error entries and the request path, by which the key-role
+//     texts (ASCErrorText) name the missing capability.
+// Every answer's body is decoded once, by the operation that reads it.
 //
 // Identifiers placed in a path are percent-encoded as one segment; query values are encoded by the
 // package client; a next-page link is followed only on the base URL's own scheme, host and port.
@@ -69,7 +69,6 @@ public:
     using Sleeper = std::function<void(double seconds, const qsw::CancelToken& cancel)>;
 
     static constexpr double tokenLifetime = 1140;
-    static constexpr const char* endpointKey = "ascEndpoint";
 
     // "https://api.appstoreconnect.apple.com", or ORVENNA_ASC_BASE_URL when that is an https URL or
     // an http URL of a loopback host (anything else is ignored with a log line).
@@ -95,12 +94,10 @@ public:
     void refreshTokenIfNeeded();
 
     static bool isRetryable(int status, HTTPMethod method);
-    // A 403 HTTP error gains (or has replaced) "ascEndpoint" = endpoint; anything else is returned
-    // unchanged.
-    static std::exception_ptr tagging(std::exception_ptr error, const QString& endpoint);
 
-    // One request under the rule above; the answer's JSON object, or none for an empty body.
-    // `path` labels the request for tagging; `overrideURL`, when given, is the whole URL.
+    // One request under the rule above; the answer's JSON object (empty when the body is no JSON
+    // object), or none for an empty body. `path` names the request in its errors; `overrideURL`,
+    // when given, is the whole URL.
     std::optional<QJsonObject> send(const QString& path, HTTPMethod method,
                                     const std::optional<QJsonObject>& body = std::nullopt,
                                     const Query& query = {},
@@ -233,11 +230,12 @@ private:
     static QJsonObject resource(const QString& type, const QJsonObject& attributes,
                                 const QString& relationship = {}, const QString& relatedType = {},
                                 const QString& relatedID = {});
-    // One exchange under the request rule above. `retryDroppedConnections` also repeats, on the
+    // One exchange under the request rule above: the answer of a status below 300, as it came.
+    // `retryDroppedConnections` also repeats, on the
     // same schedule, the failures below HTTP that a new attempt may cure (the sales download's rule).
-    Reply sendUnderRule(const QString& path, const QVariant& payload, const HTTPHeaders& headers,
-                        const Query& query, const std::optional<RequestOptionMap>& options, HTTPMethod method,
-                        bool retryDroppedConnections, const qsw::CancelToken& cancel);
+    RawReply sendUnderRule(const QString& path, const QVariant& payload, const HTTPHeaders& headers,
+                           const Query& query, const std::optional<RequestOptionMap>& options,
+                           HTTPMethod method, bool retryDroppedConnections, const qsw::CancelToken& cancel);
     void wait(double seconds, const qsw::CancelToken& cancel) const;
     void dropToken();
     double now() const;

@@ -1,7 +1,6 @@
 // The two exchanges of the client that carry files rather than JSON documents: the daily sales
 // report download (the request rule, which here also repeats dropped connections) and the upload of
 // one reserved screenshot part (sent to App Store Connect's upload host without our token).
-#include <QJsonDocument>
 #include <QUrlQuery>
 
 #include "Model/ASC/ASCError.h"
@@ -23,13 +22,6 @@ std::pair<QString, QString> reportTypeAndVersion(SalesReportKind kind) {
             return {QStringLiteral("SUBSCRIPTION_EVENT"), QStringLiteral("1_4")};
     }
     return {QStringLiteral("SALES"), QStringLiteral("1_0")};
-}
-
-QByteArray bodyBytes(const qsw::QSWServerInterface::Reply& reply) {
-    if (!reply.map) return {};
-    const auto raw = reply.map->constFind(qsw::QSWServerInterface::insertedDataKey);
-    if (raw != reply.map->constEnd()) return raw->toByteArray();
-    return QJsonDocument(QJsonObject::fromVariantMap(*reply.map)).toJson(QJsonDocument::Compact);
 }
 
 QByteArray gzipForm(const QByteArray& body) {
@@ -88,10 +80,10 @@ SalesReportDownload ASCServerInterface::salesReport(const QString& vendorNumber,
     const RequestOptionMap options{{RequestOptions::overrideURL, url}};
     const HTTPHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/a-gzip")}};
     try {
-        const Reply reply = sendUnderRule(path, {}, headers, {}, options, HTTPMethod::get, true, cancel);
-        return {SalesReportDownload::Outcome::report, gzipForm(bodyBytes(reply))};
+        const RawReply reply = sendUnderRule(path, {}, headers, {}, options, HTTPMethod::get, true, cancel);
+        return {SalesReportDownload::Outcome::report, gzipForm(reply.body)};
     } catch (const std::exception& error) {
-        // Neither status is repeated or tagged by the rule, so it hands them on as they came.
+        // Neither status is repeated by the rule, so it hands them on as they came.
         const std::optional<int> status = qsw::httpStatusCode(error);
         if (status == 404) return {SalesReportDownload::Outcome::notFound, {}};
         if (status == 410) return {SalesReportDownload::Outcome::gone, {}};

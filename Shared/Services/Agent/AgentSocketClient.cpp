@@ -31,8 +31,8 @@ AgentSocketClient::~AgentSocketClient() {
     if (m_socket) m_socket->disconnect(this);
 }
 
-AgentSocketClient::Result::Status AgentSocketClient::connectToAgent(const QString& path, int timeoutMs,
-                                                                    QString* error) {
+AgentSocketClient::Result::Status AgentSocketClient::connectToAgent(
+    const QString& path, int timeoutMs, QString* error, std::optional<PeerCredentials>* refusedPeer) {
     disconnectFromAgent();
     auto fail = [&](Result::Status status, const QString& why) {
         if (error) *error = why;
@@ -46,6 +46,7 @@ AgentSocketClient::Result::Status AgentSocketClient::connectToAgent(const QStrin
     const auto peer = PeerCredentials::ofSocket(static_cast<int>(m_socket->socketDescriptor()));
     if (!peer || !m_agentCheck || !m_agentCheck(*peer)) {
         const QString who = peer ? peer->executable : QString();
+        if (refusedPeer) *refusedPeer = peer;
         ORV_LOG(QStringLiteral("Agent connection: refused the process at the agent's socket (%1)")
                     .arg(who.isEmpty() ? QStringLiteral("unknown") : who));
         return fail(Result::Status::refused, QStringLiteral("the process at the socket is not the agent"));

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/LineBuffer.h"
 #include "platform/PeerCredentials.h"
@@ -49,8 +50,10 @@ public:
     ~AgentSocketClient() override;
 
     // Connects (waiting at most `timeoutMs`) and checks the agent. On failure answers the status
-    // (notReachable or refused) and leaves the reason in `error`.
-    Result::Status connectToAgent(const QString& path, int timeoutMs, QString* error = nullptr);
+    // (notReachable or refused) and leaves the reason in `error`; on a refusal `refusedPeer` receives
+    // the kernel's credentials of the process that was refused, when there were any.
+    Result::Status connectToAgent(const QString& path, int timeoutMs, QString* error = nullptr,
+                                  std::optional<PeerCredentials>* refusedPeer = nullptr);
     bool isConnected() const;
     void disconnectFromAgent();
 

@@ -110,19 +110,6 @@ bool AgentSocketServer::listen(const QString& path, QString* error) {
     return true;
 }
 
-bool AgentSocketServer::listenOnDescriptor(qintptr descriptor, QString* error) {
-    close();
-    m_server = new QLocalServer(this);
-    connect(m_server, &QLocalServer::newConnection, this, &AgentSocketServer::accept);
-    if (!m_server->listen(descriptor)) {
-        if (error) *error = m_server->errorString();
-        delete m_server;
-        m_server = nullptr;
-        return false;
-    }
-    return true;
-}
-
 void AgentSocketServer::close() {
     const auto connections = m_connections;
     m_connections.clear();

@@ -58,8 +58,6 @@ public:
     // Listens at `path`, making its folder private first. A socket file left by an agent that is no
     // longer running is replaced; a path where another agent answers is an error.
     bool listen(const QString& path, QString* error);
-    // Takes a listening socket handed over by the service manager (socket activation).
-    bool listenOnDescriptor(qintptr descriptor, QString* error);
     void close();
 
     // Sends one event to every connection that said "hello".

@@ -36,7 +36,6 @@ public:
         if (position < 0 || position >= m_count) return std::nullopt;
         return m_cells[position];
     }
-    qsizetype cellCount() const { return m_count; }
 
 private:
     const std::string_view* m_cells = nullptr;

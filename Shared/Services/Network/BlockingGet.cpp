@@ -80,33 +80,27 @@ BlockingGet::Result BlockingGet::get(const QUrl& url, bool ignoringLocalCache, S
     const QDeadlineTimer deadline(static_cast<qint64>(limits.waitSeconds * 1000.0));
     const auto policy = ignoringLocalCache ? qsw::URLRequest::CachePolicy::reloadIgnoringLocalCacheData
                                            : qsw::URLRequest::CachePolicy::useProtocolCachePolicy;
-    QUrl current = url;
-    for (int hop = 0;; ++hop) {
-        if (!isFetchable(current, schemes)) return Result::failed(unsupportedURL);
-        qsw::URLRequest request(current, policy, limits.requestIdleSeconds);
-        qsw::CurlTransfer::Result answer;
-        try {
-            answer = qsw::CurlTransfer::perform(request, [&deadline] { return deadline.hasExpired(); });
-        } catch (const qsw::TransportError& e) {
-            if (deadline.hasExpired() || e.isTimedOut()) return Result::timedOut();
-            const int code = urlErrorCode(e.code());
-            if (offlineCodes().contains(code)) return Result::unreachable();
-            return Result::failed(code);
-        } catch (...) {
-            return Result::failed(unknown);
-        }
-        const int status = answer.response.statusCode();
-        const bool redirect =
-            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-        const auto location = answer.response.value(QStringLiteral("Location"));
-        if (redirect && location && !location->isEmpty()) {
-            if (hop == kMaximumRedirects) return Result::failed(httpTooManyRedirects);
-            current = current.resolved(QUrl(*location));
-            continue;
-        }
-        if (status < 200 || status > 299) return Result::httpStatus(status);
-        return Result::ok(std::move(answer.body));
+    qsw::RedirectingGet how;
+    how.isAllowed = [schemes](const QUrl& address) { return isFetchable(address, schemes); };
+    how.maxRedirects = kMaximumRedirects;
+    how.makeRequest = [&](const QUrl& address) {
+        return qsw::URLRequest(address, policy, limits.requestIdleSeconds);
+    };
+    how.isCancelled = [&deadline] { return deadline.hasExpired(); };
+    qsw::CurlTransfer::Result answer;
+    try {
+        answer = qsw::getFollowingRedirects(url, how);
+    } catch (const qsw::TransportError& e) {
+        if (deadline.hasExpired() || e.isTimedOut()) return Result::timedOut();
+        const int code = urlErrorCode(e.code());
+        if (offlineCodes().contains(code)) return Result::unreachable();
+        return Result::failed(code);
+    } catch (...) {
+        return Result::failed(unknown);
     }
+    const int status = answer.response.statusCode();
+    if (status < 200 || status > 299) return Result::httpStatus(status);
+    return Result::ok(std::move(answer.body));
 }
 
 }  // namespace orv

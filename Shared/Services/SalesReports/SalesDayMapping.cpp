@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <cmath>
+#include <functional>
+
+#include "Catalog/MetricDescriptor.h"
 
 namespace orv {
 
@@ -259,23 +262,35 @@ const QSet<QString>& SalesDayMapping::downloadProductTypes() {
     return types;
 }
 
+namespace {
+
+// The catalogue's columns that `belongs` picks, in catalogue order.
+QList<DailyMetric> catalogueMetrics(const std::function<bool(const MetricDescriptor&)>& belongs) {
+    QList<DailyMetric> metrics;
+    for (const MetricDescriptor& d : MetricDescriptor::all())
+        if (belongs(d)) metrics.append(d.metric);
+    return metrics;
+}
+
+}  // namespace
+
 const QList<DailyMetric>& SalesDayMapping::salesMetrics() {
-    static const QList<DailyMetric> metrics = {
-        DailyMetric::firstTimeDownloads, DailyMetric::units, DailyMetric::refunds,
-        DailyMetric::refundedSales,      DailyMetric::sales, DailyMetric::proceeds};
+    static const QList<DailyMetric> metrics = catalogueMetrics([](const MetricDescriptor& d) {
+        return d.salesCoverable && d.sourceReport != AnalyticsReport::subscriptionStateStandard;
+    });
     return metrics;
 }
 
 const QList<DailyMetric>& SalesDayMapping::subscriptionMetrics() {
-    static const QList<DailyMetric> metrics = {DailyMetric::activeSubscriptions,
-                                               DailyMetric::paidSubscriptions, DailyMetric::freeTrials};
+    static const QList<DailyMetric> metrics = catalogueMetrics([](const MetricDescriptor& d) {
+        return d.salesCoverable && d.sourceReport == AnalyticsReport::subscriptionStateStandard;
+    });
     return metrics;
 }
 
 const QList<DailyMetric>& SalesDayMapping::eventMetricList() {
-    static const QList<DailyMetric> metrics = {
-        DailyMetric::subscriptionRenewals, DailyMetric::subscriptionRenewalsDue,
-        DailyMetric::introOfferConversions, DailyMetric::introOffersEnded};
+    static const QList<DailyMetric> metrics = catalogueMetrics(
+        [](const MetricDescriptor& d) { return d.source.kind() == MetricSource::Kind::salesReport; });
     return metrics;
 }
 

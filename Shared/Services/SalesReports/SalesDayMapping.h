@@ -43,6 +43,8 @@ public:
     // Product type identifiers counted as first-time downloads: "1", "1F", "1T", "F1".
     static const QSet<QString>& downloadProductTypes();
 
+    // The columns each kind of report gives, from the catalogue: the sales-coverable columns of the
+    // sales report and of the subscription report, and the subscription events' own columns.
     static const QList<DailyMetric>& salesMetrics();
     static const QList<DailyMetric>& subscriptionMetrics();
     static const QList<DailyMetric>& eventMetricList();

@@ -1,13 +1,9 @@
 #include "Services/SalesReports/SalesReportCheckMessage.h"
 
-#include <cxxabi.h>
-
-#include <QVariantList>
-#include <QVariantMap>
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
 
+#include "Services/ASC/ASCErrorText.h"
+#include "utils/Error.h"
 #include "utils/HTTPError.h"
 
 namespace orv {
@@ -16,29 +12,6 @@ namespace {
 
 // The App Store Connect web site; the page address is fixed by the site, not by the API.
 const QString kAppStoreConnectSite = QStringLiteral("https://appstoreconnect.apple.com");
-
-// The "code" of the first entry of the App Store Connect "errors" list in the answer that an HTTP
-// error carries; absent when it carries none or the code is no text.
-std::optional<QString> firstErrorCode(const std::exception& error) {
-    const auto* httpError = dynamic_cast<const qsw::HTTPError*>(&error);
-    if (!httpError || !httpError->response()) return std::nullopt;
-    const QVariantList errors = httpError->response()->value(QStringLiteral("errors")).toList();
-    if (errors.isEmpty()) return std::nullopt;
-    const QVariant code = errors.first().toMap().value(QStringLiteral("code"));
-    if (code.typeId() != QMetaType::QString) return std::nullopt;
-    return code.toString();
-}
-
-// The dynamic type's name without its namespaces, as a type name reads in a log line.
-QString typeName(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
-    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
-    return scope >= 0 ? name.mid(scope + 2) : name;
-}
 
 }  // namespace
 
@@ -52,8 +25,8 @@ bool isPlausibleVendorNumber(const QString& text) {
 
 SalesReportCheckMessage salesReportCheckMessage(const std::exception& error) {
     const std::optional<int> status = qsw::httpStatusCode(error);
-    if (!status) return {typeName(error), false};
-    const std::optional<QString> code = firstErrorCode(error);
+    if (!status) return {qsw::shortTypeName(typeid(error)), false};
+    const std::optional<QString> code = ASCErrorText::errorCode(error);
     switch (*status) {
         case 400:
             return {

@@ -55,14 +55,11 @@ SalesReportsScheduler::SalesReportsScheduler(DataStore& store, NotificationCente
       m_store(store),
       m_notifications(notifications),
       m_options(std::move(options)),
-      m_paths(store.paths()) {
-    m_worker.setMaxThreadCount(1);
-    m_worker.setExpiryTimeout(-1);
-}
+      m_paths(store.paths()) {}
 
 SalesReportsScheduler::~SalesReportsScheduler() {
+    // A pass still running sees the cancel; the worker is joined after this body.
     m_cancel.cancel();
-    m_worker.waitForDone();
 }
 
 SalesReportsScheduler::SourceFactory SalesReportsScheduler::ascSource(const KeychainStore& keychain) {
@@ -152,7 +149,7 @@ void SalesReportsScheduler::run() {
 
     m_isRunning = true;
     Q_EMIT passStarted();
-    m_worker.start([this, jobs] {
+    m_worker.async([this, jobs] {
         for (const Job& job : jobs) {
             if (m_cancel.isCancelled()) break;
             JobResult result;

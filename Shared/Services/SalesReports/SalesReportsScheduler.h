@@ -25,7 +25,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <chrono>
@@ -41,6 +40,7 @@
 #include "Services/SalesReports/SalesReportSource.h"
 #include "Services/Storage/DataPaths.h"
 #include "utils/CancelToken.h"
+#include "utils/SerialQueue.h"
 
 namespace orv {
 
@@ -138,8 +138,9 @@ private:
     // Per account, the tracked apps handed to its last projection in this process.
     QHash<QUuid, QSet<QString>> m_projectedApps;
     qsw::CancelToken m_cancel;
-    // The serial sales worker: one thread, so imports and projections never overlap.
-    QThreadPool m_worker;
+    // The serial sales worker: one thread, so imports and projections never overlap. Declared last,
+    // so it is joined before the members its passes use go.
+    qsw::SerialQueue m_worker{"sales pass"};
 };
 
 }  // namespace orv

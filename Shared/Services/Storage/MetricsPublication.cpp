@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Catalog/ReportSpec.h"
+#include "Services/Database/AnalyticsProjection.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Database/StoreTransaction.h"
 #include "Services/Storage/DataStore.h"
@@ -23,21 +24,10 @@ std::optional<QString> latestDay(const DailyMetricsByDay& daily) {
     return daily.rbegin()->first;
 }
 
-// Metric key -> the report that supplies it; of two reports the later in catalogue order wins.
-const std::map<QString, QString>& reportByMetricKey() {
-    static const std::map<QString, QString> map = [] {
-        std::map<QString, QString> result;
-        for (const ReportSpec& spec : ReportSpec::all())
-            for (const QString& key : spec.dailyMetricKeys) result[key] = spec.name;
-        return result;
-    }();
-    return map;
-}
-
 }  // namespace
 
-MetricsPublication::MetricsPublication(DataStore& store, Projector projector, Clock clock)
-    : m_store(store), m_projector(std::move(projector)), m_clock(std::move(clock)) {}
+MetricsPublication::MetricsPublication(DataStore& store, Clock clock)
+    : m_store(store), m_clock(std::move(clock)) {}
 
 QDateTime MetricsPublication::now() const {
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
@@ -51,7 +41,7 @@ std::optional<DailyMetricsByDay> MetricsPublication::currentProjection(const Dat
         AnalyticsStore store(url, /*readOnly=*/true, busyTimeoutMs);
         // One deferred transaction: one consistent snapshot while the writer goes on in WAL.
         StoreTransaction transaction(store, StoreTransaction::deferred());
-        DailyMetricsByDay projection = m_projector(store);
+        DailyMetricsByDay projection = AnalyticsProjection::daily(store);
         transaction.commit();
         return projection;
         // The store's destructor closes the connection on every path.
@@ -144,10 +134,10 @@ bool MetricsPublication::hasCompleteHistory(const std::optional<AppMetricsFile>&
                                             const std::optional<QDateTime>& requestedAt,
                                             const QDateTime& now) {
     if (!file || file->daily.empty()) return false;
-    const auto& reports = reportByMetricKey();
-    if (const auto report = reports.find(metricKey); report != reports.end()) {
+    const auto& reports = ReportSpec::reportNameByMetricKey();
+    if (const auto report = reports.constFind(metricKey); report != reports.constEnd()) {
         const auto& entries = file->status.snapshot.reports;
-        if (const auto entry = entries.find(report->second); entry != entries.end()) {
+        if (const auto entry = entries.find(*report); entry != entries.end()) {
             if (sales && entry->second.instancesFound > 0 && entry->second.days == 0) return false;
             if (entry->second.instancesFound > 0) return true;
         }

@@ -6,8 +6,8 @@
 // day. Also the two small readers of a published file: the summary of what a publication brought
 // (for the new-data notification) and the history-completeness tests of the insight reviewer.
 //
-// The daily map is projected from an open database by a `Projector` handed in by the owner (the
-// sync engine's projection in the agent), so this class does not depend on the sync engine.
+// The daily map is the analytics database's one projection (AnalyticsProjection), the same the
+// sync computes.
 //
 // Main thread only (it writes through the data store). No state between calls.
 #include <QDateTime>
@@ -20,13 +20,10 @@
 
 namespace orv {
 
-class AnalyticsStore;
 class DataStore;
 
 class MetricsPublication {
 public:
-    // Reads the day -> metrics map out of an open database; throws on a failed read.
-    using Projector = std::function<DailyMetricsByDay(AnalyticsStore&)>;
     using Clock = std::function<QDateTime()>;
 
     struct MetricsChange {
@@ -42,7 +39,7 @@ public:
     // How long after the history request a report without any snapshot instance counts as complete.
     static constexpr double historyGraceSeconds = 345600;
 
-    MetricsPublication(DataStore& store, Projector projector, Clock clock = {});
+    explicit MetricsPublication(DataStore& store, Clock clock = {});
 
     // The database's projection now; nothing when "analytics.sqlite" is missing in `cacheDir` (no
     // log line) or cannot be read (logged: the caller's figures are published instead). The
@@ -80,7 +77,6 @@ private:
                                    const QDateTime& now);
 
     DataStore& m_store;
-    Projector m_projector;
     Clock m_clock;
 };
 

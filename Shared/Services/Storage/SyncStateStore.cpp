@@ -73,56 +73,6 @@ void SyncStateStore::update(const QString& appID, const TrackedApp* legacy,
     }
 }
 
-void SyncStateStore::recordSnapshotRequestResult(const QString& appID, const std::optional<QString>& error) {
-    update(appID, nullptr, [&](AppSyncState& s) { s.snapshotRequestError = error; });
-}
-
-void SyncStateStore::recordHistoryNeedsSwitchingOn(const QString& appID, bool needed) {
-    update(appID, nullptr, [&](AppSyncState& s) {
-        s.historyNeedsSwitchingOn = needed ? std::optional<bool>(true) : std::nullopt;
-    });
-}
-
-void SyncStateStore::recordSyncAttempt(const QString& appID, const QDateTime& now) {
-    update(appID, nullptr, [&](AppSyncState& s) {
-        s.lastSyncAttemptAt = now;
-        s.lastError.reset();
-        s.lastErrorCode.reset();
-    });
-}
-
-void SyncStateStore::recordSyncSuccess(const QString& appID, const QDateTime& now) {
-    update(appID, nullptr, [&](AppSyncState& s) { s.lastSyncSucceededAt = now; });
-}
-
-void SyncStateStore::recordReportsNeedSwitchingOn(const QString& appID) {
-    update(appID, nullptr, [](AppSyncState& s) { s.reportsNeedSwitchingOn = true; });
-}
-
-void SyncStateStore::recordSyncFailure(const QString& appID, const QString& message,
-                                       const std::optional<QString>& code) {
-    update(appID, nullptr, [&](AppSyncState& s) {
-        s.lastError = message;
-        s.lastErrorCode = code;
-    });
-}
-
-void SyncStateStore::recordRatingsResult(const QString& appID, const std::optional<QString>& error) {
-    update(appID, nullptr, [&](AppSyncState& s) { s.ratingsError = error; });
-}
-
-void SyncStateStore::recordHistoryRequested(const QString& appID, const QDateTime& now) {
-    update(appID, nullptr, [&](AppSyncState& s) {
-        if (!s.backfillRequestedAt) s.backfillRequestedAt = now;
-    });
-}
-
-void SyncStateStore::recordReportsRequested(const QString& appID, const QDateTime& now) {
-    update(appID, nullptr, [&](AppSyncState& s) {
-        if (!s.reportsRequestedAt) s.reportsRequestedAt = now;
-    });
-}
-
 QStringList SyncStateStore::storedAppIDs() const {
     return DataPaths(m_dir.root()).storedAppIDs(kFolder);
 }

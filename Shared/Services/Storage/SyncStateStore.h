@@ -1,7 +1,7 @@
 #pragma once
 // Each tracked app's sync bookkeeping, "sync-state/<appID>.json" (AppSyncState
-// with ISO-8601 dates). The agent is the one writer (update() and the named
-// changes below, called by its schedulers on the main thread); the application
+// with ISO-8601 dates). The agent is the one writer (update(), called by its
+// schedulers on the main thread, which keep the rules of each field); the application
 // and the MCP server only read it here; the data store owns one as its
 // sub-store for "sync-state".
 //
@@ -56,18 +56,6 @@ public:
     // replaced, never overwritten.
     void update(const QString& appID, const TrackedApp* legacy,
                 const std::function<void(AppSyncState&)>& change);
-
-    void recordSnapshotRequestResult(const QString& appID, const std::optional<QString>& error);
-    void recordHistoryNeedsSwitchingOn(const QString& appID, bool needed);
-    // Sets the attempt time and clears the last error.
-    void recordSyncAttempt(const QString& appID, const QDateTime& now);
-    void recordSyncSuccess(const QString& appID, const QDateTime& now);
-    void recordReportsNeedSwitchingOn(const QString& appID);
-    void recordSyncFailure(const QString& appID, const QString& message, const std::optional<QString>& code);
-    void recordRatingsResult(const QString& appID, const std::optional<QString>& error);
-    // Keep the first request time.
-    void recordHistoryRequested(const QString& appID, const QDateTime& now);
-    void recordReportsRequested(const QString& appID, const QDateTime& now);
 
     // Apps with a ".json" file in the folder, in directory order.
     QStringList storedAppIDs() const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Catalog/ReportSpec.h"
+#include "Services/Database/AnalyticsProjection.h"
 #include "Services/Database/StoreTransaction.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
@@ -59,8 +60,8 @@ AnalyticsMaintenance::Outcome AnalyticsMaintenance::run(const DataPath& cacheDir
     outcome.orphaned =
         inTransaction(store, StoreTransaction::immediate(), [&] { return store.pruneLedger(cacheDir); });
     if (project)
-        outcome.projection =
-            inTransaction(store, StoreTransaction::deferred(), [&] { return SyncEngine::projection(store); });
+        outcome.projection = inTransaction(store, StoreTransaction::deferred(),
+                                           [&] { return AnalyticsProjection::daily(store); });
     return outcome;
 }
 

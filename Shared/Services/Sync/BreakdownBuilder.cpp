@@ -1,7 +1,5 @@
 #include "Services/Sync/BreakdownBuilder.h"
 
-#include <openssl/evp.h>
-
 #include <QList>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/LineState.h"
+#include "platform/Digest.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -250,31 +249,6 @@ private:
     int m_datePosition = -1;
 };
 
-// The digest of the text as it is read, through OpenSSL (several times faster than Qt's own).
-class ScanDigest {
-public:
-    ScanDigest() : m_context(EVP_MD_CTX_new()) {
-        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
-            throw qsw::Error(QStringLiteral("The report’s digest couldn’t be computed."));
-    }
-    ~ScanDigest() { EVP_MD_CTX_free(m_context); }
-    ScanDigest(const ScanDigest&) = delete;
-    ScanDigest& operator=(const ScanDigest&) = delete;
-
-    void add(const QByteArray& bytes) {
-        EVP_DigestUpdate(m_context, bytes.constData(), size_t(bytes.size()));
-    }
-    QString hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        EVP_DigestFinal_ex(m_context, digest, &size);
-        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex());
-    }
-
-private:
-    EVP_MD_CTX* m_context;
-};
-
 }  // namespace
 
 BreakdownBuilder::InstanceScan BreakdownBuilder::InstanceScan::fromLedgerEntry(
@@ -291,7 +265,7 @@ BreakdownBuilder::InstanceScan BreakdownBuilder::scan(const QString& path, const
                                                       const std::optional<QSet<QString>>& dates) {
     Scanner scanner(spec, dates);
     LineState lines;
-    ScanDigest sha;
+    Digest sha;
     readChunks(path, std::nullopt, kReportReadSize, kReportReadSize, [&](const QByteArray& chunk) {
         sha.add(chunk);
         LineState::forEachLineBytes(chunk, lines,

@@ -1,6 +1,5 @@
 #include "Services/Sync/InstanceCachePruning.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/AppLog.h"
+#include "platform/Digest.h"
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
 #include "utils/ListExtras.h"
@@ -82,7 +82,7 @@ QString InstanceCachePruning::scopeHash(const Scope& scope) {
     // The reference encoder escapes "/", so the file names of existing indexes stay found.
     QByteArray json = QJsonDocument(scopeObject(scope)).toJson(QJsonDocument::Compact);
     json.replace("/", "\\/");
-    return QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
+    return Digest::hexOf(json);
 }
 
 void InstanceCachePruning::load() {

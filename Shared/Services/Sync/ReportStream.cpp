@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +18,7 @@
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/LineState.h"
 #include "platform/AppLog.h"
+#include "platform/Digest.h"
 #include "utils/AtomicFile.h"
 #include "utils/TransportError.h"
 
@@ -124,10 +124,6 @@ private:
     qint64 m_pendingNewlines = 0;
 };
 
-QString hex(const QByteArray& hash) {
-    return QString::fromLatin1(hash.toHex());
-}
-
 }  // namespace
 
 ReportStream::ReportStream(SegmentLoader& loader, Sleeper sleeper)
@@ -214,22 +210,22 @@ void ReportStream::downloadSegments(const QList<ASCSegment>& segments, const QSt
 
 void ReportStream::verifyChecksum(const QString& path, const std::optional<QString>& expected) {
     if (!expected || expected->isEmpty()) return;
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    readChunks(path, false, kStep, kStep, [&](const QByteArray& chunk) { md5.addData(chunk); });
-    const QString actual = hex(md5.result());
+    Digest md5(Digest::Algorithm::md5);
+    readChunks(path, false, kStep, kStep, [&](const QByteArray& chunk) { md5.add(chunk); });
+    const QString actual = md5.hex();
     if (actual != expected->toLower()) throw ASCError::checksumMismatch(*expected, actual);
 }
 
 QString ReportStream::digest(const QString& path, bool decompress, bool validateUTF8) {
     const bool gzip = decompress && QFileInfo(path).suffix() == QLatin1String("gz");
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    Digest sha;
     LineState lines;
     readChunks(path, gzip, kStep, kStep, [&](const QByteArray& chunk) {
-        sha.addData(chunk);
+        sha.add(chunk);
         if (validateUTF8) LineState::validateLines(chunk, lines);
     });
     if (validateUTF8 && !lines.buffer.isEmpty()) LineState::decode(lines.buffer);
-    return hex(sha.result());
+    return sha.hex();
 }
 
 void ReportStream::writeGzip(const QString& source, const QString& destination) {

@@ -49,31 +49,26 @@ bool SegmentLoader::isAllowed(const QUrl& url) {
 }
 
 int CurlSegmentLoader::download(const QUrl& start, int fd, const qsw::CancelToken& cancel) {
-    QUrl url = start;
-    for (int hop = 0;; ++hop) {
-        if (!isAllowed(url))
-            throw qsw::TransportError(qsw::TransportError::unsupportedProtocol,
-                                      QStringLiteral("Segment addresses must be https."));
-        rewind(fd);
+    bool writeFailed = false;
+    qsw::RedirectingGet how;
+    how.isAllowed = isAllowed;
+    how.refusal = QStringLiteral("Segment addresses must be https.");
+    how.maxRedirects = maxRedirects;
+    how.tooManyRedirects = QStringLiteral("The segment address redirected too often.");
+    how.makeRequest = [this](const QUrl& url) {
         qsw::URLRequest request(url);
         request.setHTTPMethod(QStringLiteral("GET"));
         request.setTimeoutInterval(m_idleSeconds);
-        bool writeFailed = false;
-        const auto result = qsw::CurlTransfer::perform(
-            request, [&cancel] { return cancel.isCancelled(); },
-            [&](const char* data, qsizetype size) { return !(writeFailed = !writeAll(fd, data, size)); });
-        if (writeFailed)
-            throw qsw::TransportError(kWriteError, QStringLiteral("The download could not be stored."));
-        const int status = result.response.statusCode();
-        const std::optional<QString> location = result.response.value(QStringLiteral("Location"));
-        const bool redirect =
-            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-        if (!redirect || !location) return status;
-        if (hop >= maxRedirects)
-            throw qsw::TransportError(qsw::TransportError::tooManyRedirects,
-                                      QStringLiteral("The segment address redirected too often."));
-        url = url.resolved(QUrl(*location));
-    }
+        return request;
+    };
+    // Only the final answer's body stays in the file.
+    how.beforeEachRequest = [fd] { rewind(fd); };
+    how.isCancelled = [&cancel] { return cancel.isCancelled(); };
+    how.sink = [&](const char* data, qsizetype size) { return !(writeFailed = !writeAll(fd, data, size)); };
+    const auto result = qsw::getFollowingRedirects(start, how);
+    if (writeFailed)
+        throw qsw::TransportError(kWriteError, QStringLiteral("The download could not be stored."));
+    return result.response.statusCode();
 }
 
 }  // namespace orv

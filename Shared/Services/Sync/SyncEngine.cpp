@@ -7,6 +7,7 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "Services/Database/AnalyticsProjection.h"
 #include "Services/Database/StoreTransaction.h"
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "Services/Sync/InstanceCache.h"
@@ -74,30 +75,11 @@ SyncEngine::SyncError SyncEngine::SyncError::reportsNeedSwitchingOn() {
 // ---- the serial worker ----
 
 SyncEngine::SyncEngine(SegmentLoader& loader, ReportStream::Sleeper sleeper)
-    : m_stream(loader, std::move(sleeper)), m_worker([this] { run(); }) {}
+    : m_stream(loader, std::move(sleeper)) {}
 
 SyncEngine::~SyncEngine() {
+    // The jobs still queued see the cancel and end at once; the worker is joined after this body.
     m_cancel.cancel();
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_changed.notify_all();
-    m_worker.join();
-}
-
-void SyncEngine::run() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty()) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
-        qsw::runCallback("SyncEngine job", job);
-    }
 }
 
 void SyncEngine::submit(Job job, QObject* context,
@@ -116,11 +98,7 @@ void SyncEngine::submit(Job job, QObject* context,
             qsw::runCallback("SyncEngine completion", [&] { completion(result, failure); });
         });
     };
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(work));
-    }
-    m_changed.notify_one();
+    m_worker.async(std::move(work));
 }
 
 DataPath SyncEngine::cacheFolder(const DataPaths& paths, const QString& appID) {
@@ -307,7 +285,7 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
         ReplayOutcome outcome;
         resolveWithdrawals(job.cacheDir, store, withdrawals, outcome);
         result.unreachable = outcome.unreachable;
-        result.metricsFile.daily = projection(store);
+        result.metricsFile.daily = AnalyticsProjection::daily(store);
         transaction.commit();
     }
 

@@ -18,13 +18,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "Catalog/ReportSpec.h"
 #include "Model/ASC/ASCReport.h"
@@ -40,6 +36,7 @@
 #include "Services/Sync/ReportStream.h"
 #include "platform/Error.h"
 #include "utils/CancelToken.h"
+#include "utils/SerialQueue.h"
 
 namespace orv {
 
@@ -170,20 +167,12 @@ public:
     // as the ladder has scopes.
     static void resolveWithdrawals(const DataPath& cacheDir, AnalyticsStore& store,
                                    const PendingWithdrawals& pending, ReplayOutcome& outcome);
-    // The per-day metrics of the app's metric file, read inside the caller's transaction.
-    static DailyMetricsByDay projection(AnalyticsStore& store);
 
 private:
-    void run();
-
     ReportStream m_stream;
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_jobs;  // guarded by m_mutex
-    bool m_stopping = false;                   // guarded by m_mutex
     qsw::CancelToken m_cancel;
-    std::thread m_worker;
+    // Declared last, so it is joined first: its thread runs jobs that use the members above.
+    qsw::SerialQueue m_worker{"SyncEngine job"};
 };
 
 }  // namespace orv

@@ -18,8 +18,6 @@ namespace orv {
 
 namespace {
 
-const QString referrerReport = QStringLiteral("App Store Discovery and Engagement Detailed");
-
 bool isTrusted(const std::optional<AnalyticsStore::LedgerEntry>& entry, const ReportSpec& spec,
                const BreakdownSchema& vocabulary, const QString& file) {
     if (!entry || entry->calculationVersion != spec.calculationVersion ||
@@ -77,7 +75,9 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
         const Pull& pull;
         const QElapsedTimer& timer;
         ~TimingLog() {
-            if (spec.name != referrerReport || (timer.elapsed() < 1000 && pull.skipped == 0)) return;
+            if (spec.report != AnalyticsReport::discoveryAndEngagementDetailed ||
+                (timer.elapsed() < 1000 && pull.skipped == 0))
+                return;
             ORV_LOG(QStringLiteral(
                         "SyncEngine: App Referrer processing took %1s; %2 listed instance(s), %3 skipped")
                         .arg(QString::asprintf("%.2f", double(timer.elapsed()) / 1000.0))

@@ -1,14 +1,13 @@
 // Customer review reads against the fake App Store Connect server: paging with a stop set, the
 // page checks, the decoding of reviews and responses; and the error details line.
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "ASCClientFixture.h"
 #include "Model/ASC/ASCDocument.h"
 #include "Model/ASC/ASCError.h"
 #include "Services/ASC/ASCErrorText.h"
-#include "utils/DomainError.h"
-#include "utils/HTTPError.h"
-#include "utils/QSWServerInterfaceError.h"
+#include "Services/ASC/ASCServerError.h"
 
 using namespace orv;
 using orvtest::FakeASCServer;
@@ -175,18 +174,17 @@ TEST_F(ASCReviewsTest, PageRequestsRetryAndTagWithThePath) {
     try {
         client->customerReviews("9", {});
         ADD_FAILURE();
-    } catch (const qsw::DomainError& e) {
-        EXPECT_EQ(e.userInfo().value(ASCServerInterface::endpointKey).toString(),
-                  QString::fromStdString(reviewsPath));
+    } catch (const ASCServerError& e) {
+        EXPECT_EQ(e.status(), 403);
+        EXPECT_EQ(e.endpoint(), QString::fromStdString(reviewsPath));
     }
     EXPECT_EQ(waits, (std::vector<double>{1, 1}));
 }
 
 TEST(ASCErrorTextDetails, EveryErrorEntryOnOneLine) {
     const auto failure = [](const QJsonValue& errors) {
-        QVariantMap info{{QString::fromLatin1(qsw::QSWServerInterfaceError::responseKey),
-                          QJsonObject{{"errors", errors}}.toVariantMap()}};
-        return qsw::DomainError(QStringLiteral("QSWServerInterfacHTTPErrorDomain"), 409, info);
+        const QByteArray body = QJsonDocument(QJsonObject{{"errors", errors}}).toJson();
+        return ASCServerError::fromAnswer(409, body, QStringLiteral("/v1/apps/9/customerReviews"));
     };
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 #include "ASCClientFixture.h"
 #include "Model/ASC/ASCError.h"
 #include "Services/ASC/ASCErrorText.h"
+#include "Services/ASC/ASCServerError.h"
 #include "platform/KeychainStoreError.h"
 #include "support/TestSupport.h"
 #include "utils/DomainError.h"
@@ -24,13 +25,14 @@ std::exception_ptr failureOf(const std::function<void()>& call) {
     return nullptr;
 }
 
-QString endpointOf(const std::exception_ptr& error) {
+// The refusal the client made of an answer; null for any other failure.
+std::shared_ptr<const ASCServerError> refusalOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const qsw::DomainError& e) {
-        return e.userInfo().value(QLatin1String(ASCServerInterface::endpointKey)).toString();
+    } catch (const ASCServerError& e) {
+        return std::make_shared<ASCServerError>(e);
     } catch (...) {
-        return {};
+        return nullptr;
     }
 }
 
@@ -110,25 +112,31 @@ TEST_F(ASCServerInterfaceTest, A401ReSignsWithANewToken) {
     EXPECT_EQ(client->tokenExpiry(), now + 1140);
 }
 
-TEST_F(ASCServerInterfaceTest, Only403IsTaggedWithThePath) {
-    server.on("GET", "/v1/apps/1/appInfos", FakeASCServer::error(403, QStringLiteral("FORBIDDEN_ERROR")));
-    server.on("GET", "/v1/apps/1/nothing", FakeASCServer::error(404));
-    const auto forbidden = failureOf([&] { client->getDocument(QStringLiteral("/v1/apps/1/appInfos")); });
-    EXPECT_EQ(endpointOf(forbidden), QStringLiteral("/v1/apps/1/appInfos"));
-    EXPECT_EQ(ASCErrorText::deniedAccess(forbidden), ASCKeyAccess::listing);
-    const auto missing = failureOf([&] { client->getDocument(QStringLiteral("/v1/apps/1/nothing")); });
-    EXPECT_EQ(endpointOf(missing), QString());
-    // Tagging twice keeps the later endpoint and the body.
-    const auto twice = ASCServerInterface::tagging(forbidden, QStringLiteral("/v1/other"));
-    EXPECT_EQ(endpointOf(twice), QStringLiteral("/v1/other"));
-    EXPECT_EQ(ASCErrorText::errorCode(*[&] {
-                  try {
-                      std::rethrow_exception(twice);
-                  } catch (const qsw::DomainError& e) {
-                      return std::make_shared<qsw::DomainError>(e);
-                  }
-              }()),
-              QStringLiteral("FORBIDDEN_ERROR"));
+TEST_F(ASCServerInterfaceTest, ARefusalIsReadOnceIntoItsStatusEntriesAndPath) {
+    QJsonObject twoErrors{
+        {"errors", QJsonArray{QJsonObject{{"code", "FORBIDDEN_ERROR"}, {"title", "No"}, {"detail", 7}},
+                              QJsonObject{{"code", "SECOND"}, {"detail", "Also no."}}}}};
+    server.on("GET", "/v1/apps/1/appInfos", FakeASCServer::json(403, twoErrors));
+    server.on("GET", "/v1/apps/1/nothing", FakeASCServer::bytes(404, "<html>gone</html>", "text/html"));
+    const auto forbidden =
+        refusalOf(failureOf([&] { client->getDocument(QStringLiteral("/v1/apps/1/appInfos")); }));
+    ASSERT_TRUE(forbidden);
+    EXPECT_EQ(forbidden->status(), 403);
+    EXPECT_EQ(qsw::httpStatusCode(*forbidden), 403);
+    EXPECT_EQ(forbidden->description(), QStringLiteral("HTTP status 403"));
+    EXPECT_EQ(forbidden->endpoint(), QStringLiteral("/v1/apps/1/appInfos"));
+    EXPECT_EQ(forbidden->errors(), (QList<ASCServerError::Entry>{{"FORBIDDEN_ERROR", "No", std::nullopt},
+                                                                 {"SECOND", std::nullopt, "Also no."}}));
+    EXPECT_EQ(ASCErrorText::deniedAccess(*forbidden), ASCKeyAccess::listing);
+    EXPECT_EQ(ASCErrorText::errorCode(*forbidden), QStringLiteral("FORBIDDEN_ERROR"));
+
+    // A body that is no error document gives a refusal without entries.
+    const auto missing =
+        refusalOf(failureOf([&] { client->getDocument(QStringLiteral("/v1/apps/1/nothing")); }));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status(), 404);
+    EXPECT_TRUE(missing->errors().isEmpty());
+    EXPECT_FALSE(ASCErrorText::deniedAccess(*missing));
 }
 
 TEST_F(ASCServerInterfaceTest, CancellingDuringAWaitEndsTheCall) {
@@ -261,13 +269,14 @@ TEST_F(ASCServerInterfaceTest, PagedReadFaults) {
     }
 }
 
-TEST_F(ASCServerInterfaceTest, A403OnALaterPageIsTaggedWithTheReadsPath) {
+TEST_F(ASCServerInterfaceTest, A403OnALaterPageNamesTheReadsPath) {
     const std::string path = "/v1/apps/9/analyticsReportRequests";
     server.onJSON("GET", path, 200,
                   FakeASCServer::page({}, server.nextLink(QStringLiteral("/v1/elsewhere?x=1"))));
     server.on("GET", "/v1/elsewhere", FakeASCServer::error(403));
     const auto failure = failureOf([&] { client->reportRequests(QStringLiteral("9")); });
-    EXPECT_EQ(endpointOf(failure), QString::fromStdString(path));
+    ASSERT_TRUE(refusalOf(failure));
+    EXPECT_EQ(refusalOf(failure)->endpoint(), QString::fromStdString(path));
     EXPECT_EQ(ASCErrorText::message(failure), ASCErrorText::keyRoleMessage(ASCKeyAccess::analyticsReports));
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QVariantList>
-#include <QVariantMap>
+#include <functional>
 #include <stdexcept>
 
 #include "Services/SalesReports/SalesReportCheckMessage.h"
-#include "utils/QSWServerInterfaceError.h"
+#include "Shared/Services/ASC/ASCClientFixture.h"
+#include "utils/DomainError.h"
 
 using namespace orv;
 
@@ -22,17 +22,6 @@ const QString kAgreementsText = QStringLiteral(
 const QString kKeyRoleText = QStringLiteral(
     "This key can’t read sales reports. Use a key with the Admin, Finance, or Sales and Reports "
     "role, or leave the vendor number empty.");
-
-// An HTTP error as the request sender raises it, with an App Store Connect error list when `code` is given.
-std::exception_ptr httpFailure(int status, std::optional<QString> code = std::nullopt) {
-    std::optional<QVariantMap> response;
-    if (code) {
-        response = QVariantMap{
-            {"errors", QVariantList{QVariantMap{{"code", *code}, {"status", QString::number(status)}},
-                                    QVariantMap{{"code", "SECOND"}}}}};
-    }
-    return std::make_exception_ptr(qsw::QSWServerInterfaceError::httpError(status, response));
-}
 
 class NetworkLost : public std::runtime_error {
 public:
@@ -57,37 +46,70 @@ TEST(VendorNumber, PlausibleFormIsAsciiDigitsOnly) {
     }
 }
 
-TEST(VendorNumber, ProbeOutcomeMessages) {
+// The probe's failures as the App Store Connect client itself raises them, from the stand-in's
+// answers.
+using VendorNumberProbe = orvtest::ASCClientFixture;
+
+std::exception_ptr failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+TEST_F(VendorNumberProbe, OutcomeMessagesOfTheClientsOwnErrors) {
+    using orvtest::FakeASCServer;
     struct Case {
         const char* name;
-        std::exception_ptr failure;
+        FakeASCServer::Answer answer;
         QString text;
         bool refused;
     };
     const Case cases[] = {
-        {"400", httpFailure(400, "PARAMETER_ERROR.INVALID"), kVendorText, true},
-        {"401", httpFailure(401), kCredentialsText, true},
-        {"403 agreements", httpFailure(403, "FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED"),
+        {"400", FakeASCServer::error(400, "PARAMETER_ERROR.INVALID"), kVendorText, true},
+        {"401", FakeASCServer::error(401), kCredentialsText, true},
+        {"403 agreements", FakeASCServer::error(403, "FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED"),
          kAgreementsText, true},
-        {"403 other code", httpFailure(403, "FORBIDDEN_ERROR"), kKeyRoleText, true},
-        {"403 without code", httpFailure(403), kKeyRoleText, true},
-        {"404 with code", httpFailure(404, "NOT_FOUND"), "HTTP 404 NOT_FOUND", false},
-        {"429 without code", httpFailure(429), "HTTP 429", false},
+        {"403 other code", FakeASCServer::error(403, "FORBIDDEN_ERROR"), kKeyRoleText, true},
+        {"403 without code", FakeASCServer::error(403), kKeyRoleText, true},
+        {"403 without an error document", FakeASCServer::bytes(403, "denied", "text/plain"), kKeyRoleText,
+         true},
+        {"404 with code", FakeASCServer::error(404, "NOT_FOUND"), "HTTP 404 NOT_FOUND", false},
+        {"429 without code", FakeASCServer::error(429), "HTTP 429", false},
         // A server fault says nothing about the vendor number.
-        {"500", httpFailure(500), "HTTP 500", false},
-        {"503 with code", httpFailure(503, "SERVICE_UNAVAILABLE"), "HTTP 503 SERVICE_UNAVAILABLE", false},
-        {"no HTTP status", std::make_exception_ptr(NetworkLost()), "NetworkLost", false},
-        {"error of another domain", std::make_exception_ptr(qsw::DomainError("NSURLErrorDomain", 400)),
-         "DomainError", false},
+        {"500", FakeASCServer::error(500), "HTTP 500", false},
+        {"503 with code", FakeASCServer::error(503, "SERVICE_UNAVAILABLE"), "HTTP 503 SERVICE_UNAVAILABLE",
+         false},
+        {"dropped connection", FakeASCServer::dropped(), "TransportError", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto message = salesReportCheckMessage(c.failure);
+        server.set("GET", "/v1/salesReports", c.answer);
+        const auto failure = failureOf([&] { client->getDocument(QStringLiteral("/v1/salesReports")); });
+        const auto message = salesReportCheckMessage(failure);
         ASSERT_TRUE(message);
         EXPECT_EQ(message->text, c.text);
         EXPECT_EQ(message->refused, c.refused);
     }
     EXPECT_FALSE(salesReportCheckMessage(std::exception_ptr()));  // success
+}
+
+TEST_F(VendorNumberProbe, ASalesReportRefusedForMissingAgreementsSaysSo) {
+    server.set("GET", "/v1/salesReports",
+               orvtest::FakeASCServer::error(403, "FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED"));
+    const auto failure = failureOf([&] {
+        client->salesReport(QStringLiteral("87654321"), SalesReportKind::sales, QStringLiteral("2025-03-01"));
+    });
+    EXPECT_EQ(salesReportCheckMessage(failure), (SalesReportCheckMessage{kAgreementsText, true}));
+}
+
+TEST(VendorNumber, FailuresWithoutAnHTTPStatusAreNamedByType) {
+    EXPECT_EQ(salesReportCheckMessage(std::make_exception_ptr(NetworkLost())),
+              (SalesReportCheckMessage{"NetworkLost", false}));
+    EXPECT_EQ(salesReportCheckMessage(std::make_exception_ptr(qsw::DomainError("NSURLErrorDomain", 400))),
+              (SalesReportCheckMessage{"DomainError", false}));
 }
 
 TEST(VendorNumber, PaymentsReportsPage) {

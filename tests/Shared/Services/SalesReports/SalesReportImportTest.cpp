@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Model/Metrics/DayMath.h"
+#include "Services/ASC/ASCServerError.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/SalesReportImport.h"
 #include "Services/Storage/DataFileError.h"
@@ -25,15 +26,17 @@ using Kind = SalesReportImport::Outcome::Kind;
 namespace {
 
 // The error the client throws for an App Store Connect error answer.
-qsw::HTTPError ascError(int status, const QString& code = {}, const QString& detail = {}) {
-    if (code.isEmpty() && detail.isEmpty()) return qsw::HTTPError(status);
-    QVariantMap entry{{"status", QString::number(status)}, {"title", "An error"}};
-    if (!code.isEmpty()) entry.insert("code", code);
-    if (!detail.isEmpty()) entry.insert("detail", detail);
-    return qsw::HTTPError(status, QVariantMap{{"errors", QVariantList{entry}}});
+ASCServerError ascError(int status, const QString& code = {}, const QString& detail = {}) {
+    QList<ASCServerError::Entry> entries;
+    if (!code.isEmpty() || !detail.isEmpty()) {
+        entries.append({code.isEmpty() ? std::nullopt : std::optional<QString>(code),
+                        QStringLiteral("An error"),
+                        detail.isEmpty() ? std::nullopt : std::optional<QString>(detail)});
+    }
+    return ASCServerError(status, entries, QStringLiteral("/v1/salesReports"));
 }
 
-qsw::HTTPError vendorRefusal() {
+ASCServerError vendorRefusal() {
     return ascError(400, "PARAMETER_ERROR.INVALID", "Invalid vendor number for this report type");
 }
 
@@ -73,7 +76,7 @@ protected:
     static std::function<SalesReportSource::Result()> report() {
         return [] { return SalesReportSource::Report{gzipped("Provider\tUnits\nAPPLE\t1\n")}; };
     }
-    static std::function<SalesReportSource::Result()> failing(qsw::HTTPError error) {
+    static std::function<SalesReportSource::Result()> failing(ASCServerError error) {
         return [error]() -> SalesReportSource::Result { throw error; };
     }
     SalesReportImportState state() const { return archive.state(account).value(); }
@@ -180,7 +183,7 @@ TEST_F(ImportRun, VendorRefusalsOfSalesOrBeforeTheNumberIsConfirmedFail) {
 TEST_F(ImportRun, FailureMessages) {
     struct Case {
         const char* name;
-        qsw::HTTPError error;
+        ASCServerError error;
         QString message;
     };
     const Case cases[] = {

@@ -17,12 +17,14 @@ DailyMetricsByDay days(std::initializer_list<std::pair<const char*, double>> dow
     return result;
 }
 
-// The projection of the test database: the downloads report's daily totals, read with the
-// analytics store's own query.
-DailyMetricsByDay downloadsProjection(AnalyticsStore& store) {
-    DailyMetricsByDay result;
-    for (const auto& [day, metrics] : store.dailyTotals("App Downloads Standard").days)
-        for (const auto& [key, value] : metrics) result[day].setValue(value, key);
+// The days as the analytics database's projection gives them when only the downloads report has
+// data: a core report, covering each of its days.
+DailyMetricsByDay projectedDays(std::initializer_list<std::pair<const char*, double>> downloads) {
+    DailyMetricsByDay result = days(downloads);
+    for (auto& [day, metrics] : result) {
+        metrics.coreReportCoverage = QStringList{"App Downloads Standard"};
+        metrics.reportCoverage = QStringList{"App Downloads Standard"};
+    }
     return result;
 }
 
@@ -62,7 +64,7 @@ protected:
     QDateTime now = t0;
     std::unique_ptr<DataStore> agent = makeStore(DataStore::Program::agent);
     DataPath cacheDir = agent->paths().entry("cache").child("instances").child("123");
-    MetricsPublication publication{*agent, downloadsProjection, [this] { return now; }};
+    MetricsPublication publication{*agent, [this] { return now; }};
 };
 
 TEST_F(MetricsPublicationTest, AfterSyncTheDatabaseDaysArePublishedAndDataChangedAtSettles) {
@@ -73,7 +75,7 @@ TEST_F(MetricsPublicationTest, AfterSyncTheDatabaseDaysArePublishedAndDataChange
     EXPECT_FALSE(previous);
     auto stored = agent->metricsFile("123");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->daily, days({{"2026-02-27", 4}, {"2026-02-28", 7}}));
+    EXPECT_EQ(stored->daily, projectedDays({{"2026-02-27", 4}, {"2026-02-28", 7}}));
     EXPECT_EQ(stored->dataChangedAt, t0);
     EXPECT_EQ(stored->requestID, "req");
     EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
@@ -126,18 +128,18 @@ TEST_F(MetricsPublicationTest, RepublicationWritesOnlyRealChangesAndClearsTheMar
     publication.publishAfterSync(synced({}), "123", cacheDir);
     takePosted();
     // Equal to what is stored: no write, marker gone, posted only when asked.
-    publication.publish(days({{"2026-02-27", 4}}), "123", cacheDir, false);
+    publication.publish(projectedDays({{"2026-02-27", 4}}), "123", cacheDir, false);
     EXPECT_FALSE(exists(marker));
     EXPECT_TRUE(takePosted().isEmpty());
-    publication.publish(days({{"2026-02-27", 4}}), "123", cacheDir, true);
+    publication.publish(projectedDays({{"2026-02-27", 4}}), "123", cacheDir, true);
     EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
 
     // The database changed meanwhile: written with a new dataChangedAt, marker cleared.
     makeDatabase({{"2026-02-27", 4}, {"2026-02-28", 9}});
     write(marker, "");
     now = t0.addDays(1);
-    publication.publish(days({{"2026-02-27", 4}}), "123", cacheDir, false);
-    EXPECT_EQ(agent->metricsFile("123")->daily, days({{"2026-02-27", 4}, {"2026-02-28", 9}}));
+    publication.publish(projectedDays({{"2026-02-27", 4}}), "123", cacheDir, false);
+    EXPECT_EQ(agent->metricsFile("123")->daily, projectedDays({{"2026-02-27", 4}, {"2026-02-28", 9}}));
     EXPECT_EQ(agent->metricsFile("123")->dataChangedAt, now);
     EXPECT_FALSE(exists(marker));
     EXPECT_TRUE(log().contains("Agent: republished app-"));

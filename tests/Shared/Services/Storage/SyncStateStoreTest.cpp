@@ -111,9 +111,11 @@ TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFresh
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/sync-state/7.json"));
     store.update("7", &app, [](AppSyncState& s) { s.reportsNeedSwitchingOn = true; });
     const QDateTime later = kRequested.addDays(1);
-    store.recordReportsRequested("7", later);  // keeps the first time
-    store.recordSyncAttempt("7", later);
-    store.recordSyncFailure("7", "Broken", QString("E1"));
+    store.update("7", &app, [&](AppSyncState& s) {
+        s.lastSyncAttemptAt = later;
+        s.lastError = "Broken";
+        s.lastErrorCode = "E1";
+    });
 
     SyncStateStore fresh(root.path());
     const AppSyncState read = fresh.state("7");
@@ -124,7 +126,7 @@ TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFresh
     EXPECT_EQ(read.lastErrorCode, "E1");
     EXPECT_EQ(read.reportsNeedSwitchingOn, true);
 
-    store.recordSyncAttempt("7", later.addDays(1));
+    store.update("7", nullptr, [](AppSyncState& s) { s.lastError.reset(); });
     EXPECT_FALSE(SyncStateStore(root.path()).state("7").lastError);
     orvtest::writeFile(root.path() + "/sync-state/notes.txt", "x");
     EXPECT_EQ(store.storedAppIDs(), QStringList{"7"});
@@ -134,7 +136,7 @@ TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFresh
 
 TEST_F(SyncStateStoreFiles, AnUnreadableFileIsSetAsideBeforeTheUpdateReplacesIt) {
     writeState("8", QByteArray("{not json"));
-    store.recordSyncSuccess("8", kRequested);
+    store.update("8", nullptr, [](AppSyncState& s) { s.lastSyncSucceededAt = kRequested; });
     EXPECT_EQ(SyncStateStore(root.path()).state("8").lastSyncSucceededAt, kRequested);
     const QStringList aside = QDir(root.path() + "/sync-state").entryList({"8.json.unreadable-*"});
     ASSERT_EQ(aside.size(), 1);

@@ -1,44 +1,18 @@
-// The analytics database projected into the per-day metrics of the app's metric file, with the
-// reports each day rests on and those that have not reached it yet.
+#include "Services/Database/AnalyticsProjection.h"
+
 #include <QSet>
+#include <algorithm>
 #include <map>
 
-#include "Services/Sync/SyncEngine.h"
+#include "Catalog/ReportSpec.h"
+#include "Services/Database/AnalyticsStore.h"
 #include "utils/ListExtras.h"
 
 namespace orv {
 
-namespace {
-
-// Reports whose days count for the coverage lists: those supplying downloads, sales or
-// subscription figures.
-const QSet<QString>& coverageReports() {
-    static const QSet<QString> names = [] {
-        static const QStringList metrics = {QStringLiteral("firstTimeDownloads"),
-                                            QStringLiteral("units"),
-                                            QStringLiteral("refunds"),
-                                            QStringLiteral("refundedSales"),
-                                            QStringLiteral("sales"),
-                                            QStringLiteral("proceeds"),
-                                            QStringLiteral("activeSubscriptions"),
-                                            QStringLiteral("paidSubscriptions"),
-                                            QStringLiteral("freeTrials")};
-        std::map<QString, QString> reportByMetric;
-        for (const ReportSpec& spec : ReportSpec::all())
-            for (const QString& key : spec.dailyMetricKeys) reportByMetric[key] = spec.name;
-        QSet<QString> result;
-        for (const QString& metric : metrics) {
-            const auto found = reportByMetric.find(metric);
-            if (found != reportByMetric.end()) result.insert(found->second);
-        }
-        return result;
-    }();
-    return names;
-}
-
-}  // namespace
-
-DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
+DailyMetricsByDay AnalyticsProjection::daily(AnalyticsStore& store) {
+    // The reports whose days count for the coverage lists: those the sales reports can stand in for.
+    const QSet<QString>& coverageReports = ReportSpec::salesCoverableReportNames();
     std::map<QString, std::map<QString, double>> days;
     for (const QString& day : store.baselineDays()) days[day];
     std::map<QString, QSet<QString>> gated;
@@ -54,7 +28,7 @@ DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
             for (const auto& [key, value] : values) target[key] = value;
             if (spec.gatesBackfill) gated[day].insert(spec.name);
         }
-        if (coverageReports().contains(spec.name)) {
+        if (coverageReports.contains(spec.name)) {
             QSet<QString>& covered = reportDays[spec.name];
             for (const auto& entry : totals.days) covered.insert(entry.first);
         }
@@ -62,7 +36,7 @@ DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
     }
 
     const std::map<QString, QSet<QString>> covered =
-        store.coveredDatesByRequest(coverageReports(), metricReports);
+        store.coveredDatesByRequest(coverageReports, metricReports);
     std::map<QString, QSet<QString>> coverage;
     for (const auto& [report, reportDaySet] : reportDays) {
         if (reportDaySet.isEmpty()) continue;
@@ -74,8 +48,10 @@ DailyMetricsByDay SyncEngine::projection(AnalyticsStore& store) {
             if (day <= last) coverage[day].insert(report);
     }
 
-    static const std::pair<QString, QString> companion{QStringLiteral("App Opt In"),
-                                                       QStringLiteral("App Downloads Standard")};
+    // The opt-in report comes with the downloads report and is never pending after it.
+    static const std::pair<QString, QString> companion{
+        AnalyticsReport(AnalyticsReport::optIn).rawValue(),
+        AnalyticsReport(AnalyticsReport::downloadsStandard).rawValue()};
     const auto a = latest.find(companion.first);
     const auto b = latest.find(companion.second);
     if (a != latest.end() && b != latest.end() && a->second < b->second) a->second = b->second;

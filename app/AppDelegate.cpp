@@ -1,0 +1,290 @@
+// The start-up sequence, the agent start, activation, reopening, quitting and deep links.
+#include "app/AppDelegate.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSysInfo>
+#include <csignal>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/AgentServiceManager.h"
+#include "app/Services/Analytics.h"
+#include "app/Services/DesktopEntry.h"
+#include "app/Services/DesktopSettings.h"
+#include "app/Services/LaunchStatusLog.h"
+#include "app/Views/AppearanceController.h"
+#include "platform/AppEnvironment.h"
+#include "platform/AppLog.h"
+#include "platform/IsolatedRun.h"
+#include "platform/KeychainStore.h"
+#include "utils/Bundle.h"
+#include "utils/Dispatch.h"
+#include "utils/Logger.h"
+#include "utils/UserDefaults.h"
+
+namespace orv {
+
+AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environment environment,
+                         QObject* parent)
+    : QObject(parent),
+      m_services(services),
+      m_extensions(std::move(extensions)),
+      m_environment(std::move(environment)) {
+    if (!m_environment.applicationIsActive)
+        m_environment.applicationIsActive = [] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive;
+        };
+    if (!m_environment.openURL)
+        m_environment.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (!m_environment.quit) m_environment.quit = [] { QCoreApplication::quit(); };
+    if (!m_environment.registerURLScheme)
+        m_environment.registerURLScheme = [] {
+            DesktopEntry::install(DesktopEntry::defaultFolder(), QCoreApplication::applicationFilePath());
+        };
+    setUpCommands();
+    qApp->installEventFilter(this);
+}
+
+AppDelegate::~AppDelegate() {
+    for (const auto& token : m_observers) m_services.notifications.removeObserver(token);
+    while (!m_mainWindowContexts.isEmpty()) {
+        MainWindowContext* context = m_mainWindowContexts.takeLast();
+        delete context->window;
+        delete context;
+    }
+}
+
+void AppDelegate::observe(const QString& name, std::function<void()> handler) {
+    m_observers.append(m_services.notifications.addObserver(
+        name, this, [handler = std::move(handler)](const auto&) { handler(); }));
+}
+
+QMessageBox* AppDelegate::makeAlert(QMessageBox::Icon icon, const QString& message,
+                                    const QString& informativeText, QWidget* parent) {
+    auto* alert = new QMessageBox(parent);
+    alert->setIcon(icon);
+    alert->setWindowTitle(QStringLiteral("Orvenna"));
+    alert->setText(message);
+    alert->setInformativeText(informativeText);
+    return alert;
+}
+
+// ---- start-up ----
+
+bool AppDelegate::isRunningUnderTestHarness() {
+    return AppEnvironment::isIsolatedRun();
+}
+
+void AppDelegate::configureFileLogging(const QString& dataFolder) {
+    QDir().mkpath(dataFolder);  // a failure is ignored: the log location is set all the same
+    const bool cleared = AppLog::prepareLogFolder(dataFolder);
+    qsw::Logger::setLogFileURL(QDir(dataFolder).filePath(QStringLiteral("debugLog.txt")));
+    qsw::Logger::log(AppLog::redact(QStringLiteral("===== Orvenna %1 launched — %2 =====")
+                                        .arg(qsw::Bundle::versionAndBuild(), QSysInfo::prettyProductName())),
+                     QString(), 0, QString(), {qsw::Logger::Options::noFileInfo});
+    if (cleared) ORV_LOG(QStringLiteral("Logging: cleared logs written before the privacy-safe format"));
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    m_services.analytics.configure();
+    applyAppearance();
+    if (m_extensions.checkInstallLocation && !m_extensions.checkInstallLocation()) return;
+    if (m_extensions.refreshDemoAppName) m_extensions.refreshDemoAppName();
+
+    m_isOnboardingPending = m_services.store.storedApps().isEmpty() ||
+                            m_environment.arguments.contains(QStringLiteral("-showOnboarding"));
+    if (m_isOnboardingPending && m_extensions.releaseNotesVersion)
+        if (const auto version = m_extensions.releaseNotesVersion())
+            m_services.defaults.setValue(QString::fromLatin1(releaseNotesSeenKey), *version);
+
+    migrateKeychainIfNeeded();
+    syncKeychainItems();
+    if (m_extensions.recheckAccountKeys) qsw::mainAsync(this, m_extensions.recheckAccountKeys);
+    if (m_extensions.accountKeysSyncStateDidChange)
+        observe(NotificationName::syncStateDidChange, m_extensions.accountKeysSyncStateDidChange);
+
+    if (m_extensions.migrateSettingsToConfig) m_extensions.migrateSettingsToConfig(m_services.store);
+    m_services.store.removeUnknownIntegrations();
+    if (m_extensions.migrateTimelineColumnsAtLaunch)
+        m_extensions.migrateTimelineColumnsAtLaunch(m_services.store);
+    if (m_extensions.startErrorCards) m_extensions.startErrorCards();
+
+    createPrimaryWindow();
+    if (m_extensions.startUpdater) m_extensions.startUpdater();
+    validateMenuItems();
+    logLaunchStatus();
+    observe(AgentClient::availableAppsDidChange, [this] { promptForAvailableApps(); });
+    // The toolbars and menus follow the agent's state and the tracked apps.
+    for (const QString& name :
+         {QString(NotificationName::syncStateDidChange), QString(NotificationName::dataStoreAppsDidChange),
+          QString(AgentClient::availabilityDidChange)})
+        observe(name, [this] {
+            validateMenuItems();
+            validateAllToolbars();
+        });
+
+    if (m_environment.startsAgent) qsw::mainAsync(this, [this] { startAgent(false); });
+    qsw::mainAsync(this, m_environment.registerURLScheme);
+    if (m_extensions.refreshAppIcons) {
+        const QList<TrackedApp> apps = m_services.store.storedApps();
+        qsw::mainAsync(this, [this, apps] { m_extensions.refreshAppIcons(apps); });
+    }
+    if (!m_mainWindowContexts.isEmpty()) m_mainWindowContexts.first()->content->restoreTabs();
+    if (m_isOnboardingPending) showOnboarding();
+    m_didFinishLaunching = true;
+    handlePendingNotificationLink();
+}
+
+void AppDelegate::applyAppearance() {
+    m_desktopSettings = std::make_unique<DesktopSettings>();
+    m_appearance = std::make_unique<AppearanceController>(*m_desktopSettings, m_services.defaults);
+    m_desktopSettings->start();
+}
+
+void AppDelegate::migrateKeychainIfNeeded() {
+    const QString key = QString::fromLatin1(keychainMigratedKey);
+    if (m_services.defaults.boolean(key).value_or(false)) return;
+    const auto counts = KeychainStore::apiKeys().migrateItemsToAccessGroup();
+    if (counts.failed == 0) m_services.defaults.setValue(key, true);
+    if (counts.moved >= 1 || counts.failed >= 1)
+        ORV_LOG(QStringLiteral("Keychain: migrated %1 item(s) to the shared access group, %2 failed")
+                    .arg(counts.moved)
+                    .arg(counts.failed));
+}
+
+void AppDelegate::syncKeychainItems() {
+    const auto counts = KeychainStore::apiKeys().makeItemsSynchronizable();
+    if (counts.moved >= 1 || counts.failed >= 1)
+        ORV_LOG(QStringLiteral("Keychain: moved %1 item(s) to the synchronised keyring, %2 failed")
+                    .arg(counts.moved)
+                    .arg(counts.failed));
+}
+
+void AppDelegate::logLaunchStatus() {
+    m_services.statusLog.logLaunchStatus();
+}
+
+// ---- the agent ----
+
+void AppDelegate::startAgent(bool force) {
+    if ((m_didStartAgentClient && !force) || m_isAgentStartupPending) return;
+    m_isAgentStartupPending = true;
+    const int generation = ++m_agentStartupGeneration;
+    QPointer<AppDelegate> self(this);
+    // A failed registration still leads to the connection attempt.
+    m_services.agentService.ensureRegistered([self, generation] {
+        if (self) self->agentRegistrationDidFinish(generation);
+    });
+}
+
+void AppDelegate::agentRegistrationDidFinish(int generation) {
+    if (generation != m_agentStartupGeneration) return;
+    m_isAgentStartupPending = false;
+    if (!m_didStartAgentClient) {
+        m_didStartAgentClient = true;
+        m_services.agentClient.start();
+    } else {
+        m_services.agentClient.restart();
+    }
+}
+
+// ---- activation, reopening and quitting ----
+
+void AppDelegate::applicationDidBecomeActive() {
+    if (QWidget* onboarding = onboardingWindow()) {
+        onboarding->raise();
+        onboarding->activateWindow();
+        return;
+    }
+    if (m_isOnboardingPending) return;
+    if (mainWindowsAreHidden() && !applicationModalShowing()) showMainWindowAction();
+    m_services.agentClient.checkSchedule();
+    promptForAvailableApps();
+    if (m_extensions.showWhatsNewIfNeeded) m_extensions.showWhatsNewIfNeeded();
+}
+
+void AppDelegate::applicationShouldHandleReopen() {
+    if (QWidget* onboarding = onboardingWindow()) {
+        onboarding->show();
+        onboarding->raise();
+        onboarding->activateWindow();
+        return;
+    }
+    if (m_isOnboardingPending) return;
+    if (mainWindowsAreHidden() && !applicationModalShowing()) showMainWindowAction();
+}
+
+bool AppDelegate::applicationShouldTerminate() {
+    if (!m_extensions.screenshotUploadRunning || !m_extensions.screenshotUploadRunning()) return true;
+    QMessageBox* alert =
+        makeAlert(QMessageBox::Warning, QStringLiteral("Stop Uploading Screenshots?"),
+                  QStringLiteral(
+                      "Screenshots not sent yet will be left out. Upload the folder again to send the rest."),
+                  QApplication::activeWindow());
+    std::unique_ptr<QMessageBox> owned(alert);
+    QPushButton* keep = alert->addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
+    QPushButton* quit = alert->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(keep);
+    alert->exec();
+    return alert->clickedButton() == quit;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (MainWindowContext* primary = primaryContext(); primary && primary->window)
+        primary->window->saveFrameNow();
+    IsolatedRun::removeWithoutFollowingLinks(
+        QDir(QDir::tempPath())
+            .filePath(
+                QStringLiteral("Orvenna-screenshot-previews-%1").arg(QCoreApplication::applicationPid())));
+    // Nothing is sent to the agent: it keeps running as a login agent.
+}
+
+void AppDelegate::terminate() {
+    if (!applicationShouldTerminate()) return;
+    applicationWillTerminate();
+    m_environment.quit();
+}
+
+// ---- deep links ----
+
+void AppDelegate::openURLs(const QStringList& urls) {
+    std::optional<NotificationLink> last;
+    for (const QString& url : urls)
+        if (auto link = NotificationLink::fromUrl(url)) last = std::move(link);
+    if (!last) return;
+    m_pendingNotificationLink = std::move(last);
+    handlePendingNotificationLink();
+}
+
+void AppDelegate::handlePendingNotificationLink() {
+    if (!m_didFinishLaunching || !m_pendingNotificationLink) return;
+    const NotificationLink link = *std::exchange(m_pendingNotificationLink, std::nullopt);
+    if (isOnboardingActive() || applicationModalShowing()) return;
+    MainWindowContext* context = activeMainWindowContext();
+    if (!context || !context->window) return;
+    MainWindow& window = *context->window;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    MainContent& content = *context->content;
+    // Only an identifier of a tracked app selects anything; the others leave the window as it is.
+    if (!content.selectApp(link.appID)) return;
+    if (link.destination == NotificationLink::Destination::reviews) {
+        if (!content.currentApp()) return;
+        if (content.isReviewsTabSelected())
+            content.showReviewsOfCurrentApp();
+        else
+            content.selectTab(QStringLiteral("reviews"), true);
+        return;
+    }
+    content.revealInsight(link.insightID);
+}
+
+}  // namespace orv

@@ -1,0 +1,86 @@
+#include "app/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+
+#include "utils/Dispatch.h"
+#include "utils/UserDefaults.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int frameSaveDelayMs = 400;
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(frameSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &MainWindow::saveFrameNow);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setFrameAutosave(qsw::UserDefaults* defaults) {
+    m_frameDefaults = defaults;
+}
+
+bool MainWindow::hasSavedFrame(const qsw::UserDefaults& defaults) {
+    const auto saved = defaults.string(QString::fromLatin1(frameKey));
+    return saved && !saved->isEmpty();
+}
+
+bool MainWindow::restoreSavedFrame() {
+    if (!m_frameDefaults) return false;
+    const auto saved = m_frameDefaults->string(QString::fromLatin1(frameKey));
+    if (!saved) return false;
+    const QByteArray geometry = QByteArray::fromBase64(saved->toLatin1());
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) return false;
+    m_sizesFromCode.append(size());
+    return true;
+}
+
+void MainWindow::saveFrameNow() {
+    m_saveTimer.stop();
+    if (!m_frameDefaults) return;
+    m_frameDefaults->setValue(QString::fromLatin1(frameKey), QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void MainWindow::setFrameFromCode(const QRect& frame) {
+    if (frame.size() != size()) m_sizesFromCode.append(frame.size());
+    setGeometry(frame);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated)
+        qsw::runCallback("window activation", onActivated);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal) &&
+        onAppearanceChanged)
+        qsw::runCallback("window appearance", onAppearanceChanged);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_frameDefaults) saveFrameNow();
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && onClose) qsw::runCallback("window close", onClose);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_frameDefaults && isVisible()) m_saveTimer.start();
+    if (onResized) {
+        const QRect frame = geometry();
+        const bool fromCode = m_sizesFromCode.removeOne(frame.size());
+        const bool interactive = !fromCode && isVisible();
+        qsw::runCallback("window resize", [&] { onResized(frame, interactive); });
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (m_frameDefaults && isVisible()) m_saveTimer.start();
+}
+
+}  // namespace orv

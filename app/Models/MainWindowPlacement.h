@@ -1,0 +1,74 @@
+#pragma once
+// Where a main window goes and how big it is: the first fit to the screen, the checks of a restored
+// frame, the cascade of a new window, and the size guard that keeps the size the user last gave a
+// window against shrinking the user did not ask for. All in logical pixels with y growing
+// downwards (a window's top edge is its y).
+//
+// Pure; any thread.
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+namespace orv {
+
+class MainWindowPlacement {
+public:
+    MainWindowPlacement() = delete;
+
+    static constexpr int contentWidth = 1160;
+    static constexpr int contentHeight = 780;
+    static constexpr int minimumWidth = 1090;
+    static constexpr int minimumHeight = 500;
+    static constexpr int cascadeOffset = 22;
+    // A fitted window's height: the visible height less this, kept between contentHeight and
+    // maximumFittedHeight and never above the visible height.
+    static constexpr int fitMargin = 80;
+    static constexpr int maximumFittedHeight = 1100;
+    // A restored frame narrower than this is replaced; one lower than restoredMinimumHeight grows.
+    static constexpr int restoredMinimumWidth = 1000;
+    static constexpr int restoredMinimumHeight = 850;
+
+    // The frame of a window fitted to a screen's visible area: at most 1160 wide, centred.
+    static QRect fitted(const QRect& visibleArea);
+    // A frame of size `size` centred in `area`.
+    static QRect centred(const QSize& size, const QRect& area);
+    // `frame` moved (and, when larger than the area, cut) so that it lies inside `area`, its top-left
+    // corner kept where it can be.
+    static QRect constrained(const QRect& frame, const QRect& area);
+
+    // What a restored frame becomes: narrower than 1000, the 1160 by 780 content size centred in the
+    // area; lower than min(visible height, 850), that height with the top edge kept, inside the area.
+    static QRect restored(const QRect& savedFrame, const QRect& visibleArea);
+    // A new window's frame beside `reference`: 22 right and 22 down, same size, inside the area when
+    // there is one.
+    static QRect cascaded(const QRect& reference, const std::optional<QRect>& visibleArea);
+
+    // "(1160.0, 780.0)": the form of sizes in the resize log lines.
+    static QString sizeText(const QSizeF& size);
+};
+
+// The size guard of one main window. intendedSize is the size the user last gave the window (or
+// the size it had when the guard was installed). A change of 1 pixel or less is never a shrink.
+class WindowSizeGuard {
+public:
+    explicit WindowSizeGuard(QSize intendedSize = {}) : m_intended(intendedSize) {}
+
+    QSize intendedSize() const { return m_intended; }
+    void setIntendedSize(QSize size) { m_intended = size; }
+
+    bool isShrink(const QSize& size) const;
+    // The size to give the window for a proposed change: an interactive change as proposed, a
+    // shrink that is not interactive refused (the current size stays).
+    QSize willResize(const QSize& proposed, const QSize& current, bool interactive) const;
+    // After a resize: an interactive one becomes the intended size; a shrink that was not
+    // interactive answers the frame to restore (intended size, top-left corner kept, inside the area);
+    // anything else changes nothing.
+    std::optional<QRect> didResize(const QRect& frame, bool interactive,
+                                   const std::optional<QRect>& visibleArea);
+
+private:
+    QSize m_intended;
+};
+
+}  // namespace orv

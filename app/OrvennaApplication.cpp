@@ -1,0 +1,65 @@
+#include "app/OrvennaApplication.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/MainWindow.h"
+
+namespace orv {
+
+namespace {
+
+// The time given to a screenshot's window to settle (icons, fonts, the palette) before the grab.
+constexpr int screenshotDelayMs = 500;
+
+}  // namespace
+
+OrvennaApplication::OrvennaApplication(int& argc, char** argv)
+    : QApplication(argc, argv),
+      m_timingPaints(qEnvironmentVariableIsSet(probeVariable)),
+      m_screenshotPath(qEnvironmentVariable(screenshotVariable)) {}
+
+bool OrvennaApplication::notify(QObject* receiver, QEvent* event) {
+    if (!isProbing() || event->type() != QEvent::Paint || !receiver->isWidgetType())
+        return QApplication::notify(receiver, event);
+    QElapsedTimer timer;
+    timer.start();
+    const bool handled = QApplication::notify(receiver, event);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (ms > m_slowestPaintMs) {
+        m_slowestPaintMs = ms;
+        m_slowestPaintWidget = QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty()) m_slowestPaintWidget += u'/' + receiver->objectName();
+    }
+    QWidget* window = static_cast<QWidget*>(receiver)->window();
+    if (!m_markerScheduled && qobject_cast<MainWindow*>(window)) {
+        m_markerScheduled = true;
+        m_window = window;
+        // After the rest of this frame's paints.
+        QTimer::singleShot(m_screenshotPath.isEmpty() ? 0 : screenshotDelayMs, this,
+                           &OrvennaApplication::firstFramePainted);
+    }
+    return handled;
+}
+
+void OrvennaApplication::firstFramePainted() {
+    if (!m_screenshotPath.isEmpty()) {
+        if (!m_window || !m_window->grab().save(m_screenshotPath, "PNG")) {
+            std::fprintf(stderr, "Orvenna: could not write the screenshot %s\n",
+                         qPrintable(m_screenshotPath));
+            exit(1);
+            return;
+        }
+    }
+    if (m_timingPaints) {
+        std::fprintf(stderr, "ORVENNA-FIRST-PAINT slowest_paint_ms=%.3f widget=%s\n", m_slowestPaintMs,
+                     qPrintable(m_slowestPaintWidget));
+        std::fflush(stderr);
+    }
+    quit();
+}
+
+}  // namespace orv

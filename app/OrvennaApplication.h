@@ -1,0 +1,41 @@
+#pragma once
+// The application object. Besides QApplication's work it has two probes that end the run once the
+// first frame of a main window has been painted:
+//   ORVENNA_FIRST_PAINT_PROBE (any value): the first-paint benchmark. Every widget paint is timed and
+//     "ORVENNA-FIRST-PAINT slowest_paint_ms=<ms> widget=<class>/<name>" goes to standard error.
+//   ORVENNA_SCREENSHOT=<file.png>: the window is grabbed into that file for review.
+// Without either variable nothing is timed or grabbed.
+//
+// Main thread.
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+
+namespace orv {
+
+class OrvennaApplication : public QApplication {
+    Q_OBJECT
+public:
+    static constexpr const char* probeVariable = "ORVENNA_FIRST_PAINT_PROBE";
+    static constexpr const char* screenshotVariable = "ORVENNA_SCREENSHOT";
+
+    OrvennaApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // A probe ends this run after its first frame (the agent is then not started).
+    bool isProbing() const { return m_timingPaints || !m_screenshotPath.isEmpty(); }
+    double slowestPaintMs() const { return m_slowestPaintMs; }
+
+private:
+    void firstFramePainted();
+
+    bool m_timingPaints = false;
+    QString m_screenshotPath;
+    bool m_markerScheduled = false;
+    QPointer<QWidget> m_window;
+    double m_slowestPaintMs = 0;
+    QString m_slowestPaintWidget;
+};
+
+}  // namespace orv

@@ -1,0 +1,30 @@
+#pragma once
+// The agent processes of this bundle that run as the current user, found through /proc: a process
+// counts when its executable link names the bundle's agent executable, or names it with " (deleted)"
+// (an older build whose file was replaced while it ran). Processes of other users and agents of
+// other copies of the programs are never touched.
+//
+// Any thread; every call reads /proc afresh.
+#include <sys/types.h>
+
+#include <QList>
+#include <QString>
+
+namespace orv {
+
+class AgentProcesses {
+public:
+    AgentProcesses() = delete;
+
+    // The ids of the running agent processes of `executablePath` (an absolute, resolved path).
+    static QList<pid_t> running(const QString& executablePath);
+    // Whether `pid` runs an older build of `executablePath`: a process of this user whose
+    // executable file has been replaced since it started.
+    static bool isReplacedBuild(pid_t pid, const QString& executablePath);
+    // Asks the process to end (SIGTERM); a process that is gone is ignored.
+    static void terminate(pid_t pid);
+    // The text of the process's executable link, empty when it cannot be read.
+    static QString executableLink(pid_t pid);
+};
+
+}  // namespace orv

@@ -1,0 +1,87 @@
+#pragma once
+// The places where the application shell calls on windows and services that other parts of the
+// application provide: onboarding, settings, the main window's panes, release notes, feedback, the
+// updater, the demo app, app icons, error cards and the one-time migrations of other areas. Each is
+// a plain function or factory that main() fills with what exists; an empty one means that part is
+// not there yet and the shell goes on without it (see each entry).
+//
+// Main thread only.
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Model/Accounts/TrackedApp.h"
+
+class QWidget;
+
+namespace orv {
+
+class DataStore;
+class MainContent;
+
+// The onboarding window as the shell drives it: shown at the end of a launch with onboarding
+// pending, closed by the shell once `onFinished` has been called.
+class OnboardingWindowController {
+public:
+    virtual ~OnboardingWindowController() = default;
+    virtual QWidget* window() = 0;
+    // Called once when the user completes onboarding.
+    std::function<void()> onFinished;
+};
+
+struct ShellExtensions {
+    // ---- start-up ----
+    // Whether start-up goes on from where the programs are installed (false: the user chose to
+    // quit). Empty: always.
+    std::function<bool()> checkInstallLocation;
+    // Renames an installed demo app back to its fixed title.
+    std::function<void()> refreshDemoAppName;
+    // The version of the application's own release notes, when there are notes.
+    std::function<std::optional<QString>()> releaseNotesVersion;
+    // Tests the keys of accounts saved before key testing existed (runs as its own task).
+    std::function<void()> recheckAccountKeys;
+    // Called on every "syncStateDidChange" for the key recheck.
+    std::function<void()> accountKeysSyncStateDidChange;
+    // One-time moves of older settings into config.json.
+    std::function<void(DataStore&)> migrateSettingsToConfig;
+    // The timeline tables' one-time column changes (the reset for section tabs and the column
+    // migrations, each behind its flag).
+    std::function<void(DataStore&)> migrateTimelineColumnsAtLaunch;
+    // Loads the error cards and starts following the changes they show.
+    std::function<void()> startErrorCards;
+    // Fetches the icons of these apps that are missing or stale.
+    std::function<void(const QList<TrackedApp>&)> refreshAppIcons;
+    // Deletes what the screenshot uploads left in the temporary folder; whether an upload is
+    // sending now (then quitting asks first).
+    std::function<void()> removeScreenshotPreviews;
+    std::function<bool()> screenshotUploadRunning;
+
+    // ---- windows ----
+    // The content of a main window. Empty: EmptyMainContent.
+    std::function<std::unique_ptr<MainContent>()> makeMainContent;
+    // The onboarding window. Empty: onboarding ends at once and the main window shows.
+    std::function<std::unique_ptr<OnboardingWindowController>()> makeOnboardingWindow;
+    // The settings window, made once and kept. Empty: the Settings command is disabled.
+    std::function<QWidget*()> makeSettingsWindow;
+    // Shows the release notes (Help menu) and applies the What's New rule on activation.
+    std::function<void()> showReleaseNotes;
+    std::function<void()> showWhatsNewIfNeeded;
+    // Opens the feedback window for the Help menu's command. Empty: the command is disabled.
+    std::function<void()> showFeedback;
+    // Whether a feedback window is open (What's New waits for it).
+    std::function<bool()> feedbackWindowOpen;
+
+    // ---- updates ----
+    std::function<void()> startUpdater;
+    std::function<bool()> canCheckForUpdates;
+    std::function<void()> checkForUpdates;
+
+    // ---- the demo app ----
+    std::function<void()> installDemoApp;
+    // The number of saved chats about an app.
+    std::function<int(const TrackedApp&)> savedChatCount;
+};
+
+}  // namespace orv

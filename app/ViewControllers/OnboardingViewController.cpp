@@ -1,0 +1,506 @@
+// Onboarding's flow: the navigation bar, page changes and their signals, launch at login, the
+// notification permission, and finishing.
+#include "app/ViewControllers/OnboardingViewController.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "Services/Storage/DataStore.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/AgentServiceManager.h"
+#include "app/Views/HairlineDivider.h"
+#include "app/Views/TintedView.h"
+#include "app/Views/Typography.h"
+#include "utils/Dispatch.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int fadeMilliseconds = 180;
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The desktop's notification settings, where the desktop has a page for them.
+void openDesktopNotificationSettings() {
+    const QList<QStringList> commands{
+        {QStringLiteral("gnome-control-center"), QStringLiteral("notifications")},
+        {QStringLiteral("systemsettings"), QStringLiteral("kcm_notifications")}};
+    for (const QStringList& command : commands) {
+        const QString program = QStandardPaths::findExecutable(command.first());
+        if (!program.isEmpty() && QProcess::startDetached(program, command.mid(1))) return;
+    }
+}
+
+}  // namespace
+
+QString OnboardingViewController::pageName(Page page) {
+    switch (page) {
+        case Page::welcome:
+            return QStringLiteral("welcome");
+        case Page::connect:
+            return QStringLiteral("connect");
+        case Page::ai:
+            return QStringLiteral("ai");
+        case Page::background:
+            return QStringLiteral("background");
+        case Page::notifications:
+            return QStringLiteral("notifications");
+        case Page::thankYou:
+            return QStringLiteral("thankYou");
+    }
+    return {};
+}
+
+bool OnboardingViewController::isPageAvailable(Page page) {
+    return page != Page::connect && page != Page::ai;
+}
+
+OnboardingViewController::Operations OnboardingViewController::defaultOperations(const Services& services) {
+    Operations ops;
+    DataStore* store = &services.store;
+    AgentClient* agent = &services.agentClient;
+    AgentServiceManager* agentService = &services.agentService;
+    Analytics* analytics = &services.analytics;
+    ops.launchesAtLogin = [store] { return store->settings().launchAgentAtLogin; };
+    ops.setLaunchesAtLogin = [agentService](bool on) { agentService->setLaunchAgentAtLogin(on); };
+    ops.requestNotificationAuthorization = [agent](QObject* context, NotificationCompletion done) {
+        agent->requestNotificationAuthorization(
+            context, [done](const AgentCallResult<AgentClient::NotificationAuthorization>& result) {
+                if (!result.ok()) return done(std::nullopt);
+                done(NotificationAnswer{result.value().granted, result.value().denied});
+            });
+    };
+    ops.setNotificationsEnabled = [store](bool on) {
+        SyncSettings settings = store->settings();
+        settings.notifyOnNewData = on;
+        settings.notifyOnNewInsight = on;
+        settings.notifyOnNewReviews = on;
+        store->updateSettings(settings);
+    };
+    ops.openNotificationSettings = openDesktopNotificationSettings;
+    ops.installDemoApp = services.installDemoApp;
+    ops.send = [analytics](Analytics::Signal signal, const QMap<QString, QString>& parameters,
+                           std::optional<double> value) { analytics->send(signal, parameters, value); };
+    ops.recordQuit = [analytics](const QString& page, double seconds) {
+        analytics->recordOnboardingQuit(page, seconds);
+    };
+    return ops;
+}
+
+OnboardingViewController::OnboardingViewController(Operations operations, QWidget* parent)
+    : QWidget(parent), m_ops(std::move(operations)) {
+    if (!m_ops.now) m_ops.now = [] { return QDateTime::currentDateTimeUtc(); };
+    m_startedAt = m_ops.now();
+    setObjectName(QStringLiteral("onboarding"));
+    // The pages look the same whatever the desktop's appearance.
+    setPalette(ColorRoles::palette(Appearance::light));
+    setFixedSize(width, height);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    const QColor grey = QColor::fromRgbF(0.94, 0.94, 0.94);
+    auto* root = new TintedView([grey](Appearance) { return grey; }, std::nullopt, 0);
+    outer->addWidget(root);
+
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 10, 0, 16);
+    column->setSpacing(0);
+    m_contentHost = new QWidget;
+    m_contentLayout = new QVBoxLayout(m_contentHost);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    auto* hostRow = new QHBoxLayout;
+    hostRow->setContentsMargins(40, 0, 40, 0);
+    hostRow->addWidget(m_contentHost);
+    column->addLayout(hostRow, 1);
+    column->addWidget(new HairlineDivider(HairlineDivider::Orientation::horizontal));
+    column->addSpacing(14);
+
+    const auto makeButton = [this](const QString& title, const QString& identifier) {
+        auto* button = new QPushButton(title);
+        button->setObjectName(identifier);
+        button->setAccessibleName(title);
+        button->setAutoDefault(false);
+        button->setFixedHeight(30);
+        button->setMinimumWidth(96);
+        button->setFont(uiFont(13));
+        return button;
+    };
+    m_backButton = makeButton(QStringLiteral("Back"), QStringLiteral("onboarding.back"));
+    m_skipButton = makeButton(QStringLiteral("Skip for Now"), QStringLiteral("onboarding.skip"));
+    m_continueButton = makeButton(QStringLiteral("Get Started"), QStringLiteral("onboarding.continue"));
+    connect(m_backButton, &QPushButton::clicked, this, [this] { goBack(); });
+    connect(m_skipButton, &QPushButton::clicked, this, [this] { skip(); });
+    connect(m_continueButton, &QPushButton::clicked, this, [this] { continueForward(); });
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(24, 0, 24, 0);
+    bar->setSpacing(8);
+    bar->addWidget(m_backButton);
+    bar->addStretch(1);
+    bar->addWidget(m_skipButton);
+    bar->addWidget(m_continueButton);
+    column->addLayout(bar);
+
+    // Return presses Continue on every page.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_continueButton->isVisible() && m_continueButton->isEnabled()) m_continueButton->click();
+        });
+    }
+
+    m_launchAtLoginCheckbox = new QCheckBox(QStringLiteral("Launch the background agent at login"), this);
+    m_launchAtLoginCheckbox->setObjectName(QStringLiteral("onboarding.launchAtLogin"));
+    m_launchAtLoginCheckbox->setAccessibleName(m_launchAtLoginCheckbox->text());
+    m_launchAtLoginCheckbox->setFont(uiFont(13.5));
+    m_launchAtLoginCheckbox->hide();
+    m_notificationStatus = new QLabel(this);
+    m_notificationStatus->setObjectName(QStringLiteral("onboarding.notificationStatus"));
+    m_notificationStatus->hide();
+
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { appWillTerminate(); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) appDidBecomeActive();
+        });
+    }
+
+    show(Page::welcome, false);
+}
+
+OnboardingViewController::~OnboardingViewController() = default;
+
+void OnboardingViewController::send(Analytics::Signal signal, const QMap<QString, QString>& parameters,
+                                    std::optional<double> value) {
+    if (m_ops.send) m_ops.send(signal, parameters, value);
+}
+
+double OnboardingViewController::secondsSince(const QDateTime& start) const {
+    return std::round(double(start.msecsTo(m_ops.now())) / 1000.0);
+}
+
+std::optional<OnboardingViewController::Page> OnboardingViewController::nextAvailable(Page from,
+                                                                                      int step) const {
+    for (int index = int(from) + step; index >= int(Page::welcome) && index <= int(Page::thankYou);
+         index += step)
+        if (isPageAvailable(Page(index))) return Page(index);
+    return std::nullopt;
+}
+
+// ---- pages and navigation ----
+
+void OnboardingViewController::show(Page page, bool animated) {
+    if (!m_hasShownPage || page != m_page) {
+        if (m_hasShownPage) {
+            send(Analytics::Signal::onboardingPageLeft,
+                 {{QStringLiteral("page"), pageName(m_page)},
+                  {QStringLiteral("direction"),
+                   int(page) > int(m_page) ? QStringLiteral("forward") : QStringLiteral("back")}},
+                 secondsSince(m_pageShownAt));
+        }
+        m_hasShownPage = true;
+        m_pageShownAt = m_ops.now();
+        send(Analytics::Signal::onboardingPageShown, {{QStringLiteral("page"), pageName(page)}});
+    }
+    m_page = page;
+
+    // The controls kept between visits leave the old page before it goes.
+    for (QWidget* kept :
+         {static_cast<QWidget*>(m_launchAtLoginCheckbox), static_cast<QWidget*>(m_notificationStatus)}) {
+        kept->hide();
+        kept->setParent(this);
+    }
+    if (m_pageView) {
+        m_pageView->hide();
+        m_pageView->deleteLater();
+    }
+    m_pageView = buildPage(page);
+    m_contentLayout->addWidget(m_pageView);
+    if (animated) {
+        auto* effect = new QGraphicsOpacityEffect(m_pageView);
+        effect->setOpacity(0);
+        m_pageView->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", m_pageView);
+        fade->setDuration(fadeMilliseconds);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QPointer<QWidget> view = m_pageView;
+        connect(fade, &QPropertyAnimation::finished, this, [view] {
+            if (view) view->setGraphicsEffect(nullptr);
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    updateNavigation();
+    // Keyboard order: the page's own control, then the navigation bar; Continue has the focus.
+    if (page == Page::background) QWidget::setTabOrder(m_launchAtLoginCheckbox, m_backButton);
+    QWidget::setTabOrder(m_backButton, m_skipButton);
+    QWidget::setTabOrder(m_skipButton, m_continueButton);
+    if (m_continueButton->isEnabled()) m_continueButton->setFocus(Qt::OtherFocusReason);
+}
+
+void OnboardingViewController::updateNavigation() {
+    const auto set = [](QPushButton* button, bool visible, const QString& title, bool enabled) {
+        button->setVisible(visible);
+        button->setText(title);
+        button->setAccessibleName(title);
+        button->setEnabled(enabled);
+        // Room around the title, whatever its length.
+        button->setMinimumWidth(std::max(96, button->fontMetrics().horizontalAdvance(title) + 32));
+    };
+    const QString skipForNow = QStringLiteral("Skip for Now");
+    const QString continueText = QStringLiteral("Continue");
+    switch (m_page) {
+        case Page::welcome:
+            set(m_backButton, false, QStringLiteral("Back"), true);
+            set(m_skipButton, false, skipForNow, true);
+            set(m_continueButton, true, QStringLiteral("Get Started"), true);
+            break;
+        case Page::connect:
+        case Page::ai:
+            // Not in this build: never shown.
+            set(m_backButton, true, QStringLiteral("Back"), true);
+            set(m_skipButton, true, skipForNow, true);
+            set(m_continueButton, true, continueText, true);
+            break;
+        case Page::background:
+            set(m_backButton, true, QStringLiteral("Back"), true);
+            set(m_skipButton, false, skipForNow, true);
+            set(m_continueButton, true, continueText, true);
+            break;
+        case Page::notifications:
+            set(m_backButton, true, QStringLiteral("Back"), true);
+            set(m_skipButton, true, QStringLiteral("Not Now"), true);
+            set(m_continueButton, true,
+                m_notificationsDenied ? QStringLiteral("Open System Settings")
+                                      : QStringLiteral("Enable Notifications"),
+                !m_isRequestingNotificationAuthorization);
+            break;
+        case Page::thankYou:
+            set(m_backButton, false, QStringLiteral("Back"), true);
+            set(m_skipButton, true, QStringLiteral("Add Demo App Now"), true);
+            set(m_continueButton, true, QStringLiteral("Finish"), true);
+            break;
+    }
+}
+
+void OnboardingViewController::continueForward() {
+    if (m_isFinished) return;
+    switch (m_page) {
+        case Page::welcome:
+        case Page::connect:
+        case Page::ai:
+            if (const auto next = nextAvailable(m_page, 1)) show(*next, true);
+            break;
+        case Page::background:
+            decideLaunchAtLogin();
+            break;
+        case Page::notifications:
+            if (m_notificationsDenied) {
+                if (m_ops.openNotificationSettings) m_ops.openNotificationSettings();
+            } else if (!m_isRequestingNotificationAuthorization) {
+                requestNotifications();
+            }
+            break;
+        case Page::thankYou:
+            finish(false);
+            break;
+    }
+}
+
+void OnboardingViewController::goBack() {
+    if (m_isFinished || m_page == Page::welcome) return;
+    if (const auto previous = nextAvailable(m_page, -1)) show(*previous, true);
+}
+
+void OnboardingViewController::skip() {
+    if (m_isFinished) return;
+    switch (m_page) {
+        case Page::notifications:
+            declineNotifications();
+            break;
+        case Page::thankYou:
+            if (m_ops.installDemoApp) m_ops.installDemoApp();
+            send(Analytics::Signal::demoAddedOnboarding);
+            finish(true);
+            break;
+        case Page::welcome:
+        case Page::connect:
+        case Page::ai:
+        case Page::background:
+            // Hidden, or a page this build does not have.
+            break;
+    }
+}
+
+void OnboardingViewController::finish(bool addedDemo) {
+    if (m_isFinished) return;
+    m_isFinished = true;
+    send(Analytics::Signal::onboardingFinished, {{QStringLiteral("addedDemo"), boolText(addedDemo)}},
+         secondsSince(m_startedAt));
+    if (onFinished) qsw::runCallback("onboarding finished", onFinished);
+}
+
+void OnboardingViewController::appWillTerminate() {
+    if (m_isFinished || !m_ops.recordQuit) return;
+    m_ops.recordQuit(pageName(m_page), secondsSince(m_pageShownAt));
+}
+
+void OnboardingViewController::appDidBecomeActive() {
+    if (m_page == Page::notifications && m_notificationsDenied && !m_isRequestingNotificationAuthorization)
+        recheckDeniedNotifications();
+}
+
+// ---- launch at login ----
+
+void OnboardingViewController::decideLaunchAtLogin() {
+    if (m_launchAtLoginCheckbox->isChecked()) {
+        send(Analytics::Signal::onboardingLaunchAtLogin,
+             {{QStringLiteral("choice"), QStringLiteral("kept")}});
+        if (m_ops.setLaunchesAtLogin) m_ops.setLaunchesAtLogin(true);
+        show(Page::notifications, true);
+        return;
+    }
+    QPointer<OnboardingViewController> self(this);
+    const auto chosen = [self](LaunchAtLoginConfirmationChoice choice) {
+        if (self) self->applyLaunchAtLoginChoice(choice);
+    };
+    if (m_ops.confirmLaunchAtLoginChoice) {
+        m_ops.confirmLaunchAtLoginChoice(chosen);
+        return;
+    }
+    // A sheet on the onboarding window; modal on its own while the view is not on screen.
+    QWidget* sheetParent = isVisible() ? window() : nullptr;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Are you sure?"),
+                                  QStringLiteral("Are you sure?"), QMessageBox::NoButton, sheetParent);
+    alert->setInformativeText(QStringLiteral(
+        "After login Orvenna will only be able to generate reports and insights after you open the app."));
+    QPushButton* keep = alert->addButton(QStringLiteral("Keep Launch at Login"), QMessageBox::AcceptRole);
+    QPushButton* without = alert->addButton(QStringLiteral("Continue Without It"), QMessageBox::RejectRole);
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(without);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [alert, keep, chosen](int) {
+        chosen(alert->clickedButton() == keep ? LaunchAtLoginConfirmationChoice::keepEnabled
+                                              : LaunchAtLoginConfirmationChoice::continueDisabled);
+    });
+    if (sheetParent) {
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    } else {
+        alert->exec();
+    }
+}
+
+void OnboardingViewController::applyLaunchAtLoginChoice(LaunchAtLoginConfirmationChoice choice) {
+    if (choice == LaunchAtLoginConfirmationChoice::continueDisabled) {
+        send(Analytics::Signal::onboardingLaunchAtLogin,
+             {{QStringLiteral("choice"), QStringLiteral("disabled")}});
+    } else {
+        m_launchAtLoginCheckbox->setChecked(true);
+        send(Analytics::Signal::onboardingLaunchAtLogin,
+             {{QStringLiteral("choice"), QStringLiteral("keptAfterWarning")}});
+    }
+    if (m_ops.setLaunchesAtLogin) m_ops.setLaunchesAtLogin(m_launchAtLoginCheckbox->isChecked());
+    show(Page::notifications, true);
+}
+
+// ---- notifications ----
+
+void OnboardingViewController::setNotificationStatus(const QString& text, ColorRole color) {
+    m_notificationStatus->setText(text);
+    QPalette palette = m_notificationStatus->palette();
+    palette.setColor(QPalette::WindowText, ColorRoles::color(color, m_appearance));
+    m_notificationStatus->setPalette(palette);
+}
+
+void OnboardingViewController::requestNotifications() {
+    m_isRequestingNotificationAuthorization = true;
+    setNotificationStatus(QString(), ColorRole::systemRed);
+    updateNavigation();
+    QPointer<OnboardingViewController> self(this);
+    const auto answered = [self](std::optional<NotificationAnswer> answer) {
+        if (!self) return;
+        OnboardingViewController& c = *self;
+        c.m_isRequestingNotificationAuthorization = false;
+        if (!answer) {
+            c.send(Analytics::Signal::onboardingNotifications,
+                   {{QStringLiteral("result"), QStringLiteral("error")}});
+            c.setNotificationStatus(
+                QStringLiteral("Couldn’t ask for permission. Try again, or choose Not Now."),
+                ColorRole::systemRed);
+            c.updateNavigation();
+            return;
+        }
+        if (c.m_page != Page::notifications) return;
+        if (answer->denied) {
+            c.send(Analytics::Signal::onboardingNotifications,
+                   {{QStringLiteral("result"), QStringLiteral("previouslyDenied")}});
+            c.m_notificationsDenied = true;
+            c.setNotificationStatus(
+                QStringLiteral("Notifications are off for Orvenna. Turn them on in System Settings "
+                               "› Notifications › Orvenna Agent."),
+                ColorRole::secondaryLabel);
+            c.updateNavigation();
+            return;
+        }
+        if (c.m_ops.setNotificationsEnabled) c.m_ops.setNotificationsEnabled(answer->granted);
+        c.send(Analytics::Signal::onboardingNotifications,
+               {{QStringLiteral("result"),
+                 answer->granted ? QStringLiteral("allowed") : QStringLiteral("denied")}});
+        c.m_notificationsEnabled = answer->granted;
+        c.show(Page::thankYou, true);
+    };
+    if (!m_ops.requestNotificationAuthorization) {
+        qsw::mainAsync(this, [answered] { answered(std::nullopt); });
+        return;
+    }
+    m_ops.requestNotificationAuthorization(this, answered);
+}
+
+void OnboardingViewController::recheckDeniedNotifications() {
+    if (!m_ops.requestNotificationAuthorization) return;
+    m_isRequestingNotificationAuthorization = true;
+    updateNavigation();
+    QPointer<OnboardingViewController> self(this);
+    m_ops.requestNotificationAuthorization(this, [self](std::optional<NotificationAnswer> answer) {
+        if (!self) return;
+        OnboardingViewController& c = *self;
+        c.m_isRequestingNotificationAuthorization = false;
+        if (answer && answer->granted && c.m_page == Page::notifications) {
+            c.m_notificationsDenied = false;
+            c.setNotificationStatus(QString(), ColorRole::systemRed);
+            if (c.m_ops.setNotificationsEnabled) c.m_ops.setNotificationsEnabled(true);
+            c.send(Analytics::Signal::onboardingNotifications,
+                   {{QStringLiteral("result"), QStringLiteral("allowedInSettings")}});
+            c.m_notificationsEnabled = true;
+            c.show(Page::thankYou, true);
+            return;
+        }
+        c.updateNavigation();
+    });
+}
+
+void OnboardingViewController::declineNotifications() {
+    if (m_ops.setNotificationsEnabled) m_ops.setNotificationsEnabled(false);
+    send(Analytics::Signal::onboardingNotifications, {{QStringLiteral("result"), QStringLiteral("notNow")}});
+    show(Page::thankYou, true);
+}
+
+}  // namespace orv

@@ -1,0 +1,169 @@
+#pragma once
+// The content of the onboarding window and all of onboarding's state: one page at a time above a
+// navigation bar (Back, Skip, Continue), the page order and navigation, the usage signals about
+// pages, and finishing. Pages in order: welcome, connect, ai, background, notifications, thankYou.
+// The connect page (adding an App Store Connect account) and the ai page (choosing an AI tool) are
+// not part of this build: the flow passes over them, so Continue on the welcome page leads to the
+// background page and Back there to the welcome page.
+//
+// Everything outside the controller (settings, the login agent, the agent's notification permission,
+// the demo app, usage signals, the clock) is reached through Operations, fixed when the controller is
+// made; defaultOperations() gives the real ones, tests pass recording fakes.
+//
+// Completions of outside operations hold the controller through a guarded pointer and do nothing once
+// it is gone. Finishing happens at most once. Main thread only.
+#include <QDateTime>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/Models/Appearance.h"
+#include "app/Services/Analytics.h"
+#include "app/Views/ColorRoles.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orv {
+
+class AgentClient;
+class AgentServiceManager;
+class DataStore;
+
+class OnboardingViewController : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Page { welcome, connect, ai, background, notifications, thankYou };
+    // The page's case name, as usage signals carry it.
+    static QString pageName(Page page);
+    // Whether this build has the page; the flow passes over the others.
+    static bool isPageAvailable(Page page);
+
+    enum class LaunchAtLoginConfirmationChoice { keepEnabled, continueDisabled };
+
+    // The agent's answer to a notification permission request: granted, and whether notifications
+    // are turned off for it.
+    struct NotificationAnswer {
+        bool granted = false;
+        bool denied = false;
+    };
+    // Runs once with the answer, or with nothing when the request failed.
+    using NotificationCompletion = std::function<void(std::optional<NotificationAnswer>)>;
+
+    struct Operations {
+        std::function<bool()> launchesAtLogin;
+        std::function<void(bool)> setLaunchesAtLogin;
+        // Empty: the built-in "Are you sure?" alert asks.
+        std::function<void(std::function<void(LaunchAtLoginConfirmationChoice)>)> confirmLaunchAtLoginChoice;
+        // Asks the agent; the completion runs later on the main thread, not when `context` is gone.
+        std::function<void(QObject* context, NotificationCompletion)> requestNotificationAuthorization;
+        std::function<void(bool)> setNotificationsEnabled;
+        std::function<void()> openNotificationSettings;
+        std::function<void()> installDemoApp;
+        // Usage signals (the shell's layer adds "onboarding" itself).
+        std::function<void(Analytics::Signal, const QMap<QString, QString>&, std::optional<double>)> send;
+        // Keeps the page and seconds of an onboarding left by quitting, for the next launch.
+        std::function<void(const QString& page, double seconds)> recordQuit;
+        std::function<QDateTime()> now;
+    };
+
+    // The real services behind the operations.
+    struct Services {
+        DataStore& store;
+        AgentClient& agentClient;
+        AgentServiceManager& agentService;
+        Analytics& analytics;
+        std::function<void()> installDemoApp;
+    };
+    static Operations defaultOperations(const Services& services);
+
+    explicit OnboardingViewController(Operations operations, QWidget* parent = nullptr);
+    ~OnboardingViewController() override;
+
+    // Set by the window; called once when onboarding finishes.
+    std::function<void()> onFinished;
+
+    Page page() const { return m_page; }
+    bool hasShownPage() const { return m_hasShownPage; }
+    bool isFinished() const { return m_isFinished; }
+    bool notificationsEnabled() const { return m_notificationsEnabled; }
+    bool notificationsDenied() const { return m_notificationsDenied; }
+    bool isRequestingNotificationAuthorization() const { return m_isRequestingNotificationAuthorization; }
+    QPushButton* backButton() const { return m_backButton; }
+    QPushButton* skipButton() const { return m_skipButton; }
+    QPushButton* continueButton() const { return m_continueButton; }
+    QCheckBox* launchAtLoginCheckbox() const { return m_launchAtLoginCheckbox; }
+    QLabel* notificationStatus() const { return m_notificationStatus; }
+    // The page view on screen.
+    QWidget* pageView() const { return m_pageView; }
+
+    // ---- actions (the navigation bar, the application's state) ----
+    void continueForward();
+    void goBack();
+    void skip();
+    void appWillTerminate();
+    void appDidBecomeActive();
+
+    // ---- what the pages call ----
+    using QWidget::show;
+    void show(Page page, bool animated);
+    void updateNavigation();
+    void finish(bool addedDemo);
+
+    static constexpr int width = 680;
+    static constexpr int height = 500;
+
+private:
+    void send(Analytics::Signal signal, const QMap<QString, QString>& parameters = {},
+              std::optional<double> value = std::nullopt);
+    double secondsSince(const QDateTime& start) const;
+    std::optional<Page> nextAvailable(Page from, int step) const;
+
+    // Pages (OnboardingPages.cpp).
+    QWidget* buildPage(Page page);
+    QWidget* buildWelcomePage();
+    QWidget* buildThankYouPage();
+    QWidget* buildBackgroundPage();
+    QWidget* buildNotificationsPage();
+    QWidget* pageColumn(const QString& symbol, const QString& title, const QString& body, QWidget* card,
+                        const QString& note);
+
+    // Launch at login and notifications.
+    void decideLaunchAtLogin();
+    void applyLaunchAtLoginChoice(LaunchAtLoginConfirmationChoice choice);
+    void requestNotifications();
+    void recheckDeniedNotifications();
+    void declineNotifications();
+    void setNotificationStatus(const QString& text, ColorRole color);
+
+    Operations m_ops;
+    Appearance m_appearance = Appearance::light;
+
+    Page m_page = Page::welcome;
+    bool m_hasShownPage = false;
+    bool m_isFinished = false;
+    QDateTime m_pageShownAt;
+    QDateTime m_startedAt;
+
+    QWidget* m_contentHost = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    QWidget* m_pageView = nullptr;
+    QPushButton* m_backButton = nullptr;
+    QPushButton* m_skipButton = nullptr;
+    QPushButton* m_continueButton = nullptr;
+
+    // Kept between visits of their pages.
+    QCheckBox* m_launchAtLoginCheckbox = nullptr;
+    QLabel* m_notificationStatus = nullptr;
+    bool m_isRequestingNotificationAuthorization = false;
+    bool m_notificationsDenied = false;
+    bool m_notificationsEnabled = false;
+};
+
+}  // namespace orv

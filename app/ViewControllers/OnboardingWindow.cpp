@@ -1,0 +1,75 @@
+#include "app/ViewControllers/OnboardingWindow.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "app/Views/ColorRoles.h"
+#include "utils/Dispatch.h"
+#include "utils/UserDefaults.h"
+
+namespace orv {
+
+OnboardingWindow::OnboardingWindow(OnboardingViewController::Operations operations,
+                                   qsw::UserDefaults& defaults)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_defaults(defaults) {
+    setWindowTitle(QStringLiteral("Welcome to Orvenna"));
+    setObjectName(QStringLiteral("onboardingWindow"));
+    setPalette(ColorRoles::palette(Appearance::light));
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_controller = new OnboardingViewController(std::move(operations), this);
+    layout->addWidget(m_controller);
+    // The size cannot change.
+    setFixedSize(OnboardingViewController::width, OnboardingViewController::height);
+    QPointer<OnboardingWindow> self(this);
+    m_controller->onFinished = [self] {
+        if (self) self->finish();
+    };
+}
+
+OnboardingWindow::~OnboardingWindow() = default;
+
+void OnboardingWindow::finish() {
+    if (m_isFinished) return;
+    m_isFinished = true;
+    m_defaults.setValue(QString::fromLatin1(completedKey), true);
+    hide();
+    if (onFinished) qsw::runCallback("onboarding window finished", onFinished);
+}
+
+void OnboardingWindow::closeEvent(QCloseEvent* event) {
+    // Onboarding ends by finishing it or by quitting the application, never by closing its window.
+    if (m_isFinished)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void OnboardingWindow::showEvent(QShowEvent* event) {
+    // Centred on its screen when first shown.
+    if (!m_wasCentred) {
+        m_wasCentred = true;
+        if (QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void OnboardingWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+}  // namespace orv

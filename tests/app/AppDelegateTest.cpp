@@ -1,0 +1,543 @@
+// The application delegate on the offscreen platform with recording fakes: the start-up order and
+// its conditions, deep links, the menus and their shortcuts, the toolbar's validation, the
+// available-apps prompt, and the main windows' commands and size guard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "Services/Storage/DataStore.h"
+#include "app/AppDelegate.h"
+#include "app/FakeMainContent.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/AgentServiceManager.h"
+#include "app/Services/Analytics.h"
+#include "app/Services/LaunchStatusLog.h"
+#include "app/ShellTestSupport.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/LogCapture.h"
+#include "utils/UserDefaults.h"
+
+namespace orvtest {
+namespace {
+
+using orv::AppDelegate;
+
+class SignalSink : public orv::UsageSignalSink {
+public:
+    void configure(const QString&, const QString&) override {}
+    void send(const QString& name, const QMap<QString, QString>& parameters, std::optional<double>) override {
+        sent << name + (parameters.contains("via") ? ":" + parameters.value("via") : QString());
+    }
+    QStringList sent;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest() {
+        store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, data.path(), center);
+        store->addAccount(account);
+        writeFile(agentPath, "agent");
+    }
+    ~ShellTest() override {
+        delegate.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) widget->deleteLater();
+        drainEvents();
+    }
+
+    void track(const char* id, bool demo = false) {
+        orv::TrackedApp app = makeApp(id, account.id);
+        if (demo) app.isDemo = true;
+        store->addApp(app);
+    }
+
+    // Builds the delegate; `extensions` gets recording defaults for every hook it leaves empty.
+    void make(orv::ShellExtensions extensions = {}, QStringList arguments = {"Orvenna"}) {
+        auto fake = std::make_unique<FakeLoginAgentService>();
+        loginService = fake.get();
+        orv::AgentServiceManager::Environment serviceEnvironment;
+        serviceEnvironment.service = std::move(fake);
+        serviceEnvironment.defaults = &defaults;
+        serviceEnvironment.applicationPath = "/bundle";
+        serviceEnvironment.buildVersion = "1";
+        serviceEnvironment.agentExecutablePath = agentPath;
+        agentService = std::make_unique<orv::AgentServiceManager>(*store, std::move(serviceEnvironment));
+
+        orv::AgentClient::Environment clientEnvironment;
+        clientEnvironment.socketPath = runtime.file("agent.sock");
+        clientEnvironment.agentCheck = &admitsThisProcess;
+        clientEnvironment.clock = &clock;
+        clientEnvironment.launchAgent = [] {};
+        clientEnvironment.runningAgents = [] { return QList<pid_t>(); };
+        client = std::make_unique<orv::AgentClient>(*store, center, std::move(clientEnvironment));
+
+        orv::Analytics::Environment analyticsEnvironment;
+        analyticsEnvironment.sink = &sink;
+        analyticsEnvironment.defaults = &defaults;
+        analytics = std::make_unique<orv::Analytics>(*store, center, analyticsEnvironment);
+        statusLog = std::make_unique<orv::LaunchStatusLog>(*store, [this](const QString& line) {
+            steps << "statusLog";
+            statusLines << line;
+        });
+
+        const auto record = [this](const char* step) { return [this, step] { steps << step; }; };
+        if (!extensions.checkInstallLocation)
+            extensions.checkInstallLocation = [this] {
+                steps << "installLocation";
+                return true;
+            };
+        if (!extensions.refreshDemoAppName) extensions.refreshDemoAppName = record("demoName");
+        if (!extensions.recheckAccountKeys) extensions.recheckAccountKeys = record("recheckKeys");
+        if (!extensions.migrateSettingsToConfig)
+            extensions.migrateSettingsToConfig = [this](orv::DataStore&) { steps << "migrateSettings"; };
+        if (!extensions.migrateTimelineColumnsAtLaunch)
+            extensions.migrateTimelineColumnsAtLaunch = [this](orv::DataStore&) {
+                steps << "timelineColumns";
+            };
+        if (!extensions.startErrorCards) extensions.startErrorCards = record("errorCards");
+        if (!extensions.startUpdater) extensions.startUpdater = record("updater");
+        if (!extensions.refreshAppIcons)
+            extensions.refreshAppIcons = [this](const QList<orv::TrackedApp>& apps) {
+                steps << QStringLiteral("icons:%1").arg(apps.size());
+            };
+        extensions.makeMainContent = [this] {
+            steps << "mainContent";
+            auto content = std::make_unique<FakeMainContent>();
+            content->apps = store->storedApps();
+            contents.push_back(content.get());
+            return content;
+        };
+
+        AppDelegate::Environment environment;
+        environment.arguments = arguments;
+        environment.applicationIsActive = [this] { return active; };
+        environment.openURL = [this](const QUrl& url) { opened << url; };
+        environment.quit = [this] { steps << "quit"; };
+        environment.registerURLScheme = [this] { steps << "urlScheme"; };
+        delegate = std::make_unique<AppDelegate>(
+            AppDelegate::Services{*store, center, *client, *agentService, *analytics, defaults, *statusLog},
+            std::move(extensions), std::move(environment));
+    }
+
+    void launch() {
+        delegate->applicationDidFinishLaunching();
+        drainEvents();
+    }
+
+    orv::MainWindowContext& primary() { return *delegate->primaryContext(); }
+    FakeMainContent& content(int index = 0) { return *contents.at(index); }
+    QMenu* menu(orv::MainWindow& window, const QString& title) {
+        for (QAction* action : window.menuBar()->actions())
+            if (action->text().remove('&') == title) return action->menu();
+        return nullptr;
+    }
+    static QStringList itemTitles(QMenu* menu) {
+        QStringList titles;
+        for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "-" : action->text());
+        return titles;
+    }
+
+    TempDir data;
+    TempDir runtime;
+    TempDir folder;
+    QString agentPath = folder.file("OrvennaAgent");
+    LogCapture log;
+    qsw::UserDefaults defaults{folder.file("defaults.json")};
+    orv::NotificationCenter center;
+    std::unique_ptr<orv::DataStore> store;
+    orv::Account account = makeAccount("A");
+    ManualTaskClock clock;
+    FakeLoginAgentService* loginService = nullptr;
+    std::unique_ptr<orv::AgentServiceManager> agentService;
+    std::unique_ptr<orv::AgentClient> client;
+    SignalSink sink;
+    std::unique_ptr<orv::Analytics> analytics;
+    std::unique_ptr<orv::LaunchStatusLog> statusLog;
+    QStringList statusLines;
+    QStringList steps;
+    std::vector<FakeMainContent*> contents;
+    bool active = true;
+    QList<QUrl> opened;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
+    track("111");
+    make();
+    delegate->applicationDidFinishLaunching();
+    // What runs inside the sequence, then what it queued: the key recheck, the agent, the link
+    // handler's registration and the icons; the status lines come back from the pool after the launch.
+    EXPECT_EQ(steps, QStringList({"installLocation", "demoName", "migrateSettings", "timelineColumns",
+                                  "errorCards", "mainContent", "updater"}));
+    EXPECT_EQ(content().calls, QStringList{"restoreTabs"});
+    EXPECT_TRUE(delegate->didFinishLaunching());
+    EXPECT_FALSE(delegate->isOnboardingPending());
+    EXPECT_EQ(loginService->calls, QStringList());
+    EXPECT_TRUE(primary().window->isVisible());
+    drainEvents();
+    EXPECT_EQ(steps.mid(7, 3), QStringList({"recheckKeys", "urlScheme", "icons:1"}));
+    EXPECT_EQ(loginService->calls, QStringList{"register"});
+    EXPECT_TRUE(delegate->didStartAgentClient());
+    EXPECT_FALSE(delegate->isAgentStartupPending());
+    ASSERT_TRUE(waitUntil([&] { return statusLines.size() == 3; }));
+    EXPECT_EQ(statusLines.first(), "APP-STATUS launch: 1 tracked app(s)");
+    // A second start while the client runs does nothing unless forced.
+    delegate->startAgent(false);
+    EXPECT_EQ(delegate->agentStartupGeneration(), 1);
+}
+
+TEST_F(ShellTest, OnboardingWaitsForItsWindowAndMarksTheReleaseNotesSeen) {
+    struct Window : orv::OnboardingWindowController {
+        QWidget widget;
+        QWidget* window() override { return &widget; }
+    };
+    Window* onboarding = nullptr;
+    orv::ShellExtensions extensions;
+    extensions.releaseNotesVersion = [] { return std::optional<QString>("1.4"); };
+    extensions.makeOnboardingWindow = [&] {
+        auto window = std::make_unique<Window>();
+        onboarding = window.get();
+        return window;
+    };
+    track("111");  // tracked apps, but the argument asks for onboarding
+    make(extensions, {"Orvenna", "-showOnboarding"});
+    analytics->configure();
+    launch();
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_TRUE(delegate->isOnboardingPending());
+    EXPECT_TRUE(onboarding->widget.isVisible());
+    EXPECT_FALSE(primary().window->isVisible());
+    EXPECT_EQ(defaults.string(AppDelegate::releaseNotesSeenKey), "1.4");
+    EXPECT_TRUE(sink.sent.contains("Onboarding.started"));
+    // Window commands wait; Settings brings the onboarding window forward instead.
+    delegate->validateMenuItems();
+    EXPECT_FALSE(delegate->command("newWindow")->isEnabled());
+    delegate->newWindowAction();
+    EXPECT_EQ(delegate->mainWindowContexts().size(), 1);
+
+    onboarding->onFinished();
+    drainEvents();
+    EXPECT_FALSE(delegate->isOnboardingActive());
+    EXPECT_FALSE(delegate->needsInitialWindowFit());
+    EXPECT_TRUE(primary().window->isVisible());
+    EXPECT_TRUE(delegate->command("newWindow")->isEnabled());
+    analytics->send(orv::Analytics::Signal::demoHidden);
+}
+
+TEST_F(ShellTest, WithoutAnOnboardingWindowAFirstLaunchShowsTheMainWindow) {
+    make();
+    launch();
+    EXPECT_FALSE(delegate->isOnboardingActive());
+    EXPECT_TRUE(primary().window->isVisible());
+}
+
+TEST_F(ShellTest, RefusingTheInstallLocationStopsTheLaunch) {
+    orv::ShellExtensions extensions;
+    extensions.checkInstallLocation = [] { return false; };
+    make(extensions);
+    launch();
+    EXPECT_TRUE(delegate->mainWindowContexts().isEmpty());
+    EXPECT_FALSE(delegate->didFinishLaunching());
+    EXPECT_TRUE(loginService->calls.isEmpty());
+}
+
+TEST_F(ShellTest, DeepLinksOpenTheLinkedAppsTabOnceLaunchHasFinished) {
+    track("111");
+    track("222");
+    make();
+    // Delivered while launching: kept until the end of launch; only the last link that reads counts.
+    delegate->openURLs({"orvenna://insights?app=111", "https://example.com",
+                        "orvenna://insights?app=222&insight=x9", "orvenna://settings?app=111"});
+    EXPECT_TRUE(delegate->pendingNotificationLink().has_value());
+    launch();
+    EXPECT_FALSE(delegate->pendingNotificationLink().has_value());
+    EXPECT_EQ(content().calls, QStringList({"restoreTabs", "selectApp:222", "revealInsight:x9"}));
+
+    struct Case {
+        const char* name;
+        QString link;
+        QString selectedTab;
+        QStringList calls;
+    };
+    const std::vector<Case> cases{
+        {"insights without a card",
+         "orvenna://insights?app=111",
+         "",
+         {"selectApp:111", "revealInsight:none"}},
+        {"reviews from another tab",
+         "orvenna://reviews?app=111",
+         "dashboard",
+         {"selectApp:111", "selectTab:reviews:user"}},
+        {"reviews already shown", "orvenna://reviews?app=111", "reviews", {"selectApp:111", "showReviews"}},
+        {"an app no longer tracked", "orvenna://reviews?app=333", "dashboard", {"selectApp:333"}},
+        {"an empty app", "orvenna://insights?app=", "", {}},
+        {"another scheme", "other://insights?app=111", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content().calls.clear();
+        content().selectedTab = c.selectedTab;
+        primary().window->showMinimized();
+        delegate->openURLs({c.link});
+        EXPECT_EQ(content().calls, c.calls);
+        if (!c.calls.isEmpty()) {
+            EXPECT_FALSE(primary().window->isMinimized());
+        }
+    }
+}
+
+TEST_F(ShellTest, LinksDuringOnboardingAreDroppedNotKept) {
+    struct Window : orv::OnboardingWindowController {
+        QWidget widget;
+        QWidget* window() override { return &widget; }
+    };
+    orv::OnboardingWindowController* onboarding = nullptr;
+    orv::ShellExtensions extensions;
+    extensions.makeOnboardingWindow = [&] {
+        auto window = std::make_unique<Window>();
+        onboarding = window.get();
+        return window;
+    };
+    make(extensions);
+    launch();
+    delegate->openURLs({"orvenna://insights?app=111"});
+    EXPECT_FALSE(delegate->pendingNotificationLink().has_value());
+    onboarding->onFinished();
+    drainEvents();
+    EXPECT_EQ(content().calls.filter("select"), QStringList());
+}
+
+TEST_F(ShellTest, MenusCarryTheirCommandsAndFollowTheWindowsState) {
+    track("111");
+    track("999", true);
+    make();
+    launch();
+    orv::MainWindow& window = *primary().window;
+    EXPECT_EQ(itemTitles(menu(window, "File")),
+              QStringList({"New Window", "-", "Hide Demo App", "Manage Events…", "-", "Settings…", "-",
+                           "Close Window", "Quit Orvenna"}));
+    EXPECT_EQ(itemTitles(menu(window, "View")),
+              QStringList({"Show Chat", "-", "Show Next View", "Show Previous View"}));
+    EXPECT_EQ(itemTitles(menu(window, "Window")), QStringList({"Minimize", "-", "Main Window"}));
+    EXPECT_EQ(itemTitles(menu(window, "Help")),
+              QStringList({"Orvenna Help", "Release Notes", "Privacy Policy", "-", "Send Orvenna Feedback",
+                           "-", "About Orvenna", "Check for Updates…"}));
+    EXPECT_EQ(delegate->command("newWindow")->shortcut().toString(QKeySequence::NativeText), "Ctrl+Shift+N");
+    EXPECT_EQ(delegate->command("mainWindow")->shortcut().toString(QKeySequence::NativeText), "Ctrl+0");
+
+    // Without an app nothing about an app is enabled; parts not built yet are disabled.
+    Q_EMIT menu(window, "View")->aboutToShow();
+    for (const char* name : {"manageEvents", "toggleChat", "showNextView", "showSettings", "sendFeedback",
+                             "releaseNotes", "checkForUpdates"})
+        EXPECT_FALSE(delegate->command(name)->isEnabled()) << name;
+    EXPECT_TRUE(delegate->command("newWindow")->isEnabled());
+
+    // With an app selected and its chat open, the title says Hide Chat; tabs cycle with the keyboard
+    // from inside the window, wrapping at both ends.
+    content().selectApp("111");
+    content().toggleInspector();
+    content().tabs = {"dashboard", "insights", "reviews"};
+    content().selectedTab = "reviews";
+    Q_EMIT menu(window, "View")->aboutToShow();
+    EXPECT_EQ(delegate->command("toggleChat")->text(), "Hide Chat");
+    EXPECT_TRUE(delegate->command("showNextView")->isEnabled());
+    window.activateWindow();
+    content().field->setFocus();
+    QTest::keyClick(content().field, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(content().selectedTab, "dashboard");
+    QTest::keyClick(content().field, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(content().selectedTab, "reviews");
+
+    // The help pages open in the browser.
+    delegate->command("help")->trigger();
+    delegate->command("privacyPolicy")->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].path(), "/docs");
+    EXPECT_EQ(opened[1].path(), "/privacy");
+}
+
+TEST_F(ShellTest, TheDemoCommandAddsAndHidesTheDemoApp) {
+    int installs = 0;
+    int chats = 0;
+    orv::ShellExtensions extensions;
+    extensions.installDemoApp = [&] {
+        ++installs;
+        track("999", true);
+    };
+    extensions.savedChatCount = [&](const orv::TrackedApp&) { return chats; };
+    track("111");
+    make(extensions);
+    analytics->configure();
+    launch();
+    QAction* demo = delegate->command("addDemoApp");
+    delegate->validateMenuItems();
+    EXPECT_EQ(demo->text(), "Add Demo App");
+    demo->trigger();
+    EXPECT_EQ(installs, 1);
+    delegate->validateMenuItems();
+    EXPECT_EQ(demo->text(), "Hide Demo App");
+    demo->trigger();  // no saved chats: hidden without asking
+    EXPECT_FALSE(delegate->demoApp().has_value());
+    EXPECT_EQ(sink.sent, QStringList({"Demo.added:menu", "Demo.hidden:menu"}));
+}
+
+TEST_F(ShellTest, TheToolbarFollowsTheWindowsAppAndTheAgent) {
+    track("111");
+    ScriptedAgent agent(runtime.file("agent.sock"));
+    agent.helloReply = QJsonObject{{"agentVersion", "1 (1)"},
+                                   {"bundlePath", "/bundle"},
+                                   {"launchedAt", "2025-03-01T09:00:00Z"},
+                                   {"syncingAppIDs", QJsonArray{"111"}},
+                                   {"syncProgress", QJsonObject{}}};
+    make();
+    launch();
+    orv::MainWindowContext& context = primary();
+    QAction* refresh = context.toolbarItems.value("refresh");
+    QAction* events = context.toolbarItems.value("events");
+    QToolButton* refreshButton = qobject_cast<QToolButton*>(context.toolbar->widgetForAction(refresh));
+    ASSERT_NE(refreshButton, nullptr);
+    EXPECT_EQ(refreshButton->accessibleName(), "Refresh");
+    EXPECT_EQ(refresh->toolTip(), "Fetch the latest analytics from App Store Connect");
+    EXPECT_EQ(events->toolTip(), "Add and edit this app’s timeline events");
+    EXPECT_EQ(context.toolbarItems.value("aiChatMode")->text(), "Chat");
+    // No app shown: both disabled, and the chat control too.
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_FALSE(events->isEnabled());
+    EXPECT_FALSE(context.aiModeControl->isEnabled());
+
+    content().selectApp("111");
+    delegate->validateToolbarItems(context);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_TRUE(events->isEnabled());
+    EXPECT_TRUE(context.aiModeControl->isEnabled());
+    refresh->trigger();
+    EXPECT_TRUE(content().calls.contains("refresh"));
+
+    // The agent says the app is syncing: Refresh waits.
+    ASSERT_TRUE(agent.listen());
+    client->restart();
+    ASSERT_TRUE(waitUntil([&] { return client->syncingAppIDs().contains("111"); }));
+    drainEvents();
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(events->isEnabled());
+
+    // The chat control opens the panel, then switches to the history and back.
+    context.aiModeControl->findChild<QToolButton*>()->click();
+    EXPECT_TRUE(content().panelVisible);
+    EXPECT_EQ(context.aiModeControl->selectedSegment(), 0);
+}
+
+TEST_F(ShellTest, TheAvailableAppsPromptOffersOneAppAtATime) {
+    track("111");
+    ScriptedAgent agent(runtime.file("agent.sock"));
+    const auto discovered = [&](const char* id) {
+        return QJsonObject{{"id", id},
+                           {"accountID", account.id.toString(QUuid::WithoutBraces).toUpper()},
+                           {"name", QString("App ") + id},
+                           {"discoveredAt", "2025-03-01T09:00:00Z"}};
+    };
+    agent.helloReply = QJsonObject{{"agentVersion", "1 (1)"},
+                                   {"bundlePath", "/bundle"},
+                                   {"launchedAt", "2025-03-01T09:00:00Z"},
+                                   {"syncingAppIDs", QJsonArray{}},
+                                   {"syncProgress", QJsonObject{}},
+                                   {"availableApps", QJsonArray{discovered("5"), discovered("6")}}};
+    ASSERT_TRUE(agent.listen());
+    active = false;
+    make();
+    analytics->configure();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return client->availableApps().size() == 2; }));
+    drainEvents();
+    EXPECT_EQ(delegate->availableAppsPrompt(), nullptr);  // the application is not active
+
+    // An open sheet holds the prompt back until it ends.
+    active = true;
+    QMessageBox sheet(QMessageBox::Information, "Sheet", "", QMessageBox::Ok, primary().window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    delegate->promptForAvailableApps();
+    EXPECT_EQ(delegate->availableAppsPrompt(), nullptr);
+    sheet.done(0);
+    ASSERT_TRUE(waitUntil([&] { return delegate->availableAppsPrompt() != nullptr; }));
+
+    QMessageBox* prompt = delegate->availableAppsPrompt();
+    EXPECT_EQ(prompt->text(), "Start tracking App 5?");
+    EXPECT_EQ(prompt->informativeText(),
+              "App 5 is now available in App Store Connect. Would you like to add it to Orvenna?");
+    EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(prompt->defaultButton()->text(), "Add App");
+    QTest::keyClick(prompt, Qt::Key_Escape);  // Ignore
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate->availableAppsPrompt() &&
+               delegate->availableAppsPrompt()->text() == "Start tracking App 6?";
+    }));
+    EXPECT_FALSE(store->app("5").has_value());
+    QTest::keyClick(delegate->availableAppsPrompt(), Qt::Key_Return);  // Add App
+    ASSERT_TRUE(waitUntil([&] { return store->app("6").has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return agent.requestsFor("appsAdded").size() == 1; }));
+    EXPECT_EQ(agent.requestsFor("acknowledgeAvailableApps").size(), 2u);
+    EXPECT_EQ(store->app("6")->currency, "USD");
+    EXPECT_TRUE(client->availableApps().isEmpty());
+    EXPECT_TRUE(sink.sent.contains("App.added:newAppPrompt"));
+    EXPECT_TRUE(steps.contains("icons:1"));
+}
+
+TEST_F(ShellTest, NewWindowsCascadeAndOnlyTheirOwnCloseForgetsThem) {
+    track("111");
+    make();
+    launch();
+    orv::MainWindow& first = *primary().window;
+    first.setFrameFromCode(QRect(100, 100, 1200, 800));
+    first.activateWindow();
+    QTest::keyClick(&first, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(delegate->mainWindowContexts().size(), 2);
+    orv::MainWindowContext* second = delegate->mainWindowContexts().at(1);
+    EXPECT_EQ(second->window->geometry().topLeft(), QPoint(122, 122));
+    EXPECT_FALSE(content(1).persistsState);
+    EXPECT_TRUE(content(1).calls.contains("restoreTabs"));
+
+    QAction* secondRefresh = second->toolbarItems.value("refresh");
+    second->window->close();
+    EXPECT_EQ(content(1).calls.last(), "endChat");
+    drainEvents();
+    EXPECT_EQ(delegate->mainWindowContexts().size(), 1);
+    EXPECT_EQ(delegate->mainWindowContext(secondRefresh), delegate->primaryContext());
+
+    // The primary window only hides; Main Window brings it back.
+    first.close();
+    drainEvents();
+    ASSERT_EQ(delegate->mainWindowContexts().size(), 1);
+    EXPECT_TRUE(delegate->mainWindowsAreHidden());
+    delegate->command("mainWindow")->trigger();
+    EXPECT_TRUE(first.isVisible());
+}
+
+TEST_F(ShellTest, ShrinksTheUserDidNotAskForAreRefusedOrUndone) {
+    track("111");
+    make();
+    launch();
+    orv::MainWindowContext& context = primary();
+    orv::MainWindow& window = *context.window;
+    context.sizeGuard.setIntendedSize(QSize(1400, 900));
+    window.setFrameFromCode(QRect(40, 30, 1400, 900));
+    drainEvents();
+    delegate->resizeWindowFromCode(context, QSize(1200, 800));
+    EXPECT_EQ(window.size(), QSize(1400, 900));
+    window.setFrameFromCode(QRect(40, 30, 1300, 850));
+    drainEvents();
+    EXPECT_EQ(window.geometry(), QRect(40, 30, 1400, 900));
+    const QString text = log.text();
+    EXPECT_TRUE(text.contains("WINDOW-RESIZE vetoed non-interactive shrink to (1200.0, 800.0)"));
+    EXPECT_TRUE(text.contains(
+        "WINDOW-RESIZE restoring (1300.0, 850.0) → (1400.0, 900.0) after non-interactive shrink"));
+}
+
+}  // namespace
+}  // namespace orvtest

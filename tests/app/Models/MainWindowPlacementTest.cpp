@@ -1,0 +1,65 @@
+// Where main windows go: the fit, a restored frame's checks, the cascade, and the size guard.
+#include <gtest/gtest.h>
+
+#include "app/Models/MainWindowPlacement.h"
+
+namespace {
+
+using orv::MainWindowPlacement;
+using orv::WindowSizeGuard;
+
+TEST(MainWindowPlacement, FitsTheVisibleArea) {
+    struct Case {
+        QRect visible;
+        QRect fitted;
+    };
+    const std::vector<Case> cases{
+        {{0, 25, 1440, 875}, {140, 65, 1160, 795}},
+        {{0, 0, 2560, 1415}, {700, 158, 1160, 1100}},
+        {{0, 0, 1024, 640}, {0, 0, 1024, 640}},
+        {{100, 0, 1441, 900}, {241, 40, 1160, 820}},  // x 240.5 rounds away from zero
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainWindowPlacement::fitted(c.visible), c.fitted) << c.visible.width();
+}
+
+TEST(MainWindowPlacement, ChecksARestoredFrame) {
+    const QRect visible(0, 0, 1600, 1000);
+    // Too narrow: the content size, centred, then grown to 850 as any low frame.
+    EXPECT_EQ(MainWindowPlacement::restored({50, 50, 900, 900}, visible), QRect(220, 110, 1160, 850));
+    // Too low: grows to 850 with its top edge where it was.
+    EXPECT_EQ(MainWindowPlacement::restored({200, 100, 1200, 700}, visible), QRect(200, 100, 1200, 850));
+    // ... and stays on the screen when it would run off the bottom.
+    EXPECT_EQ(MainWindowPlacement::restored({200, 400, 1200, 700}, visible), QRect(200, 150, 1200, 850));
+    // A short screen: the whole visible height.
+    EXPECT_EQ(MainWindowPlacement::restored({0, 0, 1200, 500}, QRect(0, 0, 1280, 720)),
+              QRect(0, 0, 1200, 720));
+    // A sound frame stays as it is.
+    EXPECT_EQ(MainWindowPlacement::restored({10, 10, 1300, 900}, visible), QRect(10, 10, 1300, 900));
+}
+
+TEST(MainWindowPlacement, CascadesNewWindowsDownAndRight) {
+    EXPECT_EQ(MainWindowPlacement::cascaded({100, 100, 1200, 800}, QRect(0, 0, 2000, 1200)),
+              QRect(122, 122, 1200, 800));
+    EXPECT_EQ(MainWindowPlacement::cascaded({700, 390, 1200, 800}, QRect(0, 0, 1920, 1200)),
+              QRect(720, 400, 1200, 800));
+    EXPECT_EQ(MainWindowPlacement::cascaded({700, 390, 1200, 800}, std::nullopt), QRect(722, 412, 1200, 800));
+}
+
+TEST(WindowSizeGuard, KeepsTheSizeTheUserGaveAgainstOtherShrinks) {
+    WindowSizeGuard guard(QSize(1400, 900));
+    // Refused and undone when not interactive; the top-left corner stays.
+    EXPECT_EQ(guard.willResize({1200, 800}, {1400, 900}, false), QSize(1400, 900));
+    EXPECT_EQ(guard.didResize({30, 40, 1200, 800}, false, QRect(0, 0, 1920, 1080)), QRect(30, 40, 1400, 900));
+    // A change of a pixel or less is no shrink.
+    EXPECT_EQ(guard.willResize({1399, 899}, {1400, 900}, false), QSize(1399, 899));
+    EXPECT_FALSE(guard.didResize({30, 40, 1399, 899}, false, std::nullopt));
+    // The user's drag becomes the size to keep; a later growth from code does not change it.
+    EXPECT_FALSE(guard.didResize({30, 40, 1200, 800}, true, std::nullopt));
+    EXPECT_EQ(guard.intendedSize(), QSize(1200, 800));
+    EXPECT_FALSE(guard.didResize({30, 40, 1400, 900}, false, std::nullopt));
+    EXPECT_EQ(guard.intendedSize(), QSize(1200, 800));
+    EXPECT_EQ(MainWindowPlacement::sizeText(QSizeF(1160, 780)), "(1160.0, 780.0)");
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The login agent's registration decisions over a fake service, the texts it writes (with paths
+// that need quoting) and the autostart form in a private XDG_CONFIG_HOME.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Services/AgentServiceManager.h"
+#include "app/Services/AutostartAgentService.h"
+#include "app/Services/DesktopEntry.h"
+#include "app/Services/LoginAgentDefinition.h"
+#include "app/ShellTestSupport.h"
+#include "support/LogCapture.h"
+#include "utils/UserDefaults.h"
+
+namespace orvtest {
+namespace {
+
+using orv::AgentServiceManager;
+using orv::LoginAgentService;
+using Status = LoginAgentService::Status;
+
+using FakeService = FakeLoginAgentService;
+
+class AgentServiceManagerTest : public ::testing::Test {
+protected:
+    AgentServiceManagerTest() {
+        store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, data.path(), center);
+        writeFile(agentPath, "agent");
+    }
+
+    void make(const QString& build = "7") {
+        auto main = std::make_unique<FakeService>();
+        auto alternate = std::make_unique<FakeService>();
+        service = main.get();
+        alternateService = alternate.get();
+        AgentServiceManager::Environment env;
+        env.service = std::move(main);
+        env.alternateService = std::move(alternate);
+        env.defaults = &defaults;
+        env.applicationPath = "/opt/orvenna/lib";
+        env.buildVersion = build;
+        env.agentExecutablePath = agentPath;
+        manager = std::make_unique<AgentServiceManager>(*store, std::move(env));
+    }
+
+    // The agent executable, with a fixed modification time (moved on by `laterSeconds`).
+    void setAgentTime(int laterSeconds = 0) {
+        writeFile(agentPath, "agent");
+        QFile file(agentPath);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime(QDate(2025, 5, 1), QTime(8, 0), Qt::UTC).addSecs(laterSeconds),
+                         QFileDevice::FileModificationTime);
+    }
+
+    // Runs ensureRegistered and answers how often its completion ran, after the unregisters ended.
+    int ensure() {
+        int completions = 0;
+        manager->ensureRegistered([&] { ++completions; });
+        service->finishUnregisters();
+        alternateService->finishUnregisters();
+        service->finishUnregisters();
+        return completions;
+    }
+
+    TempDir data;
+    TempDir folder;
+    QString agentPath = folder.file("OrvennaAgent");
+    qsw::UserDefaults defaults{folder.file("defaults.json")};
+    LogCapture log;
+    orv::NotificationCenter center;
+    std::unique_ptr<orv::DataStore> store;
+    std::unique_ptr<AgentServiceManager> manager;
+    FakeService* service = nullptr;
+    FakeService* alternateService = nullptr;
+};
+
+TEST_F(AgentServiceManagerTest, DecidesWhenToRegisterAgain) {
+    // A first launch registers and keeps both keys; the same build again changes nothing.
+    setAgentTime();
+    make();
+    EXPECT_EQ(ensure(), 1);
+    EXPECT_EQ(service->calls, QStringList{"register"});
+    const QString identity = *defaults.string(AgentServiceManager::identityKey);
+    const QString fingerprint = *defaults.string(AgentServiceManager::fingerprintKey);
+    EXPECT_TRUE(identity.startsWith("3:/opt/orvenna/lib|7:")) << identity.toStdString();
+    EXPECT_EQ(fingerprint,
+              QString::fromLatin1(QCryptographicHash::hash("unit v1", QCryptographicHash::Sha256).toHex()));
+    EXPECT_TRUE(log.text().contains("AgentService: registered com.quistralworks.OrvennaAgent"));
+
+    struct Case {
+        const char* name;
+        const char* build;
+        Status status;
+        std::function<void()> change;
+        QStringList calls;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", "7", Status::enabled, [] {}, {}, nullptr},
+        {"not registered", "7", Status::notRegistered, [] {}, {"register"}, nullptr},
+        {"another build",
+         "8",
+         Status::enabled,
+         [] {},
+         {"unregister", "register"},
+         "app build or location changed"},
+        {"agent replaced",
+         "7",
+         Status::enabled,
+         [&] { setAgentTime(3600); },
+         {"unregister", "register"},
+         "app build or location changed"},
+        {"definition changed",
+         "7",
+         Status::enabled,
+         [&] { service->text = "unit v2"; },
+         {"unregister", "register"},
+         "login agent definition changed"},
+        {"definition cannot be made", "7", Status::enabled, [&] { service->text.clear(); }, {}, nullptr},
+        {"waits for approval", "7", Status::requiresApproval, [] {}, {}, "needs approval"},
+        {"agent missing",
+         "7",
+         Status::notRegistered,
+         [&] { QFile::remove(agentPath); },
+         {},
+         "embedded agent is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setValue(AgentServiceManager::identityKey, identity);
+        defaults.setValue(AgentServiceManager::fingerprintKey, fingerprint);
+        setAgentTime();
+        make(c.build);
+        service->currentStatus = c.status;
+        c.change();
+        EXPECT_EQ(ensure(), 1);
+        EXPECT_EQ(service->calls, c.calls);
+        if (c.line) {
+            EXPECT_TRUE(log.text().contains(QString::fromLatin1(c.line)));
+        }
+    }
+}
+
+TEST_F(AgentServiceManagerTest, QueuesCompletionsBehindOneReregistrationAndRegistersAfterAFailedUnregister) {
+    make();
+    service->currentStatus = Status::enabled;
+    QStringList order;
+    manager->ensureRegistered([&] { order << "first"; });  // no stored identity: re-registers
+    manager->ensureRegistered([&] { order << "second"; });
+    manager->reregister([&] { order << "third"; });
+    EXPECT_EQ(service->calls, QStringList{"unregister"});
+    EXPECT_TRUE(order.isEmpty());
+    service->unregisterFailure = "systemctl --user disable --now: failed";
+    service->finishUnregisters();
+    EXPECT_EQ(service->calls, QStringList({"unregister", "register"}));
+    EXPECT_EQ(order, QStringList({"first", "second", "third"}));
+    EXPECT_TRUE(
+        log.text().contains("AgentService: unregister completed with error: systemctl --user disable"));
+    EXPECT_FALSE(manager->isReregistering());
+}
+
+TEST_F(AgentServiceManagerTest, AFailedRegistrationKeepsNothingAndTheAlternateIsRemovedFirst) {
+    make();
+    alternateService->currentStatus = Status::enabled;
+    alternateService->unregisterFailure = "busy";
+    service->registerFailure = "could not write the unit";
+    EXPECT_EQ(ensure(), 1);
+    EXPECT_EQ(alternateService->calls, QStringList{"unregister"});
+    EXPECT_EQ(service->calls, QStringList{"register"});
+    EXPECT_FALSE(defaults.string(AgentServiceManager::identityKey).has_value());
+    const QString text = log.text();
+    EXPECT_TRUE(text.contains("AgentService: alternate unregister completed with error: busy"));
+    EXPECT_TRUE(text.contains("AgentService: register failed: could not write the unit"));
+}
+
+TEST_F(AgentServiceManagerTest, LaunchAtLoginOffKeepsTheAgentRegistered) {
+    make();
+    ensure();
+    service->calls.clear();
+    manager->setLaunchAgentAtLogin(false);
+    EXPECT_FALSE(store->settings().launchAgentAtLogin);
+    EXPECT_TRUE(service->calls.isEmpty());
+    EXPECT_EQ(service->currentStatus, Status::enabled);
+}
+
+TEST(LoginAgentDefinition, QuotesTheAgentPathForEachFormat) {
+    struct Case {
+        QString path;
+        QString systemd;
+        QString desktop;
+    };
+    const std::vector<Case> cases{
+        {"/opt/orvenna/OrvennaAgent", R"("/opt/orvenna/OrvennaAgent")", R"("/opt/orvenna/OrvennaAgent")"},
+        {"/home/a b/100% \"x\"/$HOME\\agent", R"("/home/a b/100%% \"x\"/$$HOME\\agent")",
+         R"("/home/a b/100%% \\"x\\"/\\$HOME\\\\agent")"},
+        {"/home/`cmd`/agent", R"("/home/`cmd`/agent")", R"("/home/\\`cmd\\`/agent")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(orv::LoginAgentDefinition::systemdQuoted(c.path), c.systemd);
+        EXPECT_EQ(orv::LoginAgentDefinition::desktopExecQuoted(c.path), c.desktop);
+    }
+    for (const QString& bad : {QString("relative/agent"), QString("/a\nExecStartPre=/bin/evil")}) {
+        EXPECT_FALSE(orv::LoginAgentDefinition::systemdUnit(bad).has_value());
+        EXPECT_FALSE(orv::LoginAgentDefinition::autostartEntry(bad).has_value());
+    }
+    EXPECT_TRUE(orv::LoginAgentDefinition::systemdUnit("/opt/a")->contains("ExecStart=\"/opt/a\"\n"));
+}
+
+TEST(DesktopEntry, MakesTheBundlesApplicationTheHandlerOfOrvennaLinks) {
+    TempDir share;
+    const QString folder = share.file("applications");
+    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
+    const QByteArray text = readFile(folder + "/com.quistralworks.Orvenna.desktop");
+    EXPECT_TRUE(text.contains("Exec=\"/opt/my apps/Orvenna\" %u\n"));
+    EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/orvenna;\n"));
+    // The same text is left alone; another bundle's path replaces it.
+    const QDateTime old(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    {
+        QFile file(folder + "/com.quistralworks.Orvenna.desktop");
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(old, QFileDevice::FileModificationTime);
+    }
+    EXPECT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
+    EXPECT_EQ(QFileInfo(folder + "/com.quistralworks.Orvenna.desktop").lastModified().toUTC(), old);
+    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/usr/lib/orvenna/Orvenna"));
+    EXPECT_TRUE(readFile(folder + "/com.quistralworks.Orvenna.desktop")
+                    .contains("Exec=\"/usr/lib/orvenna/Orvenna\" %u"));
+    EXPECT_FALSE(orv::DesktopEntry::install(folder, "/opt/a\nExec=/bin/evil"));
+}
+
+TEST(AutostartAgentService, RegistersInTheConfigFolderAndStartsTheAgentOnlyWhenNoneRuns) {
+    TempDir config;
+    QList<pid_t> running;
+    QList<pid_t> terminated;
+    int starts = 0;
+    orv::AutostartAgentService::Processes processes;
+    processes.running = [&] { return running; };
+    processes.start = [&] {
+        ++starts;
+        return true;
+    };
+    processes.terminate = [&](pid_t pid) { terminated << pid; };
+    orv::AutostartAgentService service("com.example.Agent", "/opt/o/OrvennaAgent", config.file("autostart"),
+                                       processes);
+    EXPECT_EQ(service.status(), Status::notRegistered);
+    service.registerService();
+    EXPECT_EQ(service.status(), Status::enabled);
+    EXPECT_EQ(readFile(config.file("autostart/com.example.Agent.desktop")), *service.definition());
+    EXPECT_EQ(starts, 1);
+    running = {77};
+    service.launch();
+    EXPECT_EQ(starts, 1);
+
+    std::optional<std::optional<QString>> outcome;
+    QObject context;
+    service.unregister(&context, [&](std::optional<QString> error) { outcome = error; });
+    EXPECT_FALSE(outcome.has_value());  // never inside the call
+    drainEvents();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->has_value());
+    EXPECT_EQ(terminated, QList<pid_t>{77});
+    EXPECT_EQ(service.status(), Status::notRegistered);
+    service.launch();  // not registered: nothing starts
+    EXPECT_EQ(starts, 1);
+}
+
+}  // namespace
+}  // namespace orvtest

@@ -1,0 +1,97 @@
+// One running application per user: a second launch hands its links (or a reopen) to the first over
+// the instance socket, both ends checking each other; a refused peer or a silent holder fails.
+#include <gtest/gtest.h>
+
+#include <QFuture>
+#include <QtConcurrent>
+
+#include "app/Services/ApplicationInstance.h"
+#include "app/ShellTestSupport.h"
+
+namespace orvtest {
+namespace {
+
+using orv::ApplicationInstance;
+
+struct Outcome {
+    ApplicationInstance::Claim claim = ApplicationInstance::Claim::failed;
+    QString error;
+};
+
+// A second launch, on a thread of its own (its hand-over waits for the first one's answer).
+Outcome launchAgain(const QString& runtime, const QStringList& links, ApplicationInstance::PeerCheck check,
+                    int timeoutMs = 5000) {
+    QFuture<Outcome> later = QtConcurrent::run([=] {
+        ApplicationInstance second(runtime, check);
+        Outcome outcome;
+        outcome.claim = second.claim(links, &outcome.error, timeoutMs);
+        return outcome;
+    });
+    EXPECT_TRUE(waitUntil([&] { return later.isFinished(); }, 20000));
+    return later.result();
+}
+
+TEST(ApplicationInstance, ASecondLaunchHandsItsLinksToTheRunningOne) {
+    TempDir runtime;
+    const QString folder = runtime.file("Orvenna");
+    ApplicationInstance first(folder, &admitsThisProcess);
+    QString error;
+    ASSERT_EQ(first.claim({}, &error), ApplicationInstance::Claim::primary) << error.toStdString();
+    EXPECT_EQ(modeOf(folder) & 0777, 0700u);
+    QList<QStringList> received;
+    int reopens = 0;
+    QObject::connect(&first, &ApplicationInstance::linksReceived,
+                     [&](const QStringList& links) { received << links; });
+    QObject::connect(&first, &ApplicationInstance::reopenRequested, [&] { ++reopens; });
+
+    const QStringList links{"orvenna://insights?app=123", "orvenna://reviews?app=456"};
+    const Outcome handed = launchAgain(folder, links, &admitsThisProcess);
+    EXPECT_EQ(handed.claim, ApplicationInstance::Claim::forwarded) << handed.error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received.first(), links);
+
+    const Outcome reopened = launchAgain(folder, {}, &admitsThisProcess);
+    EXPECT_EQ(reopened.claim, ApplicationInstance::Claim::forwarded);
+    ASSERT_TRUE(waitUntil([&] { return reopens == 1; }));
+}
+
+TEST(ApplicationInstance, BothEndsCheckEachOther) {
+    TempDir runtime;
+    const QString folder = runtime.file("Orvenna");
+    const ApplicationInstance::PeerCheck refuseAll = [](const orv::PeerCredentials&) { return false; };
+    int received = 0;
+    {
+        // The second launch does not take the process at the socket for Orvenna.
+        ApplicationInstance first(folder, &admitsThisProcess);
+        ASSERT_EQ(first.claim({}, nullptr), ApplicationInstance::Claim::primary);
+        QObject::connect(&first, &ApplicationInstance::linksReceived, [&] { ++received; });
+        const Outcome outcome = launchAgain(folder, {"orvenna://insights?app=1"}, refuseAll);
+        EXPECT_EQ(outcome.claim, ApplicationInstance::Claim::failed);
+        EXPECT_TRUE(outcome.error.contains("not Orvenna")) << outcome.error.toStdString();
+    }
+    {
+        // The running one does not take the launch for Orvenna: nothing arrives.
+        ApplicationInstance first(folder, refuseAll);
+        ASSERT_EQ(first.claim({}, nullptr), ApplicationInstance::Claim::primary);
+        QObject::connect(&first, &ApplicationInstance::linksReceived, [&] { ++received; });
+        const Outcome outcome = launchAgain(folder, {"orvenna://insights?app=1"}, &admitsThisProcess, 500);
+        EXPECT_EQ(outcome.claim, ApplicationInstance::Claim::failed);
+    }
+    drainEvents();
+    EXPECT_EQ(received, 0);
+}
+
+TEST(ApplicationInstance, AHolderThatDoesNotListenIsReportedAfterTheWait) {
+    TempDir runtime;
+    const QString folder = runtime.file("Orvenna");
+    ApplicationInstance first(folder, &admitsThisProcess);
+    ASSERT_EQ(first.claim({}, nullptr), ApplicationInstance::Claim::primary);
+    QLocalServer::removeServer(first.socketPath());  // the lock is still held
+    QFile::remove(first.socketPath());
+    const Outcome outcome = launchAgain(folder, {"orvenna://insights?app=1"}, &admitsThisProcess, 300);
+    EXPECT_EQ(outcome.claim, ApplicationInstance::Claim::failed);
+    EXPECT_FALSE(outcome.error.isEmpty());
+}
+
+}  // namespace
+}  // namespace orvtest

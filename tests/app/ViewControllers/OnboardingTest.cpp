@@ -1,0 +1,459 @@
+// The onboarding flow driven through its navigation bar with recording operations, and its window.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ViewControllers/OnboardingViewController.h"
+#include "app/ViewControllers/OnboardingWindow.h"
+#include "support/RecordTestSupport.h"
+#include "support/TestSupport.h"
+#include "utils/UserDefaults.h"
+
+using orv::Analytics;
+using orv::OnboardingViewController;
+using Page = OnboardingViewController::Page;
+
+namespace {
+
+// Everything onboarding asks of the outside world, recorded; answers are the test's to give.
+struct Recorder {
+    QStringList calls;
+    QStringList signalsSent;
+    QDateTime now{QDate(2026, 4, 1), QTime(10, 0), Qt::UTC};
+    bool storedLaunchAtLogin = true;
+    std::optional<OnboardingViewController::LaunchAtLoginConfirmationChoice> confirmation;
+    QList<OnboardingViewController::NotificationCompletion> pendingRequests;
+
+    OnboardingViewController::Operations operations() {
+        OnboardingViewController::Operations ops;
+        ops.now = [this] { return now; };
+        ops.launchesAtLogin = [this] { return storedLaunchAtLogin; };
+        ops.setLaunchesAtLogin = [this](bool on) {
+            calls << QStringLiteral("setLaunchesAtLogin(%1)").arg(on ? "true" : "false");
+        };
+        ops.confirmLaunchAtLoginChoice = [this](auto done) {
+            calls << "confirm";
+            if (confirmation) done(*confirmation);
+        };
+        ops.requestNotificationAuthorization = [this](QObject*,
+                                                      OnboardingViewController::NotificationCompletion done) {
+            calls << "request";
+            pendingRequests << done;
+        };
+        ops.setNotificationsEnabled = [this](bool on) {
+            calls << QStringLiteral("setNotificationsEnabled(%1)").arg(on ? "true" : "false");
+        };
+        ops.openNotificationSettings = [this] { calls << "openNotificationSettings"; };
+        ops.installDemoApp = [this] { calls << "installDemoApp"; };
+        ops.send = [this](Analytics::Signal signal, const QMap<QString, QString>& parameters,
+                          std::optional<double> value) {
+            QString text = Analytics::name(signal);
+            for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+                text += " " + it.key() + "=" + it.value();
+            if (value) text += QStringLiteral(" @%1").arg(*value);
+            signalsSent << text;
+            calls << Analytics::name(signal);
+        };
+        ops.recordQuit = [this](const QString& page, double seconds) {
+            calls << QStringLiteral("recordQuit(%1, %2)").arg(page).arg(seconds);
+        };
+        return ops;
+    }
+    void answer(std::optional<OnboardingViewController::NotificationAnswer> answer) {
+        ASSERT_FALSE(pendingRequests.isEmpty());
+        pendingRequests.takeFirst()(answer);
+    }
+    QStringList takeSignals() { return std::exchange(signalsSent, {}); }
+    QStringList takeCalls() { return std::exchange(calls, {}); }
+};
+
+class OnboardingTest : public ::testing::Test {
+protected:
+    OnboardingTest() : controller(std::make_unique<OnboardingViewController>(recorder.operations())) {}
+
+    OnboardingViewController& c() { return *controller; }
+    // Visible, title, enabled of a button.
+    static QString state(QPushButton* button) {
+        if (!button->isVisibleTo(button->parentWidget())) return QStringLiteral("hidden");
+        return button->text() + (button->isEnabled() ? "" : " (disabled)");
+    }
+    QString thankYouBody() {
+        auto* label = c().pageView()->findChild<QLabel*>("onboarding.thankYouBody");
+        return label ? label->text() : QString();
+    }
+    void goToNotifications() {
+        c().continueForward();
+        c().continueForward();
+        ASSERT_EQ(c().page(), Page::notifications);
+        recorder.takeCalls();
+        recorder.takeSignals();
+    }
+
+    Recorder recorder;
+    std::unique_ptr<OnboardingViewController> controller;
+};
+
+}  // namespace
+
+TEST_F(OnboardingTest, FirstPageIsShownWithoutALeaveSignal) {
+    EXPECT_EQ(c().page(), Page::welcome);
+    EXPECT_TRUE(c().hasShownPage());
+    EXPECT_EQ(recorder.takeSignals(), QStringList{"Onboarding.pageShown page=welcome"});
+}
+
+// The navigation bar of every page this build has, and where each button leads.
+TEST_F(OnboardingTest, NavigationBarAndButtonsOfEveryPage) {
+    struct Expected {
+        Page page;
+        const char* back;
+        const char* skip;
+        const char* next;
+    };
+    const Expected table[] = {
+        {Page::welcome, "hidden", "hidden", "Get Started"},
+        {Page::background, "Back", "hidden", "Continue"},
+        {Page::notifications, "Back", "Not Now", "Enable Notifications"},
+        {Page::thankYou, "hidden", "Add Demo App Now", "Finish"},
+    };
+    for (const Expected& row : table) {
+        SCOPED_TRACE(OnboardingViewController::pageName(row.page).toStdString());
+        c().show(row.page, false);
+        EXPECT_EQ(state(c().backButton()), row.back);
+        EXPECT_EQ(state(c().skipButton()), row.skip);
+        EXPECT_EQ(state(c().continueButton()), row.next);
+        for (QPushButton* button : {c().backButton(), c().skipButton(), c().continueButton()})
+            EXPECT_EQ(button->accessibleName(), button->text());
+    }
+    EXPECT_EQ(c().backButton()->objectName(), "onboarding.back");
+    EXPECT_EQ(c().skipButton()->objectName(), "onboarding.skip");
+    EXPECT_EQ(c().continueButton()->objectName(), "onboarding.continue");
+
+    // Back from each page, passing over the pages this build does not have.
+    const std::pair<Page, Page> back[] = {{Page::background, Page::welcome},
+                                          {Page::notifications, Page::background},
+                                          {Page::thankYou, Page::notifications},
+                                          {Page::welcome, Page::welcome}};
+    for (const auto& [from, to] : back) {
+        c().show(from, false);
+        c().goBack();
+        EXPECT_EQ(c().page(), to) << OnboardingViewController::pageName(from).toStdString();
+    }
+    // Skip where the button is hidden does nothing.
+    for (Page page : {Page::welcome, Page::background}) {
+        c().show(page, false);
+        c().skip();
+        EXPECT_EQ(c().page(), page);
+    }
+}
+
+TEST_F(OnboardingTest, PageChangesSendLeaveAndShowSignals) {
+    recorder.takeSignals();
+    recorder.now = recorder.now.addMSecs(4500);
+    c().continueForward();
+    EXPECT_EQ(c().page(), Page::background);
+    EXPECT_EQ(recorder.takeSignals(), (QStringList{"Onboarding.pageLeft direction=forward page=welcome @5",
+                                                   "Onboarding.pageShown page=background"}));
+    recorder.now = recorder.now.addMSecs(1400);
+    c().goBack();
+    EXPECT_EQ(recorder.takeSignals(), (QStringList{"Onboarding.pageLeft direction=back page=background @1",
+                                                   "Onboarding.pageShown page=welcome"}));
+    // The page on screen again: rebuilt, no signals.
+    QWidget* before = c().pageView();
+    c().show(Page::welcome, true);
+    EXPECT_NE(c().pageView(), before);
+    EXPECT_TRUE(recorder.takeSignals().isEmpty());
+}
+
+TEST_F(OnboardingTest, ReturnPressesContinue) {
+    c().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
+    QTest::keyClick(&c(), Qt::Key_Return);
+    EXPECT_EQ(c().page(), Page::background);
+    // Still Continue when another control has the focus.
+    c().launchAtLoginCheckbox()->setFocus();
+    QTest::keyClick(c().launchAtLoginCheckbox(), Qt::Key_Return);
+    EXPECT_EQ(c().page(), Page::notifications);
+    // Disabled while a permission request runs: Return does nothing.
+    c().continueForward();
+    QTest::keyClick(&c(), Qt::Key_Return);
+    EXPECT_EQ(recorder.pendingRequests.size(), 1);
+}
+
+TEST_F(OnboardingTest, LaunchAtLoginChoices) {
+    struct Case {
+        const char* name;
+        bool stored;
+        bool uncheck;
+        std::optional<OnboardingViewController::LaunchAtLoginConfirmationChoice> confirmation;
+        QStringList calls;
+        QString choice;
+    };
+    using Choice = OnboardingViewController::LaunchAtLoginConfirmationChoice;
+    const Case cases[] = {
+        {"kept", true, false, std::nullopt, {"Onboarding.launchAtLogin", "setLaunchesAtLogin(true)"}, "kept"},
+        {"unchecked, then kept after the warning",
+         true,
+         true,
+         Choice::keepEnabled,
+         {"confirm", "Onboarding.launchAtLogin", "setLaunchesAtLogin(true)"},
+         "keptAfterWarning"},
+        {"unchecked and confirmed",
+         true,
+         true,
+         Choice::continueDisabled,
+         {"confirm", "Onboarding.launchAtLogin", "setLaunchesAtLogin(false)"},
+         "disabled"},
+        {"stored off, confirmed",
+         false,
+         false,
+         Choice::continueDisabled,
+         {"confirm", "Onboarding.launchAtLogin", "setLaunchesAtLogin(false)"},
+         "disabled"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        recorder.storedLaunchAtLogin = row.stored;
+        recorder.confirmation = row.confirmation;
+        c().show(Page::background, false);
+        EXPECT_EQ(c().launchAtLoginCheckbox()->isChecked(), row.stored);
+        if (row.uncheck) c().launchAtLoginCheckbox()->setChecked(false);
+        recorder.takeCalls();
+        recorder.takeSignals();
+        c().continueForward();
+        QStringList calls = recorder.takeCalls();
+        calls.removeAll("Onboarding.pageLeft");
+        calls.removeAll("Onboarding.pageShown");
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(recorder.takeSignals().first(), "Onboarding.launchAtLogin choice=" + row.choice);
+        EXPECT_EQ(c().page(), Page::notifications);
+        if (row.confirmation == Choice::keepEnabled) EXPECT_TRUE(c().launchAtLoginCheckbox()->isChecked());
+    }
+    // Back on the page the box shows what is stored, not what was last clicked.
+    recorder.storedLaunchAtLogin = true;
+    c().show(Page::background, false);
+    c().launchAtLoginCheckbox()->setChecked(false);
+    c().show(Page::notifications, false);
+    c().goBack();
+    EXPECT_TRUE(c().launchAtLoginCheckbox()->isChecked());
+}
+
+TEST_F(OnboardingTest, NotificationAnswers) {
+    struct Case {
+        const char* name;
+        std::optional<OnboardingViewController::NotificationAnswer> answer;
+        QString result;
+        Page page;
+        QStringList calls;
+        bool notifySentence;
+    };
+    const Case cases[] = {
+        {"allowed",
+         OnboardingViewController::NotificationAnswer{true, false},
+         "allowed",
+         Page::thankYou,
+         {"setNotificationsEnabled(true)"},
+         true},
+        {"declined at the prompt",
+         OnboardingViewController::NotificationAnswer{false, false},
+         "denied",
+         Page::thankYou,
+         {"setNotificationsEnabled(false)"},
+         false},
+        {"turned off earlier",
+         OnboardingViewController::NotificationAnswer{false, true},
+         "previouslyDenied",
+         Page::notifications,
+         {},
+         false},
+        {"the agent could not be asked", std::nullopt, "error", Page::notifications, {}, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        controller = std::make_unique<OnboardingViewController>(recorder.operations());
+        recorder.pendingRequests.clear();
+        goToNotifications();
+        c().continueForward();
+        c().continueForward();  // a second press while the first request runs starts nothing
+        EXPECT_EQ(recorder.pendingRequests.size(), 1);
+        EXPECT_FALSE(c().continueButton()->isEnabled());
+        recorder.answer(row.answer);
+        QStringList calls = recorder.takeCalls();
+        calls.removeAll("request");
+        calls.removeAll("Onboarding.notifications");
+        calls.removeAll("Onboarding.pageLeft");
+        calls.removeAll("Onboarding.pageShown");
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(recorder.takeSignals().first(), "Onboarding.notifications result=" + row.result);
+        EXPECT_EQ(c().page(), row.page);
+        EXPECT_FALSE(c().isRequestingNotificationAuthorization());
+        if (row.page == Page::thankYou) {
+            EXPECT_EQ(thankYouBody().endsWith(" Orvenna will notify you when your first data arrives."),
+                      row.notifySentence);
+            if (!row.notifySentence) EXPECT_TRUE(thankYouBody().endsWith("4 days."));
+        }
+    }
+    // After an error the page is usable again with the red text.
+    EXPECT_EQ(c().notificationStatus()->text(), "Couldn’t ask for permission. Try again, or choose Not Now.");
+    EXPECT_EQ(state(c().continueButton()), "Enable Notifications");
+}
+
+// Turned off for the agent: Continue opens the settings, and coming back after allowing them there
+// moves on by itself.
+TEST_F(OnboardingTest, PreviouslyDeniedThenAllowedInSettings) {
+    goToNotifications();
+    c().continueForward();
+    recorder.answer(OnboardingViewController::NotificationAnswer{false, true});
+    EXPECT_EQ(state(c().continueButton()), "Open System Settings");
+    EXPECT_TRUE(c().notificationStatus()->text().startsWith("Notifications are off for Orvenna."));
+    recorder.takeCalls();
+    c().continueForward();
+    EXPECT_EQ(recorder.takeCalls(), QStringList{"openNotificationSettings"});
+
+    // Still off when the user comes back: nothing changes.
+    c().appDidBecomeActive();
+    EXPECT_FALSE(c().continueButton()->isEnabled());
+    c().appDidBecomeActive();  // no second request while one runs
+    EXPECT_EQ(recorder.pendingRequests.size(), 1);
+    recorder.answer(OnboardingViewController::NotificationAnswer{false, true});
+    EXPECT_EQ(c().page(), Page::notifications);
+    EXPECT_EQ(state(c().continueButton()), "Open System Settings");
+
+    recorder.takeSignals();
+    c().appDidBecomeActive();
+    recorder.answer(OnboardingViewController::NotificationAnswer{true, false});
+    EXPECT_EQ(c().page(), Page::thankYou);
+    EXPECT_TRUE(c().notificationsEnabled());
+    EXPECT_EQ(recorder.takeSignals().first(), "Onboarding.notifications result=allowedInSettings");
+    EXPECT_TRUE(thankYouBody().endsWith("arrives."));
+}
+
+TEST_F(OnboardingTest, NotNowAndLateAnswers) {
+    goToNotifications();
+    c().skip();
+    EXPECT_EQ(recorder.takeCalls(), (QStringList{"setNotificationsEnabled(false)", "Onboarding.notifications",
+                                                 "Onboarding.pageLeft", "Onboarding.pageShown"}));
+    EXPECT_EQ(c().page(), Page::thankYou);
+
+    // An answer that arrives after the user left the page changes no page.
+    c().goBack();
+    c().continueForward();
+    c().goBack();
+    EXPECT_EQ(c().page(), Page::background);
+    recorder.takeCalls();
+    recorder.answer(OnboardingViewController::NotificationAnswer{true, false});
+    EXPECT_EQ(c().page(), Page::background);
+    EXPECT_TRUE(recorder.takeCalls().isEmpty());
+
+    // ... or after the controller is gone.
+    c().continueForward();
+    c().continueForward();
+    recorder.takeCalls();
+    controller.reset();
+    recorder.answer(OnboardingViewController::NotificationAnswer{true, false});
+    EXPECT_TRUE(recorder.takeCalls().isEmpty());
+}
+
+TEST_F(OnboardingTest, FinishingOnce) {
+    struct Case {
+        const char* name;
+        bool addDemo;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"Finish", false, {"Onboarding.finished", "onFinished"}},
+        {"Add Demo App Now",
+         true,
+         {"installDemoApp", "Demo.added.onboarding", "Onboarding.finished", "onFinished"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        controller = std::make_unique<OnboardingViewController>(recorder.operations());
+        c().onFinished = [this] { recorder.calls << "onFinished"; };
+        c().show(Page::thankYou, false);
+        recorder.takeCalls();
+        recorder.takeSignals();
+        recorder.now = recorder.now.addSecs(95);
+        for (int press = 0; press < 2; ++press)
+            row.addDemo ? c().skipButton()->click() : c().continueButton()->click();
+        EXPECT_EQ(recorder.takeCalls(), row.calls);
+        EXPECT_EQ(recorder.takeSignals().last(),
+                  QStringLiteral("Onboarding.finished addedDemo=%1 @95").arg(row.addDemo ? "true" : "false"));
+        EXPECT_TRUE(c().isFinished());
+        // Quitting after finishing records nothing.
+        c().appWillTerminate();
+        EXPECT_TRUE(recorder.takeCalls().isEmpty());
+    }
+}
+
+TEST_F(OnboardingTest, QuittingMidwayIsRecorded) {
+    goToNotifications();
+    recorder.now = recorder.now.addMSecs(12600);
+    c().appWillTerminate();
+    EXPECT_EQ(recorder.takeCalls(), QStringList{"recordQuit(notifications, 13)"});
+}
+
+// Without an answer of its own the controller asks with its alert, as a sheet on the window.
+TEST_F(OnboardingTest, TheBuiltInAlertAsksBeforeGoingOnWithoutLaunchAtLogin) {
+    OnboardingViewController::Operations ops = recorder.operations();
+    ops.confirmLaunchAtLoginChoice = nullptr;
+    for (const char* button : {"Keep Launch at Login", "Continue Without It"}) {
+        SCOPED_TRACE(button);
+        OnboardingViewController controller(ops);
+        controller.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
+        controller.show(Page::background, false);
+        controller.launchAtLoginCheckbox()->setChecked(false);
+        recorder.takeSignals();
+        controller.continueForward();
+        QMessageBox* alert = controller.findChild<QMessageBox*>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), "Are you sure?");
+        EXPECT_EQ(
+            alert->informativeText(),
+            "After login Orvenna will only be able to generate reports and insights after you open the app.");
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(controller.page(), Page::background);
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* b : alert->buttons())
+            if (b->text() == button) chosen = b;
+        ASSERT_TRUE(chosen);
+        chosen->click();
+        EXPECT_EQ(controller.page(), Page::notifications);
+        const bool kept = QString(button).startsWith("Keep");
+        EXPECT_EQ(controller.launchAtLoginCheckbox()->isChecked(), kept);
+        EXPECT_EQ(recorder.takeSignals().first(),
+                  QString("Onboarding.launchAtLogin choice=") + (kept ? "keptAfterWarning" : "disabled"));
+    }
+}
+
+TEST_F(OnboardingTest, TheWindowCannotBeClosedAndRecordsCompletion) {
+    orvtest::TempDir folder;
+    qsw::UserDefaults defaults(folder.file("defaults.json"));
+    orv::OnboardingWindow window(recorder.operations(), defaults);
+    int finished = 0;
+    window.onFinished = [&] { ++finished; };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), QSize(680, 500));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.windowTitle(), "Welcome to Orvenna");
+    EXPECT_FALSE(window.windowFlags() &
+                 (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+
+    window.controller().show(Page::thankYou, false);
+    window.controller().finish(false);
+    window.controller().finish(true);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(defaults.boolean("onboarding.completed.v2"), true);
+    EXPECT_TRUE(window.close());
+}
