@@ -13,7 +13,7 @@ namespace orv {
 
 namespace {
 
-using Column = TerritoryReport::Column;
+using ReportColumn = TerritoryReport::Column;
 
 const QString& dash() {
     static const QString text = QStringLiteral("\u2014");
@@ -31,7 +31,7 @@ struct SectionSpec {
     int minimumWidth;
 };
 
-// The non-metric sections; the metric sections take their titles from Column::title().
+// The non-metric sections; the metric sections take their titles from ReportColumn::title().
 SectionSpec sectionSpec(int section) {
     if (section == TerritoryTableModel::territorySection) return {"territory", "Territory", 170, 120};
     if (section == TerritoryTableModel::changeSection) return {"change", "Change", 76, 56};
@@ -41,7 +41,7 @@ SectionSpec sectionSpec(int section) {
 
 }  // namespace
 
-bool TerritorySort::headerClicked(Column clicked, bool askedAscending) {
+bool TerritorySort::headerClicked(ReportColumn clicked, bool askedAscending) {
     if (clicked == column) {
         ascending = askedAscending;
         return false;
@@ -53,9 +53,9 @@ bool TerritorySort::headerClicked(Column clicked, bool askedAscending) {
 
 TerritoryTableModel::TerritoryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-std::optional<Column> TerritoryTableModel::metricColumn(int section) {
-    if (section < 1 || section > Column::count) return std::nullopt;
-    return Column(Column::Value(section - 1));
+std::optional<ReportColumn> TerritoryTableModel::metricColumn(int section) {
+    if (section < 1 || section > ReportColumn::count) return std::nullopt;
+    return ReportColumn(ReportColumn::Value(section - 1));
 }
 
 QString TerritoryTableModel::identifier(int section) {
@@ -85,7 +85,8 @@ int TerritoryTableModel::minimumWidth(int section) {
     return sectionSpec(section).minimumWidth;
 }
 
-QString TerritoryTableModel::valueText(std::optional<double> value, Column column, const QString& currency) {
+QString TerritoryTableModel::valueText(std::optional<double> value, ReportColumn column,
+                                       const QString& currency) {
     if (column.kind() == MetricKind::count) return value ? formatNumber(std::round(*value), 0) : dash();
     return column.kind().format(value, currency).value_or(dash());
 }
@@ -105,7 +106,7 @@ void TerritoryTableModel::setReport(const std::optional<TerritoryReport>& report
     endResetModel();
 }
 
-void TerritoryTableModel::setSort(Column column, bool ascending) {
+void TerritoryTableModel::setSort(ReportColumn column, bool ascending) {
     beginResetModel();
     m_sort = column;
     m_ascending = ascending;

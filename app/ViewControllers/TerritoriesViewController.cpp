@@ -27,7 +27,7 @@ namespace orv {
 
 namespace {
 
-using Column = TerritoryReport::Column;
+using TerritoryColumn = TerritoryReport::Column;
 
 const QString kEmptyText = QStringLiteral(
     "No territory data yet. Countries appear here once Apple\u2019s analytics reports arrive.");
@@ -107,8 +107,8 @@ TerritoriesViewController::TerritoriesViewController(Sources sources, qsw::UserD
     const UIState state = UIState::load(defaults);
     m_range = TerritoryReport::Range::fromRawValue(state.territoryRange.value_or(QString()))
                   .value_or(TerritoryReport::Range::last30);
-    m_sort.column =
-        Column::fromRawValue(state.territorySort.value_or(QString())).value_or(Column::firstTimeDownloads);
+    m_sort.column = TerritoryColumn::fromRawValue(state.territorySort.value_or(QString()))
+                        .value_or(TerritoryColumn::firstTimeDownloads);
     m_sort.ascending = false;
     setAccessibleName(QStringLiteral("Territories"));
     setAutoFillBackground(true);
@@ -293,10 +293,10 @@ void TerritoriesViewController::apply(const std::optional<TerritoryReport>& repo
         return;
     }
     if (!report->columns.contains(m_sort.column))
-        m_sort.column = report->columns.contains(Column::firstTimeDownloads)
-                            ? Column(Column::firstTimeDownloads)
+        m_sort.column = report->columns.contains(TerritoryColumn::firstTimeDownloads)
+                            ? TerritoryColumn(TerritoryColumn::firstTimeDownloads)
                             : report->columns.first();
-    for (Column column : Column::allCases())
+    for (TerritoryColumn column : TerritoryColumn::allCases())
         m_table->setColumnHidden(TerritoryTableModel::section(column), !report->columns.contains(column));
     m_table->setColumnHidden(TerritoryTableModel::changeSection, !report->previousPeriod);
     fitColumns();
