@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Model/Metrics/ValueFormatting.h"
+
 namespace orv {
 
 double AxisTicks::step(double span, int desiredCount) {
@@ -36,6 +38,22 @@ std::pair<double, double> AxisTicks::automaticDomain(double lo, double hi, int d
     if (!std::isfinite(lo) || !std::isfinite(hi) || (lo == 0 && hi == 0)) return {0, 1};
     const double s = step(hi - lo, desiredCount);
     return {std::floor(lo / s + 1e-9) * s, std::ceil(hi / s - 1e-9) * s};
+}
+
+QString AxisTicks::label(double value, MetricKind kind, const QString& currency) {
+    switch (MetricKind::Value(kind)) {
+        case MetricKind::count:
+            return compactNumber(value).value_or(QString());
+        case MetricKind::rate:
+            return kind.format(value, currency).value_or(QString());
+        case MetricKind::money:
+            return currencySymbol(currency) + formatNumber(std::round(value), 0);
+        case MetricKind::ratio:
+            return formatNumber(std::round(value * 10) / 10, 1);
+        case MetricKind::duration:
+            return durationLabel(value).value_or(QStringLiteral("0s"));
+    }
+    return {};
 }
 
 QList<QList<QPointF>> AxisTicks::valueRuns(const QList<std::optional<double>>& values) {

@@ -8,8 +8,11 @@
 // missing value leaves a gap instead of a line to zero. Pure; any thread.
 #include <QList>
 #include <QPointF>
+#include <QString>
 #include <optional>
 #include <utility>
+
+#include "Catalog/MetricKind.h"
 
 namespace orv {
 
@@ -26,6 +29,11 @@ public:
     static QList<double> ticks(double lo, double hi, int desiredCount);
     // min(lo, 0)...max(hi, 0) widened outward to whole steps; (0, 1) when both are 0.
     static std::pair<double, double> automaticDomain(double lo, double hi, int desiredCount);
+
+    // A value-axis label: counts "0", whole from 100 on, one decimal below; rates as their kind writes
+    // them ("12.34%"); money the currency symbol and a whole amount ("$1,234"); ratios one decimal;
+    // durations "3m 5s", "0s" when there is no text.
+    static QString label(double value, MetricKind kind, const QString& currency);
 
     // The runs of present values: each run's points are (position in `values`, value), in order.
     static QList<QList<QPointF>> valueRuns(const QList<std::optional<double>>& values);

@@ -10,21 +10,7 @@
 namespace orv {
 
 QString BreakdownChartModel::axisText(double value, MetricKind kind, const QString& currency) {
-    switch (MetricKind::Value(kind)) {
-        case MetricKind::count:
-            if (value == 0) return QStringLiteral("0");
-            if (value >= 100) return formatNumber(std::round(value), 0);
-            return formatNumber(std::round(value * 10) / 10, 1);
-        case MetricKind::rate:
-            return kind.format(value, currency).value_or(QString());
-        case MetricKind::money:
-            return currencySymbol(currency) + formatNumber(std::round(value), 0);
-        case MetricKind::ratio:
-            return formatNumber(std::round(value * 10) / 10, 1);
-        case MetricKind::duration:
-            return durationLabel(value).value_or(QStringLiteral("0s"));
-    }
-    return {};
+    return AxisTicks::label(value, kind, currency);
 }
 
 QString BreakdownChartModel::figureText(double value, MetricKind kind, const QString& currency) {

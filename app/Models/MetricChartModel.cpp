@@ -55,22 +55,10 @@ QList<double> MetricChartModel::yTicks() const {
 }
 
 QString MetricChartModel::axisLabel(double value) const {
-    switch (MetricKind::Value(kind)) {
-        case MetricKind::count:
-            return compactNumber(value).value_or(QString());
-        case MetricKind::rate:
-            // Halves rounded away from zero before printing (printf rounds them to even).
-            if (yDomain().second * 100 < 10)
-                return QString::asprintf("%.1f%%", std::round(value * 1000) / 10);
-            return QString::asprintf("%.0f%%", std::round(value * 100));
-        case MetricKind::money:
-            return currencySymbol(currency) + formatNumber(std::round(value), 0);
-        case MetricKind::ratio:
-            return formatNumber(std::round(value * 10) / 10, 1);
-        case MetricKind::duration:
-            return durationLabel(value).value_or(QStringLiteral("0s"));
-    }
-    return {};
+    if (kind != MetricKind::rate) return AxisTicks::label(value, kind, currency);
+    // Halves rounded away from zero before printing (printf rounds them to even).
+    if (yDomain().second * 100 < 10) return QString::asprintf("%.1f%%", std::round(value * 1000) / 10);
+    return QString::asprintf("%.0f%%", std::round(value * 100));
 }
 
 QList<int> MetricChartModel::xAxisIndices() const {

@@ -305,6 +305,20 @@ void ChartCanvas::drawDot(QPainter& p, QPointF centre, double diameter, const QC
     p.restore();
 }
 
+void ChartCanvas::drawTintedPanel(QPainter& p, const QRectF& rect, double radius, const QColor& tint,
+                                  double fillOpacity, double edgeOpacity) {
+    QColor fill = tint;
+    fill.setAlphaF(float(fillOpacity));
+    QColor edge = tint;
+    edge.setAlphaF(float(edgeOpacity));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(edge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.restore();
+}
+
 void ChartCanvas::drawPlaceholder(QPainter& p, const QRectF& bounds, const QString& text,
                                   const ChartStyle& style) {
     p.save();

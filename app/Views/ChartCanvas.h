@@ -119,6 +119,10 @@ public:
                                        const ChartStyle& style);
     // A filled circle of `diameter` at `centre`.
     static void drawDot(QPainter& painter, QPointF centre, double diameter, const QColor& color);
+    // A rounded panel inside `rect` in `tint`: filled at one opacity, edged with a 1-point line at
+    // another (the set boxes of a comparison, the highlight cards).
+    static void drawTintedPanel(QPainter& painter, const QRectF& rect, double radius, const QColor& tint,
+                                double fillOpacity, double edgeOpacity);
     // The centered "no data in range" text.
     static void drawPlaceholder(QPainter& painter, const QRectF& bounds, const QString& text,
                                 const ChartStyle& style);

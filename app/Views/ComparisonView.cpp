@@ -57,15 +57,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor color = ColorRoles::color(m_role, this);
-        QColor fill = color;
-        fill.setAlphaF(0.1f);
-        QColor edge = color;
-        edge.setAlphaF(0.35f);
-        p.setPen(QPen(edge, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        ChartCanvas::drawTintedPanel(p, QRectF(rect()), 10, ColorRoles::color(m_role, this), 0.1, 0.35);
     }
 
 private:

@@ -185,13 +185,7 @@ void HighlightCardView::paintEvent(QPaintEvent*) {
         QStringLiteral("%1|%2|%3").arg(color.name(QColor::HexArgb)).arg(focused).arg(int(appearance)),
         [&](QPainter& p, QImage&) {
             p.setRenderHint(QPainter::Antialiasing);
-            QColor fill = color;
-            fill.setAlphaF(0.07f);
-            QColor border = color;
-            border.setAlphaF(0.2f);
-            p.setPen(QPen(border, 1));
-            p.setBrush(fill);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            ChartCanvas::drawTintedPanel(p, QRectF(rect()), 10, color, 0.07, 0.2);
             if (focused) {
                 QColor ring = ColorRoles::color(ColorRole::systemBlue, appearance);
                 ring.setAlphaF(0.6f);
@@ -316,7 +310,9 @@ HighlightCardsView::HighlightCardsView(QWidget* parent)
     : QWidget(parent), m_token(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Cards"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 HighlightCardsView::~HighlightCardsView() {

@@ -26,18 +26,11 @@ namespace orv {
 
 namespace {
 
+// "Day", "Week", "Month", "Year".
 QString grainTitle(GraphGranularity grain) {
-    switch (GraphGranularity::Value(grain)) {
-        case GraphGranularity::day:
-            return QStringLiteral("Day");
-        case GraphGranularity::week:
-            return QStringLiteral("Week");
-        case GraphGranularity::month:
-            return QStringLiteral("Month");
-        case GraphGranularity::year:
-            return QStringLiteral("Year");
-    }
-    return {};
+    QString word = GraphExportDocument::grainWord(grain);
+    if (!word.isEmpty()) word[0] = word[0].toUpper();
+    return word;
 }
 
 }  // namespace
