@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/Models/Appearance.h"
 #include "app/Models/ComparisonCards.h"
 #include "app/Views/LayerCache.h"
 
