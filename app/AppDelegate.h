@@ -140,6 +140,8 @@ public:
     void promptForAvailableApps();
     void scheduleAvailableAppsPromptRetry();
     void windowDidEndSheet(QWidget* window);
+    // Whether a window-modal dialog (a sheet) of the window is showing.
+    bool windowHasSheet(QWidget* window) const;
 
     // ---- state ----
     bool isOnboardingPending() const { return m_isOnboardingPending; }
@@ -182,7 +184,6 @@ private:
     void windowWillClose(MainWindowContext& context);
     void selectAdjacentTab(int step);
     bool applicationModalShowing() const;
-    bool windowHasSheet(QWidget* window) const;
     bool confirmHideDemoApp(const TrackedApp& app);
     // An alert with the message in bold and the informative text below, titled "Orvenna".
     static QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& message,

@@ -25,6 +25,14 @@ namespace {
 // The toolbar's leading space reaches to the sidebar's edge, where Events and Refresh end.
 constexpr int sidebarEdge = 240;
 
+// The Help menu's help pages, by command name.
+QList<std::pair<QString, HelpTopic>> helpTopicCommands() {
+    QList<std::pair<QString, HelpTopic>> commands;
+    for (HelpTopic topic : allHelpTopics)
+        commands.append({QStringLiteral("helpTopic-") + helpTopicResourceName(topic), topic});
+    return commands;
+}
+
 QWidget* spacer(QWidget* parent, bool expanding) {
     auto* widget = new QWidget(parent);
     widget->setSizePolicy(expanding ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -126,6 +134,13 @@ void AppDelegate::setUpCommands() {
             if (m_extensions.showReleaseNotes) m_extensions.showReleaseNotes();
         },
         [this](QAction&) { return bool(m_extensions.showReleaseNotes); });
+    for (const auto& [name, topic] : helpTopicCommands())
+        addCommand(
+            name, helpTopicTitle(topic), {},
+            [this, topic = topic] {
+                if (m_extensions.showHelp) m_extensions.showHelp(topic);
+            },
+            [this](QAction&) { return bool(m_extensions.showHelp); });
     addCommand(QStringLiteral("privacyPolicy"), QStringLiteral("Privacy Policy"), {},
                [this] { m_environment.openURL(AppEnvironment::privacyPolicyURL()); });
     addCommand(
@@ -175,14 +190,14 @@ void AppDelegate::buildMenus(MainWindow& window) {
                                    QStringLiteral("showNextView"),
                                    QStringLiteral("showPreviousView")});
     menu(QStringLiteral("&Window"), {QStringLiteral("minimize"), {}, QStringLiteral("mainWindow")});
-    menu(QStringLiteral("&Help"), {QStringLiteral("help"),
-                                   QStringLiteral("releaseNotes"),
-                                   QStringLiteral("privacyPolicy"),
-                                   {},
-                                   QStringLiteral("sendFeedback"),
-                                   {},
-                                   QStringLiteral("about"),
-                                   QStringLiteral("checkForUpdates")});
+    QStringList help = {
+        QStringLiteral("help"), QStringLiteral("releaseNotes"), QStringLiteral("privacyPolicy"), {}};
+    for (const auto& command : helpTopicCommands()) help.append(command.first);
+    menu(QStringLiteral("&Help"), help + QStringList{{},
+                                                     QStringLiteral("sendFeedback"),
+                                                     {},
+                                                     QStringLiteral("about"),
+                                                     QStringLiteral("checkForUpdates")});
 }
 
 void AppDelegate::validateMenuItems() {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
+#include "app/Models/HelpTopic.h"
 
 class QWidget;
 
@@ -72,6 +73,8 @@ struct ShellExtensions {
     std::function<void()> showFeedback;
     // Whether a feedback window is open (What's New waits for it).
     std::function<bool()> feedbackWindowOpen;
+    // Opens a help page's window. Empty: the Help menu's topics are disabled.
+    std::function<void(HelpTopic)> showHelp;
 
     // ---- updates ----
     std::function<void()> startUpdater;

@@ -16,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/OrvennaApplication.h"
+#include "app/SecondaryWindows.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
                                                               presentAddAccount, presentAppPicker}),
             defaults);
     };
+    orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults});
+    secondaryWindows.install(extensions);
 
     orv::AppDelegate::Environment environment;
     environment.arguments = app.arguments();
@@ -172,6 +175,7 @@ int main(int argc, char** argv) {
     orv::AppDelegate delegate(
         {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
         std::move(environment));
+    secondaryWindows.setDelegate(&delegate);
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();
         QCoreApplication::quit();

@@ -202,17 +202,11 @@ std::optional<char16_t> firstUTF16Unit(const QString& text) {
     return text.at(0).unicode();
 }
 
-QString trimmedSpacesAndTabs(const QString& text) {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start))) ++start;
-    while (end > start && blank(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
+QString trimmed(const QString& text) {
+    return trimmed(text, whitespaceAndNewlineCharacters());
 }
 
-QString trimmed(const QString& text) {
-    const CharacterSet& set = whitespaceAndNewlineCharacters();
+QString trimmed(const QString& text, const CharacterSet& set) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end) {

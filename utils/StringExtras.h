@@ -65,8 +65,8 @@ inline qsizetype utf16Length(const QString& text) {
 std::optional<char16_t> firstUTF16Unit(const QString& text);
 // Without whitespace and newlines (whitespaceAndNewlineCharacters) at both ends.
 QString trimmed(const QString& text);
-// Without spaces (U+0020) and tabs at both ends; line breaks and other white space stay.
-QString trimmedSpacesAndTabs(const QString& text);
+// Without characters of `set` at both ends (whitespaceCharacters: spaces and tabs, line breaks kept).
+QString trimmed(const QString& text, const CharacterSet& set);
 // Literal, unit by unit.
 inline bool hasPrefix(const QString& text, const QString& prefix) {
     return text.startsWith(prefix);

@@ -74,13 +74,13 @@ void AddAccountModel::dismissNoListingKeyQuestion() {
 }
 
 QString AddAccountModel::trimmedKeyID(bool listing) const {
-    return qsw::trimmedSpacesAndTabs(keyID(listing)).toUpper();
+    return qsw::trimmed(keyID(listing), qsw::whitespaceCharacters()).toUpper();
 }
 
 bool AddAccountModel::canAdd() const {
     if (m_isAdding) return false;
-    if (qsw::trimmedSpacesAndTabs(m_issuer).isEmpty()) return false;
-    if (qsw::trimmedSpacesAndTabs(m_name).isEmpty()) return false;
+    if (qsw::trimmed(m_issuer, qsw::whitespaceCharacters()).isEmpty()) return false;
+    if (qsw::trimmed(m_name, qsw::whitespaceCharacters()).isEmpty()) return false;
     if (!m_mainKey) return false;
     if (trimmedKeyID(false).isEmpty()) return false;
     if (m_method == Method::limitedKeys && m_listingKey && trimmedKeyID(true).isEmpty()) return false;
@@ -131,8 +131,8 @@ void AddAccountModel::add(bool confirmedNoListingKey) {
     auto attempt = std::make_shared<Attempt>();
     attempt->confirmedNoListingKey = confirmedNoListingKey;
     attempt->method = m_method;
-    attempt->issuer = qsw::trimmedSpacesAndTabs(m_issuer);
-    attempt->name = qsw::trimmedSpacesAndTabs(m_name);
+    attempt->issuer = qsw::trimmed(m_issuer, qsw::whitespaceCharacters());
+    attempt->name = qsw::trimmed(m_name, qsw::whitespaceCharacters());
     attempt->mainKeyID = trimmedKeyID(false);
     attempt->mainPEM = m_mainKey->pem;
     if (m_method == Method::limitedKeys && m_listingKey) {

@@ -57,14 +57,42 @@ inline size_t qHash(const GraphRangePreset& preset, size_t seed = 0) {
     return qHashMulti(seed, int(preset.kind()), preset.years());
 }
 
+// What a graph's range menu or a drag across the chart chose: a preset over the data's value span,
+// exact days, or the span the graph was opened with.
 class GraphRangeChoice {
 public:
-    GraphRangeChoice() = delete;
+    enum class Kind { preset, custom, asOpened };
+
+    static GraphRangeChoice preset(GraphRangePreset preset) {
+        return GraphRangeChoice(Kind::preset, preset, {});
+    }
+    static GraphRangeChoice custom(const QString& start, const QString& end) {
+        return GraphRangeChoice(Kind::custom, GraphRangePreset::Kind::lifetime, {start, end});
+    }
+    static GraphRangeChoice asOpened() {
+        return GraphRangeChoice(Kind::asOpened, GraphRangePreset::Kind::lifetime, {});
+    }
+
+    Kind kind() const { return m_kind; }
+    // The preset of a `preset` choice (lifetime for the other kinds).
+    GraphRangePreset presetValue() const { return m_preset; }
+    // The days of a `custom` choice (empty for the other kinds).
+    const DayMath::DateSpan& days() const { return m_days; }
+
+    bool operator==(const GraphRangeChoice&) const = default;
 
     // The presets a graph's range menu offers for data from `earliest` through `latest`, in menu
     // order: the rolling spans worth their length, "Last n Years" for every n whose full span the data
     // covers (from 2), then the calendar presets and Lifetime.
     static QList<GraphRangePreset> options(const QString& earliest, const QString& latest);
+
+private:
+    GraphRangeChoice(Kind kind, GraphRangePreset preset, DayMath::DateSpan days)
+        : m_kind(kind), m_preset(preset), m_days(std::move(days)) {}
+
+    Kind m_kind;
+    GraphRangePreset m_preset;
+    DayMath::DateSpan m_days;
 };
 
 }  // namespace orv

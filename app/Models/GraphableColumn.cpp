@@ -202,41 +202,45 @@ QList<BreakdownDimension> GraphableColumn::breakdownDimensions() const {
     return out;
 }
 
+std::optional<double> GraphableColumn::headlineFigure(MetricKey key, const PeriodMetrics& m) {
+    switch (key) {
+        case MetricKey::impressions:
+            return m.impressions;
+        case MetricKey::uniqueImpressions:
+            return m.uniqueImpressions;
+        case MetricKey::pageViews:
+            return m.pageViews;
+        case MetricKey::imprToPageView:
+            return m.imprToPageView;
+        case MetricKey::totalDownloads:
+            return m.totalDownloads;
+        case MetricKey::firstTimeDownloads:
+            return m.firstTimeDownloads;
+        case MetricKey::redownloads:
+            return m.totalDownloads - m.firstTimeDownloads;
+        case MetricKey::pageViewToDownload:
+            return m.pageViewToDownload;
+        case MetricKey::conversionRate:
+            return m.conversionRate;
+        case MetricKey::revenue:
+            return m.revenue;
+        case MetricKey::proceeds:
+            return m.proceeds;
+        case MetricKey::refunds:
+            return m.refunds;
+        case MetricKey::refundedSales:
+            return m.refundedSales;
+    }
+    return std::nullopt;
+}
+
 std::optional<double> GraphableColumn::value(const MetricsAggregator::Aggregate& aggregate) const {
     const PeriodMetrics& m = aggregate.metrics;
     if (auto key = metric()) {
         if (aggregate.daysWithData < 1 ||
             !MetricsAggregator::isReported(*key, aggregate.unreportedDays, aggregate.daysWithData))
             return std::nullopt;
-        switch (*key) {
-            case MetricKey::impressions:
-                return m.impressions;
-            case MetricKey::uniqueImpressions:
-                return m.uniqueImpressions;
-            case MetricKey::pageViews:
-                return m.pageViews;
-            case MetricKey::imprToPageView:
-                return m.imprToPageView;
-            case MetricKey::totalDownloads:
-                return m.totalDownloads;
-            case MetricKey::firstTimeDownloads:
-                return m.firstTimeDownloads;
-            case MetricKey::redownloads:
-                return m.totalDownloads - m.firstTimeDownloads;
-            case MetricKey::pageViewToDownload:
-                return m.pageViewToDownload;
-            case MetricKey::conversionRate:
-                return m.conversionRate;
-            case MetricKey::revenue:
-                return m.revenue;
-            case MetricKey::proceeds:
-                return m.proceeds;
-            case MetricKey::refunds:
-                return m.refunds;
-            case MetricKey::refundedSales:
-                return m.refundedSales;
-        }
-        return std::nullopt;
+        return headlineFigure(*key, m);
     }
     switch (columnCase()) {
         case Case::metric:

@@ -167,6 +167,9 @@ public:
     // The column's value over one day's or one period's aggregate; nothing when a field it needs is
     // missing, a divisor is not positive, or a headline metric has no reported day.
     std::optional<double> value(const MetricsAggregator::Aggregate& aggregate) const;
+    // A headline metric's figure in a period's metrics (redownloads: total minus first-time), without
+    // asking whether it was reported.
+    static std::optional<double> headlineFigure(MetricKey key, const PeriodMetrics& metrics);
     // The value's text in en_US, halves rounded away from zero; nothing only for a duration that is
     // negative or not finite.
     std::optional<QString> format(double value, const QString& currency) const;

@@ -233,7 +233,7 @@ void ReportActivationModel::useKeyFile(const QString& path) {
 
 void ReportActivationModel::activate(const QString& keyID) {
     if (!m_keyFileAwaitingID) return;
-    const QString cleaned = qsw::trimmedSpacesAndTabs(keyID).toUpper();
+    const QString cleaned = qsw::trimmed(keyID, qsw::whitespaceCharacters()).toUpper();
     if (cleaned.isEmpty()) return;
     const QString file = *m_keyFileAwaitingID;  // activate() clears the field
     activate(file, cleaned);

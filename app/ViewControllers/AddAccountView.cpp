@@ -37,10 +37,6 @@ QString title(Method method) {
                                       : QStringLiteral("Use two limited keys");
 }
 
-DynamicColor orange() {
-    return ColorRoles::dynamic(ColorRole::systemOrange);
-}
-
 }  // namespace
 
 struct AddAccountView::KeyRow {
@@ -67,7 +63,8 @@ AddAccountView::AddAccountView(AddAccountModel::Operations operations, Environme
 
     m_back = SetupSheetParts::button(QStringLiteral("Back"), QStringLiteral("addAccount.back"), 13, this);
     m_spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this);
-    m_progress = new RoleLabel(QStringLiteral("Checking with Apple…"), ColorRole::secondaryLabel, 12);
+    m_progress =
+        SetupSheetParts::label(QStringLiteral("Checking with Apple…"), ColorRole::secondaryLabel, 12);
     m_cancel =
         SetupSheetParts::button(QStringLiteral("Cancel"), QStringLiteral("addAccount.cancel"), 13, this);
     m_continue =
@@ -187,7 +184,7 @@ void AddAccountView::showPage(Page page, bool goingBack) {
 QWidget* AddAccountView::buildChoosePage() {
     auto* page = new QWidget;
     QVBoxLayout* column = SetupSheetParts::stack(page, 16);
-    auto* intro = new RoleLabel(
+    auto* intro = SetupSheetParts::label(
         QStringLiteral(
             "Orvenna downloads your analytics from App Store Connect with an API key that you make."),
         ColorRole::label, 13);
@@ -196,8 +193,8 @@ QWidget* AddAccountView::buildChoosePage() {
 
     auto* choice = new QWidget;
     QVBoxLayout* choices = SetupSheetParts::stack(choice, 8);
-    choices->addWidget(new RoleLabel(QStringLiteral("Choose which kind of key to use:"), ColorRole::label, 13,
-                                     QFont::DemiBold));
+    choices->addWidget(SetupSheetParts::label(QStringLiteral("Choose which kind of key to use:"),
+                                              ColorRole::label, 13, QFont::DemiBold));
     struct Row {
         Method method;
         const char* badge;
@@ -224,11 +221,11 @@ QWidget* AddAccountView::buildChoosePage() {
         choices->addWidget(card);
     }
     column->addWidget(choice);
-    auto* footnote =
-        new RoleLabel(QStringLiteral("Orvenna keeps your keys in your desktop’s keyring and uses them only "
-                                     "to talk to Apple. You can change keys later in Settings › "
-                                     "Accounts."),
-                      ColorRole::secondaryLabel, 12);
+    auto* footnote = SetupSheetParts::label(
+        QStringLiteral("Orvenna keeps your keys in your desktop’s keyring and uses them only "
+                       "to talk to Apple. You can change keys later in Settings › "
+                       "Accounts."),
+        ColorRole::secondaryLabel, 12);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
     return page;
@@ -285,9 +282,9 @@ QWidget* AddAccountView::buildKeyRow(bool listing) {
     ids->setContentsMargins(0, 0, 0, 0);
     ids->setSpacing(8);
     auto* explain =
-        new RoleLabel(QStringLiteral("This file’s name doesn’t include its key ID. Enter the key ID "
-                                     "shown next to the key in App Store Connect:"),
-                      ColorRole::label, 12);
+        SetupSheetParts::label(QStringLiteral("This file’s name doesn’t include its key ID. Enter the key ID "
+                                              "shown next to the key in App Store Connect:"),
+                               ColorRole::label, 12);
     explain->setWordWrap(true);
     ids->addWidget(explain, 1);
     row->idField = makeField(QStringLiteral("Key ID"),
@@ -300,7 +297,8 @@ QWidget* AddAccountView::buildKeyRow(bool listing) {
     ids->addWidget(row->idField, 0, Qt::AlignVCenter);
     column->addWidget(row->idRow);
 
-    row->problem = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), orange(), QString(), 12);
+    row->problem = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
+                                 QString(), 12);
     row->problem->setObjectName(listing ? QStringLiteral("addAccount.listingProblem")
                                         : QStringLiteral("addAccount.mainProblem"));
     column->addWidget(row->problem);
@@ -316,7 +314,7 @@ QWidget* AddAccountView::buildSetupPage() {
     auto* page = new QWidget;
     m_setupPage = page;
     QVBoxLayout* column = SetupSheetParts::stack(page, 16);
-    column->addWidget(new RoleLabel(title(method), ColorRole::label, 15, QFont::DemiBold));
+    column->addWidget(SetupSheetParts::label(title(method), ColorRole::label, 15, QFont::DemiBold));
 
     m_issuer =
         makeField(QStringLiteral("e.g. 8d1b0e7f-3a5c-4f29-b6d4-c9e2a7f1053b"), QStringLiteral("Issuer ID"));
@@ -361,7 +359,7 @@ QWidget* AddAccountView::buildSetupPage() {
         list->addWidget(new SetupStep(QStringLiteral("6."), nameText, m_name));
         outer->addWidget(inner);
         outer->addWidget(
-            new SetupNote(QStringLiteral("info.circle"), ColorRoles::dynamic(ColorRole::secondaryLabel),
+            new SetupNote(QStringLiteral("info.circle"), ColorRole::secondaryLabel,
                           QStringLiteral("Activating reports for your apps may still require an Admin "
                                          "key once. Orvenna checks after you choose your apps."),
                           12));
@@ -370,7 +368,8 @@ QWidget* AddAccountView::buildSetupPage() {
     // The fields stretch to the step's width.
     m_issuer->setMinimumWidth(380);
     m_name->setMinimumWidth(380);
-    m_saveProblem = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), orange(), QString(), 12);
+    m_saveProblem = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
+                                  QString(), 12);
     m_saveProblem->setObjectName(QStringLiteral("addAccount.saveProblem"));
     column->addWidget(m_saveProblem);
     return page;

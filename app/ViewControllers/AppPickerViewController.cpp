@@ -82,7 +82,7 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
     m_selectAll->setEnabled(false);
     m_spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this);
     m_spinner->hide();
-    auto* status = new RoleLabel(QStringLiteral("Loading apps…"), ColorRole::secondaryLabel, 11);
+    auto* status = SetupSheetParts::label(QStringLiteral("Loading apps…"), ColorRole::secondaryLabel, 11);
     status->setObjectName(QStringLiteral("appPicker.status"));
     m_status = status;
     m_cancel =
@@ -170,7 +170,7 @@ void AppPickerViewController::loadApps() {
             self->m_loading = false;
             self->m_spinner->hide();
             self->m_status->setText(QStringLiteral("Couldn’t load apps: ") + description);
-            static_cast<RoleLabel*>(self->m_status)->setRole(ColorRole::systemRed);
+            static_cast<RoleLabel*>(self->m_status)->setColor(ColorRoles::dynamic(ColorRole::systemRed));
         });
 }
 

@@ -115,7 +115,7 @@ ReportActivationView::ReportActivationView(ReportActivationModel* model, Environ
 
     m_back = SetupSheetParts::button(QStringLiteral("Back"), QStringLiteral("activation.back"), 13, this);
     m_spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this);
-    m_status = new RoleLabel(QString(), ColorRole::secondaryLabel, 12);
+    m_status = SetupSheetParts::label(QString(), ColorRole::secondaryLabel, 12);
     m_checkAgain = SetupSheetParts::button(QStringLiteral("Check Again"),
                                            QStringLiteral("activation.checkAgain"), 13, this);
     m_done = SetupSheetParts::button(QStringLiteral("Done"), QStringLiteral("activation.done"), 13, this);
@@ -321,14 +321,14 @@ QWidget* ReportActivationView::buildRows() {
             image->setPixmap(pixmap);
             line->addWidget(image);
         }
-        line->addWidget(new RoleLabel(row.app.name, ColorRole::label, 13));
+        line->addWidget(SetupSheetParts::label(row.app.name, ColorRole::label, 13));
         line->addStretch(1);
         line->addSpacing(8);
         if (!row.isPending())
             line->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 14,
                                            ColorRoles::dynamic(ColorRole::systemGreen)));
         const QString status = statusText(row);
-        if (!status.isEmpty()) line->addWidget(new RoleLabel(status, ColorRole::secondaryLabel, 12));
+        if (!status.isEmpty()) line->addWidget(SetupSheetParts::label(status, ColorRole::secondaryLabel, 12));
         column->addLayout(line);
         if (row.problem && row.isPending()) {
             auto* problem = SetupSheetParts::wrapped(*row.problem, ColorRole::systemOrange, 11);
@@ -351,8 +351,8 @@ QWidget* ReportActivationView::buildFirstPage() {
         row->addStretch(1);
         row->setSpacing(8);
         row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
-        row->addWidget(
-            new RoleLabel(QStringLiteral("Checking your apps with Apple…"), ColorRole::secondaryLabel, 13));
+        row->addWidget(SetupSheetParts::label(QStringLiteral("Checking your apps with Apple…"),
+                                              ColorRole::secondaryLabel, 13));
         row->addStretch(1);
         return page;
     }
@@ -362,8 +362,8 @@ QWidget* ReportActivationView::buildFirstPage() {
         auto* box = new QWidget;
         box->setMaximumWidth(420);
         QVBoxLayout* column = SetupSheetParts::stack(box, 8);
-        auto* heading = new RoleLabel(QStringLiteral("Couldn’t check your apps with Apple"), ColorRole::label,
-                                      13, QFont::Medium);
+        auto* heading = SetupSheetParts::label(QStringLiteral("Couldn’t check your apps with Apple"),
+                                               ColorRole::label, 13, QFont::Medium);
         heading->setAlignment(Qt::AlignHCenter);
         column->addWidget(heading);
         auto* message = SetupSheetParts::wrapped(phase.message, ColorRole::secondaryLabel, 12);
@@ -389,7 +389,7 @@ QWidget* ReportActivationView::buildFirstPage() {
             ColorRole::label, 13));
     } else {
         column->addWidget(new SetupNote(
-            QStringLiteral("checkmark.circle.fill"), ColorRoles::dynamic(ColorRole::systemGreen),
+            QStringLiteral("checkmark.circle.fill"), ColorRole::systemGreen,
             QStringLiteral("All set. Apple usually delivers the first data within 1–2 days."), 13));
         if (m_model->activatedWithAdminKey()) {
             auto* revoke = new QWidget;
@@ -410,8 +410,8 @@ QWidget* ReportActivationView::buildFirstPage() {
     if (m_model->needsActivation()) {
         auto* choice = new QWidget;
         QVBoxLayout* cards = SetupSheetParts::stack(choice, 8);
-        cards->addWidget(new RoleLabel(QStringLiteral("Choose how to activate them:"), ColorRole::label, 13,
-                                       QFont::DemiBold));
+        cards->addWidget(SetupSheetParts::label(QStringLiteral("Choose how to activate them:"),
+                                                ColorRole::label, 13, QFont::DemiBold));
         const bool ready = m_model->phase().kind == Phase::Kind::ready;
         for (const Method method : allMethods()) {
             auto* card = new SetupChoiceCard(
@@ -428,7 +428,7 @@ QWidget* ReportActivationView::buildFirstPage() {
     }
     if (const auto& problem = m_model->checkProblem()) {
         column->addWidget(new SetupNote(QStringLiteral("exclamationmark.triangle.fill"),
-                                        ColorRoles::dynamic(ColorRole::systemOrange),
+                                        ColorRole::systemOrange,
                                         QStringLiteral("Couldn’t check every app: ") + *problem, 13));
     } else if (m_model->hasChecked() && pending && !m_model->activatedWithAdminKey()) {
         column->addWidget(SetupSheetParts::wrapped(
@@ -486,7 +486,7 @@ QWidget* ReportActivationView::buildKeyIDEntry() {
 QWidget* ReportActivationView::buildStepsPage() {
     auto* page = new QWidget;
     QVBoxLayout* column = SetupSheetParts::stack(page, 16);
-    column->addWidget(new RoleLabel(title(m_method), ColorRole::label, 15, QFont::DemiBold));
+    column->addWidget(SetupSheetParts::label(title(m_method), ColorRole::label, 15, QFont::DemiBold));
     auto* content = new QWidget;
     QVBoxLayout* body = SetupSheetParts::stack(content, 16);
     const ActivationTool::Settings& tool = m_model->toolSettings();
@@ -515,7 +515,7 @@ QWidget* ReportActivationView::buildStepsPage() {
             if (m_model->keyFileAwaitingID()) body->addWidget(buildKeyIDEntry());
             if (const auto& problem = m_model->keyProblem())
                 body->addWidget(new SetupNote(QStringLiteral("exclamationmark.triangle.fill"),
-                                              ColorRoles::dynamic(ColorRole::systemOrange), *problem, 13));
+                                              ColorRole::systemOrange, *problem, 13));
             break;
         }
         case Method::terminal: {
@@ -527,9 +527,9 @@ QWidget* ReportActivationView::buildStepsPage() {
                 ColorRole::label, 13));
             auto* linkRow = new QHBoxLayout;
             linkRow->setSpacing(4);
-            linkRow->addWidget(
-                new RoleLabel(QStringLiteral("It’s one short file, and we encourage you to read it first:"),
-                              ColorRole::secondaryLabel, 13));
+            linkRow->addWidget(SetupSheetParts::label(
+                QStringLiteral("It’s one short file, and we encourage you to read it first:"),
+                ColorRole::secondaryLabel, 13));
             auto* link = new QLabel(QStringLiteral("<a href=\"%1\">View it on GitHub</a>")
                                         .arg(tool.repositoryURL.toString().toHtmlEscaped()));
             link->setObjectName(QStringLiteral("activation.repositoryLink"));

@@ -122,6 +122,10 @@ QColor ColorRoles::hairlineColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(58, 58, 58) : QColor(237, 237, 237);
 }
 
+QColor ColorRoles::sheetBodyBackground(Appearance appearance) {
+    return appearance == Appearance::dark ? QColor(24, 26, 29) : QColor(245, 247, 249);
+}
+
 QColor ColorRoles::blendedColor(const QColor& base, double fraction, Appearance appearance) {
     if (!base.isValid()) return base;
     const QColor rgb = base.toRgb();

@@ -66,6 +66,8 @@ public:
 
     // The shared hairline colour: opaque grey 237/255 in light, 58/255 in dark.
     static QColor hairlineColor(Appearance appearance);
+    // The body band of sheets and forms: sRGB 245, 247, 249 in light, 24, 26, 29 in dark, opaque.
+    static QColor sheetBodyBackground(Appearance appearance);
     // `base` blended towards black (light) or white (dark) by `fraction` (clamped to 0...1); the
     // alpha of `base` is kept. An invalid colour comes back unchanged.
     static QColor blendedColor(const QColor& base, double fraction, Appearance appearance);

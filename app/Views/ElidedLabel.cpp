@@ -10,6 +10,11 @@ ElidedLabel::ElidedLabel(const QString& text, DynamicColor color, QWidget* paren
     setTextFormat(Qt::PlainText);
 }
 
+void ElidedLabel::setColor(DynamicColor color) {
+    m_color = std::move(color);
+    update();
+}
+
 QString ElidedLabel::displayedText() const {
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }

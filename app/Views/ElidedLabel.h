@@ -14,6 +14,8 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString& text, DynamicColor color, QWidget* parent = nullptr);
 
+    void setColor(DynamicColor color);
+
     // The text as drawn at the current width (with the ellipsis when cut).
     QString displayedText() const;
     QSize minimumSizeHint() const override;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/EventColors.h"
@@ -44,8 +45,11 @@ QList<Piece> piecesOf(const GraphEventLabel& label) {
     return pieces;
 }
 
+// Text widths are rounded up: the rounded-down integer advance is narrower than the text, and a
+// text drawn into exactly that width would be cut with an ellipsis.
 int pieceWidth(const Piece& p, const QFontMetrics& metrics) {
-    return p.symbol.isEmpty() ? metrics.horizontalAdvance(p.text) : metrics.height();
+    if (!p.symbol.isEmpty()) return metrics.height();
+    return int(std::ceil(QFontMetricsF(tagFont()).horizontalAdvance(p.text)));
 }
 
 // Draws the pieces from `x` on a line of `lineHeight` at `top`, eliding the texts at `right`.
@@ -59,14 +63,14 @@ void drawPieces(QPainter& p, const QList<Piece>& pieces, int x, int top, int lin
         if (!piece.symbol.isEmpty()) {
             const int size = metrics.height() - 2;
             p.drawPixmap(QRect(x, top + (lineHeight - size) / 2, size, size),
-                         SymbolIcons::tinted(piece.symbol, size, color, p.device()->devicePixelRatioF()));
+                         SymbolIcons::tinted(piece.symbol, size, color, ColorRoles::devicePixelRatio(p)));
             x += size + kSpacing;
             continue;
         }
         const int available = right - x;
         const QString text = metrics.elidedText(piece.text, Qt::ElideRight, available);
         p.drawText(QRect(x, top, available, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += metrics.horizontalAdvance(text) + kSpacing;
+        x += pieceWidth(Piece{{}, text}, metrics) + kSpacing;
     }
 }
 
@@ -84,31 +88,41 @@ void EventLabelTag::setLabel(GraphEventLabel label) {
 }
 
 QSize EventLabelTag::sizeHint() const {
+    return sizeFor(m_label);
+}
+
+QSize EventLabelTag::sizeFor(const GraphEventLabel& label) {
     const QFontMetrics metrics(tagFont());
     int content = kDot;
-    for (const Piece& piece : piecesOf(m_label)) content += kSpacing + pieceWidth(piece, metrics);
+    for (const Piece& piece : piecesOf(label)) content += kSpacing + pieceWidth(piece, metrics);
     return QSize(std::min(content, maximumContentWidth) + 2 * kPadX, metrics.height() + 2 * kPadY);
 }
 
 void EventLabelTag::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paint(p, rect(), m_label, ColorRoles::appearanceOf(this));
+}
+
+void EventLabelTag::paint(QPainter& p, const QRect& rect, const GraphEventLabel& label,
+                          Appearance appearance) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = ColorRoles::appearanceOf(this);
-    const QRectF bounds = QRectF(rect());
+    const QRectF bounds = QRectF(rect);
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     QColor fill = ColorRoles::color(ColorRole::windowBackground, appearance);
     fill.setAlphaF(0.85f);
     p.fillPath(capsule, fill);
 
-    const int lineHeight = height() - 2 * kPadY;
-    const int left = kPadX;
+    const int lineHeight = rect.height() - 2 * kPadY;
+    const int left = rect.left() + kPadX;
     p.setPen(Qt::NoPen);
-    p.setBrush(eventTypeColor(m_label.primaryType(), appearance));
-    p.drawEllipse(QRectF(left, kPadY + (lineHeight - kDot) / 2.0, kDot, kDot));
-    drawPieces(p, piecesOf(m_label), left + kDot + kSpacing, kPadY, lineHeight,
-               std::min(width() - kPadX, kPadX + maximumContentWidth),
+    p.setBrush(eventTypeColor(label.primaryType(), appearance));
+    p.drawEllipse(QRectF(left, rect.top() + kPadY + (lineHeight - kDot) / 2.0, kDot, kDot));
+    drawPieces(p, piecesOf(label), left + kDot + kSpacing, rect.top() + kPadY, lineHeight,
+               std::min(rect.right() + 1 - kPadX, left + maximumContentWidth),
                ColorRoles::color(ColorRole::secondaryLabel, appearance));
+    p.restore();
 }
 
 EventNameLabel::EventNameLabel(AppEvent event, QWidget* parent) : QWidget(parent), m_event(std::move(event)) {
@@ -116,28 +130,37 @@ EventNameLabel::EventNameLabel(AppEvent event, QWidget* parent) : QWidget(parent
 }
 
 QSize EventNameLabel::sizeHint() const {
-    const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(m_event.label);
-    if (m_event.type == EventType::version && m_event.platform) width += metrics.height() + kSpacing;
-    return QSize(width, metrics.height());
+    return QSize(widthFor(m_event, font()), QFontMetrics(font()).height());
+}
+
+int EventNameLabel::widthFor(const AppEvent& event, const QFont& font) {
+    const QFontMetrics metrics(font);
+    int width = int(std::ceil(QFontMetricsF(font).horizontalAdvance(event.label)));
+    if (event.type == EventType::version && event.platform) width += metrics.height() - 2 + kSpacing;
+    return width;
 }
 
 void EventNameLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QFontMetrics metrics(font());
-    const QColor color = palette().color(foregroundRole());
-    int x = 0;
-    if (m_event.type == EventType::version && m_event.platform) {
+    paint(p, rect(), m_event, font(), palette().color(foregroundRole()));
+}
+
+void EventNameLabel::paint(QPainter& p, const QRect& rect, const AppEvent& event, const QFont& font,
+                           const QColor& color) {
+    const QFontMetrics metrics(font);
+    int x = rect.left();
+    if (event.type == EventType::version && event.platform) {
         const int size = metrics.height() - 2;
-        p.drawPixmap(QRect(0, (height() - size) / 2, size, size),
-                     SymbolIcons::tinted(AppStorePlatform::presentation(*m_event.platform).symbolName, size,
-                                         color, devicePixelRatioF()));
-        x = size + kSpacing;
+        p.drawPixmap(QRect(x, rect.top() + (rect.height() - size) / 2, size, size),
+                     SymbolIcons::tinted(AppStorePlatform::presentation(*event.platform).symbolName, size,
+                                         color, ColorRoles::devicePixelRatio(p)));
+        x += size + kSpacing;
     }
-    p.setFont(font());
+    p.setFont(font);
     p.setPen(color);
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               metrics.elidedText(m_event.label, Qt::ElideRight, width() - x));
+    const int available = rect.right() + 1 - x;
+    p.drawText(QRect(x, rect.top(), available, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(event.label, Qt::ElideRight, available));
 }
 
 }  // namespace orv

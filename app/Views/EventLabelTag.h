@@ -11,6 +11,7 @@
 // font and colour.
 #include <QWidget>
 
+#include "app/Models/Appearance.h"
 #include "app/Models/GraphEventMarks.h"
 
 namespace orv {
@@ -26,6 +27,11 @@ public:
     static constexpr int maximumContentWidth = 200;
     QSize sizeHint() const override;
 
+    // The charts paint their tags without widgets: a label's size, and the tag painted into `rect`.
+    static QSize sizeFor(const GraphEventLabel& label);
+    static void paint(QPainter& painter, const QRect& rect, const GraphEventLabel& label,
+                      Appearance appearance);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -40,6 +46,11 @@ public:
 
     const AppEvent& event() const { return m_event; }
     QSize sizeHint() const override;
+
+    // For the tooltips the charts paint: the name's width in a font, and the name painted into `rect`.
+    static int widthFor(const AppEvent& event, const QFont& font);
+    static void paint(QPainter& painter, const QRect& rect, const AppEvent& event, const QFont& font,
+                      const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

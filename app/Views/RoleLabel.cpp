@@ -2,36 +2,33 @@
 
 #include <QEvent>
 
-#include "app/Views/Typography.h"
-
 namespace orv {
 
-RoleLabel::RoleLabel(const QString& text, ColorRole role, qreal pixelSize, QFont::Weight weight,
-                     QWidget* parent)
-    : QLabel(text, parent), m_role(role) {
-    setFont(uiFont(pixelSize, weight));
+RoleLabel::RoleLabel(const QString& text, const QFont& font, DynamicColor color, QWidget* parent)
+    : QLabel(text, parent), m_color(std::move(color)) {
     setTextFormat(Qt::PlainText);
+    setFont(font);
     applyColor();
 }
 
-void RoleLabel::setRole(ColorRole role) {
-    m_role = role;
+void RoleLabel::setColor(DynamicColor color) {
+    m_color = std::move(color);
     applyColor();
-}
-
-void RoleLabel::applyColor() {
-    const QColor color = ColorRoles::color(m_role, this);
-    // Setting the palette posts a palette change of its own; an unchanged colour ends it there.
-    if (palette().color(QPalette::WindowText) == color) return;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
 }
 
 void RoleLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) applyColor();
+}
+
+void RoleLabel::applyColor() {
+    const QColor wanted = m_color(ColorRoles::appearanceOf(this));
+    // Setting the colour is itself a palette change: only set a colour that differs.
+    if (palette().color(QPalette::WindowText) == wanted && palette().color(QPalette::Text) == wanted) return;
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, wanted);
+    own.setColor(QPalette::Text, wanted);
+    setPalette(own);
 }
 
 }  // namespace orv

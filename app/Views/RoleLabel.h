@@ -1,7 +1,6 @@
 #pragma once
-// A label whose text colour is a colour role, resolved again whenever the appearance changes (a
-// palette change), in a font given in logical pixels. Wrapping is the caller's choice.
-#include <QFont>
+// A label whose text colour follows the appearance: the colour is resolved from a dynamic colour
+// whenever the palette changes (light to dark and back). Plain text; it wraps when asked.
 #include <QLabel>
 
 #include "app/Views/ColorRoles.h"
@@ -10,13 +9,10 @@ namespace orv {
 
 class RoleLabel : public QLabel {
     Q_OBJECT
-
 public:
-    RoleLabel(const QString& text, ColorRole role, qreal pixelSize, QFont::Weight weight = QFont::Normal,
-              QWidget* parent = nullptr);
+    RoleLabel(const QString& text, const QFont& font, DynamicColor color, QWidget* parent = nullptr);
 
-    ColorRole role() const { return m_role; }
-    void setRole(ColorRole role);
+    void setColor(DynamicColor color);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -24,7 +20,7 @@ protected:
 private:
     void applyColor();
 
-    ColorRole m_role;
+    DynamicColor m_color;
 };
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/LinkLabel.h"
 #include "app/Views/RoleLabel.h"
+#include "app/Views/SetupSheetParts.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -36,16 +37,16 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
         label->setAlignment(compact ? Qt::AlignHCenter : Qt::AlignLeft);
         return label;
     };
-    column->addWidget(
-        text(new RoleLabel(QStringLiteral("See your downloads and sales from the past year right now."),
-                           ColorRole::label, 13, QFont::DemiBold)),
-        0, alignment);
-    column->addWidget(
-        text(new RoleLabel(QStringLiteral("Enter your vendor number. It’s in the top-left corner of "
-                                          "Payments and Financial Reports in App Store Connect. It’s "
-                                          "all digits, and it’s not your team ID."),
-                           ColorRole::secondaryLabel, 11)),
-        0, alignment);
+    column->addWidget(text(SetupSheetParts::label(
+                          QStringLiteral("See your downloads and sales from the past year right now."),
+                          ColorRole::label, 13, QFont::DemiBold)),
+                      0, alignment);
+    column->addWidget(text(SetupSheetParts::label(
+                          QStringLiteral("Enter your vendor number. It’s in the top-left corner of "
+                                         "Payments and Financial Reports in App Store Connect. It’s "
+                                         "all digits, and it’s not your team ID."),
+                          ColorRole::secondaryLabel, 11)),
+                      0, alignment);
     const AccountSetupContext& ctx = m_context;
     column->addWidget(new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"),
                                     paymentsReportsURL(), [ctx](const QUrl& url) { ctx.open(url); }),
@@ -73,7 +74,7 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
     row->setContentsMargins(0, 0, 0, 0);
     column->addWidget(rowHolder, 0, alignment);
 
-    m_error = text(new RoleLabel(QString(), ColorRole::systemRed, 11));
+    m_error = text(SetupSheetParts::label(QString(), ColorRole::systemRed, 11));
     m_error->setObjectName(QStringLiteral("salesImportOffer.error"));
     m_error->hide();
     column->addWidget(m_error, 0, alignment);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/Views/RoleLabel.h"
+#include "app/Views/SetupSheetParts.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -68,13 +69,13 @@ SetupChoiceCard::SetupChoiceCard(const QString& title, const std::optional<QStri
     column->setSpacing(3);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    auto* titleLabel = new RoleLabel(title, ColorRole::label, 13, QFont::DemiBold, this);
+    auto* titleLabel = SetupSheetParts::label(title, ColorRole::label, 13, QFont::DemiBold, this);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleRow->addWidget(titleLabel);
     if (badge) titleRow->addWidget(new Badge(*badge, this), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    m_summary = new RoleLabel(summary, ColorRole::secondaryLabel, 12, QFont::Normal, this);
+    m_summary = SetupSheetParts::label(summary, ColorRole::secondaryLabel, 12, QFont::Normal, this);
     m_summary->setWordWrap(true);
     m_summary->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_summary);

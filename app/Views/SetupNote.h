@@ -1,8 +1,6 @@
 #pragma once
-// A coloured symbol followed by a short text that wraps onto as many lines as it needs: a
-// confirmation, a warning or a hint in a setup sheet. The text can be replaced (a problem that
-// changes keeps its note).
-#include <QString>
+// A coloured symbol followed by a short text (a confirmation, a warning, a hint): the symbol as tall
+// as the text's first line, 8 pixels before the text, which wraps onto as many lines as it needs.
 #include <QWidget>
 
 #include "app/Views/ColorRoles.h"
@@ -10,19 +8,19 @@
 namespace orv {
 
 class RoleLabel;
+class SymbolView;
 
 class SetupNote : public QWidget {
     Q_OBJECT
-
 public:
-    SetupNote(const QString& symbol, DynamicColor tint, const QString& text, qreal size,
+    SetupNote(const QString& symbol, ColorRole tint, const QString& text, qreal size,
               QWidget* parent = nullptr);
 
-    QString text() const;
     void setText(const QString& text);
+    QString text() const;
 
 private:
-    RoleLabel* m_text;
+    RoleLabel* m_label;
 };
 
 }  // namespace orv

@@ -42,17 +42,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), bodyBackground(ColorRoles::appearanceOf(this)));
+        painter.fillRect(rect(), ColorRoles::sheetBodyBackground(ColorRoles::appearanceOf(this)));
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (current) current->setGeometry(rect());
     }
 };
-
-QColor SetupSheet::bodyBackground(Appearance appearance) {
-    return appearance == Appearance::dark ? QColor(24, 26, 29) : QColor(245, 247, 249);
-}
 
 QSize SetupSheet::sheetSize(const QWidget* presenter, int width, int height) {
     const QWidget* window = presenter ? presenter->window() : nullptr;

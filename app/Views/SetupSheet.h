@@ -1,7 +1,7 @@
 #pragma once
 // The frame every setup sheet is built in (add account, report activation): a dialog exactly 560
 // wide of three bands, the header (SetupSheetHeader), the page band (the current page in a vertical
-// scroll area padded 20, on the sheet body colour, clipped so a sliding page never draws over the
+// scroll area padded 20, on ColorRoles::sheetBodyBackground, clipped so a sliding page never draws over the
 // header or the footer), and the footer (a row padded 20 left and right and 14 above and below,
 // spacing 8, under a one-point separator).
 //
@@ -38,8 +38,6 @@ public:
     SetupSheet(const QString& title, const std::optional<QString>& subtitle, QWidget* parent = nullptr);
     ~SetupSheet() override;
 
-    // The body band's colour: sRGB 245, 247, 249 in light, 24, 26, 29 in dark, opaque.
-    static QColor bodyBackground(Appearance appearance);
     // The size of a sheet that wants `width` by `height` over `presenter`: the width as asked; the
     // height no more than the room from the top of the presenter window's content to the bottom of
     // its screen's usable area less 16 (never less than 320), and for a resizable window no more

@@ -12,32 +12,39 @@ namespace orv {
 SetupSheetHeader::SetupSheetHeader(const QString& title, const std::optional<QString>& subtitle,
                                    QWidget* parent)
     : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 14, 20, 14);
-    column->setSpacing(2);
-    m_title = new RoleLabel(title, ColorRole::label, 15, QFont::DemiBold, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 14);
+    layout->setSpacing(2);
+    m_title = new RoleLabel(title, uiFont(15, QFont::DemiBold), ColorRoles::dynamic(ColorRole::label), this);
     m_title->setAccessibleName(title);
-    column->addWidget(m_title);
-    if (subtitle) {
-        m_subtitle = new ElidedLabel(*subtitle, ColorRoles::dynamic(ColorRole::secondaryLabel), this);
-        m_subtitle->setFont(uiFont(11));
-        m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        column->addWidget(m_subtitle);
-    }
+    m_subtitle = new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::secondaryLabel), this);
+    m_subtitle->setFont(uiFont(11));
+    layout->addWidget(m_title);
+    layout->addWidget(m_subtitle);
+    setTitle(title, subtitle);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SetupSheetHeader::setTitle(const QString& title, const std::optional<QString>& subtitle) {
+    m_title->setText(title);
+    m_title->setAccessibleName(title);
+    m_subtitle->setText(subtitle.value_or(QString()));
+    m_subtitle->setAccessibleName(subtitle.value_or(QString()));
+    m_subtitle->setVisible(subtitle.has_value());
 }
 
 QString SetupSheetHeader::title() const {
     return m_title->text();
 }
 
-QString SetupSheetHeader::displayedSubtitle() const {
-    return m_subtitle ? m_subtitle->displayedText() : QString();
+std::optional<QString> SetupSheetHeader::subtitle() const {
+    if (m_subtitle->isHidden()) return std::nullopt;
+    return m_subtitle->text();
 }
 
 void SetupSheetHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(QRectF(0, height() - 1, width(), 1), ColorRoles::color(ColorRole::separator, this));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), ColorRoles::color(ColorRole::separator, this));
 }
 
 }  // namespace orv

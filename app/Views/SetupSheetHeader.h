@@ -1,32 +1,31 @@
 #pragma once
-// The title bar of a setup sheet: the title (15, semibold), an optional subtitle cut to one line
-// (11, secondary), padded 20 left and right and 14 above and below, with a one-point separator
-// along its bottom edge.
-#include <QString>
+// The title band of a sheet or form: the title (15 pixels, semibold) and, when given, a one-line
+// subtitle under it (11 pixels, secondary colour, cut at the tail when too long), padded 20 pixels
+// left and right and 14 top and bottom, with a one-pixel line in the separator colour along the
+// bottom edge.
 #include <QWidget>
 #include <optional>
 
 namespace orv {
 
+class ElidedLabel;
 class RoleLabel;
 
 class SetupSheetHeader : public QWidget {
     Q_OBJECT
-
 public:
-    explicit SetupSheetHeader(const QString& title, const std::optional<QString>& subtitle = std::nullopt,
-                              QWidget* parent = nullptr);
+    SetupSheetHeader(const QString& title, const std::optional<QString>& subtitle, QWidget* parent = nullptr);
 
+    void setTitle(const QString& title, const std::optional<QString>& subtitle);
     QString title() const;
-    // The subtitle as drawn (with an ellipsis when cut); empty without one.
-    QString displayedSubtitle() const;
+    std::optional<QString> subtitle() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     RoleLabel* m_title;
-    class ElidedLabel* m_subtitle = nullptr;
+    ElidedLabel* m_subtitle;
 };
 
 }  // namespace orv

@@ -34,8 +34,13 @@ void SetupSheetParts::fitWidth(QPushButton* button) {
     button->setMinimumWidth(std::max(80, button->fontMetrics().horizontalAdvance(button->text()) + 28));
 }
 
+RoleLabel* SetupSheetParts::label(const QString& text, ColorRole role, qreal size, QFont::Weight weight,
+                                  QWidget* parent) {
+    return new RoleLabel(text, uiFont(size, weight), ColorRoles::dynamic(role), parent);
+}
+
 RoleLabel* SetupSheetParts::wrapped(const QString& text, ColorRole role, qreal size, QFont::Weight weight) {
-    auto* label = new RoleLabel(text, role, size, weight);
+    RoleLabel* label = SetupSheetParts::label(text, role, size, weight);
     label->setWordWrap(true);
     return label;
 }

@@ -25,6 +25,9 @@ public:
     // A button that is nobody's default unless made so; named for assistive technology after its text.
     static QPushButton* button(const QString& text, const QString& objectName, qreal fontSize,
                                QWidget* parent = nullptr);
+    // A label in the role's colour (following the appearance) at `size` logical pixels.
+    static RoleLabel* label(const QString& text, ColorRole role, qreal size,
+                            QFont::Weight weight = QFont::Normal, QWidget* parent = nullptr);
     // Gives the button room around its current title.
     static void fitWidth(QPushButton* button);
     static RoleLabel* wrapped(const QString& text, ColorRole role, qreal size,

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/Views/RoleLabel.h"
+#include "app/Views/SetupSheetParts.h"
 
 namespace orv {
 
@@ -13,13 +14,13 @@ SetupStep::SetupStep(const QString& label, const QString& text, QWidget* extra, 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_label = new RoleLabel(label, ColorRole::secondaryLabel, 13, QFont::DemiBold, this);
+    m_label = SetupSheetParts::label(label, ColorRole::secondaryLabel, 13, QFont::DemiBold, this);
     m_label->setFixedWidth(18);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     row->addWidget(m_label, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    m_text = new RoleLabel(text, ColorRole::label, 13, QFont::Normal, this);
+    m_text = SetupSheetParts::label(text, ColorRole::label, 13, QFont::Normal, this);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_text);

@@ -27,6 +27,11 @@ constexpr std::array kSymbols = {
     SymbolRow{"message", "chat-message-new-symbolic"},
     SymbolRow{"list.bullet", "view-list-symbolic"},
     SymbolRow{"checkmark.circle.fill", "emblem-default-symbolic"},
+    SymbolRow{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    SymbolRow{"photo", "image-x-generic-symbolic"},
+    SymbolRow{"doc", "text-x-generic-symbolic"},
+    SymbolRow{"xmark.circle.fill", "window-close-symbolic"},
+    SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
     SymbolRow{"desktopcomputer", "computer-symbolic"},
     SymbolRow{"bell.badge", "preferences-system-notifications-symbolic"},
     SymbolRow{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
@@ -35,6 +40,13 @@ constexpr std::array kSymbols = {
     SymbolRow{"arrow.up.right.square", "insert-link-symbolic"},
     // An account on the desktop's theme (no vendor logo here).
     SymbolRow{"apple.logo", "avatar-default-symbolic"},
+    // Graphs: back, share and export, expand into a tab.
+    SymbolRow{"chevron.backward", "go-previous-symbolic"},
+    SymbolRow{"arrow.right", "go-next-symbolic"},
+    SymbolRow{"square.and.arrow.up", "document-send-symbolic"},
+    SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
+    SymbolRow{"doc.richtext", "document-open-symbolic"},
+    SymbolRow{"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
     // App Store platforms (AppStorePlatform's symbol names).
     SymbolRow{"iphone", "phone-symbolic"},
     SymbolRow{"laptopcomputer", "computer-symbolic"},
@@ -112,6 +124,12 @@ QPixmap SymbolIcons::tinted(const QString& symbol, int pixelSize, const QColor& 
     pixmap.setDevicePixelRatio(ratio);
     cache.insert(key, pixmap);
     return pixmap;
+}
+
+QIcon SymbolIcons::tintedIcon(const QString& symbol, int pixelSize, const QColor& tint) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(tinted(symbol, pixelSize, tint, ratio));
+    return icon;
 }
 
 void SymbolIcons::clearCache() {

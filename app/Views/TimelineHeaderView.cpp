@@ -302,9 +302,23 @@ void TimelineHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     if (!model() || !rect.isValid()) return;
     const Appearance appearance = ColorRoles::appearanceOf(this);
     const QString title = model()->headerData(logicalIndex, Qt::Horizontal).toString();
-    const QRect text = textRect(logicalIndex, rect);
-    const QFontMetrics metrics(headerFont());
-    painter->setFont(headerFont());
+    QRect text = textRect(logicalIndex, rect);
+    // The sort indicator, a small chevron at the section's right edge, takes its room from the title.
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
+        const QPointF centre(rect.right() - 9, rect.center().y() + 0.5);
+        const double d = sortIndicatorOrder() == Qt::AscendingOrder ? -1.5 : 1.5;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(ColorRoles::color(ColorRole::secondaryLabel, appearance), 1.4, Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
+        painter->drawPolyline(
+            QPolygonF{centre + QPointF(-3.5, -d), centre + QPointF(0, d), centre + QPointF(3.5, -d)});
+        painter->restore();
+        text.setRight(std::min(text.right(), rect.right() - 18));
+    }
+    const QFont font = sectionFont ? sectionFont(logicalIndex) : headerFont();
+    const QFontMetrics metrics(font);
+    painter->setFont(font);
     painter->setPen(ColorRoles::color(ColorRole::label, appearance));
     painter->drawText(text, alignment(logicalIndex) | Qt::AlignVCenter,
                       metrics.elidedText(title, Qt::ElideRight, text.width()));

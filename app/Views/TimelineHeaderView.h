@@ -37,6 +37,9 @@ public:
     std::function<void(int logicalIndex)> onGraphButton;
     // The about button of a column was pressed; its rectangle in global coordinates.
     std::function<void(const QString& columnID, const QRect& globalRect)> onInfoButton;
+    // The title font of a column; the header's 12-point font when unset. A table sorted by one
+    // column sets it semibold there.
+    std::function<QFont(int logicalIndex)> sectionFont;
 
     struct ButtonRects {
         std::optional<QRect> info;

@@ -15,13 +15,21 @@
 #include "Services/Storage/DataStore.h"
 #include "app/AppDelegate.h"
 #include "app/FakeMainContent.h"
+#include "app/SecondaryWindows.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/LaunchStatusLog.h"
 #include "app/ShellTestSupport.h"
+#include "app/ViewControllers/FeedbackWindowController.h"
+#include "app/ViewControllers/HelpWindowController.h"
+#include "app/ViewControllers/ReleaseNotesWindowController.h"
+#include "app/ViewControllers/ReportWindowController.h"
+#include "app/Views/MarkdownPageView.h"
+#include "app/Views/SecondaryWindow.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/fixture/FixtureWriter.h"
 #include "utils/UserDefaults.h"
 
 namespace orvtest {
@@ -58,7 +66,9 @@ protected:
     }
 
     // Builds the delegate; `extensions` gets recording defaults for every hook it leaves empty.
-    void make(orv::ShellExtensions extensions = {}, QStringList arguments = {"Orvenna"}) {
+    // `fill` gets the extensions once the services exist (the windows of main()).
+    void make(orv::ShellExtensions extensions = {}, QStringList arguments = {"Orvenna"},
+              const std::function<void(orv::ShellExtensions&)>& fill = {}) {
         auto fake = std::make_unique<FakeLoginAgentService>();
         loginService = fake.get();
         orv::AgentServiceManager::Environment serviceEnvironment;
@@ -81,6 +91,7 @@ protected:
         analyticsEnvironment.sink = &sink;
         analyticsEnvironment.defaults = &defaults;
         analytics = std::make_unique<orv::Analytics>(*store, center, analyticsEnvironment);
+        if (fill) fill(extensions);
         statusLog = std::make_unique<orv::LaunchStatusLog>(*store, [this](const QString& line) {
             steps << "statusLog";
             statusLines << line;
@@ -326,15 +337,17 @@ TEST_F(ShellTest, MenusCarryTheirCommandsAndFollowTheWindowsState) {
               QStringList({"Show Chat", "-", "Show Next View", "Show Previous View"}));
     EXPECT_EQ(itemTitles(menu(window, "Window")), QStringList({"Minimize", "-", "Main Window"}));
     EXPECT_EQ(itemTitles(menu(window, "Help")),
-              QStringList({"Orvenna Help", "Release Notes", "Privacy Policy", "-", "Send Orvenna Feedback",
-                           "-", "About Orvenna", "Check for Updates…"}));
+              QStringList({"Orvenna Help", "Release Notes", "Privacy Policy", "-",
+                           "Learn how your app’s data is collected and stored", "Where is my crash data?",
+                           "Learn about periodic reports", "Learn about Insights and Insight cards", "-",
+                           "Send Orvenna Feedback", "-", "About Orvenna", "Check for Updates…"}));
     EXPECT_EQ(delegate->command("newWindow")->shortcut().toString(QKeySequence::NativeText), "Ctrl+Shift+N");
     EXPECT_EQ(delegate->command("mainWindow")->shortcut().toString(QKeySequence::NativeText), "Ctrl+0");
 
     // Without an app nothing about an app is enabled; parts not built yet are disabled.
     Q_EMIT menu(window, "View")->aboutToShow();
     for (const char* name : {"manageEvents", "toggleChat", "showNextView", "showSettings", "sendFeedback",
-                             "releaseNotes", "checkForUpdates", "addAccount"})
+                             "releaseNotes", "checkForUpdates", "helpTopic-crash-data", "addAccount"})
         EXPECT_FALSE(delegate->command(name)->isEnabled()) << name;
     EXPECT_TRUE(delegate->command("newWindow")->isEnabled());
 
@@ -537,6 +550,64 @@ TEST_F(ShellTest, ShrinksTheUserDidNotAskForAreRefusedOrUndone) {
     EXPECT_TRUE(text.contains("WINDOW-RESIZE vetoed non-interactive shrink to (1200.0, 800.0)"));
     EXPECT_TRUE(text.contains(
         "WINDOW-RESIZE restoring (1300.0, 850.0) → (1400.0, 900.0) after non-interactive shrink"));
+}
+
+TEST_F(ShellTest, TheSecondaryWindowsOpenOnTheFixture) {
+    orvfixture::FixtureWriter::Options options;
+    options.apps = 2;
+    options.days = 30;
+    options.reports = options.oneReport = true;
+    const orvfixture::FixtureWriter::Written written = orvfixture::FixtureWriter::write(data.path(), options);
+    store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, data.path(), center);
+    std::unique_ptr<orv::SecondaryWindows> windows;
+    make({}, {"Orvenna"}, [&](orv::ShellExtensions& extensions) {
+        windows = std::make_unique<orv::SecondaryWindows>(
+            orv::SecondaryWindows::Services{*store, *client, *analytics, defaults});
+        windows->install(extensions);
+    });
+    windows->setDelegate(delegate.get());
+    launch();
+    delegate->validateMenuItems();
+
+    for (orv::HelpTopic topic : orv::allHelpTopics) {
+        QAction* command = delegate->command("helpTopic-" + orv::helpTopicResourceName(topic));
+        ASSERT_TRUE(command && command->isEnabled());
+        command->trigger();
+        ASSERT_TRUE(orv::HelpWindowController::controller(topic));
+        EXPECT_TRUE(orv::HelpWindowController::controller(topic)->window()->isVisible());
+    }
+    ASSERT_TRUE(delegate->command("releaseNotes")->isEnabled());
+    delegate->command("releaseNotes")->trigger();
+    ASSERT_TRUE(orv::ReleaseNotesWindowController::shared());
+    ASSERT_TRUE(delegate->command("sendFeedback")->isEnabled());
+    delegate->command("sendFeedback")->trigger();
+    ASSERT_TRUE(orv::FeedbackWindowController::current());
+    EXPECT_FALSE(delegate->command("checkForUpdates")->isEnabled());
+
+    // The feedback facts come from this machine and the shell's state.
+    QStringList labels;
+    for (const auto& row : windows->feedbackEnvironment().rows()) labels << row.label + ": " + row.value;
+    EXPECT_TRUE(labels.contains("Apps: 2")) << qPrintable(labels.join('\n'));
+
+    // The fixture's report, as the Insights tab opens it.
+    const QStringList documents =
+        QDir(data.file("reports/" + written.apps.first().id)).entryList({"weeklyReport_*.md"}, QDir::Files);
+    ASSERT_EQ(documents.size(), 1);
+    orv::Insight report;
+    report.rawKind = "weeklyReport";
+    report.day = documents.first().mid(QStringLiteral("weeklyReport_").size(), 10);
+    orv::ReportWindowController::show(report, written.apps.first());
+    orv::ReportWindowController* reportWindow =
+        orv::ReportWindowController::controller({written.apps.first().id, report.id()});
+    ASSERT_TRUE(reportWindow);
+    EXPECT_TRUE(reportWindow->window()->windowTitle().startsWith("Fixture App 1 — Weekly Report — "));
+    EXPECT_TRUE(reportWindow->textView()->toPlainText().contains("Downloads & Visibility"));
+
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != primary().window) window->close();
+    drainEvents();
+    EXPECT_FALSE(orv::FeedbackWindowController::current());
+    EXPECT_EQ(orv::ReportWindowController::openCount(), 0);
 }
 
 }  // namespace

@@ -99,7 +99,9 @@ TEST_F(ShellProcessTest, TheWindowsClientTalksToTheRealAgentAndASecondLaunchHand
     ASSERT_TRUE(
         waitUntil([&] { return debugLog().contains("AgentClient: connected to agent"); }, kProcessWait))
         << debugLog().toStdString();
-    EXPECT_TRUE(agentLog().contains("Agent: hello from client 1.0.0"));
+    // The agent writes its log lines on a worker of its own: the line may follow the answer.
+    EXPECT_TRUE(
+        waitUntil([&] { return agentLog().contains("Agent: hello from client 1.0.0"); }, kProcessWait));
     ASSERT_TRUE(waitUntil([&] { return debugLog().contains(" syncing"); }, kProcessWait))
         << debugLog().toStdString();
     EXPECT_TRUE(orv::ApplicationInstanceLock::isHeld(runtimeFolder()));

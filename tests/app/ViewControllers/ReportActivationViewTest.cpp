@@ -98,7 +98,7 @@ protected:
 TEST_F(ActivationSheet, TheFirstPageAndTheWaysToActivate) {
     open({"111", "222"});
     EXPECT_EQ(sheet->header()->title(), "Activate Analytics Reports");
-    EXPECT_EQ(sheet->header()->displayedSubtitle(), "Acme");
+    EXPECT_EQ(sheet->header()->subtitle(), "Acme");
     const QStringList texts = sheet->pageTexts();
     EXPECT_TRUE(texts.first().startsWith("Analytics reports for these apps need to be activated"));
     EXPECT_TRUE(texts.contains("Already active"));

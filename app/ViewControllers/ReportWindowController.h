@@ -1,0 +1,107 @@
+#pragma once
+// The report window: one AI-written report (weekly, monthly or annual) rendered in a window of its
+// own (1060 by 860, at least 680 by 400, its frame kept under "ReportWindow"), one window per report.
+// Opening a report whose window is open brings that window forward. The toolbar's Save (Ctrl+S)
+// saves the report as PDF, Markdown or plain text.
+//
+// The report is read once, when its window is built. The text is rendered again when the appearance
+// changes; a width change reflows it, never narrower than 320 pixels of text. The saved PDF is always
+// in light colours. The Markdown and plain-text files hold the report's portable Markdown.
+//
+// The environment (the report store, usage signals, the frame's settings store) is set once by the
+// application. Main thread only.
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Model/Accounts/TrackedApp.h"
+#include "Model/Insights/Insight.h"
+#include "app/Models/ReportLoader.h"
+#include "app/Models/ReportTitles.h"
+
+class QAction;
+class QFileDialog;
+class QTextDocument;
+
+namespace qsw {
+class UserDefaults;
+}
+
+namespace orv {
+
+class Analytics;
+class MarkdownPageView;
+class ReportStore;
+class SecondaryWindow;
+
+class ReportWindowController : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        ReportStore* reports = nullptr;
+        Analytics* analytics = nullptr;
+        qsw::UserDefaults* defaults = nullptr;
+        ReportLoader::DemoReport demoReport;
+        // The report as plain Markdown for the Markdown and plain-text files; empty: as stored.
+        std::function<QString(const QString&)> portableMarkdown;
+        // Shows the "no longer available" alert; empty: a warning message box.
+        std::function<void(const QString& message, const QString& informativeText)> alert;
+    };
+    static void setEnvironment(Environment environment);
+
+    static constexpr int width = 1060;
+    static constexpr int height = 860;
+    static constexpr int minimumTextWidth = 320;
+    static constexpr const char* frameKey = "ReportWindow";
+
+    struct OpenKey {
+        QString appID;
+        QString insightID;
+        bool operator==(const OpenKey&) const = default;
+    };
+
+    // Sends "Report.opened", then brings the report's open window forward (taking the new chat action)
+    // or reads the report and opens a window; a report that cannot be read shows "That report is no
+    // longer available." and opens nothing.
+    static void show(const Insight& insight, const TrackedApp& app, std::function<void()> onChat = {});
+    // The open window's controller of a report, or none.
+    static ReportWindowController* controller(const OpenKey& key);
+    static int openCount();
+
+    ReportWindowController(const Insight& insight, const TrackedApp& app, const QString& markdown,
+                           std::function<void()> onChat);
+    ~ReportWindowController() override;
+
+    const OpenKey& openKey() const { return m_openKey; }
+    const ReportTitles& titles() const { return m_titles; }
+    const QString& markdown() const { return m_markdown; }
+    const QString& portableMarkdown() const { return m_portableMarkdown; }
+    // The window owns its controller: deleting the window deletes the controller.
+    SecondaryWindow* window() const { return m_window; }
+    MarkdownPageView* textView() const { return m_textView; }
+    QAction* saveAction() const { return m_saveAction; }
+
+    // The styled text of the PDF (light colours) and the text of the plain-text file.
+    std::shared_ptr<QTextDocument> pdfText() const;
+    QString plainText() const;
+    // Opens the save dialog (the toolbar's Save and Ctrl+S).
+    QFileDialog* saveDocument();
+
+private:
+    void windowWillClose();
+
+    OpenKey m_openKey;
+    TrackedApp m_app;
+    QString m_markdown;
+    QString m_portableMarkdown;
+    ReportTitles m_titles;
+    std::function<void()> m_onChat;
+    SecondaryWindow* m_window = nullptr;
+    MarkdownPageView* m_textView = nullptr;
+    QAction* m_saveAction = nullptr;
+};
+
+}  // namespace orv

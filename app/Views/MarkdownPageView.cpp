@@ -1,0 +1,66 @@
+#include "app/Views/MarkdownPageView.h"
+
+#include <QEvent>
+#include <QScrollBar>
+
+#include "app/Views/ColorRoles.h"
+#include "app/Views/MarkdownDocument.h"
+
+namespace orv {
+
+MarkdownPageView::MarkdownPageView(qreal inset, QWidget* parent) : QTextEdit(parent), m_inset(inset) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    document()->setDocumentMargin(inset);
+}
+
+void MarkdownPageView::setMarkdown(const QString& markdown) {
+    m_markdown = markdown;
+    render();
+}
+
+void MarkdownPageView::setMinimumTextWidth(int width) {
+    m_minimumTextWidth = width;
+    updateWrap();
+}
+
+qreal MarkdownPageView::textWidth() const {
+    return document()->textWidth() - 2 * m_inset;
+}
+
+void MarkdownPageView::render() {
+    const int scrolled = verticalScrollBar()->value();
+    MarkdownDocument::render(*document(), m_markdown, ColorRoles::appearanceOf(this));
+    document()->setDocumentMargin(m_inset);
+    // Reading starts at the top; the caret (for keyboard selection) waits there too.
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void MarkdownPageView::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_markdown.isEmpty()) render();
+}
+
+void MarkdownPageView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    updateWrap();
+}
+
+void MarkdownPageView::updateWrap() {
+    const int minimum = m_minimumTextWidth > 0 ? m_minimumTextWidth + int(2 * m_inset) : 0;
+    if (minimum > 0 && viewport()->width() < minimum) {
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(minimum);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    } else {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,156 @@
+#pragma once
+// The graph tab: a header with the way back to where the tab came from, the Back button of the range
+// history, the shown range and its length, and the controls (breakdown menu, range menu, granularity
+// buttons, export button); under it either the metric's total as a chart with its table, or the
+// metric split by the chosen dimension as a stacked chart with its table, or a progress ring while
+// that breakdown is read.
+//
+// The view keeps the tab data current while it exists: new metrics for the app replace the tab
+// data's daily metrics (raising its revision), changes of apps or events re-read the events. A
+// breakdown is read on the pool whenever its load key (dimension, range, revision) changes, and a
+// result is kept only while its key still matches. A change of granularity re-buckets what is shown
+// without a new read.
+//
+// Main thread.
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "Services/Storage/DataPath.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/BreakdownLoad.h"
+#include "app/Models/GraphExportDocument.h"
+#include "app/Models/GraphRangeHistory.h"
+#include "app/Models/GraphTabData.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace orv {
+
+class BreakdownChartWithTable;
+class BreakdownLoader;
+class ChartWithTable;
+class DataStore;
+class GraphShareButton;
+
+// Where a graph tab reads from when the app's data changes.
+struct GraphTabSources {
+    NotificationCenter* notifications = nullptr;
+    // The app's daily metrics with its sales days merged in.
+    std::function<DailyMetricsByDay()> dailyMetrics;
+    // The app's events; nothing when the app is no longer tracked.
+    std::function<std::optional<QList<AppEvent>>()> events;
+    std::function<SalesMetricsFile::Days()> salesDays;
+
+    // Over a data store: its metrics, events and sales days of the app. Both must outlive the tab.
+    static GraphTabSources of(DataStore& store, NotificationCenter& notifications, const QString& appID);
+};
+
+class RangeChartView : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString appID;
+        QString appName;
+        // The app's folder under cache/instances, holding its analytics database.
+        std::optional<DataPath> cacheDir;
+        QString currency;
+        QString openedStart;
+        QString openedEnd;
+        bool fromSelection = false;
+        std::optional<QString> backDestinationTitle;
+        std::function<void()> onBack;
+        GraphGranularity granularity = GraphGranularity::week;
+    };
+
+    // `data` is owned by the caller and must outlive the view.
+    RangeChartView(Options options, GraphTabData& data, GraphTabSources sources, QWidget* parent = nullptr);
+    ~RangeChartView() override;
+
+    // ---- state ----
+    const GraphRangeHistory& rangeHistory() const { return m_history; }
+    GraphGranularity granularity() const { return m_granularity; }
+    const std::optional<BreakdownDimension>& breakdown() const { return m_breakdown; }
+    const std::optional<LoadedBreakdown>& loaded() const { return m_loaded; }
+    DayMath::DateSpan currentRange() const;
+    std::optional<BreakdownLoadKey> currentLoadKey() const;
+    bool showsLoaded() const;
+    std::optional<GraphExportDocument> exportDocument() const;
+
+    // ---- what the controls do ----
+    void focus(const QString& start, const QString& end);
+    void goBack();
+    void selectRange(const GraphRangeChoice& choice);
+    void setGranularity(GraphGranularity granularity);
+    void setBreakdown(const std::optional<BreakdownDimension>& dimension);
+
+    // ---- parts, for the window and for tests ----
+    QPushButton* backButton() const { return m_back; }
+    QToolButton* historyBackButton() const { return m_historyBack; }
+    QLabel* rangeLabel() const { return m_rangeLabel; }
+    QComboBox* breakdownMenu() const { return m_breakdownMenu; }
+    QComboBox* rangeMenu() const { return m_rangeMenu; }
+    QList<QAbstractButton*> granularityButtons() const;
+    GraphShareButton* shareButton() const { return m_share; }
+    ChartWithTable* totalChart() const { return m_total; }
+    BreakdownChartWithTable* breakdownChart() const { return m_breakdownChart; }
+    // Whether the progress ring shows (a chosen breakdown not read yet).
+    bool showsProgress() const;
+    BreakdownLoader& loader() const { return *m_loader; }
+
+    // "Mar 1 – Mar 31, 2025  (31 days)".
+    static QString rangeText(const DayMath::DateSpan& range);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void refreshIcons();
+    void refreshHeader();
+    void refreshContent();
+    void runLoadTask();
+    void loadBreakdown();
+    QList<ComparisonSnapshot::SeriesPoint> totalSeries() const;
+    std::optional<BreakdownSeries::Result> breakdownResult() const;
+    QList<GraphEventMark> marks() const;
+
+    Options m_options;
+    GraphTabData& m_data;
+    GraphTabSources m_sources;
+    GraphRangeHistory m_history;
+    GraphGranularity m_granularity;
+    std::optional<BreakdownDimension> m_breakdown;
+    std::optional<LoadedBreakdown> m_loaded;
+    // The key the load task last ran for; nothing before the first run.
+    std::optional<std::optional<BreakdownLoadKey>> m_taskKey;
+    bool m_shown = false;
+    QList<NotificationCenter::Token> m_observers;
+
+    QPushButton* m_back = nullptr;
+    QToolButton* m_historyBack = nullptr;
+    QLabel* m_rangeLabel = nullptr;
+    QComboBox* m_breakdownMenu = nullptr;
+    QComboBox* m_rangeMenu = nullptr;
+    QHBoxLayout* m_granularityRow = nullptr;
+    QButtonGroup* m_granularityGroup = nullptr;
+    QList<GraphGranularity> m_offeredGranularities;
+    QList<GraphRangeHistory::MenuEntry> m_rangeEntries;
+    GraphShareButton* m_share = nullptr;
+    QStackedWidget* m_content = nullptr;
+    ChartWithTable* m_total = nullptr;
+    BreakdownChartWithTable* m_breakdownChart = nullptr;
+    QWidget* m_progress = nullptr;
+    BreakdownLoader* m_loader = nullptr;
+    bool m_updatingControls = false;
+};
+
+}  // namespace orv

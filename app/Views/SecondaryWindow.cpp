@@ -1,0 +1,83 @@
+#include "app/Views/SecondaryWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
+
+#include "utils/Dispatch.h"
+#include "utils/UserDefaults.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int secondaryFrameSaveDelayMs = 400;
+
+}  // namespace
+
+SecondaryWindow::SecondaryWindow(bool closesOnEscape, QWidget* parent) : QMainWindow(parent) {
+    auto* closeShortcut = new QShortcut(QKeySequence::Close, this);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+    if (closesOnEscape) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escape, &QShortcut::activated, this, &QWidget::close);
+    }
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(secondaryFrameSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &SecondaryWindow::saveFrame);
+}
+
+bool SecondaryWindow::setFrameAutosave(qsw::UserDefaults* defaults, const QString& key) {
+    m_frameDefaults = defaults;
+    m_frameKey = key;
+    if (!defaults) return false;
+    const auto saved = defaults->string(key);
+    if (!saved) return false;
+    const QByteArray geometry = QByteArray::fromBase64(saved->toLatin1());
+    return !geometry.isEmpty() && restoreGeometry(geometry);
+}
+
+void SecondaryWindow::centre() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void SecondaryWindow::bringForward() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SecondaryWindow::saveFrame() {
+    m_saveTimer.stop();
+    if (m_frameDefaults && !m_frameKey.isEmpty())
+        m_frameDefaults->setValue(m_frameKey, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void SecondaryWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && onAppearanceChanged)
+        qsw::runCallback("window appearance", onAppearanceChanged);
+}
+
+void SecondaryWindow::closeEvent(QCloseEvent* event) {
+    saveFrame();
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && onClose) qsw::runCallback("window close", onClose);
+}
+
+void SecondaryWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (m_frameDefaults && isVisible()) m_saveTimer.start();
+}
+
+void SecondaryWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_frameDefaults && isVisible()) m_saveTimer.start();
+}
+
+}  // namespace orv

@@ -1,0 +1,49 @@
+#pragma once
+// A window of its own beside the main windows (help pages, reports, release notes): Ctrl+W closes it,
+// and so does Escape where the window asks for it; it says when it has closed, and it can keep its
+// frame in the user defaults under a name (saved shortly after every move and resize, and on close)
+// to open there next time.
+//
+// Main thread.
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+
+namespace qsw {
+class UserDefaults;
+}
+
+namespace orv {
+
+class SecondaryWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit SecondaryWindow(bool closesOnEscape, QWidget* parent = nullptr);
+
+    // Keeps the frame under `key`; restores a saved one at once. False when none was restored.
+    bool setFrameAutosave(qsw::UserDefaults* defaults, const QString& key);
+    // Centres the window on its screen (or the primary one).
+    void centre();
+    // Shows the window, raises it and makes it the active window.
+    void bringForward();
+
+    // Called once a close was accepted.
+    std::function<void()> onClose;
+    // Called after the palette changed (light to dark and back).
+    std::function<void()> onAppearanceChanged;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void saveFrame();
+
+    qsw::UserDefaults* m_frameDefaults = nullptr;
+    QString m_frameKey;
+    QTimer m_saveTimer;
+};
+
+}  // namespace orv

@@ -1,0 +1,118 @@
+// Pictures of the report, feedback, help and release-notes windows on the fixture's report, in light
+// and dark, at the screen's scale (run under xvfb-run, once as it is and once with
+// QT_SCALE_FACTOR=2), saved into ORV_SCREENSHOT_DIR for review by eye. Nothing is compared pixel by
+// pixel; each picture must be written and not blank.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTest>
+
+#include "Services/Storage/ReportStore.h"
+#include "app/Services/FeedbackClient.h"
+#include "app/ViewControllers/FeedbackWindowController.h"
+#include "app/ViewControllers/HelpWindowController.h"
+#include "app/ViewControllers/ReleaseNotesWindowController.h"
+#include "app/ViewControllers/ReportWindowController.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/FeedbackView.h"
+#include "app/Views/SecondaryWindow.h"
+#include "app/Views/SymbolIcons.h"
+#include "support/TestSupport.h"
+#include "support/fixture/FixtureWriter.h"
+#include "utils/UserDefaults.h"
+
+namespace {
+
+using orv::Appearance;
+
+QString suffix() {
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    return ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
+}
+
+void save(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    window->show();
+    window->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(200);
+    const QImage image = window->grab().toImage();
+    EXPECT_GT(image.width(), 300);
+    EXPECT_NE(image.pixelColor(image.width() / 3, image.height() / 3), QColor(Qt::black));
+    const QString path = QStringLiteral("%1/%2%3.png").arg(folder, name, suffix());
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
+TEST(SecondaryWindowsScreenshots, LightAndDark) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::SymbolIcons::installThemeFallback();
+    orvtest::TempDir data;
+    orvfixture::FixtureWriter::Options options;
+    options.apps = 1;
+    options.days = 60;
+    options.reports = options.oneReport = true;
+    const auto written = orvfixture::FixtureWriter::write(data.path(), options);
+    orv::ReportStore reports(data.path());
+    qsw::UserDefaults defaults(data.file("defaults.json"));
+    const QStringList documents =
+        QDir(data.file("reports/" + written.apps.first().id)).entryList({"weeklyReport_*.md"}, QDir::Files);
+    ASSERT_EQ(documents.size(), 1);
+    orv::Insight report;
+    report.rawKind = QStringLiteral("weeklyReport");
+    report.day = documents.first().mid(QStringLiteral("weeklyReport_").size(), 10);
+
+    orv::ReportWindowController::Environment reportEnvironment;
+    reportEnvironment.reports = &reports;
+    orv::ReportWindowController::setEnvironment(reportEnvironment);
+    orv::FeedbackWindowController::Environment feedbackEnvironment;
+    feedbackEnvironment.defaults = &defaults;
+    orv::FeedbackWindowController::setEnvironment(feedbackEnvironment);
+
+    for (const auto& [appearance, name] :
+         {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
+        QApplication::setPalette(orv::ColorRoles::palette(appearance));
+        const QString look = QString::fromLatin1(name);
+
+        orv::ReportWindowController::show(report, written.apps.first());
+        auto* reportWindow = orv::ReportWindowController::controller({written.apps.first().id, report.id()});
+        ASSERT_TRUE(reportWindow);
+        reportWindow->window()->resize(orv::ReportWindowController::width, 700);
+        save(reportWindow->window(), QStringLiteral("report-") + look);
+        reportWindow->window()->close();
+
+        orv::FeedbackWindowController::show(orv::FeedbackModel::Reason::menu);
+        orv::FeedbackWindowController* feedback = orv::FeedbackWindowController::current();
+        feedback->view()->titleField()->setText(QStringLiteral("Crash when opening a report"));
+        feedback->model().setSummary(QStringLiteral("Crash when opening a report"));
+        feedback->model().setDetails(QStringLiteral("The report window closed by itself after a second."));
+        feedback->model().setEmail(QStringLiteral("ann@example"));
+        feedback->model().setAttachment(orv::FeedbackAttachment{
+            QStringLiteral("Screenshot from 2025-03-01 10-22-41.png"), QByteArray(48213, 'x')});
+        feedback->model().submit();
+        feedback->model().setEmail(QStringLiteral("ann@example.com"));
+        feedback->model().submit();
+        save(feedback->window(), QStringLiteral("feedback-") + look);
+        feedback->model().onClose = nullptr;
+        delete feedback->window();
+
+        orv::HelpWindowController::show(orv::HelpTopic::dataTiming);
+        auto* help = orv::HelpWindowController::controller(orv::HelpTopic::dataTiming);
+        save(help->window(), QStringLiteral("help-") + look);
+        help->window()->close();
+
+        orv::ReleaseNotesWindowController::show();
+        save(orv::ReleaseNotesWindowController::shared()->window(), QStringLiteral("release-notes-") + look);
+        orv::ReleaseNotesWindowController::shared()->window()->close();
+        orvtest::drainEvents();
+    }
+}
+
+}  // namespace

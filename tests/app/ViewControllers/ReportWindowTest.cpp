@@ -1,0 +1,288 @@
+// The report window on a report written through the real report store: one window per report, the
+// alert for a report that is gone, the save dialog's format and name, and the three files it writes
+// (checked with poppler's pdfinfo, pdftotext and pdftoppm), whole or not at all.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/ReportStore.h"
+#include "app/Services/Analytics.h"
+#include "app/ViewControllers/ReportExporter.h"
+#include "app/ViewControllers/ReportWindowController.h"
+#include "app/Views/MarkdownPageView.h"
+#include "app/Views/SecondaryWindow.h"
+#include "support/SmallFileSystem.h"
+#include "support/TestSupport.h"
+#include "utils/FileWriteError.h"
+#include "utils/UserDefaults.h"
+
+namespace {
+
+using orv::ReportExporter;
+using orv::ReportWindowController;
+using Format = ReportExporter::Format;
+
+class RecordingSink : public orv::UsageSignalSink {
+public:
+    void configure(const QString&, const QString&) override {}
+    void send(const QString& name, const QMap<QString, QString>& parameters, std::optional<double>) override {
+        sent.append(name + u' ' + parameters.value(QStringLiteral("cadence")) + u' ' +
+                    parameters.value(QStringLiteral("demo")));
+    }
+    QStringList sent;
+};
+
+// A report long enough for several pages: sections of text, lists and a table.
+QString longReport() {
+    QString markdown =
+        QStringLiteral("# Fixture App: February 2024\n\nDownloads held steady through the month.\n\n");
+    for (int section = 1; section <= 14; ++section) {
+        markdown += QStringLiteral("## Section %1\n\n").arg(section);
+        markdown += QStringLiteral(
+            "Page views rose while conversion stayed flat; the week after the update "
+            "brought the most first-time downloads of the year so far.\n\n");
+        markdown += QStringLiteral("- Impressions: 12,400\n- Page views: 3,100\n\n");
+        markdown += QStringLiteral(
+            "| Metric | This month | Last month |\n|---|---:|---:|\n| Downloads | 1,234 | "
+            "1,180 |\n| Proceeds | $420.50 | $398.10 |\n\n");
+    }
+    return markdown + QStringLiteral("The last line of the report.\n");
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class ReportWindowTest : public ::testing::Test {
+protected:
+    ReportWindowTest() {
+        reports.setWriter(true, nullptr);
+        store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, data.path(), center);
+        orv::Analytics::Environment environment;
+        environment.sink = &sink;
+        environment.defaults = &defaults;
+        analytics = std::make_unique<orv::Analytics>(*store, center, environment);
+        analytics->configure();
+        ReportWindowController::Environment windows;
+        windows.reports = &reports;
+        windows.analytics = analytics.get();
+        windows.defaults = &defaults;
+        windows.alert = [this](const QString& message, const QString& informative) {
+            alerts << message + u' ' + informative;
+        };
+        ReportWindowController::setEnvironment(windows);
+        app.id = QStringLiteral("1234");
+        app.name = QStringLiteral("Fixture/App");
+        insight.rawKind = QStringLiteral("monthlyReport");
+        insight.day = QStringLiteral("2024-02-29");
+    }
+    ~ReportWindowTest() override {
+        if (ReportWindowController* open = ReportWindowController::controller({app.id, insight.id()}))
+            delete open->window();
+        ReportWindowController::setEnvironment({});
+    }
+
+    ReportWindowController* open() {
+        ReportWindowController::show(insight, app);
+        return ReportWindowController::controller({app.id, insight.id()});
+    }
+
+    orvtest::TempDir data;
+    orvtest::TempDir out;
+    orv::NotificationCenter center;
+    qsw::UserDefaults defaults{data.file("defaults.json")};
+    orv::ReportStore reports{data.path()};
+    std::unique_ptr<orv::DataStore> store;
+    RecordingSink sink;
+    std::unique_ptr<orv::Analytics> analytics;
+    QStringList alerts;
+    orv::TrackedApp app;
+    orv::Insight insight;
+};
+
+TEST_F(ReportWindowTest, OneWindowPerReportAndAnAlertForOneThatIsGone) {
+    ReportWindowController::show(insight, app);
+    EXPECT_EQ(ReportWindowController::openCount(), 0);
+    EXPECT_EQ(
+        alerts,
+        QStringList{QStringLiteral(
+            "That report is no longer available. Its file couldn’t be found. It may have been removed.")});
+
+    ASSERT_TRUE(reports.write(longReport(), insight.id(), app.id));
+    ReportWindowController* window = open();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->window()->windowTitle(),
+              QStringLiteral("Fixture/App — Monthly Report — February 2024"));
+    EXPECT_EQ(window->titles().documentName, QStringLiteral("Fixture-App Monthly Report 2024-02-29"));
+    EXPECT_TRUE(window->textView()->toPlainText().contains(QStringLiteral("Downloads held steady")));
+    EXPECT_TRUE(window->textView()->isReadOnly());
+    EXPECT_EQ(window->saveAction()->toolTip(),
+              QStringLiteral("Save this report as PDF, Markdown, or plain text"));
+
+    // A second opening brings the same window forward; the file is read once, when it was built.
+    ASSERT_TRUE(reports.write(QStringLiteral("# Changed\n"), insight.id(), app.id));
+    EXPECT_EQ(open(), window);
+    EXPECT_EQ(ReportWindowController::openCount(), 1);
+    EXPECT_TRUE(window->markdown().contains(QStringLiteral("Downloads held steady")));
+    EXPECT_EQ(sink.sent, QStringList(3, QStringLiteral("Report.opened monthly false")));
+
+    // Too narrow a window keeps 320 pixels of text.
+    window->window()->show();
+    window->window()->setMinimumSize(100, 100);
+    window->window()->resize(200, 400);
+    orvtest::drainEvents();
+    EXPECT_GE(window->textView()->textWidth(), ReportWindowController::minimumTextWidth);
+
+    window->window()->close();
+    orvtest::drainEvents();
+    EXPECT_EQ(ReportWindowController::openCount(), 0);
+}
+
+TEST_F(ReportWindowTest, SavesAsPDFMarkdownAndPlainText) {
+    ASSERT_TRUE(reports.write(longReport(), insight.id(), app.id));
+    ReportWindowController* window = open();
+    ASSERT_TRUE(window);
+    const std::shared_ptr<QTextDocument> pdfText = window->pdfText();
+    const QString plain = window->plainText();
+    for (Format format : {Format::pdf, Format::markdown, Format::plainText})
+        ReportExporter::write(format, out.file("report." + ReportExporter::extension(format)),
+                              window->markdown(), *pdfText, plain);
+
+    EXPECT_EQ(orvtest::readFile(out.file("report.md")), longReport().toUtf8());
+    EXPECT_EQ(orvtest::readFile(out.file("report.txt")), plain.toUtf8());
+    EXPECT_TRUE(plain.contains(QStringLiteral("Section 14")));
+    EXPECT_FALSE(plain.contains(QStringLiteral("## ")));
+
+    const QString pdf = out.file("report.pdf");
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_FALSE(info.isEmpty()) << "pdfinfo could not read the PDF";
+    const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+    EXPECT_GE(pages, 2);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << qPrintable(info);
+    const double pageWidth = size.captured(1).toDouble();
+    const double pageHeight = size.captured(2).toDouble();
+    const orv::ReportExporter::PrintLayout layout = ReportExporter::printInfo();
+    EXPECT_NEAR(pageWidth, layout.pageSize.size(QPageSize::Point).width(), 1);
+
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Fixture App: February 2024")));
+    EXPECT_TRUE(text.contains(QStringLiteral("The last line of the report.")));
+    // Every word lies inside the 54-point margins, and no line is printed twice at a page's end.
+    EXPECT_EQ(text.count(QStringLiteral("Page views rose")), 14);
+    const QString boxes =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re"));
+    int words = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        ++words;
+        EXPECT_GE(m.captured(1).toDouble(), 54 - 1);
+        EXPECT_LE(m.captured(3).toDouble(), pageWidth - 54 + 1);
+        EXPECT_GE(m.captured(2).toDouble(), 54 - 1);
+        EXPECT_LE(m.captured(4).toDouble(), pageHeight - 54 + 1);
+    }
+    EXPECT_GT(words, 100);
+
+    // Light colours, also when the application is dark: dark text on a white page.
+    const QString picture = out.file("page");
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
+                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                     QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, picture});
+    const QImage page(picture + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.pixelColor(3, 3), QColor(Qt::white));
+    int darkest = 255;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    EXPECT_LT(darkest, 90);
+}
+
+TEST_F(ReportWindowTest, TheDialogKeepsTheNameInStepWithTheFormat) {
+    ASSERT_TRUE(reports.write(longReport(), insight.id(), app.id));
+    ReportWindowController* window = open();
+    ASSERT_TRUE(window);
+    QFileDialog* dialog = window->saveDocument();
+    ASSERT_TRUE(dialog);
+    dialog->setDirectory(out.path());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(name && formats);
+    EXPECT_EQ(name->text(), QStringLiteral("Fixture-App Monthly Report 2024-02-29.pdf"));
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("PDF (*.pdf)"));
+
+    // What choosing an item of the pop-up sends.
+    const auto choose = [formats](int index) {
+        formats->setCurrentIndex(index);
+        Q_EMIT formats->activated(index);
+        Q_EMIT formats->textActivated(formats->itemText(index));
+    };
+    name->setText(QStringLiteral("My notes.pdf"));
+    choose(1);
+    EXPECT_EQ(name->text(), QStringLiteral("My notes.md"));
+    choose(2);
+    EXPECT_EQ(name->text(), QStringLiteral("My notes.txt"));
+
+    static_cast<QDialog*>(dialog)->accept();
+    orvtest::drainEvents();
+    EXPECT_EQ(orvtest::readFile(out.file("My notes.txt")), window->plainText().toUtf8());
+}
+
+TEST_F(ReportWindowTest, AFailedSaveLeavesNoFileAndSaysSo) {
+    ASSERT_TRUE(reports.write(longReport(), insight.id(), app.id));
+    ReportWindowController* window = open();
+    ASSERT_TRUE(window);
+    const std::shared_ptr<QTextDocument> pdfText = window->pdfText();
+
+    // A folder this user may not write to (root writes anywhere: then a full disk stands in).
+    orvtest::SmallFileSystem disk(64);
+    QString folder = out.file("locked");
+    if (::geteuid() == 0) {
+        ORV_REQUIRE_SMALL_FILE_SYSTEM(disk);
+        ASSERT_TRUE(disk.fill());
+        folder = disk.path();
+    } else {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (Format format : {Format::pdf, Format::markdown, Format::plainText}) {
+        const QString target = folder + QStringLiteral("/report.") + ReportExporter::extension(format);
+        EXPECT_THROW(ReportExporter::write(format, target, longReport(), *pdfText, std::nullopt),
+                     qsw::FileWriteError);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    // Through the dialog, the failure is an alert on the report window.
+    QFileDialog* dialog = window->saveDocument();
+    dialog->selectFile(folder + QStringLiteral("/report.pdf"));
+    static_cast<QDialog*>(dialog)->accept();
+    orvtest::drainEvents();
+    QMessageBox* alert = window->window()->findChild<QMessageBox*>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn’t save the report."));
+    EXPECT_FALSE(alert->informativeText().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    alert->close();
+    if (::geteuid() != 0)
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
