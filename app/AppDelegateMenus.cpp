@@ -63,6 +63,15 @@ void AppDelegate::setUpCommands() {
         QStringLiteral("newWindow"), QStringLiteral("New Window"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { newWindowAction(); }, notDuringOnboarding);
     addCommand(
+        QStringLiteral("addAccount"), QStringLiteral("Add Account…"), {},
+        [this] {
+            MainWindowContext* context = activeMainWindowContext();
+            if (m_extensions.addAccount && context) m_extensions.addAccount(context->window);
+        },
+        [this](QAction&) {
+            return !isOnboardingActive() && m_extensions.addAccount && activeMainWindowContext();
+        });
+    addCommand(
         QStringLiteral("addDemoApp"), QStringLiteral("Add Demo App"), {}, [this] { addDemoAppAction(); },
         [this](QAction& item) {
             const bool hasDemo = demoApp().has_value();
@@ -168,6 +177,7 @@ void AppDelegate::buildMenus(MainWindow& window) {
     // An empty name is a separator.
     menu(QStringLiteral("&File"), {QStringLiteral("newWindow"),
                                    {},
+                                   QStringLiteral("addAccount"),
                                    QStringLiteral("addDemoApp"),
                                    QStringLiteral("manageEvents"),
                                    {},

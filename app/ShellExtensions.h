@@ -81,6 +81,11 @@ struct ShellExtensions {
     std::function<bool()> canCheckForUpdates;
     std::function<void()> checkForUpdates;
 
+    // ---- accounts ----
+    // Opens the add-account sheet (and then the app picker) over the window. Empty: File › Add
+    // Account… is disabled.
+    std::function<void(QWidget* window)> addAccount;
+
     // ---- the demo app ----
     std::function<void()> installDemoApp;
     // The number of saved chats about an app.

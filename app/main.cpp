@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <csignal>
 #include <cstdio>
 
@@ -11,17 +12,24 @@
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/NotificationName.h"
 #include "app/AppDelegate.h"
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/OrvennaApplication.h"
 #include "app/SecondaryWindows.h"
+#include "app/Services/AccountKeyRecheck.h"
+#include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/ApplicationInstance.h"
 #include "app/Services/DemoData.h"
+#include "app/Services/ErrorInsightsStore.h"
+#include "app/Services/KeychainSweep.h"
 #include "app/Services/LaunchStatusLog.h"
+#include "app/ViewControllers/AddAccountView.h"
+#include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
@@ -99,7 +107,48 @@ int main(int argc, char** argv) {
     orv::LaunchStatusLog statusLog(store);
 
     orv::AppIconService icons(store, notifications);
+    orv::ErrorInsightsStore::Environment cardsEnvironment;
+    cardsEnvironment.errorShown = [&analytics](const QString& kind) {
+        analytics.send(orv::Analytics::Signal::errorShown, {{QStringLiteral("kind"), kind}});
+    };
+    orv::ErrorInsightsStore errorCards(store, notifications, std::move(cardsEnvironment));
+    const orv::KeychainStore apiKeys = orv::KeychainStore::apiKeys(keys);
+    orv::AccountSetupContext setup(store, apiKeys);
+    setup.errorCards = &errorCards;
+    setup.agent = &agentClient;
+    setup.analytics = &analytics;
+    setup.icons = &icons;
+    orv::AccountKeyRecheck keyRecheck(
+        store, {orv::AccountKeyRecheck::clientMaker(apiKeys), {}, [&agentClient](const QString& appID) {
+                    return agentClient.syncingAppIDs().contains(appID);
+                }});
+    notifications.addObserver(orv::NotificationName::syncStateDidChange, &keyRecheck,
+                              [&keyRecheck](const orv::NotificationCenter::Notification& notification) {
+                                  keyRecheck.syncStateDidChange(notification.appID());
+                              });
+    // The account sheets: adding an account hands it to the app picker.
+    const auto presentAppPicker = [&setup](QWidget* from, const orv::Account& account,
+                                           const std::optional<QList<orv::ASCApp>>& apps,
+                                           std::function<void()> onSaved) {
+        orv::AppPickerViewController::present(setup, account, apps, from, std::move(onSaved));
+    };
+    const auto presentAddAccount =
+        [&setup](QWidget* from, std::function<void(const orv::Account&, const QList<orv::ASCApp>&)> onAdded) {
+            orv::AddAccountView::presentSheet(setup, std::move(onAdded), from);
+        };
     orv::ShellExtensions extensions;
+    extensions.recheckAccountKeys = [&] {
+        orv::KeychainSweep::sweepOrphans(store, apiKeys, &keyRecheck);
+        orv::AccountKeyRecheck::run(store, orv::AccountKeyRecheck::clientMaker(apiKeys), &keyRecheck);
+    };
+    extensions.startErrorCards = [&errorCards] { errorCards.start(); };
+    extensions.addAccount = [presentAddAccount, presentAppPicker](QWidget* window) {
+        QPointer<QWidget> presenter(window);
+        presentAddAccount(window, [presenter, presentAppPicker](const orv::Account& account,
+                                                                const QList<orv::ASCApp>& apps) {
+            if (presenter) presentAppPicker(presenter, account, apps, {});
+        });
+    };
     extensions.migrateTimelineColumnsAtLaunch = [&defaults](orv::DataStore& dataStore) {
         orv::migrateTimelineColumnsAtLaunch(dataStore, defaults);
     };
@@ -112,8 +161,9 @@ int main(int argc, char** argv) {
     extensions.refreshAppIcons = [&icons](const QList<orv::TrackedApp>& apps) { icons.refresh(apps); };
     extensions.makeOnboardingWindow = [&]() -> std::unique_ptr<orv::OnboardingWindowController> {
         return std::make_unique<orv::OnboardingWindow>(
-            orv::OnboardingViewController::defaultOperations(
-                {store, agentClient, agentService, analytics, extensions.installDemoApp}),
+            orv::OnboardingViewController::defaultOperations({store, agentClient, agentService, analytics,
+                                                              extensions.installDemoApp, &notifications,
+                                                              presentAddAccount, presentAppPicker}),
             defaults);
     };
     orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults});

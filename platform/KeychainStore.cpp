@@ -53,11 +53,16 @@ void KeychainStore::deleteItem(const QString& account) const {
         throw KeychainStoreError::unexpectedStatus(status);
 }
 
-void KeychainStore::deleteAll(const QUuid& under) const {
+QStringList KeychainStore::accountNames() const {
     QStringList names;
     const int status = m_backend->accounts(m_service, names);
-    if (status == KeychainStoreError::itemNotFound) return;
+    if (status == KeychainStoreError::itemNotFound) return {};
     if (status != KeychainStoreError::success) throw KeychainStoreError::unexpectedStatus(status);
+    return names;
+}
+
+void KeychainStore::deleteAll(const QUuid& under) const {
+    const QStringList names = accountNames();
     const QString prefix = mainKeyAccount(under) + QLatin1Char('/');
     for (const QString& name : names)
         if (name.startsWith(prefix)) deleteItem(name);

@@ -43,6 +43,8 @@ public:
     QString string(const QString& account) const;
     // Removing a missing item succeeds.
     void deleteItem(const QString& account) const;
+    // The account names of every item of the service. Throws KeychainStoreError.
+    QStringList accountNames() const;
     // Removes every item named `under`'s UUID text + "/" + anything; the bare main-key item stays.
     // Stops at the first failure.
     void deleteAll(const QUuid& under) const;

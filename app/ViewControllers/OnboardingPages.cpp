@@ -14,6 +14,7 @@
 #include "app/Views/PitchIconView.h"
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
+#include "platform/AppEnvironment.h"
 
 namespace orv {
 
@@ -113,6 +114,7 @@ QWidget* OnboardingViewController::buildPage(Page page) {
         case Page::thankYou:
             return buildThankYouPage();
         case Page::connect:
+            return buildConnectPage();
         case Page::ai:
             break;
     }
@@ -127,17 +129,17 @@ QWidget* OnboardingViewController::buildWelcomePage() {
     column.add(
         Parts::label(QStringLiteral("Welcome to Orvenna"), uiFont(28, QFont::DemiBold), ColorRole::label, a),
         12);
-    column.add(
-        Parts::label(QStringLiteral("Orvenna brings App Store Connect analytics to your Mac and\ntransforms "
-                                    "data into answers. Get insights, spot problems,\nand “chat with your "
-                                    "data” using a powerful AI."),
-                     uiFont(14), ColorRole::secondaryLabel, a, 560),
-        20);
+    column.add(Parts::label(QStringLiteral(
+                                "Orvenna brings App Store Connect analytics to your computer and\ntransforms "
+                                "data into answers. Get insights, spot problems,\nand “chat with your "
+                                "data” using a powerful AI."),
+                            uiFont(14), ColorRole::secondaryLabel, a, 560),
+               20);
     static const Pitch pitches[] = {
         {PitchIconView::Kind::monitoring, "Stay in the loop",
          "Works in the background and notifies you of new insights, problems, and milestones."},
         {PitchIconView::Kind::instantAccess, "Instant access",
-         "App Store Connect data is cached on your Mac so analytics appear instantly."},
+         "App Store Connect data is cached on your computer so analytics appear instantly."},
         {PitchIconView::Kind::dataChat, "Chat with your data",
          "The built-in AI is trained on app distribution expertise from a variety of sources."},
     };
@@ -190,6 +192,37 @@ QWidget* OnboardingViewController::pageColumn(const QString& symbol, const QStri
     column.add(Parts::label(body, uiFont(14), ColorRole::secondaryLabel, a, 550), 18);
     column.add(card, 14);
     column.add(Parts::label(note, uiFont(12.5), ColorRole::tertiaryLabel, a, 530));
+    return Parts::centeringContainer(column.widget());
+}
+
+QWidget* OnboardingViewController::buildConnectPage() {
+    const Appearance a = m_appearance;
+    Column column(12);
+    column.add(Parts::headerSymbol(QStringLiteral("apple.logo"), headerSymbolSize, a));
+    column.add(Parts::label(QStringLiteral("Add an Apple Developer Account"), uiFont(24, QFont::DemiBold),
+                            ColorRole::label, a));
+    column.add(
+        Parts::label(QStringLiteral("Authenticate with App Store Connect and choose which apps to track."),
+                     uiFont(14), ColorRole::secondaryLabel, a, 550),
+        18);
+    column.add(m_connectionStatusCard, 14);
+    m_connectionStatusCard->show();
+    const QUrl privacy = AppEnvironment::privacyPolicyURL();
+    QLabel* note = Parts::label(QString(), uiFont(12.5), ColorRole::tertiaryLabel, a, 530);
+    note->setObjectName(QStringLiteral("onboarding.privacyNote"));
+    note->setTextFormat(Qt::RichText);
+    note->setText(QStringLiteral(
+                      "Analytics data is kept locally and never leaves your computer. <a href=\"%1\">Privacy "
+                      "Policy</a>")
+                      .arg(privacy.toString().toHtmlEscaped()));
+    note->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    note->setAccessibleName(
+        QStringLiteral("Analytics data is kept locally and never leaves your computer. Privacy "
+                       "Policy"));
+    connect(note, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (m_ops.openURL) m_ops.openURL(QUrl(link));
+    });
+    column.add(note);
     return Parts::centeringContainer(column.widget());
 }
 

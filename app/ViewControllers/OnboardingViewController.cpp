@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,9 +20,11 @@
 #include <cmath>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Views/HairlineDivider.h"
+#include "app/Views/SymbolView.h"
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
 #include "utils/Dispatch.h"
@@ -68,7 +71,7 @@ QString OnboardingViewController::pageName(Page page) {
 }
 
 bool OnboardingViewController::isPageAvailable(Page page) {
-    return page != Page::connect && page != Page::ai;
+    return page != Page::ai;
 }
 
 OnboardingViewController::Operations OnboardingViewController::defaultOperations(const Services& services) {
@@ -100,6 +103,21 @@ OnboardingViewController::Operations OnboardingViewController::defaultOperations
     ops.recordQuit = [analytics](const QString& page, double seconds) {
         analytics->recordOnboardingQuit(page, seconds);
     };
+    ops.accountCount = [store] { return int(store->accounts().size()); };
+    ops.trackedAppCount = [store] { return int(store->storedApps().size()); };
+    ops.firstAccount = [store]() -> std::optional<Account> {
+        if (store->accounts().isEmpty()) return std::nullopt;
+        return store->accounts().first();
+    };
+    ops.presentAddAccount = services.presentAddAccount;
+    ops.presentAppPicker = services.presentAppPicker;
+    NotificationCenter* center = services.notifications;
+    ops.observeConfiguration = [center](QObject* context, std::function<void()> changed) {
+        for (const QLatin1String name :
+             {NotificationName::dataStoreAccountsDidChange, NotificationName::dataStoreAppsDidChange})
+            if (center) center->addObserver(name, context, [changed](const auto&) { changed(); });
+    };
+    ops.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return ops;
 }
 
@@ -174,6 +192,49 @@ OnboardingViewController::OnboardingViewController(Operations operations, QWidge
     m_notificationStatus->setObjectName(QStringLiteral("onboarding.notificationStatus"));
     m_notificationStatus->hide();
 
+    m_connectionStatusCard = new TintedView(ColorRoles::dynamic(ColorRole::controlBackground),
+                                            ColorRoles::dynamic(ColorRole::separator), 12, this);
+    m_connectionStatusCard->setObjectName(QStringLiteral("onboarding.connectionCard"));
+    m_connectionStatusCard->setFixedWidth(560);
+    m_connectionStatusCard->hide();
+    m_connectionIcon = new SymbolView(QStringLiteral("checkmark.circle.fill"), 26,
+                                      ColorRoles::dynamic(ColorRole::systemGreen), m_connectionStatusCard);
+    m_connectionIcon->setFixedSize(26, 26);
+    m_connectionStatus = new QLabel(m_connectionStatusCard);
+    m_connectionStatus->setObjectName(QStringLiteral("onboarding.connectionStatus"));
+    m_connectionStatus->setFont(uiFont(14, QFont::DemiBold));
+    m_connectionDetail = new QLabel(m_connectionStatusCard);
+    m_connectionDetail->setObjectName(QStringLiteral("onboarding.connectionDetail"));
+    m_connectionDetail->setFont(uiFont(12.5));
+    {
+        QPalette palette = m_connectionDetail->palette();
+        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, m_appearance));
+        m_connectionDetail->setPalette(palette);
+    }
+    m_connectButton = new QPushButton(QStringLiteral("Add Account & Choose Apps…"), m_connectionStatusCard);
+    m_connectButton->setObjectName(QStringLiteral("onboarding.connect"));
+    m_connectButton->setAutoDefault(false);
+    m_connectButton->setFont(uiFont(13));
+    m_connectButton->setFixedHeight(30);
+    connect(m_connectButton, &QPushButton::clicked, this, [this] { connectAccount(); });
+    m_connectionLeadingSpacer = new QWidget(m_connectionStatusCard);
+    m_connectionTrailingSpacer = new QWidget(m_connectionStatusCard);
+    for (QWidget* spacer : {m_connectionLeadingSpacer, m_connectionTrailingSpacer})
+        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(3);
+    labels->addWidget(m_connectionStatus);
+    labels->addWidget(m_connectionDetail);
+    auto* cardRow = new QHBoxLayout(m_connectionStatusCard);
+    cardRow->setContentsMargins(18, 16, 18, 16);
+    cardRow->setSpacing(12);
+    cardRow->addWidget(m_connectionIcon, 0, Qt::AlignVCenter);
+    cardRow->addLayout(labels, 0);
+    cardRow->addWidget(m_connectionLeadingSpacer, 1);
+    cardRow->addWidget(m_connectButton, 0, Qt::AlignVCenter);
+    cardRow->addWidget(m_connectionTrailingSpacer, 1);
+    if (m_ops.observeConfiguration) m_ops.observeConfiguration(this, [this] { configurationChanged(); });
+
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { appWillTerminate(); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -223,7 +284,8 @@ void OnboardingViewController::show(Page page, bool animated) {
 
     // The controls kept between visits leave the old page before it goes.
     for (QWidget* kept :
-         {static_cast<QWidget*>(m_launchAtLoginCheckbox), static_cast<QWidget*>(m_notificationStatus)}) {
+         {static_cast<QWidget*>(m_launchAtLoginCheckbox), static_cast<QWidget*>(m_notificationStatus),
+          static_cast<QWidget*>(m_connectionStatusCard)}) {
         kept->hide();
         kept->setParent(this);
     }
@@ -247,12 +309,17 @@ void OnboardingViewController::show(Page page, bool animated) {
         });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
+    if (page == Page::connect) refreshConnectionStatus();
     updateNavigation();
     // Keyboard order: the page's own control, then the navigation bar; Continue has the focus.
     if (page == Page::background) QWidget::setTabOrder(m_launchAtLoginCheckbox, m_backButton);
+    if (page == Page::connect) QWidget::setTabOrder(m_connectButton, m_backButton);
     QWidget::setTabOrder(m_backButton, m_skipButton);
     QWidget::setTabOrder(m_skipButton, m_continueButton);
-    if (m_continueButton->isEnabled()) m_continueButton->setFocus(Qt::OtherFocusReason);
+    if (m_continueButton->isEnabled())
+        m_continueButton->setFocus(Qt::OtherFocusReason);
+    else if (page == Page::connect)
+        m_connectButton->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingViewController::updateNavigation() {
@@ -273,6 +340,10 @@ void OnboardingViewController::updateNavigation() {
             set(m_continueButton, true, QStringLiteral("Get Started"), true);
             break;
         case Page::connect:
+            set(m_backButton, true, QStringLiteral("Back"), true);
+            set(m_skipButton, true, skipForNow, true);
+            set(m_continueButton, true, continueText, m_ops.trackedAppCount && m_ops.trackedAppCount() >= 1);
+            break;
         case Page::ai:
             // Not in this build: never shown.
             set(m_backButton, true, QStringLiteral("Back"), true);
@@ -288,7 +359,7 @@ void OnboardingViewController::updateNavigation() {
             set(m_backButton, true, QStringLiteral("Back"), true);
             set(m_skipButton, true, QStringLiteral("Not Now"), true);
             set(m_continueButton, true,
-                m_notificationsDenied ? QStringLiteral("Open System Settings")
+                m_notificationsDenied ? QStringLiteral("Open Notification Settings")
                                       : QStringLiteral("Enable Notifications"),
                 !m_isRequestingNotificationAuthorization);
             break;
@@ -304,8 +375,11 @@ void OnboardingViewController::continueForward() {
     if (m_isFinished) return;
     switch (m_page) {
         case Page::welcome:
-        case Page::connect:
         case Page::ai:
+            if (const auto next = nextAvailable(m_page, 1)) show(*next, true);
+            break;
+        case Page::connect:
+            if (!m_continueButton->isEnabled()) break;
             if (const auto next = nextAvailable(m_page, 1)) show(*next, true);
             break;
         case Page::background:
@@ -340,8 +414,12 @@ void OnboardingViewController::skip() {
             send(Analytics::Signal::demoAddedOnboarding);
             finish(true);
             break;
-        case Page::welcome:
         case Page::connect:
+            send(Analytics::Signal::onboardingConnectSkipped,
+                 {{QStringLiteral("hasAccount"), boolText(m_ops.accountCount && m_ops.accountCount() >= 1)}});
+            if (const auto next = nextAvailable(m_page, 1)) show(*next, true);
+            break;
+        case Page::welcome:
         case Page::ai:
         case Page::background:
             // Hidden, or a page this build does not have.
@@ -360,6 +438,60 @@ void OnboardingViewController::finish(bool addedDemo) {
 void OnboardingViewController::appWillTerminate() {
     if (m_isFinished || !m_ops.recordQuit) return;
     m_ops.recordQuit(pageName(m_page), secondsSince(m_pageShownAt));
+}
+
+void OnboardingViewController::configurationChanged() {
+    if (m_page == Page::connect) refreshConnectionStatus();
+}
+
+QWidget* OnboardingViewController::connectionStatusCard() const {
+    return m_connectionStatusCard;
+}
+
+void OnboardingViewController::refreshConnectionStatus() {
+    const int apps = m_ops.trackedAppCount ? m_ops.trackedAppCount() : 0;
+    const int accounts = m_ops.accountCount ? m_ops.accountCount() : 0;
+    const bool connected = apps >= 1;
+    m_connectionStatusCard->setTintHidden(!connected);
+    m_connectionIcon->setVisible(connected);
+    m_connectionStatus->setVisible(connected);
+    m_connectionDetail->setVisible(connected);
+    m_connectionTrailingSpacer->setVisible(!connected);
+    if (connected) {
+        m_connectionStatus->setText(
+            QStringLiteral("%1 app%2 ready to track").arg(apps).arg(apps == 1 ? "" : "s"));
+        m_connectionDetail->setText(QStringLiteral("Connected through %1 App Store Connect account%2.")
+                                        .arg(accounts)
+                                        .arg(accounts == 1 ? "" : "s"));
+        m_connectionStatusCard->setAccessibleName(m_connectionStatus->text() + QStringLiteral(". ") +
+                                                  m_connectionDetail->text());
+    } else {
+        m_connectionStatusCard->setAccessibleName(QString());
+    }
+    const QString title = connected || accounts >= 1 ? QStringLiteral("Choose Apps…")
+                                                     : QStringLiteral("Add Account & Choose Apps…");
+    // A button reads "&" as the mark of its shortcut letter: doubled to show it.
+    m_connectButton->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_connectButton->setAccessibleName(title);
+    m_connectButton->setMinimumWidth(m_connectButton->fontMetrics().horizontalAdvance(title) + 32);
+    updateNavigation();
+}
+
+void OnboardingViewController::connectAccount() {
+    QPointer<OnboardingViewController> self(this);
+    const auto refresh = [self] {
+        if (self) self->refreshConnectionStatus();
+    };
+    if (const std::optional<Account> first = m_ops.firstAccount ? m_ops.firstAccount() : std::nullopt) {
+        if (m_ops.presentAppPicker) m_ops.presentAppPicker(this, *first, std::nullopt, refresh);
+        return;
+    }
+    if (!m_ops.presentAddAccount) return;
+    m_ops.presentAddAccount(this, [self, refresh](const Account& account, const QList<ASCApp>& apps) {
+        if (!self) return;
+        self->refreshConnectionStatus();
+        if (self->m_ops.presentAppPicker) self->m_ops.presentAppPicker(self, account, apps, refresh);
+    });
 }
 
 void OnboardingViewController::appDidBecomeActive() {
@@ -454,8 +586,8 @@ void OnboardingViewController::requestNotifications() {
                    {{QStringLiteral("result"), QStringLiteral("previouslyDenied")}});
             c.m_notificationsDenied = true;
             c.setNotificationStatus(
-                QStringLiteral("Notifications are off for Orvenna. Turn them on in System Settings "
-                               "› Notifications › Orvenna Agent."),
+                QStringLiteral("Notifications are off for Orvenna. Turn them on for Orvenna Agent in your "
+                               "desktop’s settings, under Notifications."),
                 ColorRole::secondaryLabel);
             c.updateNavigation();
             return;

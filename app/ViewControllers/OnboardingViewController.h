@@ -2,9 +2,11 @@
 // The content of the onboarding window and all of onboarding's state: one page at a time above a
 // navigation bar (Back, Skip, Continue), the page order and navigation, the usage signals about
 // pages, and finishing. Pages in order: welcome, connect, ai, background, notifications, thankYou.
-// The connect page (adding an App Store Connect account) and the ai page (choosing an AI tool) are
-// not part of this build: the flow passes over them, so Continue on the welcome page leads to the
-// background page and Back there to the welcome page.
+// The ai page (choosing an AI tool) is not part of this build: the flow passes over it, so Continue
+// and Skip on the connect page lead to the background page and Back there to the connect page.
+//
+// The connect page opens the add-account sheet (when no account exists) or the app picker (for the
+// first account) and follows the data store: Continue is enabled once at least one app is tracked.
 //
 // Everything outside the controller (settings, the login agent, the agent's notification permission,
 // the demo app, usage signals, the clock) is reached through Operations, fixed when the controller is
@@ -16,10 +18,13 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+#include "Model/ASC/ASCApp.h"
+#include "Model/Accounts/Account.h"
 #include "app/Models/Appearance.h"
 #include "app/Services/Analytics.h"
 #include "app/Views/ColorRoles.h"
@@ -34,6 +39,7 @@ namespace orv {
 class AgentClient;
 class AgentServiceManager;
 class DataStore;
+class NotificationCenter;
 
 class OnboardingViewController : public QWidget {
     Q_OBJECT
@@ -71,6 +77,23 @@ public:
         // Keeps the page and seconds of an onboarding left by quitting, for the next launch.
         std::function<void(const QString& page, double seconds)> recordQuit;
         std::function<QDateTime()> now;
+
+        // ---- the connect page ----
+        std::function<int()> accountCount;
+        std::function<int()> trackedAppCount;
+        // The first account in the data store's order.
+        std::function<std::optional<Account>()> firstAccount;
+        // Opens the add-account sheet over `from`; `onAdded` gets the saved account and its apps.
+        std::function<void(QWidget* from, std::function<void(const Account&, const QList<ASCApp>&)> onAdded)>
+            presentAddAccount;
+        // Opens the app picker for the account over `from` (with its apps when already listed);
+        // `onSaved` runs after it saved.
+        std::function<void(QWidget* from, const Account&, const std::optional<QList<ASCApp>>&,
+                           std::function<void()> onSaved)>
+            presentAppPicker;
+        // Calls `changed` on every change of the accounts or the tracked apps while `context` lives.
+        std::function<void(QObject* context, std::function<void()> changed)> observeConfiguration;
+        std::function<void(const QUrl&)> openURL;
     };
 
     // The real services behind the operations.
@@ -80,6 +103,14 @@ public:
         AgentServiceManager& agentService;
         Analytics& analytics;
         std::function<void()> installDemoApp;
+        // Where the data store posts its changes (the connect page follows them).
+        NotificationCenter* notifications = nullptr;
+        // The account sheets (empty: the connect page's button does nothing).
+        std::function<void(QWidget*, std::function<void(const Account&, const QList<ASCApp>&)>)>
+            presentAddAccount;
+        std::function<void(QWidget*, const Account&, const std::optional<QList<ASCApp>>&,
+                           std::function<void()>)>
+            presentAppPicker;
     };
     static Operations defaultOperations(const Services& services);
 
@@ -100,6 +131,10 @@ public:
     QPushButton* continueButton() const { return m_continueButton; }
     QCheckBox* launchAtLoginCheckbox() const { return m_launchAtLoginCheckbox; }
     QLabel* notificationStatus() const { return m_notificationStatus; }
+    QLabel* connectionStatus() const { return m_connectionStatus; }
+    QLabel* connectionDetail() const { return m_connectionDetail; }
+    QPushButton* connectButton() const { return m_connectButton; }
+    QWidget* connectionStatusCard() const;
     // The page view on screen.
     QWidget* pageView() const { return m_pageView; }
 
@@ -109,6 +144,11 @@ public:
     void skip();
     void appWillTerminate();
     void appDidBecomeActive();
+    // The data store's accounts or apps changed.
+    void configurationChanged();
+    // The connect page's button.
+    void connectAccount();
+    void refreshConnectionStatus();
 
     // ---- what the pages call ----
     using QWidget::show;
@@ -131,6 +171,7 @@ private:
     QWidget* buildThankYouPage();
     QWidget* buildBackgroundPage();
     QWidget* buildNotificationsPage();
+    QWidget* buildConnectPage();
     QWidget* pageColumn(const QString& symbol, const QString& title, const QString& body, QWidget* card,
                         const QString& note);
 
@@ -164,6 +205,15 @@ private:
     bool m_isRequestingNotificationAuthorization = false;
     bool m_notificationsDenied = false;
     bool m_notificationsEnabled = false;
+
+    // The connect page's controls, made once and placed into each new page view.
+    QLabel* m_connectionStatus = nullptr;
+    QLabel* m_connectionDetail = nullptr;
+    class SymbolView* m_connectionIcon = nullptr;
+    QPushButton* m_connectButton = nullptr;
+    QWidget* m_connectionLeadingSpacer = nullptr;
+    QWidget* m_connectionTrailingSpacer = nullptr;
+    class TintedView* m_connectionStatusCard = nullptr;
 };
 
 }  // namespace orv

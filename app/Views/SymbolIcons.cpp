@@ -34,6 +34,12 @@ constexpr std::array kSymbols = {
     SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
     SymbolRow{"desktopcomputer", "computer-symbolic"},
     SymbolRow{"bell.badge", "preferences-system-notifications-symbolic"},
+    SymbolRow{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    SymbolRow{"doc", "text-x-generic-symbolic"},
+    SymbolRow{"xmark.circle.fill", "edit-clear-symbolic"},
+    SymbolRow{"arrow.up.right.square", "insert-link-symbolic"},
+    // An account on the desktop's theme (no vendor logo here).
+    SymbolRow{"apple.logo", "avatar-default-symbolic"},
     // Graphs: back, share and export, expand into a tab.
     SymbolRow{"chevron.backward", "go-previous-symbolic"},
     SymbolRow{"arrow.right", "go-next-symbolic"},

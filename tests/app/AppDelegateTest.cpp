@@ -331,8 +331,8 @@ TEST_F(ShellTest, MenusCarryTheirCommandsAndFollowTheWindowsState) {
     launch();
     orv::MainWindow& window = *primary().window;
     EXPECT_EQ(itemTitles(menu(window, "File")),
-              QStringList({"New Window", "-", "Hide Demo App", "Manage Events…", "-", "Settings…", "-",
-                           "Close Window", "Quit Orvenna"}));
+              QStringList({"New Window", "-", "Add Account…", "Hide Demo App", "Manage Events…", "-",
+                           "Settings…", "-", "Close Window", "Quit Orvenna"}));
     EXPECT_EQ(itemTitles(menu(window, "View")),
               QStringList({"Show Chat", "-", "Show Next View", "Show Previous View"}));
     EXPECT_EQ(itemTitles(menu(window, "Window")), QStringList({"Minimize", "-", "Main Window"}));
@@ -347,7 +347,7 @@ TEST_F(ShellTest, MenusCarryTheirCommandsAndFollowTheWindowsState) {
     // Without an app nothing about an app is enabled; parts not built yet are disabled.
     Q_EMIT menu(window, "View")->aboutToShow();
     for (const char* name : {"manageEvents", "toggleChat", "showNextView", "showSettings", "sendFeedback",
-                             "releaseNotes", "checkForUpdates", "helpTopic-crash-data"})
+                             "releaseNotes", "checkForUpdates", "helpTopic-crash-data", "addAccount"})
         EXPECT_FALSE(delegate->command(name)->isEnabled()) << name;
     EXPECT_TRUE(delegate->command("newWindow")->isEnabled());
 

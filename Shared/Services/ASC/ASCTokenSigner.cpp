@@ -101,6 +101,10 @@ QByteArray ASCTokenSigner::base64URL(const QByteArray& bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
+void ASCTokenSigner::checkPrivateKey(const QString& privateKeyPEM) {
+    readP256Key(privateKeyPEM);
+}
+
 QString ASCTokenSigner::makeToken(const QString& keyID, const QString& issuerID, const QString& privateKeyPEM,
                                   double issuedAt, double lifetime) {
     PKey key = readP256Key(privateKeyPEM);

@@ -20,6 +20,10 @@ public:
     static QString makeToken(const QString& keyID, const QString& issuerID, const QString& privateKeyPEM,
                              double issuedAt, double lifetime);
 
+    // Throws ASCTokenSignerError (invalidPrivateKey, with the reason) unless the text holds a
+    // PKCS#8 PEM private key on P-256: the check every token's key passes.
+    static void checkPrivateKey(const QString& privateKeyPEM);
+
     static bool isValidKeyID(const QString& keyID);
     static bool isValidIssuerID(const QString& issuerID);
     // Standard base64 with "=" removed, "+" -> "-", "/" -> "_".

@@ -180,10 +180,10 @@ bool DataStore::setAsideUnreadableConfig() {
     return true;
 }
 
-void DataStore::saveConfig() {
+bool DataStore::saveConfig() {
     if (!isConfigWriter()) {
         ORV_LOG(QStringLiteral("DataStore: refusing to write config.json from a non-writer process"));
-        return;
+        return false;
     }
     QByteArray bytes;
     try {
@@ -193,18 +193,19 @@ void DataStore::saveConfig() {
         bytes = json::writeDocument(file.toJson(), true);
     } catch (const Error& e) {
         ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description());
-        return;
+        return false;
     }
-    if (m_configState == ConfigState::unreadable && !setAsideUnreadableConfig()) return;
+    if (m_configState == ConfigState::unreadable && !setAsideUnreadableConfig()) return false;
     try {
         m_paths.entry(configFileName).write(bytes);
     } catch (const Error& e) {
         // The previous config.json is unchanged, so the next start still finds the accounts.
         ORV_LOG(QStringLiteral("DataStore: failed to save config: ") + e.description() +
                 QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
-        return;
+        return false;
     }
     post(configDidSave);
+    return true;
 }
 
 bool DataStore::reloadConfig() {

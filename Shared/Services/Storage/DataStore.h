@@ -139,8 +139,8 @@ public:
     // "DataStore: refusing to write config.json from a non-writer process" and writes nothing;
     // a failed write logs "DataStore: failed to save config: <error>", keeps the previous file and
     // posts nothing. Posts
-    // dataStoreConfigDidSave after a successful write.
-    void saveConfig();
+    // dataStoreConfigDidSave after a successful write. Answers whether the file was written.
+    bool saveConfig();
     // Reads config.json again and replaces the held configuration, posting, in this order and only
     // for what changed, accounts, apps (apps or help cards), integrations, settings. False, with
     // nothing changed or posted, when the file is missing or unreadable.
@@ -151,7 +151,10 @@ public:
 
     // ---- accounts ----
     std::optional<Account> account(const QUuid& id) const;
-    void addAccount(const Account& account);
+    // Appends, saves and posts accounts; answers whether config.json was written. When the
+    // application's save fails the account is taken out again and nothing is posted, so a caller
+    // that stored keys for it can remove them (elsewhere it stays in memory, as every change does).
+    bool addAccount(const Account& account);
     // Nothing at all when no account has that id.
     void updateAccount(const Account& account);
     // Puts the named accounts, in the given order, at the positions they occupy; nothing unless the

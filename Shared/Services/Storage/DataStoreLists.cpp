@@ -47,10 +47,16 @@ std::optional<Account> DataStore::account(const QUuid& id) const {
     return std::nullopt;
 }
 
-void DataStore::addAccount(const Account& account) {
+bool DataStore::addAccount(const Account& account) {
     m_accounts.append(account);
-    saveConfig();
+    const bool saved = saveConfig();
+    // Outside the application the change stays in memory, as every change there does.
+    if (!saved && isConfigWriter()) {
+        m_accounts.removeLast();
+        return false;
+    }
     post(NotificationName::dataStoreAccountsDidChange);
+    return saved;
 }
 
 void DataStore::updateAccount(const Account& account) {

@@ -10,6 +10,7 @@
 
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
+#include "app/Views/TintedView.h"
 #include "support/RecordTestSupport.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
@@ -26,6 +27,10 @@ struct Recorder {
     QStringList signalsSent;
     QDateTime now{QDate(2026, 4, 1), QTime(10, 0), Qt::UTC};
     bool storedLaunchAtLogin = true;
+    // The data store as the connect page sees it.
+    int accounts = 1;
+    int apps = 1;
+    std::function<void()> configurationChanged;
     std::optional<OnboardingViewController::LaunchAtLoginConfirmationChoice> confirmation;
     QList<OnboardingViewController::NotificationCompletion> pendingRequests;
 
@@ -62,6 +67,29 @@ struct Recorder {
         ops.recordQuit = [this](const QString& page, double seconds) {
             calls << QStringLiteral("recordQuit(%1, %2)").arg(page).arg(seconds);
         };
+        ops.accountCount = [this] { return accounts; };
+        ops.trackedAppCount = [this] { return apps; };
+        ops.firstAccount = [this]() -> std::optional<orv::Account> {
+            if (accounts == 0) return std::nullopt;
+            orv::Account first;
+            first.name = "First";
+            return first;
+        };
+        ops.presentAddAccount = [this](QWidget*, auto onAdded) {
+            calls << "presentAddAccount";
+            addedHandler = onAdded;
+        };
+        ops.presentAppPicker = [this](QWidget*, const orv::Account& account,
+                                      const std::optional<QList<orv::ASCApp>>& list,
+                                      std::function<void()> onSaved) {
+            calls << QStringLiteral("presentAppPicker(%1, %2)")
+                         .arg(account.name)
+                         .arg(list ? QString::number(list->size()) : QStringLiteral("load"));
+            savedHandler = onSaved;
+        };
+        ops.observeConfiguration = [this](QObject*, std::function<void()> changed) {
+            configurationChanged = changed;
+        };
         return ops;
     }
     void answer(std::optional<OnboardingViewController::NotificationAnswer> answer) {
@@ -69,6 +97,8 @@ struct Recorder {
         pendingRequests.takeFirst()(answer);
     }
     QStringList takeSignals() { return std::exchange(signalsSent, {}); }
+    std::function<void(const orv::Account&, const QList<orv::ASCApp>&)> addedHandler;
+    std::function<void()> savedHandler;
     QStringList takeCalls() { return std::exchange(calls, {}); }
 };
 
@@ -87,6 +117,7 @@ protected:
         return label ? label->text() : QString();
     }
     void goToNotifications() {
+        c().continueForward();
         c().continueForward();
         c().continueForward();
         ASSERT_EQ(c().page(), Page::notifications);
@@ -116,6 +147,7 @@ TEST_F(OnboardingTest, NavigationBarAndButtonsOfEveryPage) {
     };
     const Expected table[] = {
         {Page::welcome, "hidden", "hidden", "Get Started"},
+        {Page::connect, "Back", "Skip for Now", "Continue"},
         {Page::background, "Back", "hidden", "Continue"},
         {Page::notifications, "Back", "Not Now", "Enable Notifications"},
         {Page::thankYou, "hidden", "Add Demo App Now", "Finish"},
@@ -134,7 +166,8 @@ TEST_F(OnboardingTest, NavigationBarAndButtonsOfEveryPage) {
     EXPECT_EQ(c().continueButton()->objectName(), "onboarding.continue");
 
     // Back from each page, passing over the pages this build does not have.
-    const std::pair<Page, Page> back[] = {{Page::background, Page::welcome},
+    const std::pair<Page, Page> back[] = {{Page::connect, Page::welcome},
+                                          {Page::background, Page::connect},
                                           {Page::notifications, Page::background},
                                           {Page::thankYou, Page::notifications},
                                           {Page::welcome, Page::welcome}};
@@ -155,12 +188,12 @@ TEST_F(OnboardingTest, PageChangesSendLeaveAndShowSignals) {
     recorder.takeSignals();
     recorder.now = recorder.now.addMSecs(4500);
     c().continueForward();
-    EXPECT_EQ(c().page(), Page::background);
+    EXPECT_EQ(c().page(), Page::connect);
     EXPECT_EQ(recorder.takeSignals(), (QStringList{"Onboarding.pageLeft direction=forward page=welcome @5",
-                                                   "Onboarding.pageShown page=background"}));
+                                                   "Onboarding.pageShown page=connect"}));
     recorder.now = recorder.now.addMSecs(1400);
     c().goBack();
-    EXPECT_EQ(recorder.takeSignals(), (QStringList{"Onboarding.pageLeft direction=back page=background @1",
+    EXPECT_EQ(recorder.takeSignals(), (QStringList{"Onboarding.pageLeft direction=back page=connect @1",
                                                    "Onboarding.pageShown page=welcome"}));
     // The page on screen again: rebuilt, no signals.
     QWidget* before = c().pageView();
@@ -172,6 +205,8 @@ TEST_F(OnboardingTest, PageChangesSendLeaveAndShowSignals) {
 TEST_F(OnboardingTest, ReturnPressesContinue) {
     c().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
+    QTest::keyClick(&c(), Qt::Key_Return);
+    EXPECT_EQ(c().page(), Page::connect);
     QTest::keyClick(&c(), Qt::Key_Return);
     EXPECT_EQ(c().page(), Page::background);
     // Still Continue when another control has the focus.
@@ -308,7 +343,7 @@ TEST_F(OnboardingTest, PreviouslyDeniedThenAllowedInSettings) {
     goToNotifications();
     c().continueForward();
     recorder.answer(OnboardingViewController::NotificationAnswer{false, true});
-    EXPECT_EQ(state(c().continueButton()), "Open System Settings");
+    EXPECT_EQ(state(c().continueButton()), "Open Notification Settings");
     EXPECT_TRUE(c().notificationStatus()->text().startsWith("Notifications are off for Orvenna."));
     recorder.takeCalls();
     c().continueForward();
@@ -321,7 +356,7 @@ TEST_F(OnboardingTest, PreviouslyDeniedThenAllowedInSettings) {
     EXPECT_EQ(recorder.pendingRequests.size(), 1);
     recorder.answer(OnboardingViewController::NotificationAnswer{false, true});
     EXPECT_EQ(c().page(), Page::notifications);
-    EXPECT_EQ(state(c().continueButton()), "Open System Settings");
+    EXPECT_EQ(state(c().continueButton()), "Open Notification Settings");
 
     recorder.takeSignals();
     c().appDidBecomeActive();
@@ -456,4 +491,83 @@ TEST_F(OnboardingTest, TheWindowCannotBeClosedAndRecordsCompletion) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(defaults.boolean("onboarding.completed.v2"), true);
     EXPECT_TRUE(window.close());
+}
+
+namespace {
+
+QString textOf(QLabel* label) {
+    return label && label->isVisibleTo(label->parentWidget()) ? label->text() : QStringLiteral("hidden");
+}
+
+}  // namespace
+
+// The connect page follows the data store: its card, its button and whether Continue is enabled.
+TEST_F(OnboardingTest, TheConnectPageShowsWhatIsConnected) {
+    struct Case {
+        int accounts;
+        int apps;
+        const char* button;
+        const char* status;
+        const char* detail;
+        bool tinted;
+        bool canContinue;
+    };
+    const Case cases[] = {
+        {0, 0, "Add Account & Choose Apps…", "hidden", "hidden", false, false},
+        {1, 0, "Choose Apps…", "hidden", "hidden", false, false},
+        {1, 1, "Choose Apps…", "1 app ready to track", "Connected through 1 App Store Connect account.", true,
+         true},
+        {2, 3, "Choose Apps…", "3 apps ready to track", "Connected through 2 App Store Connect accounts.",
+         true, true},
+    };
+    c().show(Page::connect, false);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.status);
+        recorder.accounts = row.accounts;
+        recorder.apps = row.apps;
+        ASSERT_TRUE(recorder.configurationChanged);
+        recorder.configurationChanged();
+        EXPECT_EQ(c().connectButton()->accessibleName(), row.button);
+        EXPECT_EQ(textOf(c().connectionStatus()), row.status);
+        EXPECT_EQ(textOf(c().connectionDetail()), row.detail);
+        EXPECT_EQ(static_cast<orv::TintedView*>(c().connectionStatusCard())->isTintHidden(), !row.tinted);
+        EXPECT_EQ(c().continueButton()->isEnabled(), row.canContinue);
+    }
+    // Continue does nothing while no app is tracked (Return included).
+    recorder.apps = 0;
+    recorder.configurationChanged();
+    c().continueForward();
+    EXPECT_EQ(c().page(), Page::connect);
+    // Skipping says whether an account exists.
+    recorder.takeSignals();
+    c().skip();
+    EXPECT_EQ(c().page(), Page::background);
+    EXPECT_EQ(recorder.takeSignals().first(), "Onboarding.connectSkipped hasAccount=true");
+}
+
+TEST_F(OnboardingTest, TheConnectButtonAddsAnAccountThenOpensThePicker) {
+    recorder.accounts = 0;
+    recorder.apps = 0;
+    c().show(Page::connect, false);
+    recorder.takeCalls();
+    c().connectButton()->click();
+    ASSERT_EQ(recorder.takeCalls(), QStringList{"presentAddAccount"});
+    // The sheet added an account: the page follows and the picker opens with the apps the key sees.
+    recorder.accounts = 1;
+    orv::Account added;
+    added.name = "Added";
+    recorder.addedHandler(added,
+                          {orv::ASCApp{"111", "One", std::nullopt}, orv::ASCApp{"222", "Two", std::nullopt}});
+    EXPECT_EQ(recorder.takeCalls(), QStringList{"presentAppPicker(Added, 2)"});
+    EXPECT_EQ(c().connectButton()->accessibleName(), "Choose Apps…");
+    recorder.apps = 2;
+    recorder.savedHandler();
+    EXPECT_EQ(c().connectionStatus()->text(), "2 apps ready to track");
+    EXPECT_TRUE(c().continueButton()->isEnabled());
+    // With an account already there the picker opens for the first one and loads its apps.
+    c().connectButton()->click();
+    EXPECT_EQ(recorder.takeCalls(), QStringList{"presentAppPicker(First, load)"});
+    // Keyboard: the page's button comes before the navigation bar.
+    EXPECT_EQ(c().connectButton()->nextInFocusChain(), c().backButton());
+    EXPECT_EQ(c().connectButton()->accessibleName(), "Choose Apps…");
 }

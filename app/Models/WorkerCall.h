@@ -1,0 +1,38 @@
+#pragma once
+// One blocking call (a network request, a keychain look-up) run on the shared worker pool, whose
+// outcome comes back to the main thread: the value, or what the call threw. The answer is dropped
+// when `context` (an object of the main thread) is gone by then. Never runs anything inline.
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "utils/Dispatch.h"
+
+namespace orv {
+
+template <typename T>
+struct WorkerOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <typename T>
+void runOnWorker(QObject* context, std::function<T()> work, std::function<void(WorkerOutcome<T>)> done) {
+    QPointer<QObject> guard(context);
+    qsw::globalQueueAsync([guard, work = std::move(work), done = std::move(done)]() mutable {
+        auto outcome = std::make_shared<WorkerOutcome<T>>();
+        try {
+            outcome->value.emplace(work());
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        // Queued to the application: the guard is looked at there, on the main thread.
+        qsw::mainAsync(nullptr, [guard, outcome, done = std::move(done)] {
+            if (guard) done(std::move(*outcome));
+        });
+    });
+}
+
+}  // namespace orv

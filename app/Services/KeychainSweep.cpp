@@ -1,0 +1,66 @@
+#include "app/Services/KeychainSweep.h"
+
+#include "Services/Storage/DataStore.h"
+#include "app/Models/WorkerCall.h"
+#include "platform/AppLog.h"
+
+namespace orv {
+
+std::optional<QSet<QString>> KeychainSweep::owners(const DataStore& store) {
+    if (store.configState() != DataStore::ConfigState::ok) return std::nullopt;
+    QSet<QString> names;
+    for (const Account& account : store.accounts()) names.insert(KeychainStore::mainKeyAccount(account.id));
+    for (const Integration& integration : store.integrations())
+        names.insert(KeychainStore::mainKeyAccount(integration.id));
+    return names;
+}
+
+QStringList KeychainSweep::orphans(const QStringList& names, const QSet<QString>& owners) {
+    QStringList orphaned;
+    for (const QString& name : names)
+        if (!owners.contains(name.section(QLatin1Char('/'), 0, 0))) orphaned.append(name);
+    return orphaned;
+}
+
+void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& keychain, QObject* context,
+                                 std::function<void(Result)> done) {
+    const DataStore* storePointer = &store;
+    const auto report = [done](const Result& result) {
+        if (!result.removed.isEmpty() || result.failed > 0)
+            ORV_LOG(QStringLiteral("Keychain: removed %1 key(s) that belong to no account, %2 failed")
+                        .arg(result.removed.size())
+                        .arg(result.failed));
+        if (done) done(result);
+    };
+    runOnWorker<QStringList>(
+        context, [keychain] { return keychain.accountNames(); },
+        [storePointer, keychain, context, report](WorkerOutcome<QStringList> listed) {
+            if (!listed.value) return report(Result{{}, 1});
+            const std::optional<QSet<QString>> claimed = owners(*storePointer);
+            if (!claimed) {
+                ORV_LOG(QStringLiteral("Keychain: left its items alone: config.json could not be read"));
+                return;
+            }
+            const QStringList orphaned = orphans(*listed.value, *claimed);
+            if (orphaned.isEmpty()) return report(Result{});
+            runOnWorker<Result>(
+                context,
+                [keychain, orphaned] {
+                    Result result;
+                    for (const QString& name : orphaned) {
+                        try {
+                            keychain.deleteItem(name);
+                            result.removed.append(name);
+                        } catch (const std::exception&) {
+                            ++result.failed;
+                        }
+                    }
+                    return result;
+                },
+                [report](WorkerOutcome<Result> removed) {
+                    report(removed.value.value_or(Result{{}, 1}));
+                });
+        });
+}
+
+}  // namespace orv

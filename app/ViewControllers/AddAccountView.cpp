@@ -1,0 +1,475 @@
+#include "app/ViewControllers/AddAccountView.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/Models/ASCKeyFile.h"
+#include "app/Models/ActivationTool.h"
+#include "app/Services/AccountSetupContext.h"
+#include "app/Views/CircularSpinner.h"
+#include "app/Views/ElidedLabel.h"
+#include "app/Views/MakeKeySteps.h"
+#include "app/Views/RoleLabel.h"
+#include "app/Views/SetupChoiceCard.h"
+#include "app/Views/SetupNote.h"
+#include "app/Views/SetupSheetParts.h"
+#include "app/Views/SetupStep.h"
+#include "app/Views/SymbolIcons.h"
+#include "app/Views/SymbolView.h"
+#include "app/Views/Typography.h"
+
+namespace orv {
+
+namespace {
+
+using Method = AddAccountModel::Method;
+
+constexpr int addAccountSheetHeight = 640;
+
+QString title(Method method) {
+    return method == Method::adminKey ? QStringLiteral("Use one Admin key")
+                                      : QStringLiteral("Use two limited keys");
+}
+
+}  // namespace
+
+struct AddAccountView::KeyRow {
+    QWidget* root = nullptr;
+    QWidget* fileRow = nullptr;
+    QPushButton* choose = nullptr;
+    SymbolView* docIcon = nullptr;
+    ElidedLabel* fileName = nullptr;
+    QToolButton* remove = nullptr;
+    QWidget* idRow = nullptr;
+    QLineEdit* idField = nullptr;
+    SetupNote* problem = nullptr;
+};
+
+AddAccountView::AddAccountView(AddAccountModel::Operations operations, Environment environment,
+                               QWidget* parent)
+    : SetupSheet(QStringLiteral("Add an App Store Connect Account"), std::nullopt, parent),
+      m_model(new AddAccountModel(std::move(operations), this)),
+      m_environment(std::move(environment)) {
+    setObjectName(QStringLiteral("addAccountSheet"));
+    if (!m_environment.chooseFile) m_environment.chooseFile = SetupSheetParts::chooseKeyFile;
+    if (!m_environment.openURL)
+        m_environment.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    m_back = SetupSheetParts::button(QStringLiteral("Back"), QStringLiteral("addAccount.back"), 13, this);
+    m_spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this);
+    m_progress =
+        SetupSheetParts::label(QStringLiteral("Checking with Apple…"), ColorRole::secondaryLabel, 12);
+    m_cancel =
+        SetupSheetParts::button(QStringLiteral("Cancel"), QStringLiteral("addAccount.cancel"), 13, this);
+    m_continue =
+        SetupSheetParts::button(QStringLiteral("Continue"), QStringLiteral("addAccount.continue"), 13, this);
+    m_add =
+        SetupSheetParts::button(QStringLiteral("Add Account"), QStringLiteral("addAccount.add"), 13, this);
+    footer()->addWidget(m_back);
+    footer()->addWidget(m_spinner);
+    footer()->addWidget(m_progress);
+    footer()->addStretch(1);
+    footer()->addWidget(m_cancel);
+    footer()->addWidget(m_continue);
+    footer()->addWidget(m_add);
+
+    connect(m_back, &QPushButton::clicked, this, [this] { showPage(Page::choose, true); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model->cancel(); });
+    connect(m_continue, &QPushButton::clicked, this, [this] { showPage(Page::setup, false); });
+    connect(m_add, &QPushButton::clicked, this, [this] { m_model->add(false); });
+    onEscape = [this] {
+        if (m_cancel->isEnabled()) m_cancel->click();
+    };
+    connect(m_model, &AddAccountModel::changed, this, [this] { refresh(); });
+
+    setPage(buildChoosePage(), false, false);
+    refresh();
+}
+
+AddAccountView::~AddAccountView() = default;
+
+AddAccountView* AddAccountView::presentSheet(
+    const AccountSetupContext& context, std::function<void(const Account&, const QList<ASCApp>&)> onAdded,
+    QWidget* from) {
+    Environment environment;
+    environment.openURL = [context](const QUrl& url) { context.open(url); };
+    auto* sheet = new AddAccountView(context.addAccountOperations(), std::move(environment),
+                                     from ? from->window() : nullptr);
+    QPointer<AddAccountView> weakSheet(sheet);
+    QPointer<QWidget> presenter(from);
+    sheet->model().onClose = [weakSheet, presenter] {
+        if (weakSheet && presenter) weakSheet->dismiss();
+    };
+    sheet->model().onAdded = std::move(onAdded);
+    sheet->present(from, addAccountSheetHeight);
+    return sheet;
+}
+
+QString AddAccountView::openPanelMessage(Method method, bool listing) {
+    if (method == Method::adminKey)
+        return QStringLiteral("Choose an App Store Connect key file with the Admin role");
+    return listing ? QStringLiteral("Choose an App Store Connect key file with the Marketing role")
+                   : QStringLiteral("Choose an App Store Connect key file with the Sales and Reports role");
+}
+
+SetupChoiceCard* AddAccountView::card(Method method) const {
+    for (const auto& [cardMethod, card] : m_cards)
+        if (cardMethod == method) return card;
+    return nullptr;
+}
+
+QPushButton* AddAccountView::keyFileButton(bool listing) const {
+    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
+    return row ? row->choose : nullptr;
+}
+
+QLineEdit* AddAccountView::keyIDField(bool listing) const {
+    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
+    return row ? row->idField : nullptr;
+}
+
+QWidget* AddAccountView::keyIDRow(bool listing) const {
+    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
+    return row ? row->idRow : nullptr;
+}
+
+QToolButton* AddAccountView::removeListingButton() const {
+    return m_listingRow ? m_listingRow->remove : nullptr;
+}
+
+SetupNote* AddAccountView::problemNote(bool listing) const {
+    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
+    return row ? row->problem : nullptr;
+}
+
+QStringList AddAccountView::stepTexts() const {
+    QStringList texts;
+    if (!m_setupPage) return texts;
+    for (const SetupStep* step : m_setupPage->findChildren<SetupStep*>()) {
+        // The steps of the page itself, not those inside the make-a-key panels.
+        if (qobject_cast<MakeKeySteps*>(step->parentWidget())) continue;
+        texts.append(step->label() + QLatin1Char(' ') + step->text());
+    }
+    return texts;
+}
+
+bool AddAccountView::isShowingProgress() const {
+    return m_spinner->isVisibleTo(this) && m_progress->isVisibleTo(this);
+}
+
+void AddAccountView::showPage(Page page, bool goingBack) {
+    m_goingBack = goingBack;
+    m_page = page;
+    m_setupPage = nullptr;
+    m_mainRow.reset();
+    m_listingRow.reset();
+    m_issuer = nullptr;
+    m_name = nullptr;
+    m_saveProblem = nullptr;
+    m_cards.clear();
+    setPage(page == Page::choose ? buildChoosePage() : buildSetupPage(), goingBack, true);
+    refresh();
+    if (page == Page::setup && keyFileButton(false))
+        keyFileButton(false)->setFocus(Qt::OtherFocusReason);
+    else if (!m_cards.isEmpty())
+        m_cards.first().second->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* AddAccountView::buildChoosePage() {
+    auto* page = new QWidget;
+    QVBoxLayout* column = SetupSheetParts::stack(page, 16);
+    auto* intro = SetupSheetParts::label(
+        QStringLiteral(
+            "Orvenna downloads your analytics from App Store Connect with an API key that you make."),
+        ColorRole::label, 13);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    auto* choice = new QWidget;
+    QVBoxLayout* choices = SetupSheetParts::stack(choice, 8);
+    choices->addWidget(SetupSheetParts::label(QStringLiteral("Choose which kind of key to use:"),
+                                              ColorRole::label, 13, QFont::DemiBold));
+    struct Row {
+        Method method;
+        const char* badge;
+        const char* summary;
+    };
+    const Row rows[] = {
+        {Method::adminKey, "Easiest",
+         "Easiest route since a single key does everything. However, Admin is the most powerful role in App "
+         "Store Connect, so some teams would rather not share one."},
+        {Method::limitedKeys, nullptr,
+         "A Sales and Reports key allows downloading analytics reports. A Marketing key allows reading and "
+         "editing your App Store listing."},
+    };
+    for (const Row& row : rows) {
+        auto* card = new SetupChoiceCard(
+            title(row.method),
+            row.badge ? std::optional<QString>(QString::fromUtf8(row.badge)) : std::nullopt,
+            QString::fromUtf8(row.summary));
+        card->setObjectName(row.method == Method::adminKey ? QStringLiteral("addAccount.adminCard")
+                                                           : QStringLiteral("addAccount.limitedCard"));
+        const Method method = row.method;
+        connect(card, &SetupChoiceCard::clicked, this, [this, method] { m_model->setMethod(method); });
+        m_cards.append({method, card});
+        choices->addWidget(card);
+    }
+    column->addWidget(choice);
+    auto* footnote = SetupSheetParts::label(
+        QStringLiteral("Orvenna keeps your keys in your desktop’s keyring and uses them only "
+                       "to talk to Apple. You can change keys later in Settings › "
+                       "Accounts."),
+        ColorRole::secondaryLabel, 12);
+    footnote->setWordWrap(true);
+    column->addWidget(footnote);
+    return page;
+}
+
+QLineEdit* AddAccountView::makeField(const QString& placeholder, const QString& accessibleName) {
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(accessibleName);
+    field->setFont(uiFont(13));
+    return field;
+}
+
+QWidget* AddAccountView::buildKeyRow(bool listing) {
+    auto row = std::make_unique<KeyRow>();
+    row->root = new QWidget;
+    QVBoxLayout* column = SetupSheetParts::stack(row->root, 6);
+
+    row->fileRow = new QWidget;
+    auto* files = new QHBoxLayout(row->fileRow);
+    files->setContentsMargins(0, 0, 0, 0);
+    files->setSpacing(8);
+    row->choose = new QPushButton(QStringLiteral("Choose Key File…"));
+    row->choose->setObjectName(listing ? QStringLiteral("addAccount.chooseListingKey")
+                                       : QStringLiteral("addAccount.chooseMainKey"));
+    row->choose->setAutoDefault(false);
+    row->choose->setFont(uiFont(11));
+    connect(row->choose, &QPushButton::clicked, this, [this, listing] { chooseKeyFile(listing); });
+    files->addWidget(row->choose);
+    row->docIcon = new SymbolView(QStringLiteral("doc"), 13, ColorRoles::dynamic(ColorRole::secondaryLabel));
+    files->addWidget(row->docIcon);
+    row->fileName = new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::label));
+    row->fileName->setFont(uiFont(12));
+    row->fileName->setTextInteractionFlags(Qt::NoTextInteraction);
+    files->addWidget(row->fileName, 1);
+    if (listing) {
+        row->remove = new QToolButton;
+        row->remove->setObjectName(QStringLiteral("addAccount.removeListingKey"));
+        row->remove->setAutoRaise(true);
+        row->remove->setIcon(QIcon(SymbolIcons::tinted(QStringLiteral("xmark.circle.fill"), 14,
+                                                       ColorRoles::color(ColorRole::secondaryLabel, this),
+                                                       devicePixelRatioF())));
+        row->remove->setAccessibleName(QStringLiteral("Remove Marketing key"));
+        row->remove->setToolTip(QStringLiteral("Remove Marketing key"));
+        connect(row->remove, &QToolButton::clicked, this, [this] { m_model->removeListingKey(); });
+        files->addWidget(row->remove);
+    } else {
+        files->addStretch(0);
+    }
+    column->addWidget(row->fileRow);
+
+    row->idRow = new QWidget;
+    auto* ids = new QHBoxLayout(row->idRow);
+    ids->setContentsMargins(0, 0, 0, 0);
+    ids->setSpacing(8);
+    auto* explain =
+        SetupSheetParts::label(QStringLiteral("This file’s name doesn’t include its key ID. Enter the key ID "
+                                              "shown next to the key in App Store Connect:"),
+                               ColorRole::label, 12);
+    explain->setWordWrap(true);
+    ids->addWidget(explain, 1);
+    row->idField = makeField(QStringLiteral("Key ID"),
+                             listing ? QStringLiteral("Marketing key ID") : QStringLiteral("Key ID"));
+    row->idField->setObjectName(listing ? QStringLiteral("addAccount.listingKeyID")
+                                        : QStringLiteral("addAccount.mainKeyID"));
+    row->idField->setFixedWidth(120);
+    connect(row->idField, &QLineEdit::textEdited, this,
+            [this, listing](const QString& text) { m_model->setKeyID(text, listing); });
+    ids->addWidget(row->idField, 0, Qt::AlignVCenter);
+    column->addWidget(row->idRow);
+
+    row->problem = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
+                                 QString(), 12);
+    row->problem->setObjectName(listing ? QStringLiteral("addAccount.listingProblem")
+                                        : QStringLiteral("addAccount.mainProblem"));
+    column->addWidget(row->problem);
+
+    QWidget* root = row->root;
+    (listing ? m_listingRow : m_mainRow) = std::move(row);
+    return root;
+}
+
+QWidget* AddAccountView::buildSetupPage() {
+    const Method method = m_model->method();
+    const auto openKeys = [this] { m_environment.openURL(ActivationTool::defaults().apiKeysPageURL); };
+    auto* page = new QWidget;
+    m_setupPage = page;
+    QVBoxLayout* column = SetupSheetParts::stack(page, 16);
+    column->addWidget(SetupSheetParts::label(title(method), ColorRole::label, 15, QFont::DemiBold));
+
+    m_issuer =
+        makeField(QStringLiteral("e.g. 8d1b0e7f-3a5c-4f29-b6d4-c9e2a7f1053b"), QStringLiteral("Issuer ID"));
+    m_issuer->setObjectName(QStringLiteral("addAccount.issuer"));
+    connect(m_issuer, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model->setIssuer(text); });
+    m_name = makeField(QStringLiteral("e.g. Acme App Co"), QStringLiteral("Account name"));
+    m_name->setObjectName(QStringLiteral("addAccount.name"));
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model->setName(text); });
+    const QString issuerText = QStringLiteral(
+        "Copy the Issuer ID from the top of the App Store Connect API keys page and paste it here:");
+    const QString nameText = QStringLiteral("Name this account, like your company’s name:");
+
+    auto* steps = new QWidget;
+    if (method == Method::adminKey) {
+        QVBoxLayout* list = SetupSheetParts::stack(steps, 10);
+        list->addWidget(
+            new SetupStep(QStringLiteral("1."), QStringLiteral("Get an Admin key."),
+                          new MakeKeySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"), openKeys)));
+        list->addWidget(new SetupStep(QStringLiteral("2."), QStringLiteral("Choose the Admin key file:"),
+                                      buildKeyRow(false)));
+        list->addWidget(new SetupStep(QStringLiteral("3."), issuerText, m_issuer));
+        list->addWidget(new SetupStep(QStringLiteral("4."), nameText, m_name));
+        column->addWidget(steps);
+    } else {
+        QVBoxLayout* outer = SetupSheetParts::stack(steps, 16);
+        auto* inner = new QWidget;
+        QVBoxLayout* list = SetupSheetParts::stack(inner, 10);
+        list->addWidget(new SetupStep(QStringLiteral("1."), QStringLiteral("Get a Sales and Reports key."),
+                                      new MakeKeySteps(QStringLiteral("Sales and Reports"),
+                                                       QStringLiteral("Orvenna Analytics"), openKeys)));
+        list->addWidget(new SetupStep(QStringLiteral("2."),
+                                      QStringLiteral("Choose the Sales and Reports key file:"),
+                                      buildKeyRow(false)));
+        list->addWidget(new SetupStep(
+            QStringLiteral("3."), QStringLiteral("Get a Marketing key the same way, but choose the Marketing "
+                                                 "role. Orvenna uses it to check and fix your App Store "
+                                                 "listing.")));
+        list->addWidget(new SetupStep(QStringLiteral("4."), QStringLiteral("Choose the Marketing key file:"),
+                                      buildKeyRow(true)));
+        list->addWidget(new SetupStep(QStringLiteral("5."), issuerText, m_issuer));
+        list->addWidget(new SetupStep(QStringLiteral("6."), nameText, m_name));
+        outer->addWidget(inner);
+        outer->addWidget(
+            new SetupNote(QStringLiteral("info.circle"), ColorRole::secondaryLabel,
+                          QStringLiteral("Activating reports for your apps may still require an Admin "
+                                         "key once. Orvenna checks after you choose your apps."),
+                          12));
+        column->addWidget(steps);
+    }
+    // The fields stretch to the step's width.
+    m_issuer->setMinimumWidth(380);
+    m_name->setMinimumWidth(380);
+    m_saveProblem = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
+                                  QString(), 12);
+    m_saveProblem->setObjectName(QStringLiteral("addAccount.saveProblem"));
+    column->addWidget(m_saveProblem);
+    return page;
+}
+
+void AddAccountView::chooseKeyFile(bool listing) {
+    const std::optional<QString> path =
+        m_environment.chooseFile(this, openPanelMessage(m_model->method(), listing));
+    if (!path || path->isEmpty()) return;
+    const ASCKeyFile::Read read = ASCKeyFile::read(*path);
+    if (!read.text) {
+        m_model->setProblem(read.problem, listing);
+        return;
+    }
+    m_model->loadKey(*read.text, QFileInfo(*path).fileName(), listing);
+}
+
+void AddAccountView::refresh() {
+    const AddAccountModel& model = *m_model;
+    const bool adding = model.isAdding();
+    const bool setup = m_page == Page::setup;
+    m_back->setVisible(setup);
+    m_back->setEnabled(!adding);
+    m_spinner->setVisible(adding);
+    m_progress->setVisible(adding);
+    m_cancel->setEnabled(!adding);
+    m_continue->setVisible(!setup);
+    m_add->setVisible(setup);
+    m_add->setEnabled(model.canAdd());
+    m_continue->setDefault(!setup);
+    m_add->setDefault(setup);
+    for (const auto& [method, card] : m_cards) card->setSelected(method == model.method());
+
+    const auto updateRow = [&](KeyRow* row, bool listing) {
+        if (!row) return;
+        const auto& file = model.keyFile(listing);
+        row->fileRow->setEnabled(!adding);
+        row->choose->setText(file ? QStringLiteral("Choose Another…") : QStringLiteral("Choose Key File…"));
+        row->choose->setAccessibleName(row->choose->text() +
+                                       (listing ? QStringLiteral(" (Marketing key)") : QString()));
+        row->docIcon->setVisible(file.has_value());
+        row->fileName->setVisible(file.has_value());
+        row->fileName->setText(file ? file->fileName : QString());
+        if (row->remove) row->remove->setVisible(file.has_value());
+        row->idRow->setVisible(file && !file->idFromName);
+        row->idField->setEnabled(!adding);
+        if (row->idField->text() != model.keyID(listing)) row->idField->setText(model.keyID(listing));
+        const auto problem = model.problem(listing);
+        row->problem->setVisible(problem.has_value());
+        row->problem->setText(problem.value_or(QString()));
+    };
+    updateRow(m_mainRow.get(), false);
+    updateRow(m_listingRow.get(), true);
+    if (m_issuer) {
+        m_issuer->setEnabled(!adding);
+        if (m_issuer->text() != model.issuer()) m_issuer->setText(model.issuer());
+    }
+    if (m_name) {
+        m_name->setEnabled(!adding);
+        if (m_name->text() != model.name()) m_name->setText(model.name());
+    }
+    if (m_saveProblem) {
+        m_saveProblem->setVisible(model.saveProblem().has_value());
+        m_saveProblem->setText(model.saveProblem().value_or(QString()));
+    }
+    if (model.isConfirmingNoListingKey() && !m_question) askAboutListingKey();
+    refreshTabOrder();
+}
+
+void AddAccountView::refreshTabOrder() {
+    QList<QWidget*> chain;
+    for (const auto& entry : m_cards) chain.append(entry.second);
+    if (m_setupPage)
+        for (QWidget* widget : m_setupPage->findChildren<QWidget*>())
+            if (widget->focusPolicy() & Qt::TabFocus) chain.append(widget);
+    chain << m_back << m_cancel << m_continue << m_add;
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void AddAccountView::askAboutListingKey() {
+    auto* question =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Add without a Marketing key?"),
+                        QStringLiteral("Add without a Marketing key?"), QMessageBox::NoButton, this);
+    question->setInformativeText(
+        QStringLiteral("Orvenna won’t be able to check or fix your App Store listing until you add one in "
+                       "Settings › Accounts."));
+    QPushButton* addAnyway = question->addButton(QStringLiteral("Add Anyway"), QMessageBox::AcceptRole);
+    QPushButton* cancel = question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    question->setDefaultButton(addAnyway);
+    question->setEscapeButton(cancel);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    m_question = question;
+    connect(question, &QMessageBox::finished, this, [this, question, addAnyway](int) {
+        const bool add = question->clickedButton() == addAnyway;
+        m_question.clear();
+        m_model->dismissNoListingKeyQuestion();
+        if (add) m_model->add(true);
+    });
+    question->open();
+}
+
+}  // namespace orv

@@ -1,0 +1,353 @@
+#include "app/ViewControllers/AppPickerViewController.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "Model/Metrics/ValueFormatting.h"
+#include "Services/Storage/DataStore.h"
+#include "app/Models/WorkerCall.h"
+#include "app/Services/ErrorInsightsStore.h"
+#include "app/ViewControllers/ReportActivationView.h"
+#include "app/Views/CircularSpinner.h"
+#include "app/Views/RoleLabel.h"
+#include "app/Views/SetupSheetParts.h"
+#include "app/Views/Typography.h"
+#include "platform/AppLog.h"
+
+namespace orv {
+
+namespace {
+
+enum PickerColumn { checkColumn, nameColumn, bundleColumn };
+
+}  // namespace
+
+AppPickerViewController::AppPickerViewController(AccountSetupContext context, Account account,
+                                                 std::optional<QList<ASCApp>> ascApps, QWidget* parent)
+    : QDialog(parent),
+      m_context(std::move(context)),
+      m_account(std::move(account)),
+      m_ascApps(std::move(ascApps)) {
+    setObjectName(QStringLiteral("appPicker"));
+    setWindowTitle(QStringLiteral("Choose Apps"));
+    setFixedSize(600, 360);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    m_table = new QTableWidget(0, 3, this);
+    m_table->setObjectName(QStringLiteral("appPicker.table"));
+    m_table->setAccessibleName(QStringLiteral("Apps"));
+    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("App"), QStringLiteral("Bundle ID")});
+    m_table->verticalHeader()->hide();
+    m_table->setAlternatingRowColors(true);
+    // The check boxes are the choice; the current row is only where Space acts.
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFrameShape(QFrame::StyledPanel);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(checkColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(nameColumn, QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setColumnWidth(checkColumn, 24);
+    m_table->setColumnWidth(nameColumn, 240);
+    m_table->setColumnWidth(bundleColumn, 240);
+    column->addWidget(m_table, 1);
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_filling || !m_ascApps || item->column() != checkColumn) return;
+        const int row = item->row();
+        if (row < 0 || row >= m_ascApps->size()) return;
+        const QString id = m_ascApps->at(row).id;
+        if (item->checkState() == Qt::Checked)
+            m_checkedIDs.insert(id);
+        else
+            m_checkedIDs.remove(id);
+        updateSelectAllButton();
+    });
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    m_selectAll = SetupSheetParts::button(QStringLiteral("Select All"), QStringLiteral("appPicker.selectAll"),
+                                          13, this);
+    m_selectAll->setShortcut(QKeySequence::SelectAll);
+    m_selectAll->setEnabled(false);
+    m_spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this);
+    m_spinner->hide();
+    auto* status = SetupSheetParts::label(QStringLiteral("Loading apps…"), ColorRole::secondaryLabel, 11);
+    status->setObjectName(QStringLiteral("appPicker.status"));
+    m_status = status;
+    m_cancel =
+        SetupSheetParts::button(QStringLiteral("Cancel"), QStringLiteral("appPicker.cancel"), 13, this);
+    m_save = SetupSheetParts::button(QStringLiteral("Save"), QStringLiteral("appPicker.save"), 13, this);
+    m_save->setDefault(true);
+    m_save->setEnabled(false);
+    bottom->addWidget(m_selectAll);
+    bottom->addWidget(m_spinner);
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_cancel);
+    bottom->addWidget(m_save);
+    column->addLayout(bottom);
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { selectAllApps(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    QWidget::setTabOrder(m_table, m_selectAll);
+    QWidget::setTabOrder(m_selectAll, m_cancel);
+    QWidget::setTabOrder(m_cancel, m_save);
+
+    activateReports = [context = m_context](const Account& a, const QStringList& ids, QWidget* presenter) {
+        ReportActivationView::presentSheet(context, a, ids, presenter);
+    };
+
+    for (const TrackedApp& app : m_context.store.apps(m_account.id)) m_checkedIDs.insert(app.id);
+    if (m_ascApps) {
+        showApps();
+    } else {
+        m_spinner->show();
+        loadApps();
+    }
+}
+
+AppPickerViewController::~AppPickerViewController() = default;
+
+AppPickerViewController* AppPickerViewController::present(const AccountSetupContext& context,
+                                                          const Account& account,
+                                                          std::optional<QList<ASCApp>> ascApps, QWidget* from,
+                                                          std::function<void()> onSaved) {
+    auto* picker =
+        new AppPickerViewController(context, account, std::move(ascApps), from ? from->window() : nullptr);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->onSaved = std::move(onSaved);
+    picker->setWindowModality(Qt::WindowModal);
+    picker->open();
+    return picker;
+}
+
+void AppPickerViewController::loadApps() {
+    m_loading = true;
+    const auto make = m_context.clientMaker();
+    const Account account = m_account;
+    ErrorInsightsStore* cards = m_context.errorCards;
+    // The answer still clears or records the account card when the picker is gone by then.
+    QPointer<AppPickerViewController> self(this);
+    runOnWorker<QList<ASCApp>>(
+        cards ? static_cast<QObject*>(cards) : static_cast<QObject*>(this),
+        [make, account] { return make(account)->apps(); },
+        [self, cards](WorkerOutcome<QList<ASCApp>> outcome) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            if (outcome.value) {
+                if (cards) cards->clear(Insight::Kind::errorAccountSetup, std::nullopt, now);
+                if (!self) return;
+                self->m_loading = false;
+                self->m_ascApps = *outcome.value;
+                self->showApps();
+                return;
+            }
+            QString description;
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const std::exception& error) {
+                description = qsw::describe(error);
+            }
+            if (cards && cards->add(Insight::Kind::errorAccountSetup, std::nullopt,
+                                    QStringLiteral("Account apps couldn’t be loaded"),
+                                    QStringLiteral("Check the account credentials and network connection in "
+                                                   "Settings, then try again. ") +
+                                        description,
+                                    now)) {
+                cards->save();
+                cards->postInsightsDidChange();
+            }
+            if (!self) return;
+            self->m_loading = false;
+            self->m_spinner->hide();
+            self->m_status->setText(QStringLiteral("Couldn’t load apps: ") + description);
+            static_cast<RoleLabel*>(self->m_status)->setColor(ColorRoles::dynamic(ColorRole::systemRed));
+        });
+}
+
+void AppPickerViewController::showApps() {
+    m_spinner->hide();
+    m_status->clear();
+    m_save->setEnabled(true);
+    m_filling = true;
+    const QList<ASCApp> apps = m_ascApps.value_or(QList<ASCApp>());
+    m_table->setRowCount(int(apps.size()));
+    for (int row = 0; row < apps.size(); ++row) {
+        const ASCApp& app = apps.at(row);
+        auto* check = new QTableWidgetItem;
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        check->setCheckState(m_checkedIDs.contains(app.id) ? Qt::Checked : Qt::Unchecked);
+        check->setData(Qt::AccessibleTextRole, QStringLiteral("Track ") + app.name);
+        m_table->setItem(row, checkColumn, check);
+        auto* name = new QTableWidgetItem(app.name);
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_table->setItem(row, nameColumn, name);
+        auto* bundle = new QTableWidgetItem(app.bundleID.value_or(QString()));
+        bundle->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        bundle->setForeground(ColorRoles::color(ColorRole::secondaryLabel, this));
+        m_table->setItem(row, bundleColumn, bundle);
+    }
+    m_filling = false;
+    if (!apps.isEmpty()) m_table->setCurrentCell(0, checkColumn);
+    updateSelectAllButton();
+}
+
+void AppPickerViewController::updateSelectAllButton() {
+    bool anyUnchecked = false;
+    if (m_ascApps)
+        for (const ASCApp& app : *m_ascApps) anyUnchecked = anyUnchecked || !m_checkedIDs.contains(app.id);
+    m_selectAll->setEnabled(anyUnchecked);
+}
+
+void AppPickerViewController::setChecked(const QString& appID, bool checked) {
+    if (!m_ascApps) return;
+    for (int row = 0; row < m_ascApps->size(); ++row)
+        if (m_ascApps->at(row).id == appID)
+            m_table->item(row, checkColumn)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void AppPickerViewController::selectAllApps() {
+    if (!m_ascApps) return;
+    for (const ASCApp& app : *m_ascApps) m_checkedIDs.insert(app.id);
+    showApps();
+}
+
+void AppPickerViewController::save() {
+    if (!m_ascApps || m_checking) return;
+    QSet<QString> existing;
+    for (const TrackedApp& app : m_context.store.apps(m_account.id)) existing.insert(app.id);
+    QList<ASCApp> newApps;
+    for (const ASCApp& app : *m_ascApps)
+        if (m_checkedIDs.contains(app.id) && !existing.contains(app.id)) newApps.append(app);
+    if (m_account.mainKeyIsAnalyticsOnly() && !newApps.isEmpty()) {
+        m_save->setEnabled(false);
+        m_spinner->show();
+        checkReportActivation(newApps);
+        return;
+    }
+    commitSave();
+}
+
+void AppPickerViewController::checkReportActivation(const QList<ASCApp>& newApps) {
+    m_checking = true;
+    const int generation = ++m_checkGeneration;
+    const auto make = m_context.clientMaker();
+    const Account account = m_account;
+    QStringList ids;
+    for (const ASCApp& app : newApps) ids.append(app.id);
+    runOnWorker<QStringList>(
+        this, [make, account, ids] { return make(account)->reportRequests(ids); },
+        [this, generation, newApps](WorkerOutcome<QStringList> outcome) {
+            if (generation != m_checkGeneration) return;
+            m_checking = false;
+            m_spinner->hide();
+            m_save->setEnabled(true);
+            const QStringList off = outcome.value.value_or(QStringList());
+            if (off.isEmpty() || !isVisible()) return commitSave();
+            askToActivate(newApps, off);
+        });
+}
+
+void AppPickerViewController::askToActivate(const QList<ASCApp>& newApps, const QStringList& off) {
+    AppLog::log(
+        QStringLiteral("Apps: %1 of %2 new app(s) for %3 have analytics off, which needs an Admin key")
+            .arg(off.size())
+            .arg(newApps.size())
+            .arg(AppLog::reference(QStringLiteral("acct"), KeychainStore::mainKeyAccount(m_account.id))),
+        __FILE__, __LINE__, "checkReportActivation(for:)");
+    QStringList names;
+    for (const ASCApp& app : newApps)
+        if (off.contains(app.id)) names.append(app.name);
+    const QString message = off.size() == 1
+                                ? QStringLiteral("Reports aren’t active for ") + names.value(0)
+                                : QStringLiteral("Reports aren’t active for %1 apps").arg(off.size());
+    auto* alert = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::NoButton, this);
+    alert->setInformativeText(
+        QStringLiteral("Apple isn’t making analytics reports for ") + joinedList(names) +
+        QStringLiteral(" yet, and only a key with the Admin role can ask it to. You can "
+                       "activate them now or later."));
+    QPushButton* activate = alert->addButton(QStringLiteral("Add and Activate…"), QMessageBox::AcceptRole);
+    QPushButton* without =
+        alert->addButton(QStringLiteral("Add Without Activating"), QMessageBox::ActionRole);
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(activate);
+    alert->setEscapeButton(cancel);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    m_alert = alert;
+    QPointer<AppPickerViewController> self(this);
+    connect(alert, &QMessageBox::finished, this, [self, alert, activate, without, off](int) {
+        if (!self) return;
+        QAbstractButton* clicked = alert->clickedButton();
+        if (clicked == activate) {
+            QPointer<QWidget> presenter(self->parentWidget());
+            const Account account = self->m_account;
+            const auto open = self->activateReports;
+            self->commitSave();
+            qsw::mainAsync(nullptr, [presenter, account, off, open] {
+                if (presenter && open) open(account, off, presenter);
+            });
+        } else if (clicked == without) {
+            self->commitSave();
+        }
+    });
+    alert->open();
+}
+
+void AppPickerViewController::commitSave() {
+    if (!m_ascApps) return;
+    DataStore& store = m_context.store;
+    const QList<TrackedApp> existing = store.apps(m_account.id);
+    QList<TrackedApp> added;
+    for (const ASCApp& app : *m_ascApps) {
+        if (!m_checkedIDs.contains(app.id)) continue;
+        if (std::any_of(existing.begin(), existing.end(),
+                        [&](const TrackedApp& t) { return t.id == app.id; }))
+            continue;
+        TrackedApp tracked;
+        tracked.id = app.id;
+        tracked.accountID = m_account.id;
+        tracked.name = app.name;
+        tracked.bundleID = app.bundleID;
+        tracked.currency = QStringLiteral("USD");
+        store.addApp(tracked);
+        added.append(tracked);
+    }
+    m_context.refreshIcons(added);
+    QStringList addedIDs;
+    for (const TrackedApp& app : added) addedIDs.append(app.id);
+    m_context.tellAgentAppsAdded(addedIDs);
+    if (!added.isEmpty())
+        m_context.send(QStringLiteral("App.added"), {{QStringLiteral("count"), QString::number(added.size())},
+                                                     {QStringLiteral("via"), QStringLiteral("picker")}});
+    for (const TrackedApp& app : existing) {
+        if (m_checkedIDs.contains(app.id)) continue;
+        store.removeApp(app.id);
+        m_context.send(QStringLiteral("App.removed"), {{QStringLiteral("via"), QStringLiteral("picker")}});
+    }
+    const auto saved = onSaved;
+    accept();
+    if (saved) saved();
+}
+
+void AppPickerViewController::cancel() {
+    m_context.send(QStringLiteral("App.pickerCancelled"));
+    ++m_checkGeneration;
+    m_checking = false;
+    QDialog::reject();
+}
+
+void AppPickerViewController::reject() {
+    cancel();
+}
+
+}  // namespace orv

@@ -1,0 +1,52 @@
+#include "app/ViewControllers/SalesImportOfferSheetController.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Views/SalesImportOfferView.h"
+
+namespace orv {
+
+SalesImportOfferSheetController::SalesImportOfferSheetController(AccountSetupContext context,
+                                                                 const QUuid& accountID, QWidget* parent)
+    : QDialog(parent), m_accountID(accountID) {
+    setObjectName(QStringLiteral("salesImportSheet"));
+    setWindowTitle(QStringLiteral("Show Downloads & Sales"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(20);
+    m_form = new SalesImportOfferView(std::move(context), accountID, false, this);
+    column->addWidget(m_form);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("salesImportSheet.cancel"));
+    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
+    m_cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_cancel);
+    column->addLayout(row);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    QPointer<SalesImportOfferSheetController> self(this);
+    m_form->onSaved = [self] {
+        if (self) self->accept();
+    };
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+SalesImportOfferSheetController* SalesImportOfferSheetController::present(const AccountSetupContext& context,
+                                                                          const QUuid& accountID,
+                                                                          QWidget* from) {
+    auto* sheet = new SalesImportOfferSheetController(context, accountID, from ? from->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+    return sheet;
+}
+
+void SalesImportOfferSheetController::cancel() {
+    reject();
+}
+
+}  // namespace orv

@@ -1,0 +1,53 @@
+#pragma once
+// The small form that offers the import of daily sales reports: an explanation, a link to the
+// Payments and Financial Reports page, the vendor number field, "Show Downloads & Sales", a spinner
+// while the number is checked, and an error line. Compact (centred, for the dashboard's empty
+// state) or full (leading-aligned, in the sheet).
+//
+// While a check runs the field and the button are disabled, so a second click starts nothing; the
+// check always ends with the form usable again, with the error shown or `onSaved` run.
+//
+// Main thread only.
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+
+#include "app/Services/AccountSetupContext.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orv {
+
+class CircularSpinner;
+class RoleLabel;
+
+class SalesImportOfferView : public QWidget {
+    Q_OBJECT
+
+public:
+    SalesImportOfferView(AccountSetupContext context, const QUuid& accountID, bool compact,
+                         QWidget* parent = nullptr);
+
+    // Runs after a vendor number was stored.
+    std::function<void()> onSaved;
+
+    QUuid accountID() const { return m_accountID; }
+    QLineEdit* field() const { return m_field; }
+    QPushButton* button() const { return m_button; }
+    QLabel* errorLabel() const;
+    bool isChecking() const;
+    // The button's and Return's action.
+    void save();
+
+private:
+    AccountSetupContext m_context;
+    QUuid m_accountID;
+    QLineEdit* m_field;
+    QPushButton* m_button;
+    CircularSpinner* m_spinner;
+    RoleLabel* m_error;
+};
+
+}  // namespace orv

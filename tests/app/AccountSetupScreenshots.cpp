@@ -1,0 +1,167 @@
+// Pictures of the account setup for review by eye, in light and dark at the screen's scale (run
+// under xvfb-run, once as it is and once with QT_SCALE_FACTOR=2): the add-account sheet's two pages
+// (both ways of arranging keys, one with a refused key), the app picker, the report activation
+// sheet's first page and terminal steps, the sales import sheet and onboarding's connect page empty
+// and connected. The sheets talk to a local App Store Connect stand-in. Nothing is compared pixel by
+// pixel; each picture must be written and not blank.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTest>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/AccountSetupTestSupport.h"
+#include "app/ViewControllers/AddAccountView.h"
+#include "app/ViewControllers/AppPickerViewController.h"
+#include "app/ViewControllers/OnboardingWindow.h"
+#include "app/ViewControllers/ReportActivationView.h"
+#include "app/ViewControllers/SalesImportOfferSheetController.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/SetupChoiceCard.h"
+#include "app/Views/SymbolIcons.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "utils/UserDefaults.h"
+
+namespace orvtest {
+namespace {
+
+class SetupScreenshots : public ::testing::Test {
+protected:
+    SetupScreenshots() {
+        folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+        ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        suffix = ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
+        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+        orv::SymbolIcons::installThemeFallback();
+        account.id = QUuid::createUuid();
+        account.name = "Acme App Co";
+        account.issuerId = testIssuer;
+        account.keyId = "SALESKEY01";
+        store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, data.path(), center);
+        store->addAccount(account);
+        for (const auto& [id, name] :
+             {std::pair{"1000001", "Levenry Recipes"}, std::pair{"1000002", "Sourdough Timer"}}) {
+            orv::TrackedApp app;
+            app.id = id;
+            app.accountID = account.id;
+            app.name = name;
+            app.currency = "USD";
+            store->addApp(app);
+        }
+        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+        asc.apps({{"1000001", "Levenry Recipes"},
+                  {"1000002", "Sourdough Timer"},
+                  {"1000003", "Crumb Score"},
+                  {"1000004", "Proofing Lab: a very long app name that needs its room"}});
+        asc.requests("1000001", {});
+        asc.requests("1000002", {{"o", "ONGOING", false}, {"s", "ONE_TIME_SNAPSHOT", false}});
+    }
+    void use(orv::Appearance appearance) {
+        QApplication::setPalette(orv::ColorRoles::palette(appearance));
+        name = appearance == orv::Appearance::dark ? "-dark" : "";
+    }
+    void save(QWidget& widget, const QString& what) {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        // Slides and spinners settle; the layout of wrapped texts takes a second pass.
+        QTest::qWait(400);
+        const QImage image = widget.grab().toImage();
+        EXPECT_GT(image.width(), 300);
+        bool varied = false;
+        const QColor corner = image.pixelColor(2, image.height() / 2);
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7) varied = image.pixelColor(x, y) != corner;
+        EXPECT_TRUE(varied) << what.toStdString();
+        const QString path = QStringLiteral("%1/%2%3%4.png").arg(folder, what, name, suffix);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        widget.hide();
+    }
+    orv::AccountSetupContext context() {
+        orv::AccountSetupContext c(*store, keys);
+        c.openURL = [](const QUrl&) {};
+        c.copyText = [](const QString&) {};
+        c.appsAdded = [](const QStringList&) {};
+        return c;
+    }
+
+    ScriptedASC asc;
+    TempDir data;
+    TempDir files;
+    orv::NotificationCenter center;
+    std::unique_ptr<orv::DataStore> store;
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    orv::Account account;
+    QString folder;
+    qreal ratio = 1;
+    QString suffix;
+    QString name;
+};
+
+TEST_F(SetupScreenshots, Sheets) {
+    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const orv::Appearance appearance : {orv::Appearance::light, orv::Appearance::dark}) {
+        use(appearance);
+        {
+            orv::AddAccountView sheet(context().addAccountOperations(), {});
+            sheet.setFixedSize(560, 640);
+            save(sheet, "add-account-choose");
+            sheet.showPage(orv::AddAccountView::Page::setup, false);
+            sheet.model().loadKey(makeECKeyPEM(), "AuthKey_ABCD123456.p8", false);
+            sheet.model().setIssuer(testIssuer);
+            sheet.model().setName("Acme App Co");
+            sheet.model().setProblem(
+                QString("This key reads analytics but not your App Store listing, so it isn’t "
+                        "an Admin key. Choose an Admin key, or go back and choose two limited "
+                        "keys."),
+                false);
+            save(sheet, "add-account-admin");
+            sheet.model().setMethod(orv::AddAccountModel::Method::limitedKeys);
+            sheet.showPage(orv::AddAccountView::Page::setup, false);
+            sheet.model().loadKey(makeECKeyPEM(), "marketing.p8", true);
+            save(sheet, "add-account-limited");
+        }
+        {
+            orv::AppPickerViewController picker(context(), account, std::nullopt);
+            ASSERT_TRUE(waitUntil([&] { return !picker.isLoading(); }, 20000));
+            save(picker, "app-picker");
+        }
+        {
+            auto ops = context().reportActivationOperations(account);
+            auto* model = new orv::ReportActivationModel(account, {"1000001", "1000002"}, ops);
+            orv::ReportActivationView sheet(model, {});
+            sheet.setFixedSize(560, 640);
+            model->load();
+            ASSERT_TRUE(waitUntil([&] { return !model->isBusy(); }, 20000));
+            save(sheet, "report-activation");
+            sheet.setMethod(orv::ReportActivationView::Method::terminal);
+            sheet.go(orv::ReportActivationView::Page::steps, false);
+            save(sheet, "report-activation-terminal");
+        }
+        {
+            orv::SalesImportOfferSheetController sheet(context(), account.id);
+            save(sheet, "sales-import");
+        }
+    }
+}
+
+// The onboarding window stays light by design; its connect page, empty and connected.
+TEST_F(SetupScreenshots, ConnectPage) {
+    ASSERT_FALSE(folder.isEmpty());
+    qsw::UserDefaults defaults(files.file("defaults.json"));
+    for (const int apps : {0, 2}) {
+        orv::OnboardingViewController::Operations ops;
+        ops.accountCount = [apps] { return apps > 0 ? 1 : 0; };
+        ops.trackedAppCount = [apps] { return apps; };
+        orv::OnboardingWindow window(ops, defaults);
+        window.controller().show(orv::OnboardingViewController::Page::connect, false);
+        save(window, apps ? "onboarding-connect-connected" : "onboarding-connect");
+    }
+}
+
+}  // namespace
+}  // namespace orvtest

@@ -1,0 +1,169 @@
+// The app picker over a data folder and the App Store Connect stand-in: the listed apps with the
+// tracked ones checked, Save adding and removing apps and telling the agent, Select All, a failed
+// load with its error card, and the question about apps whose reports are off.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/Models/AccountSetupTestSupport.h"
+#include "app/Services/ErrorInsightsStore.h"
+#include "app/ViewControllers/AppPickerViewController.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/DataStoreTestSupport.h"
+
+using orv::AppPickerViewController;
+
+namespace orvtest {
+namespace {
+
+class AppPicker : public DataStoreFixture {
+protected:
+    AppPicker() {
+        account = keyedAccount(keys);
+        app().addAccount(account);
+        app().addApp(makeApp("111", account.id));
+        app().addApp(makeApp("222", account.id));
+        cards =
+            std::make_unique<orv::ErrorInsightsStore>(app(), center, orv::ErrorInsightsStore::Environment{});
+        context = std::make_unique<orv::AccountSetupContext>(app(), keys);
+        context->errorCards = cards.get();
+        context->appsAdded = [this](const QStringList& ids) { told << ids; };
+        listed = {{"111", "One", QString("com.example.one")},
+                  {"333", "Three", std::nullopt},
+                  {"444", "Four", std::nullopt}};
+    }
+    std::unique_ptr<AppPickerViewController> make(std::optional<QList<orv::ASCApp>> apps) {
+        auto picker = std::make_unique<AppPickerViewController>(*context, account, apps);
+        picker->onSaved = [this] { ++saved; };
+        picker->activateReports = [this](const orv::Account&, const QStringList& ids, QWidget*) {
+            activated << ids;
+        };
+        return picker;
+    }
+    QStringList tracked() {
+        QStringList ids;
+        for (const orv::TrackedApp& a : app().apps(account.id)) ids << a.id;
+        return ids;
+    }
+
+    ScriptedASC asc;
+    orv::Account account;
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    std::unique_ptr<orv::ErrorInsightsStore> cards;
+    std::unique_ptr<orv::AccountSetupContext> context;
+    QList<orv::ASCApp> listed;
+    QList<QStringList> told;
+    QList<QStringList> activated;
+    int saved = 0;
+};
+
+TEST_F(AppPicker, SaveTracksTheCheckedAppsAndTellsTheAgent) {
+    auto picker = make(listed);
+    EXPECT_EQ(picker->size(), QSize(600, 360));
+    EXPECT_EQ(picker->tableView()->rowCount(), 3);
+    EXPECT_TRUE(picker->statusLabel()->text().isEmpty());
+    EXPECT_TRUE(picker->saveButton()->isEnabled());
+    EXPECT_TRUE(picker->saveButton()->isDefault());
+    // Tracked apps start checked, 222 too although App Store Connect no longer lists it.
+    EXPECT_EQ(picker->checkedIDs(), (QSet<QString>{"111", "222"}));
+    EXPECT_EQ(picker->tableView()->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(picker->tableView()->item(0, 2)->text(), "com.example.one");
+    EXPECT_EQ(picker->tableView()->item(1, 0)->data(Qt::AccessibleTextRole).toString(), "Track Three");
+
+    // Space on the current row checks it, as a click on its box does.
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.get()));
+    picker->tableView()->setFocus();
+    picker->tableView()->setCurrentCell(1, 0);
+    QTest::keyClick(picker->tableView(), Qt::Key_Space);
+    EXPECT_TRUE(picker->checkedIDs().contains("333"));
+    picker->setChecked("111", false);
+    picker->save();
+    EXPECT_EQ(tracked(), (QStringList{"222", "333"}));
+    EXPECT_EQ(app().app("333")->name, "Three");
+    EXPECT_EQ(app().app("333")->currency, "USD");
+    EXPECT_EQ(told, QList<QStringList>{{"333"}});
+    EXPECT_EQ(saved, 1);
+}
+
+TEST_F(AppPicker, SelectAllAndAnAccountWithoutApps) {
+    auto picker = make(listed);
+    EXPECT_TRUE(picker->selectAllButton()->isEnabled());
+    picker->selectAllButton()->click();
+    EXPECT_FALSE(picker->selectAllButton()->isEnabled());
+    picker->setChecked("444", false);
+    EXPECT_TRUE(picker->selectAllButton()->isEnabled());
+
+    auto empty = make(QList<orv::ASCApp>{});
+    EXPECT_FALSE(empty->selectAllButton()->isEnabled());
+    EXPECT_TRUE(empty->saveButton()->isEnabled());
+    empty->setChecked("111", true);
+    empty->save();
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(tracked(), (QStringList{"111", "222"}));  // unlisted tracked apps stay
+    EXPECT_EQ(saved, 1);
+}
+
+TEST_F(AppPicker, TheAppsAreLoadedAndAFailureRaisesTheAccountCard) {
+    asc.apps({{"111", "One"}, {"555", "Five"}});
+    auto picker = make(std::nullopt);
+    EXPECT_EQ(picker->statusLabel()->text(), "Loading apps…");
+    EXPECT_FALSE(picker->saveButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    EXPECT_EQ(picker->tableView()->rowCount(), 2);
+    EXPECT_TRUE(picker->saveButton()->isEnabled());
+
+    asc.server.set("GET", "/v1/apps",
+                   FakeASCServer::error(401, "NOT_AUTHORIZED", "Unauthorized", "Bad key."));
+    auto failing = make(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !failing->isLoading(); }, 20000));
+    EXPECT_TRUE(failing->statusLabel()->text().startsWith("Couldn’t load apps: "))
+        << failing->statusLabel()->text().toStdString();
+    EXPECT_FALSE(failing->saveButton()->isEnabled());
+    EXPECT_FALSE(failing->selectAllButton()->isEnabled());
+    ASSERT_EQ(cards->insights("111").size(), 1);
+    EXPECT_EQ(cards->insights("111").first().title, "Account apps couldn’t be loaded");
+    // A later load that works clears it.
+    asc.apps({{"111", "One"}});
+    auto again = make(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !again->isLoading(); }, 20000));
+    EXPECT_TRUE(cards->insights("111").isEmpty());
+}
+
+TEST_F(AppPicker, AppsWhoseReportsAreOffAreOfferedForActivation) {
+    account.keyAccess = QList<orv::ASCKeyAccess>{orv::ASCKeyAccess::analyticsReports};
+    asc.requests("333", {});
+    asc.requests("444", {{"o4", "ONGOING", false}});
+    for (const char* answer : {"Cancel", "Add and Activate…"}) {
+        SCOPED_TRACE(answer);
+        auto picker = make(listed);
+        picker->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.get()));
+        picker->setChecked("333", true);
+        picker->setChecked("444", true);
+        picker->save();
+        EXPECT_FALSE(picker->saveButton()->isEnabled());
+        ASSERT_TRUE(waitUntil([&] { return picker->activationAlert() != nullptr; }, 20000));
+        QMessageBox* alert = picker->activationAlert();
+        EXPECT_EQ(alert->text(), "Reports aren’t active for Three");
+        EXPECT_EQ(alert->informativeText(),
+                  "Apple isn’t making analytics reports for Three yet, and only a key with "
+                  "the Admin role can ask it to. You can activate them now or later.");
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == answer) button->click();
+        if (QString(answer) == "Cancel") {
+            EXPECT_TRUE(picker->saveButton()->isEnabled());
+            EXPECT_EQ(tracked(), (QStringList{"111", "222"}));
+        }
+    }
+    drainEvents();
+    EXPECT_EQ(tracked(), (QStringList{"111", "222", "333", "444"}));
+    EXPECT_EQ(told, (QList<QStringList>{{"333", "444"}}));
+}
+
+}  // namespace
+}  // namespace orvtest
