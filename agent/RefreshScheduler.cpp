@@ -354,6 +354,9 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
         state.reportsNeedSwitchingOn =
             result.reportsNeedSwitchingOn ? std::optional<bool>(true) : std::nullopt;
         if (!state.reportsRequestedAt) state.reportsRequestedAt = syncedAt;
+        // The other reports synced; the refused ones stay named until a sync takes them again.
+        if (!result.refusedReports.isEmpty())
+            state.lastError = result.refusedReports.join(QStringLiteral("; "));
     });
     if (!m_store.app(app.id)) {
         // Removed by the user while it synced: nothing more is written for it.

@@ -18,6 +18,7 @@
 #include "agent/SyncEngineRunner.h"
 #include "agent/VersionEventImporter.h"
 #include "platform/KeychainMemoryBackend.h"
+#include "support/DataFileSupport.h"
 #include "support/FakeASCServer.h"
 
 namespace orvtest {
@@ -116,7 +117,7 @@ TEST_F(AgentSync, ARefreshSyncsTheAppIntoItsDatabaseAndPublishesItsMetrics) {
     EXPECT_EQ(refresh(), QJsonValue()) << log().toStdString();
 
     {
-        orv::AnalyticsStore analytics(path("cache/instances/111/analytics.sqlite"), true);
+        orv::AnalyticsStore analytics(orvtest::dataFile(path("cache/instances/111/analytics.sqlite")), true);
         const auto days = analytics.dailyTotals("App Crashes").days;
         ASSERT_EQ(days.size(), 2u);
         EXPECT_EQ(days.at("2023-11-09").at("crashes"), 4);

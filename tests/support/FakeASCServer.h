@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <map>
@@ -39,6 +40,12 @@ public:
         std::shared_future<void> gate;
         // Announces the whole body, sends only its first `dropAfter` bytes, then closes.
         std::optional<size_t> dropAfter;
+        // A body of this many bytes made while it is sent (never held whole), announced with its
+        // length when `announceLength`, else sent in chunks without one.
+        std::optional<qint64> generatedBytes;
+        bool announceLength = false;
+        // A body without end: one byte every `trickleEvery` until the client goes away.
+        std::optional<std::chrono::milliseconds> trickleEvery;
     };
     struct Request {
         std::string method;
@@ -74,6 +81,14 @@ public:
                         const QString& detail = {});
     static Answer bytes(int status, const QByteArray& body, const std::string& contentType);
     static Answer dropped();
+    // `size` bytes of "x", generated while sent (see Answer::generatedBytes).
+    static Answer generated(qint64 size, bool announceLength,
+                            const std::string& contentType = "application/json");
+    // One byte every `every`, for ever: a stalled server that still passes any idle limit.
+    static Answer trickle(std::chrono::milliseconds every);
+    // `inflated` zero bytes gzipped, sent with "Content-Encoding: gzip": a small answer that a client
+    // decoding it would have to hold inflated.
+    static Answer gzipBomb(qint64 inflated);
     // The body's first `sent` bytes, then a dropped connection (a transfer cut mid-body).
     static Answer droppedAfter(const QByteArray& body, size_t sent, const std::string& contentType);
     // A JSON:API resource object {"type", "id", "attributes"}.

@@ -84,7 +84,9 @@ BlockingGet::Result BlockingGet::get(const QUrl& url, bool ignoringLocalCache, S
     how.isAllowed = [schemes](const QUrl& address) { return isFetchable(address, schemes); };
     how.maxRedirects = kMaximumRedirects;
     how.makeRequest = [&](const QUrl& address) {
-        return qsw::URLRequest(address, policy, limits.requestIdleSeconds);
+        qsw::URLRequest request(address, policy, limits.requestIdleSeconds);
+        request.setMaxBodyBytes(limits.maxBodyBytes);
+        return request;
     };
     how.isCancelled = [&deadline] { return deadline.hasExpired(); };
     qsw::CurlTransfer::Result answer;

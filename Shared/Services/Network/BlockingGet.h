@@ -65,6 +65,8 @@ public:
     struct Limits {
         double requestIdleSeconds = 15.0;
         double waitSeconds = 16.0;
+        // The answer's body as decoded; a larger one fails (code unknown).
+        qint64 maxBodyBytes = qint64(32) * 1024 * 1024;
     };
 
     // `ignoringLocalCache` asks for an answer from the origin; the HTTP layer keeps no cache of its

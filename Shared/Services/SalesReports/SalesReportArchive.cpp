@@ -6,6 +6,7 @@
 
 #include "Model/Accounts/Account.h"
 #include "Services/Formats/Gzip.h"
+#include "Services/Formats/GzipError.h"
 #include "Services/SalesReports/SalesDayMapping.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
@@ -94,6 +95,20 @@ DataPath SalesReportArchive::reportFile(const QUuid& accountID, SalesReportKind 
 void SalesReportArchive::write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
                                const QString& day) const {
     if (!DataPaths::isDay(day)) throw DataPathError::invalidComponent(day);
+    const auto tooLarge = [&](qint64 limit, const char* form) {
+        return Error(QStringLiteral("The %1 report of %2 is larger than %3 %4; it was not kept.")
+                         .arg(kind.rawValue(), day,
+                              QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB"),
+                              QLatin1String(form)));
+    };
+    if (report.size() > maxReportBytes) throw tooLarge(maxReportBytes, "as delivered");
+    try {
+        // Counted only: the inflated text is dropped at once.
+        gunzipped(report, maxReportTextBytes);
+    } catch (const GzipError& error) {
+        if (error.kind() == GzipError::Kind::outputTooLarge) throw tooLarge(maxReportTextBytes, "inflated");
+        // A damaged report is kept as delivered: its reader logs and leaves the day out.
+    }
     reportFile(accountID, kind, day).write(report);
 }
 

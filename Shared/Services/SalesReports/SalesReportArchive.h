@@ -58,8 +58,14 @@ public:
     // The file of one day's report ("<kind>/<day>.tsv.gz"); throws DataPathError for a day that is no
     // plain path component.
     DataPath reportFile(const QUuid& accountID, SalesReportKind kind, const QString& day) const;
+    // Real daily reports are kilobytes. A day's report past either size (as delivered, or
+    // inflated) is not kept: a server sending megabytes a day would fill the disk.
+    static constexpr qint64 maxReportBytes = 2 * 1024 * 1024;
+    static constexpr qint64 maxReportTextBytes = 32 * 1024 * 1024;
+
     // Stores one day's report bytes unchanged. `day` must be a canonical day (DataPathError
-    // otherwise); throws orv::Error when the file cannot be written.
+    // otherwise); throws orv::Error when the file cannot be written or the report passes the sizes
+    // above (nothing is written then).
     void write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
                const QString& day) const;
     // Deletes every kind's report files of days before `day`; answers how many went (a file that
