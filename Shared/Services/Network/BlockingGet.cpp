@@ -38,8 +38,10 @@ int BlockingGet::urlErrorCode(int curlCode) {
             return cancelled;
         case 47:
             return httpTooManyRedirects;
-        case 52:  // empty reply
-        case 55:  // send error
+        case 63:
+            return dataLengthExceedsMaximum;  // the body passed the size limit
+        case 52:                              // empty reply
+        case 55:                              // send error
         case 56:
             return networkConnectionLost;  // receive error
         case 35:
