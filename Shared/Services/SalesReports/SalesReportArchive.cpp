@@ -28,7 +28,10 @@ QString reportText(const DataPath& file) {
     QFile f(file.path());
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The report file could not be opened."), 0, f.errorString());
-    const QByteArray bytes = gunzipped(f.readAll());
+    // A file an earlier build kept past the limits is read no more than a new one could be.
+    if (f.size() > SalesReportArchive::maxReportBytes)
+        throw Error(QStringLiteral("The report file is larger than a day's report can be."));
+    const QByteArray bytes = gunzipped(f.readAll(), SalesReportArchive::maxReportTextBytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw Error(QStringLiteral("Segment data is not UTF-8"));

@@ -137,6 +137,11 @@ TEST_F(SalesArchive, TablesSkipDaysThatDoNotReadAndKeepTheRest) {
     archive.write(gzipped("Units\n\xff\xfe\n"), account, SalesReportKind::sales, "2025-01-03");
     archive.write(QByteArray(), account, SalesReportKind::sales, "2025-01-04");
     plant(SalesReportKind::sales, "2025-01-05.tsv.gz", gzipped("Units\n1\n").left(12));  // cut short
+    // Days an earlier build kept past today's limits are not read whole.
+    plant(SalesReportKind::sales, "2025-01-06.tsv.gz",
+          QByteArray(SalesReportArchive::maxReportBytes + 1, 'x'));
+    plant(SalesReportKind::sales, "2025-01-07.tsv.gz",
+          gzipped("Units\n" + QByteArray(SalesReportArchive::maxReportTextBytes, '1')));
 
     const auto tables = archive.tables(account, SalesReportKind::sales);
     ASSERT_EQ(tables.size(), 2u);
