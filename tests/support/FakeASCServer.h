@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@ namespace orvtest {
 
 class FakeASCServer {
 public:
+    struct Request;
     struct Answer {
         int status = 200;
         QByteArray body;
@@ -39,6 +41,9 @@ public:
         std::shared_future<void> gate;
         // Announces the whole body, sends only its first `dropAfter` bytes, then closes.
         std::optional<size_t> dropAfter;
+        // When set, makes the body from the request as it came (a server that repeats what it was
+        // sent, its Authorization header say).
+        std::function<QByteArray(const Request&)> bodyFromRequest;
     };
     struct Request {
         std::string method;
