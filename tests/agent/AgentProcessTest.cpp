@@ -155,6 +155,24 @@ TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
     EXPECT_EQ(agent.state(), QProcess::Running);
 }
 
+// systemd's stop and Ctrl-C at a terminal end an idle agent with status 0 and one line saying which;
+// its socket goes with it.
+TEST_F(AgentProcess, StopSignalsEndTheAgentWithStatusZero) {
+    const QString socket = runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName;
+    for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        const qsizetype listened = agentLog().count("Agent: listening on");
+        start(true, {});
+        ASSERT_TRUE(waitUntil([&] { return agentLog().count("Agent: listening on") > listened; }, 30000));
+        ASSERT_EQ(::kill(pid_t(agent.processId()), number), 0);
+        ASSERT_TRUE(agent.waitForFinished(30000));
+        EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(agent.exitCode(), 0);
+        EXPECT_EQ(agentLog().count(QStringLiteral("Agent: %1 received; stopping").arg(name)), 1);
+        EXPECT_FALSE(QFileInfo::exists(socket));
+    }
+}
+
 constexpr const char* agentKeyringFlag = "ORV_AGENT_KEYRING_SESSION";
 
 // One ongoing request with the crash report and two daily instances; the second instance's segment
