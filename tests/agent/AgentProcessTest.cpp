@@ -136,6 +136,7 @@ TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
     second.setProcessEnvironment(agent.processEnvironment());
     second.start(bundleDir() + "/OrvennaAgent");
     const bool finished = second.waitForFinished(30000);
+    const std::string after = folderSnapshot(data.path());
     ::kill(pid_t(agent.processId()), SIGCONT);
     if (!finished) {
         second.kill();
@@ -150,7 +151,7 @@ TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.first().contains("Agent: another agent is running for this data folder; exiting"))
         << lines.first().toStdString();
-    EXPECT_EQ(folderSnapshot(data.path()), before);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(agentLog().count("launched ====="), 1);
     EXPECT_EQ(agent.state(), QProcess::Running);
 }
