@@ -22,7 +22,9 @@
 #include "agent/AgentASCWork.h"
 #include "agent/AgentBackends.h"
 #include "agent/AgentDelegate.h"
+#include "agent/AgentInstanceLock.h"
 #include "agent/AgentRefreshFollowUps.h"
+#include "agent/AgentStopSignals.h"
 #include "agent/BackfillClient.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IntegrationsSync.h"
@@ -68,6 +70,11 @@ int main(int argc, char** argv) {
     }
 
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
+    // One agent per data folder: a second one leaves before it touches anything.
+    const auto instanceLock =
+        orv::AgentInstanceLock::acquire(orv::AppEnvironment::runtimeFolderURL(), dataRoot);
+    if (!instanceLock) return 0;
+    const orv::AgentStopSignals stopSignals;
     orv::AgentDelegate::configureFileLogging(dataRoot);
     if (displayPresent && !tray)
         ORV_LOG(

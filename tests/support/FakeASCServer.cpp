@@ -70,11 +70,12 @@ FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::strin
 
 FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
     return Answer{
-        status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {}};
+        status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {},
+        {}};
 }
 
 FakeASCServer::Answer FakeASCServer::empty(int status) {
-    return Answer{status, {}, "application/json", {}, false, {}, {}};
+    return Answer{status, {}, "application/json", {}, false, {}, {}, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, const QString& title,
@@ -88,7 +89,7 @@ FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, cons
 
 FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body,
                                            const std::string& contentType) {
-    return Answer{status, body, contentType, {}, false, {}, {}};
+    return Answer{status, body, contentType, {}, false, {}, {}, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::generated(qint64 size, bool announceLength,
@@ -202,6 +203,7 @@ void FakeASCServer::handle(const httplib::Request& request, httplib::Response& r
             if (it->second.size() > 1) it->second.erase(it->second.begin());
         }
         m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
+        if (answer.bodyFromRequest) answer.body = answer.bodyFromRequest(m_log.back());
     }
     m_inFlightChanged.notify_all();
     if (answer.gate.valid()) answer.gate.wait();

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -28,6 +29,7 @@ namespace orvtest {
 
 class FakeASCServer {
 public:
+    struct Request;
     struct Answer {
         int status = 200;
         QByteArray body;
@@ -46,6 +48,9 @@ public:
         bool announceLength = false;
         // A body without end: one byte every `trickleEvery` until the client goes away.
         std::optional<std::chrono::milliseconds> trickleEvery;
+        // When set, makes the body from the request as it came (a server that repeats what it was
+        // sent, its Authorization header say).
+        std::function<QByteArray(const Request&)> bodyFromRequest;
     };
     struct Request {
         std::string method;
