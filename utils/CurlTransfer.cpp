@@ -176,8 +176,15 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
                              QStringLiteral("The answer was larger than %1.")
                                  .arg(TransportError::sizeText(state.maxBodyBytes)));
     }
+    // curl reports both of its limits the same way: once connected only the deadline is left, and
+    // before that the connect limit (the idle limit) fires first unless the deadline is shorter.
+    // curl's clock may end the transfer a millisecond before ours reads the deadline.
+    curl_off_t connectMicros = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicros);
+    const bool connected = connectMicros > 0;
     if (!state.idledOut && code == CURLE_OPERATION_TIMEDOUT && deadlineMs > 0 &&
-        sinceStart.elapsed() >= deadlineMs) {
+        (connected || state.idleLimitMs == 0 || deadlineMs <= state.idleLimitMs ||
+         sinceStart.elapsed() >= deadlineMs)) {
         throw TransportError(TransportError::timedOut,
                              QStringLiteral("The request took longer than its limit of %1 seconds.")
                                  .arg(QString::number(deadlineSeconds, 'g', 6)));

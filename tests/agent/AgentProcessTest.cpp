@@ -17,6 +17,7 @@
 #include "Shared/Services/ASC/ASCTestKeys.h"
 #include "agent/AgentFixture.h"
 #include "platform/KeychainStore.h"
+#include "support/DataFileSupport.h"
 #include "support/FakeASCServer.h"
 #include "support/KeyringSession.h"
 
@@ -282,7 +283,7 @@ TEST(AgentProcessStop, InnerSIGTERMMidSync) {
     ASSERT_TRUE(QFileInfo::exists(database)) << agentLog().toStdString();
     EXPECT_FALSE(QFileInfo::exists(database + "-wal"));
     EXPECT_EQ(integrityOf(database), "ok");
-    orv::AnalyticsStore analytics(database, true);
+    orv::AnalyticsStore analytics(orvtest::dataFile(database), true);
     EXPECT_TRUE(analytics.dailyTotals("App Crashes").days.empty());
 }
 
