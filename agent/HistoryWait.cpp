@@ -1,7 +1,7 @@
 #include "agent/HistoryWait.h"
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Model/Notices/MissingReportsNotice.h"
 
 namespace orv {

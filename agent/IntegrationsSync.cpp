@@ -4,7 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"

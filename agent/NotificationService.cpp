@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/MetricsPublication.h"
 #include "platform/AppLog.h"

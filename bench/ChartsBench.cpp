@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/ChartSheet.h"
 #include "app/Models/BreakdownSeries.h"
 #include "app/Models/GraphEventMarks.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/BreakdownBuilder.h"

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/DayMath.h"
+#include "Catalog/DailyMetric.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
 #include "app/Models/TimelineColumnSpec.h"

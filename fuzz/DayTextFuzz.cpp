@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 
 using orv::DayMath;
 

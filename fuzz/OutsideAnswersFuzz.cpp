@@ -21,7 +21,7 @@
 #include "Model/ASC/ASCReportInstance.h"
 #include "Model/ASC/ASCReportRequest.h"
 #include "Model/ASC/ASCSegment.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/ASC/ListingFixParser.h"
 #include "Services/AppStore/AppStoreListingLookup.h"
 #include "Services/AppStore/RatingsCollection.h"

@@ -8,7 +8,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "FuzzCheck.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "utils/Error.h"
 

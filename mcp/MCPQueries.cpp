@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPToolError.h"

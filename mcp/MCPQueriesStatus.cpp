@@ -6,8 +6,8 @@
 #include <QJsonArray>
 #include <algorithm>
 
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/DayMath.h"
+#include "Catalog/DailyMetric.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/DayMath.h"
+#include "Model/Common/ValueFormatting.h"
 
 namespace orv {
 

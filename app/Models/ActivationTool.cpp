@@ -1,7 +1,7 @@
 #include "app/Models/ActivationTool.h"
 
 #include "ActivationToolSettings.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 
 namespace orv {
 

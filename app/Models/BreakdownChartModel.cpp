@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "app/Models/AxisTicks.h"
 #include "app/Models/GraphGranularity.h"
 

@@ -1,6 +1,6 @@
 #include "app/Models/ComparisonCards.h"
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/Models/GraphTabData.h"
 #include "app/Models/GraphableColumn.h"
 #include "app/Models/HighlightCardPresentation.h"

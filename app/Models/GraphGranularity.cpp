@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/DayMath.h"
+#include "Model/Common/ValueFormatting.h"
 #include "app/Models/IntegerRawValue.h"
 
 namespace orv {

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/Models/GraphRangePreset.h"
 
 namespace orv {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 
 namespace orv {
 

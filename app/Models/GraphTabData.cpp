@@ -1,6 +1,6 @@
 #include "app/Models/GraphTabData.h"
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 
 namespace orv {

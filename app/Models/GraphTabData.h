@@ -13,9 +13,9 @@
 #include <QString>
 #include <optional>
 
+#include "Model/Common/DayMath.h"
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DailyMetrics.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ComparisonSnapshot.h"

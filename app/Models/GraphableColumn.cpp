@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

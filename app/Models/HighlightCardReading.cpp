@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 
 namespace orv {

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "utils/Error.h"

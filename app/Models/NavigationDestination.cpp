@@ -1,6 +1,6 @@
 #include "app/Models/NavigationDestination.h"
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 
 namespace orv {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/DayMath.h"
+#include "Model/Common/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

@@ -6,8 +6,8 @@
 
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/Territories.h"
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/DayMath.h"
+#include "Model/Common/ValueFormatting.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 #include "app/Services/DemoData.h"
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/SplitMix64.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/Services/DemoData.h"
 
 namespace orv {

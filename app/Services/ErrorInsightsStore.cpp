@@ -6,7 +6,7 @@
 #include <QUuid>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Models/WorkerCall.h"
 #include "app/Services/ErrorInsightsStore.h"

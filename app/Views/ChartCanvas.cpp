@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/EventColors.h"
 #include "app/Views/EventLabelTag.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/HairlineDivider.h"
 #include "app/Views/MetricChartView.h"

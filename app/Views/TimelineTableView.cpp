@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/Models/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
 

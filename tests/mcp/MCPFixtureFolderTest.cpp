@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "mcp/MCPQueries.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/fixture/FixtureFigures.h"

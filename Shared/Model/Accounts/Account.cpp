@@ -1,6 +1,6 @@
 #include "Model/Accounts/Account.h"
 
-#include "Model/Metrics/RecordHashing.h"
+#include "Model/Common/RecordHashing.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 

@@ -1,7 +1,7 @@
 #include "Model/Accounts/Integration.h"
 
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
-#include "Model/Metrics/RecordHashing.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
+#include "Model/Common/RecordHashing.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

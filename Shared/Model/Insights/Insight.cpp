@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Catalog/Territories.h"
-#include "Model/Metrics/CanonicalText.h"
+#include "Model/Common/CanonicalText.h"
 #include "Model/Reviews/CustomerReview.h"
 
 namespace orv {

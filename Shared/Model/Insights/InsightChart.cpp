@@ -3,8 +3,8 @@
 #include <QSet>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/DayMath.h"
+#include "Model/Common/ValueFormatting.h"
 #include "platform/JsonCoding.h"
 #include "utils/StringExtras.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "Model/Accounts/AppStorePlatform.h"
-#include "Model/Metrics/RecordHashing.h"
+#include "Catalog/AppStorePlatform.h"
+#include "Model/Common/RecordHashing.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

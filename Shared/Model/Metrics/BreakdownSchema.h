@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include "Model/Metrics/RecordHashing.h"
+#include "Model/Common/RecordHashing.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 #include "Model/Metrics/HighlightCard.h"
 
-#include "Model/Metrics/RecordHashing.h"
+#include "Model/Common/RecordHashing.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

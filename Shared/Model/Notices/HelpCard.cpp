@@ -1,6 +1,6 @@
 #include "Model/Notices/HelpCard.h"
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/DayMath.h"
+#include "Model/Common/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "utils/StringExtras.h"
 

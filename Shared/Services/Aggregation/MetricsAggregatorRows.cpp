@@ -3,9 +3,9 @@
 #include <QHash>
 #include <algorithm>
 
+#include "Model/Common/DayMath.h"
+#include "Model/Common/ValueFormatting.h"
 #include "Model/Metrics/AppEvent.h"
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
 

@@ -3,9 +3,9 @@
 #include <QJsonArray>
 #include <cmath>
 
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 
 namespace orv {

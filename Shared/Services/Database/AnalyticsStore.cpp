@@ -6,7 +6,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Model/ASC/ASCReportInstance.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "utils/ListExtras.h"
 
 namespace orv {

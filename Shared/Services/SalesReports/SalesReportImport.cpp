@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Model/Accounts/Account.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/ASC/ASCErrorText.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Model/Accounts/Account.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/SalesReports/ASCSalesReportSource.h"
 #include "Services/SalesReports/SalesMetricsStore.h"

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "Model/Common/DayMath.h"
 #include "Model/Insights/Insight.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataPathError.h"
 
 namespace orv {

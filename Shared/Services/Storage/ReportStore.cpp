@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 
 #include "Catalog/ReportPeriod.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"

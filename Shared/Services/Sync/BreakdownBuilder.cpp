@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Analytics/ReportMetricExtractors.h"
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/InstanceCache.h"

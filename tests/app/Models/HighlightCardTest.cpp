@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/HighlightCardReading.h"
 #include "app/QtPrinters.h"

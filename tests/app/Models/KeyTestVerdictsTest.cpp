@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/Accounts/Account.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/ASC/ASCServerError.h"
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Models/KeyTestVerdicts.h"

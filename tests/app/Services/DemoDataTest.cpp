@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/SplitMix64.h"

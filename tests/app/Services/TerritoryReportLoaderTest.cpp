@@ -5,7 +5,7 @@
 #include <QDeadlineTimer>
 #include <atomic>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "app/QtPrinters.h"
 #include "app/Services/TerritoryReportLoader.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "support/DailyMetricsBuilders.h"
 

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "Model/Common/DayMath.h"
 #include "Model/Metrics/AppEvent.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
 #include "support/DailyMetricsBuilders.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/SalesReports/ExchangeRateStore.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/ASC/ASCServerError.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/SalesReportImport.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/ASCSalesReportSource.h"

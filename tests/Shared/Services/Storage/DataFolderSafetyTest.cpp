@@ -2,7 +2,7 @@
 // private whatever the umask; report documents go with their insights.
 #include <QDir>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 #include "Services/Storage/DataFileError.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"

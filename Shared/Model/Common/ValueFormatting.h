@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Metrics/RecordHashing.h"
+#include "Model/Common/RecordHashing.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Catalog/MetricKind.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "Model/Common/ValueFormatting.h"
 
 using namespace orv;
 

@@ -1,4 +1,4 @@
-#include "Model/Metrics/DayMath.h"
+#include "Model/Common/DayMath.h"
 
 #include <algorithm>
 #include <limits>
