@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Common/DayMath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/ReportStream.h"
+#include "platform/DayMath.h"
 
 using namespace orv;
 

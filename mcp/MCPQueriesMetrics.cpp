@@ -5,13 +5,13 @@
 
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "Services/Analytics/BreakdownTotals.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
 #include "mcp/MCPToolCatalog.h"
 #include "mcp/MCPToolError.h"
+#include "platform/DayMath.h"
 
 namespace orv::mcp {
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "Catalog/DailyMetric.h"
-#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
 #include "mcp/MCPToolError.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv::mcp {

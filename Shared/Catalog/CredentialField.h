@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Common/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 #include "Catalog/IntegrationProviderDescriptor.h"
 
-#include "Model/Common/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

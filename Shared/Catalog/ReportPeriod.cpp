@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "Model/Common/DayMath.h"
-#include "Model/Common/ValueFormatting.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include "Catalog/ReportSpec.h"
 
 #include "Catalog/MetricDescriptor.h"
-#include "Model/Common/DayMath.h"
+#include "platform/DayMath.h"
 #include "utils/Check.h"
 
 namespace orv {

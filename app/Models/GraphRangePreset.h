@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Common/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

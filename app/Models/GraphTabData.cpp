@@ -1,7 +1,7 @@
 #include "app/Models/GraphTabData.h"
 
-#include "Model/Common/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -13,7 +13,6 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Common/DayMath.h"
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DailyMetrics.h"
 #include "Services/Aggregation/MetricsAggregator.h"
@@ -21,6 +20,7 @@
 #include "app/Models/ComparisonSnapshot.h"
 #include "app/Models/GraphGranularity.h"
 #include "app/Models/GraphableColumn.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -8,8 +8,8 @@
 #include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Common/ValueFormatting.h"
 #include "platform/JsonCoding.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -6,8 +6,8 @@
 
 #include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
-#include "Model/Common/DayMath.h"
-#include "Model/Common/ValueFormatting.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

@@ -4,9 +4,9 @@
 #include <QList>
 #include <cmath>
 
-#include "Model/Common/DayMath.h"
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "platform/DayMath.h"
 
 namespace orvtest {
 

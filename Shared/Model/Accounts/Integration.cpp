@@ -1,8 +1,8 @@
 #include "Model/Accounts/Integration.h"
 
 #include "Catalog/IntegrationProviderDescriptor.h"
-#include "Model/Common/RecordHashing.h"
 #include "platform/JsonCoding.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

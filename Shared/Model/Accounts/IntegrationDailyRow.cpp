@@ -1,7 +1,7 @@
 #include "Model/Accounts/IntegrationDailyRow.h"
 
-#include "Model/Common/RecordHashing.h"
 #include "platform/JsonCoding.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Common/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 #include "Model/Accounts/TrackedApp.h"
 
-#include "Model/Common/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

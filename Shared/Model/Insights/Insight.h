@@ -25,10 +25,10 @@
 #include <optional>
 #include <string_view>
 
-#include "Model/Common/DayMath.h"
 #include "Model/Insights/InsightPresentation.h"
 #include "Model/Insights/ListingCheck.h"
 #include "Model/Listing/ListingAICheck.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "platform/TextEnum.h"
 

@@ -3,9 +3,9 @@
 #include <QSet>
 #include <cmath>
 
-#include "Model/Common/DayMath.h"
-#include "Model/Common/ValueFormatting.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
+#include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

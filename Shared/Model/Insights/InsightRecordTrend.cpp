@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Model/Common/DayMath.h"
 #include "Model/Insights/InsightChart.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 
 #include "Catalog/AppStorePlatform.h"
-#include "Model/Common/RecordHashing.h"
 #include "platform/JsonCoding.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

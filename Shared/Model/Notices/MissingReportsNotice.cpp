@@ -3,7 +3,7 @@
 #include <QHash>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Common/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 
 #include "Catalog/DailyMetric.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Common/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

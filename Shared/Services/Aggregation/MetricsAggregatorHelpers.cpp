@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Common/DayMath.h"
-#include "Model/Common/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

@@ -3,11 +3,11 @@
 #include <QHash>
 #include <algorithm>
 
-#include "Model/Common/DayMath.h"
-#include "Model/Common/ValueFormatting.h"
 #include "Model/Metrics/AppEvent.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

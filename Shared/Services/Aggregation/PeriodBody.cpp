@@ -5,8 +5,8 @@
 
 #include "Catalog/IntegrationProviderDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Common/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

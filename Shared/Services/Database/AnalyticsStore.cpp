@@ -6,7 +6,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Model/ASC/ASCReportInstance.h"
-#include "Model/Common/DayMath.h"
+#include "platform/DayMath.h"
 #include "utils/ListExtras.h"
 
 namespace orv {

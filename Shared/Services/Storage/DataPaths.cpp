@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "Model/Common/DayMath.h"
 #include "Model/Insights/Insight.h"
 #include "Services/Storage/DataPathError.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

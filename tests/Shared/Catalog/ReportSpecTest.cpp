@@ -5,8 +5,8 @@
 #include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Common/DayMath.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "platform/DayMath.h"
 
 using namespace orv;
 

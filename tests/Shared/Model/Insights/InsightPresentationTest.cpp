@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "Model/Common/DayMath.h"
 #include "Model/Insights/InsightPresentation.h"
+#include "platform/DayMath.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;

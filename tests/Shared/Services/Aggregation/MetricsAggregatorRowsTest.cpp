@@ -3,10 +3,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "Model/Common/DayMath.h"
 #include "Model/Metrics/AppEvent.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
+#include "platform/DayMath.h"
 #include "support/DailyMetricsBuilders.h"
 
 using namespace orv;
