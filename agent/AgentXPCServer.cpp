@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Agent/IntegrationFetchOutcome.h"
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ListingService.h"

@@ -1,8 +1,8 @@
 #include "agent/HistoryWait.h"
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
 #include "Model/Notices/MissingReportsNotice.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

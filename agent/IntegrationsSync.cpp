@@ -4,10 +4,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "agent/WorkerFailure.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 

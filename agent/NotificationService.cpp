@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/MetricsPublication.h"
+#include "Services/Sync/MetricsPublication.h"
 #include "platform/AppLog.h"
+#include "platform/ValueFormatting.h"
 #include "utils/Dispatch.h"
 #include "utils/JSONHelpers.h"
 

@@ -4,10 +4,10 @@
 #include <QSet>
 
 #include "Model/Accounts/Account.h"
-#include "Services/SalesReports/SalesMetricsStore.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "platform/AppLog.h"
 #include "utils/ListExtras.h"
 

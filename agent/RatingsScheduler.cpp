@@ -5,11 +5,11 @@
 #include <cmath>
 #include <thread>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 

@@ -5,9 +5,9 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/MetricsPublication.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "Services/Sync/MetricsPublication.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
 #include "agent/OfflineError.h"

@@ -14,6 +14,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/HelpTopic.h"
+#include "app/ViewControllers/OnboardingWindowController.h"
 
 class QWidget;
 
@@ -21,16 +22,6 @@ namespace orv {
 
 class DataStore;
 class MainContent;
-
-// The onboarding window as the shell drives it: shown at the end of a launch with onboarding
-// pending, closed by the shell once `onFinished` has been called.
-class OnboardingWindowController {
-public:
-    virtual ~OnboardingWindowController() = default;
-    virtual QWidget* window() = 0;
-    // Called once when the user completes onboarding.
-    std::function<void()> onFinished;
-};
 
 struct ShellExtensions {
     // ---- start-up ----

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "Model/Metrics/DayMath.h"
 #include "app/ChartSheet.h"
 #include "app/Models/BreakdownSeries.h"
 #include "app/Models/GraphEventMarks.h"
@@ -25,6 +24,7 @@
 #include "app/Views/StackedChartView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TerritoryMapView.h"
+#include "platform/DayMath.h"
 
 using namespace orv;
 

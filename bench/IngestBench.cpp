@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/ReportStream.h"
+#include "platform/DayMath.h"
 
 using namespace orv;
 

@@ -15,8 +15,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/DayMath.h"
+#include "Catalog/DailyMetric.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
 #include "app/Models/TimelineColumnSpec.h"
@@ -24,6 +23,7 @@
 #include "app/ViewControllers/TimelineTableController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/TimelineTableView.h"
+#include "platform/DayMath.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;

@@ -3,7 +3,7 @@
 # A layer's include root is a folder of links made at configure time, holding only the source folders
 # that layer may name, so an include of a higher layer ("Services/...", from a record) does not
 # resolve and the build fails. Every include names its folder: "utils/Logger.h",
-# "platform/JsonCoding.h", "Model/Metrics/DayMath.h", "Services/Storage/DataStore.h".
+# "platform/JsonCoding.h", "Model/Metrics/DailyMetrics.h", "Services/Storage/DataStore.h".
 set(ORV_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
 
 # orv_layer(<layer> <name>=<source folder>...)

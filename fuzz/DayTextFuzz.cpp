@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 using orv::DayMath;
 

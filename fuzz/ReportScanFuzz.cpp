@@ -8,8 +8,8 @@
 
 #include "Catalog/ReportSpec.h"
 #include "FuzzCheck.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Sync/BreakdownBuilder.h"
+#include "platform/DayMath.h"
 #include "utils/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPToolError.h"
+#include "platform/DayMath.h"
 
 namespace orv::mcp {
 

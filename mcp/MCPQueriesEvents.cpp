@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <algorithm>
 
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 #include "mcp/MCPQueries.h"
 #include "mcp/MCPToolError.h"
 

@@ -3,7 +3,7 @@
 // the agent's outcomes.
 #include <QJsonArray>
 
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ListingStore.h"
 #include "mcp/MCPQueries.h"

@@ -5,13 +5,13 @@
 
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "Services/Analytics/BreakdownTotals.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
 #include "mcp/MCPToolCatalog.h"
 #include "mcp/MCPToolError.h"
+#include "platform/DayMath.h"
 
 namespace orv::mcp {
 
@@ -115,7 +115,7 @@ QJsonObject MCPQueries::dailyMetrics(const QJsonObject& arguments) {
                 continue;
             }
             // A day whose value may still change (its report still pending) is no number yet.
-            const bool settled = ReportSpec::isSettled(record, column);
+            const bool settled = record.isSettled(column);
             row.insert(column, !record.hasReportData || !settled ? QJsonValue(QJsonValue::Null)
                                                                  : jsonNumber(record.value(column)));
         }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ReviewsStore.h"

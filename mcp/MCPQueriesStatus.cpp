@@ -6,14 +6,14 @@
 #include <QJsonArray>
 #include <algorithm>
 
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/DayMath.h"
+#include "Catalog/DailyMetric.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
 #include "mcp/MCPToolError.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv::mcp {

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "Catalog/AnalyticsReport.h"
+#include "Catalog/DailyMetric.h"
 #include "Catalog/DateCombination.h"
 #include "Catalog/MetricSource.h"
-#include "Model/Metrics/DailyMetric.h"
 
 namespace orv {
 

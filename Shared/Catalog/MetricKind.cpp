@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include "Catalog/ReportSpec.h"
 
 #include "Catalog/MetricDescriptor.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 #include "utils/Check.h"
 
 namespace orv {
@@ -126,19 +126,6 @@ std::optional<ReportPeriod> ReportSpec::latestCoveredPeriod(ReportCadence cadenc
         if (!covering.contains(core)) return std::nullopt;
     }
     return period;
-}
-
-std::optional<ReportPeriod> ReportSpec::latestCoveredPeriod(ReportCadence cadence, const QString& through,
-                                                            const DailyMetricsByDay& daily) {
-    return latestCoveredPeriod(cadence, through, [&daily](const QString& day) -> std::optional<DayCoverage> {
-        const auto it = daily.find(day);
-        if (it == daily.end()) return std::nullopt;
-        return DayCoverage{it->second.hasReportData, it->second.coreReportCoverage};
-    });
-}
-
-bool ReportSpec::isSettled(const DailyMetrics& day, const QString& metricKey) {
-    return isSettled(metricKey, day.pendingReports, day.salesReportMetrics);
 }
 
 bool ReportSpec::isSettled(const QString& metricKey, const std::optional<QStringList>& pendingReports,

@@ -19,7 +19,6 @@
 #include "Catalog/AnalyticsReport.h"
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportPeriod.h"
-#include "Model/Metrics/DailyMetrics.h"
 
 namespace orv {
 
@@ -73,17 +72,11 @@ struct ReportSpec {
     // period never falls back to an earlier one.
     static std::optional<ReportPeriod> latestCoveredPeriod(ReportCadence cadence, const QString& through,
                                                            const DayCoverageLookup& daily);
-    // The same over an app's day map (day text -> that day's metrics).
-    static std::optional<ReportPeriod> latestCoveredPeriod(ReportCadence cadence, const QString& through,
-                                                           const DailyMetricsByDay& daily);
 
     // Whether a day's value of a metric is final: the sales reports supplied it, nothing is pending
     // that day, the metric has no report, or its report is not among the day's pending reports.
     static bool isSettled(const QString& metricKey, const std::optional<QStringList>& pendingReports,
                           const std::optional<QSet<QString>>& salesReportMetrics);
-    // The same on one day's metrics. The agent's detectors use it to skip days whose numbers may
-    // still change.
-    static bool isSettled(const DailyMetrics& day, const QString& metricKey);
 };
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #include "app/Models/ActivationTool.h"
 
 #include "ActivationToolSettings.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

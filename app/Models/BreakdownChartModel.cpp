@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "app/Models/AxisTicks.h"
 #include "app/Models/GraphGranularity.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <algorithm>
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

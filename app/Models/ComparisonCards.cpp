@@ -1,9 +1,9 @@
 #include "app/Models/ComparisonCards.h"
 
-#include "Model/Metrics/DayMath.h"
 #include "app/Models/GraphTabData.h"
 #include "app/Models/GraphableColumn.h"
 #include "app/Models/HighlightCardPresentation.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 #include "Model/Metrics/AppEvent.h"
 #include "app/Models/GraphGranularity.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
 #include "app/Models/IntegerRawValue.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

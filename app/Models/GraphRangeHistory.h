@@ -9,8 +9,8 @@
 #include <QList>
 #include <QString>
 
-#include "Model/Metrics/DayMath.h"
 #include "app/Models/GraphRangePreset.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

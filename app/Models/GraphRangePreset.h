@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include "app/Models/GraphTabData.h"
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

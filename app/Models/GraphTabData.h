@@ -15,12 +15,12 @@
 
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DailyMetrics.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ComparisonSnapshot.h"
 #include "app/Models/GraphGranularity.h"
 #include "app/Models/GraphableColumn.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/ValueFormatting.h"
 #include "platform/JsonCoding.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "app/Models/TimelineColumnSpec.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

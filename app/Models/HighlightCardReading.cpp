@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

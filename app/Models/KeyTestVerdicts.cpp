@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "platform/DayMath.h"
 #include "utils/Error.h"
 #include "utils/HTTPError.h"
 

@@ -1,6 +1,6 @@
 #include "app/Models/NavigationDestination.h"
 
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "Catalog/ReportPeriod.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

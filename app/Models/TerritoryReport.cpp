@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

@@ -6,8 +6,8 @@
 
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/Territories.h"
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

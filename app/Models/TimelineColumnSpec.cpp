@@ -1,6 +1,6 @@
 #include "app/Models/TimelineColumnSpec.h"
 
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Accounts/TrackedApp.h"
 
 namespace orv {

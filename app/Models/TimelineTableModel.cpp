@@ -3,9 +3,9 @@
 #include <QSize>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
 #include "app/Models/TimelineColumnSpec.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

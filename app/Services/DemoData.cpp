@@ -2,9 +2,9 @@
 #include "app/Services/DemoData.h"
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "platform/Error.h"
 
 namespace orv {

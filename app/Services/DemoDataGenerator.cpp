@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/SplitMix64.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <memory>
 
-#include "Model/Metrics/DayMath.h"
 #include "app/Services/DemoData.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

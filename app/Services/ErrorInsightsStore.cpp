@@ -6,12 +6,12 @@
 #include <QUuid>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Services/AgentClient.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

@@ -8,7 +8,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Models/WorkerCall.h"
 #include "app/Services/ErrorInsightsStore.h"
@@ -18,6 +17,7 @@
 #include "app/Views/SetupSheetParts.h"
 #include "app/Views/Typography.h"
 #include "platform/AppLog.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -10,8 +10,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/ShellExtensions.h"
 #include "app/ViewControllers/OnboardingViewController.h"
+#include "app/ViewControllers/OnboardingWindowController.h"
 
 namespace qsw {
 class UserDefaults;

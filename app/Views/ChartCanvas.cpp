@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/EventColors.h"
 #include "app/Views/EventLabelTag.h"
 #include "app/Views/Typography.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/HairlineDivider.h"
 #include "app/Views/MetricChartView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

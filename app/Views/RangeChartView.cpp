@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Services/BreakdownLoader.h"
@@ -21,6 +20,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

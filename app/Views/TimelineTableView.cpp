@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "Model/Metrics/DayMath.h"
 #include "app/Models/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

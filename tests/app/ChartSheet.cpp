@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
 #include "TimelineFixture.h"
@@ -28,6 +27,7 @@
 #include "app/Views/StackedChartView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TerritoryMapView.h"
+#include "platform/DayMath.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;

@@ -6,7 +6,7 @@
 
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DailyMetrics.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orvtest {
 

@@ -6,8 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "Model/Metrics/DayMath.h"
 #include "mcp/MCPQueries.h"
+#include "platform/DayMath.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/fixture/FixtureFigures.h"
 #include "support/fixture/FixtureWriter.h"

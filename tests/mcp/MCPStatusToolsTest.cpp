@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "Model/Metrics/DailyMetric.h"
+#include "Catalog/DailyMetric.h"
 #include "Model/Sales/SalesReportImportState.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "mcp/MCPFixture.h"

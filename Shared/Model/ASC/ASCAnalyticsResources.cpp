@@ -5,7 +5,7 @@
 #include "Model/ASC/ASCReport.h"
 #include "Model/ASC/ASCReportInstance.h"
 #include "Model/ASC/ASCSegment.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

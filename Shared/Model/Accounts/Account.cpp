@@ -1,8 +1,8 @@
 #include "Model/Accounts/Account.h"
 
-#include "Model/Metrics/RecordHashing.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

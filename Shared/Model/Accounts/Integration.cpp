@@ -1,8 +1,8 @@
 #include "Model/Accounts/Integration.h"
 
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
-#include "Model/Metrics/RecordHashing.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "platform/JsonCoding.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

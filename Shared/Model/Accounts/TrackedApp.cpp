@@ -1,6 +1,6 @@
 #include "Model/Accounts/TrackedApp.h"
 
-#include "Model/Metrics/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

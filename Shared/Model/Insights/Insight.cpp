@@ -6,8 +6,8 @@
 #include <set>
 
 #include "Catalog/Territories.h"
-#include "Model/Metrics/CanonicalText.h"
 #include "Model/Reviews/CustomerReview.h"
+#include "platform/CanonicalText.h"
 
 namespace orv {
 

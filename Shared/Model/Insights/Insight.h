@@ -26,9 +26,9 @@
 #include <string_view>
 
 #include "Model/Insights/InsightPresentation.h"
+#include "Model/Insights/ListingCheck.h"
 #include "Model/Listing/ListingAICheck.h"
-#include "Model/Listing/ListingCheck.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "platform/TextEnum.h"
 

@@ -3,9 +3,9 @@
 #include <QSet>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
+#include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

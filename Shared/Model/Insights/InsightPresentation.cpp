@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Model/Metrics/ValueFormatting.h"
 #include "platform/JsonCoding.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

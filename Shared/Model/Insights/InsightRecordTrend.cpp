@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Model/Insights/InsightChart.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

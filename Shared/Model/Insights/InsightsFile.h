@@ -23,7 +23,7 @@
 #include <set>
 
 #include "Model/Insights/Insight.h"
-#include "Model/Listing/ListingCheck.h"
+#include "Model/Insights/ListingCheck.h"
 #include "Model/Listing/ListingSnapshot.h"
 #include "platform/JsonCoding.h"
 

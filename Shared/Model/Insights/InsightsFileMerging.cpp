@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "Model/Insights/InsightsFile.h"
-#include "Model/Listing/ListingInsightTexts.h"
+#include "Model/Insights/ListingInsightTexts.h"
 #include "utils/ListExtras.h"
 
 namespace orv {

@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
-#include "Model/Accounts/AppStorePlatform.h"
-#include "Model/Metrics/RecordHashing.h"
+#include "Catalog/AppStorePlatform.h"
 #include "platform/JsonCoding.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

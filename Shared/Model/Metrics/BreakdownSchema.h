@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include "Model/Metrics/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

@@ -3,8 +3,9 @@
 #include <array>
 #include <cmath>
 
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Catalog/MetricDescriptor.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/ReportSpec.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {
@@ -122,6 +123,20 @@ const QStringList& DailyMetrics::requiredKeys() {
         return out;
     }();
     return keys;
+}
+
+bool DailyMetrics::isSettled(const QString& metricKey) const {
+    return ReportSpec::isSettled(metricKey, pendingReports, salesReportMetrics);
+}
+
+std::optional<ReportPeriod> DailyMetrics::latestCoveredPeriod(ReportCadence cadence, const QString& through,
+                                                              const DailyMetricsByDay& daily) {
+    return ReportSpec::latestCoveredPeriod(
+        cadence, through, [&daily](const QString& day) -> std::optional<ReportSpec::DayCoverage> {
+            const auto it = daily.find(day);
+            if (it == daily.end()) return std::nullopt;
+            return ReportSpec::DayCoverage{it->second.hasReportData, it->second.coreReportCoverage};
+        });
 }
 
 QList<DailyMetric> DailyMetrics::optionalMetrics(bool includeIntegrationMetrics) {

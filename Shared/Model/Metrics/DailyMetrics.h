@@ -24,7 +24,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "Model/Metrics/DailyMetric.h"
+#include "Catalog/DailyMetric.h"
+#include "Catalog/ReportCadence.h"
+#include "Catalog/ReportPeriod.h"
 
 namespace orv {
 
@@ -74,6 +76,14 @@ struct DailyMetrics {
     // Whether any report of the report catalogue has a non-zero value this day (absent counts 0,
     // a NaN counts as not zero).
     bool hasAnyActivity() const;
+    // Whether this day's value of the metric is final (ReportSpec::isSettled over the day's pending
+    // reports and sales-filled columns). The agent's detectors use it to skip days whose numbers may
+    // still change.
+    bool isSettled(const QString& metricKey) const;
+
+    // ReportSpec::latestCoveredPeriod over an app's day map (day text -> that day's metrics).
+    static std::optional<ReportPeriod> latestCoveredPeriod(ReportCadence cadence, const QString& through,
+                                                           const std::map<QString, DailyMetrics>& daily);
 
     // The keys of the always-present columns. Built once.
     static const QStringList& requiredKeys();

@@ -1,7 +1,7 @@
 #include "Model/Metrics/HighlightCard.h"
 
-#include "Model/Metrics/RecordHashing.h"
 #include "platform/JsonCoding.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 #include "Model/Notices/HelpCard.h"
 
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

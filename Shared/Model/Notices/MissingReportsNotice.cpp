@@ -3,7 +3,7 @@
 #include <QHash>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include "Model/Reviews/CustomerReview.h"
 
 #include "Catalog/BreakdownDimension.h"
-#include "Model/Metrics/CanonicalText.h"
+#include "platform/CanonicalText.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

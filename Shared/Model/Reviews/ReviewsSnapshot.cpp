@@ -1,6 +1,6 @@
 #include "Model/Reviews/ReviewsSnapshot.h"
 
-#include "Model/Metrics/CanonicalText.h"
+#include "platform/CanonicalText.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

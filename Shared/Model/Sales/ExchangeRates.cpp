@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

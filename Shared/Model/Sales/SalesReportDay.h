@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "Catalog/BreakdownDimension.h"
-#include "Model/Metrics/DailyMetric.h"
+#include "Catalog/DailyMetric.h"
 #include "Model/Sales/SubscriptionEventCount.h"
 
 namespace orv {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "Catalog/DailyMetric.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DailyMetric.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "Model/Metrics/AppEvent.h"
-#include "Model/Metrics/DayMath.h"
-#include "Model/Metrics/ValueFormatting.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
+#include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 
 namespace orv {
 

@@ -3,10 +3,10 @@
 #include <QJsonArray>
 #include <cmath>
 
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 #include "Services/Storage/DataPaths.h"
 #include "utils/JSONHelpers.h"
 

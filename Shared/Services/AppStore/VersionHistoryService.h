@@ -14,6 +14,7 @@
 #include <QString>
 #include <optional>
 
+#include "Model/Listing/CatalogueRelease.h"
 #include "Services/AppStore/AppStoreEndpoint.h"
 #include "platform/Error.h"
 
@@ -23,14 +24,7 @@ class VersionHistoryService {
 public:
     VersionHistoryService() = delete;
 
-    struct Version {
-        QString versionDisplay;
-        // "yyyy-MM-dd".
-        QString releaseDate;
-        std::optional<QString> releaseNotes;
-        QString platform;
-        bool operator==(const Version&) const = default;
-    };
+    using Version = CatalogueRelease;
 
     // The catalogue's refusals. They carry no user-facing text of their own; the importer records
     // the description as the check's last error.

@@ -10,10 +10,10 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Model/ASC/ASCReportInstance.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataFileError.h"
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "utils/FileWriteError.h"
 #include "utils/ListExtras.h"
 

@@ -15,7 +15,7 @@
 #include <map>
 #include <set>
 
-#include "Model/Metrics/DailyMetric.h"
+#include "Catalog/DailyMetric.h"
 #include "Model/Sales/ExchangeRates.h"
 #include "Model/Sales/SalesReportDay.h"
 #include "Services/Formats/TSVTable.h"

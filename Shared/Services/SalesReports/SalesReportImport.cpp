@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "Model/Accounts/Account.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCErrorText.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "utils/Error.h"
 #include "utils/HTTPError.h"

@@ -3,15 +3,16 @@
 #include <cmath>
 
 #include "Model/Accounts/Account.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/SalesReports/ASCSalesReportSource.h"
-#include "Services/SalesReports/SalesMetricsStore.h"
+#include "Services/SalesReports/SalesMetricsProjection.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
 #include "utils/Dispatch.h"
@@ -221,8 +222,8 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
 
 QStringList SalesReportsScheduler::project(const QUuid& accountID, const QSet<QString>& apps) const {
     const ExchangeRates rates = ExchangeRateStore(ExchangeRateStore::standardFile(m_paths)).load();
-    return SalesMetricsStore(m_paths).project(SalesReportArchive(m_paths), accountID, apps, rates,
-                                              currentTime());
+    return SalesMetricsProjection::project(SalesMetricsStore(m_paths), SalesReportArchive(m_paths), accountID,
+                                           apps, rates, currentTime());
 }
 
 QDateTime SalesReportsScheduler::currentTime() const {

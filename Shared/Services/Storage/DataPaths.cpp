@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "Model/Insights/Insight.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataPathError.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "utils/ListExtras.h"

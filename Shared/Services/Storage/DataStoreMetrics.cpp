@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"

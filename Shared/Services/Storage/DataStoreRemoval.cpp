@@ -1,8 +1,8 @@
 // Removal of apps and accounts with everything the data folder holds for them.
 #include <QFileInfo>
 
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Accounts/Account.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"

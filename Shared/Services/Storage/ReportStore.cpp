@@ -7,7 +7,6 @@
 #include <QStringDecoder>
 
 #include "Catalog/ReportPeriod.h"
-#include "Model/Metrics/DayMath.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"
@@ -16,6 +15,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {

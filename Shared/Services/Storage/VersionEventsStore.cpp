@@ -177,7 +177,7 @@ VersionEventsStore::Load VersionEventsStore::loadForWriting(const QString& appID
     return loaded;
 }
 
-int VersionEventsStore::record(const QList<VersionHistoryService::Version>& fetched, const QString& appID,
+int VersionEventsStore::record(const QList<CatalogueRelease>& fetched, const QString& appID,
                                const QDateTime& now) {
     if (!m_isWriter) {
         ORV_LOG(
@@ -191,7 +191,7 @@ int VersionEventsStore::record(const QList<VersionHistoryService::Version>& fetc
     for (const File::Version& version : file.versions) stored.insert({version.version, version.platform});
     QMap<Identity, QString> fetchedDates;
     QList<File::Version> added;
-    for (const VersionHistoryService::Version& release : fetched) {
+    for (const CatalogueRelease& release : fetched) {
         const Identity identity{release.versionDisplay, release.platform};
         fetchedDates.insert(identity, release.releaseDate);
         if (stored.contains(identity)) continue;

@@ -31,8 +31,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "Model/Listing/CatalogueRelease.h"
 #include "Model/Metrics/AppEvent.h"
-#include "Services/AppStore/VersionHistoryService.h"
 #include "Services/Storage/DataPath.h"
 #include "platform/Error.h"
 
@@ -121,8 +121,7 @@ public:
     // checkedAt = now, lastError removed; saved and announced even when nothing changed. The number
     // of new releases. Throws Error (notWriter, logged; unreadableExistingFile) or the write's error,
     // leaving caches, file and notices untouched.
-    int record(const QList<VersionHistoryService::Version>& fetched, const QString& appID,
-               const QDateTime& now);
+    int record(const QList<CatalogueRelease>& fetched, const QString& appID, const QDateTime& now);
     // A failed check: the versions stay, checkedAt = now, lastError = `message`. Throws like record
     // (notWriter without a log line).
     void recordFailure(const QString& message, const QString& appID, const QDateTime& now);

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Analytics/ReportMetricExtractors.h"
 #include "Services/Formats/GzipFileReader.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/LineState.h"
+#include "platform/DayMath.h"
 #include "platform/Digest.h"
 #include "utils/Error.h"
 

@@ -3,9 +3,9 @@
 #include <QSet>
 #include <algorithm>
 
+#include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/MetricKey.h"
-#include "Model/Metrics/DailyMetric.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

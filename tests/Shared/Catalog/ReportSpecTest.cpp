@@ -2,11 +2,11 @@
 
 #include <QMap>
 
+#include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DailyMetric.h"
 #include "Model/Metrics/DailyMetrics.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 using namespace orv;
 
@@ -122,7 +122,7 @@ protected:
         }
     }
     std::optional<ReportPeriod> weekThrough(const char* day) const {
-        return ReportSpec::latestCoveredPeriod(ReportCadence::weekly, QString::fromLatin1(day), days);
+        return DailyMetrics::latestCoveredPeriod(ReportCadence::weekly, QString::fromLatin1(day), days);
     }
     DailyMetricsByDay days;
 };
@@ -162,15 +162,15 @@ TEST(ReportSpec, SettledMetrics) {
     const QString downloads = QStringLiteral("firstTimeDownloads");
     DailyMetrics day;
     day.pendingReports = QStringList{QStringLiteral("App Downloads Standard")};
-    EXPECT_FALSE(ReportSpec::isSettled(day, downloads));
-    EXPECT_TRUE(ReportSpec::isSettled(day, QStringLiteral("impressions")));
-    EXPECT_TRUE(ReportSpec::isSettled(day, QStringLiteral("ratingCount")));  // no report behind it
+    EXPECT_FALSE(day.isSettled(downloads));
+    EXPECT_TRUE(day.isSettled(QStringLiteral("impressions")));
+    EXPECT_TRUE(day.isSettled(QStringLiteral("ratingCount")));  // no report behind it
     day.salesReportMetrics = QSet<QString>{QStringLiteral("units")};
-    EXPECT_FALSE(ReportSpec::isSettled(day, downloads));
+    EXPECT_FALSE(day.isSettled(downloads));
     day.salesReportMetrics->insert(downloads);
-    EXPECT_TRUE(ReportSpec::isSettled(day, downloads));
+    EXPECT_TRUE(day.isSettled(downloads));
     day = DailyMetrics();
-    EXPECT_TRUE(ReportSpec::isSettled(day, downloads));
+    EXPECT_TRUE(day.isSettled(downloads));
 }
 
 }  // namespace

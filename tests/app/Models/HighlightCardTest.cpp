@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "Model/Metrics/DayMath.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/HighlightCardReading.h"
 #include "app/QtPrinters.h"
+#include "platform/DayMath.h"
 #include "support/DailyMetricsBuilders.h"
 
 using namespace orv;

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "Model/Accounts/Account.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCServerError.h"
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Models/KeyTestVerdicts.h"
 #include "app/Models/SalesImportOffer.h"
+#include "platform/DayMath.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStore.h"
 #include "utils/TransportError.h"

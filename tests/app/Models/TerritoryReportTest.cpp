@@ -1,9 +1,9 @@
 // The Territories tab's report over a fake reader, its sort, changes and shares, and the map scale.
 #include <gtest/gtest.h>
 
-#include "Model/Metrics/DayMath.h"
 #include "app/Models/TerritoryReport.h"
 #include "app/QtPrinters.h"
+#include "platform/DayMath.h"
 
 using namespace orv;
 using Column = TerritoryReport::Column;

@@ -7,10 +7,10 @@
 #include <ctime>
 
 #include "Catalog/ReportSpec.h"
-#include "Model/Metrics/DayMath.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/SplitMix64.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"
 

@@ -5,9 +5,9 @@
 #include <QDeadlineTimer>
 #include <atomic>
 
-#include "Model/Metrics/DayMath.h"
 #include "app/QtPrinters.h"
 #include "app/Services/TerritoryReportLoader.h"
+#include "platform/DayMath.h"
 
 using namespace orv;
 

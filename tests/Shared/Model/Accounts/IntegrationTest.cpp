@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Accounts/Integration.h"
 #include "Model/Accounts/IntegrationDailyRow.h"
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
 #include "Model/Accounts/IntegrationResource.h"
 #include "Model/Metrics/DailyMetrics.h"
 #include "support/RecordTestSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Model/Insights/InsightPresentation.h"
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;

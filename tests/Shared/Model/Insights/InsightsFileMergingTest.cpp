@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/Insights/InsightsFile.h"
-#include "Model/Listing/ListingInsightTexts.h"
+#include "Model/Insights/ListingInsightTexts.h"
 
 using namespace orv;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Catalog/AppStorePlatform.h"
 #include "Catalog/ReportSpec.h"
-#include "Model/Accounts/AppStorePlatform.h"
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/FirstSyncStatus.h"
 #include "support/RecordTestSupport.h"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
+#include "platform/DayMath.h"
 #include "support/DailyMetricsBuilders.h"
 
 using namespace orv;

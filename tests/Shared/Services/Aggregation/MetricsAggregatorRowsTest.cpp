@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "Model/Metrics/AppEvent.h"
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
+#include "platform/DayMath.h"
 #include "support/DailyMetricsBuilders.h"
 
 using namespace orv;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 #include "Services/AppStore/AppStoreListingLookup.h"
 #include "Services/AppStore/VersionHistoryService.h"
 #include "support/LocalHTTPServer.h"

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/SalesReports/ExchangeRateStore.h"
+#include "platform/DayMath.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 

@@ -6,8 +6,9 @@
 
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/ExchangeRateStore.h"
-#include "Services/SalesReports/SalesMetricsStore.h"
+#include "Services/SalesReports/SalesMetricsProjection.h"
 #include "Services/SalesReports/SalesReportArchive.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 
@@ -40,13 +41,14 @@ TEST_F(SalesProjection, WritesChangedAppsInTextOrderAndNothingTheSecondTime) {
     sale("2025-01-02", "999", 1);
     sale("2025-01-03", "1000", 2);
     const QSet<QString> apps{"999", "1000"};
-    EXPECT_EQ(store.project(archive, account, apps, {}, now), (QStringList{"1000", "999"}));
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, apps, {}, now),
+              (QStringList{"1000", "999"}));
     EXPECT_EQ(store.storedAppIDs().size(), 2);
     const QByteArray first = orvtest::readFile(metricsFile("999"));
     EXPECT_TRUE(first.startsWith(R"({"days":{"2025-01-02":{"breakdowns":)")) << first.constData();
     EXPECT_TRUE(first.endsWith(R"("generatedAt":"2025-02-01T08:00:00Z"})"));
 
-    EXPECT_TRUE(store.project(archive, account, apps, {}, now.addDays(1)).isEmpty());
+    EXPECT_TRUE(SalesMetricsProjection::project(store, archive, account, apps, {}, now.addDays(1)).isEmpty());
     EXPECT_EQ(orvtest::readFile(metricsFile("999")), first)
         << "unchanged days keep the file, generatedAt included";
 }
@@ -54,11 +56,12 @@ TEST_F(SalesProjection, WritesChangedAppsInTextOrderAndNothingTheSecondTime) {
 TEST_F(SalesProjection, RemovesFilesOfAppsWithoutDaysAndReplacesUnreadableOnes) {
     sale("2025-01-02", "1", 1);
     ASSERT_NO_FATAL_FAILURE(orvtest::writeFile(metricsFile("1"), "not json"));
-    EXPECT_EQ(store.project(archive, account, {"1"}, {}, now), QStringList{"1"});
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1"}, {}, now), QStringList{"1"});
     EXPECT_TRUE(store.file("1").has_value());
 
     archive.remove(account);
-    EXPECT_EQ(store.project(archive, account, {"1", "2"}, {}, now), QStringList{"1"});
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1", "2"}, {}, now),
+              QStringList{"1"});
     EXPECT_FALSE(QFileInfo::exists(metricsFile("1")));
     EXPECT_TRUE(store.storedAppIDs().isEmpty());
 }
@@ -67,7 +70,8 @@ TEST_F(SalesProjection, AFailedWriteLeavesTheOtherAppsAlone) {
     sale("2025-01-02", "1", 1);
     sale("2025-01-03", "2", 1);
     QDir().mkpath(metricsFile("1"));  // a folder where the first app's file goes
-    EXPECT_EQ(store.project(archive, account, {"1", "2"}, {}, now), QStringList{"2"});
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1", "2"}, {}, now),
+              QStringList{"2"});
     EXPECT_TRUE(QFileInfo(metricsFile("1")).isDir());
     EXPECT_TRUE(store.file("2").has_value());
 }
@@ -102,7 +106,8 @@ TEST_F(SalesProjection, ArchivedReportsAreConvertedWithFetchedRatesAndProjectedO
     EXPECT_EQ(service.requests()[0].target, "/v1/2025-01-01..2025-01-03?from=USD");
     EXPECT_EQ(rates.coveredThrough, "2025-01-02") << "the service had nothing for the last day yet";
 
-    EXPECT_EQ(store.project(archive, account, {"42"}, rates, now), QStringList{"42"});
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"42"}, rates, now),
+              QStringList{"42"});
     const auto file = store.file("42");
     ASSERT_TRUE(file.has_value());
     EXPECT_DOUBLE_EQ(file->days.at("2025-01-02").metrics.at(DailyMetric::sales), 0.99 * 2 / 0.5);
@@ -113,7 +118,8 @@ TEST_F(SalesProjection, ArchivedReportsAreConvertedWithFetchedRatesAndProjectedO
     const QByteArray written = orvtest::readFile(metricsFile("42"));
     const ExchangeRates again = rateStore.ensure("2025-01-01", "2025-01-03", now.addSecs(60));
     EXPECT_EQ(service.requests().size(), 1u);
-    EXPECT_TRUE(store.project(archive, account, {"42"}, again, now.addSecs(60)).isEmpty());
+    EXPECT_TRUE(
+        SalesMetricsProjection::project(store, archive, account, {"42"}, again, now.addSecs(60)).isEmpty());
     EXPECT_EQ(orvtest::readFile(metricsFile("42")), written);
 }
 

@@ -9,12 +9,12 @@
 #include <set>
 #include <vector>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCServerError.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/SalesReportImport.h"
 #include "Services/Storage/DataFileError.h"
 #include "platform/AppLog.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"

@@ -6,13 +6,13 @@
 #include <QTimer>
 #include <cmath>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/ASCSalesReportSource.h"
-#include "Services/SalesReports/SalesMetricsStore.h"
 #include "Services/SalesReports/SalesReportsScheduler.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
+#include "platform/DayMath.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStore.h"
 #include "support/DataStoreTestSupport.h"

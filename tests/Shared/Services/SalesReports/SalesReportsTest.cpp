@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #include "Model/Sales/SalesMetricsFile.h"
-#include "Services/SalesReports/SalesMetricsStore.h"
 #include "Services/SalesReports/SalesReportArchive.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "platform/JsonCoding.h"
 #include "support/TestSupport.h"
 

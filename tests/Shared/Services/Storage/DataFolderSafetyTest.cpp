@@ -2,8 +2,8 @@
 // private whatever the umask; report documents go with their insights.
 #include <QDir>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataFileError.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/ScopedUmask.h"

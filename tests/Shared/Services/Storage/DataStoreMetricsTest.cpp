@@ -1,6 +1,6 @@
 #include <QDir>
 
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 #include "platform/Error.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"

@@ -54,7 +54,7 @@ protected:
     QStringList posted;
 };
 
-using Release = VersionHistoryService::Version;
+using Release = CatalogueRelease;
 Release release(const char* version, const char* date, const char* platform = "IOS") {
     return {version, date, std::nullopt, platform};
 }

@@ -1,4 +1,4 @@
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,25 +1,19 @@
 #pragma once
 // The folder "sales-metrics" of the data folder, which holds one SalesMetricsFile per tracked app
-// ("<appID>.json"). The agent's sales projection writes the files; every program reads them here
-// and the data store deletes an app's file when the app goes.
+// ("<appID>.json"). The agent's sales projection (SalesMetricsProjection) writes the files; every
+// program reads them here and the data store deletes an app's file when the app goes.
 //
 // A plain value over the folder; several may exist at once. Safe on any thread; the agent writes
 // from one projection at a time.
-#include <QDateTime>
-#include <QSet>
 #include <QStringList>
-#include <QUuid>
 #include <optional>
 
-#include "Model/Sales/ExchangeRates.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Services/Storage/DataPath.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/JsonFileRead.h"
 
 namespace orv {
-
-class SalesReportArchive;
 
 class SalesMetricsStore {
 public:
@@ -43,12 +37,6 @@ public:
     // Writes the app's file unless the stored one decodes with equal days (its generatedAt then
     // stays too); answers whether it wrote. Throws orv::Error when the file cannot be written.
     bool write(const SalesMetricsFile& file, const QString& appID) const;
-
-    // Maps the account's archive for `appIDs` and brings each app's file in line: written when its
-    // days changed, deleted when it has no day left. Answers the apps whose file changed, ascending
-    // as text. A failure for one app is logged and leaves that app's file as it was; never throws.
-    QStringList project(const SalesReportArchive& archive, const QUuid& accountID,
-                        const QSet<QString>& appIDs, const ExchangeRates& rates, const QDateTime& now) const;
 
     // Deletes the app's file; throws orv::Error when it cannot be deleted, a missing file included
     // (callers that only tidy up ignore it).

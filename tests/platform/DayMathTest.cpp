@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Database/AnalyticsStore.h"
-#include "Services/Storage/MetricsPublication.h"
+#include "Services/Sync/MetricsPublication.h"
 #include "support/DataFileSupport.h"
 #include "support/DataStoreTestSupport.h"
 

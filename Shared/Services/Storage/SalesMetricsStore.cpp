@@ -1,13 +1,10 @@
-#include "Services/SalesReports/SalesMetricsStore.h"
+#include "Services/Storage/SalesMetricsStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 
-#include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPathError.h"
-#include "platform/AppLog.h"
 
 namespace orv {
 
@@ -48,36 +45,6 @@ bool SalesMetricsStore::write(const SalesMetricsFile& file, const QString& appID
     if (stored.value && stored.value->days == file.days) return false;
     path.write(json::writeDocument(file.toJson(), false));
     return true;
-}
-
-QStringList SalesMetricsStore::project(const SalesReportArchive& archive, const QUuid& accountID,
-                                       const QSet<QString>& appIDs, const ExchangeRates& rates,
-                                       const QDateTime& now) const {
-    const SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, appIDs, rates);
-    QStringList apps(appIDs.cbegin(), appIDs.cend());
-    std::sort(apps.begin(), apps.end());  // plain text order: "1000" before "999"
-
-    QStringList changed;
-    for (const QString& appID : apps) {
-        const auto days = mapped.find(appID);
-        if (days == mapped.end() || days->second.empty()) {
-            if (!file(appID)) continue;
-            try {
-                remove(appID);
-            } catch (const Error&) {
-                // The file stays; the app's days still changed, so it is reported.
-            }
-            changed.append(appID);
-            continue;
-        }
-        try {
-            if (write(SalesMetricsFile{now, days->second}, appID)) changed.append(appID);
-        } catch (const Error& e) {
-            ORV_LOG(QStringLiteral("Sales reports: couldn’t save mapped days for ") +
-                    AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + e.description());
-        }
-    }
-    return changed;
 }
 
 void SalesMetricsStore::remove(const QString& appID) const {

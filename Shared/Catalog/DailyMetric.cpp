@@ -1,4 +1,4 @@
-#include "Model/Metrics/DailyMetric.h"
+#include "Catalog/DailyMetric.h"
 
 #include "Catalog/MetricDescriptor.h"
 

@@ -1,4 +1,4 @@
-#include "Services/AI/AIUsageStore.h"
+#include "Services/Storage/AIUsageStore.h"
 
 #include <QDir>
 

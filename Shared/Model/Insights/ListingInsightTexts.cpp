@@ -1,4 +1,4 @@
-#include "Model/Listing/ListingInsightTexts.h"
+#include "Model/Insights/ListingInsightTexts.h"
 
 namespace orv {
 

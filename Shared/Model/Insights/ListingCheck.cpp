@@ -1,4 +1,4 @@
-#include "Model/Listing/ListingCheck.h"
+#include "Model/Insights/ListingCheck.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "Services/Storage/MetricsPublication.h"
+#include "Services/Sync/MetricsPublication.h"
 
 #include <QFileInfo>
 #include <map>

@@ -1,6 +1,6 @@
-#include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Catalog/IntegrationProviderDescriptor.h"
 
-#include "Model/Metrics/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/Metrics/RecordHashing.h"
+#include "platform/RecordHashing.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "Model/Accounts/AppStorePlatform.h"
+#include "Catalog/AppStorePlatform.h"
 
 #include <QHash>
 

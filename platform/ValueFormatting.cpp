@@ -1,4 +1,4 @@
-#include "Model/Metrics/ValueFormatting.h"
+#include "platform/ValueFormatting.h"
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "Model/Metrics/DayMath.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

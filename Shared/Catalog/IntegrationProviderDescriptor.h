@@ -12,8 +12,8 @@
 #include <map>
 
 #include "Catalog/CanonicalMetric.h"
-#include "Model/Accounts/CredentialField.h"
-#include "Model/Accounts/IntegrationAuthKind.h"
+#include "Catalog/CredentialField.h"
+#include "Catalog/IntegrationAuthKind.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/Insights/Insight.h"
-#include "Model/Listing/ListingCheck.h"
+#include "Model/Insights/ListingCheck.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;

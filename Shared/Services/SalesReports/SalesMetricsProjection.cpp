@@ -1,0 +1,42 @@
+#include "Services/SalesReports/SalesMetricsProjection.h"
+
+#include <algorithm>
+
+#include "Services/SalesReports/SalesReportArchive.h"
+#include "Services/Storage/SalesMetricsStore.h"
+#include "platform/AppLog.h"
+#include "platform/Error.h"
+
+namespace orv {
+
+QStringList SalesMetricsProjection::project(const SalesMetricsStore& store, const SalesReportArchive& archive,
+                                            const QUuid& accountID, const QSet<QString>& appIDs,
+                                            const ExchangeRates& rates, const QDateTime& now) {
+    const SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, appIDs, rates);
+    QStringList apps(appIDs.cbegin(), appIDs.cend());
+    std::sort(apps.begin(), apps.end());  // plain text order: "1000" before "999"
+
+    QStringList changed;
+    for (const QString& appID : apps) {
+        const auto days = mapped.find(appID);
+        if (days == mapped.end() || days->second.empty()) {
+            if (!store.file(appID)) continue;
+            try {
+                store.remove(appID);
+            } catch (const Error&) {
+                // The file stays; the app's days still changed, so it is reported.
+            }
+            changed.append(appID);
+            continue;
+        }
+        try {
+            if (store.write(SalesMetricsFile{now, days->second}, appID)) changed.append(appID);
+        } catch (const Error& e) {
+            ORV_LOG(QStringLiteral("Sales reports: couldn’t save mapped days for ") +
+                    AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + e.description());
+        }
+    }
+    return changed;
+}
+
+}  // namespace orv

@@ -1,0 +1,24 @@
+# Runs the folder-cycle check on a small tree with two cycles and passes only when the check fails
+# and names both, with the includes that close them.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} ${FIXTURE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+message("${out}")
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the check passed a tree with cycles")
+endif()
+foreach(expected
+    "cycle between folders: Shared/Catalog, Shared/Model/Records\n"
+    "Shared/Catalog/Row.h includes \"Model/Records/Record.h\"\n"
+    "Shared/Model/Records/Record.h includes \"Catalog/Row.h\"\n"
+    "cycle between folders: app, app/Models, app/Views\n"
+    "app/Models/List.h includes \"app/Shell.h\"\n")
+  string(FIND "${out}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing from the check's output: ${expected}")
+  endif()
+endforeach()
+foreach(unexpected "Services/Store" "utils" "Catalog/Table.h")
+  string(FIND "${out}" "${unexpected}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "a folder outside every cycle is listed: ${unexpected}")
+  endif()
+endforeach()
