@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
         return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
     };
     options.discoveryLister = orv::ASCAppDiscoveryService::ascLister(keys);
+    options.maintenanceSteps = orv::LaunchMaintenance::agentSteps(store);
     options.environment.agentVersion = orv::AgentDelegate::agentVersionText();
     options.environment.bundlePath = orv::ProgramBundle::bundleDirectory();
     options.environment.executablePath = QCoreApplication::applicationFilePath();
