@@ -7,7 +7,7 @@
 // loads exactly the shared libraries the agent has mapped and does nothing.
 //
 //   agent_memory_world --agent <OrvennaAgent> --bare <agent_memory_bare> [--idle S] [--wakeups S]
-//                      [--days N]
+//                      [--days N] [--offline] [--smaps]
 // Runs inside a D-Bus session whose keyring is unlocked (the script starts one). Last line:
 //   agent idle_private_mb=<a> peak_rss_mb=<b> libs_private_mb=<c> idle_rss_mb=<d>
 #include <QCoreApplication>
@@ -84,6 +84,20 @@ qint64 voluntarySwitches(qint64 pid) {
         sum += procNumbers(tasks.filePath(task) +
                            QStringLiteral("/status"))[QStringLiteral("voluntary_ctxt_switches")];
     return sum;
+}
+
+// Voluntary context switches by thread ("<name>/<tid>").
+std::map<QString, qint64> threadSwitches(qint64 pid) {
+    std::map<QString, qint64> counts;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        counts[name + QLatin1Char('/') + task] = procNumbers(
+            tasks.filePath(task) + QStringLiteral("/status"))[QStringLiteral("voluntary_ctxt_switches")];
+    }
+    return counts;
 }
 
 // Runs the event loop (the stand-in answers on its own thread) for `ms`.
@@ -240,6 +254,20 @@ QByteArray subscriptionReport(const QString& day, int seed) {
     return tsv(header, rows);
 }
 
+QByteArray subscriptionEventReport(int seed) {
+    static const QStringList header{
+        "Event Date", "Event",  "App Name", "App Apple ID", "Subscription Name", "Subscription Offer Type",
+        "Country",    "Device", "Quantity"};
+    QList<QStringList> rows;
+    for (const QString& app : kApps)
+        for (const QString& territory : kTerritories.mid(0, 10)) {
+            rows.append({"", "Renew", "App " + app, app, "Pro Monthly", "", territory, "iPhone",
+                         QString::number(1 + seed % 7)});
+            rows.append({"", "Cancel", "App " + app, app, "Pro Monthly", "", territory, "iPad", "1"});
+        }
+    return tsv(header, rows);
+}
+
 // Scripts one app's analytics: an ongoing request with the downloads report and one daily instance
 // (with one segment) per day of the window.
 void scriptAnalytics(FakeASCServer& asc, const QString& app, const QDate& today, int days) {
@@ -288,6 +316,9 @@ int main(int argc, char** argv) {
     const int idleSeconds = option("--idle", "30").toInt();
     const int wakeupSeconds = option("--wakeups", "60").toInt();
     const int days = option("--days", "365").toInt();
+    // The public App Store unreachable: the ratings sweep retries every storefront for its whole
+    // length, which then overlaps the idle phase.
+    const bool offline = args.contains(QStringLiteral("--offline"));
     if (agentPath.isEmpty() || barePath.isEmpty()) fail("usage: --agent <path> --bare <path>");
 
     QTemporaryDir work;
@@ -347,6 +378,8 @@ int main(int argc, char** argv) {
         archive.write(orv::gzipped(salesReport(day, back)), account, orv::SalesReportKind::sales, day);
         archive.write(orv::gzipped(subscriptionReport(day, back)), account,
                       orv::SalesReportKind::subscription, day);
+        archive.write(orv::gzipped(subscriptionEventReport(back)), account,
+                      orv::SalesReportKind::subscriptionEvent, day);
     }
 
     // ---- the stand-in: analytics of every app, the account's apps for discovery ----
@@ -357,6 +390,14 @@ int main(int argc, char** argv) {
             FakeASCServer::resource("apps", id, {{"name", "App " + id}, {"bundleId", "com.example." + id}}));
     }
     asc.set("GET", "/v1/apps", FakeASCServer::json(200, FakeASCServer::page(listed)));
+    // The public App Store lookup of the ratings sweep answers every storefront (the stand-in takes
+    // the place of both services): the sweep runs as it does online, paced, and ends.
+    if (!offline)
+        asc.set("GET", "/lookup",
+                FakeASCServer::json(
+                    200, QJsonObject{{"resultCount", 1},
+                                     {"results", QJsonArray{QJsonObject{{"userRatingCount", 120},
+                                                                        {"averageUserRating", 4.5}}}}}));
 
     // ---- the agent ----
     QProcess agent;
@@ -368,13 +409,13 @@ int main(int argc, char** argv) {
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.insert("ORVENNA_ASC_BASE_URL", asc.baseURL().toString());
-    for (const char* name :
-         {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
-          "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
+    env.insert("ORVENNA_APPSTORE_BASE_URL", offline ? closed : asc.baseURL().toString());
+    for (const char* name : {"ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
+                             "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
         env.insert(name, closed);
     agent.setProcessEnvironment(env);
-    agent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     agent.setStandardOutputFile(QProcess::nullDevice());
+    agent.setStandardErrorFile(QProcess::nullDevice());
     agent.start(agentPath, {});
     if (!agent.waitForStarted()) fail("the agent did not start");
     const qint64 pid = agent.processId();
@@ -385,26 +426,66 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     // The first sync of every app, then the sales projection of the account.
+    double syncPeakMB = 0;
     const bool synced = waitFor(
         [&] {
             const QString text = log();
-            return text.contains("Refresh sweep:") &&
-                   QFileInfo::exists(data + "/sales-metrics/" + kApps.last() + ".json");
+            const bool swept = text.contains("Refresh sweep:");
+            if (swept && syncPeakMB == 0)
+                syncPeakMB = procNumbers(QStringLiteral("/proc/%1/status").arg(pid))["VmHWM"] / 1024.0;
+            return swept && QFileInfo::exists(data + "/sales-metrics/" + kApps.last() + ".json");
         },
         15 * 60 * 1000);
     if (!synced) fail("the first sync did not finish; the agent's log:\n" + log());
     const double syncSeconds = clock.elapsed() / 1000.0;
-    std::printf("first sync and sales projection: %.1f s; %s\n", syncSeconds,
-                qPrintable(log().section("Refresh sweep:", 1, 1).section('\n', 0, 0).trimmed()));
+    std::printf("first sync and sales projection: %.1f s; %s; peak when the sync had ended: %.1f MB\n",
+                syncSeconds, qPrintable(log().section("Refresh sweep:", 1, 1).section('\n', 0, 0).trimmed()),
+                syncPeakMB);
 
+    for (const QString& line : log().split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("Sales reports:")) ||
+            line.contains(QLatin1String("Refresh sweep:")) || line.contains(QLatin1String("launched")))
+            std::fprintf(stderr, "  %s\n", qPrintable(line));
     idleFor(idleSeconds * 1000);
     if (agent.state() != QProcess::Running) fail("the agent ended while idle");
     const Memory idle = memoryOf(pid);
     const double peakMB = procNumbers(QStringLiteral("/proc/%1/status").arg(pid))["VmHWM"] / 1024.0;
 
+    const std::map<QString, qint64> perThreadBefore = threadSwitches(pid);
     const qint64 switchesBefore = voluntarySwitches(pid);
     idleFor(wakeupSeconds * 1000);
     const qint64 switchesAfter = voluntarySwitches(pid);
+    QStringList busiest;
+    for (const auto& [thread, count] : threadSwitches(pid)) {
+        const auto before = perThreadBefore.find(thread);
+        const qint64 woke = count - (before == perThreadBefore.end() ? 0 : before->second);
+        if (woke > 0) busiest.append(QStringLiteral("%1 %2").arg(thread).arg(woke));
+    }
+    std::printf("idle wake-ups by thread: %s\n",
+                qPrintable(busiest.isEmpty() ? QStringLiteral("none") : busiest.join(", ")));
+    if (args.contains(QStringLiteral("--smaps"))) {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (smaps.open(QIODevice::ReadOnly)) {
+            QString mapping;
+            qint64 privateKB = 0;
+            const auto flush = [&] {
+                if (privateKB >= 256)
+                    std::fprintf(stderr, "%8lld kB  %s\n", qlonglong(privateKB), qPrintable(mapping));
+            };
+            for (const QByteArray& line : smaps.readAll().split('\n')) {
+                if (line.isEmpty()) continue;
+                // A mapping's header starts with its address; its fields start with a capital.
+                if (!QChar::fromLatin1(line.at(0)).isUpper()) {
+                    flush();
+                    mapping = QString::fromUtf8(line).simplified();
+                    privateKB = 0;
+                } else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
+                    privateKB += line.mid(14).simplified().split(' ').value(0).toLongLong();
+                }
+            }
+            flush();
+        }
+    }
     std::printf("agent wakeups_per_s=%.2f (voluntary context switches of all threads over %d s; goal < 1)\n",
                 double(switchesAfter - switchesBefore) / std::max(1, wakeupSeconds), wakeupSeconds);
 

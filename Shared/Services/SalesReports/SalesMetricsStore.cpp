@@ -53,12 +53,15 @@ bool SalesMetricsStore::write(const SalesMetricsFile& file, const QString& appID
 QStringList SalesMetricsStore::project(const SalesReportArchive& archive, const QUuid& accountID,
                                        const QSet<QString>& appIDs, const ExchangeRates& rates,
                                        const QDateTime& now) const {
-    const SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, appIDs, rates);
     QStringList apps(appIDs.cbegin(), appIDs.cend());
     std::sort(apps.begin(), apps.end());  // plain text order: "1000" before "999"
 
     QStringList changed;
     for (const QString& appID : apps) {
+        // One app at a time: its days with their territory and device splits are the bulk of the
+        // work's memory, and they go before the next app's are summed. The mapping of one app is the
+        // same as its part of a mapping of all.
+        const SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, {appID}, rates);
         const auto days = mapped.find(appID);
         if (days == mapped.end() || days->second.empty()) {
             if (!file(appID)) continue;
