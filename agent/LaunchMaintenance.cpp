@@ -67,9 +67,9 @@ LaunchMaintenance::Steps LaunchMaintenance::agentSteps(DataStore& store) {
         {
             AnalyticsStore analytics(cacheDir.child(QStringLiteral("analytics.sqlite")).path(), false,
                                      MetricsPublication::busyTimeoutMs);
-            const AnalyticsMaintenance::Outcome outcome = AnalyticsMaintenance::run(cacheDir, analytics);
+            AnalyticsMaintenance::Outcome outcome = AnalyticsMaintenance::run(cacheDir, analytics);
             AnalyticsMaintenance::log(outcome, target.appID);
-            repair.projection = outcome.projection;
+            repair.projection = std::move(outcome.projection);
             repair.replayedDates = outcome.replayed.dates;
         }
         return repair;

@@ -42,12 +42,30 @@ QStringList SalesMetricsStore::storedAppIDs() const {
     return ids;
 }
 
-bool SalesMetricsStore::write(const SalesMetricsFile& file, const QString& appID) const {
-    const DataPath path = fileURL(appID);
-    const JsonFileRead<SalesMetricsFile> stored = JsonFileRead<SalesMetricsFile>::read(path);
-    if (stored.value && stored.value->days == file.days) return false;
-    path.write(json::writeDocument(file.toJson(), false));
+namespace {
+
+// Writes `file` unless the stored one decodes with equal days. The days go as soon as they are
+// encoded, before the text is made, so a year of days, its JSON tree and its text are never all held
+// at once (with the stored file's days dropped before any of them).
+bool writeUnlessUnchanged(const DataPath& path, SalesMetricsFile file) {
+    {
+        const JsonFileRead<SalesMetricsFile> stored = JsonFileRead<SalesMetricsFile>::read(path);
+        if (stored.value && stored.value->days == file.days) return false;
+    }
+    QByteArray text;
+    {
+        const QJsonObject tree = file.toJson();
+        file = SalesMetricsFile{};
+        text = json::writeDocument(tree, false);
+    }
+    path.write(text);
     return true;
+}
+
+}  // namespace
+
+bool SalesMetricsStore::write(const SalesMetricsFile& file, const QString& appID) const {
+    return writeUnlessUnchanged(fileURL(appID), file);
 }
 
 QStringList SalesMetricsStore::project(const SalesReportArchive& archive, const QUuid& accountID,
@@ -61,7 +79,7 @@ QStringList SalesMetricsStore::project(const SalesReportArchive& archive, const 
         // One app at a time: its days with their territory and device splits are the bulk of the
         // work's memory, and they go before the next app's are summed. The mapping of one app is the
         // same as its part of a mapping of all.
-        const SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, {appID}, rates);
+        SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, {appID}, rates);
         const auto days = mapped.find(appID);
         if (days == mapped.end() || days->second.empty()) {
             if (!file(appID)) continue;
@@ -74,7 +92,8 @@ QStringList SalesMetricsStore::project(const SalesReportArchive& archive, const 
             continue;
         }
         try {
-            if (write(SalesMetricsFile{now, days->second}, appID)) changed.append(appID);
+            if (writeUnlessUnchanged(fileURL(appID), SalesMetricsFile{now, std::move(days->second)}))
+                changed.append(appID);
         } catch (const Error& e) {
             ORV_LOG(QStringLiteral("Sales reports: couldn’t save mapped days for ") +
                     AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + e.description());
