@@ -1,4 +1,6 @@
 // The real OrvennaAgent process: version, banner, the exit rule, and the peer check at its socket.
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,7 +12,9 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "agent/AgentFixture.h"
+#include "agent/FreedesktopNotifications.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/PrivateSessionBus.h"
 #include "utils/Bundle.h"
 
 namespace orvtest {
@@ -20,6 +24,15 @@ namespace {
 QString builtVersion() {
     return QStringLiteral(ORVENNA_VERSION " (") + qsw::Bundle::buildVersion() + QLatin1Char(')');
 }
+
+// The notification server of a desktop, as small as the agent needs: it names itself and sends the
+// signals the test gives it.
+class DesktopNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public Q_SLOTS:
+    QStringList GetCapabilities() { return {"body", "actions"}; }
+};
 
 class AgentProcess : public ::testing::Test {
 protected:
@@ -35,7 +48,8 @@ protected:
         env.insert("ORVENNA_DATA_DIR", data.path());
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("XDG_CONFIG_HOME", runtime.file("config"));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.file("no-bus"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS",
+                   sessionBus.isEmpty() ? "unix:path=" + runtime.file("no-bus") : sessionBus);
         for (const char* name : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
                                  "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
                                  "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
@@ -75,6 +89,8 @@ protected:
     }
     bool exists(const QString& relative) const { return QFileInfo::exists(data.file(relative)); }
 
+    // The session bus the agent is given; none when empty.
+    QString sessionBus;
     QUuid accountID = QUuid::createUuid();
     TempDir data;
     TempDir runtime;
@@ -241,5 +257,51 @@ TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
     EXPECT_EQ(agent.state(), QProcess::Running);
 }
 
+// A review notification that merely expired is still the agent's: a click on it still opens the
+// application, and the record stays (the next review replaces it and counts on) until the user
+// closes it.
+TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-process-notifications");
+    ASSERT_TRUE(serverBus.isConnected());
+    DesktopNotificationServer server;
+    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    const QString shown = runtime.path() + "/Orvenna/shown-notifications.json";
+    writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+    sessionBus = bus.address;
+    launch(ownBundle());  // no application beside this agent: opening it only logs
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+
+    const auto signal = [&](const char* name, const QVariant& second) {
+        QDBusMessage message = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
+                                                          orv::FreedesktopNotifications::interface, name);
+        message << 41u << second;
+        serverBus.send(message);
+    };
+    // Expired, then clicked; sent again until the agent hears them (its subscription may come late).
+    const QString opened = "Agent: can't locate the main app beside the agent bundle";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            signal("NotificationClosed",
+                   QVariant::fromValue(orv::FreedesktopNotifications::closedBecauseExpired));
+            signal("ActionInvoked", QString("default"));
+            return agentLog().contains(opened);
+        },
+        30000))
+        << agentLog().toStdString();
+    EXPECT_TRUE(readFile(shown).contains("reviews.111"));
+
+    signal("NotificationClosed", QVariant::fromValue(2u));  // dismissed by the user
+    EXPECT_TRUE(waitUntil([&] { return !readFile(shown).contains("reviews.111"); }, 30000));
+    serverBus.unregisterService(orv::FreedesktopNotifications::service);
+    QDBusConnection::disconnectFromBus("agent-process-notifications");
+}
+
 }  // namespace
 }  // namespace orvtest
+
+#include "AgentProcessTest.moc"
