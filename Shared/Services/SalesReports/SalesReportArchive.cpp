@@ -127,16 +127,22 @@ int SalesReportArchive::removeDays(const QUuid& accountID, const QString& day) c
     return removed;
 }
 
+std::optional<TSVTable> SalesReportArchive::table(const QUuid& accountID, SalesReportKind kind,
+                                                  const QString& day) const {
+    try {
+        return TSVTable(reportText(reportFile(accountID, kind, day)));
+    } catch (const Error& e) {
+        ORV_LOG(QStringLiteral("Sales reports: couldn’t read %1 %2 for %3: %4")
+                    .arg(kind.rawValue(), day, Account::logReference(accountID), e.description()));
+        return std::nullopt;
+    }
+}
+
 std::map<QString, TSVTable> SalesReportArchive::tables(const QUuid& accountID, SalesReportKind kind) const {
     std::map<QString, TSVTable> tables;
-    for (const QString& day : days(accountID, kind)) {
-        try {
-            tables.emplace(day, TSVTable(reportText(reportFile(accountID, kind, day))));
-        } catch (const Error& e) {
-            ORV_LOG(QStringLiteral("Sales reports: couldn’t read %1 %2 for %3: %4")
-                        .arg(kind.rawValue(), day, Account::logReference(accountID), e.description()));
-        }
-    }
+    for (const QString& day : days(accountID, kind))
+        if (std::optional<TSVTable> parsed = table(accountID, kind, day))
+            tables.emplace(day, std::move(*parsed));
     return tables;
 }
 
@@ -146,7 +152,8 @@ SalesReportArchive::MappedDays SalesReportArchive::mappedDays(const QUuid& accou
     const std::optional<SalesReportImportState> stored = state(accountID);
     const auto input = [&](SalesReportKind kind) {
         SalesDayMapping::KindInput in;
-        in.tables = tables(accountID, kind);
+        in.days = days(accountID, kind);
+        in.read = [this, accountID, kind](const QString& day) { return table(accountID, kind, day); };
         if (stored) {
             const auto empty = stored->emptyDays.find(kind);
             if (empty != stored->emptyDays.end()) in.emptyDays = empty->second;
