@@ -143,7 +143,11 @@ DashboardViewController::DashboardViewController(Services services, QWidget* par
     setApp(m_app);
 }
 
-DashboardViewController::~DashboardViewController() = default;
+DashboardViewController::~DashboardViewController() {
+    // Before the widget tree goes: the controller looks at its table when it ends.
+    delete m_timeline;
+    m_timeline = nullptr;
+}
 
 // ---- the view tree ----
 
