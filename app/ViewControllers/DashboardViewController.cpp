@@ -64,6 +64,37 @@ QWidget* insetRow(QWidget* child, QWidget* parent) {
     return row;
 }
 
+// Holds the card strip 20 pixels inside the content's edges and passes its height for a width on,
+// again whenever the strip asks for a new layout (its rows change with its cards and width).
+class DashboardInsetBox : public QWidget {
+public:
+    DashboardInsetBox(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child) {
+        child->setParent(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return m_child->isHidden() ? 0 : m_child->heightForWidth(std::max(0, width - 2 * dashboardInset));
+    }
+    QSize sizeHint() const override {
+        const int w = width() > 0 ? width() : m_child->sizeHint().width() + 2 * dashboardInset;
+        return QSize(w, heightForWidth(w));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(width())); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        m_child->setGeometry(dashboardInset, 0, std::max(0, width() - 2 * dashboardInset), height());
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QWidget::event(event);
+    }
+
+private:
+    QWidget* m_child;
+};
+
 QPixmap paletteDot(qint64 colorIndex, Appearance appearance) {
     const qreal ratio = 2;
     QPixmap pixmap(QSize(12, 12) * ratio);
@@ -231,7 +262,7 @@ void DashboardViewController::buildViews() {
     // The cards.
     m_cardsView = new HighlightCardsView(m_content);
     m_cardsView->setObjectName(QStringLiteral("dashboard.cards"));
-    m_cardsRow = insetRow(m_cardsView, m_content);
+    m_cardsRow = new DashboardInsetBox(m_cardsView, m_content);
     m_contentLayout->addWidget(m_cardsRow);
     m_contentLayout->addSpacing(8);
     QPointer<DashboardViewController> self(this);
@@ -592,6 +623,7 @@ void DashboardViewController::apply(const DashboardViewState& state) {
     m_timeline->setRows(state.rows);
     m_timeline->setVisibleColumns(state.visibleColumns);
     m_cardsView->setCards(state.presentations);
+    m_cardsRow->updateGeometry();
 }
 
 void DashboardViewController::applyProgress(const DashboardProgress& progress) {

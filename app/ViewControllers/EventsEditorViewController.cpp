@@ -156,6 +156,8 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     m_typePopup = new QComboBox(this);
     m_typePopup->setObjectName(QStringLiteral("eventsTypePopup"));
     m_typePopup->setAccessibleName(QStringLiteral("Type"));
+    m_typePopup->setIconSize(QSize(9, 9));
+    m_typePopup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const Appearance appearance = ColorRoles::appearanceOf(this);
     for (EventType type : AppEvent::allTypes())
         m_typePopup->addItem(QIcon(circle(eventTypeColor(type, appearance), 9, 2)), typeTitle(type));

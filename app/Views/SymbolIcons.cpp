@@ -53,6 +53,10 @@ constexpr std::array kSymbols = {
     SymbolRow{"appletv", "tv-symbolic"},
     SymbolRow{"vision.pro", "video-display-symbolic"},
     SymbolRow{"questionmark.square", "dialog-question-symbolic"},
+    // The dashboard's add-card button and the events editor (its delete button, the app icon's stand-in).
+    SymbolRow{"plus", "list-add-symbolic"},
+    SymbolRow{"trash", "user-trash-symbolic"},
+    SymbolRow{"app", "application-x-executable-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {
