@@ -80,6 +80,12 @@ public:
     NavigationCellDelegate* cellDelegate() const { return m_delegate; }
     QLabel* updatedLabel() const { return m_updatedLabel; }
     QTimer& pendingGroupReload() { return m_groupReload; }
+    // Runs a scheduled rebuild now (nothing when none is scheduled).
+    void runPendingGroupReload() {
+        if (!m_groupReload.isActive()) return;
+        m_groupReload.stop();
+        rebuildTree(false);
+    }
 
     // ---- menus and commands ----
     // The row's menu ("Close View", "Close All Views for This App", "Move Up", "Move Down"); empty for
