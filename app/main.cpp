@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
     windowServices.insights = &insightLists;
     windowServices.scrollPositions = &scrollPositions;
     windowServices.toasts = &toasts;
+    windowServices.setup = &setup;
     windowServices.presentAddAccount = presentAddAccount;
     windowServices.presentAppPicker = [presentAppPicker](QWidget* from, const orv::Account& account,
                                                          const std::optional<QList<orv::ASCApp>>& apps) {

@@ -14,7 +14,7 @@ bool sameGroup(const NavigationDestination& a, const NavigationDestination& b) {
 
 }  // namespace
 
-DetailTabModel::DetailTabModel(Hooks hooks) : m_hooks(std::move(hooks)) {
+DetailTabModel::DetailTabModel(Hooks hooks, const QString& initialTabID) : m_hooks(std::move(hooks)) {
     const auto fixed = [this](const QString& id, const QString& title, Pinned pinned) {
         Tab tab;
         tab.id = id;
@@ -30,6 +30,7 @@ DetailTabModel::DetailTabModel(Hooks hooks) : m_hooks(std::move(hooks)) {
     fixed(sectionTabID(TimelineSection::sales), sectionTitle(TimelineSection::sales), Pinned::overviewSales);
     fixed(sectionTabID(TimelineSection::usage), sectionTitle(TimelineSection::usage), Pinned::overviewUsage);
     fixed(QStringLiteral("territories"), QStringLiteral("Territories"), Pinned::territories);
+    if (const Tab* initial = tab(initialTabID); initial && initial->pinned) m_selectedID = m_lastPinnedID = initialTabID;
 }
 
 DetailTabModel::~DetailTabModel() {

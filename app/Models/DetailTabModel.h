@@ -54,7 +54,8 @@ public:
         std::function<QString()> today;
     };
 
-    explicit DetailTabModel(Hooks hooks);
+    // `initialTabID` is selected at first (and is the last fixed tab): a fixed tab's id.
+    explicit DetailTabModel(Hooks hooks, const QString& initialTabID = QStringLiteral("insights"));
     ~DetailTabModel();
 
     Hooks& hooks() { return m_hooks; }

@@ -101,7 +101,8 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
         return self && self->makeDelayedInsightSeenTask ? self->makeDelayedInsightSeenTask(std::move(action))
                                                         : DetailTabModel::Cancel();
     };
-    m_model = std::make_unique<DetailTabModel>(std::move(hooks));
+    // The window opens on the App Store dashboard while the Insights tab has no content of its own.
+    m_model = std::make_unique<DetailTabModel>(std::move(hooks), DetailTabModel::sectionTabID(TimelineSection::appStore));
 
     m_dashboard = makeDashboard();
     if (m_services.store && m_services.notifications)

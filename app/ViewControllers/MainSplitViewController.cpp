@@ -74,8 +74,11 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     m_sidebar->onMoveDestination = [this, alive](const QString& id, const std::optional<QString>& before) {
         if (alive) m_detail->moveTab(id, before);
     };
+    // The events editor works on the shown app: the app menu of another tile shows that app first.
     m_sidebar->presentEventsEditor = [this, alive](const TrackedApp& app) {
-        if (alive) m_detail->presentEventsEditor(app);
+        if (!alive) return;
+        m_sidebar->selectApp(app.id);
+        m_detail->presentEventsEditor(app);
     };
     m_detail->onNavigationDidChange = [this, alive] {
         if (alive) m_sidebar->setDestinations(m_detail->navigationOrder(), m_detail->selectedID());

@@ -23,6 +23,7 @@ class UserDefaults;
 
 namespace orv {
 
+struct AccountSetupContext;
 class AgentClient;
 class Analytics;
 class AppIconService;
@@ -42,6 +43,8 @@ struct MainWindowServices {
     InsightListHelpers* insights = nullptr;
     ScrollPositionTable* scrollPositions = nullptr;
     ToastCenter* toasts = nullptr;
+    // The sheets of the dashboard's notices.
+    const AccountSetupContext* setup = nullptr;
     // The add-account sheet over a window; it reports the added account with the apps it fetched.
     std::function<void(QWidget* from, std::function<void(const Account&, const QList<ASCApp>&)> onAdded)>
         presentAddAccount;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "Services/Storage/DataStore.h"
+#include "app/Models/ScrollMemory.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
 #include "app/QtPrinters.h"
@@ -67,6 +68,7 @@ struct Panes : ::testing::Test {
         s.store = store.get();
         s.notifications = &center;
         s.defaults = &defaults;
+        s.scrollPositions = &positions;
         return s;
     }
 
@@ -93,6 +95,7 @@ struct Panes : ::testing::Test {
     orvtest::TempDir dir;
     qsw::UserDefaults defaults;
     NotificationCenter center;
+    ScrollPositionTable positions;
     std::unique_ptr<DataStore> store;
     Account first, second;
     std::vector<std::unique_ptr<MainSplitViewController>> contents;
