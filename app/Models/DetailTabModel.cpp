@@ -30,7 +30,8 @@ DetailTabModel::DetailTabModel(Hooks hooks, const QString& initialTabID) : m_hoo
     fixed(sectionTabID(TimelineSection::sales), sectionTitle(TimelineSection::sales), Pinned::overviewSales);
     fixed(sectionTabID(TimelineSection::usage), sectionTitle(TimelineSection::usage), Pinned::overviewUsage);
     fixed(QStringLiteral("territories"), QStringLiteral("Territories"), Pinned::territories);
-    if (const Tab* initial = tab(initialTabID); initial && initial->pinned) m_selectedID = m_lastPinnedID = initialTabID;
+    if (const Tab* initial = tab(initialTabID); initial && initial->pinned)
+        m_selectedID = m_lastPinnedID = initialTabID;
 }
 
 DetailTabModel::~DetailTabModel() {

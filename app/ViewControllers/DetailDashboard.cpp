@@ -44,8 +44,9 @@ QWidget* DetailTabViewController::makeDashboard() {
     services.defaults = m_services.defaults;
     auto* dashboard = new DashboardViewController(services);
     const QPointer<DetailTabViewController> self(this);
-    dashboard->onOpenGraph = [self](const TrackedApp& app, const GraphableColumn& column, const QString& start,
-                                    const QString& end, GraphGranularity granularity, bool fromSelection) {
+    dashboard->onOpenGraph = [self](const TrackedApp& app, const GraphableColumn& column,
+                                    const QString& start, const QString& end, GraphGranularity granularity,
+                                    bool fromSelection) {
         if (self) self->openGraphFromDashboard(app, column, start, end, granularity, fromSelection);
     };
     dashboard->onOpenComparison = [self](const TrackedApp& app, const ComparisonSnapshot& snapshot) {
@@ -83,7 +84,8 @@ QString DetailTabViewController::dashboardModeName() const {
 }
 
 QString DetailTabViewController::dashboardChatDescription() const {
-    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard)) return dashboard->chatViewDescription();
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
+        return dashboard->chatViewDescription();
     return DetailTabModel::sectionTitle(m_section) + QStringLiteral(" dashboard");
 }
 
@@ -91,7 +93,8 @@ std::optional<AISurface> DetailTabViewController::dashboardChatSurface() const {
     AISurface surface;
     surface.kind = AISurface::Kind::overview;
     surface.section = dashboardSection();
-    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard)) surface.mode = dashboard->mode();
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
+        surface.mode = dashboard->mode();
     return surface;
 }
 
@@ -105,7 +108,8 @@ void DetailTabViewController::editEvents() {
 
 void DetailTabViewController::presentEventsEditor(const TrackedApp& app) {
     auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard);
-    if (dashboard && dashboard->currentApp() && dashboard->currentApp()->id == app.id) dashboard->editEvents();
+    if (dashboard && dashboard->currentApp() && dashboard->currentApp()->id == app.id)
+        dashboard->editEvents();
 }
 
 }  // namespace orv

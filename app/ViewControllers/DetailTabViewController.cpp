@@ -102,7 +102,8 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
                                                         : DetailTabModel::Cancel();
     };
     // The window opens on the App Store dashboard while the Insights tab has no content of its own.
-    m_model = std::make_unique<DetailTabModel>(std::move(hooks), DetailTabModel::sectionTabID(TimelineSection::appStore));
+    m_model = std::make_unique<DetailTabModel>(std::move(hooks),
+                                               DetailTabModel::sectionTabID(TimelineSection::appStore));
 
     m_dashboard = makeDashboard();
     if (m_services.store && m_services.notifications)
@@ -129,7 +130,8 @@ DetailTabViewController::~DetailTabViewController() {
     if (m_services.notifications)
         for (const NotificationCenter::Token& token : m_observers)
             m_services.notifications->removeObserver(token);
-    delete m_title;
+    // The toolbar owns the title once it took it.
+    if (m_title && !m_title->parent()) delete m_title.data();
 }
 
 void DetailTabViewController::observe(const QString& name, bool seenState) {
@@ -141,6 +143,10 @@ void DetailTabViewController::observe(const QString& name, bool seenState) {
             else
                 m_model->insightsChanged(notification.appID());
         }));
+}
+
+DetailToolbarTitleView* DetailTabViewController::toolbarTitleView() const {
+    return m_title;
 }
 
 QWidget* DetailTabViewController::dashboard() const {

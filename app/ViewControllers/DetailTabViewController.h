@@ -53,7 +53,7 @@ public:
     const std::optional<TrackedApp>& currentApp() const { return m_currentApp; }
     const QString& selectedID() const { return m_model->selectedID(); }
     QList<NavigationDestination> navigationOrder() const { return m_model->navigationOrder(); }
-    DetailToolbarTitleView* toolbarTitleView() const { return m_title; }
+    DetailToolbarTitleView* toolbarTitleView() const;
     QWidget* dashboard() const;
     TitledEmptyView* insights() const { return m_insights; }
     TitledEmptyView* listing() const { return m_listing; }
@@ -119,7 +119,7 @@ private:
     MainWindowServices m_services;
     std::unique_ptr<DetailTabModel> m_model;
     std::optional<TrackedApp> m_currentApp;
-    DetailToolbarTitleView* m_title;
+    QPointer<DetailToolbarTitleView> m_title;
     QStackedWidget* m_contentView;
     QWidget* m_dashboard = nullptr;
     TitledEmptyView* m_insights;

@@ -73,6 +73,9 @@ public:
     // The group's new expanded state; the rows follow 0.16 s later (several toggles, one rebuild).
     bool toggleGroup(const QString& group);
 
+    // The list starts 200 wide beside the rail until the user drags it.
+    QSize sizeHint() const override { return {98 + 200, 600}; }
+
     SidebarAppRail* appRail() const { return m_rail; }
     QLabel* appTitle() const { return m_appTitle; }
     SidebarOutlineView* outlineView() const { return m_outline; }
