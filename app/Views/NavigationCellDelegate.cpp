@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include "app/Models/SidebarTreeModel.h"
@@ -189,6 +191,17 @@ void NavigationCellDelegate::paintView(QPainter* painter, const QStyleOptionView
         painter->setBrush(dot.color(appearance));
         painter->drawEllipse(QRectF(row.right() - 13 - d / 2.0, row.center().y() - d / 2.0 + 0.5, d, d));
     }
+}
+
+bool NavigationCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                       const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && index.data(SidebarTreeModel::CloseableRole).toBool() &&
+        closeRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+                           QStringLiteral("Close view (Shift-click to close this app’s views)"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool NavigationCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
