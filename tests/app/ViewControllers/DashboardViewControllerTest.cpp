@@ -482,7 +482,8 @@ TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {
     EXPECT_EQ(field->text(), "Spring");
     field->setText("Spring launch");
     editor.labelEdited(field);
-    EXPECT_TRUE(std::any_of(tracked("1000001").events.begin(), tracked("1000001").events.end(),
+    const QList<AppEvent> edited = tracked("1000001").events;
+    EXPECT_TRUE(std::any_of(edited.begin(), edited.end(),
                             [](const AppEvent& e) { return e.label == "Spring launch"; }));
 
     editor.table()->selectRow(0);
