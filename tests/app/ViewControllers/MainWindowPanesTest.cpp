@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -388,4 +389,69 @@ TEST(DetailToolbarTitle, WidensForLongTitlesOnly) {
     title.setTitle(QString(40, u'W'));
     EXPECT_GT(title.width(), 300);
     EXPECT_EQ(title.height(), 40);
+}
+
+TEST_F(Panes, TheAppMenuAndTheAddMenu) {
+    TrackedApp listed = *store->app("101");
+    listed.iconSourceURL = "https://example.invalid/icon.png";
+    store->updateApp(listed);
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    const auto titles = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            out.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("-")
+                       : action->isSeparator()                           ? action->text()
+                                               : action->text() + (action->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    std::unique_ptr<QMenu> menu(sidebar.appMenu("101", false));
+    ASSERT_TRUE(menu);
+    // Without an agent client the ratings refresh is off.
+    EXPECT_EQ(titles(menu.get()), QStringList({"Add Timeline Event…", "Show App Store Listing…",
+                                               "Refresh Ratings… (off)", "-", "Remove “App 101”…"}));
+    menu.reset(sidebar.appMenu("102", true));
+    EXPECT_EQ(titles(menu.get()).mid(1, 2),
+              QStringList({"Show App Store Listing… (off)", "Request Historical Data… (off)"}));
+    EXPECT_EQ(sidebar.appMenu("999", false), nullptr);
+    EXPECT_EQ(SidebarViewController::productPage("101")->toString(), "https://apps.apple.com/app/id101");
+    EXPECT_FALSE(SidebarViewController::productPage("../x"));
+
+    menu.reset(sidebar.addMenu());
+    EXPECT_EQ(titles(menu.get()),
+              QStringList({"Choose Apps", "First…", "Second…", "-", "Add Account… (off)"}));
+    // An account holding the demo app is left out.
+    TrackedApp demo = *store->app("201");
+    demo.isDemo = true;
+    store->updateApp(demo);
+    menu.reset(sidebar.addMenu());
+    EXPECT_EQ(titles(menu.get()), QStringList({"Choose Apps", "First…", "-", "Add Account… (off)"}));
+}
+
+TEST_F(Panes, TheHistoricalDataOutcomeIsShownOverTheWindow) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    sidebar.showBackfillOutcome(BackfillOutcome(BackfillOutcome::Case::unknownApp), "Tide");
+    auto* box = windows.back()->findChild<QMessageBox*>("backfillOutcome");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Historical data request failed");
+    EXPECT_EQ(box->informativeText(), "“Tide” is no longer being tracked.");
+    box->close();
+}
+
+TEST_F(Panes, ATileDraggedWithTheMouseMovesBelowItsNeighbour) {
+    MainSplitViewController& content = open();
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    QApplication::processEvents();
+    SidebarAppRailItem* tile = rail.items().at(0);
+    const int step = rail.items().at(1)->y() - tile->y();
+    const QPoint start = tile->rect().center();
+    QTest::mousePress(tile, Qt::LeftButton, {}, start);
+    QTest::mouseMove(tile, start + QPoint(0, 4));  // exactly 4: no drag yet
+    EXPECT_FALSE(rail.isDragging());
+    for (int dy = 8; dy <= step; dy += 8) QTest::mouseMove(tile, start + QPoint(0, dy));
+    EXPECT_TRUE(rail.isDragging());
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, start + QPoint(0, step));
+    EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
+    EXPECT_EQ(content.selectedApp()->id, "101");  // a drag is no click
 }
