@@ -455,3 +455,37 @@ TEST_F(Panes, ATileDraggedWithTheMouseMovesBelowItsNeighbour) {
     EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
     EXPECT_EQ(content.selectedApp()->id, "101");  // a drag is no click
 }
+
+TEST_F(Panes, TheSidebarGivesWayToTheChatPanelAndGrowsBackToTheUsersWidth) {
+    UIState::setSidebarWidth(300, defaults);
+    MainSplitViewController& content = open();
+    windows.back()->resize(1200, 800);
+    QApplication::processEvents();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    EXPECT_EQ(sidebar.width(), 398);
+    EXPECT_EQ(content.userSidebarWidth(), 300);
+
+    content.toggleInspector();
+    QApplication::processEvents();
+    EXPECT_TRUE(content.aiChatViewController()->isVisible());
+    EXPECT_GE(content.detailViewController()->width(), MainSplitViewController::minimumDetailWidth);
+    EXPECT_LT(sidebar.width(), 398);
+    EXPECT_GE(sidebar.width(), 248);
+
+    content.toggleInspector();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(sidebar.width(), 398);
+    // The stored width did not move while the sidebar gave way.
+    EXPECT_EQ(UIState::load(defaults).sidebarWidth, 300);
+}
+
+TEST_F(Panes, StoredSidebarWidthsAreClamped) {
+    for (const auto& [stored, width, user] : {std::tuple{100.0, 248, 150.0}, std::tuple{400.0, 418, 320.0}}) {
+        UIState::setSidebarWidth(stored, defaults);
+        MainSplitViewController& content = open();
+        QApplication::processEvents();
+        EXPECT_EQ(content.sidebarViewController()->width(), width) << stored;
+        EXPECT_EQ(content.userSidebarWidth(), user) << stored;
+    }
+}
