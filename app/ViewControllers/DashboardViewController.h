@@ -16,6 +16,7 @@
 //
 // Main thread. Changes go through the data store, and the dashboard shows them when the store's
 // notification makes it reload.
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -30,11 +31,14 @@
 #include "Model/Notices/TimelineSection.h"
 #include "app/Models/ComparisonSelection.h"
 #include "app/Models/ComparisonSnapshot.h"
+#include "app/Models/DashboardModel.h"
 #include "app/Models/GraphGranularity.h"
 #include "app/Models/GraphableColumn.h"
 #include "app/Models/TimelineMode.h"
 
+class QAbstractButton;
 class QButtonGroup;
+class QMenu;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -58,6 +62,8 @@ class HistoryDepthCache;
 class NotificationCenter;
 class NoticeStackView;
 class ScrollPositionTable;
+class ScrollAreaTarget;
+class ScrollRestorer;
 class SelectionActionPanel;
 class TimelineTableController;
 class ToastCenter;
@@ -131,12 +137,119 @@ public:
     // Replaceable; default: the agent client's refresh, its text answer becoming a failure.
     RequestRefresh requestRefresh;
 
+    // ---- what the tests and the benchmark reach ----
+    const DashboardViewState& viewState() const;
+    TimelineTableController* timeline() const { return m_timeline; }
+    NoticeStackView* noticeStack() const { return m_noticeStack; }
+    HighlightCardsView* highlightCardsView() const { return m_cardsView; }
+    SelectionActionPanel* actionPanel() const { return m_actionPanel; }
+    // The mode control's buttons, left to right.
+    QList<QAbstractButton*> modeButtons() const;
+    QToolButton* addCardButton() const { return m_addCardButton; }
+    QLabel* placeholderLabel() const { return m_placeholder; }
+    QLabel* emptyStateLabel() const { return m_emptyStateLabel; }
+    QLabel* progressStatusLabel() const { return m_progressStatus; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QWidget* segmentRow() const { return m_segRow; }
+    QWidget* timelineContainer() const { return m_timelineContainer; }
+    QWidget* salesOfferView() const;
+    int contentBottomInset() const;
+    // Whether a refresh of the app waits for the agent's answer.
+    bool isRefreshInFlight(const QString& appID) const { return m_refreshInFlight.contains(appID); }
+    // Selects a mode as the mode control does.
+    void selectMode(TimelineMode mode);
+    // The table's mouse input and the action bar's buttons.
+    void toggleRow(int rowIndex, bool shift, bool command);
+    void dragRows(int firstRowIndex, int currentRowIndex);
+    void clearSelection();
+    void beginCompareMode();
+    void cancelCompare();
+    void compare();
+    void openGraph(const GraphableColumn& column);
+    // The graph menu over the selection: one item per visible column. The caller owns it.
+    QMenu* graphMenu();
+    // The add-card menu and a card's context menu (null without that card). The caller owns them.
+    QMenu* metricMenu(const std::optional<QString>& selectedColumn,
+                      std::function<void(const QString&)> onPick);
+    QMenu* cardMenu(const QUuid& cardID);
+    void openHighlightCard(const QUuid& cardID);
+    // Stores the section's cards for the shown app (nothing when they equal the stored ones).
+    void saveHighlightCards(const QList<HighlightCard>& cards);
+    // Gives every tracked app these cards for the shown section.
+    void useCardsForAllApps(const QList<HighlightCard>& cards, TimelineSection section);
+    // Reads the data again and shows it.
+    void reload();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void buildViews();
+    void observe();
+    DashboardModel::Inputs modelInputs() const;
+    DashboardAgentState agentState() const;
+    void apply(const DashboardViewState& state);
+    void applyProgress(const DashboardProgress& progress);
+    void refreshDataStatus();
+    void updateProgressOnly(bool hasData);
+    void updateSalesOffer(const std::optional<QUuid>& accountID);
+    void modeChosen(TimelineMode mode);
+    void selectionDidChange(bool reloadTable);
+    void updateActionPanel();
+    void refreshHighlightCards();
+    void noticeDismissed(const Notice& notice);
+    void noticeAction(const Notice& notice);
+    void columnsChanged(const QStringList& ids);
+    void setCardField(const QUuid& cardID, const std::function<void(HighlightCard&)>& change);
+    void confirmUseCardsForAllApps();
+    QList<HighlightCard> storedCards() const;
+    std::optional<QString> currentScrollKey() const;
+    void restoreScroll();
+
     Services m_services;
+    std::unique_ptr<DashboardModel> m_model;
+    std::unique_ptr<DashboardViewState> m_state;
     std::optional<TrackedApp> m_app;
     TimelineSection m_section = TimelineSection::appStore;
     TimelineMode m_mode = TimelineMode::weekly;
     ComparisonSelection m_selection;
+    QHash<TimelineSection, ComparisonSelection> m_selectionBySection;
+    QHash<QString, TimelineMode> m_modeByApp;
+    int m_comparisonSeq = 0;
+    QSet<Notice::Kind> m_sessionDismissed;
+    QSet<QString> m_refreshInFlight;
+    bool m_actionPanelDismissed = false;
+    std::optional<QUuid> m_salesOfferAccount;
+
+    TimelineTableController* m_timeline = nullptr;
+    std::unique_ptr<ScrollAreaTarget> m_scrollTarget;
+    std::unique_ptr<ScrollRestorer> m_scroll;
+    HistoryDepthCache* m_ownHistoryDepth = nullptr;
+    QWidget* m_outer = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    NoticeStackView* m_noticeStack = nullptr;
+    QWidget* m_segRow = nullptr;
+    QButtonGroup* m_modeGroup = nullptr;
+    QToolButton* m_addCardButton = nullptr;
+    HighlightCardsView* m_cardsView = nullptr;
+    QWidget* m_cardsRow = nullptr;
+    QLabel* m_sectionUnavailable = nullptr;
+    QWidget* m_timelineContainer = nullptr;
+    QWidget* m_emptyStateSpacer = nullptr;
+    QVBoxLayout* m_emptyStateStack = nullptr;
+    QLabel* m_emptyStateLabel = nullptr;
+    QPointer<QWidget> m_salesOffer;
+    QLabel* m_progressStatus = nullptr;
+    QWidget* m_progressStatusRow = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QWidget* m_progressBarRow = nullptr;
+    QLabel* m_placeholder = nullptr;
+    SelectionActionPanel* m_actionPanel = nullptr;
 };
 
 }  // namespace orv

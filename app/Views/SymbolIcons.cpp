@@ -53,6 +53,8 @@ constexpr std::array kSymbols = {
     SymbolRow{"appletv", "tv-symbolic"},
     SymbolRow{"vision.pro", "video-display-symbolic"},
     SymbolRow{"questionmark.square", "dialog-question-symbolic"},
+    // The events editor: its delete button.
+    SymbolRow{"trash", "user-trash-symbolic"},
     // The sidebar: an app without its icon, the add button, and the views of an app.
     SymbolRow{"app", "application-x-executable-symbolic"},
     SymbolRow{"plus", "list-add-symbolic"},
