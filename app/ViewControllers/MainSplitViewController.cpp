@@ -115,8 +115,8 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
 }
 
 MainSplitViewController::~MainSplitViewController() {
-    // The window owns the splitter once it took it; otherwise it goes with this controller.
-    if (m_splitter && !m_splitter->parent()) delete m_splitter;
+    // The panes' callbacks reach this controller: they go with it, even from a window that outlives it.
+    delete m_splitter.data();
 }
 
 void MainSplitViewController::disableWindowStatePersistence() {
