@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -488,4 +489,25 @@ TEST_F(Panes, StoredSidebarWidthsAreClamped) {
         EXPECT_EQ(content.sidebarViewController()->width(), width) << stored;
         EXPECT_EQ(content.userSidebarWidth(), user) << stored;
     }
+}
+
+TEST_F(Panes, ArrowsWalkTheTreeAndForeignDropsAreRefused) {
+    MainSplitViewController& content = open();
+    SidebarOutlineView& outline = *content.sidebarViewController()->outlineView();
+    EXPECT_EQ(content.selectedTabID(), "overview.appStore");
+    EXPECT_EQ(content.currentScreenDescription(), "overview.appStore, weekly");
+    outline.setFocus();
+    QTest::keyClick(&outline, Qt::Key_Down);
+    EXPECT_EQ(content.selectedTabID(), "overview.sales");
+    EXPECT_EQ(content.currentScreenDescription(), "overview.sales, weekly");
+    QTest::keyClick(&outline, Qt::Key_Up);
+    QTest::keyClick(&outline, Qt::Key_Up);  // over the Analytics header, which cannot be selected
+    EXPECT_EQ(content.selectedTabID(), "reviews");
+
+    // A drag that did not start in this tree (here: from nowhere) is refused.
+    QMimeData data;
+    data.setData(SidebarTreeModel::navigationMimeType, "t1");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(outline.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
