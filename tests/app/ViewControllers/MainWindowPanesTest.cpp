@@ -511,3 +511,40 @@ TEST_F(Panes, ArrowsWalkTheTreeAndForeignDropsAreRefused) {
     QApplication::sendEvent(outline.viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
 }
+
+TEST_F(Panes, ClicksOnAGroupRowAndOnACloseButton) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    DetailTabViewController& detail = *content.detailViewController();
+    const TrackedApp app = *store->app("101");
+    for (int i = 0; i < 3; ++i)
+        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
+                                      "2025-01-31", GraphGranularity::day, true);
+    QApplication::processEvents();
+    SidebarOutlineView& outline = *sidebar.outlineView();
+    const auto rectOf = [&](const char* id) {
+        return outline.visualRect(sidebar.treeModel()->indexOfID(id));
+    };
+
+    // The group row turns its triangle at once and drops its rows on the delayed rebuild.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, rectOf("group.graphs").center());
+    EXPECT_EQ(sidebar.collapsedGroups(), QSet<QString>({"graphs"}));
+    sidebar.cellDelegate()->setReducesMotion(true);
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, rectOf("group.graphs").center());
+    EXPECT_TRUE(sidebar.collapsedGroups().isEmpty());
+    EXPECT_EQ(sidebar.cellDelegate()->disclosureAngle("graphs"), 90);
+    sidebar.runPendingGroupReload();
+    EXPECT_TRUE(sidebar.treeModel()->indexOfID("t2").isValid());
+
+    // A plain click on a close button closes its view; a Shift-click all of the app's views.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      NavigationCellDelegate::closeRect(rectOf("t2")).center());
+    EXPECT_EQ(content.navigationOrder().mid(7), QStringList({"t1", "t3"}));
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      NavigationCellDelegate::closeRect(rectOf("t1")).center());
+    EXPECT_EQ(content.navigationOrder().size(), 7);
+    // Fixed views have no close button: a click there selects the row.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      NavigationCellDelegate::closeRect(rectOf("listing")).center());
+    EXPECT_EQ(content.selectedTabID(), "listing");
+}
