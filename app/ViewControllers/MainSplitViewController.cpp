@@ -137,7 +137,7 @@ QWidget* MainSplitViewController::widget() {
         if (m_persists)
             if (const std::optional<QString> state =
                     splitDefaults(m_services).string(QString::fromLatin1(splitViewKey)))
-                m_splitter->restoreState(QByteArray::fromBase64(state->toLatin1()));
+                m_restoredSplitState = m_splitter->restoreState(QByteArray::fromBase64(state->toLatin1()));
         m_ai->hide();
         m_sidebar->start();
         m_detail->onNavigationDidChange();

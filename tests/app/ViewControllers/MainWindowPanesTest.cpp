@@ -82,6 +82,8 @@ struct Panes : ::testing::Test {
         window->setCentralWidget(content->widget());
         window->resize(1400, 900);
         window->show();
+        // The first appearance (sidebar width, chat panel) runs after the first layout.
+        QApplication::processEvents();
         MainSplitViewController& ref = *content;
         contents.push_back(std::move(content));
         windows.push_back(std::move(window));
