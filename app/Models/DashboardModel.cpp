@@ -206,6 +206,14 @@ DashboardViewState DashboardModel::reload(const Inputs& inputs) const {
     return state;
 }
 
+void DashboardModel::reloadCards(DashboardViewState& state, const Inputs& inputs) const {
+    if (!inputs.app || !state.hasData) return;
+    state.selection = inputs.selection;
+    const bool hidden = state.sectionColumns.isEmpty();
+    fillCards(state, inputs, m_environment.store->dailyMetrics(inputs.app->id, true));
+    if (hidden) state.cardsHidden = true;
+}
+
 void DashboardModel::fillCards(DashboardViewState& state, const Inputs& inputs,
                                const DailyMetricsByDay& daily) const {
     const TrackedApp& app = *inputs.app;

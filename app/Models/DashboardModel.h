@@ -136,6 +136,8 @@ public:
     DashboardViewState reload(const Inputs& inputs) const;
     // The notices of the app alone (the data-status refresh).
     QList<Notice> notices(const Inputs& inputs) const;
+    // The cards again over the state's rows and the inputs' selection (after a selection change).
+    void reloadCards(DashboardViewState& state, const Inputs& inputs) const;
 
     // ---- the notice list ----
     struct NoticeInputs {

@@ -807,11 +807,9 @@ void DashboardViewController::selectionDidChange(bool reloadTable) {
 
 void DashboardViewController::refreshHighlightCards() {
     if (!m_app || m_state->cardsHidden || !m_state->hasData) return;
-    DashboardViewState state = m_model->reload(modelInputs());
-    m_state->cards = state.cards;
-    m_state->readings = state.readings;
-    m_state->presentations = state.presentations;
-    m_cardsView->setCards(state.presentations);
+    m_model->reloadCards(*m_state, modelInputs());
+    m_cardsRow->setVisible(!m_state->cardsHidden);
+    m_cardsView->setCards(m_state->presentations);
 }
 
 void DashboardViewController::updateActionPanel() {
