@@ -115,8 +115,8 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
 }
 
 MainSplitViewController::~MainSplitViewController() {
-    // The window owns the splitter once it took it; otherwise it goes with this controller.
-    if (m_splitter && !m_splitter->parent()) delete m_splitter;
+    // The panes' callbacks reach this controller: they go with it, even from a window that outlives it.
+    delete m_splitter.data();
 }
 
 void MainSplitViewController::disableWindowStatePersistence() {
@@ -137,7 +137,7 @@ QWidget* MainSplitViewController::widget() {
         if (m_persists)
             if (const std::optional<QString> state =
                     splitDefaults(m_services).string(QString::fromLatin1(splitViewKey)))
-                m_splitter->restoreState(QByteArray::fromBase64(state->toLatin1()));
+                m_restoredSplitState = m_splitter->restoreState(QByteArray::fromBase64(state->toLatin1()));
         m_ai->hide();
         m_sidebar->start();
         m_detail->onNavigationDidChange();

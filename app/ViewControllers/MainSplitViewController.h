@@ -116,6 +116,8 @@ private:
     bool m_wantsVisible = false;
     bool m_reportedVisible = false;
     bool m_started = false;
+    bool m_restoredSplitState = false;
+    bool m_firstAppearanceQueued = false;
     bool m_didRestoreSidebarWidth = false;
     bool m_didRestoreAIPanel = false;
     std::optional<double> m_userSidebarWidth;

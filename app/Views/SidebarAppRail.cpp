@@ -181,8 +181,7 @@ void SidebarAppRail::update(const QList<Section>& sections, const std::optional<
         reload();
     }
     if (selectionChanged) {
-        m_document->adjustSize();
-        if (QLayout* layout = m_document->layout()) layout->activate();
+        m_stack->activate();
         for (SidebarAppRailItem* item : m_items)
             if (item->isSelected()) {
                 const QRect frame = frameInDocument(item);

@@ -41,6 +41,20 @@ void SidebarOutlineView::setModel(QAbstractItemModel* model) {
     expandAll();
 }
 
+QModelIndex SidebarOutlineView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    QModelIndex next = QTreeView::moveCursor(action, modifiers);
+    if (action != MoveUp && action != MoveDown) return next;
+    const QPersistentModelIndex start = currentIndex();
+    QModelIndex previous;
+    while (next.isValid() && !(next.flags() & Qt::ItemIsSelectable) && next != previous) {
+        previous = next;
+        selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        next = QTreeView::moveCursor(action, modifiers);
+    }
+    selectionModel()->setCurrentIndex(start, QItemSelectionModel::NoUpdate);
+    return next.isValid() && (next.flags() & Qt::ItemIsSelectable) ? next : QModelIndex(start);
+}
+
 void SidebarOutlineView::dragEnterEvent(QDragEnterEvent* event) {
     if (event->source() != this) {
         event->ignore();

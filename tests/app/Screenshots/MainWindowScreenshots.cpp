@@ -81,6 +81,22 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
         EXPECT_EQ(sidebar.appRail()->headers().size(), 2);
         EXPECT_TRUE(sidebar.outlineView()->isVisible());
         EXPECT_TRUE(sidebar.appRail()->isVisible());
+        // A graph and a comparison in the sidebar (with their date badges) while the dashboard shows.
+        const orv::TrackedApp app = *dashboard->currentApp();
+        content.detailViewController()->openGraphFromDashboard(
+            app, orv::GraphableColumn(orv::MetricKey::impressions), "2025-01-01", "2025-01-31",
+            orv::GraphGranularity::week, true);
+        orv::ComparisonSnapshot snapshot;
+        snapshot.mode = orv::TimelineMode::monthly;
+        snapshot.appID = app.id;
+        snapshot.appName = app.name;
+        snapshot.before.start = "2024-12-01";
+        snapshot.before.end = "2024-12-31";
+        snapshot.after.start = "2025-01-01";
+        snapshot.after.end = "2025-01-31";
+        content.detailViewController()->openComparison(app, snapshot, orv::TimelineSection::appStore);
+        content.selectTab("overview.appStore", true);
+        EXPECT_TRUE(dashboard->isVisible());
         // Let the posted layouts and paints run before the picture.
         QCoreApplication::processEvents();
 

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -80,6 +82,8 @@ struct Panes : ::testing::Test {
         window->setCentralWidget(content->widget());
         window->resize(1400, 900);
         window->show();
+        // The first appearance (sidebar width, chat panel) runs after the first layout.
+        QApplication::processEvents();
         MainSplitViewController& ref = *content;
         contents.push_back(std::move(content));
         windows.push_back(std::move(window));
@@ -388,4 +392,161 @@ TEST(DetailToolbarTitle, WidensForLongTitlesOnly) {
     title.setTitle(QString(40, u'W'));
     EXPECT_GT(title.width(), 300);
     EXPECT_EQ(title.height(), 40);
+}
+
+TEST_F(Panes, TheAppMenuAndTheAddMenu) {
+    TrackedApp listed = *store->app("101");
+    listed.iconSourceURL = "https://example.invalid/icon.png";
+    store->updateApp(listed);
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    const auto titles = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            out.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("-")
+                       : action->isSeparator()                           ? action->text()
+                                               : action->text() + (action->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    std::unique_ptr<QMenu> menu(sidebar.appMenu("101", false));
+    ASSERT_TRUE(menu);
+    // Without an agent client the ratings refresh is off.
+    EXPECT_EQ(titles(menu.get()), QStringList({"Add Timeline Event…", "Show App Store Listing…",
+                                               "Refresh Ratings… (off)", "-", "Remove “App 101”…"}));
+    menu.reset(sidebar.appMenu("102", true));
+    EXPECT_EQ(titles(menu.get()).mid(1, 2),
+              QStringList({"Show App Store Listing… (off)", "Request Historical Data… (off)"}));
+    EXPECT_EQ(sidebar.appMenu("999", false), nullptr);
+    EXPECT_EQ(SidebarViewController::productPage("101")->toString(), "https://apps.apple.com/app/id101");
+    EXPECT_FALSE(SidebarViewController::productPage("../x"));
+
+    menu.reset(sidebar.addMenu());
+    EXPECT_EQ(titles(menu.get()),
+              QStringList({"Choose Apps", "First…", "Second…", "-", "Add Account… (off)"}));
+    // An account holding the demo app is left out.
+    TrackedApp demo = *store->app("201");
+    demo.isDemo = true;
+    store->updateApp(demo);
+    menu.reset(sidebar.addMenu());
+    EXPECT_EQ(titles(menu.get()), QStringList({"Choose Apps", "First…", "-", "Add Account… (off)"}));
+}
+
+TEST_F(Panes, TheHistoricalDataOutcomeIsShownOverTheWindow) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    sidebar.showBackfillOutcome(BackfillOutcome(BackfillOutcome::Case::unknownApp), "Tide");
+    auto* box = windows.back()->findChild<QMessageBox*>("backfillOutcome");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Historical data request failed");
+    EXPECT_EQ(box->informativeText(), "“Tide” is no longer being tracked.");
+    box->close();
+}
+
+TEST_F(Panes, ATileDraggedWithTheMouseMovesBelowItsNeighbour) {
+    MainSplitViewController& content = open();
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    QApplication::processEvents();
+    SidebarAppRailItem* tile = rail.items().at(0);
+    const int step = rail.items().at(1)->y() - tile->y();
+    const QPoint start = tile->rect().center();
+    QTest::mousePress(tile, Qt::LeftButton, {}, start);
+    QTest::mouseMove(tile, start + QPoint(0, 4));  // exactly 4: no drag yet
+    EXPECT_FALSE(rail.isDragging());
+    for (int dy = 8; dy <= step; dy += 8) QTest::mouseMove(tile, start + QPoint(0, dy));
+    EXPECT_TRUE(rail.isDragging());
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, start + QPoint(0, step));
+    EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
+    EXPECT_EQ(content.selectedApp()->id, "101");  // a drag is no click
+}
+
+TEST_F(Panes, TheSidebarGivesWayToTheChatPanelAndGrowsBackToTheUsersWidth) {
+    UIState::setSidebarWidth(300, defaults);
+    MainSplitViewController& content = open();
+    windows.back()->resize(1200, 800);
+    QApplication::processEvents();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    EXPECT_EQ(sidebar.width(), 398);
+    EXPECT_EQ(content.userSidebarWidth(), 300);
+
+    content.toggleInspector();
+    QApplication::processEvents();
+    EXPECT_TRUE(content.aiChatViewController()->isVisible());
+    EXPECT_GE(content.detailViewController()->width(), MainSplitViewController::minimumDetailWidth);
+    EXPECT_LT(sidebar.width(), 398);
+    EXPECT_GE(sidebar.width(), 248);
+
+    content.toggleInspector();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(sidebar.width(), 398);
+    // The stored width did not move while the sidebar gave way.
+    EXPECT_EQ(UIState::load(defaults).sidebarWidth, 300);
+}
+
+TEST_F(Panes, StoredSidebarWidthsAreClamped) {
+    for (const auto& [stored, width, user] : {std::tuple{100.0, 248, 150.0}, std::tuple{400.0, 418, 320.0}}) {
+        UIState::setSidebarWidth(stored, defaults);
+        MainSplitViewController& content = open();
+        QApplication::processEvents();
+        EXPECT_EQ(content.sidebarViewController()->width(), width) << stored;
+        EXPECT_EQ(content.userSidebarWidth(), user) << stored;
+    }
+}
+
+TEST_F(Panes, ArrowsWalkTheTreeAndForeignDropsAreRefused) {
+    MainSplitViewController& content = open();
+    SidebarOutlineView& outline = *content.sidebarViewController()->outlineView();
+    EXPECT_EQ(content.selectedTabID(), "overview.appStore");
+    EXPECT_EQ(content.currentScreenDescription(), "overview.appStore, weekly");
+    outline.setFocus();
+    QTest::keyClick(&outline, Qt::Key_Down);
+    EXPECT_EQ(content.selectedTabID(), "overview.sales");
+    EXPECT_EQ(content.currentScreenDescription(), "overview.sales, weekly");
+    QTest::keyClick(&outline, Qt::Key_Up);
+    QTest::keyClick(&outline, Qt::Key_Up);  // over the Analytics header, which cannot be selected
+    EXPECT_EQ(content.selectedTabID(), "reviews");
+
+    // A drag that did not start in this tree (here: from nowhere) is refused.
+    QMimeData data;
+    data.setData(SidebarTreeModel::navigationMimeType, "t1");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(outline.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(Panes, ClicksOnAGroupRowAndOnACloseButton) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    DetailTabViewController& detail = *content.detailViewController();
+    const TrackedApp app = *store->app("101");
+    for (int i = 0; i < 3; ++i)
+        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
+                                      "2025-01-31", GraphGranularity::day, true);
+    QApplication::processEvents();
+    SidebarOutlineView& outline = *sidebar.outlineView();
+    const auto rectOf = [&](const char* id) {
+        return outline.visualRect(sidebar.treeModel()->indexOfID(id));
+    };
+
+    // The group row turns its triangle at once and drops its rows on the delayed rebuild.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, rectOf("group.graphs").center());
+    EXPECT_EQ(sidebar.collapsedGroups(), QSet<QString>({"graphs"}));
+    sidebar.cellDelegate()->setReducesMotion(true);
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, rectOf("group.graphs").center());
+    EXPECT_TRUE(sidebar.collapsedGroups().isEmpty());
+    EXPECT_EQ(sidebar.cellDelegate()->disclosureAngle("graphs"), 90);
+    sidebar.runPendingGroupReload();
+    EXPECT_TRUE(sidebar.treeModel()->indexOfID("t2").isValid());
+
+    // A plain click on a close button closes its view; a Shift-click all of the app's views.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      NavigationCellDelegate::closeRect(rectOf("t2")).center());
+    EXPECT_EQ(content.navigationOrder().mid(7), QStringList({"t1", "t3"}));
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      NavigationCellDelegate::closeRect(rectOf("t1")).center());
+    EXPECT_EQ(content.navigationOrder().size(), 7);
+    // Fixed views have no close button: a click there selects the row.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      NavigationCellDelegate::closeRect(rectOf("listing")).center());
+    EXPECT_EQ(content.selectedTabID(), "listing");
 }
