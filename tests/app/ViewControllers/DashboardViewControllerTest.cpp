@@ -329,6 +329,18 @@ TEST_F(DashboardTest, CardMenusSaveOnlyChanges) {
 
     dashboard->useCardsForAllApps(dashboard->viewState().cards, TimelineSection::appStore);
     EXPECT_EQ(tracked("1000002").highlightCards->value("appStore"), dashboard->viewState().cards);
+
+    // A colour index of -1 marks the last palette entry; with one app left, "for all apps" is off.
+    TrackedApp stored = tracked("1000001");
+    QMap<QString, QList<HighlightCard>> cards = *stored.highlightCards;
+    cards["appStore"][0].colorIndex = -1;
+    card = cards["appStore"][0];
+    stored.highlightCards = cards;
+    app().updateApp(stored);
+    app().removeApp("1000002");
+    menu.reset(dashboard->cardMenu(card.id));
+    EXPECT_TRUE(item(submenu(menu.get(), "Color"), "Mint")->isChecked());
+    EXPECT_FALSE(item(menu.get(), "Use These Cards for All Apps…")->isEnabled());
 }
 
 TEST_F(DashboardTest, DismissedNoticesStayAwayForTheApp) {
