@@ -27,6 +27,7 @@
 #include "app/Models/ToastCenter.h"
 #include "app/Models/UIState.h"
 #include "app/QtPrinters.h"
+#include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/ShellTestSupport.h"
 #include "app/TimelineFixture.h"
@@ -39,6 +40,7 @@
 #include "app/Views/SelectionActionPanel.h"
 #include "app/Views/TimelineTableView.h"
 #include "platform/JsonCoding.h"
+#include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -358,6 +360,38 @@ TEST_F(DashboardTest, DismissedNoticesStayAwayForTheApp) {
     EXPECT_TRUE(dashboard->noticeStack()->shown().isEmpty());
     EXPECT_EQ(tracked("1000003").dismissedNotices, QStringList{"helpDataTiming"});
     EXPECT_EQ(dashboard->contentBottomInset(), 12);
+}
+
+TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
+    Account other = orvtest::makeAccount("Other");
+    app().addAccount(other);
+    app().addApp(orvtest::makeApp("1000003", account.id));
+    app().addApp(orvtest::makeApp("1000004", account.id));
+    app().addApp(orvtest::makeApp("1000005", other.id));
+    AccountSetupContext setup(app(), KeychainStore::apiKeys(std::make_shared<KeychainMemoryBackend>()));
+    DashboardViewController::Services services;
+    services.store = &app();
+    services.notifications = &center;
+    services.toasts = &toasts;
+    services.scrollPositions = &positions;
+    services.defaults = &defaults;
+    services.setup = &setup;
+    DashboardViewController dashboard(services);
+    dashboard.resize(1000, 700);
+    dashboard.show();
+
+    dashboard.setApp(tracked("1000003"));
+    QPointer<QWidget> offer = dashboard.salesOfferView();
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_FALSE(dashboard.emptyStateLabel()->isVisible()) << "the offer stands alone";
+    dashboard.setApp(tracked("1000004"));
+    EXPECT_EQ(dashboard.salesOfferView(), offer.data()) << "same account: the same offer";
+    dashboard.setApp(tracked("1000005"));
+    ASSERT_TRUE(dashboard.salesOfferView());
+    EXPECT_NE(dashboard.salesOfferView(), offer.data());
+    dashboard.setApp(tracked("1000001"));
+    EXPECT_FALSE(dashboard.salesOfferView()) << "an app with data gets no offer";
 }
 
 TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
