@@ -216,7 +216,7 @@ void DashboardViewController::buildViews() {
     auto* segRow = new QHBoxLayout(m_segRow);
     segRow->setContentsMargins(dashboardInset, 0, dashboardInset, 0);
     segRow->setSpacing(12);
-    auto* segmented = new QWidget(m_segRow);
+    auto* segmented = m_modeControl = new QWidget(m_segRow);
     segmented->setObjectName(QStringLiteral("dashboard.modeControl"));
     segmented->setAccessibleName(QStringLiteral("Timeline mode"));
     auto* segments = new QHBoxLayout(segmented);
@@ -233,9 +233,11 @@ void DashboardViewController::buildViews() {
         button->setAutoRaise(false);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setObjectName(QStringLiteral("segment%1").arg(i));
         m_modeGroup->addButton(button, i);
         segments->addWidget(button);
     }
+    styleModeControl();
     connect(m_modeGroup, &QButtonGroup::idClicked, this,
             [this](int id) { modeChosen(DashboardModel::modeOfSegment(id)); });
     segRow->addWidget(segmented);
@@ -1079,6 +1081,37 @@ void DashboardViewController::mousePressEvent(QMouseEvent* event) {
 void DashboardViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateActionPanel();
+}
+
+// One bordered strip of five segments, the chosen one filled, in the colours of the appearance.
+void DashboardViewController::styleModeControl() {
+    if (!m_modeControl || m_stylingModeControl) return;
+    m_stylingModeControl = true;
+    const Appearance appearance = ColorRoles::appearanceOf(this);
+    const auto name = [](const QColor& c) { return c.name(QColor::HexArgb); };
+    const QColor border =
+        ColorRoles::withAlphaScaled(ColorRoles::color(ColorRole::separator, appearance), 1.0);
+    const QColor fill = ColorRoles::color(ColorRole::controlBackground, appearance);
+    const QColor chosen =
+        ColorRoles::withAlphaScaled(ColorRoles::color(ColorRole::systemBlue, appearance), 0.18);
+    const QColor text = ColorRoles::color(ColorRole::label, appearance);
+    m_modeControl->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { border: 1px solid %1; border-left: none; background: %2; color: %3;"
+            " padding: 3px 11px; }"
+            "QToolButton#segment0 { border-left: 1px solid %1; border-top-left-radius: 5px;"
+            " border-bottom-left-radius: 5px; }"
+            "QToolButton#segment4 { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }"
+            "QToolButton:checked { background: %4; }"
+            "QToolButton:focus { border-color: %5; }")
+            .arg(name(border), name(fill), name(text), name(chosen),
+                 name(ColorRoles::color(ColorRole::systemBlue, appearance))));
+    m_stylingModeControl = false;
+}
+
+void DashboardViewController::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) styleModeControl();
 }
 
 void DashboardViewController::showEvent(QShowEvent* event) {

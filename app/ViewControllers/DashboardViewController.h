@@ -184,11 +184,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void buildViews();
+    void styleModeControl();
     void observe();
     DashboardModel::Inputs modelInputs() const;
     DashboardAgentState agentState() const;
@@ -235,6 +237,8 @@ private:
     NoticeStackView* m_noticeStack = nullptr;
     QWidget* m_segRow = nullptr;
     QButtonGroup* m_modeGroup = nullptr;
+    QWidget* m_modeControl = nullptr;
+    bool m_stylingModeControl = false;
     QToolButton* m_addCardButton = nullptr;
     HighlightCardsView* m_cardsView = nullptr;
     QWidget* m_cardsRow = nullptr;
