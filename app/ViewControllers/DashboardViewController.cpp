@@ -73,7 +73,9 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        return m_child->isHidden() ? 0 : m_child->heightForWidth(std::max(0, width - 2 * dashboardInset));
+        return m_child->isHidden()
+                   ? 0
+                   : m_child->heightForWidth(std::max(0, width - 2 * dashboardInset)) + bottomGap;
     }
     QSize sizeHint() const override {
         const int w = width() > 0 ? width() : m_child->sizeHint().width() + 2 * dashboardInset;
@@ -84,7 +86,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        m_child->setGeometry(dashboardInset, 0, std::max(0, width() - 2 * dashboardInset), height());
+        m_child->setGeometry(dashboardInset, 0, std::max(0, width() - 2 * dashboardInset),
+                             std::max(0, height() - bottomGap));
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::LayoutRequest) updateGeometry();
@@ -92,6 +95,7 @@ protected:
     }
 
 private:
+    static constexpr int bottomGap = 8;
     QWidget* m_child;
 };
 
@@ -214,7 +218,8 @@ void DashboardViewController::buildViews() {
     m_segRow = new QWidget(m_content);
     m_segRow->setObjectName(QStringLiteral("dashboard.segRow"));
     auto* segRow = new QHBoxLayout(m_segRow);
-    segRow->setContentsMargins(dashboardInset, 0, dashboardInset, 0);
+    // With the column's spacing of 8, 14 below the row and 16 below the cards.
+    segRow->setContentsMargins(dashboardInset, 0, dashboardInset, 6);
     segRow->setSpacing(12);
     auto* segmented = m_modeControl = new QWidget(m_segRow);
     segmented->setObjectName(QStringLiteral("dashboard.modeControl"));
@@ -259,14 +264,12 @@ void DashboardViewController::buildViews() {
     });
     segRow->addWidget(m_addCardButton);
     m_contentLayout->addWidget(m_segRow);
-    m_contentLayout->addSpacing(6);
 
     // The cards.
     m_cardsView = new HighlightCardsView(m_content);
     m_cardsView->setObjectName(QStringLiteral("dashboard.cards"));
     m_cardsRow = new DashboardInsetBox(m_cardsView, m_content);
     m_contentLayout->addWidget(m_cardsRow);
-    m_contentLayout->addSpacing(8);
     QPointer<DashboardViewController> self(this);
     m_cardsView->onOpen = [self](const QUuid& id) {
         if (self) self->openHighlightCard(id);
