@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -52,6 +53,29 @@ QAccessibleInterface* railAccessibleFactory(const QString&, QObject* object) {
         return new QAccessibleWidget(rail, QAccessible::List);
     return nullptr;
 }
+
+// The floating snapshot of a dragged tile or group: a card in the window's background colour with
+// rounded corners, the snapshot drawn into it.
+class RailDragGhost : public QLabel {
+public:
+    RailDragGhost(const QPixmap& snapshot, const QColor& background, QWidget* parent)
+        : QLabel(parent), m_snapshot(snapshot), m_background(background) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(card, m_background);
+        painter.setClipPath(card);
+        painter.drawPixmap(rect(), m_snapshot);
+    }
+
+private:
+    QPixmap m_snapshot;
+    QColor m_background;
+};
 
 // The document view: content from the top, its height following the stack.
 class RailDocument : public QWidget {
@@ -290,16 +314,12 @@ bool SidebarAppRail::beginDrag(SidebarAppRailDraggable* draggable, const QPoint&
     }
     if (dragSiblings(view).size() < 2) return false;
     const QRect frame = frameInDocument(view);
-    auto* ghost = new QLabel(m_document);
+    auto* ghost =
+        new RailDragGhost(view->grab(), ColorRoles::color(ColorRole::windowBackground, view), m_document);
     ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ghost->setAutoFillBackground(true);
-    QPalette palette = ghost->palette();
-    palette.setColor(QPalette::Window, ColorRoles::color(ColorRole::windowBackground, view));
-    ghost->setPalette(palette);
-    ghost->setPixmap(view->grab());
     auto* shadow = new QGraphicsDropShadowEffect(ghost);
     shadow->setColor(QColor(0, 0, 0, 64));
-    shadow->setBlurRadius(12);
+    shadow->setBlurRadius(6);
     shadow->setOffset(0, 2);
     ghost->setGraphicsEffect(shadow);
     ghost->setGeometry(frame);

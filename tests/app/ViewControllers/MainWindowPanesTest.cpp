@@ -16,7 +16,9 @@
 #include <QToolButton>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
 #include "app/Models/ScrollMemory.h"
+#include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
 #include "app/QtPrinters.h"
@@ -549,4 +551,35 @@ TEST_F(Panes, ClicksOnAGroupRowAndOnACloseButton) {
     QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
                       NavigationCellDelegate::closeRect(rectOf("listing")).center());
     EXPECT_EQ(content.selectedTabID(), "listing");
+}
+
+TEST_F(Panes, TheStatusLineSaysWhenTheDataWasUpdatedAndWhatFailed) {
+    {
+        NotificationCenter agentCenter;
+        DataStore agent(DataStore::Program::agent, dir.file("data"), agentCenter);
+        AppMetricsFile file;
+        file.generatedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 41));
+        agent.setMetrics(file, "101");
+        agent.syncState().update("101", nullptr,
+                                 [](AppSyncState& state) { state.lastError = "The key was revoked."; });
+    }
+    store->invalidateMetrics("101");
+    store->syncState().invalidate("101");
+    MainSplitViewController& content = open();
+    QLabel& label = *content.sidebarViewController()->updatedLabel();
+    EXPECT_EQ(label.toolTip(), "Updated " +
+                                   SidebarText::updatedDate(QDateTime(QDate(2025, 3, 5), QTime(9, 41))) +
+                                   "   Last refresh failed: The key was revoked.");
+    // A notice about another app leaves the line alone; the selected app's refreshes it.
+    {
+        NotificationCenter agentCenter;
+        DataStore agent(DataStore::Program::agent, dir.file("data"), agentCenter);
+        agent.syncState().update("101", nullptr, [](AppSyncState& state) { state.lastError.reset(); });
+    }
+    store->syncState().invalidate("101");
+    center.post(NotificationName::syncStateDidChange, QStringLiteral("202"));
+    EXPECT_TRUE(label.toolTip().contains("Last refresh failed"));
+    center.post(NotificationName::syncStateDidChange, QStringLiteral("101"));
+    EXPECT_FALSE(label.toolTip().contains("Last refresh failed"));
+    EXPECT_TRUE(label.toolTip().startsWith("Updated "));
 }
