@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -461,6 +462,31 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     agent.reply(agent.lastID("refresh"), QJsonValue());
     ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->isRefreshInFlight("1000001"); }));
     EXPECT_EQ(toasts.toasts().size(), 1);
+    // The agent's sync and ratings events drive the progress row under the table.
+    dashboard->show();
+    agent.event({{"syncStateDidChange", QJsonObject{{"appID", "1000001"}, {"syncing", true}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressStatusLabel()->isVisible(); }));
+    EXPECT_EQ(dashboard->progressStatusLabel()->text(), "Refreshing data…");
+    EXPECT_TRUE(dashboard->progressBar()->isVisible());
+    EXPECT_EQ(dashboard->progressBar()->accessibleName(), "Refreshing analytics data");
+    EXPECT_EQ(dashboard->contentBottomInset(), 12);
+    dashboard->refresh();
+    agent.event(
+        {{"syncProgressDidChange",
+          QJsonObject{{"appID", "1000001"}, {"progress", QJsonObject{{"completed", 3}, {"total", 12}}}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressBar()->value() == 250; }));
+    EXPECT_EQ(agent.requestsFor("refresh").size(), 3u) << "no refresh while the agent syncs the app";
+    agent.event({{"syncStateDidChange", QJsonObject{{"appID", "1000001"}, {"syncing", false}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->progressStatusLabel()->isVisible(); }));
+    EXPECT_EQ(dashboard->contentBottomInset(), 0);
+    agent.event(
+        {{"ratingsFetchStateDidChange",
+          QJsonObject{{"_0", QJsonObject{{"appID", "9"}, {"index", 3}, {"total", 12}, {"fraction", 0.3}}}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressStatusLabel()->isVisible(); }));
+    EXPECT_EQ(dashboard->progressStatusLabel()->text(), "Updating ratings… (3 of 12)");
+    EXPECT_EQ(dashboard->progressBar()->accessibleName(), "Updating ratings");
+    EXPECT_EQ(dashboard->progressBar()->value(), 300);
+
     dashboard.reset();
     toasts.show(last);
     toasts.runAction(last.id);
