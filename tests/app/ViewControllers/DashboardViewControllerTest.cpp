@@ -51,6 +51,27 @@ namespace {
 
 const QDateTime agentExecutableTime(QDate(2025, 3, 1), QTime(10, 0, 0), Qt::UTC);
 
+// A client of a scripted agent at `socketPath` whose own agent is `agentExecutable`, on a manual clock.
+AgentClient::Environment clientEnvironment(const QString& socketPath, const QString& agentExecutable,
+                                           TaskClock& clock) {
+    AgentClient::Environment env;
+    env.socketPath = socketPath;
+    env.agentCheck = &orvtest::admitsThisProcess;
+    env.clock = &clock;
+    env.clientVersion = "2.0";
+    env.embeddedAgentPath = agentExecutable;
+    env.embeddedBundlePath = "/bundle";
+    env.embeddedAgentVersion = [] { return std::optional<QString>("1.0 (5)"); };
+    env.serviceStatusReason = [] { return QStringLiteral("Not registered"); };
+    env.reregisterLoginAgent = [] {};
+    env.launchAgent = [] {};
+    env.terminateApplication = [] {};
+    env.runningAgents = [] { return QList<pid_t>(); };
+    env.terminateProcess = [](pid_t) {};
+    env.isReplacedAgent = [](pid_t) { return false; };
+    return env;
+}
+
 QMenu* submenu(QMenu* menu, const QString& title) {
     for (QAction* action : menu->actions())
         if (action->text() == title) return action->menu();
@@ -395,6 +416,39 @@ TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
     EXPECT_FALSE(dashboard.salesOfferView()) << "an app with data gets no offer";
 }
 
+TEST_F(DashboardTest, TheAgentNoticeComesFirstAndAClosedOneStaysAwayInThatWindowOnly) {
+    orvtest::ManualTaskClock clock;
+    AgentClient client(app(), center,
+                       clientEnvironment(settings.file("nobody.sock"), settings.file("OrvennaAgent"), clock));
+    client.start();  // nothing listens: after the fourth loss the agent counts as unavailable
+    for (qint64 delay : {1000, 2000, 5000}) {
+        orvtest::drainEvents();
+        clock.advance(delay);
+    }
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return client.availability().kind() == AgentClient::Availability::Kind::unavailable; }));
+
+    TrackedApp fresh = orvtest::makeApp("1000003", account.id);
+    app().addApp(fresh);
+    auto dashboard = make(&client);
+    dashboard->setApp(tracked("1000003"));
+    const QList<Notice> notices = dashboard->noticeStack()->shown();
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[0].kind, Notice::Kind::agentUnavailable);
+    EXPECT_EQ(notices[0].text,
+              "Orvenna’s background agent isn’t running, so data isn’t being collected (Not registered).");
+    dashboard->noticeStack()->onDismiss(notices[0]);
+    EXPECT_EQ(dashboard->noticeStack()->shown().size(), 1);
+    EXPECT_FALSE(tracked("1000003").dismissedNotices) << "nothing stored";
+    dashboard->setApp(tracked("1000001"));
+    dashboard->setApp(tracked("1000003"));
+    EXPECT_EQ(dashboard->noticeStack()->shown().size(), 1) << "closed for this window's whole run";
+
+    auto otherWindow = make(&client);
+    otherWindow->setApp(tracked("1000003"));
+    EXPECT_EQ(otherWindow->noticeStack()->shown().first().kind, Notice::Kind::agentUnavailable);
+}
+
 TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     const QString socketPath = settings.file("agent.sock");
     const QString agentExecutable = settings.file("OrvennaAgent");
@@ -412,22 +466,7 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
                                    {"syncProgress", QJsonObject{}}};
     ASSERT_TRUE(agent.listen());
     orvtest::ManualTaskClock clock;
-    AgentClient::Environment env;
-    env.socketPath = socketPath;
-    env.agentCheck = &orvtest::admitsThisProcess;
-    env.clock = &clock;
-    env.clientVersion = "2.0";
-    env.embeddedAgentPath = agentExecutable;
-    env.embeddedBundlePath = "/bundle";
-    env.embeddedAgentVersion = [] { return std::optional<QString>("1.0 (5)"); };
-    env.serviceStatusReason = [] { return QStringLiteral("Not registered"); };
-    env.reregisterLoginAgent = [] {};
-    env.launchAgent = [] {};
-    env.terminateApplication = [] {};
-    env.runningAgents = [] { return QList<pid_t>(); };
-    env.terminateProcess = [](pid_t) {};
-    env.isReplacedAgent = [](pid_t) { return false; };
-    AgentClient client(app(), center, std::move(env));
+    AgentClient client(app(), center, clientEnvironment(socketPath, agentExecutable, clock));
     client.start();
     ASSERT_TRUE(orvtest::waitUntil(
         [&] { return client.availability().kind() == AgentClient::Availability::Kind::connected; }));
