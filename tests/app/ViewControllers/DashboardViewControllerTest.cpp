@@ -603,6 +603,23 @@ TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {
     EXPECT_EQ(editor.table()->item(0, 0)->text(), "2025-02-14");
 }
 
+TEST_F(DashboardTest, EventsEditorWithoutADayStartsTodayAndKeepsTheOrderOfOneDay) {
+    EventsEditorViewController editor(app(), tracked("1000002"), std::nullopt, nullptr, nullptr);
+    editor.show();
+    EXPECT_EQ(editor.datePicker()->date(), QDateTime::currentDateTimeUtc().date());
+    EXPECT_FALSE(editor.labelField()->hasFocus());
+    editor.datePicker()->setDate(QDate(2025, 1, 1));
+    for (const char* label : {"first", "second"}) {
+        editor.labelField()->setText(label);
+        editor.addEvent();
+    }
+    EXPECT_EQ(editor.labelFieldOfRow(0)->text(), "second") << "the newer addition above the older";
+    EXPECT_EQ(editor.labelFieldOfRow(1)->text(), "first");
+
+    EventsEditorViewController malformed(app(), tracked("1000002"), QString("not a day"), nullptr, nullptr);
+    EXPECT_EQ(malformed.datePicker()->date(), QDate(1970, 1, 1));
+}
+
 TEST(SelectionActionPanelTest, ModesAndPresses) {
     SelectionActionPanel panel;
     panel.show();
