@@ -267,6 +267,12 @@ TEST_F(DashboardTest, TheActionBarLeadsThroughAComparison) {
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].id, 2) << "the next comparison gets the next id";
 
+    // A click on the dashboard's blank area clears a selection.
+    dashboard->toggleRow(rows - 2, false, false);
+    QTest::mouseClick(dashboard->segmentRow(), Qt::LeftButton, {},
+                      QPoint(dashboard->segmentRow()->width() / 2, dashboard->segmentRow()->height() / 2));
+    EXPECT_EQ(dashboard->selection(), ComparisonSelection());
+
     // Escape clears a selection; with none it goes on to the parent.
     dashboard->toggleRow(rows - 2, false, false);
     QTest::keyClick(dashboard.get(), Qt::Key_Escape);
