@@ -102,9 +102,11 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     icon->setFixedSize(32, 32);
     icon->setScaledContents(true);
     QImage image = icons ? icons->icon(app.id) : QImage();
-    icon->setPixmap(image.isNull() ? SymbolIcons::icon(QStringLiteral("app")).pixmap(32, 32)
-                                   : QPixmap::fromImage(image).scaled(64, 64, Qt::KeepAspectRatio,
-                                                                      Qt::SmoothTransformation));
+    icon->setPixmap(
+        image.isNull()
+            ? SymbolIcons::tinted(QStringLiteral("app"), 32,
+                                  ColorRoles::color(ColorRole::secondaryLabel, this), 2)
+            : QPixmap::fromImage(image).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_title = new ElidedLabel(QStringLiteral("Events for ") + app.name, ColorRoles::dynamic(ColorRole::label),
                               this);
     m_title->setFont(uiFont(14, QFont::DemiBold));
