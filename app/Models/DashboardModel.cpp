@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
@@ -11,6 +10,7 @@
 #include "app/Models/SalesImportOffer.h"
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/UIState.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

@@ -15,8 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "Model/Accounts/AppStorePlatform.h"
-#include "Model/Metrics/DayMath.h"
+#include "Catalog/AppStorePlatform.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/AppIconService.h"
@@ -27,6 +26,7 @@
 #include "app/Views/TintedView.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
+#include "platform/DayMath.h"
 
 namespace orv {
 

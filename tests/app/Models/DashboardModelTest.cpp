@@ -4,12 +4,12 @@
 // and the progress row.
 #include <gtest/gtest.h>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/SyncStateStore.h"
 #include "app/Models/DashboardModel.h"
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/TimelineFixture.h"
+#include "platform/DayMath.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTableWidget>
 
-#include "Model/Metrics/DayMath.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ScrollMemory.h"
@@ -23,6 +22,7 @@
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/SelectionActionPanel.h"
 #include "app/Views/SymbolIcons.h"
+#include "platform/DayMath.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
