@@ -9,37 +9,13 @@
 
 namespace orv::mcp {
 
-namespace {
-
-QString typeName(EventType type) {
-    switch (type) {
-        case EventType::version:
-            return QStringLiteral("Version");
-        case EventType::metadata:
-            return QStringLiteral("Metadata");
-        case EventType::campaign:
-            return QStringLiteral("Campaign");
-        case EventType::priceChange:
-            return QStringLiteral("Price Change");
-        case EventType::feature:
-            return QStringLiteral("Store Feature");
-        case EventType::blog:
-            return QStringLiteral("Content");
-        case EventType::other:
-            break;
-    }
-    return QStringLiteral("Other");
-}
-
-}  // namespace
-
 QJsonObject MCPQueries::eventEntry(const AppEvent& event) {
     const bool platformed = event.type == EventType::version && event.platform;
     const QJsonValue null(QJsonValue::Null);
     return {{QStringLiteral("date"), event.date},
             {QStringLiteral("label"), event.label},
             {QStringLiteral("type"), AppEvent::rawValue(event.type)},
-            {QStringLiteral("typeName"), typeName(event.type)},
+            {QStringLiteral("typeName"), AppEvent::displayName(event.type)},
             {QStringLiteral("platform"), textOrNull(event.platform)},
             {QStringLiteral("platformName"),
              platformed ? QJsonValue(AppStorePlatform::presentation(*event.platform).displayName) : null},

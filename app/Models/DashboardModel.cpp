@@ -401,18 +401,6 @@ std::optional<ComparisonSnapshot> DashboardModel::comparison(int id, TimelineMod
     return snapshot;
 }
 
-QString DashboardModel::sectionName(TimelineSection section) {
-    switch (section) {
-        case TimelineSection::appStore:
-            return QStringLiteral("App Store");
-        case TimelineSection::sales:
-            return QStringLiteral("Sales");
-        case TimelineSection::usage:
-            return QStringLiteral("Usage");
-    }
-    return {};
-}
-
 QString DashboardModel::modeWord(TimelineMode mode) {
     switch (mode) {
         case TimelineMode::weekly:
@@ -430,7 +418,7 @@ QString DashboardModel::modeWord(TimelineMode mode) {
 }
 
 QString DashboardModel::chatViewDescription(const DescriptionInputs& in) {
-    const QString name = sectionName(in.section);
+    const QString name = TimelineSection(in.section).title();
     if (!in.hasApp) return name + QStringLiteral(" tab (no app selected)");
     if (!in.hasData)
         return name + QStringLiteral(" tab, awaiting first data from App Store Connect ") +

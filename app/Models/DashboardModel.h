@@ -216,7 +216,6 @@ public:
         QList<PeriodRow> rows;
     };
     static QString chatViewDescription(const DescriptionInputs& inputs);
-    static QString sectionName(TimelineSection section);
     static QString modeWord(TimelineMode mode);
     // The progress row of the shown app.
     static DashboardProgress progress(bool hasApp, bool hasData, bool timelineHidden,

@@ -25,10 +25,12 @@ DetailTabModel::DetailTabModel(Hooks hooks, const QString& initialTabID) : m_hoo
     fixed(insightsTabID, QStringLiteral("Insights"), Pinned::insights);
     fixed(QStringLiteral("listing"), QStringLiteral("Listing"), Pinned::listing);
     fixed(QStringLiteral("reviews"), QStringLiteral("Reviews"), Pinned::reviews);
-    fixed(sectionTabID(TimelineSection::appStore), sectionTitle(TimelineSection::appStore),
+    fixed(sectionTabID(TimelineSection::appStore), TimelineSection(TimelineSection::appStore).title(),
           Pinned::overviewAppStore);
-    fixed(sectionTabID(TimelineSection::sales), sectionTitle(TimelineSection::sales), Pinned::overviewSales);
-    fixed(sectionTabID(TimelineSection::usage), sectionTitle(TimelineSection::usage), Pinned::overviewUsage);
+    fixed(sectionTabID(TimelineSection::sales), TimelineSection(TimelineSection::sales).title(),
+          Pinned::overviewSales);
+    fixed(sectionTabID(TimelineSection::usage), TimelineSection(TimelineSection::usage).title(),
+          Pinned::overviewUsage);
     fixed(QStringLiteral("territories"), QStringLiteral("Territories"), Pinned::territories);
     if (const Tab* initial = tab(initialTabID); initial && initial->pinned)
         m_selectedID = m_lastPinnedID = initialTabID;
@@ -41,18 +43,6 @@ DetailTabModel::~DetailTabModel() {
 
 QString DetailTabModel::sectionTabID(TimelineSection section) {
     return QStringLiteral("overview.") + section.rawValue();
-}
-
-QString DetailTabModel::sectionTitle(TimelineSection section) {
-    switch (section) {
-        case TimelineSection::appStore:
-            return QStringLiteral("App Store");
-        case TimelineSection::sales:
-            return QStringLiteral("Sales");
-        case TimelineSection::usage:
-            return QStringLiteral("Usage");
-    }
-    return {};
 }
 
 std::optional<TimelineSection> DetailTabModel::section(Pinned pinned) {

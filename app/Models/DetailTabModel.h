@@ -73,7 +73,6 @@ public:
 
     // The fixed tab ids: "insights", "listing", "reviews", "overview.<section>", "territories".
     static QString sectionTabID(TimelineSection section);
-    static QString sectionTitle(TimelineSection section);
     static std::optional<TimelineSection> section(Pinned pinned);
 
     // The current app changed (or was handed in again).

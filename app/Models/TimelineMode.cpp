@@ -20,6 +20,22 @@ bool TimelineMode::showsEvents(bool preference) const {
     return preference;
 }
 
+QString TimelineMode::caseName() const {
+    switch (m_value) {
+        case weekly:
+            return QStringLiteral("weekly");
+        case monthly:
+            return QStringLiteral("monthly");
+        case yearly:
+            return QStringLiteral("yearly");
+        case byEvent:
+            return QStringLiteral("byEvent");
+        case daily:
+            return QStringLiteral("daily");
+    }
+    return {};
+}
+
 QString TimelineMode::periodTitle() const {
     switch (m_value) {
         case weekly:

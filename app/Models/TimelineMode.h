@@ -26,6 +26,8 @@ public:
 
     // Whether the table shows event lines: always by event, never by year, else the user's choice.
     bool showsEvents(bool preference) const;
+    // The case's name, as screen descriptions give it: "weekly", "monthly", "yearly", "byEvent", "daily".
+    QString caseName() const;
     // The title of the period column: "Week", "Month", "Year", "Period", "Day".
     QString periodTitle() const;
 

@@ -934,7 +934,7 @@ QMenu* DashboardViewController::metricMenu(const std::optional<QString>& selecte
     for (TimelineSection section : TimelineSection::allCases()) {
         if (section == m_section || TimelineColumnSpec::columns(section, m_state->hasActiveUsers).isEmpty())
             continue;
-        QMenu* sub = menu->addMenu(DashboardModel::sectionName(section));
+        QMenu* sub = menu->addMenu(TimelineSection(section).title());
         fill(sub, section);
     }
     return menu;
@@ -1042,7 +1042,7 @@ void DashboardViewController::confirmUseCardsForAllApps() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setText(QStringLiteral("Use these cards for all apps?"));
-    alert->setInformativeText(QStringLiteral("Every app’s ") + DashboardModel::sectionName(section) +
+    alert->setInformativeText(QStringLiteral("Every app’s ") + TimelineSection(section).title() +
                               QStringLiteral(" cards will be replaced with these."));
     QPushButton* use = alert->addButton(QStringLiteral("Use for All Apps"), QMessageBox::AcceptRole);
     alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

@@ -8,29 +8,11 @@
 
 namespace orv {
 
-namespace {
-
-QString dashboardModeText(TimelineMode mode) {
-    switch (mode) {
-        case TimelineMode::weekly:
-            return QStringLiteral("weekly");
-        case TimelineMode::monthly:
-            return QStringLiteral("monthly");
-        case TimelineMode::yearly:
-            return QStringLiteral("yearly");
-        case TimelineMode::byEvent:
-            return QStringLiteral("byEvent");
-        case TimelineMode::daily:
-            return QStringLiteral("daily");
-    }
-    return {};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QWidget* DetailTabViewController::makeDashboard() {
     if (!m_services.store || !m_services.notifications || !m_services.scrollPositions)
-        return new TitledEmptyView(DetailTabModel::sectionTitle(m_section), QString());
+        return new TitledEmptyView(TimelineSection(m_section).title(), QString());
     if (!m_services.toasts) m_services.toasts = new ToastCenter(this);
     DashboardViewController::Services services;
     services.store = m_services.store;
@@ -69,7 +51,7 @@ void DetailTabViewController::showDashboardSection(TimelineSection section) {
     if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
         dashboard->showSection(section);
     else if (auto* placeholder = qobject_cast<TitledEmptyView*>(m_dashboard))
-        placeholder->titleLabel()->setText(DetailTabModel::sectionTitle(section));
+        placeholder->titleLabel()->setText(TimelineSection(section).title());
 }
 
 std::optional<TimelineSection> DetailTabViewController::dashboardSection() const {
@@ -79,14 +61,14 @@ std::optional<TimelineSection> DetailTabViewController::dashboardSection() const
 
 QString DetailTabViewController::dashboardModeName() const {
     if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
-        return dashboardModeText(dashboard->mode());
-    return dashboardModeText(TimelineMode::weekly);
+        return TimelineMode(dashboard->mode()).caseName();
+    return TimelineMode(TimelineMode::weekly).caseName();
 }
 
 QString DetailTabViewController::dashboardChatDescription() const {
     if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
         return dashboard->chatViewDescription();
-    return DetailTabModel::sectionTitle(m_section) + QStringLiteral(" dashboard");
+    return TimelineSection(m_section).title() + QStringLiteral(" dashboard");
 }
 
 std::optional<AISurface> DetailTabViewController::dashboardChatSurface() const {

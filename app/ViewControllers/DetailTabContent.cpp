@@ -32,22 +32,6 @@ QString granularityName(GraphGranularity granularity) {
     return {};
 }
 
-QString modeName(TimelineMode mode) {
-    switch (mode) {
-        case TimelineMode::weekly:
-            return QStringLiteral("weekly");
-        case TimelineMode::monthly:
-            return QStringLiteral("monthly");
-        case TimelineMode::yearly:
-            return QStringLiteral("yearly");
-        case TimelineMode::byEvent:
-            return QStringLiteral("byEvent");
-        case TimelineMode::daily:
-            return QStringLiteral("daily");
-    }
-    return {};
-}
-
 QString columnName(const GraphableColumn& column) {
     if (const std::optional<MetricKey> key = column.metric())
         return QStringLiteral("metric(") + key->rawValue() + u')';
@@ -133,8 +117,7 @@ void DetailTabViewController::openGraphFromDashboard(const TrackedApp& app, cons
     const QPointer<DetailTabViewController> self(this);
     const QString backID = section ? DetailTabModel::sectionTabID(*section) : QString();
     addGraphTab(app, column, start, end, granularity, fromSelection,
-                section ? std::optional(DetailTabModel::sectionTitle(*section)) : std::nullopt,
-                [self, backID] {
+                section ? std::optional(TimelineSection(*section).title()) : std::nullopt, [self, backID] {
                     if (self && !backID.isEmpty()) self->selectTab(backID, true);
                 });
 }
@@ -143,7 +126,7 @@ void DetailTabViewController::openComparisonFromDashboard(const TrackedApp& app,
                                                           const ComparisonSnapshot& snapshot) {
     if (m_services.analytics)
         m_services.analytics->send(Analytics::Signal::comparisonOpened,
-                                   {{QStringLiteral("mode"), modeName(snapshot.mode)}});
+                                   {{QStringLiteral("mode"), TimelineMode(snapshot.mode).caseName()}});
     openComparison(app, snapshot, dashboardSection());
 }
 
@@ -153,7 +136,7 @@ QString DetailTabViewController::openComparison(const TrackedApp& app, const Com
         m_services.store ? m_services.store->dailyMetrics(app.id, true) : DailyMetricsByDay();
     auto* controller = new ComparisonViewController(
         snapshot, daily, app.currency,
-        section ? std::optional(DetailTabModel::sectionTitle(*section)) : std::nullopt);
+        section ? std::optional(TimelineSection(*section).title()) : std::nullopt);
     const QPointer<DetailTabViewController> self(this);
     if (section) {
         const QString backID = DetailTabModel::sectionTabID(*section);
@@ -224,8 +207,8 @@ QString DetailTabViewController::currentScreenDescription() const {
                granularityName(graph->granularity) +
                (graph->fromSelection ? QStringLiteral(" from selection") : QString());
     const ComparisonSnapshot* comparison = tab->descriptor->comparison();
-    return QStringLiteral("comparison ") + modeName(comparison->mode) + u' ' + comparison->before.start +
-           QStringLiteral("…") + comparison->after.end;
+    return QStringLiteral("comparison ") + TimelineMode(comparison->mode).caseName() + u' ' +
+           comparison->before.start + QStringLiteral("…") + comparison->after.end;
 }
 
 QString DetailTabViewController::chatViewDescription() const {

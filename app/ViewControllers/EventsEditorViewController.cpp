@@ -61,26 +61,6 @@ QDate dateOfDay(const QString& day) {
 
 }  // namespace
 
-QString EventsEditorViewController::typeTitle(EventType type) {
-    switch (type) {
-        case EventType::version:
-            return QStringLiteral("Version");
-        case EventType::metadata:
-            return QStringLiteral("Metadata");
-        case EventType::campaign:
-            return QStringLiteral("Campaign");
-        case EventType::priceChange:
-            return QStringLiteral("Price Change");
-        case EventType::feature:
-            return QStringLiteral("Store Feature");
-        case EventType::blog:
-            return QStringLiteral("Content");
-        case EventType::other:
-            return QStringLiteral("Other");
-    }
-    return {};
-}
-
 EventsEditorViewController::EventsEditorViewController(DataStore& store, const TrackedApp& app,
                                                        const std::optional<QString>& initialDate,
                                                        AppIconService* icons, Analytics* analytics,
@@ -162,7 +142,8 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     m_typePopup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const Appearance appearance = ColorRoles::appearanceOf(this);
     for (EventType type : AppEvent::allTypes())
-        m_typePopup->addItem(QIcon(circle(eventTypeColor(type, appearance), 9, 2)), typeTitle(type));
+        m_typePopup->addItem(QIcon(circle(eventTypeColor(type, appearance), 9, 2)),
+                             AppEvent::displayName(type));
 
     m_labelField = new QLineEdit(this);
     m_labelField->setObjectName(QStringLiteral("eventsLabelField"));
@@ -257,7 +238,7 @@ void EventsEditorViewController::reloadTable() {
         dot->setPixmap(
             circle(eventTypeColor(event.type, ColorRoles::appearanceOf(this)), 9, devicePixelRatioF()));
         typeRow->addWidget(dot);
-        auto* typeLabel = new ToneLabel(typeTitle(event.type), textRole, typeCell);
+        auto* typeLabel = new ToneLabel(AppEvent::displayName(event.type), textRole, typeCell);
         typeLabel->setFont(uiFont(12));
         typeRow->addWidget(typeLabel);
         if (imported) {

@@ -46,9 +46,6 @@ public:
                                                const std::optional<QString>& initialDate,
                                                AppIconService* icons, Analytics* analytics, QWidget* from);
 
-    // "Version", "Metadata", "Campaign", "Price Change", "Store Feature", "Content", "Other".
-    static QString typeTitle(EventType type);
-
     const QList<AppEvent>& events() const { return m_events; }
     // The event shown on a table row, as its position in events().
     int positionOfRow(int row) const { return int(m_events.size()) - 1 - row; }

@@ -34,6 +34,26 @@ QStringView trimmed(QStringView text, Keep keep) {
 
 }  // namespace
 
+QString AppEvent::displayName(EventType type) {
+    switch (type) {
+        case EventType::version:
+            return QStringLiteral("Version");
+        case EventType::metadata:
+            return QStringLiteral("Metadata");
+        case EventType::campaign:
+            return QStringLiteral("Campaign");
+        case EventType::priceChange:
+            return QStringLiteral("Price Change");
+        case EventType::feature:
+            return QStringLiteral("Store Feature");
+        case EventType::blog:
+            return QStringLiteral("Content");
+        case EventType::other:
+            break;
+    }
+    return QStringLiteral("Other");
+}
+
 QString AppEvent::rawValue(EventType type) {
     switch (type) {
         case EventType::version:

@@ -43,6 +43,9 @@ struct AppEvent {
     static QString versionNumber(const QString& inLabel);
 
     static QString rawValue(EventType type);
+    // What people read for a type: "Version", "Metadata", "Campaign", "Price Change", "Store Feature",
+    // "Content", "Other".
+    static QString displayName(EventType type);
     static QString rawValue(EventOrigin origin);
     static std::optional<EventType> eventType(const QString& rawValue);
     static std::optional<EventOrigin> eventOrigin(const QString& rawValue);

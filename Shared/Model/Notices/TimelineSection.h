@@ -19,6 +19,13 @@ public:
     constexpr TimelineSection(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
+    // The section's tab title: "App Store", "Sales", "Usage".
+    QString title() const {
+        static constexpr auto kTitles = enumTexts<count>(u"App Store", u"Sales", u"Usage");
+        const std::u16string_view text = kTitles[std::size_t(m_value)];
+        return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    }
+
 private:
     Value m_value = appStore;
 };
