@@ -8,6 +8,7 @@
 #include "agent/RatingsScheduler.h"
 #include "agent/RefreshScheduler.h"
 #include "agent/ReviewsScheduler.h"
+#include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 
@@ -24,7 +25,7 @@ QString AgentBackends::describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return qsw::describe(e);
+        return AppLog::redactSecrets(qsw::describe(e));
     } catch (...) {
         return QStringLiteral("Unknown error.");
     }

@@ -58,7 +58,7 @@ public:
 
     // The failure every member not wired in yet reports; its description names the missing part.
     static std::exception_ptr unavailable(const QString& what);
-    // The user-facing description of a reported failure.
+    // The user-facing description of a reported failure, without the secrets it may repeat.
     static QString describe(const std::exception_ptr& error);
 
     // The App Store Connect work behind the listing, screenshot and reviews reads and the sales

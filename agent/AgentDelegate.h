@@ -37,6 +37,8 @@ public:
         // Whether the application runs now (its instance lock is held).
         std::function<bool()> applicationRunning;
         ASCAppDiscoveryService::Lister discoveryLister;
+        // The launch maintenance's steps: LaunchMaintenance::agentSteps() in the agent; a step left
+        // empty does nothing (tests).
         LaunchMaintenance::Steps maintenanceSteps;
         AgentXPCServer::Environment environment;
         // The tray module main() opened because a display is present; null without one (no menu extra).

@@ -24,9 +24,20 @@ QDBusMessage notificationsCall(const char* method) {
                                           QString::fromLatin1(method));
 }
 
-// Calls `then` with the finished call when `context` still lives; the watcher goes with it.
-void whenFinished(const QDBusPendingCall& call, QObject* context,
+// Calls `then` with the finished call when `context` still lives; the watcher goes with it. Without a
+// bus connection a call never finishes (it has no reply to wait for): `then` hears an error then.
+void whenFinished(const QDBusConnection& connection, const QDBusPendingCall& call, QObject* context,
                   std::function<void(const QDBusMessage&)> then) {
+    if (!connection.isConnected()) {
+        const QDBusError error = connection.lastError();
+        qsw::mainAsync(context, [then = std::move(then), error] {
+            then(QDBusMessage::createError(QDBusError::Disconnected,
+                                           error.isValid() && !error.message().isEmpty()
+                                               ? error.message()
+                                               : QStringLiteral("no D-Bus session bus")));
+        });
+        return;
+    }
     auto* watcher = new QDBusPendingCallWatcher(call, context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, then = std::move(then)](QDBusPendingCallWatcher*) {
@@ -54,7 +65,7 @@ void FreedesktopNotifications::add(const Request& request, QObject* context, Don
         post(request, context, std::move(done));
         return;
     }
-    whenFinished(m_connection.asyncCall(notificationsCall("GetCapabilities")), this,
+    whenFinished(m_connection, m_connection.asyncCall(notificationsCall("GetCapabilities")), this,
                  [this, request, context = QPointer<QObject>(context), done](const QDBusMessage& reply) {
                      // A server that does not answer here will refuse the post too, and say why there.
                      if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
@@ -74,7 +85,7 @@ void FreedesktopNotifications::post(const Request& request, QObject* context, Do
          << QStringLiteral("orvenna") << request.title << body
          << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << QVariantMap() << int(-1);
     whenFinished(
-        m_connection.asyncCall(call), context,
+        m_connection, m_connection.asyncCall(call), context,
         [this, request, done = std::move(done)](const QDBusMessage& reply) {
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                 done(reply.errorMessage().isEmpty() ? QStringLiteral("no answer from the notification server")
@@ -94,7 +105,7 @@ void FreedesktopNotifications::delivered(QObject* context, DeliveredDone done) {
 }
 
 void FreedesktopNotifications::requestAuthorization(QObject* context, AuthorizationDone done) {
-    whenFinished(m_connection.asyncCall(notificationsCall("GetServerInformation")), context,
+    whenFinished(m_connection, m_connection.asyncCall(notificationsCall("GetServerInformation")), context,
                  [done = std::move(done)](const QDBusMessage& reply) {
                      if (reply.type() == QDBusMessage::ReplyMessage)
                          done(true, std::nullopt);
@@ -112,7 +123,10 @@ void FreedesktopNotifications::onActionInvoked(uint id, const QString& actionKey
         }
 }
 
-void FreedesktopNotifications::onNotificationClosed(uint id, uint) {
+void FreedesktopNotifications::onNotificationClosed(uint id, uint reason) {
+    // One that merely expired may still be listed by the server and is what the next notification of
+    // its kind replaces (carrying its count forward): only the user's close or the server's ends it.
+    if (reason == closedBecauseExpired) return;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
         if (it->serverID == id) {
             m_entries.erase(it);

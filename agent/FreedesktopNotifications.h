@@ -4,7 +4,8 @@
 // That server knows neither our identifiers nor user info, and cannot list what it still shows, so
 // this layer keeps them: identifier -> (server id, user info), remembered in a small JSON file so
 // that a restarted agent still replaces its notifications (and carries a review count forward).
-// An entry goes when the server says the notification closed. A click arrives as the "default"
+// An entry goes when the server says the notification was closed (by the user, or by a call);
+// one that merely expired stays until it is replaced or closed. A click arrives as the "default"
 // action; its user info goes to the activation handler. Permission is "the server answers".
 //
 // When the server announces "body-markup", bodies are escaped, so outside text (review titles and
@@ -30,6 +31,8 @@ public:
     static constexpr const char* service = "org.freedesktop.Notifications";
     static constexpr const char* path = "/org/freedesktop/Notifications";
     static constexpr const char* interface = "org.freedesktop.Notifications";
+    // The reason NotificationClosed gives for a notification whose time ran out.
+    static constexpr uint closedBecauseExpired = 1;
 
     // `stateFile` keeps what the server lacks; it is read now and rewritten after each change.
     FreedesktopNotifications(QDBusConnection connection, QString stateFile, QObject* parent = nullptr);

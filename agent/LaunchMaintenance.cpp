@@ -6,10 +6,16 @@
 #include <future>
 #include <memory>
 
+#include "Services/Database/AnalyticsStore.h"
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Sync/MetricsPublication.h"
+#include "Services/Sync/AnalyticsMaintenance.h"
+#include "Services/Sync/AnalyticsMigration.h"
+#include "Services/Sync/InstanceCache.h"
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
+#include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 
@@ -38,6 +44,49 @@ QList<LaunchMaintenance::Target> LaunchMaintenance::targets(DataStore& store) {
     return targets;
 }
 
+LaunchMaintenance::Steps LaunchMaintenance::agentSteps(DataStore& store) {
+    const DataPaths paths = store.paths();
+    const auto cacheOf = [paths](const Target& target) { return paths.instanceCache().child(target.appID); };
+    Steps steps;
+    steps.migrateToGzip = [paths] {
+        const DataPath cache = paths.entry(QStringLiteral("cache"));
+        const InstanceCache::Migration migration =
+            InstanceCache::migrateToGzip(cache.child(QStringLiteral("instances")).path(),
+                                         cache.child(QStringLiteral("legacy-instances")).path());
+        return Migration{migration.converted, migration.failed, migration.incompleteApps, false};
+    };
+    steps.importAnalytics = [cacheOf](const Target& target, bool gzipMigrationComplete) {
+        return AnalyticsMigration::run(cacheOf(target), target.breakdownsDir, target.metrics,
+                                       gzipMigrationComplete);
+    };
+    steps.replay = [cacheOf](const Target& target) {
+        const DataPath cacheDir = cacheOf(target);
+        if (AnalyticsMaintenance::hasUncoveredReportDays(target.metrics))
+            AnalyticsMaintenance::markPublicationOwed(cacheDir);
+        Repair repair;
+        {
+            AnalyticsStore analytics(cacheDir.child(QStringLiteral("analytics.sqlite")).path(), false,
+                                     MetricsPublication::busyTimeoutMs);
+            AnalyticsMaintenance::Outcome outcome = AnalyticsMaintenance::run(cacheDir, analytics);
+            AnalyticsMaintenance::log(outcome, target.appID);
+            repair.projection = std::move(outcome.projection);
+            repair.replayedDates = outcome.replayed.dates;
+        }
+        return repair;
+    };
+    steps.publish = [&store, cacheOf](const Target& target, const DailyMetricsByDay& projection,
+                                      bool notify) {
+        MetricsPublication(store).publish(projection, target.appID, cacheOf(target), notify);
+    };
+    steps.removeSavedScans = [cacheOf](const Target& target) {
+        return Counts{InstanceCache::removeSavedScans(cacheOf(target).path()), 0};
+    };
+    steps.removeStagingFiles = [cacheOf](const Target& target) {
+        return AnalyticsMigration::removeStagingFiles(cacheOf(target).path());
+    };
+    return steps;
+}
+
 LaunchMaintenance::LaunchMaintenance(StartupRepairGate& gate, Steps steps, QObject* parent)
     : QObject(parent), m_gate(gate), m_steps(std::move(steps)) {}
 
@@ -56,13 +105,15 @@ void LaunchMaintenance::start(const QList<Target>& targets) {
                         .arg(AgentBackends::describe(std::current_exception())));
         }
         m_gate.finish();
+        // Imports and repairs parse whole reports: what they freed goes back to the system.
+        ProcessMemory::releaseFreeHeap();
         qsw::mainAsync(this, [this] { Q_EMIT finished(); });
     });
 }
 
 void LaunchMaintenance::run(const QList<Target>& targets) {
     // a. the raw cache to gzip
-    Counts gzip;
+    Migration gzip;
     if (m_steps.migrateToGzip) {
         try {
             gzip = m_steps.migrateToGzip();
@@ -70,6 +121,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
             ORV_LOG(QStringLiteral("Agent: gzip migration failed: %1")
                         .arg(AgentBackends::describe(std::current_exception())));
             gzip.failed = std::max(gzip.failed, 1);
+            gzip.failedEverywhere = true;
         }
     }
     if (gzip.done > 0 || gzip.failed > 0)
@@ -90,7 +142,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
         }
         if (!m_steps.importAnalytics) continue;
         try {
-            if (m_steps.importAnalytics(target, gzip.failed == 0))
+            if (m_steps.importAnalytics(target, gzip.isCompleteFor(target.appID)))
                 ORV_LOG(QStringLiteral("Agent: imported %1 history into analytics.sqlite")
                             .arg(ref(target.appID)));
         } catch (...) {

@@ -11,6 +11,7 @@
 // steps and waits for the worker; the gate is opened then too.
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -40,6 +41,18 @@ public:
         int done = 0;
         int failed = 0;
     };
+    // What the gzip migration of the raw cache left: converted and failed instances, and the apps
+    // whose cache folder still holds a plain file. Only those apps' imports wait for a later launch.
+    struct Migration {
+        int done = 0;
+        int failed = 0;
+        QSet<QString> incompleteApps;
+        // The migration itself failed: no app's cache is known to be converted.
+        bool failedEverywhere = false;
+        bool isCompleteFor(const QString& appID) const {
+            return !failedEverywhere && !incompleteApps.contains(appID);
+        }
+    };
     // The days re-derived from the database, when a publication is due.
     struct Repair {
         std::optional<DailyMetricsByDay> projection;
@@ -49,8 +62,9 @@ public:
     // app (or, for the migration, for the run) and the run goes on.
     struct Steps {
         // Converted and failed instances of both cache roots.
-        std::function<Counts()> migrateToGzip;
-        // True when it imported; false when analytics.sqlite existed already.
+        std::function<Migration()> migrateToGzip;
+        // True when it imported; false when analytics.sqlite existed already. The flag is whether
+        // the gzip migration left nothing of this app unconverted.
         std::function<bool(const Target&, bool gzipMigrationComplete)> importAnalytics;
         // Only for apps that have an analytics.sqlite: marks an owed publication, opens the database,
         // repairs and logs the outcome.
@@ -65,6 +79,10 @@ public:
 
     // The targets of the tracked apps, in configuration order.
     static QList<Target> targets(DataStore& store);
+    // The agent's own steps over the data folder of `store`: the raw cache's gzip migration, the
+    // one-time analytics import, the launch repair with its republication through the data store,
+    // and the removal of saved scans and staging files. `store` outlives the run.
+    static Steps agentSteps(DataStore& store);
 
     LaunchMaintenance(StartupRepairGate& gate, Steps steps, QObject* parent = nullptr);
     ~LaunchMaintenance() override;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <functional>
 
 #include "Model/Accounts/Account.h"
 #include "Services/SalesReports/SalesReportArchive.h"
@@ -52,18 +53,37 @@ void OrphanedStateSweep::run(DataStore& store) {
         ORV_LOG(QStringLiteral("Agent: dropping orphaned state for ") +
                 AppLog::reference(QStringLiteral("app"), appID));
         const DataPath cache = paths.entry(QStringLiteral("cache"));
-        store.syncState().remove(appID);
-        paths.instanceCache().child(appID).removeRecursively();
-        cache.child(QStringLiteral("legacy-instances")).child(appID).removeRecursively();
-        paths.appFolder(QStringLiteral("breakdowns"), appID).removeRecursively();
-        paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral(".json")).removeRecursively();
-        store.storedInsights().remove(appID);
-        store.reports().remove(appID);
-        store.versionEvents().remove(appID);
-        paths.appFile(QStringLiteral("listing"), appID, QStringLiteral(".json")).removeRecursively();
-        paths.appFile(QStringLiteral("reviews"), appID, QStringLiteral(".json")).removeRecursively();
-        SalesMetricsStore(paths).remove(appID);
-        paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-average.json")).removeRecursively();
+        // Each deletion on its own: one that fails (usually because there was nothing to delete)
+        // neither stops the others nor the sweep of the next app.
+        const std::function<void()> deletions[] = {
+            [&] { store.syncState().remove(appID); },
+            [&] { paths.instanceCache().child(appID).removeRecursively(); },
+            [&] { cache.child(QStringLiteral("legacy-instances")).child(appID).removeRecursively(); },
+            [&] { paths.appFolder(QStringLiteral("breakdowns"), appID).removeRecursively(); },
+            [&] {
+                paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral(".json")).removeRecursively();
+            },
+            [&] { store.storedInsights().remove(appID); },
+            [&] { store.reports().remove(appID); },
+            [&] { store.versionEvents().remove(appID); },
+            [&] {
+                paths.appFile(QStringLiteral("listing"), appID, QStringLiteral(".json")).removeRecursively();
+            },
+            [&] {
+                paths.appFile(QStringLiteral("reviews"), appID, QStringLiteral(".json")).removeRecursively();
+            },
+            [&] { SalesMetricsStore(paths).remove(appID); },
+            [&] {
+                paths.appFile(QStringLiteral("ratings"), appID, QStringLiteral("-average.json"))
+                    .removeRecursively();
+            },
+        };
+        for (const auto& deletion : deletions) {
+            try {
+                deletion();
+            } catch (const std::exception&) {
+            }
+        }
     }
 
     QSet<QUuid> accounts;
@@ -73,7 +93,7 @@ void OrphanedStateSweep::run(DataStore& store) {
         if (accounts.contains(accountID)) continue;
         ORV_LOG(QStringLiteral("Agent: dropping orphaned sales reports for ") +
                 Account::logReference(accountID));
-        archive.remove(accountID);
+        archive.remove(accountID);  // ignores its failure
     }
 }
 

@@ -30,10 +30,9 @@ QString ratingsAppReference(const QString& appID) {
 
 RatingsScheduler::Collect RatingsScheduler::lookupCollect() {
     return [](const QString& appID, const RatingsCollection::Progress& progress,
-              const std::atomic<bool>& stopping) {
+              const qsw::CancelToken& stopping) {
         const auto sleep = [&stopping](int milliseconds) {
-            for (int waited = 0; waited < milliseconds && !stopping; waited += 50)
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, milliseconds - waited)));
+            stopping.sleepUnlessCancelled(std::chrono::milliseconds(milliseconds));
         };
         return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(), 1.0, sleep,
                                                    progress);
@@ -53,7 +52,7 @@ RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notific
 }
 
 RatingsScheduler::~RatingsScheduler() {
-    m_stopping = true;
+    m_stopping.cancel();
     m_work.waitForFinished();
 }
 

@@ -31,6 +31,7 @@
 
 #include "Model/Reviews/RatingsFetchState.h"
 #include "Services/AppStore/RatingsCollection.h"
+#include "utils/CancelToken.h"
 
 namespace qsw {
 class UserDefaults;
@@ -45,9 +46,9 @@ class RatingsScheduler : public QObject {
     Q_OBJECT
 public:
     // Runs on a worker thread; `progress` may be called there after each first-pass storefront.
+    // `stopping` is cancelled when the scheduler goes; the collection's waits end on it.
     using Collect = std::function<RatingsCollection::StorefrontSweep(
-        const QString& appID, const RatingsCollection::Progress& progress,
-        const std::atomic<bool>& stopping)>;
+        const QString& appID, const RatingsCollection::Progress& progress, const qsw::CancelToken& stopping)>;
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         // The "current calendar": where 08:00 is.
@@ -56,6 +57,8 @@ public:
         qsw::UserDefaults* defaults = nullptr;
     };
     // The public App Store lookup, paced and retried as RatingsCollection does, cut short on stop.
+    // Its pauses sleep until their time or the stop, never waking in between (an offline sweep
+    // spends most of its time in them).
     static Collect lookupCollect();
 
     static constexpr const char* lastSweepDayKey = "ratingsLastSweepDay";
@@ -127,7 +130,7 @@ private:
     QString m_runDay;
     std::optional<QString> m_runSweepKey;
     QFuture<void> m_work;
-    std::atomic<bool> m_stopping{false};
+    qsw::CancelToken m_stopping;
 };
 
 }  // namespace orv

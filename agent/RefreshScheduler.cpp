@@ -15,6 +15,7 @@
 #include "agent/SyncRunner.h"
 #include "agent/SystemWatch.h"
 #include "platform/AppLog.h"
+#include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 #include "utils/TransportError.h"
 
@@ -212,6 +213,9 @@ void RefreshScheduler::refreshAll(Done done) {
 
 void RefreshScheduler::noteSweepOutcome(int attempted, int succeeded) {
     if (attempted < 1) return;
+    // The sweep's syncs parsed reports and built their rows on worker threads: what they freed goes
+    // back to the system before the agent idles until the next sweep.
+    ProcessMemory::releaseFreeHeap();
     if (succeeded < 1) {
         ++m_consecutiveFailedSweeps;
         ORV_LOG(QStringLiteral("Refresh sweep: all %1 app(s) failed; retrying in %2s")
@@ -354,6 +358,9 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
         state.reportsNeedSwitchingOn =
             result.reportsNeedSwitchingOn ? std::optional<bool>(true) : std::nullopt;
         if (!state.reportsRequestedAt) state.reportsRequestedAt = syncedAt;
+        // The other reports synced; the refused ones stay named until a sync takes them again.
+        if (!result.refusedReports.isEmpty())
+            state.lastError = result.refusedReports.join(QStringLiteral("; "));
     });
     if (!m_store.app(app.id)) {
         // Removed by the user while it synced: nothing more is written for it.

@@ -1,11 +1,12 @@
 #pragma once
 // The user-facing text of an error thrown on a worker thread and caught by a continuation. Work run
 // through QtConcurrent arrives wrapped in QUnhandledException when it was not a QException; the
-// original error is unwrapped here, so its own description shows.
+// original error is unwrapped here, so its own description shows, without the secrets it may repeat.
 #include <QString>
 #include <QUnhandledException>
 #include <exception>
 
+#include "platform/AppLog.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -21,7 +22,7 @@ inline QString workerFailureText(const std::exception& error) {
             return QStringLiteral("Unknown error.");
         }
     }
-    return qsw::describe(error);
+    return AppLog::redactSecrets(qsw::describe(error));
 }
 
 }  // namespace orv

@@ -22,7 +22,9 @@
 #include "agent/AgentASCWork.h"
 #include "agent/AgentBackends.h"
 #include "agent/AgentDelegate.h"
+#include "agent/AgentInstanceLock.h"
 #include "agent/AgentRefreshFollowUps.h"
+#include "agent/AgentStopSignals.h"
 #include "agent/BackfillClient.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IntegrationsSync.h"
@@ -38,11 +40,13 @@
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
 #include "utils/UserDefaults.h"
 
 int main(int argc, char** argv) {
+    orv::ProcessMemory::configureForLongIdle();
     // A client that goes away mid-answer must not end the agent.
     std::signal(SIGPIPE, SIG_IGN);
     // A GUI application only where a display is there (for the tray); the agent never needs one. The
@@ -68,6 +72,11 @@ int main(int argc, char** argv) {
     }
 
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
+    // One agent per data folder: a second one leaves before it touches anything.
+    const auto instanceLock =
+        orv::AgentInstanceLock::acquire(orv::AppEnvironment::runtimeFolderURL(), dataRoot);
+    if (!instanceLock) return 0;
+    const orv::AgentStopSignals stopSignals;
     orv::AgentDelegate::configureFileLogging(dataRoot);
     if (displayPresent && !tray)
         ORV_LOG(
@@ -129,6 +138,7 @@ int main(int argc, char** argv) {
         return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
     };
     options.discoveryLister = orv::ASCAppDiscoveryService::ascLister(keys);
+    options.maintenanceSteps = orv::LaunchMaintenance::agentSteps(store);
     options.environment.agentVersion = orv::AgentDelegate::agentVersionText();
     options.environment.bundlePath = orv::ProgramBundle::bundleDirectory();
     options.environment.executablePath = QCoreApplication::applicationFilePath();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "Catalog/ReportSpec.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/GzipFileReader.h"
+#include "Services/Storage/DataPaths.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/ReportStream.h"
 #include "platform/DayMath.h"
@@ -27,6 +29,12 @@
 using namespace orv;
 
 namespace {
+
+// A bench file as a checked data-folder path: its own folder stands in for the data folder.
+DataPath benchDataFile(const QString& path) {
+    const QFileInfo info(path);
+    return DataPaths(info.absolutePath()).entry(info.fileName());
+}
 
 const QString report = QStringLiteral("App Store Discovery and Engagement Standard");
 
@@ -107,7 +115,7 @@ int main(int argc, char** argv) {
         const QString db = dir.filePath(QStringLiteral("analytics-%1.sqlite").arg(round));
         timer.restart();
         {
-            AnalyticsStore store(db, false);
+            AnalyticsStore store(benchDataFile(db), false);
             QElapsedTimer scanTimer;
             scanTimer.start();
             const auto scan = BreakdownBuilder::scan(gz, spec);

@@ -1,5 +1,6 @@
 // The log redactor on any message: it never fails, every line end goes, the length stays capped, and
-// a credential or private key placed in the message among arbitrary text never survives.
+// a credential or private key placed in the message among arbitrary text never survives. The
+// secrets-only redaction of error texts takes the same credentials and keys.
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <cstddef>
@@ -37,5 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString key = message.left(at) + QStringLiteral("-----BEGIN PRIVATE KEY-----\n") + kToken +
                         QStringLiteral("\n-----END PRIVATE KEY-----") + message.mid(at);
     FUZZ_CHECK(!orv::AppLog::redact(key).contains(kToken));
+
+    FUZZ_CHECK(!orv::AppLog::redactSecrets(planted).contains(kToken));
+    FUZZ_CHECK(!orv::AppLog::redactSecrets(key).contains(kToken));
+    // A bare token, set apart by blanks.
+    const QString bare = message.left(at) + QStringLiteral(" eyJhbGciOiJFUzI1NiJ9.") + kToken +
+                         QStringLiteral(".c2ln ") + message.mid(at);
+    FUZZ_CHECK(!orv::AppLog::redactSecrets(bare).contains(kToken));
     return 0;
 }

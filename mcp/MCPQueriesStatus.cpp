@@ -12,6 +12,7 @@
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
 #include "mcp/MCPToolError.h"
+#include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 
@@ -60,6 +61,12 @@ qsizetype knownDays(const SalesReportArchive& archive, const QUuid& account,
     return std::count_if(days.cbegin(), days.cend(), [&](const QString& day) { return day <= cutoff; });
 }
 
+// A stored error text as answered: files an older agent wrote may still hold a secret a server
+// echoed into the text.
+QJsonValue errorTextOrNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(AppLog::redactSecrets(*text)) : QJsonValue(QJsonValue::Null);
+}
+
 }  // namespace
 
 QJsonValue MCPQueries::jsonDate(const std::optional<QDateTime>& date) {
@@ -82,7 +89,7 @@ QJsonObject MCPQueries::syncStatus(const QJsonObject& arguments) {
 
     QJsonObject integrationErrors;
     for (auto it = state.integrationErrors.cbegin(); it != state.integrationErrors.cend(); ++it)
-        integrationErrors.insert(it.key(), it.value());
+        integrationErrors.insert(it.key(), AppLog::redactSecrets(it.value()));
     QJsonObject answer{
         {QStringLiteral("appId"), app.id},
         {QStringLiteral("name"), app.name},
@@ -90,8 +97,8 @@ QJsonObject MCPQueries::syncStatus(const QJsonObject& arguments) {
         {QStringLiteral("lastSyncAttemptAt"), jsonDate(state.lastSyncAttemptAt)},
         {QStringLiteral("lastSyncSucceededAt"), jsonDate(state.lastSyncSucceededAt)},
         {QStringLiteral("reportsRequestedAt"), jsonDate(state.reportsRequestedAt)},
-        {QStringLiteral("lastError"), textOrNull(state.lastError)},
-        {QStringLiteral("snapshotRequestError"), textOrNull(state.snapshotRequestError)},
+        {QStringLiteral("lastError"), errorTextOrNull(state.lastError)},
+        {QStringLiteral("snapshotRequestError"), errorTextOrNull(state.snapshotRequestError)},
         {QStringLiteral("reportsNeedSwitchingOn"), state.reportsNeedSwitchingOn.value_or(false)},
         {QStringLiteral("historyNeedsSwitchingOn"), state.historyNeedsSwitchingOn.value_or(false)},
         {QStringLiteral("integrationErrors"), integrationErrors},
@@ -234,7 +241,7 @@ QString MCPQueries::unavailableEventsReason(const TrackedApp& app, const QString
             kept = state->lastErrorAt && state->failingSince->secsTo(*state->lastErrorAt) >= 300;
         if (kept)
             return QStringLiteral("Downloading Apple\u2019s Sales and Trends reports failed: ") +
-                   *state->lastError;
+                   AppLog::redactSecrets(*state->lastError);
     }
     const QString cutoff = DayMath::dayString(DayMath::dayNumber(today()) - 3);
     if (!state || knownDays(archive, account->id, *state, SalesReportKind::subscriptionEvent, cutoff) <

@@ -28,10 +28,13 @@ const QString kVersionFile = QStringLiteral(".log-privacy-version");
 // What stands in for a line whose redaction could not run to the end: the line itself might still
 // hold a secret, so none of it is kept.
 const QString kRedactionFailed = QStringLiteral("<log line withheld: redaction failed>");
+const QString kSecretRedactionFailed = QStringLiteral("<text withheld: redaction failed>");
 
 struct RegexStep {
     std::unique_ptr<icu::RegexPattern> pattern;
     icu::UnicodeString replacement;
+    // Takes a secret (a key, a token, a credential), not merely an identifier or an amount.
+    bool secret = false;
 };
 
 icu::UnicodeString toICU(const QString& text) {
@@ -43,12 +46,12 @@ QString fromICU(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-RegexStep compile(const QString& pattern, const QString& replacement) {
+RegexStep compile(const QString& pattern, const QString& replacement, bool secret = false) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
     RegexStep step{
         std::unique_ptr<icu::RegexPattern>(icu::RegexPattern::compile(toICU(pattern), where, status)),
-        toICU(replacement)};
+        toICU(replacement), secret};
     if (U_FAILURE(status)) qFatal("AppLog: bad pattern %s (%s)", qPrintable(pattern), u_errorName(status));
     return step;
 }
@@ -83,27 +86,32 @@ const std::vector<RegexStep>& redactionSteps() {
         // the key after it in the clear. Other PEM blocks (certificates, public keys) after it.
         s.push_back(compile(
             QStringLiteral(R"re(-----BEGIN ([^-\r\n]*PRIVATE KEY)-----[\s\S]*?(?:-----END \1-----|\z))re"),
-            QStringLiteral("<private key redacted>")));
+            QStringLiteral("<private key redacted>"), true));
         s.push_back(compile(QStringLiteral(R"re(-----BEGIN [^-\r\n]+-----[\s\S]*?-----END [^-\r\n]+-----)re"),
-                            QStringLiteral("<private key redacted>")));
+                            QStringLiteral("<private key redacted>"), true));
         s.push_back(compile(
             QStringLiteral(R"re((?i)\bBearer\s+)re") + guard + QStringLiteral(R"re([A-Za-z0-9._~+/-]+=*)re"),
-            QStringLiteral("Bearer <credential redacted>")));
+            QStringLiteral("Bearer <credential redacted>"), true));
         s.push_back(compile(
             QStringLiteral(R"re((?i)\bBasic\s+)re") + guard + QStringLiteral(R"re([A-Za-z0-9+/]+=*)re"),
-            QStringLiteral("Basic <credential redacted>")));
-        s.push_back(compile(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re"),
-                            QStringLiteral("<token redacted>")));
+            QStringLiteral("Basic <credential redacted>"), true));
+        // A JSON web token on its own: three base64url parts, the first a JSON object ("{\"" encodes
+        // to "eyJ", "{" before a blank to "ey" or "ew", and no header is shorter than eight
+        // characters), the signature possibly empty, taken to its last character.
+        s.push_back(compile(
+            QStringLiteral(
+                R"re((?<![A-Za-z0-9_-])(?:eyJ[A-Za-z0-9_-]*|e[yw][A-Za-z0-9_-]{6,})\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)re"),
+            QStringLiteral("<token redacted>"), true));
         s.push_back(compile(QStringLiteral(R"re((?i)\b)re") + kCredentialNames + assignedValue,
-                            QStringLiteral("<credential redacted>")));
+                            QStringLiteral("<credential redacted>"), true));
         s.push_back(compile(QStringLiteral(R"re(\bsk-[A-Za-z0-9_-]{16,}\b)re"),
-                            QStringLiteral("<credential redacted>")));
+                            QStringLiteral("<credential redacted>"), true));
         s.push_back(compile(QStringLiteral(R"re((?i)(https?://[^/?\s]+)(?:[/?][^\s]*)?)re"),
                             QStringLiteral("$1/<path redacted>")));
         s.push_back(compile(QStringLiteral(R"re((?i)(\b[a-z][a-z0-9+.-]*://[^/?\s@:]*):[^/?\s]*@)re"),
-                            QStringLiteral("$1:<credential redacted>@")));
+                            QStringLiteral("$1:<credential redacted>@"), true));
         s.push_back(compile(QStringLiteral(R"re((?i)\bpassword)re") + assignedValue,
-                            QStringLiteral("<credential redacted>")));
+                            QStringLiteral("<credential redacted>"), true));
         s.push_back(compile(
             QStringLiteral(
                 R"re((?i)(/(?:v1/)?(?:apps|analyticsReportRequests|analyticsReports|analyticsReportInstances|appInfos|appStoreVersions)/)[^/?\s:]+)re"),
@@ -232,6 +240,17 @@ QString AppLog::redact(const QString& message) {
         text = *replaced;
     }
     return cappedToCharacters(flattened(text));
+}
+
+QString AppLog::redactSecrets(const QString& text) {
+    QString result = text;
+    for (const RegexStep& step : redactionSteps()) {
+        if (!step.secret) continue;
+        const auto replaced = replaceAll(result, step);
+        if (!replaced) return kSecretRedactionFailed;
+        result = *replaced;
+    }
+    return result;
 }
 
 QString AppLog::reference(const QString& kind, const QString& id) {

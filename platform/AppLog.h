@@ -26,6 +26,14 @@ public:
     // characters are cut and end in "… <truncated>". Pure; never fails.
     static QString redact(const QString& message);
 
+    // `text` with only its secrets replaced, as `redact` replaces them: private keys and other PEM
+    // blocks, Bearer and Basic credentials, JSON web tokens (bare ones too), credential and password
+    // assignments, secret keys and URL passwords. Everything else stays as it is, line ends and length
+    // too, so an error text keeps its meaning for the person who reads it. Every error text that
+    // leaves the process (socket replies, tool answers) or reaches a file passes here. Pure; never
+    // fails: a text whose redaction could not run to the end is withheld whole.
+    static QString redactSecrets(const QString& text);
+
     // `kind`, "-" and eight lower-case hex digits of the SHA-256 of salt + `id` ("app" with an App
     // Store identifier, "acct" with an account's UUID text). Until `prepareLogFolder` has run the salt
     // is random per process.

@@ -6,7 +6,9 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "platform/KeychainStoreError.h"
 
@@ -14,7 +16,11 @@ namespace orv {
 
 namespace {
 
+// Each D-Bus call of the service proxy gives up after this long.
 constexpr int dbusTimeoutMs = 5000;
+// Every keychain step (opening the service, a search, a load, a store, a removal) is waited for at
+// most this long, whatever happens on the bus or inside libsecret.
+constexpr int stepDeadlineMs = 10000;
 
 const SecretSchema* schema() {
     static const SecretSchema s = {"com.quistralworks.Orvenna.Secret",
@@ -53,18 +59,107 @@ int statusFor(GError* error) {
     return KeychainStoreError::notAvailable;
 }
 
-// The service proxy, opened without loading collections or opening a session up front.
+// One asynchronous libsecret step, run on a main context private to the calling thread and waited
+// for until its callback comes or the deadline passes. A step past its deadline is cancelled and
+// left behind: its late callback, if one ever comes, only frees its record.
+struct PendingStep {
+    GAsyncResult* result = nullptr;
+    bool abandoned = false;
+};
+
+void stepFinished(GObject*, GAsyncResult* result, gpointer data) {
+    auto* step = static_cast<PendingStep*>(data);
+    if (step->abandoned) {
+        delete step;
+        return;
+    }
+    step->result = G_ASYNC_RESULT(g_object_ref(result));
+}
+
+gboolean deadlinePassed(gpointer data) {
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+}
+
+// `start(cancellable, callback, data)` begins the step; the answer is its result, or null when the
+// deadline passed first.
+template <typename Start>
+std::unique_ptr<GAsyncResult, ObjectUnref> awaitStep(Start start) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GCancellable* cancellable = g_cancellable_new();
+    auto* step = new PendingStep;
+    bool late = false;
+    GSource* timer = g_timeout_source_new(stepDeadlineMs);
+    g_source_set_callback(timer, deadlinePassed, &late, nullptr);
+    g_source_attach(timer, context);
+    start(cancellable, &stepFinished, static_cast<gpointer>(step));
+    while (!step->result && !late) g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    GAsyncResult* result = step->result;
+    if (result) {
+        delete step;
+    } else {
+        step->abandoned = true;
+        g_cancellable_cancel(cancellable);
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    g_object_unref(cancellable);
+    return std::unique_ptr<GAsyncResult, ObjectUnref>(result);
+}
+
+// The one Secret Service proxy of the process, opened by the first call that needs it. Items found
+// through a proxy refer back to it only weakly, so a proxy per call would vanish under the item
+// still loading its secret; this one lives for the process. A proxy that failed a call is dropped so
+// the next call opens a fresh one (the keyring may have restarted under it).
+std::timed_mutex serviceMutex;
+SecretService* sharedService = nullptr;  // guarded by serviceMutex; one reference held here
+
 std::unique_ptr<SecretService, ObjectUnref> openService(int& status) {
-    GError* raw = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw);
-    std::unique_ptr<GError, ErrorFree> error(raw);
-    if (!service) {
-        status = statusFor(raw);
+    // A thread that cannot even wait its turn within the deadline gets the dead keyring's answer.
+    std::unique_lock lock(serviceMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(stepDeadlineMs))) {
+        status = KeychainStoreError::notAvailable;
         return nullptr;
     }
-    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), dbusTimeoutMs);
+    if (!sharedService) {
+        // Opened without loading collections or opening a session up front.
+        auto result = awaitStep([](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancellable, callback,
+                                data);
+        });
+        if (!result) {
+            status = KeychainStoreError::notAvailable;
+            return nullptr;
+        }
+        GError* raw = nullptr;
+        SecretService* service = secret_service_open_finish(result.get(), &raw);
+        std::unique_ptr<GError, ErrorFree> error(raw);
+        if (!service) {
+            status = statusFor(raw);
+            return nullptr;
+        }
+        g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), dbusTimeoutMs);
+        sharedService = service;
+    }
     status = KeychainStoreError::success;
-    return std::unique_ptr<SecretService, ObjectUnref>(service);
+    return std::unique_ptr<SecretService, ObjectUnref>(SECRET_SERVICE(g_object_ref(sharedService)));
+}
+
+// After a failed call on `service`: forget it, unless another thread has already replaced it.
+void dropService(SecretService* service) {
+    std::lock_guard lock(serviceMutex);
+    if (sharedService != service) return;
+    g_object_unref(sharedService);
+    sharedService = nullptr;
+}
+
+// The status of a finished step, with the proxy dropped on a failure of the bus or the service.
+int settle(SecretService* service, int status) {
+    if (status == KeychainStoreError::notAvailable) dropService(service);
+    return status;
 }
 
 std::unique_ptr<GHashTable, HashUnref> attributes(const QString& service, const QString* account) {
@@ -77,30 +172,36 @@ std::unique_ptr<GHashTable, HashUnref> attributes(const QString& service, const 
 int search(SecretService* proxy, const QString& service, const QString* account, SecretSearchFlags flags,
            ItemList& found) {
     auto attrs = attributes(service, account);
+    auto result = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_service_search(proxy, schema(), attrs.get(), flags, cancellable, callback, data);
+    });
+    if (!result) return KeychainStoreError::notAvailable;
     GError* raw = nullptr;
-    found.list = secret_service_search_sync(proxy, schema(), attrs.get(), flags, nullptr, &raw);
+    found.list = secret_service_search_finish(proxy, result.get(), &raw);
     std::unique_ptr<GError, ErrorFree> error(raw);
     if (raw) return statusFor(raw);
     return found.list ? KeychainStoreError::success : KeychainStoreError::itemNotFound;
 }
 
 // The items of (service, account), or of the whole service without an account; locked ones too.
-int findItems(const QString& service, const QString* account, ItemList& found) {
+// `proxy` keeps the service the items refer to alive while the caller uses them.
+int findItems(const QString& service, const QString* account, ItemList& found,
+              std::unique_ptr<SecretService, ObjectUnref>& proxy) {
     int status = 0;
-    auto proxy = openService(status);
+    proxy = openService(status);
     if (!proxy) return status;
-    return search(proxy.get(), service, account, SECRET_SEARCH_ALL, found);
+    return settle(proxy.get(), search(proxy.get(), service, account, SECRET_SEARCH_ALL, found));
 }
 
-}  // namespace
-
-int KeychainSecretService::store(const QString& service, const QString& account, const QByteArray& secret) {
-    int status = 0;
-    auto proxy = openService(status);
-    if (!proxy) return status;
+int storeSecret(SecretService* proxy, const QString& service, const QString& account,
+                const QByteArray& secret) {
+    auto found = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_collection_for_alias(proxy, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable,
+                                    callback, data);
+    });
+    if (!found) return KeychainStoreError::notAvailable;
     GError* raw = nullptr;
-    SecretCollection* collection = secret_collection_for_alias_sync(proxy.get(), SECRET_COLLECTION_DEFAULT,
-                                                                    SECRET_COLLECTION_NONE, nullptr, &raw);
+    SecretCollection* collection = secret_collection_for_alias_finish(found.get(), &raw);
     std::unique_ptr<GError, ErrorFree> error(raw);
     if (!collection) return raw ? statusFor(raw) : KeychainStoreError::notAvailable;
     std::unique_ptr<SecretCollection, ObjectUnref> held(collection);
@@ -110,23 +211,26 @@ int KeychainSecretService::store(const QString& service, const QString& account,
     auto attrs = attributes(service, &account);
     SecretValue* value = secret_value_new(secret.constData(), secret.size(), "text/plain");
     const QByteArray label = (service + QLatin1Char(' ') + account).toUtf8();
-    GError* storeRaw = nullptr;
-    const gboolean ok =
-        secret_service_store_sync(proxy.get(), schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                  label.constData(), value, nullptr, &storeRaw);
+    auto stored = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_service_store(proxy, schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.constData(),
+                             value, cancellable, callback, data);
+    });
     secret_value_unref(value);
+    if (!stored) return KeychainStoreError::notAvailable;
+    GError* storeRaw = nullptr;
+    const gboolean ok = secret_service_store_finish(proxy, stored.get(), &storeRaw);
     std::unique_ptr<GError, ErrorFree> storeError(storeRaw);
     return ok ? KeychainStoreError::success : statusFor(storeRaw);
 }
 
-int KeychainSecretService::lookup(const QString& service, const QString& account, QByteArray& secret) {
-    ItemList found;
-    const int status = findItems(service, &account, found);
-    if (status != KeychainStoreError::success) return status;
-    auto* item = static_cast<SecretItem*>(found.list->data);
+int loadSecret(SecretItem* item, QByteArray& secret) {
     if (secret_item_get_locked(item)) return KeychainStoreError::interactionNotAllowed;
+    auto loaded = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_item_load_secret(item, cancellable, callback, data);
+    });
+    if (!loaded) return KeychainStoreError::notAvailable;
     GError* raw = nullptr;
-    if (!secret_item_load_secret_sync(item, nullptr, &raw)) {
+    if (!secret_item_load_secret_finish(item, loaded.get(), &raw)) {
         std::unique_ptr<GError, ErrorFree> error(raw);
         return statusFor(raw);
     }
@@ -139,15 +243,16 @@ int KeychainSecretService::lookup(const QString& service, const QString& account
     return KeychainStoreError::success;
 }
 
-int KeychainSecretService::remove(const QString& service, const QString& account) {
-    ItemList found;
-    const int status = findItems(service, &account, found);
-    if (status != KeychainStoreError::success) return status;
+int deleteItems(const ItemList& found) {
     for (GList* node = found.list; node; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
         if (secret_item_get_locked(item)) return KeychainStoreError::interactionNotAllowed;
+        auto deleted = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            secret_item_delete(item, cancellable, callback, data);
+        });
+        if (!deleted) return KeychainStoreError::notAvailable;
         GError* raw = nullptr;
-        if (!secret_item_delete_sync(item, nullptr, &raw)) {
+        if (!secret_item_delete_finish(item, deleted.get(), &raw)) {
             std::unique_ptr<GError, ErrorFree> error(raw);
             return statusFor(raw);
         }
@@ -155,9 +260,35 @@ int KeychainSecretService::remove(const QString& service, const QString& account
     return KeychainStoreError::success;
 }
 
-int KeychainSecretService::accounts(const QString& service, QStringList& accounts) {
+}  // namespace
+
+int KeychainSecretService::store(const QString& service, const QString& account, const QByteArray& secret) {
+    int status = 0;
+    auto proxy = openService(status);
+    if (!proxy) return status;
+    return settle(proxy.get(), storeSecret(proxy.get(), service, account, secret));
+}
+
+int KeychainSecretService::lookup(const QString& service, const QString& account, QByteArray& secret) {
+    std::unique_ptr<SecretService, ObjectUnref> proxy;  // outlives the items that refer to it
     ItemList found;
-    const int status = findItems(service, nullptr, found);
+    const int status = findItems(service, &account, found, proxy);
+    if (status != KeychainStoreError::success) return status;
+    return settle(proxy.get(), loadSecret(static_cast<SecretItem*>(found.list->data), secret));
+}
+
+int KeychainSecretService::remove(const QString& service, const QString& account) {
+    std::unique_ptr<SecretService, ObjectUnref> proxy;  // outlives the items that refer to it
+    ItemList found;
+    const int status = findItems(service, &account, found, proxy);
+    if (status != KeychainStoreError::success) return status;
+    return settle(proxy.get(), deleteItems(found));
+}
+
+int KeychainSecretService::accounts(const QString& service, QStringList& accounts) {
+    std::unique_ptr<SecretService, ObjectUnref> proxy;  // outlives the items that refer to it
+    ItemList found;
+    const int status = findItems(service, nullptr, found, proxy);
     if (status != KeychainStoreError::success) return status;
     for (GList* node = found.list; node; node = node->next) {
         GHashTable* attrs = secret_item_get_attributes(static_cast<SecretItem*>(node->data));

@@ -39,7 +39,8 @@ QString Bundle::versionAndBuild() {
 }
 
 QString Bundle::versionAndBuild(const QString& shortVersion, const QString& buildVersion) {
-    return shortVersion + QStringLiteral(" (") + buildVersion + QLatin1Char(')');
+    const auto orUnknown = [](const QString& text) { return text.isEmpty() ? QStringLiteral("?") : text; };
+    return orUnknown(shortVersion) + QStringLiteral(" (") + orUnknown(buildVersion) + QLatin1Char(')');
 }
 
 }  // namespace qsw

@@ -3,7 +3,8 @@
 // in). Its information is the two keys every build carries: "CFBundleShortVersionString", the
 // application version (QCoreApplication::applicationVersion() when the program set one, else the
 // version the build was configured with), and "CFBundleVersion", the build (the ORVENNA_BUILD_VERSION
-// the build was configured with, else "1"). Read-only and safe from any thread.
+// the build was configured with: the ORVENNA_BUILD_NUMBER option, else the commit count of the
+// source tree, else "1"). Read-only and safe from any thread.
 #include <QString>
 
 namespace qsw {
@@ -22,6 +23,7 @@ public:
     static qint64 buildNumber();
     static qint64 buildNumber(const QString& buildVersion);
     // "<short version> (<build>)", e.g. "1.4.2 (312)": the version text of the launch line in the log.
+    // A missing part reads "?": "1.4 (?)", "? (?)".
     static QString versionAndBuild();
     static QString versionAndBuild(const QString& shortVersion, const QString& buildVersion);
 };

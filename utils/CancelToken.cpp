@@ -1,19 +1,19 @@
 #include "utils/CancelToken.h"
 
-#include <algorithm>
-#include <thread>
-
 namespace qsw {
+
+void CancelToken::cancel() const {
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->cancelled.store(true, std::memory_order_release);
+    }
+    m_state->woken.notify_all();
+}
 
 bool CancelToken::sleepUnlessCancelled(std::chrono::milliseconds duration) const {
     const auto end = std::chrono::steady_clock::now() + duration;
-    while (!isCancelled()) {
-        const auto left = end - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return true;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
-    }
-    return false;
+    std::unique_lock lock(m_state->mutex);
+    return !m_state->woken.wait_until(lock, end, [this] { return isCancelled(); });
 }
 
 }  // namespace qsw

@@ -4,26 +4,35 @@
 // can stop cleanly. Cancelling is one-way and cannot be undone. Safe to use from any thread.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace qsw {
 
 class CancelToken {
 public:
-    CancelToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
+    CancelToken() : m_state(std::make_shared<State>()) {}
 
-    void cancel() const { m_flag->store(true, std::memory_order_release); }
-    bool isCancelled() const { return m_flag->load(std::memory_order_acquire); }
+    // Sets the flag and wakes every sleepUnlessCancelled() of every copy.
+    void cancel() const;
+    bool isCancelled() const { return m_state->cancelled.load(std::memory_order_acquire); }
 
     // Whether both copies share one flag.
-    bool sharesStateWith(const CancelToken& other) const { return m_flag == other.m_flag; }
+    bool sharesStateWith(const CancelToken& other) const { return m_state == other.m_state; }
 
-    // Sleeps `duration` on the monotonic clock in short slices, so a cancel ends the wait within
-    // about 50 ms. Answers false when the token is (or becomes) cancelled, true when the time ran out.
+    // Sleeps `duration` on the monotonic clock, or until the token is cancelled: the cancel wakes the
+    // sleeper at once (the thread is not woken before either). Answers false when the token is (or
+    // becomes) cancelled, true when the time ran out.
     bool sleepUnlessCancelled(std::chrono::milliseconds duration) const;
 
 private:
-    std::shared_ptr<std::atomic<bool>> m_flag;
+    struct State {
+        std::atomic<bool> cancelled{false};
+        std::mutex mutex;  // guards the wait on `woken` against a cancel between check and sleep
+        std::condition_variable woken;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace qsw

@@ -29,7 +29,10 @@ struct TransferState {
     CurlTransfer::BodySink sink;
     QList<QPair<QString, QString>> headers;
     std::function<bool()> isCancelled;
-    qint64 idleLimitMs = 0;  // 0: no limit
+    qint64 idleLimitMs = 0;   // 0: no limit
+    qint64 maxBodyBytes = 0;  // 0: no limit
+    qint64 received = 0;      // decoded body bytes so far
+    bool tooLarge = false;
     QElapsedTimer sinceActivity;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
@@ -40,6 +43,11 @@ struct TransferState {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<TransferState*>(user);
     state->sinceActivity.restart();
+    state->received += qint64(size * count);
+    if (state->maxBodyBytes > 0 && state->received > state->maxBodyBytes) {
+        state->tooLarge = true;
+        return 0;
+    }
     if (state->sink) return state->sink(data, qsizetype(size * count)) ? size * count : 0;
     state->body.append(data, qsizetype(size * count));
     return size * count;
@@ -102,7 +110,12 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     state.sink = sink;
     const double idleSeconds = request.timeoutInterval();
     state.idleLimitMs = idleSeconds > 0 ? qMax<qint64>(1, qint64(idleSeconds * 1000.0)) : 0;
+    state.maxBodyBytes = qMax<qint64>(0, request.maxBodyBytes());
+    const double deadlineSeconds = request.deadlineInterval();
+    const qint64 deadlineMs = deadlineSeconds > 0 ? qMax<qint64>(1, qint64(deadlineSeconds * 1000.0)) : 0;
     state.sinceActivity.start();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
 
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     const QByteArray urlText = request.encodedURL();
@@ -123,6 +136,11 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
     if (state.idleLimitMs > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(state.idleLimitMs));
+    if (deadlineMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(deadlineMs));
+    // An announced length past the limit ends the transfer before the body; the count in onBody
+    // covers answers without one and compressed ones.
+    if (state.maxBodyBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(state.maxBodyBytes));
 
     const std::optional<QByteArray>& body = request.httpBody();
     if (body) {
@@ -153,6 +171,24 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     const CURLcode code = curl_easy_perform(curl);
     if (state.cancelled)
         throw TransportError(TransportError::cancelled, QStringLiteral("The request was cancelled."));
+    if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        throw TransportError(TransportError::tooLarge,
+                             QStringLiteral("The answer was larger than %1.")
+                                 .arg(TransportError::sizeText(state.maxBodyBytes)));
+    }
+    // curl reports both of its limits the same way: once connected only the deadline is left, and
+    // before that the connect limit (the idle limit) fires first unless the deadline is shorter.
+    // curl's clock may end the transfer a millisecond before ours reads the deadline.
+    curl_off_t connectMicros = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicros);
+    const bool connected = connectMicros > 0;
+    if (!state.idledOut && code == CURLE_OPERATION_TIMEDOUT && deadlineMs > 0 &&
+        (connected || state.idleLimitMs == 0 || deadlineMs <= state.idleLimitMs ||
+         sinceStart.elapsed() >= deadlineMs)) {
+        throw TransportError(TransportError::timedOut,
+                             QStringLiteral("The request took longer than its limit of %1 seconds.")
+                                 .arg(QString::number(deadlineSeconds, 'g', 6)));
+    }
     if (state.idledOut || code == CURLE_OPERATION_TIMEDOUT) {
         throw TransportError(TransportError::timedOut, QStringLiteral("The request timed out."));
     }

@@ -1,16 +1,20 @@
 #include "utils/Logger.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -175,18 +179,34 @@ bool rollIsDue(const QDateTime& now) {
 }
 
 void appendLine(const QString& fileLine) {
-    QFile file(Logger::resolvedLogFileURL());
-    // Made private whatever the umask: the log names the user's apps and accounts.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
-        Logger::writeDiagnostic(QStringLiteral("*** Caught: ") + file.errorString());
+    const QString path = Logger::resolvedLogFileURL();
+    // Made private whatever the umask: the log names the user's apps and accounts. A link planted
+    // at the log's name is never followed, so no line lands in the file it points to.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        Logger::writeDiagnostic(QStringLiteral("*** Caught: ") +
+                                (error == ELOOP
+                                     ? QStringLiteral("the log file is a link; not writing through it")
+                                     : QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
-    file.write(fileLine.toUtf8() + '\n');
-    file.close();
+    const QByteArray bytes = fileLine.toUtf8() + '\n';
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += wrote;
+    }
+    ::close(fd);
 }
 
 void roll() {
     const QString path = Logger::resolvedLogFileURL();
+    // A link at the log's name is not the log: neither read nor replaced.
+    if (QFileInfo(path).isSymLink()) return;
     QByteArray bytes;
     {
         QFile file(path);

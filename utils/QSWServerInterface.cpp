@@ -333,6 +333,14 @@ void QSWServerInterface::setRequestTimeoutInterval(double seconds) {
     QMutexLocker lock(&m_mutex);
     m_requestTimeoutInterval = seconds;
 }
+QSWServerInterface::TransferLimits QSWServerInterface::transferLimits() const {
+    QMutexLocker lock(&m_mutex);
+    return m_transferLimits;
+}
+void QSWServerInterface::setTransferLimits(const TransferLimits& limits) {
+    QMutexLocker lock(&m_mutex);
+    m_transferLimits = limits;
+}
 
 // MARK: building
 
@@ -359,6 +367,9 @@ std::optional<URLRequest> QSWServerInterface::makeRequest(const QString& endpoin
     if (!url->isValid()) return std::nullopt;
 
     URLRequest request(*url, URLRequest::CachePolicy::reloadIgnoringLocalCacheData, requestTimeoutInterval());
+    const TransferLimits limits = transferLimits();
+    request.setMaxBodyBytes(limits.maxBodyBytes);
+    request.setDeadlineInterval(limits.deadlineSeconds);
     if (exactPath) request.setEncodedURL(withExactPath(*url, *exactPath));
     request.setHTTPMethod(rawValue(httpMethod));
 
@@ -540,6 +551,9 @@ QSWServerInterface::RawReply QSWServerInterface::transfer(const URLRequest& requ
             if (follow) {
                 checkRedirectTarget(current.url(), follow->url());
                 current = *follow;
+                // A hook builds its request afresh; the exchange's limits hold for every hop.
+                current.setMaxBodyBytes(request.maxBodyBytes());
+                current.setDeadlineInterval(request.deadlineInterval());
                 continue;
             }
         }
@@ -655,10 +669,14 @@ QSWServerInterface::Reply QSWServerInterface::sendRequest(const QString& endpoin
 QSWServerInterface::RawReply QSWServerInterface::sendRequestForBody(
     const QString& endpoint, const QVariant& payload, const HTTPHeaders& httpHeaders,
     const QueryPairs& queryPairs, const std::optional<RequestOptionMap>& options, HTTPMethod httpMethod,
-    const CancelToken& cancel) {
+    const CancelToken& cancel, const std::optional<TransferLimits>& limits) {
     const LogSetup log = logSetup();
-    const auto request = prepare(endpoint, payload, httpHeaders, queryPairs, options, httpMethod, log);
+    auto request = prepare(endpoint, payload, httpHeaders, queryPairs, options, httpMethod, log);
     if (!request) throw QSWServerInterfaceError(QSWServerInterfaceError::Codes::unknown);
+    if (limits) {
+        request->setMaxBodyBytes(limits->maxBodyBytes);
+        request->setDeadlineInterval(limits->deadlineSeconds);
+    }
     const RedirectDecider decide = [this](const URLRequest& original, const HTTPURLResponse& response,
                                           const URLRequest& proposed) {
         return willPerformHTTPRedirection(original, response, proposed);

@@ -132,6 +132,17 @@ public:
     // data moves for this long. It does not limit how long a download may take.
     double requestTimeoutInterval() const;
     void setRequestTimeoutInterval(double seconds);
+    // What one answer may take: its decoded body size and the whole exchange's time (each hop of a
+    // redirect counts afresh). Past either the exchange fails with TransportError (tooLarge or
+    // timedOut), so no server can fill memory or hold the caller for ever. A field of 0 sets no limit.
+    struct TransferLimits {
+        qint64 maxBodyBytes = 16 * 1024 * 1024;
+        double deadlineSeconds = 300;
+        bool operator==(const TransferLimits&) const = default;
+    };
+    // The limits of every request built (the defaults above unless set).
+    TransferLimits transferLimits() const;
+    void setTransferLimits(const TransferLimits& limits);
 
     // Sends one request and blocks until the answer is complete. Throws the HTTP error for a status
     // of 300 or more, TransportError for a failure below HTTP or a cancel through `cancel`, and
@@ -148,11 +159,13 @@ public:
     // The blocking exchange of sendRequest without reading the body: for a client that decodes an
     // answer once, itself, and makes its own errors of refused ones. Any status comes back as a
     // RawReply; throws only TransportError and QSWServerInterfaceError (unknown), as sendRequest.
+    // `limits`, when given, replace the client's transfer limits for this exchange.
     RawReply sendRequestForBody(const QString& endpoint, const QVariant& payload = {},
                                 const HTTPHeaders& httpHeaders = {}, const QueryPairs& queryPairs = {},
                                 const std::optional<RequestOptionMap>& options = std::nullopt,
                                 HTTPMethod httpMethod = HTTPMethod::get,
-                                const CancelToken& cancel = CancelToken());
+                                const CancelToken& cancel = CancelToken(),
+                                const std::optional<TransferLimits>& limits = std::nullopt);
 
     // Starts one request and returns at once; `completion` runs exactly once, later. By default it
     // runs on the thread of `context` (the main thread for main-thread objects; a null context means
@@ -244,6 +257,7 @@ private:
     std::optional<QString> m_basicUsername;                  // guarded by m_mutex
     std::optional<QString> m_basicPassword;                  // guarded by m_mutex
     double m_requestTimeoutInterval = 90.0;                  // guarded by m_mutex
+    TransferLimits m_transferLimits;                         // guarded by m_mutex
 
     QMutex m_callsMutex;
     QWaitCondition m_callsEnded;

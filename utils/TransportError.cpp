@@ -15,4 +15,12 @@ QVariantMap makeInfo(const QString& description, const QString& detail) {
 TransportError::TransportError(int code, QString description, QString detail)
     : DomainError(QString::fromLatin1(errorDomain), code, makeInfo(description, detail), detail) {}
 
+QString TransportError::sizeText(qint64 bytes) {
+    constexpr qint64 kilo = 1024;
+    if (bytes >= kilo * kilo && bytes % (kilo * kilo) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (kilo * kilo));
+    if (bytes >= kilo && bytes % kilo == 0) return QStringLiteral("%1 KB").arg(bytes / kilo);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 }  // namespace qsw

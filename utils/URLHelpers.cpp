@@ -34,6 +34,9 @@ constexpr int kFileDoesNotExist = -1100;
 constexpr int kNoPermissionsToReadFile = -1102;
 constexpr int kMaximumRedirects = 10;
 constexpr double kTimeoutSeconds = 10.0;
+// What one loaded document may take: public catalogue pages, feeds and rate tables are far smaller.
+constexpr qint64 kMaximumBodyBytes = qint64(32) * 1024 * 1024;
+constexpr double kDeadlineSeconds = 120.0;
 
 DomainError urlError(int code, const QString& description = {}) {
     QVariantMap info;
@@ -102,6 +105,8 @@ std::pair<QByteArray, HTTPURLResponse> fetch(const QUrl& url, const QMap<QString
     how.maxRedirects = kMaximumRedirects;
     how.makeRequest = [&](const QUrl& current) {
         URLRequest request(current, cachePolicy, kTimeoutSeconds);
+        request.setMaxBodyBytes(kMaximumBodyBytes);
+        request.setDeadlineInterval(kDeadlineSeconds);
         for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
             if (sameOrigin(current, url) || !isCredentialHeader(it.key()))
                 request.setValue(it.value(), it.key());

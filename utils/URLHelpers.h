@@ -43,6 +43,7 @@ std::optional<QUrl> appendingQueryItem(const QUrl& url, const QString& name,
 // An HTTP 403 answer throws DomainError("NSURLErrorDomain", -1013) whatever its body; every other
 // status answers its body as it is. Transport failures throw TransportError; a missing file throws
 // DomainError("NSURLErrorDomain", -1100) and an unreadable one DomainError("NSURLErrorDomain", -1102).
+// A loaded body may hold 32 MB decoded and take two minutes (TransportError tooLarge or timedOut).
 QByteArray loadData(const QUrl& from, const QMap<QString, QString>& headers = {}, bool preferCache = false,
                     URLRequest::CachePolicy cachePolicy = URLRequest::CachePolicy::useProtocolCachePolicy);
 

@@ -47,6 +47,14 @@ public:
     // Seconds without any data moving after which the transfer fails; not a limit on its length.
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    // Seconds the whole exchange may take, however steadily data moves; 0 (the default) sets no
+    // limit. A server that sends a byte now and then passes the idle limit, never this one.
+    double deadlineInterval() const { return m_deadlineInterval; }
+    void setDeadlineInterval(double seconds) { m_deadlineInterval = seconds; }
+    // The most body bytes the answer may have once decoded (a compressed answer counts inflated);
+    // 0 (the default) sets no limit. One byte more fails the transfer.
+    qint64 maxBodyBytes() const { return m_maxBodyBytes; }
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
 
     const std::optional<QByteArray>& httpBody() const { return m_httpBody; }
     void setHTTPBody(std::optional<QByteArray> body) { m_httpBody = std::move(body); }
@@ -73,6 +81,8 @@ private:
     QString m_httpMethod = QStringLiteral("GET");
     CachePolicy m_cachePolicy = CachePolicy::useProtocolCachePolicy;
     double m_timeoutInterval = 60.0;
+    double m_deadlineInterval = 0;
+    qint64 m_maxBodyBytes = 0;
     std::optional<QByteArray> m_httpBody;
     QList<QPair<QString, QString>> m_headers;
 };

@@ -113,6 +113,9 @@ int FeedbackClient::perform(const QUrl& endpoint, const Transport& transport, co
                             const FeedbackSubmission& submission, const QString& clientKey) {
     qsw::URLRequest request(endpoint, qsw::URLRequest::CachePolicy::useProtocolCachePolicy, timeoutSeconds);
     request.setHTTPMethod(QStringLiteral("POST"));
+    // Only the status is read: a small answer in a short time, whatever the server sends.
+    request.setMaxBodyBytes(64 * 1024);
+    request.setDeadlineInterval(4 * timeoutSeconds);
     request.setValue(QStringLiteral("application/json"), QStringLiteral("Accept"));
     request.setValue(QStringLiteral("application/json"), QStringLiteral("Content-Type"));
     request.setHTTPBody(body(submission, clientKey));

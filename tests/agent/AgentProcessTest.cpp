@@ -1,25 +1,95 @@
-// The real OrvennaAgent process: version, banner, the exit rule, and the peer check at its socket.
+// The real OrvennaAgent process: version, banner, the exit rule, the peer check at its socket, one
+// agent per data folder, the orderly stop on SIGTERM, launch maintenance, configuration changes and
+// review notifications.
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDirIterator>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <future>
 
 #include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
+#include "Services/Database/AnalyticsStore.h"
+#include "Services/Formats/Gzip.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Shared/Services/ASC/ASCTestKeys.h"
 #include "agent/AgentFixture.h"
+#include "agent/FreedesktopNotifications.h"
+#include "platform/KeychainStore.h"
+#include "support/DailyMetricsBuilders.h"
+#include "support/DataFileSupport.h"
+#include "support/FakeASCServer.h"
+#include "support/KeyringSession.h"
+#include "support/PrivateSessionBus.h"
+#include "utils/Bundle.h"
 
 namespace orvtest {
 namespace {
 
+// "1.0.0 (<the build's number>)", as the executables of this build say it.
+QString builtVersion() {
+    return QStringLiteral(ORVENNA_VERSION " (") + qsw::Bundle::buildVersion() + QLatin1Char(')');
+}
+
+// The notification server of a desktop, as small as the agent needs: it names itself and sends the
+// signals the test gives it.
+class DesktopNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public Q_SLOTS:
+    QStringList GetCapabilities() { return {"body", "actions"}; }
+};
+
 class AgentProcess : public ::testing::Test {
 protected:
     void start(bool launchAtLogin, const QStringList& apps) {
-        writeFile(data.file("config.json"), configJSON(QUuid::createUuid(), apps, launchAtLogin));
+        writeFile(data.file("config.json"), configJSON(accountID, apps, launchAtLogin));
+        launch(bundleDir());
+    }
+    // Starts the agent of `bundle` on the data folder as it is. Nothing it does reaches the internet
+    // or the desktop: the outside services point at a closed loopback port, the session bus at none.
+    void launch(const QString& bundle) {
+        const QString closed = "http://127.0.0.1:9";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVENNA_DATA_DIR", data.path());
         env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_CONFIG_HOME", runtime.file("config"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS",
+                   sessionBus.isEmpty() ? "unix:path=" + runtime.file("no-bus") : sessionBus);
+        for (const char* name : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
+                                 "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
+                                 "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
+            env.insert(name, closed);
         agent.setProcessEnvironment(env);
-        agent.setProgram(bundleDir() + "/OrvennaAgent");
+        agent.setProgram(bundle + "/OrvennaAgent");
         agent.start();
         ASSERT_TRUE(agent.waitForStarted());
+    }
+    // A bundle folder of the test's own: a copy of the agent beside the test's socket client under
+    // the MCP server's name, so the agent's own peer check admits the client.
+    QString ownBundle() {
+        EXPECT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp")));
+        return bundle.path();
+    }
+    // Sends the operations (name, arguments) to the agent of ownBundle() in order; answers the replies.
+    QStringList call(const QList<std::pair<QString, QJsonObject>>& operations) {
+        QStringList arguments{runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName};
+        for (const auto& [op, args] : operations)
+            arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+        QProcess client;
+        client.start(bundle.file("orvenna-mcp"), arguments);
+        EXPECT_TRUE(client.waitForFinished(60000));
+        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+        return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
     ~AgentProcess() override {
         if (agent.state() != QProcess::NotRunning) {
@@ -28,9 +98,17 @@ protected:
         }
     }
     QString agentLog() const { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); }
+    bool logHas(const QString& text, int timeoutMs = 30000) const {
+        return waitUntil([&] { return agentLog().contains(text); }, timeoutMs);
+    }
+    bool exists(const QString& relative) const { return QFileInfo::exists(data.file(relative)); }
 
+    // The session bus the agent is given; none when empty.
+    QString sessionBus;
+    QUuid accountID = QUuid::createUuid();
     TempDir data;
     TempDir runtime;
+    TempDir bundle;
     QProcess agent;
 };
 
@@ -38,7 +116,7 @@ TEST_F(AgentProcess, AnswersItsVersion) {
     agent.start(bundleDir() + "/OrvennaAgent", {"--version"});
     ASSERT_TRUE(agent.waitForFinished(30000));
     EXPECT_EQ(agent.exitCode(), 0);
-    EXPECT_EQ(agent.readAllStandardOutput(), QByteArray("OrvennaAgent 1.0.0 (1)\n"));
+    EXPECT_EQ(agent.readAllStandardOutput(), ("OrvennaAgent " + builtVersion() + "\n").toUtf8());
 }
 
 TEST_F(AgentProcess, ExitsWhenLaunchAtLoginIsOffAndTheApplicationIsNotRunning) {
@@ -47,7 +125,7 @@ TEST_F(AgentProcess, ExitsWhenLaunchAtLoginIsOffAndTheApplicationIsNotRunning) {
     EXPECT_EQ(agent.exitCode(), 0);
     EXPECT_TRUE(agent.readAllStandardOutput().isEmpty());
     const QString log = agentLog();
-    EXPECT_TRUE(log.contains("===== OrvennaAgent 1.0.0 (1) launched ====="));
+    EXPECT_TRUE(log.contains("===== OrvennaAgent " + builtVersion() + " launched ====="));
     EXPECT_TRUE(log.contains("Agent: launch at login is off and the UI is not running; exiting"));
     EXPECT_FALSE(log.contains("Agent: listening"));
 }
@@ -75,5 +153,370 @@ TEST_F(AgentProcess, RefusesAClientThatIsNotAProgramOfTheBundle) {
     EXPECT_EQ(agent.state(), QProcess::Running);
 }
 
+// Every entry below `folder` (hidden ones too), one line each: path, mode, size, modification time.
+std::string folderSnapshot(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) continue;
+        entries.append(QStringLiteral("%1 %2 %3 %4.%5")
+                           .arg(path.mid(folder.size()))
+                           .arg(info.st_mode, 0, 8)
+                           .arg(info.st_size)
+                           .arg(info.st_mtim.tv_sec)
+                           .arg(info.st_mtim.tv_nsec));
+    }
+    entries.sort();
+    return entries.join('\n').toStdString();
+}
+
+// Whether every thread of the process has stopped (a SIGSTOP is delivered after kill() returns).
+bool allThreadsStopped(qint64 pid) {
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    int seen = 0;
+    while (tasks.hasNext()) {
+        const QByteArray stat = readFile(tasks.next() + "/stat");
+        // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0 || close + 2 >= stat.size() || stat.at(close + 2) != 'T') return false;
+        ++seen;
+    }
+    return seen > 0;
+}
+
+// A second agent on the same data folder leaves at once with one line and changes nothing there. The
+// first is held still meanwhile (SIGSTOP), so whatever changes in the folder is the second one's doing.
+TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
+    start(true, {});
+    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening on"); }, 30000));
+    ASSERT_EQ(::kill(pid_t(agent.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(waitUntil([&] { return allThreadsStopped(agent.processId()); }));
+    const std::string before = folderSnapshot(data.path());
+
+    QProcess second;
+    second.setProcessEnvironment(agent.processEnvironment());
+    second.start(bundleDir() + "/OrvennaAgent");
+    const bool finished = second.waitForFinished(30000);
+    const std::string after = folderSnapshot(data.path());
+    ::kill(pid_t(agent.processId()), SIGCONT);
+    if (!finished) {
+        second.kill();
+        second.waitForFinished();
+    }
+    ASSERT_TRUE(finished) << "the second agent kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    const QStringList lines =
+        QString::fromUtf8(second.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains("Agent: another agent is running for this data folder; exiting"))
+        << lines.first().toStdString();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(agentLog().count("launched ====="), 1);
+    EXPECT_EQ(agent.state(), QProcess::Running);
+}
+
+// systemd's stop and Ctrl-C at a terminal end an idle agent with status 0 and one line saying which;
+// its socket goes with it.
+TEST_F(AgentProcess, StopSignalsEndTheAgentWithStatusZero) {
+    const QString socket = runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName;
+    for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        const qsizetype listened = agentLog().count("Agent: listening on");
+        start(true, {});
+        ASSERT_TRUE(waitUntil([&] { return agentLog().count("Agent: listening on") > listened; }, 30000));
+        ASSERT_EQ(::kill(pid_t(agent.processId()), number), 0);
+        ASSERT_TRUE(agent.waitForFinished(30000));
+        EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(agent.exitCode(), 0);
+        EXPECT_EQ(agentLog().count(QStringLiteral("Agent: %1 received; stopping").arg(name)), 1);
+        EXPECT_FALSE(QFileInfo::exists(socket));
+    }
+}
+
+constexpr const char* agentKeyringFlag = "ORV_AGENT_KEYRING_SESSION";
+
+// One ongoing request with the crash report and two daily instances; the second instance's segment
+// is held back until `release` is ready.
+void scriptSlowSync(FakeASCServer& asc, const std::shared_future<void>& release) {
+    const auto resource = FakeASCServer::resource;
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
+    asc.set("GET", "/v1/apps/111/analyticsReportRequests",
+            FakeASCServer::json(200, FakeASCServer::page({resource(
+                                         "analyticsReportRequests", "req-1",
+                                         {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
+    asc.set(
+        "GET", "/v1/analyticsReportRequests/req-1/reports",
+        FakeASCServer::json(
+            200, FakeASCServer::page({resource("analyticsReports", "r-crash", {{"name", "App Crashes"}})})));
+    asc.set("GET", "/v1/analyticsReports/r-crash/instances",
+            FakeASCServer::json(
+                200, FakeASCServer::page(
+                         {resource("analyticsReportInstances", "inst-a",
+                                   {{"processingDate", today.addDays(-2).toString(Qt::ISODate)}}),
+                          resource("analyticsReportInstances", "inst-b",
+                                   {{"processingDate", today.addDays(-1).toString(Qt::ISODate)}})})));
+    for (const char* instance : {"inst-a", "inst-b"}) {
+        const int back = QByteArray(instance) == "inst-a" ? 3 : 2;
+        const QByteArray body =
+            orv::gzipped(QStringLiteral("Date\tDevice\tCrashes\tUnique Devices\n%1\tiPhone\t3\t1\n")
+                             .arg(today.addDays(-back).toString(Qt::ISODate))
+                             .toUtf8());
+        const std::string segment = std::string("/segments/") + instance;
+        asc.set(
+            "GET", std::string("/v1/analyticsReportInstances/") + instance + "/segments",
+            FakeASCServer::json(
+                200,
+                FakeASCServer::page({resource(
+                    "analyticsReportSegments", QString("seg-") + instance,
+                    {{"url", asc.nextLink(QString::fromStdString(segment))},
+                     {"checksum", QString::fromLatin1(
+                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
+        FakeASCServer::Answer answer = FakeASCServer::bytes(200, body, "application/a-gzip");
+        if (QByteArray(instance) == "inst-b") answer.gate = release;
+        asc.set("GET", segment, answer);
+    }
+}
+
+QString integrityOf(const QString& database) {
+    sqlite3* db = nullptr;
+    QString result;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// Runs inside the private keyring session the next test starts (the agent reads the account's key
+// there); skipped on its own. systemd's stop arrives while a report download hangs: the agent logs
+// it, cancels the sync, rolls its transaction back, closes the database and exits with status 0.
+TEST(AgentProcessStop, InnerSIGTERMMidSync) {
+    if (!KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    std::promise<void> release;
+    FakeASCServer asc;
+    scriptSlowSync(asc, release.get_future().share());
+    TempDir data;
+    TempDir runtime;
+    TempDir config;
+    const QUuid accountID = QUuid::createUuid();
+    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(accountID));
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}, true));
+
+    QProcess agent;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ORV_TESTING");
+    env.insert("ORVENNA_DATA_DIR", data.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("XDG_CONFIG_HOME", config.path());
+    for (const char* service : {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL",
+                                "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
+        env.insert(service, "http://127.0.0.1:9");
+    env.insert("ORVENNA_ASC_BASE_URL", asc.baseURL().toString());
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    agent.setProcessEnvironment(env);
+    agent.start(bundleDir() + "/OrvennaAgent");
+    ASSERT_TRUE(agent.waitForStarted());
+    const auto agentLog = [&] { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); };
+    const bool midSync = waitUntil([&] { return !asc.requests("GET", "/segments/inst-b").empty(); }, 60000);
+    if (midSync) ::kill(pid_t(agent.processId()), SIGTERM);
+    const bool stopped = agent.waitForFinished(30000);
+    if (!stopped) agent.kill();
+    release.set_value();
+    if (!stopped) agent.waitForFinished();
+    ASSERT_TRUE(midSync) << agentLog().toStdString();
+    ASSERT_TRUE(stopped) << "the agent did not stop: " << agentLog().toStdString();
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent.exitCode(), 0);
+    EXPECT_TRUE(agentLog().contains("Agent: SIGTERM received; stopping")) << agentLog().toStdString();
+
+    // Closed: no write-ahead log left behind; whole; and nothing of the cut-off sync in it.
+    const QString database = data.file("cache/instances/111/analytics.sqlite");
+    ASSERT_TRUE(QFileInfo::exists(database)) << agentLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(database + "-wal"));
+    EXPECT_EQ(integrityOf(database), "ok");
+    orv::AnalyticsStore analytics(orvtest::dataFile(database), true);
+    EXPECT_TRUE(analytics.dailyTotals("App Crashes").days.empty());
+}
+
+TEST(AgentProcessStop, SIGTERMMidSyncEndsInAnOrderlyStop) {
+    if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
+    KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcessStop.InnerSIGTERMMidSync")}, 180000);
+    // Launch maintenance of the shipped agent on a data folder an earlier build left: plain report files,
+    // saved scans, a staging database, an abandoned download and metrics files that are the only history.
+    // Every step runs and says so; one unconvertible file of 222 holds back 222's import only.
+    TEST_F(AgentProcess, LaunchMaintenanceRunsEveryStepOnLegacyState) {
+        writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
+        const QByteArray report = "Date\tDevice\tCrashes\tUnique Devices\n2023-11-08\tiPhone\t3\t1\n";
+        writeFile(data.file("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv"), report);
+        writeFile(data.file("cache/instances/111/App_Crashes/.scans/2023-11-10.json"), "{}");
+        writeFile(data.file("cache/instances/111/analytics-import-0a1b.sqlite"), "half");
+        writeFile(data.file("cache/instances/111/App_Crashes/.report-0001.tmp"), "partial");
+        // 222: a gzip file beside the plain one that does not hold the same text: it cannot be converted.
+        writeFile(data.file("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv"), report);
+        writeFile(data.file("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv.gz"),
+                  orv::gzipped("other\n"));
+        {
+            orv::NotificationCenter center;
+            orv::DataStore store(orv::DataStore::Program::agent, data.path(), center);
+            for (const QString& app : {QStringLiteral("111"), QStringLiteral("222")}) {
+                orv::AppMetricsFile legacy;
+                legacy.daily["2023-11-08"] = dayMetrics({{"crashes", 3}});
+                legacy.generatedAt = QDateTime(QDate(2023, 11, 10), QTime(8, 0), Qt::UTC);
+                store.setMetrics(legacy, app);
+            }
+        }
+        launch(bundleDir());
+
+        ASSERT_TRUE(logHas("abandoned import staging file(s)")) << agentLog().toStdString();
+        const QString log = agentLog();
+        EXPECT_TRUE(log.contains("Agent: removed 1 abandoned report temporary file(s)"));
+        EXPECT_TRUE(log.contains("Agent: gzipped 1 cached instances (1 failed); originals retained"));
+        EXPECT_EQ(log.count("history into analytics.sqlite"), 1) << log.toStdString();
+        EXPECT_EQ(log.count("deferred: the gzip cache migration has not finished"), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains("saved-scan director(ies) for app-"));
+        EXPECT_TRUE(log.contains("Agent: removed 1 abandoned import staging file(s) for app-"));
+
+        EXPECT_TRUE(exists("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv.gz"));
+        EXPECT_FALSE(exists("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv"));
+        EXPECT_TRUE(exists("cache/legacy-instances/111/App_Crashes/2023-11-10__inst-a.tsv"));
+        EXPECT_TRUE(exists("cache/instances/111/analytics.sqlite"));
+        EXPECT_FALSE(exists("cache/instances/111/App_Crashes/.scans"));
+        EXPECT_FALSE(exists("cache/instances/111/analytics-import-0a1b.sqlite"));
+        EXPECT_FALSE(exists("cache/instances/111/App_Crashes/.report-0001.tmp"));
+        EXPECT_TRUE(exists("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv"));
+        EXPECT_FALSE(exists("cache/instances/222/analytics.sqlite"));
+        {
+            orv::AnalyticsStore analytics(data.file("cache/instances/111/analytics.sqlite"), true);
+            EXPECT_FALSE(analytics.claimedDates("App Crashes").isEmpty() &&
+                         analytics.baselineDays().isEmpty());
+        }
+        EXPECT_EQ(agent.state(), QProcess::Running);
+    }
+
+    // A save of config.json that changed nothing changes nothing in the agent; a save that dropped an app
+    // sweeps what untracked apps left behind, once.
+    TEST_F(AgentProcess, ConfigurationChangesAreFollowedOnlyWhenTheConfigurationDiffers) {
+        writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
+        writeFile(data.file("reviews/999.json"), "{}");  // left by an app no longer tracked
+        launch(ownBundle());
+        ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+        const QList<std::pair<QString, QJsonObject>> saved{{"configDidChange", {}}, {"status", {}}};
+
+        // The application saved the same configuration again.
+        writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
+        ASSERT_EQ(call(saved).size(), 2);
+        EXPECT_TRUE(exists("reviews/999.json"));
+        EXPECT_FALSE(agentLog().contains("dropping orphaned state"));
+
+        // Now 222 is no longer tracked: what 999 left goes (and whatever 222 had), though neither has a
+        // file in every place the sweep looks.
+        writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+        ASSERT_EQ(call(saved).size(), 2);
+        EXPECT_FALSE(exists("reviews/999.json")) << agentLog().toStdString();
+        const qsizetype swept = agentLog().count("Agent: dropping orphaned state for app-");
+        EXPECT_GE(swept, 1);
+        EXPECT_FALSE(agentLog().contains("operation configDidChange failed")) << agentLog().toStdString();
+        // And a repeated save of that configuration changes nothing again.
+        ASSERT_EQ(call(saved).size(), 2);
+        EXPECT_EQ(agentLog().count("Agent: dropping orphaned state for app-"), swept);
+    }
+
+    // Every part main() builds is given to the program: the schedulers, the App Store Connect work, the
+    // notifications and the refresh's follow-ups answer through the socket and the log, none with the
+    // stand-in's "not available". (No key in the keyring: the App Store Connect parts fail for that.)
+    TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
+        writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+        launch(ownBundle());
+        ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+        const QJsonObject app{{"appID", "111"}};
+        const QStringList replies = call({{"refreshRatings", app},
+                                          {"status", {}},
+                                          {"refreshReviews", app},
+                                          {"refreshListing", app},
+                                          {"requestBackfill", app},
+                                          {"requestNotificationAuthorization", {}}});
+        ASSERT_EQ(replies.size(), 6) << agentLog().toStdString();
+        const auto reply = [&](int i) {
+            return QJsonDocument::fromJson(replies[i].toUtf8()).object().value("reply");
+        };
+        // The ratings scheduler took the request.
+        EXPECT_EQ(reply(1).toObject().value("ratingsFetch").toObject().value("appID").toString(), "111")
+            << replies[1].toStdString();
+        for (int i : {2, 3, 4}) {
+            EXPECT_FALSE(replies[i].contains("available in this version")) << replies[i].toStdString();
+            EXPECT_TRUE(replies[i].contains("Keychain")) << replies[i].toStdString();
+        }
+        // No session bus: the notification server cannot be asked, and the answer still comes.
+        EXPECT_EQ(reply(5).toObject(), (QJsonObject{{"granted", false}, {"denied", false}}));
+
+        // The refresh scheduler's first pass, the version history follow-up, discovery and the network
+        // and wake watch.
+        ASSERT_TRUE(logHas("Refresh sweep: all 1 app(s) failed")) << agentLog().toStdString();
+        const QString log = agentLog();
+        for (const char* line :
+             {"Refresh: started app-", "Version history: unavailable for app-",
+              "App discovery: account listing failed", "Refresh: no network reachability backend"})
+            EXPECT_TRUE(log.contains(line)) << line;
+        EXPECT_EQ(agent.state(), QProcess::Running);
+    }
+
+    // A review notification that merely expired is still the agent's: a click on it still opens the
+    // application, and the record stays (the next review replaces it and counts on) until the user
+    // closes it.
+    TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
+        PrivateSessionBus bus;
+        if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
+        QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-process-notifications");
+        ASSERT_TRUE(serverBus.isConnected());
+        DesktopNotificationServer server;
+        ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
+                                             QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+        const QString shown = runtime.path() + "/Orvenna/shown-notifications.json";
+        writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
+        writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+        sessionBus = bus.address;
+        launch(ownBundle());  // no application beside this agent: opening it only logs
+        ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+
+        const auto signal = [&](const char* name, const QVariant& second) {
+            QDBusMessage message = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
+                                                              orv::FreedesktopNotifications::interface, name);
+            message << 41u << second;
+            serverBus.send(message);
+        };
+        // Expired, then clicked; sent again until the agent hears them (its subscription may come late).
+        const QString opened = "Agent: can't locate the main app beside the agent bundle";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                signal("NotificationClosed",
+                       QVariant::fromValue(orv::FreedesktopNotifications::closedBecauseExpired));
+                signal("ActionInvoked", QString("default"));
+                return agentLog().contains(opened);
+            },
+            30000))
+            << agentLog().toStdString();
+        EXPECT_TRUE(readFile(shown).contains("reviews.111"));
+
+        signal("NotificationClosed", QVariant::fromValue(2u));  // dismissed by the user
+        EXPECT_TRUE(waitUntil([&] { return !readFile(shown).contains("reviews.111"); }, 30000));
+        serverBus.unregisterService(orv::FreedesktopNotifications::service);
+        QDBusConnection::disconnectFromBus("agent-process-notifications");
+    }
+
 }  // namespace
 }  // namespace orvtest
+
+#include "AgentProcessTest.moc"

@@ -4,6 +4,8 @@
 // the agent's own version events store.
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/Gzip.h"
@@ -18,6 +20,7 @@
 #include "agent/SyncEngineRunner.h"
 #include "agent/VersionEventImporter.h"
 #include "platform/KeychainMemoryBackend.h"
+#include "support/DataFileSupport.h"
 #include "support/FakeASCServer.h"
 
 namespace orvtest {
@@ -116,7 +119,7 @@ TEST_F(AgentSync, ARefreshSyncsTheAppIntoItsDatabaseAndPublishesItsMetrics) {
     EXPECT_EQ(refresh(), QJsonValue()) << log().toStdString();
 
     {
-        orv::AnalyticsStore analytics(path("cache/instances/111/analytics.sqlite"), true);
+        orv::AnalyticsStore analytics(orvtest::dataFile(path("cache/instances/111/analytics.sqlite")), true);
         const auto days = analytics.dailyTotals("App Crashes").days;
         ASSERT_EQ(days.size(), 2u);
         EXPECT_EQ(days.at("2023-11-09").at("crashes"), 4);
@@ -147,6 +150,79 @@ TEST_F(AgentSync, AKeyThatCannotSwitchReportsOnEndsInASuccessWithTheFlagSet) {
     EXPECT_EQ(state.reportsNeedSwitchingOn, true);
     EXPECT_EQ(state.lastError, std::nullopt);
     EXPECT_FALSE(QFile::exists(path("metrics/111.json")));
+}
+
+// A server whose refusal repeats the request's token, in each form one is echoed: the token reaches
+// neither the sync state file, nor the refresh's reply, nor the MCP server's answer about the app.
+TEST_F(AgentSync, AnErrorThatRepeatsTheTokenKeepsItOutOfFilesAndAnswers) {
+    struct Echo {
+        const char* name;
+        QString (*detail)(const QString& token);
+    };
+    const QList<Echo> echoes = {
+        {"bare token", [](const QString& token) { return "The token " + token + " has expired."; }},
+        {"Bearer", [](const QString& token) { return "Rejected credentials Bearer " + token; }},
+        {"Authorization header",
+         [](const QString& token) { return "Request had Authorization: Bearer " + token + " (invalid)"; }},
+    };
+    // The MCP server answers only a program of the bundle, or anyone once the user allowed it.
+    QJsonObject config = QJsonDocument::fromJson(read("config.json")).object();
+    QJsonObject settings = config["settings"].toObject();
+    settings["allowExternalMCP"] = true;
+    config["settings"] = settings;
+    write("config.json", QJsonDocument(config).toJson());
+    store->reloadConfig();
+
+    for (const Echo& echo : echoes) {
+        SCOPED_TRACE(echo.name);
+        FakeASCServer::Answer refusal = FakeASCServer::error(401, "NOT_AUTHORIZED");
+        refusal.bodyFromRequest = [detail = echo.detail](const FakeASCServer::Request& request) {
+            const QString token = QString::fromStdString(request.header("Authorization")).mid(7);
+            const QJsonObject entry{{"status", "401"},
+                                    {"code", "NOT_AUTHORIZED"},
+                                    {"title", "Authentication credentials are missing or invalid."},
+                                    {"detail", detail(token)}};
+            return QJsonDocument(QJsonObject{{"errors", QJsonArray{entry}}}).toJson();
+        };
+        asc.set("GET", "/v1/apps/111/analyticsReportRequests", refusal);
+
+        const QJsonValue reply = refresh();
+        const auto sent = asc.requests("GET", "/v1/apps/111/analyticsReportRequests");
+        ASSERT_FALSE(sent.empty());
+        const std::string authorization = sent.back().header("Authorization");
+        ASSERT_EQ(authorization.rfind("Bearer ", 0), 0u) << authorization;
+        const QString token = QString::fromStdString(authorization.substr(7));
+        const QString signature = token.section('.', 2);
+        ASSERT_GT(signature.size(), 20);
+
+        ASSERT_TRUE(reply.isString()) << log().toStdString();
+        EXPECT_FALSE(reply.toString().contains(signature)) << reply.toString().toStdString();
+        EXPECT_TRUE(reply.toString().contains("redacted>")) << reply.toString().toStdString();
+        const QByteArray file = read("sync-state/111.json");
+        EXPECT_TRUE(syncState().lastError.has_value());
+        EXPECT_FALSE(file.contains(signature.toUtf8())) << file.toStdString();
+
+        QProcess mcp;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVENNA_DATA_DIR", root.path());
+        env.insert("XDG_CONFIG_HOME", root.path() + "/config-home");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        mcp.setProcessEnvironment(env);
+        mcp.start(bundleDir() + "/orvenna-mcp");
+        ASSERT_TRUE(mcp.waitForStarted());
+        const QJsonObject call{
+            {"jsonrpc", "2.0"},
+            {"id", 1},
+            {"method", "tools/call"},
+            {"params", QJsonObject{{"name", "sync_status"}, {"arguments", QJsonObject{{"appId", "111"}}}}}};
+        mcp.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
+        mcp.closeWriteChannel();
+        ASSERT_TRUE(mcp.waitForFinished(30000));
+        const QByteArray answer = mcp.readAllStandardOutput();
+        EXPECT_TRUE(answer.contains("lastError")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("redacted>")) << answer.toStdString();
+        EXPECT_FALSE(answer.contains(signature.toUtf8())) << answer.toStdString();
+    }
 }
 
 }  // namespace

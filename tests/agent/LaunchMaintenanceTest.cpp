@@ -25,7 +25,8 @@ TEST_F(Maintenance, RunsItsStepsInOrderAndOpensTheGateWhenOneAppFails) {
     orv::LaunchMaintenance::Steps s;
     s.migrateToGzip = [&] {
         note("gzip");
-        return orv::LaunchMaintenance::Counts{3, 1};
+        // One file of 222 is left unconverted: only 222's import waits for it.
+        return orv::LaunchMaintenance::Migration{3, 1, {"222"}};
     };
     s.importAnalytics = [&](const auto& t, bool complete) {
         note("import:" + t.appID + (complete ? "" : " partial"));
@@ -48,9 +49,8 @@ TEST_F(Maintenance, RunsItsStepsInOrderAndOpensTheGateWhenOneAppFails) {
     orv::LaunchMaintenance maintenance(gate, s);
     maintenance.start(orv::LaunchMaintenance::targets(*store));
     ASSERT_TRUE(waitUntil([&] { return gate.isFinished() && !maintenance.isRunning(); }));
-    EXPECT_EQ(steps,
-              (QStringList{"gzip", "import:111 partial", "import:222 partial", "replay:111", "replay:222",
-                           "publish:222 notify", "scans:111", "scans:222", "scans:333"}));
+    EXPECT_EQ(steps, (QStringList{"gzip", "import:111", "import:222 partial", "replay:111", "replay:222",
+                                  "publish:222 notify", "scans:111", "scans:222", "scans:333"}));
     const QString text = log();
     EXPECT_TRUE(text.contains("Agent: gzipped 3 cached instances (1 failed); originals retained"));
     EXPECT_TRUE(text.contains("deferred: disk full"));

@@ -261,12 +261,33 @@ TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPriva
     ASSERT_TRUE(orvtest::waitUntil([&] { return !clicked.isEmpty(); }));
     EXPECT_EQ(clicked.value("appID"), "1");
 
-    // Once closed, nothing is shown any more: the next count starts afresh.
-    QDBusMessage closed = QDBusMessage::createSignal(
-        orv::FreedesktopNotifications::path, orv::FreedesktopNotifications::interface, "NotificationClosed");
-    closed << 41u << 2u;
-    serverBus.send(closed);
-    QList<DesktopNotifications::Delivered> delivered{{"x", {}}};
+    // One that expired is kept (the next review replaces it and counts on); the click sent after the
+    // expiry shows that the expiry has arrived.
+    const auto closedSignal = [](uint reason) {
+        QDBusMessage closed =
+            QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
+                                       orv::FreedesktopNotifications::interface, "NotificationClosed");
+        closed << 41u << reason;
+        return closed;
+    };
+    clicked.clear();
+    serverBus.send(closedSignal(orv::FreedesktopNotifications::closedBecauseExpired));
+    serverBus.send(click);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !clicked.isEmpty(); }));
+    QList<DesktopNotifications::Delivered> delivered;
+    desktop.delivered(&context, [&](QList<DesktopNotifications::Delivered> d) { delivered = d; });
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !delivered.isEmpty(); }));
+    EXPECT_EQ(delivered.constFirst().identifier, "reviews.1");
+    EXPECT_EQ(delivered.constFirst().userInfo.value("reviewCount"), 2);
+    {
+        orv::FreedesktopNotifications restarted(clientBus, stateFile);
+        QList<DesktopNotifications::Delivered> kept;
+        restarted.delivered(&context, [&](QList<DesktopNotifications::Delivered> d) { kept = d; });
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !kept.isEmpty(); }));
+    }
+
+    // Once the user closed it, nothing is shown any more: the next count starts afresh.
+    serverBus.send(closedSignal(2));
     ASSERT_TRUE(orvtest::waitUntil([&] {
         desktop.delivered(&context, [&](QList<DesktopNotifications::Delivered> d) { delivered = d; });
         orvtest::drainEvents();

@@ -59,7 +59,7 @@ protected:
             env.zone = eightOClockChanges;
             env.defaults = &defaults;
             env.collect = [this](const QString& appID, const orv::RatingsCollection::Progress& progress,
-                                 const std::atomic<bool>&) {
+                                 const qsw::CancelToken&) {
                 progress(1, 1);
                 orv::RatingsCollection::StorefrontSweep sweep;
                 sweep.answered = {{"us", appID == "111" ? 10.0 : 20.0}};

@@ -226,6 +226,31 @@ TEST_F(RefreshSchedulerTest, OneRefreshPublishesRecordsAndRunsTheFollowUpsInOrde
     EXPECT_TRUE(scheduler().syncingAppIDs().isEmpty());
 }
 
+TEST_F(RefreshSchedulerTest, ASyncThatRefusedAReportSucceedsAndItsErrorNamesTheReport) {
+    track({"111"});
+    historyRequested("111");
+    const FakeSyncRunner::Answer synced = FakeSyncRunner::succeed(3);
+    sync.answer = [synced](FakeSyncRunner::Call& call) {
+        auto done = call.done;
+        call.done = [done](std::optional<orv::SyncEngine::Result> result, std::exception_ptr error) {
+            if (result)
+                result->refusedReports = {
+                    QStringLiteral("App Crashes: Malformed ASC response: /v1/x: invalid next page")};
+            done(result, error);
+        };
+        synced(call);
+    };
+    EXPECT_EQ(refreshNow("111", false, false), std::exception_ptr());
+    EXPECT_EQ(store->metricsFile("111")->daily.size(), 3u);
+    EXPECT_EQ(state("111").lastSyncSucceededAt, kStart);
+    EXPECT_EQ(state("111").lastError, "App Crashes: Malformed ASC response: /v1/x: invalid next page");
+
+    // A later sync that takes every report clears it.
+    sync.answer = FakeSyncRunner::succeed(3);
+    EXPECT_EQ(refreshNow("111", false, false), std::exception_ptr());
+    EXPECT_FALSE(state("111").lastError.has_value());
+}
+
 TEST_F(RefreshSchedulerTest, ReportsNeedingSwitchingOnCountAsSuccessWithNoDays) {
     track({"111"});
     historyRequested("111");

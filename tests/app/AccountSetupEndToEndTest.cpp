@@ -19,6 +19,7 @@
 #include "app/Services/KeychainSweep.h"
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "platform/KeychainStore.h"
+#include "support/DataFileSupport.h"
 
 namespace orvtest {
 namespace {
@@ -158,7 +159,7 @@ TEST(AccountSetupEndToEnd, Inner) {
         const QString database = data.file(QString("cache/instances/%1/analytics.sqlite").arg(appID));
         if (!QFileInfo::exists(database)) return false;
         try {
-            orv::AnalyticsStore analytics(database, true);
+            orv::AnalyticsStore analytics(orvtest::dataFile(database), true);
             return !analytics.dailyTotals("App Crashes").days.empty();
         } catch (const std::exception&) {
             return false;

@@ -14,6 +14,7 @@
 #include "platform/PeerCredentials.h"
 #include "support/TestSupport.h"
 #include "support/fixture/FixtureWriter.h"
+#include "utils/Bundle.h"
 
 namespace orvtest {
 namespace {
@@ -132,7 +133,8 @@ TEST_F(ShellProcessTest, OnTheFixtureTheApplicationStartsTheAgentAndReportsEvery
     ASSERT_TRUE(waitUntil([&] { return debugLog().count(" store: ") == 5; }, kProcessWait))
         << debugLog().toStdString();
     const QString log = debugLog();
-    EXPECT_TRUE(log.contains("===== Orvenna 1.0.0 (1) launched — "));
+    EXPECT_TRUE(
+        log.contains("===== Orvenna " ORVENNA_VERSION " (" + qsw::Bundle::buildVersion() + ") launched — "));
     EXPECT_TRUE(log.contains("APP-STATUS launch: 5 tracked app(s)"));
     EXPECT_TRUE(log.contains("AgentService: registered com.quistralworks.OrvennaAgent"));
     // Apps appear as references only.

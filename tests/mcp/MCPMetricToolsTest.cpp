@@ -6,6 +6,7 @@
 
 #include "Model/Sales/SalesReportDay.h"
 #include "mcp/MCPFixture.h"
+#include "support/DataFileSupport.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ protected:
 
     // First-time downloads by territory on two days: 25 territories on the first, two on the second.
     void writeStore() {
-        orv::AnalyticsStore store(analyticsPath(), false);
+        orv::AnalyticsStore store(orvtest::dataFile(analyticsPath()), false);
         orv::AnalyticsSelection s;
         s.dimensions = {orv::BreakdownDimension::territory};
         for (int i = 0; i < 25; ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "Catalog/DailyMetric.h"
 #include "Model/Sales/SalesReportImportState.h"
@@ -56,6 +57,26 @@ TEST_F(MCPStatusToolsTest, SyncStatusOfAnAppNeverSynced) {
                                    {"dataEnd", QJsonValue::Null},
                                    {"salesReportStart", QJsonValue::Null},
                                    {"salesReportEnd", QJsonValue::Null}}));
+}
+
+// A sync state an older agent wrote with a token a server echoed into its error texts: the answer
+// leaves the token out and keeps the rest of each text.
+TEST_F(MCPStatusToolsTest, SyncStatusLeavesOutTokensStoredInErrorTexts) {
+    const QString token =
+        "eyJhbGciOiJFUzI1NiIsInR5cCI6IkpXVCJ9.eyJpc3MiOiJvbGQtYWdlbnQifQ.c2lnbmF0dXJlLW9sZA";
+    write("sync-state/123.json",
+          QJsonDocument(QJsonObject{{"schemaVersion", 1},
+                                    {"lastError", "Token " + token + " expired"},
+                                    {"snapshotRequestError", "Authorization: Bearer " + token},
+                                    {"integrationErrors", QJsonObject{{"ga", "Rejected Bearer " + token}}}})
+              .toJson());
+
+    const QJsonObject answer = call("sync_status", {{"appId", "123"}});
+    EXPECT_EQ(answer["lastError"].toString(), "Token <token redacted> expired");
+    EXPECT_EQ(answer["snapshotRequestError"].toString(), "<credential redacted> <credential redacted>");
+    EXPECT_EQ(answer["integrationErrors"].toObject(),
+              (QJsonObject{{"ga", "Rejected Bearer <credential redacted>"}}));
+    EXPECT_FALSE(QJsonDocument(answer).toJson().contains("c2lnbmF0dXJlLW9sZA"));
 }
 
 TEST_F(MCPStatusToolsTest, SyncStatusReadsStateMetricsAndSalesDays) {

@@ -117,6 +117,41 @@ TEST(AppLogRedact, ChainedOpenersAndAnySchemeLeaveNoSecret) {
     }
 }
 
+// Error texts shown to users, stored in files or sent to other programs lose their secrets and
+// nothing else; a bare JSON web token is known in every form a server echoes it.
+TEST(AppLogRedact, SecretsOnlyKeepTheRestOfAnErrorText) {
+    const QString jwt = QStringLiteral(
+        "eyJhbGciOiJFUzI1NiIsImtpZCI6IktFWTEyMzQ1NjciLCJ0eXAiOiJKV1QifQ.eyJpc3MiOiI2OWE2ZGU3ZSJ9.Ab-_9x-");
+    const QList<RedactCase> cases = {
+        {"bare token ending in a dash", "The token " + jwt + " has expired.",
+         "The token <token redacted> has expired."},
+        {"bare token in JSON", "{\"token\":\"" + jwt + "\"}", "{\"token\":\"<token redacted>\"}"},
+        {"unsigned token", "got ewogImFsZyI6Im5vbmUifQ.eyJzdWIiOiIxIn0. back", "got <token redacted> back"},
+        {"Bearer", "Rejected Bearer " + jwt + ".", "Rejected Bearer <credential redacted>"},
+        {"Authorization header", "sent Authorization: Bearer " + jwt,
+         "sent <credential redacted> <credential redacted>"},
+        {"private key", "key -----BEGIN PRIVATE KEY-----\nMIGT\n-----END PRIVATE KEY-----",
+         "key <private key redacted>"},
+        {"URL password", "https://u:pw@example.com/v1/apps/123",
+         "https://u:<credential redacted>@example.com/v1/apps/123"},
+        {"everything else stays",
+         "GET https://api.example.com/v1/apps/1234567890 failed for a@b.io: $12.50\nsee id "
+         "123e4567-e89b-12d3-a456-426614174000 and eyes.of.March",
+         "GET https://api.example.com/v1/apps/1234567890 failed for a@b.io: $12.50\nsee id "
+         "123e4567-e89b-12d3-a456-426614174000 and eyes.of.March"},
+    };
+    for (const RedactCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = AppLog::redactSecrets(c.in);
+        EXPECT_EQ(out, c.out);
+        EXPECT_FALSE(out.contains(QStringLiteral("eyJpc3MiOiI2OWE2ZGU3ZSJ9"))) << qPrintable(out);
+        // The log's redaction takes the same secrets.
+        EXPECT_FALSE(AppLog::redact(c.in).contains(QStringLiteral("eyJpc3MiOiI2OWE2ZGU3ZSJ9")));
+    }
+    const QString long800(900, QLatin1Char('a'));
+    EXPECT_EQ(AppLog::redactSecrets(long800), long800);
+}
+
 TEST(AppLogRedact, RealLogLinesKeepTheirShape) {
     ScopedEnv home("HOME", "/home/tester");
     EXPECT_EQ(

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainSecretService.h"
 #include "platform/KeychainStore.h"
 #include "platform/KeychainStoreError.h"
+#include "support/KeyringSession.h"
 
 using namespace orv;
+using orvtest::KeyringSession;
 
 namespace {
 
@@ -67,43 +72,77 @@ TEST(KeychainStore, ErrorTexts) {
     EXPECT_EQ(store.migrateItemsToAccessGroup().failed, 0);
 }
 
-// Runs inside the private session the next test starts; skipped on its own.
+namespace {
+
+constexpr const char* keyringFlag = "ORV_KEYRING_SESSION";
+const QString realKeyringService = QStringLiteral("com.quistralworks.Orvenna.test");
+constexpr int firstReaders = 8;
+
+QString readerAccount(int reader) {
+    return QStringLiteral("reader-%1").arg(reader);
+}
+
+}  // namespace
+
+// The inner runs of the real-keyring test below: each is a process of its own in the private
+// session, and is skipped on its own.
+TEST(KeychainStoreRealKeyring, InnerStoresTheReadersItems) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    const KeychainStore store(realKeyringService, std::make_shared<KeychainSecretService>());
+    for (int reader = 0; reader < firstReaders; ++reader)
+        store.set(QStringLiteral("secret %1").arg(reader), readerAccount(reader));
+}
+
+// A process whose first keychain calls come from several threads at the same moment, as an agent's
+// launch does: every thread gets its secret, none waits for ever.
+TEST(KeychainStoreRealKeyring, InnerFirstReadsAtOnce) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    const KeychainStore store(realKeyringService, std::make_shared<KeychainSecretService>());
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;                       // guarded by mutex
+    QStringList answers(firstReaders);  // guarded by mutex
+    std::latch start(firstReaders);
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < firstReaders; ++reader) {
+        readers.emplace_back([&, reader] {
+            start.arrive_and_wait();
+            QString answer;
+            try {
+                answer = store.string(readerAccount(reader));
+            } catch (const KeychainStoreError& e) {
+                answer = QStringLiteral("error: ") + e.description();
+            }
+            std::lock_guard lock(mutex);
+            answers[reader] = answer;
+            ++done;
+            finished.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(40), [&] { return done == firstReaders; })) {
+            // A thread that never returns cannot be joined: end the run with its own failure.
+            std::fprintf(stderr, "%d of %d first reads never returned\n", firstReaders - done, firstReaders);
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    }
+    for (std::thread& reader : readers) reader.join();
+    for (int reader = 0; reader < firstReaders; ++reader)
+        EXPECT_EQ(answers.at(reader), QStringLiteral("secret %1").arg(reader)) << reader;
+}
+
 TEST(KeychainStoreRealKeyring, Inner) {
-    if (qEnvironmentVariable("ORV_KEYRING_SESSION") != QLatin1String("1"))
-        GTEST_SKIP() << "runs inside a private session";
-    exerciseStore(KeychainStore(QStringLiteral("com.quistralworks.Orvenna.test"),
-                                std::make_shared<KeychainSecretService>()));
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    exerciseStore(KeychainStore(realKeyringService, std::make_shared<KeychainSecretService>()));
 }
 
 TEST(KeychainStoreRealKeyring, GnomeKeyringInAPrivateSession) {
-    if (qEnvironmentVariable("ORV_KEYRING_SESSION") == QLatin1String("1")) GTEST_SKIP();
-    const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (session.isEmpty() || daemon.isEmpty())
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
-    QTemporaryDir home;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORV_KEYRING_SESSION"), QStringLiteral("1"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    process.setProcessEnvironment(env);
-    const QString script = QStringLiteral(
-        "printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || exit "
-        "77; "
-        "exec \"$0\" --gtest_filter=KeychainStoreRealKeyring.Inner");
-    process.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                            QCoreApplication::applicationFilePath()});
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        FAIL() << "the keyring session did not finish";
-    }
-    const QString output =
-        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
-    if (process.exitCode() == 77)
-        GTEST_SKIP() << "gnome-keyring-daemon could not start: " << output.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains(QLatin1String("[  SKIPPED ]"))) << output.toStdString();
+    if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
+    KeyringSession::run(keyringFlag,
+                        {QStringLiteral("KeychainStoreRealKeyring.InnerStoresTheReadersItems"),
+                         QStringLiteral("KeychainStoreRealKeyring.InnerFirstReadsAtOnce"),
+                         QStringLiteral("KeychainStoreRealKeyring.Inner")},
+                        120000);
 }

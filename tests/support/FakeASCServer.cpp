@@ -1,9 +1,12 @@
 #include "support/FakeASCServer.h"
 
+#include <zlib.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
 #include <algorithm>
+#include <thread>
 
 namespace orvtest {
 
@@ -67,11 +70,12 @@ FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::strin
 
 FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
     return Answer{
-        status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {}};
+        status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {},
+        {}};
 }
 
 FakeASCServer::Answer FakeASCServer::empty(int status) {
-    return Answer{status, {}, "application/json", {}, false, {}, {}};
+    return Answer{status, {}, "application/json", {}, false, {}, {}, {}};
 }
 
 FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, const QString& title,
@@ -85,7 +89,56 @@ FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, cons
 
 FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body,
                                            const std::string& contentType) {
-    return Answer{status, body, contentType, {}, false, {}, {}};
+    return Answer{status, body, contentType, {}, false, {}, {}, {}};
+}
+
+FakeASCServer::Answer FakeASCServer::generated(qint64 size, bool announceLength,
+                                               const std::string& contentType) {
+    Answer answer;
+    answer.generatedBytes = size;
+    answer.announceLength = announceLength;
+    answer.contentType = contentType;
+    return answer;
+}
+
+FakeASCServer::Answer FakeASCServer::trickle(std::chrono::milliseconds every) {
+    Answer answer;
+    answer.trickleEvery = every;
+    answer.contentType = "application/octet-stream";
+    return answer;
+}
+
+FakeASCServer::Answer FakeASCServer::gzipBomb(qint64 inflated) {
+    // Deflated a piece at a time, so the test never holds the inflated size either.
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray packed;
+    QByteArray out(256 * 1024, Qt::Uninitialized);
+    for (qint64 left = inflated; left > 0 || stream.avail_in > 0;) {
+        if (stream.avail_in == 0) {
+            const qint64 piece = std::min<qint64>(left, zeros.size());
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+            stream.avail_in = uInt(piece);
+            left -= piece;
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_NO_FLUSH);
+        packed.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+    }
+    int status = Z_OK;
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        status = deflate(&stream, Z_FINISH);
+        packed.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+    } while (status == Z_OK);
+    deflateEnd(&stream);
+    // A type the server would not compress again on its own.
+    Answer answer = bytes(200, packed, "application/octet-stream");
+    answer.headers["Content-Encoding"] = "gzip";
+    return answer;
 }
 
 FakeASCServer::Answer FakeASCServer::dropped() {
@@ -150,6 +203,7 @@ void FakeASCServer::handle(const httplib::Request& request, httplib::Response& r
             if (it->second.size() > 1) it->second.erase(it->second.begin());
         }
         m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
+        if (answer.bodyFromRequest) answer.body = answer.bodyFromRequest(m_log.back());
     }
     m_inFlightChanged.notify_all();
     if (answer.gate.valid()) answer.gate.wait();
@@ -173,6 +227,40 @@ void FakeASCServer::handle(const httplib::Request& request, httplib::Response& r
                                           sink.write(body.data() + offset, sent - offset);
                                           return true;
                                       });
+        return;
+    }
+    if (answer.generatedBytes) {
+        const size_t total = size_t(*answer.generatedBytes);
+        const auto fill = [total](size_t offset, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'x');
+            const size_t length = std::min(chunk.size(), total - offset);
+            return sink.write(chunk.data(), length);
+        };
+        if (answer.announceLength) {
+            response.set_content_provider(
+                total, answer.contentType,
+                [fill](size_t offset, size_t, httplib::DataSink& sink) { return fill(offset, sink); });
+        } else {
+            response.set_chunked_content_provider(answer.contentType,
+                                                  [fill, total](size_t offset, httplib::DataSink& sink) {
+                                                      if (offset >= total) {
+                                                          sink.done();
+                                                          return true;
+                                                      }
+                                                      return fill(offset, sink);
+                                                  });
+        }
+        return;
+    }
+    if (answer.trickleEvery) {
+        const auto every = *answer.trickleEvery;
+        response.set_chunked_content_provider(answer.contentType,
+                                              [every](size_t offset, httplib::DataSink& sink) {
+                                                  // The server's own pace, not a wait for a result: a write
+                                                  // fails once the client has gone.
+                                                  if (offset > 0) std::this_thread::sleep_for(every);
+                                                  return sink.write(" ", 1);
+                                              });
         return;
     }
     if (!answer.body.isEmpty()) response.set_content(answer.body.toStdString(), answer.contentType);

@@ -13,7 +13,9 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -27,6 +29,7 @@ namespace orvtest {
 
 class FakeASCServer {
 public:
+    struct Request;
     struct Answer {
         int status = 200;
         QByteArray body;
@@ -39,6 +42,15 @@ public:
         std::shared_future<void> gate;
         // Announces the whole body, sends only its first `dropAfter` bytes, then closes.
         std::optional<size_t> dropAfter;
+        // A body of this many bytes made while it is sent (never held whole), announced with its
+        // length when `announceLength`, else sent in chunks without one.
+        std::optional<qint64> generatedBytes;
+        bool announceLength = false;
+        // A body without end: one byte every `trickleEvery` until the client goes away.
+        std::optional<std::chrono::milliseconds> trickleEvery;
+        // When set, makes the body from the request as it came (a server that repeats what it was
+        // sent, its Authorization header say).
+        std::function<QByteArray(const Request&)> bodyFromRequest;
     };
     struct Request {
         std::string method;
@@ -74,6 +86,14 @@ public:
                         const QString& detail = {});
     static Answer bytes(int status, const QByteArray& body, const std::string& contentType);
     static Answer dropped();
+    // `size` bytes of "x", generated while sent (see Answer::generatedBytes).
+    static Answer generated(qint64 size, bool announceLength,
+                            const std::string& contentType = "application/json");
+    // One byte every `every`, for ever: a stalled server that still passes any idle limit.
+    static Answer trickle(std::chrono::milliseconds every);
+    // `inflated` zero bytes gzipped, sent with "Content-Encoding: gzip": a small answer that a client
+    // decoding it would have to hold inflated.
+    static Answer gzipBomb(qint64 inflated);
     // The body's first `sent` bytes, then a dropped connection (a transfer cut mid-body).
     static Answer droppedAfter(const QByteArray& body, size_t sent, const std::string& contentType);
     // A JSON:API resource object {"type", "id", "attributes"}.

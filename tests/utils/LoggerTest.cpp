@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <ctime>
@@ -178,6 +179,32 @@ TEST_F(LoggerTest, RollsOnTheStoredDateAndFileSize) {
         // bytes stay.
         EXPECT_EQ(readFile(logPath()), (c.cut ? old.right(200000) : old) + line);
         EXPECT_EQ(m_defaults->date(kRollKey), c.dateStored ? m_now : rolled);
+    }
+}
+
+TEST_F(LoggerTest, NeverWritesThroughALinkAtTheLogsName) {
+    // A link planted where the log goes, to a file outside and to a name that does not exist yet:
+    // no line and no roll reaches either target, and the link stays as it was.
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"link to an existing file", true}, Case{"dangling link", false}}) {
+        SCOPED_TRACE(c.name);
+        orvtest::TempDir outside;
+        const QString target = outside.file("victim.txt");
+        if (c.targetExists) writeFile(target, numberedLines(250000));
+        QFile::remove(logPath());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(logPath()).constData()),
+                  0);
+        Logger::setLastRollDate(m_now.addSecs(-7200));
+        logLine("through the link?");
+        EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
+        if (c.targetExists)
+            EXPECT_EQ(readFile(target), numberedLines(250000));
+        else
+            EXPECT_FALSE(QFileInfo::exists(target));
+        QFile::remove(logPath());
     }
 }
 

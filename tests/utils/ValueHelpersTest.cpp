@@ -10,7 +10,15 @@
 namespace {
 
 TEST(Bundle, VersionTextAndBuildNumber) {
-    EXPECT_EQ(qsw::Bundle::versionAndBuild("2.0", "57"), QStringLiteral("2.0 (57)"));
+    const struct {
+        const char* version;
+        const char* build;
+        const char* text;
+    } texts[] = {{"2.0", "57", "2.0 (57)"}, {"1.4", "", "1.4 (?)"}, {"", "3", "? (3)"}, {"", "", "? (?)"}};
+    for (const auto& c : texts)
+        EXPECT_EQ(qsw::Bundle::versionAndBuild(c.version, c.build), QString::fromLatin1(c.text)) << c.text;
+    // The build's number comes from the build: digits, never empty.
+    EXPECT_GT(qsw::Bundle::buildNumber(), 0);
     const struct {
         const char* build;
         qint64 number;

@@ -1,12 +1,19 @@
 #include "Model/Metrics/AppSyncState.h"
 
+#include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {
 
 namespace {
 constexpr auto kDates = json::DateForm::iso8601;
+
+// Error texts reach the file without the secrets a server may have echoed into them.
+std::optional<QString> storedErrorText(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return AppLog::redactSecrets(*text);
 }
+}  // namespace
 
 AppSyncState AppSyncState::fromJson(const json::Object& o) {
     AppSyncState s;
@@ -28,6 +35,9 @@ AppSyncState AppSyncState::fromJson(const json::Object& o) {
 }
 
 QJsonObject AppSyncState::toJson() const {
+    QMap<QString, QString> storedIntegrationErrors;
+    for (auto it = integrationErrors.cbegin(); it != integrationErrors.cend(); ++it)
+        storedIntegrationErrors.insert(it.key(), AppLog::redactSecrets(it.value()));
     json::ObjectBuilder b;
     b.set(QStringLiteral("schemaVersion"), schemaVersion)
         .set(QStringLiteral("ongoingRequestID"), ongoingRequestID)
@@ -35,12 +45,12 @@ QJsonObject AppSyncState::toJson() const {
         .setDate(QStringLiteral("backfillRequestedAt"), backfillRequestedAt, kDates)
         .setDate(QStringLiteral("lastSyncAttemptAt"), lastSyncAttemptAt, kDates)
         .setDate(QStringLiteral("lastSyncSucceededAt"), lastSyncSucceededAt, kDates)
-        .set(QStringLiteral("lastError"), lastError)
+        .set(QStringLiteral("lastError"), storedErrorText(lastError))
         .set(QStringLiteral("lastErrorCode"), lastErrorCode)
         .setDate(QStringLiteral("nextSyncAttemptAt"), nextSyncAttemptAt, kDates)
-        .set(QStringLiteral("snapshotRequestError"), snapshotRequestError)
-        .set(QStringLiteral("integrationErrors"), integrationErrors)
-        .set(QStringLiteral("ratingsError"), ratingsError)
+        .set(QStringLiteral("snapshotRequestError"), storedErrorText(snapshotRequestError))
+        .set(QStringLiteral("integrationErrors"), storedIntegrationErrors)
+        .set(QStringLiteral("ratingsError"), storedErrorText(ratingsError))
         .set(QStringLiteral("reportsNeedSwitchingOn"), reportsNeedSwitchingOn)
         .set(QStringLiteral("historyNeedsSwitchingOn"), historyNeedsSwitchingOn);
     return b;

@@ -1,5 +1,6 @@
 #include "Model/Sales/SalesReportImportState.h"
 
+#include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 
 namespace orv {
@@ -54,7 +55,9 @@ QJsonObject SalesReportImportState::toJson() const {
         .set(QStringLiteral("goneDays"), raw(goneDays));
     if (refusedDays) b.set(QStringLiteral("refusedDays"), raw(*refusedDays));
     b.setDate(QStringLiteral("completedAt"), completedAt, json::DateForm::iso8601)
-        .set(QStringLiteral("lastError"), lastError)
+        // Without the secrets a server may have echoed into it.
+        .set(QStringLiteral("lastError"),
+             lastError ? std::optional<QString>(AppLog::redactSecrets(*lastError)) : std::nullopt)
         .set(QStringLiteral("lastErrorCode"), lastErrorCode)
         .setDate(QStringLiteral("lastErrorAt"), lastErrorAt, json::DateForm::iso8601)
         .setDate(QStringLiteral("failingSince"), failingSince, json::DateForm::iso8601);

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "Services/ASC/ASCServerError.h"
+#include "platform/AppLog.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -57,13 +58,14 @@ std::optional<ASCKeyAccess> ASCErrorText::deniedAccess(const std::exception_ptr&
 
 QString ASCErrorText::message(const std::exception& error) {
     if (const auto access = deniedAccess(error)) return keyRoleMessage(*access);
+    // The server's words may repeat the request's token: they leave here without it.
     const QList<ASCServerError::Entry> entries = errorEntries(error);
     if (!entries.isEmpty()) {
-        if (auto detail = nonEmpty(entries.first().detail)) return *detail;
-        if (auto title = nonEmpty(entries.first().title)) return *title;
+        if (auto detail = nonEmpty(entries.first().detail)) return AppLog::redactSecrets(*detail);
+        if (auto title = nonEmpty(entries.first().title)) return AppLog::redactSecrets(*title);
     }
     // DomainError's localizedDescription() is its description(): the root covers both.
-    return qsw::describe(error);
+    return AppLog::redactSecrets(qsw::describe(error));
 }
 
 QString ASCErrorText::message(const std::exception_ptr& error) {
@@ -79,7 +81,7 @@ std::optional<QString> ASCErrorText::details(const std::exception& error) {
         if (!parts.isEmpty()) lines.append(parts.join(QStringLiteral(" \u2014 ")));
     }
     if (lines.isEmpty()) return std::nullopt;
-    return lines.join(QStringLiteral("; "));
+    return AppLog::redactSecrets(lines.join(QStringLiteral("; ")));
 }
 
 QString ASCErrorText::keyRoleMessage(ASCKeyAccess access) {

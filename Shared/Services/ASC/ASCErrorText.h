@@ -21,9 +21,12 @@ public:
     // The capability whose lack explains a 403 (no code or "FORBIDDEN_ERROR"), by its endpoint.
     static std::optional<ASCKeyAccess> deniedAccess(const std::exception& error);
     static std::optional<ASCKeyAccess> deniedAccess(const std::exception_ptr& error);
+    // The text users see for a failure (stored as a sync state's lastError, answered on the socket).
+    // A server's words come without the secrets they may repeat (AppLog::redactSecrets).
     static QString message(const std::exception& error);
     static QString message(const std::exception_ptr& error);
-    // Every error entry as "title — detail", joined with "; "; none when there is no text.
+    // Every error entry as "title — detail", joined with "; "; none when there is no text. Secrets
+    // redacted as in message.
     static std::optional<QString> details(const std::exception& error);
     static QString keyRoleMessage(ASCKeyAccess access);
     // analyticsReports and listing, in that order, that `refused` lacks.

@@ -72,6 +72,27 @@ ASCServerInterface::ASCServerInterface(Account account, KeychainStore keychain, 
       m_clock([] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }),
       m_sleeper(realSleep) {
     setBaseURL(apiBaseURL());
+    setTransferLimits(documentLimits);
+}
+
+int ASCServerInterface::maxPages() const {
+    QMutexLocker lock(&m_settingsMutex);
+    return m_maxPages;
+}
+
+void ASCServerInterface::setMaxPages(int pages) {
+    QMutexLocker lock(&m_settingsMutex);
+    m_maxPages = std::max(pages, 1);
+}
+
+ASCServerInterface::TransferLimits ASCServerInterface::salesTransferLimits() const {
+    QMutexLocker lock(&m_settingsMutex);
+    return m_salesLimits;
+}
+
+void ASCServerInterface::setSalesTransferLimits(const TransferLimits& limits) {
+    QMutexLocker lock(&m_settingsMutex);
+    m_salesLimits = limits;
 }
 
 ASCServerInterface::~ASCServerInterface() {
@@ -178,19 +199,18 @@ std::optional<QJsonObject> ASCServerInterface::send(const QString& path, HTTPMet
     return QJsonDocument::fromJson(reply.body).object();
 }
 
-ASCServerInterface::RawReply ASCServerInterface::sendUnderRule(const QString& path, const QVariant& payload,
-                                                               const HTTPHeaders& headers, const Query& query,
-                                                               const std::optional<RequestOptionMap>& options,
-                                                               HTTPMethod method,
-                                                               bool retryDroppedConnections,
-                                                               const qsw::CancelToken& cancel) {
+ASCServerInterface::RawReply ASCServerInterface::sendUnderRule(
+    const QString& path, const QVariant& payload, const HTTPHeaders& headers, const Query& query,
+    const std::optional<RequestOptionMap>& options, HTTPMethod method, bool retryDroppedConnections,
+    const qsw::CancelToken& cancel, const std::optional<TransferLimits>& limits) {
     int repeats = 0;
     bool resigned = false;
     while (true) {
         std::exception_ptr failure;
         try {
             refreshTokenIfNeeded();
-            RawReply reply = sendRequestForBody(path, payload, headers, query, options, method, cancel);
+            RawReply reply =
+                sendRequestForBody(path, payload, headers, query, options, method, cancel, limits);
             const int status = reply.response.statusCode();
             if (status < 300) return reply;
             failure = std::make_exception_ptr(ASCServerError::fromAnswer(status, reply.body, path));
@@ -249,6 +269,10 @@ std::optional<QJsonObject> ASCServerInterface::nextPage(const QJsonObject& page,
     if (!link.isValid() && unparsable == UnparsableNext::ends) return std::nullopt;
     if (!link.isValid() || !isSameOrigin(link) || followed.contains(next.toString()))
         throw ASCError::malformedResponse(path + QStringLiteral(": invalid next page"));
+    // A server that keeps inventing fresh next links would hold the caller for ever.
+    const int limit = maxPages();
+    if (followed.size() + 1 >= limit)
+        throw ASCError::malformedResponse(path + QStringLiteral(": more than %1 pages").arg(limit));
     followed.insert(next.toString());
     const auto answer = send(path, HTTPMethod::get, std::nullopt, {}, link, cancel);
     if (!answer) throw ASCError::malformedResponse(path + QStringLiteral(": empty page"));

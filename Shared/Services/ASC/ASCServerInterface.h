@@ -69,6 +69,12 @@ public:
     using Sleeper = std::function<void(double seconds, const qsw::CancelToken& cancel)>;
 
     static constexpr double tokenLifetime = 1140;
+    // What one API document may take: a few megabytes and two minutes (each try of the request
+    // rule counts afresh). Listings stop past maxPages pages, which no real listing reaches.
+    static constexpr TransferLimits documentLimits{8 * 1024 * 1024, 120};
+    // A day's sales report as delivered (gzip): real ones are kilobytes.
+    static constexpr TransferLimits salesReportLimits{2 * 1024 * 1024, 120};
+    static constexpr int defaultMaxPages = 10000;
 
     // "https://api.appstoreconnect.apple.com", or ORVENNA_ASC_BASE_URL when that is an https URL or
     // an http URL of a loopback host (anything else is ignored with a log line).
@@ -86,6 +92,13 @@ public:
     void setRetryBaseDelay(double seconds);
     void setClock(Clock clock);
     void setSleeper(Sleeper sleeper);
+    // The most pages one listing may have (defaultMaxPages unless set; at least 1).
+    int maxPages() const;
+    void setMaxPages(int pages);
+    // The limits of the sales report download (salesReportLimits unless set); the documents' limits
+    // are the client's transferLimits(), documentLimits from construction on.
+    TransferLimits salesTransferLimits() const;
+    void setSalesTransferLimits(const TransferLimits& limits);
     // Seconds since 1970; the distant past (lowest double) while no token is cached.
     double tokenExpiry() const;
 
@@ -110,7 +123,8 @@ public:
                             const qsw::CancelToken& cancel = {});
     // The "data" objects of every page in order. A first page without a body gives an empty list;
     // a later page without one fails with path + ": empty page"; a next link off the base URL's
-    // origin, or one followed before, fails with path + ": invalid next page".
+    // origin, or one followed before, fails with path + ": invalid next page"; a listing longer
+    // than maxPages() pages with path + ": more than <n> pages".
     QList<QJsonObject> getAllPages(const QString& path, const Query& query = {},
                                    const qsw::CancelToken& cancel = {});
 
@@ -233,9 +247,11 @@ private:
     // One exchange under the request rule above: the answer of a status below 300, as it came.
     // `retryDroppedConnections` also repeats, on the
     // same schedule, the failures below HTTP that a new attempt may cure (the sales download's rule).
+    // `limits` replace the client's transfer limits for this request when given.
     RawReply sendUnderRule(const QString& path, const QVariant& payload, const HTTPHeaders& headers,
                            const Query& query, const std::optional<RequestOptionMap>& options,
-                           HTTPMethod method, bool retryDroppedConnections, const qsw::CancelToken& cancel);
+                           HTTPMethod method, bool retryDroppedConnections, const qsw::CancelToken& cancel,
+                           const std::optional<TransferLimits>& limits = std::nullopt);
     void wait(double seconds, const qsw::CancelToken& cancel) const;
     void dropToken();
     double now() const;
@@ -245,7 +261,8 @@ private:
     // string "next"). A link off the base URL's origin or followed before (`followed` records each
     // one) fails with path + ": invalid next page", as does one that does not parse unless
     // `unparsableEnds`, when it ends the read; a next page without a body fails with path +
-    // ": empty page", since ending there would silently shorten the list.
+    // ": empty page", since ending there would silently shorten the list. A next link past
+    // maxPages() pages fails with path + ": more than <n> pages".
     enum class UnparsableNext { fails, ends };
     std::optional<QJsonObject> nextPage(const QJsonObject& page, const QString& path, QSet<QString>& followed,
                                         UnparsableNext unparsable, const qsw::CancelToken& cancel);
@@ -260,9 +277,11 @@ private:
     double m_tokenExpiry;  // guarded by m_tokenMutex
 
     mutable QMutex m_settingsMutex;
-    double m_retryBaseDelay = 1.0;  // guarded by m_settingsMutex
-    Clock m_clock;                  // guarded by m_settingsMutex
-    Sleeper m_sleeper;              // guarded by m_settingsMutex
+    double m_retryBaseDelay = 1.0;                     // guarded by m_settingsMutex
+    Clock m_clock;                                     // guarded by m_settingsMutex
+    Sleeper m_sleeper;                                 // guarded by m_settingsMutex
+    int m_maxPages = defaultMaxPages;                  // guarded by m_settingsMutex
+    TransferLimits m_salesLimits = salesReportLimits;  // guarded by m_settingsMutex
 };
 
 }  // namespace orv

@@ -80,7 +80,8 @@ SalesReportDownload ASCServerInterface::salesReport(const QString& vendorNumber,
     const RequestOptionMap options{{RequestOptions::overrideURL, url}};
     const HTTPHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/a-gzip")}};
     try {
-        const RawReply reply = sendUnderRule(path, {}, headers, {}, options, HTTPMethod::get, true, cancel);
+        const RawReply reply = sendUnderRule(path, {}, headers, {}, options, HTTPMethod::get, true, cancel,
+                                             salesTransferLimits());
         return {SalesReportDownload::Outcome::report, gzipForm(reply.body)};
     } catch (const std::exception& error) {
         // Neither status is repeated by the rule, so it hands them on as they came.

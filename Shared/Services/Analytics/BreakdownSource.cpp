@@ -81,7 +81,7 @@ BreakdownSource::Availability BreakdownSource::availability(const DataPath& cach
     if (!QFileInfo::exists(file.path())) return Availability::noStoreYet;
     if (auto recorded = FailureLog::shared().last(file.path())) return *recorded;
     try {
-        AnalyticsStore store(file.path(), true);
+        AnalyticsStore store(file, true);
         return Availability::ready;
     } catch (const std::exception& error) {
         return availability(error);
@@ -96,7 +96,7 @@ bool BreakdownSource::readWith(const DataPath& cacheDir, const std::function<voi
         return false;
     }
     try {
-        AnalyticsStore store(path, true);
+        AnalyticsStore store(file, true);
         StoreTransaction transaction(store, StoreTransaction::deferred());
         body(store);
         transaction.commit();

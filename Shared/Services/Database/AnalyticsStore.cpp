@@ -1,29 +1,115 @@
 #include "Services/Database/AnalyticsStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "Catalog/ReportSpec.h"
 #include "Model/ASC/ASCReportInstance.h"
+#include "Services/Storage/DataFileError.h"
+#include "Services/Storage/UnreadableFile.h"
+#include "platform/AppLog.h"
 #include "platform/DayMath.h"
+#include "utils/FileWriteError.h"
 #include "utils/ListExtras.h"
 
 namespace orv {
 
 namespace {
 
-SQLiteDatabase openConnection(const QString& url, bool readOnly, int busyTimeout) {
-    const QString folder = QFileInfo(url).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("The folder of analytics.sqlite could not be created."), 0, folder);
-    return SQLiteDatabase(url, readOnly, busyTimeout);
+const char* const kStoreSideSuffixes[] = {"-wal", "-shm", "-journal"};
+
+DataFileError storeLinkRefused(const DataPath& file) {
+    ORV_LOG(QStringLiteral("AnalyticsStore: refusing to open ") + file.relativePath() +
+            QStringLiteral(": a link stands at its name"));
+    return DataFileError::from(
+        qsw::FileWriteError(qsw::FileWriteError::Step::linkRefused, file.path(), ELOOP), file.relativePath());
+}
+
+// Opens `file` without following a link and makes it private; `create` makes a missing one.
+// Answers false when `create` is off and the file does not exist.
+bool makePrivate(const DataPath& file, bool create) {
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
+    const int fd = ::open(QFile::encodeName(file.path()).constData(), flags, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP) throw storeLinkRefused(file);
+        if (error == ENOENT && !create) return false;
+        throw DataFileError::from(qsw::FileWriteError(qsw::FileWriteError::Step::open, file.path(), error),
+                                  file.relativePath());
+    }
+    const int changed = ::fchmod(fd, 0600);
+    const int error = errno;
+    ::close(fd);
+    if (changed != 0)
+        throw DataFileError::from(qsw::FileWriteError(qsw::FileWriteError::Step::open, file.path(), error),
+                                  file.relativePath());
+    return true;
+}
+
+// The path SQLite is given: the file's folder resolved (it must lie inside the data folder) and
+// the file's own name, so the engine, which refuses every link, meets none.
+QString resolvedStorePath(const DataPath& file) {
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    // A reader's missing folder: SQLite says the file cannot be opened.
+    if (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink()) return file.path();
+    if (!file.parentResolvesInsideRoot()) {
+        ORV_LOG(QStringLiteral("AnalyticsStore: refusing to open ") + file.relativePath() +
+                QStringLiteral(": its folder lies outside the data folder"));
+        throw DataFileError::from(qsw::FileWriteError(qsw::FileWriteError::Step::linkRefused, file.path(), 0),
+                                  file.relativePath());
+    }
+    return QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') + file.fileName();
+}
+
+SQLiteDatabase openConnection(const DataPath& file, bool readOnly, int busyTimeout) {
+    if (!readOnly) {
+        // Folders on the way (0700, inside the data folder) and no link at the file's name.
+        file.checkWritable();
+        for (const char* suffix : kStoreSideSuffixes) {
+            const DataPath side = file.withSuffix(QLatin1String(suffix));
+            if (QFileInfo(side.path()).isSymLink()) throw storeLinkRefused(side);
+        }
+        makePrivate(file, true);
+        for (const char* suffix : kStoreSideSuffixes)
+            makePrivate(file.withSuffix(QLatin1String(suffix)), false);
+    } else if (QFileInfo(file.path()).isSymLink()) {
+        throw storeLinkRefused(file);
+    }
+    return SQLiteDatabase(resolvedStorePath(file), readOnly, busyTimeout);
 }
 
 }  // namespace
 
-AnalyticsStore::AnalyticsStore(const QString& url, bool readOnly, int busyTimeout)
-    : m_database(openConnection(url, readOnly, busyTimeout)) {
+bool AnalyticsStore::isDamage(const std::exception& error) {
+    const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
+    if (!sqlite) return false;
+    const int primary = sqlite->code() & 0xFF;
+    return primary == 11 /* SQLITE_CORRUPT */ || primary == 26 /* SQLITE_NOTADB */;
+}
+
+std::optional<QString> AnalyticsStore::setAside(const DataPath& file) {
+    const auto moved = UnreadableFile::setAside(file);
+    if (!moved) return std::nullopt;
+    // The side files go with it, under names that keep them paired with it.
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    for (const char* suffix : kStoreSideSuffixes) {
+        const DataPath side = file.withSuffix(QLatin1String(suffix));
+        if (!QFileInfo(side.path()).exists() && !QFileInfo(side.path()).isSymLink()) continue;
+        const QString target = folder + QLatin1Char('/') + *moved + QLatin1String(suffix);
+        if (!QFile::rename(side.path(), target))
+            ORV_LOG(QStringLiteral("AnalyticsStore: couldn't move ") + side.relativePath() +
+                    QStringLiteral(" aside"));
+    }
+    return moved;
+}
+
+AnalyticsStore::AnalyticsStore(const DataPath& file, bool readOnly, int busyTimeout)
+    : m_database(openConnection(file, readOnly, busyTimeout)) {
     try {
         const int stored = m_database.userVersion();
         if (stored > currentVersion) throw AnalyticsStoreError::unsupportedVersion(stored);

@@ -172,10 +172,23 @@ public:
 
     // ---- opening (schema and versions) ----
 
-    // Creates the parent folder, opens the connection and brings a writable file to the current
-    // version. Throws AnalyticsStoreError (newer file; older file opened read-only), SQLiteError, or
-    // Error when the folder cannot be created. A failed open leaves no connection.
-    AnalyticsStore(const QString& url, bool readOnly, int busyTimeout = defaultBusyTimeout);
+    // Opens the connection and brings a writable file to the current version. A writer first makes
+    // the folders on the way (0700, each inside the data folder) and the file itself with mode 0600
+    // whatever the umask, so its -wal and -shm, which SQLite makes with the file's mode, are private
+    // too; a link at the file's name or at a side file's is refused with a log line, and so is a
+    // folder that resolves out of the data folder. Readers never create anything. SQLite is handed
+    // the resolved path and never follows a link itself. Throws AnalyticsStoreError (newer file;
+    // older file opened read-only), SQLiteError, DataFileError (a refused link, a folder or file
+    // that cannot be made) or Error. A failed open leaves no connection.
+    AnalyticsStore(const DataPath& file, bool readOnly, int busyTimeout = defaultBusyTimeout);
+
+    // SQLite's result codes for a file that is no database or a damaged one: a writer that meets
+    // them sets the file aside (setAside) and starts afresh.
+    static bool isDamage(const std::exception& error);
+    // Moves the file and its -wal and -shm aside as "<name>.unreadable-<UTC time>" (side files
+    // keep their endings after it), never deleting anything. Answers the new name of the file, or
+    // nothing when it could not be moved (then nothing moved).
+    static std::optional<QString> setAside(const DataPath& file);
 
     SQLiteDatabase& database() { return m_database; }
     // Drops every cached id; call after a ROLLBACK.

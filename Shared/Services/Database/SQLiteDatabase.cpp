@@ -8,8 +8,11 @@ SQLiteDatabase::SQLiteDatabase(QString url, bool readOnly, int busyTimeout)
     : m_url(std::move(url)), m_readOnly(readOnly), m_handle(std::make_shared<sqlite3*>(nullptr)) {
     // A reader opens the file read-only and never creates it: a reader must not leave an empty
     // database behind for the writer to find, nor change the file in any way.
-    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)
-                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    // Never through a link: a link planted at the file's name (or on the way) is refused by the engine
+    // rather than followed to wherever it points.
+    const int flags =
+        readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW)
+                 : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW);
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(m_url.toUtf8().constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK || !handle) {

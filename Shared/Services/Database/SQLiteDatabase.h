@@ -36,7 +36,9 @@ public:
     using Binding = SQLiteBinding;
 
     // `url` is the database file's path; `busyTimeout` in milliseconds (readers of the analytics
-    // database pass 5000). Throws Error; a failed open leaves no connection behind.
+    // database pass 5000). A path holding a symbolic link anywhere is refused (SQLITE_OPEN_NOFOLLOW),
+    // so callers pass the resolved path of a checked folder. Throws Error; a failed open leaves no
+    // connection behind.
     SQLiteDatabase(QString url, bool readOnly, int busyTimeout);
     SQLiteDatabase(SQLiteDatabase&& other) noexcept;
     SQLiteDatabase& operator=(SQLiteDatabase&& other) noexcept;

@@ -38,8 +38,10 @@ int BlockingGet::urlErrorCode(int curlCode) {
             return cancelled;
         case 47:
             return httpTooManyRedirects;
-        case 52:  // empty reply
-        case 55:  // send error
+        case 63:
+            return dataLengthExceedsMaximum;  // the body passed the size limit
+        case 52:                              // empty reply
+        case 55:                              // send error
         case 56:
             return networkConnectionLost;  // receive error
         case 35:
@@ -84,7 +86,9 @@ BlockingGet::Result BlockingGet::get(const QUrl& url, bool ignoringLocalCache, S
     how.isAllowed = [schemes](const QUrl& address) { return isFetchable(address, schemes); };
     how.maxRedirects = kMaximumRedirects;
     how.makeRequest = [&](const QUrl& address) {
-        return qsw::URLRequest(address, policy, limits.requestIdleSeconds);
+        qsw::URLRequest request(address, policy, limits.requestIdleSeconds);
+        request.setMaxBodyBytes(limits.maxBodyBytes);
+        return request;
     };
     how.isCancelled = [&deadline] { return deadline.hasExpired(); };
     qsw::CurlTransfer::Result answer;

@@ -55,6 +55,7 @@ public:
         httpTooManyRedirects = -1007,
         notConnectedToInternet = -1009,
         zeroByteResource = -1014,
+        dataLengthExceedsMaximum = -1103,
         internationalRoamingOff = -1018,
         dataNotAllowed = -1020,
         secureConnectionFailed = -1200,
@@ -65,6 +66,8 @@ public:
     struct Limits {
         double requestIdleSeconds = 15.0;
         double waitSeconds = 16.0;
+        // The answer's body as decoded; a larger one fails with dataLengthExceedsMaximum.
+        qint64 maxBodyBytes = qint64(32) * 1024 * 1024;
     };
 
     // `ignoringLocalCache` asks for an answer from the origin; the HTTP layer keeps no cache of its

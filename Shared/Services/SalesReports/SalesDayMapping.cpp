@@ -36,22 +36,48 @@ double sumOf(const Row& row, const QStringList& columns) {
     return sum;
 }
 
-std::set<QString> coveredDays(const SalesDayMapping::KindInput& input) {
-    std::set<QString> days = input.emptyDays;
-    for (const auto& entry : input.tables) days.insert(entry.first);
-    return days;
-}
+// One kind's reports, read a day at a time. The first pass finds the days that read; the second
+// reads only those again.
+class KindReports {
+public:
+    explicit KindReports(const SalesDayMapping::KindInput& input) : m_input(input) {}
 
-// The requested apps that have at least one row of the kind anywhere in the archive.
-QSet<QString> appsWithRows(const SalesDayMapping::KindInput& input, const QSet<QString>& appIDs) {
-    QSet<QString> apps;
-    const QString column = QStringLiteral("App Apple ID");
-    for (const auto& [day, table] : input.tables)
-        for (qsizetype i = 0; i < table.rows.size(); ++i) {
-            const QString app = trimmedCell(table.row(i), column);
-            if (appIDs.contains(app)) apps.insert(app);
+    // Calls `visit(day, table)` for every day whose report reads, in day order.
+    template <typename Visit>
+    void firstPass(Visit&& visit) {
+        m_readable.clear();
+        if (!m_input.read) return;
+        for (const QString& day : m_input.days) {
+            std::optional<TSVTable> table = m_input.read(day);
+            if (!table) continue;
+            m_readable.insert(day);
+            visit(day, *table);
         }
-    return apps;
+    }
+    // The days a report or the record of an empty day covers, ascending.
+    std::set<QString> coveredDays() const {
+        std::set<QString> days = m_input.emptyDays;
+        days.insert(m_readable.begin(), m_readable.end());
+        return days;
+    }
+    // The day's report again; nothing for a day without one (or one that no longer reads).
+    std::optional<TSVTable> report(const QString& day) const {
+        if (!m_readable.count(day)) return std::nullopt;
+        return m_input.read(day);
+    }
+
+private:
+    const SalesDayMapping::KindInput& m_input;
+    std::set<QString> m_readable;
+};
+
+// Adds the requested apps that have a row of the kind in `table` to `apps`.
+void collectAppsWithRows(const TSVTable& table, const QSet<QString>& appIDs, QSet<QString>& apps) {
+    const QString column = QStringLiteral("App Apple ID");
+    for (qsizetype i = 0; i < table.rows.size(); ++i) {
+        const QString app = trimmedCell(table.row(i), column);
+        if (appIDs.contains(app)) apps.insert(app);
+    }
 }
 
 class Mapper {
@@ -62,7 +88,8 @@ public:
     void salesPass(const SalesDayMapping::KindInput& input) {
         // In-app purchases name their app by its SKU in "Parent Identifier", possibly on another day.
         QHash<QString, QString> appBySKU;
-        for (const auto& [day, table] : input.tables)
+        KindReports reports(input);
+        reports.firstPass([&](const QString&, const TSVTable& table) {
             for (qsizetype i = 0; i < table.rows.size(); ++i) {
                 const Row row = table.row(i);
                 const QString sku = trimmedCell(row, QStringLiteral("SKU"));
@@ -71,14 +98,14 @@ public:
                     !appleID.isEmpty())
                     appBySKU.insert(sku, appleID);
             }
+        });
 
-        for (const QString& day : coveredDays(input)) {
+        for (const QString& day : reports.coveredDays()) {
             for (const QString& app : m_appIDs)
                 m_result[app][day].fillMissing(SalesDayMapping::salesMetrics());
-            const auto table = input.tables.find(day);
-            if (table == input.tables.end()) continue;
-            for (qsizetype i = 0; i < table->second.rows.size(); ++i)
-                salesRow(table->second.row(i), day, appBySKU);
+            const std::optional<TSVTable> table = reports.report(day);
+            if (!table) continue;
+            for (qsizetype i = 0; i < table->rows.size(); ++i) salesRow(table->row(i), day, appBySKU);
         }
     }
 
@@ -100,14 +127,17 @@ public:
             QStringLiteral("Free Trial Offer Code Subscriptions"),
             QStringLiteral("Free Trial Win-back Offers"),
         };
-        const QSet<QString> apps = appsWithRows(input, m_appIDs);
-        for (const QString& day : coveredDays(input)) {
+        QSet<QString> apps;
+        KindReports reports(input);
+        reports.firstPass(
+            [&](const QString&, const TSVTable& table) { collectAppsWithRows(table, m_appIDs, apps); });
+        for (const QString& day : reports.coveredDays()) {
             for (const QString& app : apps)
                 m_result[app][day].fillMissing(SalesDayMapping::subscriptionMetrics());
-            const auto table = input.tables.find(day);
-            if (table == input.tables.end()) continue;
-            for (qsizetype i = 0; i < table->second.rows.size(); ++i) {
-                const Row row = table->second.row(i);
+            const std::optional<TSVTable> table = reports.report(day);
+            if (!table) continue;
+            for (qsizetype i = 0; i < table->rows.size(); ++i) {
+                const Row row = table->row(i);
                 const QString app = trimmedCell(row, QStringLiteral("App Apple ID"));
                 if (!apps.contains(app)) continue;
                 const double paid = sumOf(row, paidColumns);
@@ -123,17 +153,20 @@ public:
     }
 
     void eventPass(const SalesDayMapping::KindInput& input) {
-        const QSet<QString> apps = appsWithRows(input, m_appIDs);
-        for (const QString& day : coveredDays(input)) {
+        QSet<QString> apps;
+        KindReports reports(input);
+        reports.firstPass(
+            [&](const QString&, const TSVTable& table) { collectAppsWithRows(table, m_appIDs, apps); });
+        for (const QString& day : reports.coveredDays()) {
             for (const QString& app : apps) {
                 SalesReportDay& record = m_result[app][day];
                 record.fillMissing(SalesDayMapping::eventMetricList());
                 if (!record.subscriptionEvents) record.subscriptionEvents.emplace();
             }
-            const auto table = input.tables.find(day);
-            if (table == input.tables.end()) continue;
-            for (qsizetype i = 0; i < table->second.rows.size(); ++i) {
-                const Row row = table->second.row(i);
+            const std::optional<TSVTable> table = reports.report(day);
+            if (!table) continue;
+            for (qsizetype i = 0; i < table->rows.size(); ++i) {
+                const Row row = table->row(i);
                 const QString app = trimmedCell(row, QStringLiteral("App Apple ID"));
                 if (apps.contains(app)) eventRow(row, m_result[app][day]);
             }

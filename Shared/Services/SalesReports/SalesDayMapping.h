@@ -6,13 +6,18 @@
 // of its kind covers it (an archived table or a day recorded as having no report) and, for the two
 // subscription kinds, when the app has rows of that kind anywhere in the archive.
 //
-// Pure computation over tables in memory: no state survives a call, nothing is written, nothing is
-// thrown. Cells that are missing or do not read as numbers count as empty text or 0. Safe on any
-// thread; the sales projection runs it off the main thread.
+// The archive is read one day's report at a time, straight into the sums: a year of reports is
+// never held parsed at once (a parsed table takes many times its text). Each day is read twice, once
+// for what spans days (the apps of in-app purchase SKUs, the apps that have rows of a kind) and once
+// to add it up. No state survives a call, nothing is written, nothing is thrown. Cells that are
+// missing or do not read as numbers count as empty text or 0. Safe on any thread; the sales
+// projection runs it off the main thread.
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "Catalog/DailyMetric.h"
@@ -26,9 +31,12 @@ class SalesDayMapping {
 public:
     SalesDayMapping() = delete;
 
-    // One kind's share of the archive: its parsed reports by day and the days it has no report for.
+    // One kind's share of the archive: the days it has a report for, how to read one day's report
+    // (nothing for a day that cannot be read: it is left out, as if it had no report), and the days
+    // known to have no report.
     struct KindInput {
-        std::map<QString, TSVTable> tables;
+        QStringList days;
+        std::function<std::optional<TSVTable>(const QString& day)> read;
         std::set<QString> emptyDays;
     };
     // App identifier -> day -> figures; an app that got no day is absent.

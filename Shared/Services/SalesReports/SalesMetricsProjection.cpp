@@ -12,12 +12,15 @@ namespace orv {
 QStringList SalesMetricsProjection::project(const SalesMetricsStore& store, const SalesReportArchive& archive,
                                             const QUuid& accountID, const QSet<QString>& appIDs,
                                             const ExchangeRates& rates, const QDateTime& now) {
-    const SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, appIDs, rates);
     QStringList apps(appIDs.cbegin(), appIDs.cend());
     std::sort(apps.begin(), apps.end());  // plain text order: "1000" before "999"
 
     QStringList changed;
     for (const QString& appID : apps) {
+        // One app at a time: its days with their territory and device splits are the bulk of the
+        // work's memory, and they go before the next app's are summed. The mapping of one app is the
+        // same as its part of a mapping of all.
+        SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, {appID}, rates);
         const auto days = mapped.find(appID);
         if (days == mapped.end() || days->second.empty()) {
             if (!store.file(appID)) continue;
@@ -30,7 +33,7 @@ QStringList SalesMetricsProjection::project(const SalesMetricsStore& store, cons
             continue;
         }
         try {
-            if (store.write(SalesMetricsFile{now, days->second}, appID)) changed.append(appID);
+            if (store.write(SalesMetricsFile{now, std::move(days->second)}, appID)) changed.append(appID);
         } catch (const Error& e) {
             ORV_LOG(QStringLiteral("Sales reports: couldn’t save mapped days for ") +
                     AppLog::reference(QStringLiteral("app"), appID) + QStringLiteral(": ") + e.description());

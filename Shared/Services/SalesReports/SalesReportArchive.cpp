@@ -6,6 +6,7 @@
 
 #include "Model/Accounts/Account.h"
 #include "Services/Formats/Gzip.h"
+#include "Services/Formats/GzipError.h"
 #include "Services/SalesReports/SalesDayMapping.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
@@ -27,7 +28,10 @@ QString reportText(const DataPath& file) {
     QFile f(file.path());
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The report file could not be opened."), 0, f.errorString());
-    const QByteArray bytes = gunzipped(f.readAll());
+    // A file an earlier build kept past the limits is read no more than a new one could be.
+    if (f.size() > SalesReportArchive::maxReportBytes)
+        throw Error(QStringLiteral("The report file is larger than a day's report can be."));
+    const QByteArray bytes = gunzipped(f.readAll(), SalesReportArchive::maxReportTextBytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw Error(QStringLiteral("Segment data is not UTF-8"));
@@ -94,6 +98,20 @@ DataPath SalesReportArchive::reportFile(const QUuid& accountID, SalesReportKind 
 void SalesReportArchive::write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
                                const QString& day) const {
     if (!DataPaths::isDay(day)) throw DataPathError::invalidComponent(day);
+    const auto tooLarge = [&](qint64 limit, const char* form) {
+        return Error(QStringLiteral("The %1 report of %2 is larger than %3 %4; it was not kept.")
+                         .arg(kind.rawValue(), day,
+                              QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB"),
+                              QLatin1String(form)));
+    };
+    if (report.size() > maxReportBytes) throw tooLarge(maxReportBytes, "as delivered");
+    try {
+        // Counted only: the inflated text is dropped at once.
+        gunzipped(report, maxReportTextBytes);
+    } catch (const GzipError& error) {
+        if (error.kind() == GzipError::Kind::outputTooLarge) throw tooLarge(maxReportTextBytes, "inflated");
+        // A damaged report is kept as delivered: its reader logs and leaves the day out.
+    }
     reportFile(accountID, kind, day).write(report);
 }
 
@@ -109,16 +127,22 @@ int SalesReportArchive::removeDays(const QUuid& accountID, const QString& day) c
     return removed;
 }
 
+std::optional<TSVTable> SalesReportArchive::table(const QUuid& accountID, SalesReportKind kind,
+                                                  const QString& day) const {
+    try {
+        return TSVTable(reportText(reportFile(accountID, kind, day)));
+    } catch (const Error& e) {
+        ORV_LOG(QStringLiteral("Sales reports: couldn’t read %1 %2 for %3: %4")
+                    .arg(kind.rawValue(), day, Account::logReference(accountID), e.description()));
+        return std::nullopt;
+    }
+}
+
 std::map<QString, TSVTable> SalesReportArchive::tables(const QUuid& accountID, SalesReportKind kind) const {
     std::map<QString, TSVTable> tables;
-    for (const QString& day : days(accountID, kind)) {
-        try {
-            tables.emplace(day, TSVTable(reportText(reportFile(accountID, kind, day))));
-        } catch (const Error& e) {
-            ORV_LOG(QStringLiteral("Sales reports: couldn’t read %1 %2 for %3: %4")
-                        .arg(kind.rawValue(), day, Account::logReference(accountID), e.description()));
-        }
-    }
+    for (const QString& day : days(accountID, kind))
+        if (std::optional<TSVTable> parsed = table(accountID, kind, day))
+            tables.emplace(day, std::move(*parsed));
     return tables;
 }
 
@@ -128,7 +152,8 @@ SalesReportArchive::MappedDays SalesReportArchive::mappedDays(const QUuid& accou
     const std::optional<SalesReportImportState> stored = state(accountID);
     const auto input = [&](SalesReportKind kind) {
         SalesDayMapping::KindInput in;
-        in.tables = tables(accountID, kind);
+        in.days = days(accountID, kind);
+        in.read = [this, accountID, kind](const QString& day) { return table(accountID, kind, day); };
         if (stored) {
             const auto empty = stored->emptyDays.find(kind);
             if (empty != stored->emptyDays.end()) in.emptyDays = empty->second;

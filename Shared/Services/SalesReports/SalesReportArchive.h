@@ -58,20 +58,29 @@ public:
     // The file of one day's report ("<kind>/<day>.tsv.gz"); throws DataPathError for a day that is no
     // plain path component.
     DataPath reportFile(const QUuid& accountID, SalesReportKind kind, const QString& day) const;
+    // Real daily reports are kilobytes. A day's report past either size (as delivered, or
+    // inflated) is not kept: a server sending megabytes a day would fill the disk.
+    static constexpr qint64 maxReportBytes = 2 * 1024 * 1024;
+    static constexpr qint64 maxReportTextBytes = 32 * 1024 * 1024;
+
     // Stores one day's report bytes unchanged. `day` must be a canonical day (DataPathError
-    // otherwise); throws orv::Error when the file cannot be written.
+    // otherwise); throws orv::Error when the file cannot be written or the report passes the sizes
+    // above (nothing is written then).
     void write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
                const QString& day) const;
     // Deletes every kind's report files of days before `day`; answers how many went (a file that
     // could not be deleted is not counted).
     int removeDays(const QUuid& accountID, const QString& day) const;
 
+    // One day's report parsed; nothing, logged, when its file cannot be read, inflated or decoded.
+    std::optional<TSVTable> table(const QUuid& accountID, SalesReportKind kind, const QString& day) const;
     // Every archived report of the kind parsed, by day. A day whose file cannot be read, inflated or
     // decoded as UTF-8 is left out and logged; never fails.
     std::map<QString, TSVTable> tables(const QUuid& accountID, SalesReportKind kind) const;
 
     // The account's archive mapped into per-app days (SalesDayMapping) for `appIDs`, with the state's
-    // empty days counting as covered. Reads only; never fails.
+    // empty days counting as covered; the reports are read one day at a time. Reads only; never
+    // fails.
     MappedDays mappedDays(const QUuid& accountID, const QSet<QString>& appIDs,
                           const ExchangeRates& rates) const;
 

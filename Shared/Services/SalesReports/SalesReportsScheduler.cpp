@@ -15,6 +15,7 @@
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
+#include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
@@ -222,8 +223,11 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
 
 QStringList SalesReportsScheduler::project(const QUuid& accountID, const QSet<QString>& apps) const {
     const ExchangeRates rates = ExchangeRateStore(ExchangeRateStore::standardFile(m_paths)).load();
-    return SalesMetricsProjection::project(SalesMetricsStore(m_paths), SalesReportArchive(m_paths), accountID,
-                                           apps, rates, currentTime());
+    const QStringList changed = SalesMetricsProjection::project(
+        SalesMetricsStore(m_paths), SalesReportArchive(m_paths), accountID, apps, rates, currentTime());
+    // A year of reports went through the heap: give what it freed back before the scheduler idles.
+    ProcessMemory::releaseFreeHeap();
+    return changed;
 }
 
 QDateTime SalesReportsScheduler::currentTime() const {

@@ -24,6 +24,12 @@ DataPath DataPath::child(const QString& name) const {
     return DataPath(m_root, m_path + QLatin1Char('/') + name);
 }
 
+DataPath DataPath::withSuffix(const QString& suffix) const {
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || suffix.contains(QChar(0)))
+        throw DataPathError::invalidComponent(suffix);
+    return DataPath(m_root, m_path + suffix);
+}
+
 bool DataPath::exists() const {
     return QFileInfo::exists(m_path);
 }

@@ -21,6 +21,9 @@ public:
     // without "/" or NUL; anything else throws DataPathError (kind invalidComponent). Fit for fixed
     // names and for names read back from a listing of this folder.
     DataPath child(const QString& name) const;
+    // This path with `suffix` appended to its last component ("analytics.sqlite" + "-wal"): a file
+    // beside this one. `suffix` must be non-empty, without "/" or NUL, else DataPathError.
+    DataPath withSuffix(const QString& suffix) const;
 
     // Whether the file or folder exists (a dangling symbolic link does not).
     bool exists() const;

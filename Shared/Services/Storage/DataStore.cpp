@@ -227,7 +227,7 @@ bool DataStore::reloadConfig() {
     if (appsChanged) post(NotificationName::dataStoreAppsDidChange);
     if (integrationsChanged) post(NotificationName::dataStoreIntegrationsDidChange);
     if (settingsChanged) post(NotificationName::dataStoreSettingsDidChange);
-    return true;
+    return accountsChanged || appsChanged || integrationsChanged || settingsChanged;
 }
 
 void DataStore::post(const QString& name) const {

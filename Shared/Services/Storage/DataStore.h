@@ -142,8 +142,9 @@ public:
     // dataStoreConfigDidSave after a successful write. Answers whether the file was written.
     bool saveConfig();
     // Reads config.json again and replaces the held configuration, posting, in this order and only
-    // for what changed, accounts, apps (apps or help cards), integrations, settings. False, with
-    // nothing changed or posted, when the file is missing or unreadable.
+    // for what changed, accounts, apps (apps or help cards), integrations, settings. Answers whether
+    // anything changed: false for a save that changed nothing, and false, with nothing changed or
+    // posted, when the file is missing or unreadable.
     bool reloadConfig();
 
     // The notification posted after every successful save of config.json (no user info).

@@ -161,6 +161,8 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
     }
 
     m_metricsCache.insert(appID, file);
+    // What was decoded before this write can never match the new file's bytes again.
+    m_decodedMetrics.remove(appID);
     postMetricsDidChange(appID);
 }
 

@@ -39,14 +39,31 @@ QStringList SalesMetricsStore::storedAppIDs() const {
     return ids;
 }
 
-bool SalesMetricsStore::write(const SalesMetricsFile& file, const QString& appID) const {
-    const DataPath path = fileURL(appID);
-    const JsonFileRead<SalesMetricsFile> stored = JsonFileRead<SalesMetricsFile>::read(path);
-    if (stored.value && stored.value->days == file.days) return false;
-    path.write(json::writeDocument(file.toJson(), false));
+namespace {
+
+// Writes `file` unless the stored one decodes with equal days. The days go as soon as they are
+// encoded, before the text is made, so a year of days, its JSON tree and its text are never all held
+// at once (with the stored file's days dropped before any of them).
+bool writeUnlessUnchanged(const DataPath& path, SalesMetricsFile file) {
+    {
+        const JsonFileRead<SalesMetricsFile> stored = JsonFileRead<SalesMetricsFile>::read(path);
+        if (stored.value && stored.value->days == file.days) return false;
+    }
+    QByteArray text;
+    {
+        const QJsonObject tree = file.toJson();
+        file = SalesMetricsFile{};
+        text = json::writeDocument(tree, false);
+    }
+    path.write(text);
     return true;
 }
 
+}  // namespace
+
+bool SalesMetricsStore::write(SalesMetricsFile file, const QString& appID) const {
+    return writeUnlessUnchanged(fileURL(appID), std::move(file));
+}
 void SalesMetricsStore::remove(const QString& appID) const {
     const DataPath file = fileURL(appID);
     const QFileInfo info(file.path());

@@ -36,7 +36,7 @@ public:
 
     // Writes the app's file unless the stored one decodes with equal days (its generatedAt then
     // stays too); answers whether it wrote. Throws orv::Error when the file cannot be written.
-    bool write(const SalesMetricsFile& file, const QString& appID) const;
+    bool write(SalesMetricsFile file, const QString& appID) const;
 
     // Deletes the app's file; throws orv::Error when it cannot be deleted, a missing file included
     // (callers that only tidy up ignore it).

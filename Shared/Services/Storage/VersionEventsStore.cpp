@@ -73,7 +73,9 @@ QJsonObject VersionEventsStore::File::toJson() const {
     return json::ObjectBuilder()
         .set(QStringLiteral("versions"), versions)
         .setDate(QStringLiteral("checkedAt"), checkedAt, kDates)
-        .set(QStringLiteral("lastError"), lastError);
+        // Without the secrets a server may have echoed into it.
+        .set(QStringLiteral("lastError"),
+             lastError ? std::optional<QString>(AppLog::redactSecrets(*lastError)) : std::nullopt);
 }
 
 VersionEventsStore::Error::Error(Kind kind)

@@ -142,15 +142,14 @@ bool AnalyticsMigration::run(const DataPath& cacheDir, const std::optional<QStri
     else
         history.recordBaseline(previous, breakdownsRoot);
 
-    const QString staging =
-        cacheDir
-            .child(QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                   QStringLiteral(".sqlite"))
-            .path();
+    const DataPath stagingFile =
+        cacheDir.child(QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                       QStringLiteral(".sqlite"));
+    const QString staging = stagingFile.path();
     try {
         const QString ongoing = previous && previous->requestID ? *previous->requestID : QString();
         {
-            AnalyticsStore store(staging, false, AnalyticsStore::defaultBusyTimeout);
+            AnalyticsStore store(stagingFile, false, AnalyticsStore::defaultBusyTimeout);
             {
                 StoreTransaction transaction(store, StoreTransaction::immediate());
                 importHistory(history.ladder(ongoing), history, store);

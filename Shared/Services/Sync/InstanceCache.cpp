@@ -13,6 +13,7 @@
 #include "platform/AppLog.h"
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
+#include "utils/PrivateFolder.h"
 
 namespace orv {
 
@@ -161,6 +162,12 @@ int InstanceCache::removeSavedScans(const QString& appFolder) {
         const QString path = QDir(appFolder).filePath(folderName(spec.name) + QStringLiteral("/.scans"));
         const QFileInfo info(path);
         if (!info.isDir() || info.isSymLink()) continue;
+        // A report folder that is a link out of the app's folder is not ours to empty.
+        if (!qsw::PrivateFolder::resolvesInside(appFolder, info.absolutePath())) {
+            ORV_LOG(QStringLiteral("InstanceCache: not removing the saved scans of ") +
+                    folderName(spec.name) + QStringLiteral(": the folder lies outside the cache"));
+            continue;
+        }
         if (QDir(path).removeRecursively()) ++removed;
     }
     return removed;

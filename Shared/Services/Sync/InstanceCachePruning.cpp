@@ -67,10 +67,13 @@ const ReportSpec& historySpec() {
 
 }  // namespace
 
-InstanceCachePruning::InstanceCachePruning(QString dir, Scope scope)
-    : m_dir(std::move(dir)), m_scope(std::move(scope)) {
-    m_indexPath =
-        QDir(m_dir).filePath(QStringLiteral(".pruning/") + scopeHash(m_scope) + QStringLiteral(".json.gz"));
+InstanceCachePruning::InstanceCachePruning(DataPath dir, Scope scope)
+    : m_folder(std::move(dir)),
+      m_dir(m_folder.path()),
+      m_scope(std::move(scope)),
+      m_indexFile(
+          m_folder.child(QStringLiteral(".pruning")).child(scopeHash(m_scope) + QStringLiteral(".json.gz"))) {
+    m_indexPath = m_indexFile.path();
     load();
 }
 
@@ -285,21 +288,20 @@ int InstanceCachePruning::finish(bool allowPruning) {
     const QJsonObject index{{QStringLiteral("records"), records},
                             {QStringLiteral("scope"), scopeObject(m_scope)},
                             {QStringLiteral("version"), currentVersion}};
-    qsw::AtomicFile::write(m_indexPath, gzipped(QJsonDocument(index).toJson(QJsonDocument::Compact)),
-                           {0600, m_dir});
+    m_indexFile.write(gzipped(QJsonDocument(index).toJson(QJsonDocument::Compact)));
 
     int count = 0;
     for (const QString& recordKey : doomed) {
         bool removedOne = false;
         for (const QString& path : files(recordKey)) {
-            QFile file(path);
-            if (!file.exists()) continue;
-            if (file.remove()) {
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink()) continue;
+            // Through the checked path: a report folder that now leads outside deletes nothing.
+            if (m_folder.child(info.fileName()).removeRecursively()) {
                 ++count;
                 removedOne = true;
             } else {
-                ORV_LOG(QStringLiteral("InstanceCache: couldn't prune ") + QFileInfo(path).fileName() +
-                        QStringLiteral(": ") + file.errorString());
+                ORV_LOG(QStringLiteral("InstanceCache: couldn't prune ") + info.fileName());
             }
         }
         if (removedOne) {

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "Model/ASC/ASCReportInstance.h"
+#include "Services/Storage/DataPath.h"
 #include "Services/Sync/BreakdownBuilder.h"
 
 namespace orv {
@@ -41,9 +42,11 @@ public:
         bool operator==(const PrunedInstance&) const = default;
     };
 
-    // Reads the scope's index in `dir`; never fails (an unreadable or invalid index is rebuilt in
-    // this pass with deletions deferred; a newer version is left alone, and then nothing is done).
-    InstanceCachePruning(QString dir, Scope scope);
+    // Reads the scope's index in the report folder `dir`; never fails (an unreadable or invalid index
+    // is rebuilt in this pass with deletions deferred; a newer version is left alone, and then
+    // nothing is done). The index is written and files are deleted only through `dir`'s checked
+    // path: never through a folder that resolves out of the data folder.
+    InstanceCachePruning(DataPath dir, Scope scope);
 
     // Indexes listed instances outside the window that the index lacks, from their cached files.
     void adoptCachedInstances(const QList<ASCReportInstance>& instances);
@@ -75,8 +78,10 @@ private:
     bool filesMatchDigest(const Record& record) const;
     bool isIntact(const Record& record, QHash<QString, bool>& memo) const;
 
+    DataPath m_folder;
     QString m_dir;
     Scope m_scope;
+    DataPath m_indexFile;
     QString m_indexPath;
     std::map<QString, Record> m_records;
     QSet<QString> m_available;

@@ -35,10 +35,10 @@ QDateTime MetricsPublication::now() const {
 
 std::optional<DailyMetricsByDay> MetricsPublication::currentProjection(const DataPath& cacheDir,
                                                                        const QString& appID) const {
-    const QString url = cacheDir.path() + QStringLiteral("/analytics.sqlite");
-    if (!QFileInfo::exists(url)) return std::nullopt;
+    const DataPath file = cacheDir.child(QStringLiteral("analytics.sqlite"));
+    if (!file.exists()) return std::nullopt;
     try {
-        AnalyticsStore store(url, /*readOnly=*/true, busyTimeoutMs);
+        AnalyticsStore store(file, /*readOnly=*/true, busyTimeoutMs);
         // One deferred transaction: one consistent snapshot while the writer goes on in WAL.
         StoreTransaction transaction(store, StoreTransaction::deferred());
         DailyMetricsByDay projection = AnalyticsProjection::daily(store);

@@ -126,6 +126,15 @@ private:
 
 }  // namespace
 
+QString ReportStream::instanceTooLarge() const {
+    const qint64 mega = 1024 * 1024;
+    return m_maxInstanceBytes % mega == 0
+               ? QStringLiteral("report instance is larger than %1 MB once inflated")
+                     .arg(m_maxInstanceBytes / mega)
+               : QStringLiteral("report instance is larger than %1 bytes once inflated")
+                     .arg(m_maxInstanceBytes);
+}
+
 ReportStream::ReportStream(SegmentLoader& loader, Sleeper sleeper)
     : m_loader(loader), m_sleeper(std::move(sleeper)) {}
 
@@ -185,6 +194,7 @@ void ReportStream::downloadSegments(const QList<ASCSegment>& segments, const QSt
     }
     const QString folder = QFileInfo(destination).absolutePath();
     SegmentJoiner joiner(out.fd, destination);
+    qint64 inflated = 0;
     for (const ASCSegment& segment : segments) {
         const QString temp = downloadSegment(segment, folder, cancel);
         try {
@@ -192,6 +202,9 @@ void ReportStream::downloadSegments(const QList<ASCSegment>& segments, const QSt
             joiner.startSegment();
             LineState lines;
             readChunks(temp, true, kStep, kStep, [&](const QByteArray& chunk) {
+                // A small segment may inflate to anything; the file stops at the limit.
+                inflated += chunk.size();
+                if (inflated > m_maxInstanceBytes) throw ASCError::malformedResponse(instanceTooLarge());
                 LineState::validateLines(chunk, lines);
                 if (segments.size() == 1)
                     writeAll(out.fd, chunk.constData(), chunk.size(), destination);

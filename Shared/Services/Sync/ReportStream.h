@@ -55,11 +55,19 @@ public:
     static QString createTemporaryFile(const QString& folder, int& fd);
 
     static constexpr int maxRetries = 4;
+    // The most one instance's joined text may hold unless set: a small segment may inflate to
+    // anything. Past it downloadSegments fails with ASCError::malformedResponse(instanceTooLarge())
+    // and the file holds no more than the limit.
+    static constexpr qint64 defaultMaxInstanceBytes = qint64(1) << 30;
+    qint64 maxInstanceBytes() const { return m_maxInstanceBytes; }
+    void setMaxInstanceBytes(qint64 bytes) { m_maxInstanceBytes = bytes; }
+    QString instanceTooLarge() const;
     static Sleeper realSleeper();
 
 private:
     SegmentLoader& m_loader;
     Sleeper m_sleeper;
+    qint64 m_maxInstanceBytes = defaultMaxInstanceBytes;
 };
 
 }  // namespace orv

@@ -58,7 +58,9 @@ int CurlSegmentLoader::download(const QUrl& start, int fd, const qsw::CancelToke
     how.makeRequest = [this](const QUrl& url) {
         qsw::URLRequest request(url);
         request.setHTTPMethod(QStringLiteral("GET"));
-        request.setTimeoutInterval(m_idleSeconds);
+        request.setTimeoutInterval(m_limits.idleSeconds);
+        request.setDeadlineInterval(m_limits.deadlineSeconds);
+        request.setMaxBodyBytes(m_limits.maxBytes);
         return request;
     };
     // Only the final answer's body stays in the file.

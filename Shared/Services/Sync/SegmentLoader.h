@@ -29,14 +29,27 @@ public:
 
 class CurlSegmentLoader : public SegmentLoader {
 public:
-    // `idleSeconds`: a transfer with no byte moving for that long fails.
-    explicit CurlSegmentLoader(double idleSeconds = 60) : m_idleSeconds(idleSeconds) {}
+    // What one segment download may take. A segment is a compressed piece of one day's report: far
+    // below the size limit, and done long before the deadline even on a slow line. Past either
+    // the download fails with qsw::TransportError (tooLarge or timedOut), the file holding at most
+    // the limit.
+    struct Limits {
+        // A transfer with no byte moving for that long fails.
+        double idleSeconds = 60;
+        // The whole download, each redirect hop afresh.
+        double deadlineSeconds = 30 * 60;
+        // The body as decoded.
+        qint64 maxBytes = qint64(512) * 1024 * 1024;
+    };
+
+    explicit CurlSegmentLoader(double idleSeconds = 60) { m_limits.idleSeconds = idleSeconds; }
+    explicit CurlSegmentLoader(Limits limits) : m_limits(limits) {}
     int download(const QUrl& url, int fd, const qsw::CancelToken& cancel) override;
 
     static constexpr int maxRedirects = 10;
 
 private:
-    double m_idleSeconds;
+    Limits m_limits;
 };
 
 }  // namespace orv

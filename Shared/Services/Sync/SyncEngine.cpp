@@ -66,6 +66,16 @@ SyncEngine::SyncError SyncEngine::SyncError::awaitingAnalyticsImport() {
                        "agent's launch maintenance does that, and it verifies what it writes"));
 }
 
+SyncEngine::SyncError SyncEngine::SyncError::analyticsStoreSetAside(const QString& setAsideName) {
+    return SyncError(Kind::analyticsStoreSetAside,
+                     QStringLiteral("analytics.sqlite could not be read and was set aside as “%1”; the next "
+                                    "sync starts a fresh database and rebuilds it from the raw report cache")
+                         .arg(setAsideName));
+}
+
+SyncEngine::ReportRefused::ReportRefused(const QString& reportName, const QString& reason)
+    : Error(reportName + QStringLiteral(": ") + reason), m_reportName(reportName) {}
+
 SyncEngine::SyncError SyncEngine::SyncError::reportsNeedSwitchingOn() {
     return SyncError(
         Kind::reportsNeedSwitchingOn,
@@ -155,6 +165,9 @@ bool SyncEngine::requiresAnalyticsImport(const QString& cacheDir,
                                          const std::optional<AppMetricsFile>& previous) {
     const QDir dir(cacheDir);
     if (QFileInfo::exists(dir.filePath(QStringLiteral("analytics.sqlite")))) return false;
+    if (!dir.entryList({QStringLiteral("analytics.sqlite.unreadable-*")}, QDir::Files | QDir::Hidden)
+             .isEmpty())
+        return false;
     if (QFileInfo::exists(dir.filePath(QLatin1String(ReportHistory::fileName)))) return true;
     if (breakdownsRoot) {
         for (const ReportSpec& spec : ReportSpec::all())
@@ -182,8 +195,30 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
 
     if (requiresAnalyticsImport(job.cacheDir.path(), job.breakdownsRoot, job.previous))
         throw SyncError::awaitingAnalyticsImport();
-    AnalyticsStore store(job.cacheDir.child(QStringLiteral("analytics.sqlite")).path(), false,
-                         AnalyticsStore::defaultBusyTimeout);
+    const DataPath databaseFile = job.cacheDir.child(QStringLiteral("analytics.sqlite"));
+    try {
+        return syncInto(databaseFile, job, span, requests, ongoing, needsSwitchingOn, cancel);
+    } catch (const std::exception& error) {
+        // The store is closed by now. A damaged file would fail every later sync the same way,
+        // while the raw cache that rebuilds it is still there: move it aside (never deleting it).
+        if (!AnalyticsStore::isDamage(error)) throw;
+        const auto moved = AnalyticsStore::setAside(databaseFile);
+        if (!moved) throw;
+        ORV_LOG(
+            QStringLiteral("SyncEngine: analytics.sqlite of %1 is damaged (%2); set aside as %3, the next "
+                           "sync rebuilds it from the raw cache")
+                .arg(appReference(job.appID), qsw::describe(error), *moved));
+        throw SyncError::analyticsStoreSetAside(*moved);
+    }
+}
+
+SyncEngine::Result SyncEngine::syncInto(const DataPath& databaseFile, const Job& job,
+                                        const DayMath::DateSpan& span,
+                                        const QList<ASCReportRequest>& requests,
+                                        const ASCReportRequest& ongoing, bool needsSwitchingOn,
+                                        const qsw::CancelToken& cancel) {
+    ASCServerInterface& interface = *job.interface;
+    AnalyticsStore store(databaseFile, false, AnalyticsStore::defaultBusyTimeout);
 
     Result result;
     result.ongoingRequestID = ongoing.id;
@@ -223,6 +258,12 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
                 "SyncEngine: the request ladder moved; re-reading every instance so precedence "
                 "is recomputed rather than inherited"));
         const bool trustLedger = !moved;
+        const auto refuseReport = [&](const ReportRefused& refused) {
+            ORV_LOG(QStringLiteral("SyncEngine: left out ") + refused.description() +
+                    QStringLiteral(" for ") + appReference(job.appID));
+            if (!result.refusedReports.contains(refused.description()))
+                result.refusedReports.append(refused.description());
+        };
 
         const auto pullOne = [&](const ASCReport& report, const ASCReportRequest& request,
                                  const ReportSpec& spec) {
@@ -244,6 +285,8 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
             try {
                 const Pull pull = pullOne(*report, ongoing, spec);
                 if (pull.instancesFound == 0) status.instancesPending.append(spec.name);
+            } catch (const ReportRefused& refused) {
+                refuseReport(refused);
             } catch (...) {
                 advance();
                 throw;
@@ -260,6 +303,8 @@ SyncEngine::Result SyncEngine::sync(const Job& job, const qsw::CancelToken& canc
                         auto& entry = status.snapshot.reports[spec.name];
                         entry.instancesFound = std::max(entry.instancesFound, pull.instancesFound);
                         entry.days = std::max(entry.days, pull.days);
+                    } catch (const ReportRefused& refused) {
+                        refuseReport(refused);
                     } catch (...) {
                         advance();
                         throw;

@@ -6,6 +6,13 @@
 // every catalogue report (SyncEngineReportPulling.cpp), resolve withdrawals, project, commit; then
 // prune the raw cache outside the transaction.
 //
+// Under attack: every folder and file of the cache is reached through the checked path builder, so
+// a link planted in the cache ends the sync with its refusal and nothing is written elsewhere. A
+// report whose listing is refused (ReportRefused) is left as it was while the others go on. A
+// transfer past its deadline ends the sync, so a stalled server never holds the one worker for more
+// than one deadline. A damaged analytics.sqlite is set aside (never deleted) and the next sync
+// rebuilds it from the raw cache.
+//
 // Threads: the engine is one serial worker, a single thread with a FIFO of sync jobs, so the pieces
 // of different syncs never run in parallel; `submit` queues a job and its completion arrives once,
 // later, on the context object's thread (dropped when the context is gone). `sync` is the blocking
@@ -49,9 +56,12 @@ public:
     // The engine's own failures; the description is the message.
     class SyncError : public Error {
     public:
-        enum class Kind { awaitingAnalyticsImport, reportsNeedSwitchingOn };
+        enum class Kind { awaitingAnalyticsImport, reportsNeedSwitchingOn, analyticsStoreSetAside };
         static SyncError awaitingAnalyticsImport();
         static SyncError reportsNeedSwitchingOn();
+        // analytics.sqlite was damaged and moved aside as `setAsideName`; the next sync starts a
+        // fresh database and rebuilds it from the raw cache.
+        static SyncError analyticsStoreSetAside(const QString& setAsideName);
         Kind kind() const { return m_kind; }
 
     private:
@@ -89,11 +99,26 @@ public:
         void add(const ReplayOutcome& other);
     };
 
+    // One report that App Store Connect described in a way we refuse (an instance id or day that
+    // cannot name a cache file, a next-page link that repeats or runs past any real listing): that
+    // report is left as it was and the others go on. The description names the report.
+    class ReportRefused : public Error {
+    public:
+        ReportRefused(const QString& reportName, const QString& reason);
+        const QString& reportName() const { return m_reportName; }
+
+    private:
+        QString m_reportName;
+    };
+
     struct Result {
         AppMetricsFile metricsFile;
         QString ongoingRequestID;
         bool reportsNeedSwitchingOn = false;
         QList<Unreachable> unreachable;
+        // The descriptions of the reports refused in this sync (ReportRefused), in catalogue order;
+        // the sync itself succeeded for every other report.
+        QStringList refusedReports;
     };
 
     struct Job {
@@ -147,11 +172,14 @@ public:
                                                             const qsw::CancelToken& cancel = {});
     // 53 whole weeks ending with the current one, plus 2 days before and 4 after (UTC days).
     static DayMath::DateSpan window(int weeksBack, const QDateTime& now);
-    // Whether legacy derived files still await their import while no analytics.sqlite exists.
+    // Whether legacy derived files still await their import while no analytics.sqlite exists. A
+    // folder holding a set-aside database (".unreadable-") was imported before: it rebuilds from the
+    // raw cache instead.
     static bool requiresAnalyticsImport(const QString& cacheDir, const std::optional<QString>& breakdownsRoot,
                                         const std::optional<AppMetricsFile>& previous);
 
     // ---- the pieces of one sync ----
+    // Throws ReportRefused, before anything is written, for a listing that is refused (see there).
     Pull pullReport(const ASCReport& report, const ASCReportRequest& request, const ReportSpec& spec,
                     ASCServerInterface& interface, const DataPath& cacheDir, const DayMath::DateSpan& window,
                     AnalyticsStore& store, bool trustLedger, const qsw::CancelToken& cancel = {});
@@ -169,6 +197,11 @@ public:
                                    const PendingWithdrawals& pending, ReplayOutcome& outcome);
 
 private:
+    // The part of a sync that works on analytics.sqlite, opened (and closed) here.
+    Result syncInto(const DataPath& databaseFile, const Job& job, const DayMath::DateSpan& span,
+                    const QList<ASCReportRequest>& requests, const ASCReportRequest& ongoing,
+                    bool needsSwitchingOn, const qsw::CancelToken& cancel);
+
     ReportStream m_stream;
     qsw::CancelToken m_cancel;
     // Declared last, so it is joined first: its thread runs jobs that use the members above.

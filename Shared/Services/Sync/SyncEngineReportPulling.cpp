@@ -7,12 +7,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "Model/ASC/ASCError.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "Services/Storage/DataPaths.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
 #include "Services/Sync/SyncEngine.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
+#include "utils/TransportError.h"
 
 namespace orv {
 
@@ -39,9 +42,25 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
                                         const DataPath& cacheDir, const DayMath::DateSpan& window,
                                         AnalyticsStore& store, bool trustLedger,
                                         const qsw::CancelToken& cancel) {
-    const QList<ASCReportInstance> instances = interface.reportInstances(report.id, cancel);
+    QList<ASCReportInstance> instances;
+    try {
+        instances = interface.reportInstances(report.id, cancel);
+    } catch (const ASCError& error) {
+        // A next link that repeats, leaves the origin or runs past any real listing.
+        if (error.kind() != ASCError::Kind::malformedResponse) throw;
+        throw ReportRefused(spec.name, error.description());
+    }
     QList<ASCReportInstance> inWindow;
     QList<ASCReportInstance> outside;
+    for (const ASCReportInstance& instance : instances) {
+        // Both become a cache file's name and a ledger row: refused before anything is written.
+        if (!AnalyticsStore::isInstanceID(instance.id))
+            throw ReportRefused(spec.name,
+                                QStringLiteral("refused an instance id that cannot name a cache file"));
+        if (!DataPaths::isDay(instance.processingDate))
+            throw ReportRefused(spec.name,
+                                QStringLiteral("refused an instance processing date that is no day"));
+    }
     for (const ASCReportInstance& instance : instances) {
         if (window.start <= instance.processingDate && instance.processingDate <= window.end)
             inWindow.append(instance);
@@ -52,17 +71,16 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
                      [](const auto& a, const auto& b) { return a.processingDate < b.processingDate; });
 
     // The folder comes from the catalogue name (the listed name equals it), never from the answer.
+    // A folder that cannot be made inside the data folder (a link out, a file in the way) ends the
+    // sync: nothing of the cache may be written elsewhere.
     const DataPath folder = cacheDir.child(InstanceCache::folderName(spec.name));
-    try {
-        folder.makeFolder();
-    } catch (const std::exception&) {
-    }
+    folder.makeFolder();
     Pull pull{qint64(inWindow.size()),
               0,
               0,
               {request.id, request.accessType, report.id, spec.name},
               {},
-              InstanceCachePruning(folder.path(), {request.id, request.accessType, report.id})};
+              InstanceCachePruning(folder, {request.id, request.accessType, report.id})};
     pull.cache.adoptCachedInstances(outside);
 
     const BreakdownSchema vocabulary = AnalyticsStore::vocabularyKey(spec);
@@ -130,7 +148,10 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
             m_stream.downloadSegments(segments, temp, cancel);
             scan = BreakdownBuilder::scan(temp, spec);
         } catch (const std::exception& error) {
-            if (cancel.isCancelled()) {
+            // A cancel, or a server past a transfer's deadline: going on to the next instance would
+            // hold the one sync worker, and every other app, for another deadline each time.
+            const auto* transport = dynamic_cast<const qsw::TransportError*>(&error);
+            if (cancel.isCancelled() || (transport && transport->isTimedOut())) {
                 if (!temp.isEmpty()) QFile::remove(temp);
                 throw;
             }

@@ -307,3 +307,95 @@ TEST(ASCServerInterfaceBaseURL, EnvironmentReplacesTheDefaultOnlyForHttpsOrLoopb
     else
         qputenv("ORVENNA_ASC_BASE_URL", saved);
 }
+
+TEST_F(ASCServerInterfaceTest, AnAnswerPastItsSizeFailsClearlyWithoutBeingHeld) {
+    // The client's own limits, as every account's client has them: 8 MB per document.
+    struct Case {
+        const char* name;
+        FakeASCServer::Answer answer;
+    } cases[] = {
+        {"gzip answer inflating to 64 MB", FakeASCServer::gzipBomb(qint64(64) << 20)},
+        {"plain answer of 9 MB without a length", FakeASCServer::generated(qint64(9) << 20, false)},
+        {"announced length of 9 MB", FakeASCServer::generated(qint64(9) << 20, true)},
+    };
+    EXPECT_EQ(client->transferLimits(), ASCServerInterface::documentLimits);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set("GET", "/v1/apps/1", c.answer);
+        const auto failure = failureOf([&] { client->getDocument(QStringLiteral("/v1/apps/1")); });
+        try {
+            std::rethrow_exception(failure);
+        } catch (const qsw::TransportError& e) {
+            EXPECT_TRUE(e.isTooLarge());
+            EXPECT_EQ(e.description(), QStringLiteral("The answer was larger than 8 MB."));
+        } catch (...) {
+            ADD_FAILURE() << "not the size error";
+        }
+        // Not a failure the request rule repeats.
+        EXPECT_TRUE(waits.empty());
+    }
+    // A document within the limit still reads.
+    server.set("GET", "/v1/apps/1",
+               FakeASCServer::json(200, QJsonObject{{QStringLiteral("data"), app("1")}}));
+    EXPECT_EQ(client->getDocument(QStringLiteral("/v1/apps/1"))
+                  .value(QStringLiteral("data"))
+                  .toObject()
+                  .value(QStringLiteral("id"))
+                  .toString(),
+              QStringLiteral("1"));
+}
+
+TEST_F(ASCServerInterfaceTest, AServerTricklingBytesIsCutOffAtTheDeadline) {
+    // A byte every 20 ms passes the idle limit for ever; only the deadline ends the request.
+    client->setTransferLimits({ASCServerInterface::documentLimits.maxBodyBytes, 0.3});
+    server.set("GET", "/v1/apps/1", FakeASCServer::trickle(std::chrono::milliseconds(20)));
+    const auto failure = failureOf([&] { client->getDocument(QStringLiteral("/v1/apps/1")); });
+    try {
+        std::rethrow_exception(failure);
+    } catch (const qsw::TransportError& e) {
+        EXPECT_TRUE(e.isTimedOut());
+        EXPECT_EQ(e.description(), QStringLiteral("The request took longer than its limit of 0.3 seconds."));
+    } catch (...) {
+        ADD_FAILURE() << "not the deadline";
+    }
+}
+
+TEST_F(ASCServerInterfaceTest, AListingLongerThanAnyRealOneStopsAndNamesItsEndpoint) {
+    // Every page links to a fresh next one.
+    client->setMaxPages(3);
+    for (int page = 1; page <= 4; ++page)
+        server.onJSON("GET", "/v1/r", 200,
+                      FakeASCServer::page({app(QString::number(page))},
+                                          server.nextLink(QStringLiteral("/v1/r?cursor=%1").arg(page))));
+    try {
+        client->getAllPages(QStringLiteral("/v1/r"));
+        ADD_FAILURE() << "an endless listing must fail";
+    } catch (const ASCError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Malformed ASC response: /v1/r: more than 3 pages"));
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+
+    // Exactly the limit still reads whole.
+    orvtest::FakeASCServer local;
+    auto paged = makeClient();
+    paged->setBaseURL(local.baseURL());
+    paged->setMaxPages(2);
+    local.onJSON("GET", "/v1/r", 200,
+                 FakeASCServer::page({app("1")}, local.nextLink(QStringLiteral("/v1/r?cursor=1"))));
+    local.onJSON("GET", "/v1/r", 200, FakeASCServer::page({app("2")}));
+    EXPECT_EQ(paged->getAllPages(QStringLiteral("/v1/r")).size(), 2);
+}
+
+TEST_F(ASCServerInterfaceTest, ASalesReportPastItsSizeIsRefusedWhereItArrives) {
+    server.set("GET", "/v1/salesReports",
+               FakeASCServer::generated(ASCServerInterface::salesReportLimits.maxBodyBytes + 1, false,
+                                        "application/a-gzip"));
+    try {
+        client->salesReport(QStringLiteral("85000000"), SalesReportKind::sales, QStringLiteral("2024-01-02"));
+        ADD_FAILURE() << "an oversize report must fail";
+    } catch (const qsw::TransportError& e) {
+        EXPECT_TRUE(e.isTooLarge());
+        EXPECT_EQ(e.description(), QStringLiteral("The answer was larger than 2 MB."));
+    }
+    EXPECT_TRUE(waits.empty());
+}

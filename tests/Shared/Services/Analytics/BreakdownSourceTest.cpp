@@ -13,6 +13,7 @@
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
 namespace orv {
@@ -42,7 +43,7 @@ protected:
 
     // Crashes by device on two days; a snapshot scope on a third day.
     void writeStore() {
-        AnalyticsStore store(url, false);
+        AnalyticsStore store(orvtest::dataFile(url), false);
         const AnalyticsStore::Scope ongoing{"A", "ONGOING", "r1", kCrashes};
         const AnalyticsStore::Scope snapshot{"S", "ONE_TIME_SNAPSHOT", "r2", kCrashes};
         AnalyticsSelection s;
@@ -74,7 +75,7 @@ TEST_F(BreakdownReadTest, MissingDatabaseIsAbsentAndNoStoreYet) {
 
 TEST_F(BreakdownReadTest, FailuresAreRecordedPostedOnChangeAndClearedByASuccess) {
     {
-        AnalyticsStore store(url, false);
+        AnalyticsStore store(orvtest::dataFile(url), false);
         store.database().setUserVersion(4);
     }
     EXPECT_FALSE(BreakdownSource::hasData(cacheDir, kCrashes));

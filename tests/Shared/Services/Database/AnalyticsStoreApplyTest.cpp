@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Database/AnalyticsStore.h"
+#include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
 namespace orv {
@@ -17,7 +18,7 @@ const QString kDay = QStringLiteral("2024-03-01");
 class AnalyticsApplyTest : public ::testing::Test {
 protected:
     orvtest::TempDir dir;
-    AnalyticsStore store{dir.file(QStringLiteral("analytics.sqlite")), false};
+    AnalyticsStore store{orvtest::dataFile(dir.file(QStringLiteral("analytics.sqlite"))), false};
     Scope top{"T", "ONGOING", "rt", kReport};
     Scope mid{"M", "ONGOING", "rm", kReport};
     Scope low{"L", "ONE_TIME_SNAPSHOT", "rl", kReport};

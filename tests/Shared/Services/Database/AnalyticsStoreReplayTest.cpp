@@ -3,6 +3,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Database/AnalyticsStore.h"
+#include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
 namespace orv {
@@ -13,7 +14,7 @@ const QString kReport = QStringLiteral("App Crashes");
 class AnalyticsReplayTargetsTest : public ::testing::Test {
 protected:
     orvtest::TempDir dir;
-    AnalyticsStore store{dir.file(QStringLiteral("analytics.sqlite")), false};
+    AnalyticsStore store{orvtest::dataFile(dir.file(QStringLiteral("analytics.sqlite"))), false};
     AnalyticsStore::Scope top{"T", "ONGOING", "rt", kReport};
     AnalyticsStore::Scope low{"L", "ONE_TIME_SNAPSHOT", "rl", kReport};
     const ReportSpec& spec = *ReportSpec::byName().value(kReport);
@@ -83,7 +84,7 @@ TEST_F(AnalyticsReplayTargetsTest, CachePassRecoversOnlyAnUnambiguousUnclaimedFi
     };
     for (const auto& c : cases) {
         orvtest::TempDir folder;
-        AnalyticsStore fresh{folder.file(QStringLiteral("analytics.sqlite")), false};
+        AnalyticsStore fresh{orvtest::dataFile(folder.file(QStringLiteral("analytics.sqlite"))), false};
         fresh.arrangeLadder({top, low}, "T", {"L"});
         for (const QString date : {"2025-01-01", "2025-01-02"}) {
             AnalyticsSelection selection;

@@ -6,6 +6,7 @@
 
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Storage/DataPaths.h"
+#include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
 namespace orv {
@@ -59,7 +60,7 @@ protected:
 };
 
 TEST_F(AnalyticsStoreFileTest, NewFileInAMissingFolderGetsTheWholeSchema) {
-    AnalyticsStore store(url, false);
+    AnalyticsStore store(orvtest::dataFile(url), false);
     EXPECT_EQ(store.database().userVersion(), 3);
     EXPECT_EQ(
         countOf(store.database(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")),
@@ -71,18 +72,18 @@ TEST_F(AnalyticsStoreFileTest, NewFileInAMissingFolderGetsTheWholeSchema) {
 }
 
 TEST_F(AnalyticsStoreFileTest, ReadOnlyOpenNeverCreatesTheFile) {
-    EXPECT_THROW(AnalyticsStore(url, true), SQLiteError);
+    EXPECT_THROW(AnalyticsStore(orvtest::dataFile(url), true), SQLiteError);
     EXPECT_FALSE(QFile::exists(url));
 }
 
 TEST_F(AnalyticsStoreFileTest, NewerVersionIsRefusedInEitherMode) {
     {
-        AnalyticsStore store(url, false);
+        AnalyticsStore store(orvtest::dataFile(url), false);
         store.database().setUserVersion(4);
     }
     for (bool readOnly : {false, true}) {
         try {
-            AnalyticsStore store(url, readOnly);
+            AnalyticsStore store(orvtest::dataFile(url), readOnly);
             FAIL() << "opened a newer file";
         } catch (const AnalyticsStoreError& error) {
             EXPECT_EQ(error.kind(), AnalyticsStoreError::Kind::unsupportedVersion);
@@ -99,13 +100,13 @@ TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
     QDir().mkpath(QFileInfo(url).absolutePath());
     writeRawFile(url, QString::fromUtf8(kVersion1));
     try {
-        AnalyticsStore store(url, true);
+        AnalyticsStore store(orvtest::dataFile(url), true);
         FAIL() << "a reader upgraded the file";
     } catch (const AnalyticsStoreError& error) {
         EXPECT_EQ(error.description(), QStringLiteral("analytics.sqlite is open read-only"));
     }
 
-    AnalyticsStore store(url, false);
+    AnalyticsStore store(orvtest::dataFile(url), false);
     EXPECT_EQ(store.database().userVersion(), 3);
     EXPECT_EQ(columnsOf(store.database(), QStringLiteral("coverage")),
               QStringList({"report", "day", "scope", "vocabulary", "stamped", "proc_date", "winner",
@@ -126,7 +127,7 @@ TEST_F(AnalyticsStoreFileTest, FailedMigrationLeavesTheFileAsItWas) {
                  QString::fromUtf8(kVersion1) +
                      QStringLiteral("ALTER TABLE coverage ADD COLUMN winner TEXT; PRAGMA user_version = 2;"));
     try {
-        AnalyticsStore store(url, false);
+        AnalyticsStore store(orvtest::dataFile(url), false);
         FAIL() << "migrated over an existing column";
     } catch (const SQLiteError& error) {
         EXPECT_EQ(error.sql(), QStringLiteral("ALTER TABLE coverage ADD COLUMN winner TEXT"));
@@ -137,13 +138,13 @@ TEST_F(AnalyticsStoreFileTest, FailedMigrationLeavesTheFileAsItWas) {
 }
 
 TEST_F(AnalyticsStoreFileTest, ReadOnlyStoreRefusesWrites) {
-    { AnalyticsStore store(url, false); }
-    AnalyticsStore reader(url, true);
+    { AnalyticsStore store(orvtest::dataFile(url), false); }
+    AnalyticsStore reader(orvtest::dataFile(url), true);
     EXPECT_THROW(reader.intern(QStringLiteral("x"), AnalyticsStore::Lookup::report), SQLiteError);
 }
 
 TEST_F(AnalyticsStoreFileTest, RemoveStoreFilesIgnoresMissingSideFiles) {
-    { AnalyticsStore store(url, false); }
+    { AnalyticsStore store(orvtest::dataFile(url), false); }
     for (const QString& side : AnalyticsStore::sidecarFiles(url)) QFile::remove(side);
     EXPECT_EQ(AnalyticsStore::sidecarFiles(url), QStringList({url + "-wal", url + "-shm"}));
     AnalyticsStore::removeStoreFiles(url);
@@ -154,7 +155,7 @@ class AnalyticsStoreWriteTest : public ::testing::Test {
 protected:
     orvtest::TempDir dir;
     DataPaths paths{dir.path()};
-    AnalyticsStore store{dir.file(QStringLiteral("analytics.sqlite")), false};
+    AnalyticsStore store{orvtest::dataFile(dir.file(QStringLiteral("analytics.sqlite"))), false};
     SQLiteDatabase& db = store.database();
 
     static Scope scope(const char* request, const char* report = "App Crashes",

@@ -28,6 +28,10 @@ protected:
         s.Get("/to-file", [](const auto&, httplib::Response& r) { r.set_redirect("file:///etc/hostname"); });
         s.Get("/to-outside",
               [](const auto&, httplib::Response& r) { r.set_redirect("http://example.invalid/x"); });
+        s.Get("/large", [](const auto&, httplib::Response& r) {
+            r.status = 200;
+            r.set_content(std::string(4096, 'x'), "application/octet-stream");
+        });
         s.Get("/hang", [this](const auto&, httplib::Response& r) {
             http.holdUntilReleased();
             r.status = 200;
@@ -72,6 +76,14 @@ TEST_F(BlockingGetTest, TransportFailuresAndTheTimeLimit) {
     limits.waitSeconds = 0.3;
     EXPECT_EQ(BlockingGet::get(http.url("/hang"), true, loopback, limits), Result::timedOut());
     http.release();
+
+    // A body past the size limit is never held whole.
+    BlockingGet::Limits small;
+    small.maxBodyBytes = 4095;
+    EXPECT_EQ(BlockingGet::get(http.url("/large"), true, loopback, small),
+              Result::failed(BlockingGet::dataLengthExceedsMaximum));
+    small.maxBodyBytes = 4096;
+    EXPECT_EQ(BlockingGet::get(http.url("/large"), true, loopback, small), Result::ok(QByteArray(4096, 'x')));
 
     EXPECT_TRUE(BlockingGet::offlineCodes().contains(BlockingGet::cannotFindHost));
     EXPECT_EQ(BlockingGet::urlErrorCode(6), BlockingGet::cannotFindHost);

@@ -77,6 +77,23 @@ TEST_F(SalesMapping, NothingArchivedMapsNothingAndAnEmptyDayIsAZeroDayForEveryAp
     }
 }
 
+// The archive is read a day at a time: a day whose file does not inflate is left out (not covered),
+// and the days around it are summed as ever.
+TEST_F(SalesMapping, AnUnreadableDayIsLeftOutAndTheDaysAroundItStillCount) {
+    report(SalesReportKind::sales, "2025-01-01", salesHeader,
+           {salesRow("s", "1F", "3", "0", "USD", "US", "100", "0")});
+    archive.write("not gzip", account, SalesReportKind::sales, "2025-01-02");
+    report(SalesReportKind::sales, "2025-01-03", salesHeader,
+           {salesRow("s", "1F", "4", "0", "USD", "US", "100", "0")});
+    const auto mapped = map({"100"});
+    ASSERT_EQ(mapped.count("100"), 1u);
+    const auto& days = mapped.at("100");
+    EXPECT_EQ(days.size(), 2u);
+    EXPECT_EQ(days.count("2025-01-02"), 0u);
+    EXPECT_EQ(metric(days.at("2025-01-01"), DailyMetric::firstTimeDownloads), 3);
+    EXPECT_EQ(metric(days.at("2025-01-03"), DailyMetric::firstTimeDownloads), 4);
+}
+
 TEST_F(SalesMapping, SalesRowsCountDownloadsPurchasesAndRefundsInDollars) {
     report(SalesReportKind::sales, "2025-01-02", salesHeader,
            {

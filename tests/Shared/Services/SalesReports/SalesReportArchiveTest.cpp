@@ -62,6 +62,38 @@ TEST_F(SalesArchive, WritesReportsUnchangedAndDropsDaysBeforeACutoff) {
             << day.toStdString();
 }
 
+TEST_F(SalesArchive, ADayPastASaneSizeIsNotKept) {
+    // Real daily reports are kilobytes; a server sending megabytes a day would fill the disk.
+    QByteArray noise(SalesReportArchive::maxReportBytes + 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) >> 3);
+    struct Case {
+        const char* name;
+        QByteArray report;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {"larger than 2 MB as delivered", noise,
+         QStringLiteral("The sales report of 2025-01-01 is larger than 2 MB as delivered; it was not kept.")},
+        {"a small gzip inflating past 32 MB",
+         gzipped(QByteArray(SalesReportArchive::maxReportTextBytes + 1, '\t')),
+         QStringLiteral("The sales report of 2025-01-01 is larger than 32 MB inflated; it was not kept.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            archive.write(c.report, account, SalesReportKind::sales, "2025-01-01");
+            ADD_FAILURE() << "kept";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.description(), c.error);
+        }
+        EXPECT_TRUE(archive.days(account, SalesReportKind::sales).isEmpty());
+    }
+    // A real day's size is kept as it came.
+    const QByteArray day = gzipped("Provider\tUnits\nAPPLE\t1\n");
+    archive.write(day, account, SalesReportKind::sales, "2025-01-01");
+    EXPECT_EQ(orvtest::readFile(kindFolder(SalesReportKind::sales) + "/2025-01-01.tsv.gz"), day);
+}
+
 TEST_F(SalesArchive, AFailedWriteThrowsAndLeavesNoFile) {
     // A file where the kind folder should be.
     QDir().mkpath(archive.accountFolder(account).path());
@@ -105,6 +137,11 @@ TEST_F(SalesArchive, TablesSkipDaysThatDoNotReadAndKeepTheRest) {
     archive.write(gzipped("Units\n\xff\xfe\n"), account, SalesReportKind::sales, "2025-01-03");
     archive.write(QByteArray(), account, SalesReportKind::sales, "2025-01-04");
     plant(SalesReportKind::sales, "2025-01-05.tsv.gz", gzipped("Units\n1\n").left(12));  // cut short
+    // Days an earlier build kept past today's limits are not read whole.
+    plant(SalesReportKind::sales, "2025-01-06.tsv.gz",
+          QByteArray(SalesReportArchive::maxReportBytes + 1, 'x'));
+    plant(SalesReportKind::sales, "2025-01-07.tsv.gz",
+          gzipped("Units\n" + QByteArray(SalesReportArchive::maxReportTextBytes, '1')));
 
     const auto tables = archive.tables(account, SalesReportKind::sales);
     ASSERT_EQ(tables.size(), 2u);

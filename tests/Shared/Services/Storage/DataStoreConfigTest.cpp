@@ -168,7 +168,8 @@ TEST_F(DataStoreConfig, ReloadPostsExactlyWhatAnotherProgramChanged) {
         SCOPED_TRACE(c.name);
         c.change();
         takePosted();
-        EXPECT_TRUE(agent->reloadConfig());
+        // Answers whether anything changed: a save that changed nothing answers false.
+        EXPECT_EQ(agent->reloadConfig(), !c.expected.isEmpty());
         EXPECT_EQ(takePosted(), c.expected);
         EXPECT_EQ(agent->accounts(), app().accounts());
         EXPECT_EQ(agent->storedApps(), app().storedApps());

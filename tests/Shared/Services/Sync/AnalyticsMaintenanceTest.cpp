@@ -4,6 +4,7 @@
 
 #include "Services/Sync/AnalyticsMaintenance.h"
 #include "SyncFixture.h"
+#include "support/DataFileSupport.h"
 #include "support/LogCapture.h"
 
 using namespace orv;
@@ -22,7 +23,7 @@ protected:
         engine->sync(job());
     }
     AnalyticsMaintenance::Outcome runMaintenance(const QString& sql = {}) {
-        AnalyticsStore store(cacheDir.child("analytics.sqlite").path(), false);
+        AnalyticsStore store(cacheDir.child("analytics.sqlite"), false);
         if (!sql.isEmpty()) store.database().exec(sql);
         return AnalyticsMaintenance::run(cacheDir, store);
     }

@@ -8,6 +8,7 @@
 #include "Services/Formats/Gzip.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Sync/AnalyticsMigration.h"
+#include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -61,7 +62,7 @@ TEST_F(AnalyticsMigrationTest, ImportsTheHistoryOnceWithTheLadderAsSequence) {
          entry("cur", "ONGOING",
                {{"2024-05-01", QJsonObject{{"crashes", 5}}}, {"2024-05-02", QJsonObject{{"crashes", 1}}}})});
     EXPECT_TRUE(AnalyticsMigration::run(cacheDir, std::nullopt, previous("cur"), true));
-    AnalyticsStore store(cacheDir.child("analytics.sqlite").path(), true);
+    AnalyticsStore store(cacheDir.child("analytics.sqlite"), true);
     const auto totals = store.dailyTotals("App Crashes").days;
     EXPECT_EQ(totals.at("2024-05-01").at("crashes"), 5);
     EXPECT_EQ(store.ladder().first().requestID, QStringLiteral("cur"));

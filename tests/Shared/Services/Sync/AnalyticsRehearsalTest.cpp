@@ -3,6 +3,7 @@
 
 #include "Services/Sync/AnalyticsRehearsal.h"
 #include "SyncFixture.h"
+#include "support/DataFileSupport.h"
 
 using namespace orv;
 
@@ -11,7 +12,7 @@ namespace {
 class AnalyticsRehearsalTest : public orvtest::SyncFixture {
 protected:
     AnalyticsRehearsal::Verification verifyAll() {
-        AnalyticsStore store(cacheDir.child("analytics.sqlite").path(), true);
+        AnalyticsStore store(cacheDir.child("analytics.sqlite"), true);
         return AnalyticsRehearsal::verify(store, cacheDir, true, job().now);
     }
 };
@@ -47,7 +48,7 @@ TEST_F(AnalyticsRehearsalTest, FindsChangedAndMissingFilesAndSurveysTheCache) {
 
     orvtest::writeFile(reportFolder() + "/2022-01-01__stray.tsv.gz", gzipped("Date\n"));
     orvtest::writeFile(reportFolder() + "/2023-11-13__fresh.tsv.gz", gzipped("Date\n"));
-    AnalyticsStore store(cacheDir.child("analytics.sqlite").path(), true);
+    AnalyticsStore store(cacheDir.child("analytics.sqlite"), true);
     EXPECT_EQ(
         AnalyticsRehearsal::survey(store, cacheDir, "2023-01-01").summary(),
         "examined 3 cached file(s), 2022-01-01 to 2023-11-13; 1 unreachable by any scope (nothing before "
@@ -63,7 +64,7 @@ TEST_F(AnalyticsRehearsalTest, FindsChangedAndMissingFilesAndSurveysTheCache) {
 TEST(AnalyticsRehearsalSample, ARoutineRunChecksOneWindowAndTheLatestFortnight) {
     orvtest::TempDir dir;
     const DataPath cache = DataPaths(dir.path()).entry("cache");
-    AnalyticsStore store(cache.child("analytics.sqlite").path(), false);
+    AnalyticsStore store(cache.child("analytics.sqlite"), false);
     const AnalyticsStore::Scope scope{"req", "ONGOING", "r", "App Crashes"};
     AnalyticsSelection selection;
     for (int i = 0; i < 300; ++i) {

@@ -5,6 +5,7 @@
 
 #include "Services/Formats/Gzip.h"
 #include "Services/Sync/InstanceCachePruning.h"
+#include "support/DataFileSupport.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -35,14 +36,14 @@ public:
 
 TEST_F(PruningTest, ANewerInstanceWithAllDaysAndColumnsSupersedesAnOlderOne) {
     {
-        InstanceCachePruning pruning(dir.path(), scope);
+        InstanceCachePruning pruning(orvtest::dataFile(dir.path()), scope);
         cache(pruning, "2024-05-01", "A", {"2024-04-28", "2024-04-29"});
         cache(pruning, "2024-05-08", "B", {"2024-04-28", "2024-04-29", "2024-04-30"}, "Unique Devices");
         EXPECT_EQ(pruning.finish(true), 1);
         EXPECT_EQ(pruning.pruned(), (QList<InstanceCachePruning::PrunedInstance>{{"A", "2024-05-01"}}));
     }
     EXPECT_EQ(files(), QStringList{"2024-05-08__B.tsv.gz"});
-    InstanceCachePruning next(dir.path(), scope);
+    InstanceCachePruning next(orvtest::dataFile(dir.path()), scope);
     EXPECT_FALSE(next.isSuperseded("A", "2024-05-01"));  // B not recorded in this pass yet
     next.record(*BreakdownBuilder::scanCached(dir.file("2024-05-08__B.tsv.gz"),
                                               *ReportSpec::byName().value("App Crashes")),
@@ -88,7 +89,7 @@ TEST_F(PruningTest, CoverNeedsLaterDatesMoreColumnsAndIntactFiles) {
     for (const auto& c : cases) {
         for (const QString& name : files()) QFile::remove(dir.file(name));
         QDir(dir.file(".pruning")).removeRecursively();
-        InstanceCachePruning pruning(dir.path(), scope);
+        InstanceCachePruning pruning(orvtest::dataFile(dir.path()), scope);
         cache(pruning, "2024-05-01", "A", {"2024-04-28", "2024-04-29"}, "Extra");
         c.newer(*this, pruning);
         EXPECT_EQ(pruning.finish(c.allow), c.removed) << c.name;
@@ -102,7 +103,7 @@ TEST_F(PruningTest, ANewerIndexIsLeftAloneAndABadOneIsRebuiltWithoutDeleting) {
     orvtest::writeFile(index, newer);
     {
         orvtest::LogCapture log;
-        InstanceCachePruning pruning(dir.path(), scope);
+        InstanceCachePruning pruning(orvtest::dataFile(dir.path()), scope);
         cache(pruning, "2024-05-01", "A", {"2024-04-28"});
         cache(pruning, "2024-05-08", "B", {"2024-04-28"}, "Extra");
         EXPECT_EQ(pruning.finish(true), 0);
@@ -116,12 +117,12 @@ TEST_F(PruningTest, ANewerIndexIsLeftAloneAndABadOneIsRebuiltWithoutDeleting) {
              R"({"records":{},"scope":{"accessType":"ONGOING","reportID":"r-1","requestID":"other"},"version":2})"),
          QByteArray("not gzip")}) {
         orvtest::writeFile(index, bad);
-        InstanceCachePruning pruning(dir.path(), scope);
+        InstanceCachePruning pruning(orvtest::dataFile(dir.path()), scope);
         EXPECT_TRUE(pruning.isRecovering());
         cache(pruning, "2024-05-01", "A", {"2024-04-28"});
         cache(pruning, "2024-05-08", "B", {"2024-04-28"}, "Extra");
         EXPECT_EQ(pruning.finish(true), 0);
-        EXPECT_FALSE(InstanceCachePruning(dir.path(), scope).isRecovering());  // rewritten
+        EXPECT_FALSE(InstanceCachePruning(orvtest::dataFile(dir.path()), scope).isRecovering());  // rewritten
     }
 }
 

@@ -1,6 +1,7 @@
 // The raw cache's names, listings, the one-time gzip migration and the removal of saved scans; and
 // the scanner that reads cached instances.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -101,9 +102,16 @@ TEST(InstanceCache, RemovesSavedScanFoldersOnly) {
     orvtest::TempDir dir;
     orvtest::writeFile(dir.file("App_Store_Discovery_and_Engagement_Detailed/.scans/a.json"), "x");
     orvtest::writeFile(dir.file("App_Crashes/.scans"), "a file, not a folder");
+    // A report folder planted as a link to a folder outside: its ".scans" is not the cache's.
+    orvtest::TempDir outside;
+    orvtest::writeFile(outside.file(".scans/keep.json"), "x");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                        QFile::encodeName(dir.file("App_Sessions_Standard")).constData()),
+              0);
     EXPECT_EQ(InstanceCache::removeSavedScans(dir.path()), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.file("App_Store_Discovery_and_Engagement_Detailed/.scans")));
     EXPECT_TRUE(QFileInfo::exists(dir.file("App_Crashes/.scans")));
+    EXPECT_TRUE(QFileInfo::exists(outside.file(".scans/keep.json")));
 }
 
 const ReportSpec& spec(const char* name) {

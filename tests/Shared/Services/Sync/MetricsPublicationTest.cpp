@@ -2,6 +2,7 @@
 
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Sync/MetricsPublication.h"
+#include "support/DataFileSupport.h"
 #include "support/DataStoreTestSupport.h"
 
 using namespace orv;
@@ -35,7 +36,7 @@ protected:
     // A real analytics database, made and migrated by the analytics store, holding the given
     // downloads per day.
     void makeDatabase(std::initializer_list<std::pair<const char*, double>> downloads) {
-        AnalyticsStore store(cacheDir.path() + "/analytics.sqlite", false);
+        AnalyticsStore store(orvtest::dataFile(cacheDir.path() + "/analytics.sqlite"), false);
         auto& db = store.database();
         db.exec("INSERT OR IGNORE INTO report (name) VALUES ('App Downloads Standard')");
         db.exec("INSERT OR IGNORE INTO metric (key) VALUES ('firstTimeDownloads')");

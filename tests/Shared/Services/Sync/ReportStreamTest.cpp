@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <map>
 
 #include "Model/ASC/ASCError.h"
@@ -140,6 +141,32 @@ protected:
     ScriptedLoader loader;
     std::vector<double> waits;
 };
+
+TEST_F(ReportStreamTest, AnInstanceInflatingPastItsLimitFailsAndTheFileStopsThere) {
+    // Small segments whose text is far larger than the limit: a bomb, alone or after a good one.
+    constexpr qint64 limit = 256 * 1024;
+    stream.setMaxInstanceBytes(limit);
+    const QByteArray row = "2024-01-01\tiPhone\t1\n";
+    QByteArray big = "Date\tDevice\tCount\n";
+    while (big.size() <= 8 * limit) big += row;
+    for (const QList<ASCSegment>& segments :
+         {QList<ASCSegment>{segment("bomb", big)},
+          QList<ASCSegment>{segment("good", "Date\tDevice\tCount\n" + row), segment("bomb-later", big)}}) {
+        const QString out = dir.file("out.tsv");
+        try {
+            stream.downloadSegments(segments, out);
+            ADD_FAILURE() << "no limit";
+        } catch (const ASCError& e) {
+            EXPECT_EQ(
+                e.description(),
+                QStringLiteral(
+                    "Malformed ASC response: report instance is larger than 262144 bytes once inflated"));
+        }
+        EXPECT_LE(QFileInfo(out).size(), limit);
+        EXPECT_EQ(leftovers(), QStringList{"out.tsv"});  // no segment file stays
+        QFile::remove(out);
+    }
+}
 
 TEST_F(ReportStreamTest, JoinsSegmentsWithOneHeaderRow) {
     const struct {
@@ -292,6 +319,36 @@ TEST(SegmentLoader, FollowsRedirectsItselfAndRefusesOnesLeavingHttps) {
     EXPECT_THROW(loader.download(QUrl(server.nextLink("/away")), fd, {}), qsw::TransportError);
     ::close(fd);
     EXPECT_TRUE(server.requests("GET", "/x").empty());
+}
+
+TEST(SegmentLoader, ASegmentPastItsSizeOrDeadlineFailsAndTheFileHoldsNoMoreThanTheLimit) {
+    orvtest::FakeASCServer server;
+    orvtest::ScopedEnv set("ORVENNA_ASC_BASE_URL", server.baseURL().toEncoded());
+    constexpr qint64 limit = 1024 * 1024;
+    server.set("GET", "/bomb", orvtest::FakeASCServer::gzipBomb(64 * limit));
+    server.set("GET", "/plain", orvtest::FakeASCServer::generated(4 * limit, false, "application/a-gzip"));
+    server.set("GET", "/stall", orvtest::FakeASCServer::trickle(std::chrono::milliseconds(20)));
+    CurlSegmentLoader loader(CurlSegmentLoader::Limits{5, 0.3, limit});
+    struct Case {
+        const char* path;
+        int code;
+    };
+    orvtest::TempDir dir;
+    for (const Case& c :
+         {Case{"/bomb", qsw::TransportError::tooLarge}, Case{"/plain", qsw::TransportError::tooLarge},
+          Case{"/stall", qsw::TransportError::timedOut}}) {
+        SCOPED_TRACE(c.path);
+        int fd = -1;
+        const QString path = ReportStream::createTemporaryFile(dir.path(), fd);
+        try {
+            loader.download(QUrl(server.nextLink(QString::fromLatin1(c.path))), fd, {});
+            ADD_FAILURE() << "no limit";
+        } catch (const qsw::TransportError& e) {
+            EXPECT_EQ(e.code(), c.code);
+        }
+        ::close(fd);
+        EXPECT_LE(QFileInfo(path).size(), limit);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "Model/ASC/ASCError.h"
 #include "Services/Sync/InstanceCache.h"
 #include "SyncFixture.h"
+#include "support/DataFileSupport.h"
 #include "support/LogCapture.h"
+#include "utils/TransportError.h"
 
 using namespace orv;
 using orvtest::FakeASCServer;
@@ -110,7 +112,7 @@ TEST_F(SyncEngineTest, AnInstanceCoveredByANewerOneIsPrunedWithItsLedgerRowAndNe
     EXPECT_TRUE(log.text().contains(QStringLiteral("InstanceCache: pruned 2 superseded file(s)")));
     EXPECT_EQ(cacheFiles(), QStringList{"2023-11-13__inst-c.tsv.gz"});
     {
-        AnalyticsStore store(cacheDir.child(QStringLiteral("analytics.sqlite")).path(), true);
+        AnalyticsStore store(cacheDir.child(QStringLiteral("analytics.sqlite")), true);
         EXPECT_EQ(store.instanceKeys(crashReport), QSet<QString>{QStringLiteral("2023-11-13__inst-c")});
     }
     EXPECT_EQ(totals().at(QStringLiteral("2023-11-08")).at(QStringLiteral("crashes")), 7);
@@ -189,6 +191,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {}}),
     [](const ::testing::TestParamInfo<SegmentFault>& info) { return std::string(info.param.name); });
 
+TEST_F(SyncEngineTest, AStalledServerEndsTheSyncAtTheDeadlineAndFreesTheWorker) {
+    // Short deadlines stand in for the real ones; the server sends a byte every 20 ms, so no idle
+    // limit would ever end the transfer.
+    CurlSegmentLoader shortLoader(CurlSegmentLoader::Limits{5, 0.3, qint64(512) << 20});
+    SyncEngine shortEngine(shortLoader, [](double, const qsw::CancelToken&) {});
+    struct Case {
+        const char* name;
+        std::string stalled;
+    };
+    for (const Case& c : {Case{"a listing", "/v1/analyticsReports/r-crash/instances"},
+                          Case{"a segment", segmentPath(QStringLiteral("inst-b"))}}) {
+        SCOPED_TRACE(c.name);
+        scriptOneApp();
+        client->setTransferLimits({ASCServerInterface::documentLimits.maxBodyBytes, 0.3});
+        server.set("GET", c.stalled, FakeASCServer::trickle(std::chrono::milliseconds(20)));
+        const size_t olderFetched = server.requests("GET", segmentPath(QStringLiteral("inst-a"))).size();
+        try {
+            shortEngine.sync(job());
+            ADD_FAILURE() << "a stalled server must end the sync";
+        } catch (const qsw::TransportError& error) {
+            EXPECT_TRUE(error.isTimedOut());
+        }
+        // Nothing more was asked after the stalled transfer: the newest instance comes first.
+        EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("inst-a"))).size(), olderFetched);
+    }
+}
+
 TEST_F(SyncEngineTest, AWrongChecksumSkipsTheInstance) {
     scriptOneApp();
     scriptSegment(QStringLiteral("inst-b"), crashes({{"2023-11-10", "iPad", 4}}), QByteArray(32, '0'));
@@ -199,25 +228,81 @@ TEST_F(SyncEngineTest, AWrongChecksumSkipsTheInstance) {
     EXPECT_EQ(cacheFiles(), QStringList{"2023-11-10__inst-a.tsv.gz"});
 }
 
-TEST_F(SyncEngineTest, AMalformedListingRollsTheWholeSyncBack) {
-    scriptOneApp();
-    engine->sync(job());
-    const auto before = totals();
-
-    // A new instance with more data, then a listing that names a path instead of a day.
-    scriptInstances(QStringLiteral("r-crash"),
-                    {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
-                     instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12")),
-                     instance(QStringLiteral("x"), QStringLiteral("../../../outside"))});
-    try {
+TEST_F(SyncEngineTest, ARefusedListingLeavesOnlyItsReportAsItWasAndNamesIt) {
+    // The ONGOING crash report's listing is refused; the snapshot request's crash report goes on.
+    const auto scriptWithSnapshot = [&] {
+        scriptOneApp();
+        scriptRequests({request(QStringLiteral("req-1"), QStringLiteral("ONGOING")),
+                        request(QStringLiteral("req-2"), QStringLiteral("ONE_TIME_SNAPSHOT"))});
+        scriptReports(QStringLiteral("req-2"), {report(QStringLiteral("r-snap"), crashReport)});
+        scriptInstances(QStringLiteral("r-snap"),
+                        {instance(QStringLiteral("inst-s"), QStringLiteral("2023-11-11"))});
+        scriptSegment(QStringLiteral("inst-s"), crashes({{"2023-11-01", "iPhone", 6}}));
+    };
+    const std::string listing = "/v1/analyticsReports/r-crash/instances";
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {"an instance named by a path instead of a day",
+         [&] {
+             scriptInstances(QStringLiteral("r-crash"),
+                             {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10")),
+                              instance(QStringLiteral("x"), QStringLiteral("../../../outside"))});
+         },
+         QStringLiteral(
+             "App Crashes: Malformed ASC response: report instance is missing its id or processing date")},
+        {"a next link that repeats",
+         [&] {
+             server.set("GET", listing,
+                        FakeASCServer::json(
+                            200, FakeASCServer::page(
+                                     {instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10"))},
+                                     server.nextLink(QString::fromStdString(listing + "?cursor=1")))));
+         },
+         QStringLiteral(
+             "App Crashes: Malformed ASC response: /v1/analyticsReports/r-crash/instances: invalid next "
+             "page")},
+        {"a listing longer than any real one",
+         [&] {
+             client->setMaxPages(2);
+             server.set("GET", listing,
+                        FakeASCServer::json(
+                            200, FakeASCServer::page(
+                                     {}, server.nextLink(QString::fromStdString(listing + "?cursor=1")))));
+             for (int page = 2; page <= 3; ++page)
+                 server.on(
+                     "GET", listing,
+                     FakeASCServer::json(
+                         200, FakeASCServer::page({}, server.nextLink(QString::fromStdString(
+                                                          listing + "?cursor=" + std::to_string(page))))));
+         },
+         QStringLiteral(
+             "App Crashes: Malformed ASC response: /v1/analyticsReports/r-crash/instances: more than 2 "
+             "pages")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root.path() + "/cache").removeRecursively();
+        client->setMaxPages(ASCServerInterface::defaultMaxPages);
+        scriptOneApp();
         engine->sync(job());
-        FAIL() << "a malformed instance must fail the sync";
-    } catch (const ASCError& error) {
-        EXPECT_EQ(error.kind(), ASCError::Kind::malformedResponse);
+        const auto before = totals();
+
+        scriptWithSnapshot();
+        c.script();
+        const size_t fetched = server.requests("GET", segmentPath(QStringLiteral("inst-s"))).size();
+        const SyncEngine::Result result = engine->sync(job());
+        EXPECT_EQ(result.refusedReports, QStringList{c.error});
+        // The refused report kept what it had; the other one was read.
+        EXPECT_EQ(totals().at(QStringLiteral("2023-11-09")), before.at(QStringLiteral("2023-11-09")));
+        EXPECT_EQ(server.requests("GET", segmentPath(QStringLiteral("inst-s"))).size(), fetched + 1);
+        EXPECT_EQ(result.metricsFile.status.snapshot.reports.at(crashReport).instancesFound, 1);
+        EXPECT_FALSE(QFileInfo::exists(root.path() + "/cache/outside"));
+        EXPECT_FALSE(QFileInfo::exists(root.path() + "/outside"));
     }
-    EXPECT_EQ(totals(), before);
-    EXPECT_FALSE(QFileInfo::exists(root.path() + "/cache/outside"));
-    EXPECT_FALSE(QFileInfo::exists(root.path() + "/outside"));
 }
 
 TEST_F(SyncEngineTest, AServerErrorWhileListingFailsTheSyncAndLeavesTheDatabaseAsItWas) {

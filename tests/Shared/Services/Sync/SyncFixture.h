@@ -10,6 +10,7 @@
 #include "../ASC/ASCClientFixture.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/Sync/SyncEngine.h"
+#include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {
@@ -104,7 +105,7 @@ public:
         return QDir(reportFolder(name)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     orv::AnalyticsStore::DayTotals totals(const QString& report = QStringLiteral("App Crashes")) {
-        orv::AnalyticsStore store(cacheDir.child(QStringLiteral("analytics.sqlite")).path(), true);
+        orv::AnalyticsStore store(cacheDir.child(QStringLiteral("analytics.sqlite")), true);
         return store.dailyTotals(report).days;
     }
 

@@ -3,6 +3,7 @@
 
 #include "Services/Formats/Gzip.h"
 #include "Services/Sync/SyncEngine.h"
+#include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -12,7 +13,7 @@ namespace {
 TEST(SyncReplay, DeclinesDaysItCannotReadPerReportAndDayAndReadsEachFileOnce) {
     orvtest::TempDir dir;
     const DataPath cache = DataPaths(dir.path()).entry("cache");
-    AnalyticsStore store(cache.child("analytics.sqlite").path(), false);
+    AnalyticsStore store(cache.child("analytics.sqlite"), false);
     const AnalyticsStore::Scope crashes{"req", "ONGOING", "rc", "App Crashes"};
     const AnalyticsStore::Scope sessions{"req", "ONGOING", "rs", "App Sessions Standard"};
     store.arrangeLadder({crashes, sessions}, "req", {});

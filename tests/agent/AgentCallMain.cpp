@@ -1,0 +1,40 @@
+// orv-agent-call: sends operations to an agent's socket, one after another, and prints each answer as
+// one line of JSON. Tests copy it beside a copy of the agent under the name of a program the agent
+// admits, so the real agent's own peer check lets it in.
+//   orv-agent-call <socket> <op> <args JSON> [<op> <args JSON>]...
+// Exit status 0 when every operation was answered; 1 otherwise (the reason on stderr).
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "Services/Agent/AgentSocketClient.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4 || (args.size() - 2) % 2 != 0) {
+        std::fprintf(stderr, "usage: orv-agent-call <socket> <op> <args JSON> [<op> <args JSON>]...\n");
+        return 2;
+    }
+    // The test started this agent itself; the agent's check of us is what is under test.
+    orv::AgentSocketClient client([](const orv::PeerCredentials&) { return true; });
+    QString error;
+    if (client.connectToAgent(args[1], 10000, &error) != orv::AgentSocketClient::Result::Status::replied) {
+        std::fprintf(stderr, "orv-agent-call: %s\n", qPrintable(error));
+        return 1;
+    }
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
+        const QJsonObject operationArgs = QJsonDocument::fromJson(args[i + 1].toUtf8()).object();
+        const auto result = client.requestAndWait(args[i], operationArgs, 20000);
+        if (!result.ok()) {
+            std::fprintf(stderr, "orv-agent-call: %s: %s\n", qPrintable(args[i]), qPrintable(result.message));
+            return 1;
+        }
+        const QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("reply"), result.reply}})
+                                    .toJson(QJsonDocument::Compact);
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
