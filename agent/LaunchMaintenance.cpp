@@ -9,10 +9,10 @@
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Sync/MetricsPublication.h"
 #include "Services/Sync/AnalyticsMaintenance.h"
 #include "Services/Sync/AnalyticsMigration.h"
 #include "Services/Sync/InstanceCache.h"
+#include "Services/Sync/MetricsPublication.h"
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
 #include "platform/ProcessMemory.h"
@@ -65,7 +65,7 @@ LaunchMaintenance::Steps LaunchMaintenance::agentSteps(DataStore& store) {
             AnalyticsMaintenance::markPublicationOwed(cacheDir);
         Repair repair;
         {
-            AnalyticsStore analytics(cacheDir.child(QStringLiteral("analytics.sqlite")).path(), false,
+            AnalyticsStore analytics(cacheDir.child(QStringLiteral("analytics.sqlite")), false,
                                      MetricsPublication::busyTimeoutMs);
             AnalyticsMaintenance::Outcome outcome = AnalyticsMaintenance::run(cacheDir, analytics);
             AnalyticsMaintenance::log(outcome, target.appID);

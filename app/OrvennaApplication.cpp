@@ -2,11 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
 #include "app/MainWindow.h"
+#include "app/ViewControllers/DashboardViewController.h"
+#include "app/ViewControllers/TimelineTableController.h"
+#include "app/Views/TimelineTableView.h"
 
 namespace orv {
 
@@ -58,8 +62,43 @@ void OrvennaApplication::firstFramePainted() {
         std::fprintf(stderr, "ORVENNA-FIRST-PAINT slowest_paint_ms=%.3f widget=%s\n", m_slowestPaintMs,
                      qPrintable(m_slowestPaintWidget));
         std::fflush(stderr);
+        exerciseDashboard();
+        std::fprintf(stderr, "ORVENNA-PAINTS slowest_paint_ms=%.3f widget=%s\n", m_slowestPaintMs,
+                     qPrintable(m_slowestPaintWidget));
+        std::fflush(stderr);
     }
     quit();
+}
+
+void OrvennaApplication::exerciseDashboard() {
+    auto* dashboard = m_window ? m_window->findChild<DashboardViewController*>() : nullptr;
+    if (!dashboard || !dashboard->isVisible()) return;
+    // Each step is laid out and painted before the next, as a user's clicks would be.
+    const auto settle = [this] {
+        processEvents();
+        if (m_window) m_window->repaint();
+        processEvents();
+    };
+    const TimelineSection section = dashboard->section();
+    for (TimelineSection other : TimelineSection::allCases()) {
+        if (other == section) continue;
+        dashboard->showSection(other);
+        settle();
+    }
+    dashboard->showSection(section);
+    settle();
+    const TimelineMode mode = dashboard->mode();
+    for (TimelineMode other : {TimelineMode::daily, TimelineMode::monthly, TimelineMode::yearly,
+                               TimelineMode::byEvent, TimelineMode::weekly}) {
+        if (other == mode) continue;
+        dashboard->selectMode(other);
+        settle();
+    }
+    dashboard->selectMode(mode);
+    settle();
+    QScrollBar* bar = dashboard->timeline()->tableView()->verticalScrollBar();
+    bar->setValue(bar->value() + bar->pageStep());
+    settle();
 }
 
 }  // namespace orv

@@ -2,7 +2,10 @@
 // The application object. Besides QApplication's work it has two probes that end the run once the
 // first frame of a main window has been painted:
 //   ORVENNA_FIRST_PAINT_PROBE (any value): the first-paint benchmark. Every widget paint is timed and
-//     "ORVENNA-FIRST-PAINT slowest_paint_ms=<ms> widget=<class>/<name>" goes to standard error.
+//     "ORVENNA-FIRST-PAINT slowest_paint_ms=<ms> widget=<class>/<name>" goes to standard error at the
+//     first frame; then the window's dashboard switches to each other section and back, to each other
+//     mode and back, and scrolls its table one page, each step painted, and
+//     "ORVENNA-PAINTS slowest_paint_ms=<ms> widget=<class>/<name>" reports the slowest paint of all.
 //   ORVENNA_SCREENSHOT=<file.png>: the window is grabbed into that file for review.
 // Without either variable nothing is timed or grabbed.
 //
@@ -29,6 +32,7 @@ public:
 
 private:
     void firstFramePainted();
+    void exerciseDashboard();
 
     bool m_timingPaints = false;
     QString m_screenshotPath;

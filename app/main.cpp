@@ -2,6 +2,7 @@
 // its deep links to it and exits), sets up the log, builds the process's objects and hands them to
 // the start-up sequence (AppDelegate).
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -14,7 +15,10 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/AppDelegate.h"
+#include "app/Models/InsightListHelpers.h"
+#include "app/Models/ScrollMemory.h"
 #include "app/Models/TimelineColumnMigrations.h"
+#include "app/Models/ToastCenter.h"
 #include "app/OrvennaApplication.h"
 #include "app/SecondaryWindows.h"
 #include "app/Services/AccountKeyRecheck.h"
@@ -30,6 +34,7 @@
 #include "app/Services/LaunchStatusLog.h"
 #include "app/ViewControllers/AddAccountView.h"
 #include "app/ViewControllers/AppPickerViewController.h"
+#include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
@@ -165,6 +170,36 @@ int main(int argc, char** argv) {
                                                               extensions.installDemoApp, &notifications,
                                                               presentAddAccount, presentAppPicker}),
             defaults);
+    };
+    // The main windows' panes.
+    orv::InsightListHelpers::Sources insightSources;
+    insightSources.errorCards = [&errorCards](const QString& appID) { return errorCards.insights(appID); };
+    insightSources.sendSignal = [&analytics](const QString& name, const QMap<QString, QString>& parameters) {
+        if (name == QLatin1String("Insight.shown"))
+            analytics.send(orv::Analytics::Signal::insightShown, parameters);
+    };
+    orv::InsightListHelpers insightLists(store, notifications, defaults, std::move(insightSources));
+    orv::ScrollPositionTable scrollPositions;
+    orv::ToastCenter toasts;
+    orv::MainWindowServices windowServices;
+    windowServices.store = &store;
+    windowServices.notifications = &notifications;
+    windowServices.defaults = &defaults;
+    windowServices.agent = &agentClient;
+    windowServices.analytics = &analytics;
+    windowServices.icons = &icons;
+    windowServices.insights = &insightLists;
+    windowServices.scrollPositions = &scrollPositions;
+    windowServices.toasts = &toasts;
+    windowServices.setup = &setup;
+    windowServices.presentAddAccount = presentAddAccount;
+    windowServices.presentAppPicker = [presentAppPicker](QWidget* from, const orv::Account& account,
+                                                         const std::optional<QList<orv::ASCApp>>& apps) {
+        presentAppPicker(from, account, apps, {});
+    };
+    windowServices.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    extensions.makeMainContent = [&windowServices]() -> std::unique_ptr<orv::MainContent> {
+        return std::make_unique<orv::MainSplitViewController>(windowServices);
     };
     orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults});
     secondaryWindows.install(extensions);

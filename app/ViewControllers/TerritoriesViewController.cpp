@@ -1,6 +1,7 @@
 #include "app/ViewControllers/TerritoriesViewController.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -53,6 +53,20 @@ constexpr std::array kSymbols = {
     SymbolRow{"appletv", "tv-symbolic"},
     SymbolRow{"vision.pro", "video-display-symbolic"},
     SymbolRow{"questionmark.square", "dialog-question-symbolic"},
+    // The events editor: its delete button.
+    SymbolRow{"trash", "user-trash-symbolic"},
+    // The sidebar: an app without its icon, the add button, and the views of an app.
+    SymbolRow{"app", "application-x-executable-symbolic"},
+    SymbolRow{"plus", "list-add-symbolic"},
+    SymbolRow{"lightbulb.max", "dialog-information-symbolic"},
+    SymbolRow{"doc.text", "x-office-document-symbolic"},
+    SymbolRow{"star.bubble", "starred-symbolic"},
+    SymbolRow{"bag", "view-app-grid-symbolic"},
+    SymbolRow{"creditcard", "accessories-calculator-symbolic"},
+    SymbolRow{"person.2", "system-users-symbolic"},
+    SymbolRow{"globe", "preferences-desktop-locale-symbolic"},
+    SymbolRow{"chart.xyaxis.line", "power-profile-performance-symbolic"},
+    SymbolRow{"rectangle.split.2x1", "view-dual-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {

@@ -353,168 +353,170 @@ TEST(AgentProcessStop, InnerSIGTERMMidSync) {
 TEST(AgentProcessStop, SIGTERMMidSyncEndsInAnOrderlyStop) {
     if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
     KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcessStop.InnerSIGTERMMidSync")}, 180000);
-    // Launch maintenance of the shipped agent on a data folder an earlier build left: plain report files,
-    // saved scans, a staging database, an abandoned download and metrics files that are the only history.
-    // Every step runs and says so; one unconvertible file of 222 holds back 222's import only.
-    TEST_F(AgentProcess, LaunchMaintenanceRunsEveryStepOnLegacyState) {
-        writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
-        const QByteArray report = "Date\tDevice\tCrashes\tUnique Devices\n2023-11-08\tiPhone\t3\t1\n";
-        writeFile(data.file("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv"), report);
-        writeFile(data.file("cache/instances/111/App_Crashes/.scans/2023-11-10.json"), "{}");
-        writeFile(data.file("cache/instances/111/analytics-import-0a1b.sqlite"), "half");
-        writeFile(data.file("cache/instances/111/App_Crashes/.report-0001.tmp"), "partial");
-        // 222: a gzip file beside the plain one that does not hold the same text: it cannot be converted.
-        writeFile(data.file("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv"), report);
-        writeFile(data.file("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv.gz"),
-                  orv::gzipped("other\n"));
-        {
-            orv::NotificationCenter center;
-            orv::DataStore store(orv::DataStore::Program::agent, data.path(), center);
-            for (const QString& app : {QStringLiteral("111"), QStringLiteral("222")}) {
-                orv::AppMetricsFile legacy;
-                legacy.daily["2023-11-08"] = dayMetrics({{"crashes", 3}});
-                legacy.generatedAt = QDateTime(QDate(2023, 11, 10), QTime(8, 0), Qt::UTC);
-                store.setMetrics(legacy, app);
-            }
+}
+
+// Launch maintenance of the shipped agent on a data folder an earlier build left: plain report files,
+// saved scans, a staging database, an abandoned download and metrics files that are the only history.
+// Every step runs and says so; one unconvertible file of 222 holds back 222's import only.
+TEST_F(AgentProcess, LaunchMaintenanceRunsEveryStepOnLegacyState) {
+    writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
+    const QByteArray report = "Date\tDevice\tCrashes\tUnique Devices\n2023-11-08\tiPhone\t3\t1\n";
+    writeFile(data.file("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv"), report);
+    writeFile(data.file("cache/instances/111/App_Crashes/.scans/2023-11-10.json"), "{}");
+    writeFile(data.file("cache/instances/111/analytics-import-0a1b.sqlite"), "half");
+    writeFile(data.file("cache/instances/111/App_Crashes/.report-0001.tmp"), "partial");
+    // 222: a gzip file beside the plain one that does not hold the same text: it cannot be converted.
+    writeFile(data.file("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv"), report);
+    writeFile(data.file("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv.gz"),
+              orv::gzipped("other\n"));
+    {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::agent, data.path(), center);
+        for (const QString& app : {QStringLiteral("111"), QStringLiteral("222")}) {
+            orv::AppMetricsFile legacy;
+            legacy.daily["2023-11-08"] = dayMetrics({{"crashes", 3}});
+            legacy.generatedAt = QDateTime(QDate(2023, 11, 10), QTime(8, 0), Qt::UTC);
+            store.setMetrics(legacy, app);
         }
-        launch(bundleDir());
-
-        ASSERT_TRUE(logHas("abandoned import staging file(s)")) << agentLog().toStdString();
-        const QString log = agentLog();
-        EXPECT_TRUE(log.contains("Agent: removed 1 abandoned report temporary file(s)"));
-        EXPECT_TRUE(log.contains("Agent: gzipped 1 cached instances (1 failed); originals retained"));
-        EXPECT_EQ(log.count("history into analytics.sqlite"), 1) << log.toStdString();
-        EXPECT_EQ(log.count("deferred: the gzip cache migration has not finished"), 1) << log.toStdString();
-        EXPECT_TRUE(log.contains("saved-scan director(ies) for app-"));
-        EXPECT_TRUE(log.contains("Agent: removed 1 abandoned import staging file(s) for app-"));
-
-        EXPECT_TRUE(exists("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv.gz"));
-        EXPECT_FALSE(exists("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv"));
-        EXPECT_TRUE(exists("cache/legacy-instances/111/App_Crashes/2023-11-10__inst-a.tsv"));
-        EXPECT_TRUE(exists("cache/instances/111/analytics.sqlite"));
-        EXPECT_FALSE(exists("cache/instances/111/App_Crashes/.scans"));
-        EXPECT_FALSE(exists("cache/instances/111/analytics-import-0a1b.sqlite"));
-        EXPECT_FALSE(exists("cache/instances/111/App_Crashes/.report-0001.tmp"));
-        EXPECT_TRUE(exists("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv"));
-        EXPECT_FALSE(exists("cache/instances/222/analytics.sqlite"));
-        {
-            orv::AnalyticsStore analytics(data.file("cache/instances/111/analytics.sqlite"), true);
-            EXPECT_FALSE(analytics.claimedDates("App Crashes").isEmpty() &&
-                         analytics.baselineDays().isEmpty());
-        }
-        EXPECT_EQ(agent.state(), QProcess::Running);
     }
+    launch(bundleDir());
 
-    // A save of config.json that changed nothing changes nothing in the agent; a save that dropped an app
-    // sweeps what untracked apps left behind, once.
-    TEST_F(AgentProcess, ConfigurationChangesAreFollowedOnlyWhenTheConfigurationDiffers) {
-        writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
-        writeFile(data.file("reviews/999.json"), "{}");  // left by an app no longer tracked
-        launch(ownBundle());
-        ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
-        const QList<std::pair<QString, QJsonObject>> saved{{"configDidChange", {}}, {"status", {}}};
+    ASSERT_TRUE(logHas("abandoned import staging file(s)")) << agentLog().toStdString();
+    const QString log = agentLog();
+    EXPECT_TRUE(log.contains("Agent: removed 1 abandoned report temporary file(s)"));
+    EXPECT_TRUE(log.contains("Agent: gzipped 1 cached instances (1 failed); originals retained"));
+    EXPECT_EQ(log.count("history into analytics.sqlite"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("deferred: the gzip cache migration has not finished"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("saved-scan director(ies) for app-"));
+    EXPECT_TRUE(log.contains("Agent: removed 1 abandoned import staging file(s) for app-"));
 
-        // The application saved the same configuration again.
-        writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
-        ASSERT_EQ(call(saved).size(), 2);
-        EXPECT_TRUE(exists("reviews/999.json"));
-        EXPECT_FALSE(agentLog().contains("dropping orphaned state"));
-
-        // Now 222 is no longer tracked: what 999 left goes (and whatever 222 had), though neither has a
-        // file in every place the sweep looks.
-        writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
-        ASSERT_EQ(call(saved).size(), 2);
-        EXPECT_FALSE(exists("reviews/999.json")) << agentLog().toStdString();
-        const qsizetype swept = agentLog().count("Agent: dropping orphaned state for app-");
-        EXPECT_GE(swept, 1);
-        EXPECT_FALSE(agentLog().contains("operation configDidChange failed")) << agentLog().toStdString();
-        // And a repeated save of that configuration changes nothing again.
-        ASSERT_EQ(call(saved).size(), 2);
-        EXPECT_EQ(agentLog().count("Agent: dropping orphaned state for app-"), swept);
+    EXPECT_TRUE(exists("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv.gz"));
+    EXPECT_FALSE(exists("cache/instances/111/App_Crashes/2023-11-10__inst-a.tsv"));
+    EXPECT_TRUE(exists("cache/legacy-instances/111/App_Crashes/2023-11-10__inst-a.tsv"));
+    EXPECT_TRUE(exists("cache/instances/111/analytics.sqlite"));
+    EXPECT_FALSE(exists("cache/instances/111/App_Crashes/.scans"));
+    EXPECT_FALSE(exists("cache/instances/111/analytics-import-0a1b.sqlite"));
+    EXPECT_FALSE(exists("cache/instances/111/App_Crashes/.report-0001.tmp"));
+    EXPECT_TRUE(exists("cache/instances/222/App_Crashes/2023-11-10__inst-b.tsv"));
+    EXPECT_FALSE(exists("cache/instances/222/analytics.sqlite"));
+    {
+        orv::AnalyticsStore analytics(orvtest::dataFile(data.file("cache/instances/111/analytics.sqlite")),
+                                      true);
+        EXPECT_FALSE(analytics.claimedDates("App Crashes").isEmpty() && analytics.baselineDays().isEmpty());
     }
+    EXPECT_EQ(agent.state(), QProcess::Running);
+}
 
-    // Every part main() builds is given to the program: the schedulers, the App Store Connect work, the
-    // notifications and the refresh's follow-ups answer through the socket and the log, none with the
-    // stand-in's "not available". (No key in the keyring: the App Store Connect parts fail for that.)
-    TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
-        writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
-        launch(ownBundle());
-        ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
-        const QJsonObject app{{"appID", "111"}};
-        const QStringList replies = call({{"refreshRatings", app},
-                                          {"status", {}},
-                                          {"refreshReviews", app},
-                                          {"refreshListing", app},
-                                          {"requestBackfill", app},
-                                          {"requestNotificationAuthorization", {}}});
-        ASSERT_EQ(replies.size(), 6) << agentLog().toStdString();
-        const auto reply = [&](int i) {
-            return QJsonDocument::fromJson(replies[i].toUtf8()).object().value("reply");
-        };
-        // The ratings scheduler took the request.
-        EXPECT_EQ(reply(1).toObject().value("ratingsFetch").toObject().value("appID").toString(), "111")
-            << replies[1].toStdString();
-        for (int i : {2, 3, 4}) {
-            EXPECT_FALSE(replies[i].contains("available in this version")) << replies[i].toStdString();
-            EXPECT_TRUE(replies[i].contains("Keychain")) << replies[i].toStdString();
-        }
-        // No session bus: the notification server cannot be asked, and the answer still comes.
-        EXPECT_EQ(reply(5).toObject(), (QJsonObject{{"granted", false}, {"denied", false}}));
+// A save of config.json that changed nothing changes nothing in the agent; a save that dropped an app
+// sweeps what untracked apps left behind, once.
+TEST_F(AgentProcess, ConfigurationChangesAreFollowedOnlyWhenTheConfigurationDiffers) {
+    writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
+    writeFile(data.file("reviews/999.json"), "{}");  // left by an app no longer tracked
+    launch(ownBundle());
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+    const QList<std::pair<QString, QJsonObject>> saved{{"configDidChange", {}}, {"status", {}}};
 
-        // The refresh scheduler's first pass, the version history follow-up, discovery and the network
-        // and wake watch.
-        ASSERT_TRUE(logHas("Refresh sweep: all 1 app(s) failed")) << agentLog().toStdString();
-        const QString log = agentLog();
-        for (const char* line :
-             {"Refresh: started app-", "Version history: unavailable for app-",
-              "App discovery: account listing failed", "Refresh: no network reachability backend"})
-            EXPECT_TRUE(log.contains(line)) << line;
-        EXPECT_EQ(agent.state(), QProcess::Running);
+    // The application saved the same configuration again.
+    writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
+    ASSERT_EQ(call(saved).size(), 2);
+    EXPECT_TRUE(exists("reviews/999.json"));
+    EXPECT_FALSE(agentLog().contains("dropping orphaned state"));
+
+    // Now 222 is no longer tracked: what 999 left goes (and whatever 222 had), though neither has a
+    // file in every place the sweep looks.
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+    ASSERT_EQ(call(saved).size(), 2);
+    EXPECT_FALSE(exists("reviews/999.json")) << agentLog().toStdString();
+    const qsizetype swept = agentLog().count("Agent: dropping orphaned state for app-");
+    EXPECT_GE(swept, 1);
+    EXPECT_FALSE(agentLog().contains("operation configDidChange failed")) << agentLog().toStdString();
+    // And a repeated save of that configuration changes nothing again.
+    ASSERT_EQ(call(saved).size(), 2);
+    EXPECT_EQ(agentLog().count("Agent: dropping orphaned state for app-"), swept);
+}
+
+// Every part main() builds is given to the program: the schedulers, the App Store Connect work, the
+// notifications and the refresh's follow-ups answer through the socket and the log, none with the
+// stand-in's "not available". (No key in the keyring: the App Store Connect parts fail for that.)
+TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+    launch(ownBundle());
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+    const QJsonObject app{{"appID", "111"}};
+    const QStringList replies = call({{"refreshRatings", app},
+                                      {"status", {}},
+                                      {"refreshReviews", app},
+                                      {"refreshListing", app},
+                                      {"requestBackfill", app},
+                                      {"requestNotificationAuthorization", {}}});
+    ASSERT_EQ(replies.size(), 6) << agentLog().toStdString();
+    const auto reply = [&](int i) {
+        return QJsonDocument::fromJson(replies[i].toUtf8()).object().value("reply");
+    };
+    // The ratings scheduler took the request.
+    EXPECT_EQ(reply(1).toObject().value("ratingsFetch").toObject().value("appID").toString(), "111")
+        << replies[1].toStdString();
+    for (int i : {2, 3, 4}) {
+        EXPECT_FALSE(replies[i].contains("available in this version")) << replies[i].toStdString();
+        EXPECT_TRUE(replies[i].contains("Keychain")) << replies[i].toStdString();
     }
+    // No session bus: the notification server cannot be asked, and the answer still comes.
+    EXPECT_EQ(reply(5).toObject(), (QJsonObject{{"granted", false}, {"denied", false}}));
 
-    // A review notification that merely expired is still the agent's: a click on it still opens the
-    // application, and the record stays (the next review replaces it and counts on) until the user
-    // closes it.
-    TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
-        PrivateSessionBus bus;
-        if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-        QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-process-notifications");
-        ASSERT_TRUE(serverBus.isConnected());
-        DesktopNotificationServer server;
-        ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
-                                             QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
-        const QString shown = runtime.path() + "/Orvenna/shown-notifications.json";
-        writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
-        writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
-        sessionBus = bus.address;
-        launch(ownBundle());  // no application beside this agent: opening it only logs
-        ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+    // The refresh scheduler's first pass, the version history follow-up, discovery and the network
+    // and wake watch.
+    ASSERT_TRUE(logHas("Refresh sweep: all 1 app(s) failed")) << agentLog().toStdString();
+    const QString log = agentLog();
+    for (const char* line :
+         {"Refresh: started app-", "Version history: unavailable for app-",
+          "App discovery: account listing failed", "Refresh: no network reachability backend"})
+        EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_EQ(agent.state(), QProcess::Running);
+}
 
-        const auto signal = [&](const char* name, const QVariant& second) {
-            QDBusMessage message = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
-                                                              orv::FreedesktopNotifications::interface, name);
-            message << 41u << second;
-            serverBus.send(message);
-        };
-        // Expired, then clicked; sent again until the agent hears them (its subscription may come late).
-        const QString opened = "Agent: can't locate the main app beside the agent bundle";
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                signal("NotificationClosed",
-                       QVariant::fromValue(orv::FreedesktopNotifications::closedBecauseExpired));
-                signal("ActionInvoked", QString("default"));
-                return agentLog().contains(opened);
-            },
-            30000))
-            << agentLog().toStdString();
-        EXPECT_TRUE(readFile(shown).contains("reviews.111"));
+// A review notification that merely expired is still the agent's: a click on it still opens the
+// application, and the record stays (the next review replaces it and counts on) until the user
+// closes it.
+TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-process-notifications");
+    ASSERT_TRUE(serverBus.isConnected());
+    DesktopNotificationServer server;
+    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    const QString shown = runtime.path() + "/Orvenna/shown-notifications.json";
+    writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+    sessionBus = bus.address;
+    launch(ownBundle());  // no application beside this agent: opening it only logs
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
 
-        signal("NotificationClosed", QVariant::fromValue(2u));  // dismissed by the user
-        EXPECT_TRUE(waitUntil([&] { return !readFile(shown).contains("reviews.111"); }, 30000));
-        serverBus.unregisterService(orv::FreedesktopNotifications::service);
-        QDBusConnection::disconnectFromBus("agent-process-notifications");
-    }
+    const auto signal = [&](const char* name, const QVariant& second) {
+        QDBusMessage message = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
+                                                          orv::FreedesktopNotifications::interface, name);
+        message << 41u << second;
+        serverBus.send(message);
+    };
+    // Expired, then clicked; sent again until the agent hears them (its subscription may come late).
+    const QString opened = "Agent: can't locate the main app beside the agent bundle";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            signal("NotificationClosed",
+                   QVariant::fromValue(orv::FreedesktopNotifications::closedBecauseExpired));
+            signal("ActionInvoked", QString("default"));
+            return agentLog().contains(opened);
+        },
+        30000))
+        << agentLog().toStdString();
+    EXPECT_TRUE(readFile(shown).contains("reviews.111"));
+
+    signal("NotificationClosed", QVariant::fromValue(2u));  // dismissed by the user
+    EXPECT_TRUE(waitUntil([&] { return !readFile(shown).contains("reviews.111"); }, 30000));
+    serverBus.unregisterService(orv::FreedesktopNotifications::service);
+    QDBusConnection::disconnectFromBus("agent-process-notifications");
+}
 
 }  // namespace
 }  // namespace orvtest

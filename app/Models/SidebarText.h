@@ -1,0 +1,39 @@
+#pragma once
+// The sidebar's texts: the short name of an app on its rail tile, and the status line under the list
+// of views (when the data was updated, syncing or the last failure, ratings progress). Pure.
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <optional>
+
+#include "Model/Reviews/RatingsFetchState.h"
+
+namespace orv {
+
+class SidebarText {
+public:
+    SidebarText() = delete;
+
+    // The name up to its first ":", "-", en dash, em dash or " by" (a word: followed by a space or
+    // the end), trimmed of spaces and tabs; the full name when there is no separator or nothing is
+    // left before it.
+    static QString shortName(const QString& name);
+
+    // "Mar 5, 2025 at 9:41am" in the locale and time zone given.
+    static QString updatedDate(const QDateTime& date, const QLocale& locale = QLocale(),
+                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+    struct Status {
+        // The metrics file's generation date; nothing without a file (or one dated in the distant past).
+        std::optional<QDateTime> updatedAt;
+        bool syncing = false;
+        std::optional<QString> lastError;
+        std::optional<RatingsFetchState> ratingsFetch;
+    };
+    // The parts joined by three spaces; empty when there is none.
+    static QString statusLine(const Status& status, const QLocale& locale = QLocale(),
+                              const QTimeZone& zone = QTimeZone::systemTimeZone());
+};
+
+}  // namespace orv

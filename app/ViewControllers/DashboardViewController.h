@@ -1,0 +1,259 @@
+#pragma once
+// The Overview of one tracked app: the view behind the detail pane's three section tabs (App Store,
+// Sales, Usage). Top to bottom: the app's data-status notices, a row with the timeline-mode control
+// (Daily, Weekly, Monthly, Yearly, By event) and the add-card button, the strip of highlight cards,
+// the timeline table of the shown section, and a progress row while the agent refreshes the app or
+// fetches ratings. Without report data an empty state takes the table's place.
+//
+// The detail pane owns one dashboard per window: it sets the app (setApp) and the section
+// (showSection), and hears through the on* callbacks when the user asks for a graph tab or a
+// comparison tab and whenever the app, section, mode or selection changed. What the dashboard shows
+// is computed by DashboardModel (no widgets) on every reload; every data change ends in reload().
+//
+// Rows are selected with the mouse into up to two runs (ComparisonSelection); a small action bar
+// floats beside the table at the newest selected row, clamped inside the window, and offers to graph
+// the range or to compare two ranges. Escape clears the selection.
+//
+// Main thread. Changes go through the data store, and the dashboard shows them when the store's
+// notification makes it reload.
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Model/Accounts/TrackedApp.h"
+#include "Model/Notices/Notice.h"
+#include "Model/Notices/TimelineSection.h"
+#include "app/Models/ComparisonSelection.h"
+#include "app/Models/ComparisonSnapshot.h"
+#include "app/Models/DashboardModel.h"
+#include "app/Models/GraphGranularity.h"
+#include "app/Models/GraphableColumn.h"
+#include "app/Models/TimelineMode.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QMenu;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qsw {
+class UserDefaults;
+}
+
+namespace orv {
+
+struct AccountSetupContext;
+class AgentClient;
+class AgentClientError;
+class Analytics;
+class AppIconService;
+class DataStore;
+class HighlightCardsView;
+class HistoryDepthCache;
+class NotificationCenter;
+class NoticeStackView;
+class ScrollPositionTable;
+class ScrollAreaTarget;
+class ScrollRestorer;
+class SelectionActionPanel;
+class TimelineTableController;
+class ToastCenter;
+
+class DashboardViewController : public QWidget {
+    Q_OBJECT
+public:
+    // What the dashboard reaches outside itself. `store`, `notifications`, `toasts` and
+    // `scrollPositions` are required; each must outlive the dashboard.
+    struct Services {
+        DataStore* store = nullptr;
+        NotificationCenter* notifications = nullptr;
+        ToastCenter* toasts = nullptr;
+        // The process-wide table of remembered scroll positions.
+        ScrollPositionTable* scrollPositions = nullptr;
+        // Without an agent client nothing is refreshed and no progress is shown.
+        AgentClient* agent = nullptr;
+        // The sheets of the notices' actions (sales import, report activation); without it the
+        // actions do nothing.
+        const AccountSetupContext* setup = nullptr;
+        // The events editor's app icon; the "app" symbol without it.
+        AppIconService* icons = nullptr;
+        // Usage signals of the events editor; none without it.
+        Analytics* analytics = nullptr;
+        // The history depth readings behind the history notice; the dashboard makes its own when
+        // absent.
+        HistoryDepthCache* historyDepth = nullptr;
+        // The UI state (modes, widths, header highlights). Default: AppEnvironment::defaults().
+        qsw::UserDefaults* defaults = nullptr;
+    };
+
+    // The outcome of a refresh request: nothing on success, else the error to show.
+    using RefreshDone = std::function<void(const std::optional<AgentClientError>& error)>;
+    // Asks the agent to refresh an app; `done` runs once, later, on the main thread, unless `context`
+    // is gone.
+    using RequestRefresh = std::function<void(const QString& appID, QObject* context, RefreshDone done)>;
+
+    explicit DashboardViewController(Services services, QWidget* parent = nullptr);
+    ~DashboardViewController() override;
+
+    // ---- called by the detail pane ----
+    // Shows another app, or none (the placeholder "Select an app in the sidebar").
+    void setApp(const std::optional<TrackedApp>& app);
+    // Shows another section of the same app.
+    void showSection(TimelineSection section);
+    const std::optional<TrackedApp>& currentApp() const { return m_app; }
+    TimelineSection section() const { return m_section; }
+    TimelineMode mode() const { return m_mode; }
+    const ComparisonSelection& selection() const { return m_selection; }
+    // The one-line text the chat is told this dashboard shows (e.g. "App Store tab, weekly
+    // timeline; no rows selected").
+    QString chatViewDescription() const;
+
+    // Refreshes the shown app (nothing without one, or while the agent syncs it, or while a request
+    // for it is still waiting for the agent's answer).
+    void refresh();
+    void refresh(const TrackedApp& app);
+    // Opens the events editor over the window for the shown app, preset to a day when given.
+    void editEvents(const std::optional<QString>& initialDate = std::nullopt);
+
+    // ---- callbacks (each optional) ----
+    // Open a graph tab of one column over start...end ("yyyy-MM-dd") by a granularity; the flag says
+    // whether the range came from a table selection.
+    std::function<void(const TrackedApp& app, const GraphableColumn& column, const QString& start,
+                       const QString& end, GraphGranularity granularity, bool fromSelection)>
+        onOpenGraph;
+    // Open a comparison tab of two runs.
+    std::function<void(const TrackedApp& app, const ComparisonSnapshot& snapshot)> onOpenComparison;
+    // The app, section, mode or selection changed.
+    std::function<void()> onContextDidChange;
+    // Replaceable; default: the agent client's refresh, its text answer becoming a failure.
+    RequestRefresh requestRefresh;
+
+    // ---- what the tests and the benchmark reach ----
+    const DashboardViewState& viewState() const;
+    TimelineTableController* timeline() const { return m_timeline; }
+    NoticeStackView* noticeStack() const { return m_noticeStack; }
+    HighlightCardsView* highlightCardsView() const { return m_cardsView; }
+    SelectionActionPanel* actionPanel() const { return m_actionPanel; }
+    // The mode control's buttons, left to right.
+    QList<QAbstractButton*> modeButtons() const;
+    QToolButton* addCardButton() const { return m_addCardButton; }
+    QLabel* placeholderLabel() const { return m_placeholder; }
+    QLabel* emptyStateLabel() const { return m_emptyStateLabel; }
+    QLabel* progressStatusLabel() const { return m_progressStatus; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    QWidget* segmentRow() const { return m_segRow; }
+    QWidget* timelineContainer() const { return m_timelineContainer; }
+    QWidget* salesOfferView() const;
+    int contentBottomInset() const;
+    // Whether a refresh of the app waits for the agent's answer.
+    bool isRefreshInFlight(const QString& appID) const { return m_refreshInFlight.contains(appID); }
+    // Selects a mode as the mode control does.
+    void selectMode(TimelineMode mode);
+    // The table's mouse input and the action bar's buttons.
+    void toggleRow(int rowIndex, bool shift, bool command);
+    void dragRows(int firstRowIndex, int currentRowIndex);
+    void clearSelection();
+    void beginCompareMode();
+    void cancelCompare();
+    void compare();
+    void openGraph(const GraphableColumn& column);
+    // The graph menu over the selection: one item per visible column. The caller owns it.
+    QMenu* graphMenu();
+    // The add-card menu and a card's context menu (null without that card). The caller owns them.
+    QMenu* metricMenu(const std::optional<QString>& selectedColumn,
+                      std::function<void(const QString&)> onPick);
+    QMenu* cardMenu(const QUuid& cardID);
+    void openHighlightCard(const QUuid& cardID);
+    // Stores the section's cards for the shown app (nothing when they equal the stored ones).
+    void saveHighlightCards(const QList<HighlightCard>& cards);
+    // Gives every tracked app these cards for the shown section.
+    void useCardsForAllApps(const QList<HighlightCard>& cards, TimelineSection section);
+    // Reads the data again and shows it.
+    void reload();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildViews();
+    void styleModeControl();
+    void observe();
+    DashboardModel::Inputs modelInputs() const;
+    DashboardAgentState agentState() const;
+    void apply(const DashboardViewState& state);
+    void applyProgress(const DashboardProgress& progress);
+    void refreshDataStatus();
+    void updateProgressOnly(bool hasData);
+    void updateSalesOffer(const std::optional<QUuid>& accountID);
+    void modeChosen(TimelineMode mode);
+    void selectionDidChange(bool reloadTable);
+    void updateActionPanel();
+    void refreshHighlightCards();
+    void noticeDismissed(const Notice& notice);
+    void noticeAction(const Notice& notice);
+    void columnsChanged(const QStringList& ids);
+    void setCardField(const QUuid& cardID, const std::function<void(HighlightCard&)>& change);
+    void confirmUseCardsForAllApps();
+    QList<HighlightCard> storedCards() const;
+    std::optional<QString> currentScrollKey() const;
+    void restoreScroll();
+
+    Services m_services;
+    std::unique_ptr<DashboardModel> m_model;
+    std::unique_ptr<DashboardViewState> m_state;
+    std::optional<TrackedApp> m_app;
+    TimelineSection m_section = TimelineSection::appStore;
+    TimelineMode m_mode = TimelineMode::weekly;
+    ComparisonSelection m_selection;
+    QHash<TimelineSection, ComparisonSelection> m_selectionBySection;
+    QHash<QString, TimelineMode> m_modeByApp;
+    int m_comparisonSeq = 0;
+    QSet<Notice::Kind> m_sessionDismissed;
+    QSet<QString> m_refreshInFlight;
+    bool m_actionPanelDismissed = false;
+    std::optional<QUuid> m_salesOfferAccount;
+
+    TimelineTableController* m_timeline = nullptr;
+    std::unique_ptr<ScrollAreaTarget> m_scrollTarget;
+    std::unique_ptr<ScrollRestorer> m_scroll;
+    HistoryDepthCache* m_ownHistoryDepth = nullptr;
+    QWidget* m_outer = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    NoticeStackView* m_noticeStack = nullptr;
+    QWidget* m_segRow = nullptr;
+    QButtonGroup* m_modeGroup = nullptr;
+    QWidget* m_modeControl = nullptr;
+    bool m_stylingModeControl = false;
+    QToolButton* m_addCardButton = nullptr;
+    HighlightCardsView* m_cardsView = nullptr;
+    QWidget* m_cardsRow = nullptr;
+    QLabel* m_sectionUnavailable = nullptr;
+    QWidget* m_timelineContainer = nullptr;
+    QWidget* m_emptyStateSpacer = nullptr;
+    QVBoxLayout* m_emptyStateStack = nullptr;
+    QLabel* m_emptyStateLabel = nullptr;
+    QPointer<QWidget> m_salesOffer;
+    QLabel* m_progressStatus = nullptr;
+    QWidget* m_progressStatusRow = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QWidget* m_progressBarRow = nullptr;
+    QLabel* m_placeholder = nullptr;
+    SelectionActionPanel* m_actionPanel = nullptr;
+};
+
+}  // namespace orv

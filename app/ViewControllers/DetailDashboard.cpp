@@ -1,0 +1,115 @@
+// The detail pane's side of the dashboard: the one DashboardViewController behind the three section
+// tabs.
+#include "Model/Accounts/TrackedApp.h"
+#include "app/Models/ToastCenter.h"
+#include "app/ViewControllers/DashboardViewController.h"
+#include "app/ViewControllers/DetailTabViewController.h"
+#include "app/Views/TitledEmptyView.h"
+
+namespace orv {
+
+namespace {
+
+QString dashboardModeText(TimelineMode mode) {
+    switch (mode) {
+        case TimelineMode::weekly:
+            return QStringLiteral("weekly");
+        case TimelineMode::monthly:
+            return QStringLiteral("monthly");
+        case TimelineMode::yearly:
+            return QStringLiteral("yearly");
+        case TimelineMode::byEvent:
+            return QStringLiteral("byEvent");
+        case TimelineMode::daily:
+            return QStringLiteral("daily");
+    }
+    return {};
+}
+
+}  // namespace
+
+QWidget* DetailTabViewController::makeDashboard() {
+    if (!m_services.store || !m_services.notifications || !m_services.scrollPositions)
+        return new TitledEmptyView(DetailTabModel::sectionTitle(m_section), QString());
+    if (!m_services.toasts) m_services.toasts = new ToastCenter(this);
+    DashboardViewController::Services services;
+    services.store = m_services.store;
+    services.notifications = m_services.notifications;
+    services.toasts = m_services.toasts;
+    services.scrollPositions = m_services.scrollPositions;
+    services.agent = m_services.agent;
+    services.setup = m_services.setup;
+    services.icons = m_services.icons;
+    services.analytics = m_services.analytics;
+    services.defaults = m_services.defaults;
+    auto* dashboard = new DashboardViewController(services);
+    const QPointer<DetailTabViewController> self(this);
+    dashboard->onOpenGraph = [self](const TrackedApp& app, const GraphableColumn& column,
+                                    const QString& start, const QString& end, GraphGranularity granularity,
+                                    bool fromSelection) {
+        if (self) self->openGraphFromDashboard(app, column, start, end, granularity, fromSelection);
+    };
+    dashboard->onOpenComparison = [self](const TrackedApp& app, const ComparisonSnapshot& snapshot) {
+        if (self) self->openComparisonFromDashboard(app, snapshot);
+    };
+    dashboard->onContextDidChange = [self] {
+        if (!self || !self->onContextDidChange) return;
+        const DetailTabModel::Tab* tab = self->m_model ? self->m_model->selectedTab() : nullptr;
+        if (tab && tab->pinned && DetailTabModel::section(*tab->pinned)) self->onContextDidChange();
+    };
+    return dashboard;
+}
+
+void DetailTabViewController::setDashboardApp(const std::optional<TrackedApp>& app) {
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard)) dashboard->setApp(app);
+}
+
+void DetailTabViewController::showDashboardSection(TimelineSection section) {
+    m_section = section;
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
+        dashboard->showSection(section);
+    else if (auto* placeholder = qobject_cast<TitledEmptyView*>(m_dashboard))
+        placeholder->titleLabel()->setText(DetailTabModel::sectionTitle(section));
+}
+
+std::optional<TimelineSection> DetailTabViewController::dashboardSection() const {
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard)) return dashboard->section();
+    return m_section;
+}
+
+QString DetailTabViewController::dashboardModeName() const {
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
+        return dashboardModeText(dashboard->mode());
+    return dashboardModeText(TimelineMode::weekly);
+}
+
+QString DetailTabViewController::dashboardChatDescription() const {
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
+        return dashboard->chatViewDescription();
+    return DetailTabModel::sectionTitle(m_section) + QStringLiteral(" dashboard");
+}
+
+std::optional<AISurface> DetailTabViewController::dashboardChatSurface() const {
+    AISurface surface;
+    surface.kind = AISurface::Kind::overview;
+    surface.section = dashboardSection();
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard))
+        surface.mode = dashboard->mode();
+    return surface;
+}
+
+void DetailTabViewController::refreshCurrentApp() {
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard)) dashboard->refresh();
+}
+
+void DetailTabViewController::editEvents() {
+    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard)) dashboard->editEvents();
+}
+
+void DetailTabViewController::presentEventsEditor(const TrackedApp& app) {
+    auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard);
+    if (dashboard && dashboard->currentApp() && dashboard->currentApp()->id == app.id)
+        dashboard->editEvents();
+}
+
+}  // namespace orv

@@ -1,0 +1,300 @@
+// The detail pane's graph and comparison tabs (built, opened, restored) and the descriptions of what
+// the pane shows.
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "Services/Storage/DataStore.h"
+#include "app/Models/GraphTabData.h"
+#include "app/Models/UIState.h"
+#include "app/Services/Analytics.h"
+#include "app/ViewControllers/ComparisonViewController.h"
+#include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/TerritoriesViewController.h"
+#include "app/Views/RangeChartView.h"
+#include "platform/AppEnvironment.h"
+
+namespace orv {
+
+namespace {
+
+QString granularityName(GraphGranularity granularity) {
+    switch (granularity) {
+        case GraphGranularity::day:
+            return QStringLiteral("day");
+        case GraphGranularity::week:
+            return QStringLiteral("week");
+        case GraphGranularity::month:
+            return QStringLiteral("month");
+        case GraphGranularity::year:
+            return QStringLiteral("year");
+    }
+    return {};
+}
+
+QString modeName(TimelineMode mode) {
+    switch (mode) {
+        case TimelineMode::weekly:
+            return QStringLiteral("weekly");
+        case TimelineMode::monthly:
+            return QStringLiteral("monthly");
+        case TimelineMode::yearly:
+            return QStringLiteral("yearly");
+        case TimelineMode::byEvent:
+            return QStringLiteral("byEvent");
+        case TimelineMode::daily:
+            return QStringLiteral("daily");
+    }
+    return {};
+}
+
+QString columnName(const GraphableColumn& column) {
+    if (const std::optional<MetricKey> key = column.metric())
+        return QStringLiteral("metric(") + key->rawValue() + u')';
+    return column.tag();
+}
+
+}  // namespace
+
+bool DetailTabViewController::isIntegrationColumn(const GraphableColumn& column) {
+    using Case = GraphableColumn::Case;
+    switch (column.columnCase()) {
+        case Case::activeUsers:
+        case Case::activeUsers7Day:
+        case Case::activeUsers28Day:
+        case Case::stickiness:
+        case Case::activationRate:
+        case Case::sessionsPerUser:
+        case Case::timePerSession:
+        case Case::arpu:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString DetailTabViewController::addGraphTab(const TrackedApp& app, const GraphableColumn& column,
+                                             const QString& start, const QString& end,
+                                             GraphGranularity granularity, bool fromSelection,
+                                             const std::optional<QString>& backTitle,
+                                             std::function<void()> onBack) {
+    if (!m_services.store || !m_services.notifications) return {};
+    DataStore& store = *m_services.store;
+    const DailyMetricsByDay daily = store.dailyMetrics(app.id, true);
+    const std::optional<TrackedApp> stored = store.app(app.id);
+    auto* container = new QWidget;
+    auto* data = new GraphTabData(app.id, column, start, end, daily,
+                                  stored ? stored->events : QList<AppEvent>(), container);
+    RangeChartView::Options options;
+    options.appID = app.id;
+    options.appName = app.name;
+    try {
+        options.cacheDir = store.paths().instanceCache().child(app.id);
+    } catch (...) {
+        options.cacheDir.reset();
+    }
+    options.currency = app.currency;
+    options.openedStart = start;
+    options.openedEnd = end;
+    options.fromSelection = fromSelection;
+    options.backDestinationTitle = backTitle;
+    options.onBack = std::move(onBack);
+    options.granularity = granularity;
+    auto* view = new RangeChartView(options, *data,
+                                    GraphTabSources::of(store, *m_services.notifications, app.id), container);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    RestorableTab::Graph graph;
+    graph.appID = app.id;
+    graph.column = column;
+    graph.start = start;
+    graph.end = end;
+    graph.granularity = granularity;
+    graph.fromSelection = fromSelection;
+    // The model shows the new tab before it answers its id.
+    m_pendingContent = container;
+    const QString id = m_model->addTab(column.title(), app.id, RestorableTab{graph});
+    m_pendingContent = nullptr;
+    m_addedContent.insert(id, container);
+    if (m_contentView->indexOf(container) < 0) m_contentView->addWidget(container);
+    return id;
+}
+
+void DetailTabViewController::openGraphFromDashboard(const TrackedApp& app, const GraphableColumn& column,
+                                                     const QString& start, const QString& end,
+                                                     GraphGranularity granularity, bool fromSelection) {
+    if (m_services.analytics)
+        m_services.analytics->send(Analytics::Signal::graphOpened,
+                                   {{QStringLiteral("metric"), Analytics::columnName(column)},
+                                    {QStringLiteral("via"), QStringLiteral("timeline")}});
+    const std::optional<TimelineSection> section = dashboardSection();
+    if (isIntegrationColumn(column)) return;
+    const QPointer<DetailTabViewController> self(this);
+    const QString backID = section ? DetailTabModel::sectionTabID(*section) : QString();
+    addGraphTab(app, column, start, end, granularity, fromSelection,
+                section ? std::optional(DetailTabModel::sectionTitle(*section)) : std::nullopt,
+                [self, backID] {
+                    if (self && !backID.isEmpty()) self->selectTab(backID, true);
+                });
+}
+
+void DetailTabViewController::openComparisonFromDashboard(const TrackedApp& app,
+                                                          const ComparisonSnapshot& snapshot) {
+    if (m_services.analytics)
+        m_services.analytics->send(Analytics::Signal::comparisonOpened,
+                                   {{QStringLiteral("mode"), modeName(snapshot.mode)}});
+    openComparison(app, snapshot, dashboardSection());
+}
+
+QString DetailTabViewController::openComparison(const TrackedApp& app, const ComparisonSnapshot& snapshot,
+                                                const std::optional<TimelineSection>& section) {
+    const DailyMetricsByDay daily =
+        m_services.store ? m_services.store->dailyMetrics(app.id, true) : DailyMetricsByDay();
+    auto* controller = new ComparisonViewController(
+        snapshot, daily, app.currency,
+        section ? std::optional(DetailTabModel::sectionTitle(*section)) : std::nullopt);
+    const QPointer<DetailTabViewController> self(this);
+    if (section) {
+        const QString backID = DetailTabModel::sectionTabID(*section);
+        controller->onBack = [self, backID] {
+            if (self) self->selectTab(backID, true);
+        };
+    }
+    m_pendingContent = controller;
+    const QString id = m_model->addTab(QStringLiteral("Compare"), app.id, RestorableTab{snapshot});
+    m_pendingContent = nullptr;
+    m_addedContent.insert(id, controller);
+    if (m_contentView->indexOf(controller) < 0) m_contentView->addWidget(controller);
+    controller->onGraph = [self, app, id](const ComparisonSnapshot& shown, MetricKey key) {
+        if (self) self->openGraphFromComparison(app, id, shown, key);
+    };
+    return id;
+}
+
+void DetailTabViewController::openGraphFromComparison(const TrackedApp& app, const QString& comparisonTabID,
+                                                      const ComparisonSnapshot& snapshot, MetricKey key) {
+    GraphGranularity granularity = GraphGranularity::week;
+    if (snapshot.mode == TimelineMode::monthly) granularity = GraphGranularity::month;
+    if (snapshot.mode == TimelineMode::yearly) granularity = GraphGranularity::year;
+    if (m_services.analytics)
+        m_services.analytics->send(Analytics::Signal::graphOpened,
+                                   {{QStringLiteral("metric"), key.rawValue()},
+                                    {QStringLiteral("via"), QStringLiteral("comparison")}});
+    const QPointer<DetailTabViewController> self(this);
+    addGraphTab(app, GraphableColumn(key), snapshot.before.start, snapshot.after.end, granularity, true,
+                QStringLiteral("Compare"), [self, comparisonTabID] {
+                    if (self) self->selectTab(comparisonTabID, true);
+                });
+}
+
+void DetailTabViewController::restoreTabs() {
+    qsw::UserDefaults& defaults = m_services.defaults ? *m_services.defaults : AppEnvironment::defaults();
+    const QList<RestorableTab> saved = UIState::load(defaults).tabs;
+    if (saved.isEmpty() || !m_services.store) return;
+    m_model->setRestoring(true);
+    for (const RestorableTab& descriptor : saved) {
+        if (const ComparisonSnapshot* comparison = descriptor.comparison()) {
+            if (const std::optional<TrackedApp> app = m_services.store->app(comparison->appID))
+                openComparison(*app, *comparison, std::nullopt);
+        } else if (const RestorableTab::Graph* graph = descriptor.graph()) {
+            if (isIntegrationColumn(graph->column)) continue;
+            if (const std::optional<TrackedApp> app = m_services.store->app(graph->appID))
+                addGraphTab(*app, graph->column, graph->start, graph->end, graph->granularity,
+                            graph->fromSelection, std::nullopt, {});
+        }
+    }
+    m_model->setRestoring(false);
+    m_model->selectTab(m_model->lastPinnedID(), false);
+    m_model->persistTabs();
+}
+
+QString DetailTabViewController::currentScreenDescription() const {
+    const DetailTabModel::Tab* tab = m_model->selectedTab();
+    if (!tab) return QStringLiteral("none");
+    if (tab->pinned) {
+        if (DetailTabModel::section(*tab->pinned))
+            return tab->id + QStringLiteral(", ") + dashboardModeName();
+        return tab->id;
+    }
+    if (!tab->descriptor) return tab->id;
+    if (const RestorableTab::Graph* graph = tab->descriptor->graph())
+        return QStringLiteral("graph ") + columnName(graph->column) + u' ' + graph->start +
+               QStringLiteral("…") + graph->end + QStringLiteral(" by ") +
+               granularityName(graph->granularity) +
+               (graph->fromSelection ? QStringLiteral(" from selection") : QString());
+    const ComparisonSnapshot* comparison = tab->descriptor->comparison();
+    return QStringLiteral("comparison ") + modeName(comparison->mode) + u' ' + comparison->before.start +
+           QStringLiteral("…") + comparison->after.end;
+}
+
+QString DetailTabViewController::chatViewDescription() const {
+    const DetailTabModel::Tab* tab = m_model->selectedTab();
+    if (tab && tab->descriptor) {
+        if (const RestorableTab::Graph* graph = tab->descriptor->graph())
+            return QStringLiteral("Graph tab, “") + graph->column.title() + QStringLiteral("” by ") +
+                   granularityName(graph->granularity) + QStringLiteral(", spanning ") + graph->start +
+                   QStringLiteral(" to ") + graph->end;
+        const ComparisonSnapshot* c = tab->descriptor->comparison();
+        return QStringLiteral("Compare tab, comparing ") + c->before.start + QStringLiteral(" to ") +
+               c->before.end + QStringLiteral(" (before) against ") + c->after.start +
+               QStringLiteral(" to ") + c->after.end + QStringLiteral(" (after)");
+    }
+    if (tab && tab->pinned) {
+        switch (*tab->pinned) {
+            case DetailTabModel::Pinned::insights:
+                return m_currentApp
+                           ? QStringLiteral("Insights tab, listing the insights of ") + m_currentApp->name
+                           : QStringLiteral("Insights tab");
+            case DetailTabModel::Pinned::listing:
+                return QStringLiteral(
+                    "The app's App Store listing — name, subtitle, keywords, description, "
+                    "promotional text and What's New, as App Store Connect reports them");
+            case DetailTabModel::Pinned::reviews:
+                return QStringLiteral(
+                    "The app's App Store customer reviews: star ratings, review text and developer "
+                    "responses");
+            case DetailTabModel::Pinned::territories:
+                return m_territories ? m_territories->screenDescription() : QStringLiteral("Territories tab");
+            default:
+                break;
+        }
+    }
+    return dashboardChatDescription();
+}
+
+std::optional<AISurface> DetailTabViewController::chatSurface() const {
+    const DetailTabModel::Tab* tab = m_model->selectedTab();
+    AISurface surface;
+    if (tab && tab->descriptor) {
+        if (const RestorableTab::Graph* graph = tab->descriptor->graph()) {
+            surface.kind = AISurface::Kind::graph;
+            surface.column = graph->column;
+            surface.granularity = graph->granularity;
+        } else {
+            surface.kind = AISurface::Kind::comparison;
+        }
+        return surface;
+    }
+    if (tab && tab->pinned) {
+        switch (*tab->pinned) {
+            case DetailTabModel::Pinned::insights:
+                surface.kind = AISurface::Kind::insights;
+                return surface;
+            case DetailTabModel::Pinned::listing:
+                surface.kind = AISurface::Kind::listing;
+                return surface;
+            case DetailTabModel::Pinned::reviews:
+                surface.kind = AISurface::Kind::reviews;
+                return surface;
+            case DetailTabModel::Pinned::territories:
+                surface.kind = AISurface::Kind::territories;
+                return surface;
+            default:
+                break;
+        }
+    }
+    return dashboardChatSurface();
+}
+
+}  // namespace orv

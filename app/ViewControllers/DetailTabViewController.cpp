@@ -1,0 +1,234 @@
+#include "app/ViewControllers/DetailTabViewController.h"
+
+#include <QDate>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "app/Models/InsightListHelpers.h"
+#include "app/Models/ScrollMemory.h"
+#include "app/Models/UIState.h"
+#include "app/Services/Analytics.h"
+#include "app/ViewControllers/TerritoriesViewController.h"
+#include "app/Views/DetailToolbarTitleView.h"
+#include "app/Views/TitledEmptyView.h"
+#include "platform/AppEnvironment.h"
+
+namespace orv {
+
+namespace {
+
+qsw::UserDefaults& detailDefaults(const MainWindowServices& services) {
+    return services.defaults ? *services.defaults : AppEnvironment::defaults();
+}
+
+ScrollPositionTable& fallbackScrollPositions() {
+    static ScrollPositionTable table;
+    return table;
+}
+
+}  // namespace
+
+DetailTabViewController::DetailTabViewController(MainWindowServices services, QWidget* parent)
+    : QWidget(parent),
+      m_services(std::move(services)),
+      m_title(new DetailToolbarTitleView),
+      m_contentView(new QStackedWidget(this)),
+      m_insights(new TitledEmptyView(QStringLiteral("Insights"), QStringLiteral("No insights to show yet."))),
+      m_listing(new TitledEmptyView(QStringLiteral("Listing"),
+                                    QStringLiteral("The App Store listing shows here."))),
+      m_reviews(
+          new TitledEmptyView(QStringLiteral("Reviews"), QStringLiteral("Customer reviews show here."))) {
+    qsw::UserDefaults& defaults = detailDefaults(m_services);
+    saveTabs = [&defaults](const QList<RestorableTab>& tabs) {
+        UIState state = UIState::load(defaults);
+        state.tabs = tabs;
+        state.save(defaults);
+    };
+    makeDelayedInsightSeenTask = [this](std::function<void()> action) -> DetailTabModel::Cancel {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(1000);
+        connect(timer, &QTimer::timeout, this, [timer, action] {
+            timer->deleteLater();
+            action();
+        });
+        timer->start();
+        const QPointer<QTimer> guard(timer);
+        return [guard] {
+            if (guard) guard->deleteLater();
+            if (guard) guard->stop();
+        };
+    };
+
+    const QPointer<DetailTabViewController> self(this);
+    DetailTabModel::Hooks hooks;
+    hooks.saveTabs = [self](const QList<RestorableTab>& tabs) {
+        if (self && self->saveTabs) self->saveTabs(tabs);
+    };
+    hooks.onShow = [self] {
+        if (self) self->showSelected();
+    };
+    hooks.onShowSection = [self](TimelineSection section) {
+        if (self) self->showDashboardSection(section);
+    };
+    hooks.onRemoved = [self](const QString& id) {
+        if (self) self->removeContent(id);
+    };
+    hooks.onNavigationDidChange = [self] {
+        if (self && self->onNavigationDidChange) self->onNavigationDidChange();
+    };
+    hooks.onContextDidChange = [self] {
+        if (self && self->onContextDidChange) self->onContextDidChange();
+    };
+    hooks.insightsAppID = [self]() -> std::optional<QString> {
+        if (!self || !self->m_currentApp) return std::nullopt;
+        return self->m_currentApp->id;
+    };
+    hooks.hasUnseenInsights = [self](const QString& appID) {
+        if (!self || !self->m_services.insights || !self->m_services.store) return false;
+        const std::optional<TrackedApp> app = self->m_services.store->app(appID);
+        return app && self->m_services.insights->hasUnseenInsights(*app);
+    };
+    hooks.markInsightsSeen = [self](const QString& appID) {
+        if (!self || !self->m_services.insights || !self->m_services.store) return;
+        if (const std::optional<TrackedApp> app = self->m_services.store->app(appID))
+            self->m_services.insights->markInsightsSeen(*app);
+    };
+    hooks.makeDelayedInsightSeenTask = [self](std::function<void()> action) -> DetailTabModel::Cancel {
+        return self && self->makeDelayedInsightSeenTask ? self->makeDelayedInsightSeenTask(std::move(action))
+                                                        : DetailTabModel::Cancel();
+    };
+    // The window opens on the App Store dashboard while the Insights tab has no content of its own.
+    m_model = std::make_unique<DetailTabModel>(std::move(hooks),
+                                               DetailTabModel::sectionTabID(TimelineSection::appStore));
+
+    m_dashboard = makeDashboard();
+    if (m_services.store && m_services.notifications)
+        m_territories = new TerritoriesViewController(
+            TerritoriesViewController::Sources::of(*m_services.store, *m_services.notifications), defaults,
+            m_services.scrollPositions ? *m_services.scrollPositions : fallbackScrollPositions());
+    for (QWidget* child : {m_dashboard, static_cast<QWidget*>(m_insights), static_cast<QWidget*>(m_listing),
+                           static_cast<QWidget*>(m_reviews), static_cast<QWidget*>(m_territories)})
+        if (child) m_contentView->addWidget(child);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_contentView);
+    setFocusProxy(m_contentView);
+    showSelected();
+
+    observe(NotificationName::dataStoreInsightsDidChange, false);
+    observe(NotificationName::dataStoreMetricsDidChange, false);
+    observe(NotificationName::syncStateDidChange, false);
+    observe(UIState::insightSeenStateDidChange, true);
+}
+
+DetailTabViewController::~DetailTabViewController() {
+    if (m_services.notifications)
+        for (const NotificationCenter::Token& token : m_observers)
+            m_services.notifications->removeObserver(token);
+    // The toolbar owns the title once it took it.
+    if (m_title && !m_title->parent()) delete m_title.data();
+}
+
+void DetailTabViewController::observe(const QString& name, bool seenState) {
+    if (!m_services.notifications) return;
+    m_observers.append(m_services.notifications->addObserver(
+        name, this, [this, seenState](const NotificationCenter::Notification& notification) {
+            if (seenState)
+                m_model->insightSeenStateChanged(notification.appID());
+            else
+                m_model->insightsChanged(notification.appID());
+        }));
+}
+
+DetailToolbarTitleView* DetailTabViewController::toolbarTitleView() const {
+    return m_title;
+}
+
+QWidget* DetailTabViewController::dashboard() const {
+    return m_dashboard;
+}
+
+QWidget* DetailTabViewController::content(const QString& tabID) const {
+    const DetailTabModel::Tab* tab = m_model->tab(tabID);
+    if (!tab) return nullptr;
+    if (!tab->pinned) {
+        const QPointer<QWidget> added = m_addedContent.value(tabID);
+        return added ? added.data() : m_pendingContent.data();
+    }
+    switch (*tab->pinned) {
+        case DetailTabModel::Pinned::insights:
+            return m_insights;
+        case DetailTabModel::Pinned::listing:
+            return m_listing;
+        case DetailTabModel::Pinned::reviews:
+            return m_reviews;
+        case DetailTabModel::Pinned::territories:
+            return m_territories;
+        default:
+            return m_dashboard;
+    }
+}
+
+QWidget* DetailTabViewController::shownContent() const {
+    return m_contentView->currentWidget();
+}
+
+void DetailTabViewController::showSelected() {
+    const DetailTabModel::Tab* tab = m_model->selectedTab();
+    m_title->setTitle(tab ? tab->title : QString());
+    QWidget* shown = tab ? content(tab->id) : nullptr;
+    if (!shown) shown = m_dashboard;
+    if (!shown) return;
+    if (m_contentView->indexOf(shown) < 0) m_contentView->addWidget(shown);
+    m_contentView->setCurrentWidget(shown);
+    if (shown == m_territories) m_territories->setApp(m_currentApp);
+    const QString appName = m_currentApp ? m_currentApp->name : QString();
+    if (shown == m_listing)
+        m_listing->setMessage(m_currentApp ? QStringLiteral("The App Store listing of ") + appName +
+                                                 QStringLiteral(" shows here.")
+                                           : QStringLiteral("Select an app to see its listing."));
+    if (shown == m_reviews)
+        m_reviews->setMessage(m_currentApp ? QStringLiteral("Customer reviews of ") + appName +
+                                                 QStringLiteral(" show here.")
+                                           : QStringLiteral("Select an app to see its reviews."));
+}
+
+void DetailTabViewController::removeContent(const QString& id) {
+    const QPointer<QWidget> widget = m_addedContent.take(id);
+    if (!widget) return;
+    m_contentView->removeWidget(widget);
+    widget->deleteLater();
+}
+
+void DetailTabViewController::setApp(const std::optional<TrackedApp>& app) {
+    m_currentApp = app;
+    setDashboardApp(app);
+    m_insights->setMessage(app ? QStringLiteral("No insights for ") + app->name + QStringLiteral(" yet.")
+                               : QStringLiteral("Select an app to see its insights."));
+    m_model->setApp(app ? std::optional(app->id) : std::nullopt);
+    showSelected();
+}
+
+void DetailTabViewController::selectDestination(const QString& id) {
+    const DetailTabModel::Tab* tab = m_model->tab(id);
+    const std::optional<RestorableTab> descriptor = tab ? tab->descriptor : std::nullopt;
+    if (!m_model->selectDestination(id) || !m_services.analytics) return;
+    const QString destination = !descriptor           ? id
+                                : descriptor->graph() ? QStringLiteral("graph")
+                                                      : QStringLiteral("comparison");
+    m_services.analytics->send(Analytics::Signal::sidebarSelected,
+                               {{QStringLiteral("destination"), destination}});
+}
+
+void DetailTabViewController::revealInsight(const std::optional<QString>&) {
+    if (!m_currentApp) return;
+    if (m_model->selectedID() != QLatin1String("insights"))
+        m_model->selectTab(QStringLiteral("insights"), true);
+}
+
+}  // namespace orv

@@ -1,0 +1,136 @@
+#pragma once
+// The middle pane of a main window: a stack of the tabs' contents with no tab strip. The sidebar lists
+// the tabs of the shown app and the toolbar shows the selected tab's title (toolbarTitleView). Seven
+// fixed tabs live as long as the window: Insights, Listing, Reviews, the dashboard's three sections
+// (App Store, Sales, Usage) and Territories. Graph and comparison tabs are opened from the dashboard
+// and from comparisons, belong to one app, can be closed and reordered, and come back after a relaunch
+// (restoreTabs). The tabs themselves, the selection and the seen-marking of insights are the tab
+// model's (DetailTabModel); this class keeps the contents and builds the added tabs.
+//
+// It also tells the rest of the window what it shows: the toolbar title, a sentence and surface for
+// the AI chat, and a short text for feedback reports (currentScreenDescription).
+//
+// Main thread.
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "Model/Accounts/TrackedApp.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/AISurface.h"
+#include "app/Models/ComparisonSnapshot.h"
+#include "app/Models/DetailTabModel.h"
+#include "app/Models/GraphGranularity.h"
+#include "app/Models/GraphableColumn.h"
+#include "app/ViewControllers/MainWindowServices.h"
+
+class QStackedWidget;
+
+namespace orv {
+
+class DashboardViewController;
+class DetailToolbarTitleView;
+class TerritoriesViewController;
+class TitledEmptyView;
+
+class DetailTabViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit DetailTabViewController(MainWindowServices services, QWidget* parent = nullptr);
+    ~DetailTabViewController() override;
+
+    std::function<void()> onContextDidChange;
+    std::function<void()> onNavigationDidChange;
+    // Default: writes the descriptors to UIState's tabs. Secondary windows replace it by a no-op.
+    std::function<void(const QList<RestorableTab>&)> saveTabs;
+    // Runs an action one second later unless the returned function is called first.
+    std::function<DetailTabModel::Cancel(std::function<void()>)> makeDelayedInsightSeenTask;
+
+    DetailTabModel& model() { return *m_model; }
+    const DetailTabModel& model() const { return *m_model; }
+    const std::optional<TrackedApp>& currentApp() const { return m_currentApp; }
+    const QString& selectedID() const { return m_model->selectedID(); }
+    QList<NavigationDestination> navigationOrder() const { return m_model->navigationOrder(); }
+    DetailToolbarTitleView* toolbarTitleView() const;
+    QWidget* dashboard() const;
+    TitledEmptyView* insights() const { return m_insights; }
+    TitledEmptyView* listing() const { return m_listing; }
+    TitledEmptyView* reviews() const { return m_reviews; }
+    TerritoriesViewController* territories() const { return m_territories; }
+    // The widget a tab shows (the dashboard for all three sections).
+    QWidget* content(const QString& tabID) const;
+    QWidget* shownContent() const;
+
+    void setApp(const std::optional<TrackedApp>& app);
+    void selectTab(const QString& id, bool userInitiated) { m_model->selectTab(id, userInitiated); }
+    void selectDestination(const QString& id);
+    void closeTab(const QString& id) { m_model->closeTab(id); }
+    void closeAllTabs() { m_model->closeAllTabs(); }
+    void moveTab(const QString& id, const std::optional<QString>& beforeID) {
+        m_model->moveTab(id, beforeID);
+    }
+    void revealInsight(const std::optional<QString>& insightID);
+
+    // ---- graph and comparison tabs ----
+    // From the dashboard: a graph of a column (dropped for an integration column).
+    void openGraphFromDashboard(const TrackedApp& app, const GraphableColumn& column, const QString& start,
+                                const QString& end, GraphGranularity granularity, bool fromSelection);
+    void openComparisonFromDashboard(const TrackedApp& app, const ComparisonSnapshot& snapshot);
+    // Builds and adds a comparison tab; with a section it links back to it. Answers the tab's id.
+    QString openComparison(const TrackedApp& app, const ComparisonSnapshot& snapshot,
+                           const std::optional<TimelineSection>& section);
+    // A graph of one metric over a comparison's span, linking back to the comparison tab.
+    void openGraphFromComparison(const TrackedApp& app, const QString& comparisonTabID,
+                                 const ComparisonSnapshot& snapshot, MetricKey key);
+    // Rebuilds the saved graph and comparison tabs (apps no longer tracked and integration columns
+    // are dropped, and so disappear from the saved list).
+    void restoreTabs();
+    static bool isIntegrationColumn(const GraphableColumn& column);
+
+    // ---- descriptions ----
+    QString currentScreenDescription() const;
+    QString chatViewDescription() const;
+    std::optional<AISurface> chatSurface() const;
+
+    // ---- the dashboard's commands ----
+    void refreshCurrentApp();
+    void editEvents();
+    void presentEventsEditor(const TrackedApp& app);
+
+private:
+    struct Added;
+    void showSelected();
+    void removeContent(const QString& id);
+    QString addGraphTab(const TrackedApp& app, const GraphableColumn& column, const QString& start,
+                        const QString& end, GraphGranularity granularity, bool fromSelection,
+                        const std::optional<QString>& backTitle, std::function<void()> onBack);
+    void observe(const QString& name, bool seenState);
+    // The dashboard's side (DetailDashboard.cpp).
+    QWidget* makeDashboard();
+    void setDashboardApp(const std::optional<TrackedApp>& app);
+    void showDashboardSection(TimelineSection section);
+    QString dashboardModeName() const;
+    QString dashboardChatDescription() const;
+    std::optional<AISurface> dashboardChatSurface() const;
+    std::optional<TimelineSection> dashboardSection() const;
+
+    MainWindowServices m_services;
+    std::unique_ptr<DetailTabModel> m_model;
+    std::optional<TrackedApp> m_currentApp;
+    QPointer<DetailToolbarTitleView> m_title;
+    QStackedWidget* m_contentView;
+    QWidget* m_dashboard = nullptr;
+    TitledEmptyView* m_insights;
+    TitledEmptyView* m_listing;
+    TitledEmptyView* m_reviews;
+    TerritoriesViewController* m_territories = nullptr;
+    QHash<QString, QPointer<QWidget>> m_addedContent;
+    TimelineSection m_section = TimelineSection::appStore;
+    // The content of the tab being added, shown before the model answers its id.
+    QPointer<QWidget> m_pendingContent;
+    QList<NotificationCenter::Token> m_observers;
+};
+
+}  // namespace orv

@@ -1,0 +1,58 @@
+#pragma once
+// What a main window's panes reach outside themselves: the data store and notifications, the agent
+// client, the usage signals, app icons, the insight lists, the scroll memory and toasts, and the
+// sheets of other parts of the application (adding an account, choosing apps). main() fills one and
+// every main window's content shares it; a test fills what it needs (an unset pointer or function
+// means the part is not there: its command does nothing or is disabled).
+//
+// Main thread.
+#include <QList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "Model/ASC/ASCApp.h"
+#include "Model/Accounts/Account.h"
+#include "Model/Accounts/TrackedApp.h"
+
+class QWidget;
+
+namespace qsw {
+class UserDefaults;
+}
+
+namespace orv {
+
+struct AccountSetupContext;
+class AgentClient;
+class Analytics;
+class AppIconService;
+class DataStore;
+class InsightListHelpers;
+class NotificationCenter;
+class ScrollPositionTable;
+class ToastCenter;
+
+struct MainWindowServices {
+    DataStore* store = nullptr;
+    NotificationCenter* notifications = nullptr;
+    qsw::UserDefaults* defaults = nullptr;
+    AgentClient* agent = nullptr;
+    Analytics* analytics = nullptr;
+    AppIconService* icons = nullptr;
+    InsightListHelpers* insights = nullptr;
+    ScrollPositionTable* scrollPositions = nullptr;
+    ToastCenter* toasts = nullptr;
+    // The sheets of the dashboard's notices.
+    const AccountSetupContext* setup = nullptr;
+    // The add-account sheet over a window; it reports the added account with the apps it fetched.
+    std::function<void(QWidget* from, std::function<void(const Account&, const QList<ASCApp>&)> onAdded)>
+        presentAddAccount;
+    // The app picker for an account over a window (the apps, when the caller already has them).
+    std::function<void(QWidget* from, const Account& account, const std::optional<QList<ASCApp>>& apps)>
+        presentAppPicker;
+    // Opens a web page with the user's default handler.
+    std::function<void(const QUrl&)> openURL;
+};
+
+}  // namespace orv

@@ -1,0 +1,400 @@
+#include "app/ViewControllers/SidebarViewController.h"
+
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "app/Models/InsightListHelpers.h"
+#include "app/Models/SidebarText.h"
+#include "app/Models/SidebarTreeModel.h"
+#include "app/Models/UIState.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/AppIconService.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/HairlineDivider.h"
+#include "app/Views/NavigationCellDelegate.h"
+#include "app/Views/SidebarAppRail.h"
+#include "app/Views/SidebarAppRailItem.h"
+#include "app/Views/SidebarOutlineView.h"
+#include "app/Views/Typography.h"
+#include "platform/AppEnvironment.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int sidebarTitleCentre = 34;
+constexpr int sidebarOutlineTop = 70;
+
+qsw::UserDefaults& sidebarDefaults(const MainWindowServices& services) {
+    return services.defaults ? *services.defaults : AppEnvironment::defaults();
+}
+
+}  // namespace
+
+SidebarViewController::SidebarViewController(MainWindowServices services, QWidget* parent)
+    : QWidget(parent),
+      m_services(std::move(services)),
+      m_rail(new SidebarAppRail(this)),
+      m_appTitle(new QLabel(this)),
+      m_outline(new SidebarOutlineView(this)),
+      m_model(new SidebarTreeModel(this)),
+      m_delegate(new NavigationCellDelegate(m_outline)),
+      m_rightDivider(new HairlineDivider(HairlineDivider::Orientation::vertical, this)),
+      m_footer(new QWidget(this)),
+      m_footerDivider(new HairlineDivider(HairlineDivider::Orientation::horizontal, m_footer)),
+      m_updatedLabel(new QLabel(m_footer)) {
+    qsw::UserDefaults& defaults = sidebarDefaults(m_services);
+    saveSelectedApp = [&defaults](const std::optional<QString>& appID) {
+        UIState state = UIState::load(defaults);
+        if (state.selectedAppID == appID) return;
+        state.selectedAppID = appID;
+        state.save(defaults);
+    };
+    saveCollapsedGroups = [&defaults](const QSet<QString>& groups) {
+        UIState::setCollapsedNavigationGroups(groups, defaults);
+    };
+    const std::optional<QStringList> stored = UIState::load(defaults).collapsedNavigationGroups;
+    if (stored)
+        for (const QString& name : *stored)
+            if (name != QLatin1String("analytics")) m_collapsedGroups.insert(name);
+
+    setMinimumWidth(SidebarAppRail::width + minimumListWidth);
+    setMaximumWidth(SidebarAppRail::width + maximumListWidth);
+
+    m_appTitle->setFont(uiFont(15, QFont::DemiBold));
+    m_appTitle->setTextFormat(Qt::PlainText);
+    m_appTitle->setAccessibleName(QStringLiteral("App name"));
+
+    m_outline->setModel(m_model);
+    m_outline->setItemDelegate(m_delegate);
+    m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outline, &QWidget::customContextMenuRequested, this,
+            &SidebarViewController::showDestinationMenu);
+    connect(m_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SidebarViewController::outlineSelectionChanged);
+    const QPointer<SidebarViewController> self(this);
+    m_model->onMove = [self](const QString& id, const std::optional<QString>& before) {
+        if (self && self->onMoveDestination) self->onMoveDestination(id, before);
+    };
+    m_delegate->onToggle = [self](const QString& group) { return self ? self->toggleGroup(group) : false; };
+    m_delegate->onClose = [self](const QString& id, bool all) {
+        if (self && self->onCloseDestination) self->onCloseDestination(id, all);
+    };
+
+    m_updatedLabel->setFont(uiFont(10.5));
+    m_updatedLabel->setTextFormat(Qt::PlainText);
+    m_footer->setFixedHeight(SidebarAppRail::footerHeight);
+
+    m_groupReload.setSingleShot(true);
+    m_groupReload.setInterval(groupReloadMs);
+    connect(&m_groupReload, &QTimer::timeout, this, [this] { rebuildTree(false); });
+
+    m_rail->onSelect = [self](const QString& appID) {
+        if (!self || !self->m_services.store) return;
+        if (const std::optional<TrackedApp> app = self->m_services.store->app(appID)) self->selectApp(*app);
+    };
+    m_rail->onCommandShortcut = [self](int index) { return self && self->selectApp(index); };
+    m_rail->onReorderApps = [self](const QStringList& ids) {
+        if (self && self->m_services.store) self->m_services.store->reorderApps(ids);
+    };
+    m_rail->onReorderAccounts = [self](const QList<QUuid>& ids) {
+        if (self && self->m_services.store) self->m_services.store->reorderAccounts(ids);
+    };
+    m_rail->menuProvider = [self](const QString& appID) -> QMenu* {
+        return self ? self->appMenu(appID, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
+                    : nullptr;
+    };
+    m_rail->addMenuProvider = [self]() -> QMenu* { return self ? self->addMenu() : nullptr; };
+
+    setFocusProxy(m_outline);
+    m_rightDivider->raise();
+    changeEvent(nullptr);
+}
+
+SidebarViewController::~SidebarViewController() {
+    if (m_services.notifications)
+        for (const NotificationCenter::Token& token : m_observers)
+            m_services.notifications->removeObserver(token);
+}
+
+void SidebarViewController::observe(
+    const QString& name, void (SidebarViewController::*handler)(const NotificationCenter::Notification&)) {
+    if (!m_services.notifications) return;
+    m_observers.append(m_services.notifications->addObserver(
+        name, this, [this, handler](const NotificationCenter::Notification& n) { (this->*handler)(n); }));
+}
+
+void SidebarViewController::start() {
+    const std::optional<QStringList> stored =
+        UIState::load(sidebarDefaults(m_services)).collapsedNavigationGroups;
+    if (stored && stored->contains(QStringLiteral("analytics")) && saveCollapsedGroups)
+        saveCollapsedGroups(m_collapsedGroups);
+    for (const QString& name :
+         {QString(NotificationName::dataStoreAccountsDidChange),
+          QString(NotificationName::dataStoreAppsDidChange), QString(AppIconService::iconDidChange)})
+        observe(name, &SidebarViewController::storeChanged);
+    for (const QString& name :
+         {QString(NotificationName::dataStoreInsightsDidChange), QString(UIState::insightSeenStateDidChange),
+          QString(NotificationName::dataStoreMetricsDidChange),
+          QString(NotificationName::syncStateDidChange)})
+        observe(name, &SidebarViewController::insightBadgeChanged);
+    for (const QString& name :
+         {QString(NotificationName::dataStoreMetricsDidChange), QString(NotificationName::syncStateDidChange),
+          QString(NotificationName::ratingsFetchStateDidChange), QString(AgentClient::availabilityDidChange)})
+        observe(name, &SidebarViewController::statusChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this] { m_outline->viewport()->update(); });
+    reloadFromStore();
+}
+
+void SidebarViewController::storeChanged(const NotificationCenter::Notification&) {
+    reloadFromStore();
+}
+
+void SidebarViewController::insightBadgeChanged(const NotificationCenter::Notification&) {
+    rebuildAppRail();
+    reloadInsightsRow();
+}
+
+void SidebarViewController::statusChanged(const NotificationCenter::Notification& notification) {
+    const QVariant appID = notification.userInfo.value(QStringLiteral("appID"));
+    if (appID.typeId() == QMetaType::QString && (!m_selectedApp || appID.toString() != m_selectedApp->id))
+        return;
+    refreshUpdatedLabel();
+}
+
+void SidebarViewController::reloadFromStore() {
+    std::optional<QString> wanted;
+    if (m_selectedApp)
+        wanted = m_selectedApp->id;
+    else
+        wanted = UIState::load(sidebarDefaults(m_services)).selectedAppID;
+    std::optional<TrackedApp> chosen;
+    if (m_services.store) {
+        if (wanted) chosen = m_services.store->app(*wanted);
+        if (!chosen && !m_services.store->storedApps().isEmpty())
+            chosen = m_services.store->storedApps().first();
+    }
+    m_selectedApp = chosen;
+    if (saveSelectedApp) saveSelectedApp(chosen ? std::optional(chosen->id) : std::nullopt);
+    rebuildAppRail();
+    m_appTitle->setVisible(m_selectedApp.has_value());
+    m_outline->setVisible(m_selectedApp.has_value());
+    refreshUpdatedLabel();
+    if (onSelectApp) onSelectApp(m_selectedApp);
+    reloadInsightsRow();
+}
+
+void SidebarViewController::selectApp(const TrackedApp& app) {
+    m_selectedApp = app;
+    if (saveSelectedApp) saveSelectedApp(app.id);
+    rebuildAppRail();
+    m_appTitle->setVisible(true);
+    m_outline->setVisible(true);
+    refreshUpdatedLabel();
+    if (onSelectApp) onSelectApp(m_selectedApp);
+    reloadInsightsRow();
+}
+
+bool SidebarViewController::selectApp(const QString& appID) {
+    const std::optional<TrackedApp> app = m_services.store ? m_services.store->app(appID) : std::nullopt;
+    if (!app) return false;
+    if (!m_selectedApp || m_selectedApp->id != appID) selectApp(*app);
+    return true;
+}
+
+bool SidebarViewController::selectApp(int railIndex) {
+    const QList<SidebarAppRailItem*>& items = m_rail->items();
+    if (railIndex < 0 || railIndex >= items.size() || !m_services.store) return false;
+    const std::optional<TrackedApp> app = m_services.store->app(items.at(railIndex)->appID());
+    if (!app) return false;
+    selectApp(*app);
+    return true;
+}
+
+void SidebarViewController::rebuildAppRail() {
+    QList<SidebarAppRail::Section> sections;
+    if (m_services.store) {
+        int index = 0;
+        for (const Account& account : m_services.store->accounts()) {
+            const QList<TrackedApp> apps = m_services.store->apps(account.id);
+            if (apps.isEmpty()) continue;
+            SidebarAppRail::Section section;
+            section.accountID = account.id;
+            section.accountName = account.name;
+            for (const TrackedApp& app : apps) {
+                SidebarAppRail::Entry entry;
+                entry.appID = app.id;
+                entry.name = SidebarText::shortName(app.name);
+                entry.fullName = app.name;
+                if (m_services.icons) entry.icon = m_services.icons->icon(app.id);
+                entry.index = index++;
+                entry.hasUnseenInsights = m_services.insights && m_services.insights->hasUnseenInsights(app);
+                entry.hasErrors =
+                    entry.hasUnseenInsights && m_services.insights->visibleInsightsIncludeErrors(app);
+                section.entries.append(entry);
+            }
+            sections.append(section);
+        }
+    }
+    m_rail->update(sections, m_selectedApp ? std::optional(m_selectedApp->id) : std::nullopt);
+    m_appTitle->setText(m_selectedApp ? m_selectedApp->name : QString());
+    m_appTitle->setToolTip(m_selectedApp ? m_selectedApp->name : QString());
+}
+
+void SidebarViewController::refreshUpdatedLabel() {
+    if (!m_selectedApp || !m_services.store) {
+        m_updatedLabel->clear();
+        m_updatedLabel->setToolTip({});
+        return;
+    }
+    SidebarText::Status status;
+    if (const std::optional<AppMetricsFile> file = m_services.store->metricsFile(m_selectedApp->id);
+        file && file->generatedAt.isValid() && file->generatedAt.date().year() > 1)
+        status.updatedAt = file->generatedAt;
+    if (m_services.agent) {
+        status.syncing = m_services.agent->syncingAppIDs().contains(m_selectedApp->id);
+        status.ratingsFetch = m_services.agent->ratingsFetch();
+    }
+    if (!status.syncing) status.lastError = m_services.store->syncState().state(m_selectedApp->id).lastError;
+    const QString text = SidebarText::statusLine(status);
+    m_updatedLabel->setText(
+        m_updatedLabel->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, m_footer->width() - 28)));
+    m_updatedLabel->setProperty("fullText", text);
+    m_updatedLabel->setToolTip(text);
+    m_updatedLabel->setAccessibleName(text);
+}
+
+void SidebarViewController::reloadInsightsRow() {
+    bool shown = false;
+    bool error = false;
+    if (m_selectedApp && m_services.insights) {
+        shown = m_services.insights->hasUnseenInsights(*m_selectedApp);
+        error = shown && m_services.insights->visibleInsightsIncludeErrors(*m_selectedApp);
+    }
+    m_model->setInsightsDot(shown, error);
+}
+
+void SidebarViewController::setDestinations(const QList<NavigationDestination>& destinations,
+                                            const QString& selectedID) {
+    const bool changed = selectedID != m_selectedID;
+    m_selectedID = selectedID;
+    if (destinations != m_destinations) {
+        m_destinations = destinations;
+        rebuildTree(changed);
+    } else {
+        m_applyingSnapshot = true;
+        syncSelection(changed);
+        m_applyingSnapshot = false;
+    }
+}
+
+void SidebarViewController::rebuildTree(bool reveal) {
+    m_applyingSnapshot = true;
+    if (reveal) {
+        for (const NavigationDestination& destination : m_destinations)
+            if (destination.id == m_selectedID && destination.group &&
+                m_collapsedGroups.remove(destination.group->rawValue()) && saveCollapsedGroups)
+                saveCollapsedGroups(m_collapsedGroups);
+    }
+    m_model->setDestinations(m_destinations, m_collapsedGroups);
+    for (const QString& group : {QStringLiteral("graphs"), QStringLiteral("comparisons")})
+        m_delegate->setExpanded(group, !m_collapsedGroups.contains(group), false);
+    m_delegate->setExpanded(QStringLiteral("analytics"), true, false);
+    syncSelection(reveal);
+    m_applyingSnapshot = false;
+}
+
+void SidebarViewController::syncSelection(bool reveal) {
+    const bool applying = m_applyingSnapshot;
+    m_applyingSnapshot = true;
+    QModelIndex row = m_model->indexOfID(m_selectedID);
+    if (!row.isValid() && reveal) {
+        // A view inside a collapsed group: open the group to show it.
+        for (const NavigationDestination& destination : m_destinations)
+            if (destination.id == m_selectedID && destination.group &&
+                m_collapsedGroups.remove(destination.group->rawValue())) {
+                if (saveCollapsedGroups) saveCollapsedGroups(m_collapsedGroups);
+                m_model->setDestinations(m_destinations, m_collapsedGroups);
+                m_delegate->setExpanded(destination.group->rawValue(), true, false);
+                row = m_model->indexOfID(m_selectedID);
+            }
+    }
+    if (!row.isValid()) {
+        m_outline->selectionModel()->clearSelection();
+    } else {
+        if (m_outline->selectionModel()->currentIndex() != row ||
+            !m_outline->selectionModel()->isSelected(row))
+            m_outline->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        if (reveal) m_outline->scrollTo(row);
+    }
+    m_applyingSnapshot = applying;
+}
+
+void SidebarViewController::outlineSelectionChanged() {
+    if (m_applyingSnapshot) return;
+    const QModelIndexList rows = m_outline->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return;
+    const std::optional<NavigationDestination> destination = m_model->destination(rows.first());
+    if (destination && onSelectDestination) onSelectDestination(destination->id);
+}
+
+bool SidebarViewController::toggleGroup(const QString& group) {
+    const bool wasCollapsed = m_collapsedGroups.contains(group);
+    if (wasCollapsed)
+        m_collapsedGroups.remove(group);
+    else
+        m_collapsedGroups.insert(group);
+    if (saveCollapsedGroups) saveCollapsedGroups(m_collapsedGroups);
+    m_groupReload.start();
+    return wasCollapsed;
+}
+
+void SidebarViewController::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool dark = ColorRoles::appearanceOf(this) == Appearance::dark;
+    painter.fillRect(rect(), dark ? ColorRoles::color(ColorRole::windowBackground, Appearance::dark)
+                                  : QColor::fromRgbF(253 / 255.0, 253 / 255.0, 253 / 255.0));
+}
+
+void SidebarViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int rail = SidebarAppRail::width;
+    const int w = width();
+    const int h = height();
+    m_rail->setGeometry(0, 0, rail, h);
+    const int titleHeight = m_appTitle->sizeHint().height();
+    m_appTitle->setGeometry(rail + 18, sidebarTitleCentre - titleHeight / 2, std::max(0, w - rail - 36),
+                            titleHeight);
+    m_footer->setGeometry(rail, h - SidebarAppRail::footerHeight, w - rail, SidebarAppRail::footerHeight);
+    m_footerDivider->setGeometry(0, 0, m_footer->width(), 1);
+    const int labelHeight = m_updatedLabel->sizeHint().height();
+    m_updatedLabel->setGeometry(14, (SidebarAppRail::footerHeight - labelHeight) / 2,
+                                std::max(0, m_footer->width() - 28), labelHeight);
+    m_outline->setGeometry(rail + 4, sidebarOutlineTop, std::max(0, w - rail - 8),
+                           std::max(0, h - sidebarOutlineTop - SidebarAppRail::footerHeight));
+    m_rightDivider->setGeometry(w - 1, 0, 1, h);
+    m_rightDivider->raise();
+    const QString full = m_updatedLabel->property("fullText").toString();
+    m_updatedLabel->setText(
+        m_updatedLabel->fontMetrics().elidedText(full, Qt::ElideRight, m_updatedLabel->width()));
+}
+
+void SidebarViewController::changeEvent(QEvent* event) {
+    if (event) QWidget::changeEvent(event);
+    if (event && event->type() != QEvent::PaletteChange) return;
+    QPalette palette = m_updatedLabel->palette();
+    palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::tertiaryLabel, this));
+    m_updatedLabel->setPalette(palette);
+    palette = m_appTitle->palette();
+    palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::label, this));
+    m_appTitle->setPalette(palette);
+}
+
+}  // namespace orv

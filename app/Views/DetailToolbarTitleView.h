@@ -1,0 +1,33 @@
+#pragma once
+// The title of the selected view in the window's toolbar: one bold 30-pixel line, cut at its tail,
+// 13 in from the leading edge, centred vertically. At least 300 by 40; a longer title widens it.
+// Main thread.
+#include <QWidget>
+
+class QLabel;
+
+namespace orv {
+
+class DetailToolbarTitleView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumWidth = 300;
+    static constexpr int fixedHeight = 40;
+    static constexpr int inset = 13;
+
+    explicit DetailToolbarTitleView(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    QLabel* titleLabel() const { return m_label; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {minimumWidth, fixedHeight}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* m_label;
+};
+
+}  // namespace orv

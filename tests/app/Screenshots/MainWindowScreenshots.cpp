@@ -1,0 +1,112 @@
+// Pictures of a main window's panes on the shared fixture (5 apps in 2 accounts, 2 years): the rail,
+// the tree of views and the App Store dashboard, under a toolbar with the view's title. Light and
+// dark at the screen's scale and light at twice the scale (run under xvfb-run, once as it is and once
+// with QT_SCALE_FACTOR=2), saved into ORV_SCREENSHOT_DIR as main-window.png, main-window-dark.png and
+// main-window-2x.png for review by eye. Nothing is compared pixel by pixel: the test checks that the
+// dashboard and the sidebar's parts are there and shown, and that each picture was written.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolBar>
+
+#include "Services/Storage/DataStore.h"
+#include "app/Models/ScrollMemory.h"
+#include "app/Models/ToastCenter.h"
+#include "app/ViewControllers/DashboardViewController.h"
+#include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/SidebarViewController.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/SidebarAppRail.h"
+#include "app/Views/SidebarOutlineView.h"
+#include "app/Views/SymbolIcons.h"
+#include "support/TestSupport.h"
+#include "support/fixture/FixtureWriter.h"
+#include "utils/UserDefaults.h"
+
+namespace {
+
+using orv::Appearance;
+
+TEST(MainWindowScreenshots, LightDarkAndTwice) {
+    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::SymbolIcons::installThemeFallback();
+    orvtest::TempDir data;
+    orvfixture::FixtureWriter::write(data.file("Orvenna"),
+                                     orvfixture::FixtureWriter::Options::applicationShell());
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+
+    for (const auto& [appearance, name] :
+         {std::pair{Appearance::light, "main-window"}, std::pair{Appearance::dark, "main-window-dark"}}) {
+        if (ratio > 1 && appearance == Appearance::dark) continue;
+        QApplication::setPalette(orv::ColorRoles::palette(appearance));
+        orvtest::TempDir settings;
+        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+        orv::ScrollPositionTable positions;
+        orv::ToastCenter toasts;
+        orv::MainWindowServices services;
+        services.store = &store;
+        services.notifications = &center;
+        services.defaults = &defaults;
+        services.scrollPositions = &positions;
+        services.toasts = &toasts;
+
+        QMainWindow window;
+        orv::MainSplitViewController content(services);
+        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
+        toolbar->setMovable(false);
+        toolbar->addWidget(content.toolbarTitleView());
+        window.setCentralWidget(content.widget());
+        window.resize(1440, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        auto* dashboard = window.findChild<orv::DashboardViewController*>();
+        ASSERT_TRUE(dashboard);
+        EXPECT_TRUE(dashboard->isVisible());
+        EXPECT_EQ(content.selectedTabID(), "overview.appStore");
+        EXPECT_TRUE(dashboard->currentApp());
+        orv::SidebarViewController& sidebar = *content.sidebarViewController();
+        EXPECT_EQ(sidebar.appRail()->items().size(), 5);
+        EXPECT_EQ(sidebar.appRail()->headers().size(), 2);
+        EXPECT_TRUE(sidebar.outlineView()->isVisible());
+        EXPECT_TRUE(sidebar.appRail()->isVisible());
+        // A graph and a comparison in the sidebar (with their date badges) while the dashboard shows.
+        const orv::TrackedApp app = *dashboard->currentApp();
+        content.detailViewController()->openGraphFromDashboard(
+            app, orv::GraphableColumn(orv::MetricKey::impressions), "2025-01-01", "2025-01-31",
+            orv::GraphGranularity::week, true);
+        orv::ComparisonSnapshot snapshot;
+        snapshot.mode = orv::TimelineMode::monthly;
+        snapshot.appID = app.id;
+        snapshot.appName = app.name;
+        snapshot.before.start = "2024-12-01";
+        snapshot.before.end = "2024-12-31";
+        snapshot.after.start = "2025-01-01";
+        snapshot.after.end = "2025-01-31";
+        content.detailViewController()->openComparison(app, snapshot, orv::TimelineSection::appStore);
+        content.selectTab("overview.appStore", true);
+        EXPECT_TRUE(dashboard->isVisible());
+        // Let the posted layouts and paints run before the picture.
+        QCoreApplication::processEvents();
+
+        const QImage image = window.grab().toImage();
+        EXPECT_GE(image.width(), qRound(1440 * ratio) - 1);
+        const QString path =
+            QStringLiteral("%1/%2.png")
+                .arg(folder, ratio > 1 ? QStringLiteral("main-window-2x") : QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+}
+
+}  // namespace

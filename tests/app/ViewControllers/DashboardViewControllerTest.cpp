@@ -1,0 +1,673 @@
+// The dashboard as a widget on the offscreen platform over a real data folder: what an app shows,
+// modes remembered per app and restored with their scroll positions, each section's own selection,
+// the action bar through a comparison, graphs, card menus and their saves, notice dismissal, the
+// refresh against a scripted agent on a real socket (one request per app in flight, one toast per
+// app), the events editor saving at once, and the action bar's modes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Services/Storage/NotificationName.h"
+#include "app/Models/HighlightCardList.h"
+#include "app/Models/ScrollMemory.h"
+#include "app/Models/ToastCenter.h"
+#include "app/Models/UIState.h"
+#include "app/QtPrinters.h"
+#include "app/Services/AccountSetupContext.h"
+#include "app/Services/AgentClient.h"
+#include "app/ShellTestSupport.h"
+#include "app/TimelineFixture.h"
+#include "app/ViewControllers/DashboardViewController.h"
+#include "app/ViewControllers/EventsEditorViewController.h"
+#include "app/ViewControllers/TimelineTableController.h"
+#include "app/Views/DismissButton.h"
+#include "app/Views/HighlightCardsView.h"
+#include "app/Views/NoticeStackView.h"
+#include "app/Views/SelectionActionPanel.h"
+#include "app/Views/TimelineTableView.h"
+#include "platform/JsonCoding.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/DataStoreTestSupport.h"
+#include "utils/UserDefaults.h"
+
+using namespace orv;
+
+namespace {
+
+const QDateTime agentExecutableTime(QDate(2025, 3, 1), QTime(10, 0, 0), Qt::UTC);
+
+// A client of a scripted agent at `socketPath` whose own agent is `agentExecutable`, on a manual clock.
+AgentClient::Environment clientEnvironment(const QString& socketPath, const QString& agentExecutable,
+                                           TaskClock& clock) {
+    AgentClient::Environment env;
+    env.socketPath = socketPath;
+    env.agentCheck = &orvtest::admitsThisProcess;
+    env.clock = &clock;
+    env.clientVersion = "2.0";
+    env.embeddedAgentPath = agentExecutable;
+    env.embeddedBundlePath = "/bundle";
+    env.embeddedAgentVersion = [] { return std::optional<QString>("1.0 (5)"); };
+    env.serviceStatusReason = [] { return QStringLiteral("Not registered"); };
+    env.reregisterLoginAgent = [] {};
+    env.launchAgent = [] {};
+    env.terminateApplication = [] {};
+    env.runningAgents = [] { return QList<pid_t>(); };
+    env.terminateProcess = [](pid_t) {};
+    env.isReplacedAgent = [](pid_t) { return false; };
+    return env;
+}
+
+QMenu* submenu(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions())
+        if (action->text() == title) return action->menu();
+    return nullptr;
+}
+
+QAction* item(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
+class DashboardTest : public orvtest::DataStoreFixture {
+protected:
+    DashboardTest() : defaults(settings.file("app.defaults.json")) {
+        account = orvtest::makeAccount("Team");
+        app().addAccount(account);
+        for (const char* id : {"1000001", "1000002"}) {
+            TrackedApp tracked = orvtest::makeApp(id, account.id);
+            app().addApp(tracked);
+        }
+        writeMetrics("1000001", 400);
+        writeMetrics("1000002", 200);
+    }
+
+    void writeMetrics(const QString& appID, int days) {
+        auto agent = makeStore(DataStore::Program::agent);
+        AppMetricsFile file;
+        file.daily = orvtest::timelineDays("2025-03-29", days);
+        file.generatedAt = QDateTime(QDate(2025, 3, 30), QTime(6, 0), Qt::UTC);
+        agent->setMetrics(file, appID);
+        app().invalidateMetrics(appID);
+    }
+
+    std::unique_ptr<DashboardViewController> make(AgentClient* agent = nullptr) {
+        DashboardViewController::Services services;
+        services.store = &app();
+        services.notifications = &center;
+        services.toasts = &toasts;
+        services.scrollPositions = &positions;
+        services.defaults = &defaults;
+        services.agent = agent;
+        auto dashboard = std::make_unique<DashboardViewController>(services);
+        dashboard->resize(1100, 800);
+        return dashboard;
+    }
+    TrackedApp tracked(const char* id) { return *app().app(QString::fromLatin1(id)); }
+    int rowCount(DashboardViewController& d) { return int(d.timeline()->rows().size()); }
+
+    orvtest::TempDir settings;
+    qsw::UserDefaults defaults;
+    ToastCenter toasts;
+    ScrollPositionTable positions;
+    Account account;
+};
+
+}  // namespace
+
+TEST_F(DashboardTest, ShowsTheAppsCardsAndTable) {
+    auto dashboard = make();
+    dashboard->show();
+    EXPECT_TRUE(dashboard->placeholderLabel()->isVisible());
+    EXPECT_EQ(dashboard->placeholderLabel()->text(), "Select an app in the sidebar");
+    EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab (no app selected)");
+
+    dashboard->setApp(tracked("1000001"));
+    EXPECT_FALSE(dashboard->placeholderLabel()->isVisible());
+    EXPECT_TRUE(dashboard->segmentRow()->isVisible());
+    EXPECT_TRUE(dashboard->timelineContainer()->isVisible());
+    EXPECT_TRUE(dashboard->highlightCardsView()->isVisible());
+    EXPECT_EQ(dashboard->highlightCardsView()->cardViews().size(), 4);
+    EXPECT_GT(rowCount(*dashboard), 50);
+    EXPECT_EQ(dashboard->mode(), TimelineMode::weekly);
+    EXPECT_TRUE(dashboard->modeButtons()[1]->isChecked());
+    EXPECT_EQ(dashboard->modeButtons()[1]->text(), "Weekly");
+    EXPECT_EQ(dashboard->addCardButton()->accessibleName(), "Add Card");
+    EXPECT_EQ(dashboard->contentBottomInset(), 0);
+    EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab, weekly timeline; no rows selected");
+
+    dashboard->setApp(std::nullopt);
+    EXPECT_TRUE(dashboard->placeholderLabel()->isVisible());
+    EXPECT_TRUE(dashboard->highlightCardsView()->cardViews().isEmpty());
+}
+
+TEST_F(DashboardTest, ModesAreRememberedPerAppWithTheirScrollPositions) {
+    auto dashboard = make();
+    dashboard->show();
+    int contextChanges = 0;
+    dashboard->onContextDidChange = [&] { ++contextChanges; };
+    dashboard->setApp(tracked("1000002"));
+    dashboard->selectMode(TimelineMode::monthly);
+    EXPECT_EQ(UIState::load(defaults).timelineModeByApp->at("1000002"), TimelineMode::monthly);
+
+    dashboard->setApp(tracked("1000001"));
+    EXPECT_EQ(dashboard->mode(), TimelineMode::weekly);
+    dashboard->selectMode(TimelineMode::daily);
+    QScrollBar* bar = dashboard->timeline()->tableView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 500);
+    bar->setValue(500);
+    const int rows = rowCount(*dashboard);
+    dashboard->toggleRow(rows - 30, false, false);
+    EXPECT_TRUE(dashboard->selection().setA);
+
+    contextChanges = 0;
+    dashboard->setApp(tracked("1000002"));
+    EXPECT_GT(contextChanges, 0);
+    EXPECT_EQ(dashboard->mode(), TimelineMode::monthly);
+    EXPECT_TRUE(dashboard->modeButtons()[2]->isChecked()) << "the control shows Monthly";
+    EXPECT_EQ(dashboard->selection(), ComparisonSelection()) << "the selection is gone";
+
+    dashboard->setApp(tracked("1000001"));
+    EXPECT_EQ(dashboard->mode(), TimelineMode::daily);
+    EXPECT_EQ(bar->value(), 500) << "the daily table's position came back";
+
+    auto second = make();
+    second->setApp(tracked("1000002"));
+    EXPECT_EQ(second->mode(), TimelineMode::monthly) << "a new window opens the app in its mode";
+}
+
+TEST_F(DashboardTest, SectionsKeepTheirOwnSelectionAndAppChangesKeepTheView) {
+    auto dashboard = make();
+    dashboard->show();
+    dashboard->setApp(tracked("1000001"));
+    const int rows = rowCount(*dashboard);
+    dashboard->toggleRow(rows - 2, false, false);
+    const ComparisonSelection appStore = dashboard->selection();
+    dashboard->showSection(TimelineSection::sales);
+    EXPECT_EQ(dashboard->selection(), ComparisonSelection());
+    EXPECT_EQ(dashboard->timeline()->section(), TimelineSection::sales);
+    dashboard->toggleRow(rows - 5, false, false);
+    dashboard->showSection(TimelineSection::appStore);
+    EXPECT_EQ(dashboard->selection(), appStore);
+
+    // A rename reaches the dashboard through the store's notice, keeping mode and selection.
+    TrackedApp renamed = tracked("1000001");
+    renamed.name = "Renamed";
+    app().updateApp(renamed);
+    EXPECT_EQ(dashboard->currentApp()->name, "Renamed");
+    EXPECT_EQ(dashboard->selection(), appStore);
+
+    dashboard->selectMode(TimelineMode::monthly);
+    dashboard->showSection(TimelineSection::sales);
+    EXPECT_EQ(dashboard->selection(), ComparisonSelection())
+        << "a mode change forgets every section's selection";
+}
+
+TEST_F(DashboardTest, TheActionBarLeadsThroughAComparison) {
+    auto dashboard = make();
+    dashboard->show();
+    dashboard->setApp(tracked("1000001"));
+    QList<ComparisonSnapshot> opened;
+    dashboard->onOpenComparison = [&](const TrackedApp& app, const ComparisonSnapshot& snapshot) {
+        EXPECT_EQ(app.id, "1000001");
+        opened.append(snapshot);
+    };
+    SelectionActionPanel* panel = dashboard->actionPanel();
+    const int rows = rowCount(*dashboard);
+
+    dashboard->toggleRow(rows - 3, false, false);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->currentMode(), SelectionActionPanel::Mode::chooseCompare);
+    EXPECT_FALSE(panel->graphButton()->isVisibleTo(panel));
+    EXPECT_TRUE(dashboard->rect().contains(panel->geometry())) << "kept inside the dashboard";
+    dashboard->toggleRow(rows - 1, true, false);
+    EXPECT_TRUE(panel->graphButton()->isVisibleTo(panel));
+
+    panel->closeButton()->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(dashboard->selection().setA) << "closing keeps the selection";
+    dashboard->toggleRow(rows - 2, false, false);
+    EXPECT_TRUE(panel->isVisible()) << "the next click brings it back";
+
+    panel->primaryButton()->click();
+    EXPECT_EQ(panel->currentMode(), SelectionActionPanel::Mode::awaitingSecond);
+    EXPECT_EQ(panel->primaryButton()->text(), "Cancel");
+    EXPECT_TRUE(panel->hint()->isVisibleTo(panel));
+    dashboard->toggleRow(rows - 6, false, false);
+    EXPECT_EQ(panel->currentMode(), SelectionActionPanel::Mode::ready);
+    EXPECT_EQ(panel->primaryButton()->text(), "Compare 2 ranges");
+    EXPECT_TRUE(panel->cancelButton()->isVisibleTo(panel));
+
+    panel->primaryButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].id, 1);
+    EXPECT_LT(opened[0].before.start, opened[0].after.start) << "before is the older run";
+    EXPECT_EQ(dashboard->selection(), ComparisonSelection());
+    EXPECT_FALSE(panel->isVisible());
+
+    dashboard->toggleRow(rows - 2, false, false);
+    dashboard->beginCompareMode();
+    dashboard->toggleRow(rows - 4, false, false);
+    dashboard->compare();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].id, 2) << "the next comparison gets the next id";
+
+    // A click on the dashboard's blank area clears a selection.
+    dashboard->toggleRow(rows - 2, false, false);
+    QTest::mouseClick(dashboard->segmentRow(), Qt::LeftButton, {},
+                      QPoint(dashboard->segmentRow()->width() / 2, dashboard->segmentRow()->height() / 2));
+    EXPECT_EQ(dashboard->selection(), ComparisonSelection());
+
+    // Escape clears a selection; with none it goes on to the parent.
+    dashboard->toggleRow(rows - 2, false, false);
+    QTest::keyClick(dashboard.get(), Qt::Key_Escape);
+    EXPECT_EQ(dashboard->selection(), ComparisonSelection());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dashboard.get(), &escape);
+    EXPECT_FALSE(escape.isAccepted());
+}
+
+TEST_F(DashboardTest, GraphsCoverTheSelectionOrAllRows) {
+    auto dashboard = make();
+    dashboard->show();
+    dashboard->setApp(tracked("1000001"));
+    struct Opened {
+        QString start;
+        QString end;
+        GraphGranularity granularity;
+        bool fromSelection = false;
+    };
+    QList<Opened> opened;
+    dashboard->onOpenGraph = [&](const TrackedApp&, const GraphableColumn&, const QString& start,
+                                 const QString& end, GraphGranularity granularity, bool fromSelection) {
+        opened.append({start, end, granularity, fromSelection});
+    };
+    const QList<PeriodRow> rows = dashboard->timeline()->rows();
+    const int count = int(rows.size());
+    dashboard->toggleRow(count - 2, false, false);
+    std::unique_ptr<QMenu> menu(dashboard->graphMenu());
+    ASSERT_FALSE(menu->isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), "Unique impressions");
+    menu->actions().first()->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].start, rows.first().start) << "one row graphs every row";
+    EXPECT_FALSE(opened[0].fromSelection);
+
+    dashboard->toggleRow(count - 6, true, false);
+    dashboard->openGraph(GraphableColumn(MetricKey::impressions));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].start, rows[count - 6].start);
+    EXPECT_EQ(opened[1].end, rows[count - 2].end);
+    EXPECT_EQ(opened[1].granularity, GraphGranularity::week);
+    EXPECT_TRUE(opened[1].fromSelection);
+
+    // A card opens a graph of its own reading.
+    const QUuid card = dashboard->viewState().cards.first().id;
+    dashboard->clearSelection();
+    dashboard->openHighlightCard(card);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[2].end, dashboard->viewState().readings.value(card).end);
+    dashboard->openHighlightCard(QUuid::createUuid());
+    EXPECT_EQ(opened.size(), 3) << "no card, no graph";
+}
+
+TEST_F(DashboardTest, CardMenusSaveOnlyChanges) {
+    auto dashboard = make();
+    dashboard->setApp(tracked("1000001"));
+    HighlightCard card = dashboard->viewState().cards.first();
+    std::unique_ptr<QMenu> menu(dashboard->cardMenu(card.id));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction* action : menu->actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Metric", "Time Span", "Compare With", "Chart", "Color", "", "Duplicate",
+                                   "Remove Card", "", "Use These Cards for All Apps…"}));
+    EXPECT_TRUE(item(menu.get(), "Use These Cards for All Apps…")->isEnabled()) << "two apps are tracked";
+    EXPECT_TRUE(item(submenu(menu.get(), "Time Span"), "Last 30 Days")->isChecked());
+    EXPECT_TRUE(item(submenu(menu.get(), "Color"), "Blue")->isChecked()) << "the default cards are blue";
+    QMenu* metric = submenu(menu.get(), "Metric");
+    ASSERT_TRUE(submenu(metric, "Sales")) << "other sections as submenus";
+    EXPECT_FALSE(submenu(metric, "App Store")) << "the current section stands first, without a heading";
+
+    takePosted();
+    item(submenu(menu.get(), "Time Span"), "Last 30 Days")->trigger();
+    EXPECT_EQ(takePosted(), QStringList()) << "the span it already has stores nothing";
+    item(submenu(menu.get(), "Time Span"), "All Time")->trigger();
+    EXPECT_EQ(tracked("1000001").highlightCards->value("appStore").first().span,
+              HighlightCard::Span::allTime);
+
+    menu.reset(dashboard->cardMenu(card.id));
+    EXPECT_FALSE(submenu(menu.get(), "Compare With")->menuAction()->isEnabled());
+    EXPECT_TRUE(item(submenu(menu.get(), "Compare With"), "Previous Period")->isChecked());
+    item(menu.get(), "Remove Card")->trigger();
+    EXPECT_EQ(dashboard->viewState().cards.size(), 3);
+    EXPECT_EQ(dashboard->cardMenu(card.id), nullptr);
+
+    dashboard->useCardsForAllApps(dashboard->viewState().cards, TimelineSection::appStore);
+    EXPECT_EQ(tracked("1000002").highlightCards->value("appStore"), dashboard->viewState().cards);
+
+    // A colour index of -1 marks the last palette entry; with one app left, "for all apps" is off.
+    TrackedApp stored = tracked("1000001");
+    QMap<QString, QList<HighlightCard>> cards = *stored.highlightCards;
+    cards["appStore"][0].colorIndex = -1;
+    card = cards["appStore"][0];
+    stored.highlightCards = cards;
+    app().updateApp(stored);
+    app().removeApp("1000002");
+    menu.reset(dashboard->cardMenu(card.id));
+    EXPECT_TRUE(item(submenu(menu.get(), "Color"), "Mint")->isChecked());
+    EXPECT_FALSE(item(menu.get(), "Use These Cards for All Apps…")->isEnabled());
+}
+
+TEST_F(DashboardTest, DismissedNoticesStayAwayForTheApp) {
+    TrackedApp fresh = orvtest::makeApp("1000003", account.id);
+    app().addApp(fresh);
+    auto dashboard = make();
+    dashboard->show();
+    dashboard->setApp(tracked("1000003"));
+    EXPECT_FALSE(dashboard->timelineContainer()->isVisible());
+    EXPECT_FALSE(dashboard->segmentRow()->isVisible());
+    ASSERT_EQ(dashboard->noticeStack()->shown().size(), 1);
+    const Notice collecting = dashboard->noticeStack()->shown().first();
+    EXPECT_EQ(collecting.kind, Notice::Kind::helpDataTiming);
+    dashboard->noticeStack()->onDismiss(collecting);
+    EXPECT_TRUE(dashboard->noticeStack()->shown().isEmpty());
+    EXPECT_EQ(tracked("1000003").dismissedNotices, QStringList{"helpDataTiming"});
+    EXPECT_EQ(dashboard->contentBottomInset(), 12);
+}
+
+TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
+    Account other = orvtest::makeAccount("Other");
+    app().addAccount(other);
+    app().addApp(orvtest::makeApp("1000003", account.id));
+    app().addApp(orvtest::makeApp("1000004", account.id));
+    app().addApp(orvtest::makeApp("1000005", other.id));
+    AccountSetupContext setup(app(), KeychainStore::apiKeys(std::make_shared<KeychainMemoryBackend>()));
+    DashboardViewController::Services services;
+    services.store = &app();
+    services.notifications = &center;
+    services.toasts = &toasts;
+    services.scrollPositions = &positions;
+    services.defaults = &defaults;
+    services.setup = &setup;
+    DashboardViewController dashboard(services);
+    dashboard.resize(1000, 700);
+    dashboard.show();
+
+    dashboard.setApp(tracked("1000003"));
+    QPointer<QWidget> offer = dashboard.salesOfferView();
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_FALSE(dashboard.emptyStateLabel()->isVisible()) << "the offer stands alone";
+    dashboard.setApp(tracked("1000004"));
+    EXPECT_EQ(dashboard.salesOfferView(), offer.data()) << "same account: the same offer";
+    dashboard.setApp(tracked("1000005"));
+    ASSERT_TRUE(dashboard.salesOfferView());
+    EXPECT_NE(dashboard.salesOfferView(), offer.data());
+    dashboard.setApp(tracked("1000001"));
+    EXPECT_FALSE(dashboard.salesOfferView()) << "an app with data gets no offer";
+}
+
+TEST_F(DashboardTest, TheAgentNoticeComesFirstAndAClosedOneStaysAwayInThatWindowOnly) {
+    orvtest::ManualTaskClock clock;
+    AgentClient client(app(), center,
+                       clientEnvironment(settings.file("nobody.sock"), settings.file("OrvennaAgent"), clock));
+    client.start();  // nothing listens: after the fourth loss the agent counts as unavailable
+    for (qint64 delay : {1000, 2000, 5000}) {
+        orvtest::drainEvents();
+        clock.advance(delay);
+    }
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return client.availability().kind() == AgentClient::Availability::Kind::unavailable; }));
+
+    TrackedApp fresh = orvtest::makeApp("1000003", account.id);
+    app().addApp(fresh);
+    auto dashboard = make(&client);
+    dashboard->setApp(tracked("1000003"));
+    const QList<Notice> notices = dashboard->noticeStack()->shown();
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[0].kind, Notice::Kind::agentUnavailable);
+    EXPECT_EQ(notices[0].text,
+              "Orvenna’s background agent isn’t running, so data isn’t being collected (Not registered).");
+    dashboard->noticeStack()->onDismiss(notices[0]);
+    EXPECT_EQ(dashboard->noticeStack()->shown().size(), 1);
+    EXPECT_FALSE(tracked("1000003").dismissedNotices) << "nothing stored";
+    dashboard->setApp(tracked("1000001"));
+    dashboard->setApp(tracked("1000003"));
+    EXPECT_EQ(dashboard->noticeStack()->shown().size(), 1) << "closed for this window's whole run";
+
+    auto otherWindow = make(&client);
+    otherWindow->setApp(tracked("1000003"));
+    EXPECT_EQ(otherWindow->noticeStack()->shown().first().kind, Notice::Kind::agentUnavailable);
+}
+
+TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
+    const QString socketPath = settings.file("agent.sock");
+    const QString agentExecutable = settings.file("OrvennaAgent");
+    orvtest::writeFile(agentExecutable, "agent");
+    QFile file(agentExecutable);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(agentExecutableTime.addMSecs(300), QFileDevice::FileModificationTime);
+    file.close();
+    orvtest::ScriptedAgent agent(socketPath);
+    agent.helloReply = QJsonObject{{"agentVersion", "1.0 (5)"},
+                                   {"bundlePath", "/bundle"},
+                                   {"executableModifiedAt", json::iso8601(agentExecutableTime)},
+                                   {"launchedAt", "2025-03-01T09:00:00Z"},
+                                   {"syncingAppIDs", QJsonArray{}},
+                                   {"syncProgress", QJsonObject{}}};
+    ASSERT_TRUE(agent.listen());
+    orvtest::ManualTaskClock clock;
+    AgentClient client(app(), center, clientEnvironment(socketPath, agentExecutable, clock));
+    client.start();
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return client.availability().kind() == AgentClient::Availability::Kind::connected; }));
+
+    auto dashboard = make(&client);
+    dashboard->setApp(tracked("1000001"));
+    dashboard->refresh();
+    dashboard->refresh();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 1; }));
+    EXPECT_TRUE(dashboard->isRefreshInFlight("1000001"));
+    EXPECT_EQ(agent.requestsFor("refresh")[0].value("args").toObject().value("appID").toString(), "1000001");
+    agent.reply(agent.lastID("refresh"), "No network connection.");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !toasts.toasts().isEmpty(); }));
+    EXPECT_FALSE(dashboard->isRefreshInFlight("1000001"));
+    const Toast toast = toasts.toasts().first();
+    EXPECT_EQ(toast.id, "refresh-1000001");
+    EXPECT_EQ(toast.title, "Couldn’t refresh App 1000001");
+    EXPECT_EQ(toast.message, "No network connection.");
+    ASSERT_TRUE(toast.action);
+    EXPECT_EQ(toast.action->title, "Try Again");
+
+    toasts.runAction(toast.id);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 2; }));
+    agent.reply(agent.lastID("refresh"), "Still no network.");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return toasts.toasts().first().message == "Still no network."; }));
+    EXPECT_EQ(toasts.toasts().size(), 1) << "one toast per app";
+
+    // Success shows nothing; a retry after the dashboard is gone sends nothing.
+    const Toast last = toasts.toasts().first();
+    dashboard->refresh();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 3; }));
+    agent.reply(agent.lastID("refresh"), QJsonValue());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->isRefreshInFlight("1000001"); }));
+    EXPECT_EQ(toasts.toasts().size(), 1);
+    // The agent's sync and ratings events drive the progress row under the table.
+    dashboard->show();
+    agent.event({{"syncStateDidChange", QJsonObject{{"appID", "1000001"}, {"syncing", true}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressStatusLabel()->isVisible(); }));
+    EXPECT_EQ(dashboard->progressStatusLabel()->text(), "Refreshing data…");
+    EXPECT_TRUE(dashboard->progressBar()->isVisible());
+    EXPECT_EQ(dashboard->progressBar()->accessibleName(), "Refreshing analytics data");
+    EXPECT_EQ(dashboard->contentBottomInset(), 12);
+    dashboard->refresh();
+    agent.event(
+        {{"syncProgressDidChange",
+          QJsonObject{{"appID", "1000001"}, {"progress", QJsonObject{{"completed", 3}, {"total", 12}}}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressBar()->value() == 250; }));
+    EXPECT_EQ(agent.requestsFor("refresh").size(), 3u) << "no refresh while the agent syncs the app";
+    agent.event({{"syncStateDidChange", QJsonObject{{"appID", "1000001"}, {"syncing", false}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->progressStatusLabel()->isVisible(); }));
+    EXPECT_EQ(dashboard->contentBottomInset(), 0);
+    agent.event(
+        {{"ratingsFetchStateDidChange",
+          QJsonObject{{"_0", QJsonObject{{"appID", "9"}, {"index", 3}, {"total", 12}, {"fraction", 0.3}}}}}});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressStatusLabel()->isVisible(); }));
+    EXPECT_EQ(dashboard->progressStatusLabel()->text(), "Updating ratings… (3 of 12)");
+    EXPECT_EQ(dashboard->progressBar()->accessibleName(), "Updating ratings");
+    EXPECT_EQ(dashboard->progressBar()->value(), 300);
+
+    dashboard.reset();
+    toasts.show(last);
+    toasts.runAction(last.id);
+    orvtest::drainEvents();
+    EXPECT_EQ(agent.requestsFor("refresh").size(), 3u);
+}
+
+TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {
+    TrackedApp target = tracked("1000001");
+    target.events = {orvtest::timelineEvent("2025-01-10", "Winter sale", EventType::campaign),
+                     orvtest::timelineEvent("2025-03-01", "Spring", EventType::campaign)};
+    AppEvent imported = orvtest::timelineEvent("2025-02-01", "2.0", EventType::version, QString("MAC_OS"));
+    imported.origin = EventOrigin::versionHistory;
+    target.events.append(imported);
+    app().updateApp(target);
+
+    EventsEditorViewController editor(app(), target, QString("2025-02-14"), nullptr, nullptr);
+    editor.show();
+    EXPECT_EQ(editor.titleLabel()->text(), "Events for App 1000001");
+    EXPECT_EQ(editor.datePicker()->date(), QDate(2025, 2, 14));
+    EXPECT_TRUE(editor.labelField()->hasFocus() || !editor.isActiveWindow())
+        << "a given day focuses the label";
+    EXPECT_EQ(editor.table()->rowCount(), 3);
+    EXPECT_EQ(editor.table()->item(0, 0)->text(), "2025-03-01") << "newest first";
+
+    editor.labelField()->setText(" \t  ");
+    editor.addEvent();
+    EXPECT_EQ(editor.events().size(), 3) << "a blank label adds nothing";
+
+    editor.typePopup()->setCurrentIndex(2);
+    editor.labelField()->setText("  Valentine promo ");
+    QTest::keyClick(editor.labelField(), Qt::Key_Return);
+    ASSERT_EQ(editor.events().size(), 4);
+    EXPECT_TRUE(editor.isVisible()) << "Return in the label field adds; it does not close";
+    EXPECT_TRUE(editor.labelField()->text().isEmpty());
+    EXPECT_EQ(editor.datePicker()->date(), QDate(2025, 2, 14)) << "the day stays for the next one";
+    EXPECT_EQ(editor.table()->item(1, 0)->text(), "2025-02-14") << "between the two campaigns, by day";
+    const QList<AppEvent> saved = tracked("1000001").events;
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const AppEvent& e) {
+        return e.label == "Valentine promo" && e.type == EventType::campaign && e.date == "2025-02-14";
+    })) << "saved at once, trimmed";
+
+    // The imported release: not deletable, not editable, then changed to the user's own.
+    const int importedRow = 2;
+    EXPECT_EQ(editor.table()->item(importedRow, 0)->text(), "2025-02-01");
+    editor.table()->selectRow(importedRow);
+    EXPECT_FALSE(editor.deleteButton()->isEnabled());
+    EXPECT_TRUE(editor.labelFieldOfRow(importedRow)->isReadOnly());
+    EXPECT_EQ(editor.table()->cellWidget(importedRow, 2)->findChild<QLabel*>("platformSymbol")->toolTip(),
+              "Mac");
+    std::unique_ptr<QMenu> menu(editor.contextMenu(importedRow));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "Change to Manual Event");
+    EXPECT_TRUE(std::unique_ptr<QMenu>(editor.contextMenu(0))->isEmpty());
+    EXPECT_TRUE(std::unique_ptr<QMenu>(editor.contextMenu(-1))->isEmpty());
+    menu->actions().first()->trigger();
+    EXPECT_FALSE(editor.labelFieldOfRow(importedRow)->isReadOnly());
+    EXPECT_EQ(editor.labelFieldOfRow(importedRow)->selectedText(), "2.0");
+    EXPECT_TRUE(editor.deleteButton()->isEnabled());
+
+    // An inline edit: cleared restores, changed saves.
+    QLineEdit* field = editor.labelFieldOfRow(0);
+    field->setText("");
+    editor.labelEdited(field);
+    EXPECT_EQ(field->text(), "Spring");
+    field->setText("Spring launch");
+    editor.labelEdited(field);
+    const QList<AppEvent> edited = tracked("1000001").events;
+    EXPECT_TRUE(std::any_of(edited.begin(), edited.end(),
+                            [](const AppEvent& e) { return e.label == "Spring launch"; }));
+
+    editor.table()->selectRow(0);
+    editor.deleteEvent();
+    EXPECT_EQ(editor.events().size(), 3);
+    EXPECT_EQ(editor.table()->item(0, 0)->text(), "2025-02-14");
+}
+
+TEST_F(DashboardTest, EventsEditorWithoutADayStartsTodayAndKeepsTheOrderOfOneDay) {
+    EventsEditorViewController editor(app(), tracked("1000002"), std::nullopt, nullptr, nullptr);
+    editor.show();
+    EXPECT_EQ(editor.datePicker()->date(), QDateTime::currentDateTimeUtc().date());
+    EXPECT_FALSE(editor.labelField()->hasFocus());
+    editor.datePicker()->setDate(QDate(2025, 1, 1));
+    for (const char* label : {"first", "second"}) {
+        editor.labelField()->setText(label);
+        editor.addEvent();
+    }
+    EXPECT_EQ(editor.labelFieldOfRow(0)->text(), "second") << "the newer addition above the older";
+    EXPECT_EQ(editor.labelFieldOfRow(1)->text(), "first");
+
+    EventsEditorViewController malformed(app(), tracked("1000002"), QString("not a day"), nullptr, nullptr);
+    EXPECT_EQ(malformed.datePicker()->date(), QDate(1970, 1, 1));
+}
+
+TEST(SelectionActionPanelTest, ModesAndPresses) {
+    SelectionActionPanel panel;
+    panel.show();
+    struct Case {
+        SelectionActionPanel::Mode mode;
+        bool multipleRows;
+        bool hint;
+        bool graph;
+        const char* primary;
+        bool cancel;
+    };
+    for (const Case& c :
+         {Case{SelectionActionPanel::Mode::chooseCompare, false, false, false, "Compare…", false},
+          Case{SelectionActionPanel::Mode::chooseCompare, true, false, true, "Compare…", false},
+          Case{SelectionActionPanel::Mode::awaitingSecond, true, true, false, "Cancel", false},
+          Case{SelectionActionPanel::Mode::ready, true, false, false, "Compare 2 ranges", true}}) {
+        panel.configure(c.mode, c.multipleRows);
+        EXPECT_EQ(panel.hint()->isVisibleTo(&panel), c.hint);
+        EXPECT_EQ(panel.graphButton()->isVisibleTo(&panel), c.graph);
+        EXPECT_EQ(panel.primaryButton()->text(), c.primary);
+        EXPECT_EQ(panel.cancelButton()->isVisibleTo(&panel), c.cancel);
+    }
+    // No callbacks: presses do nothing.
+    panel.primaryButton()->click();
+    panel.cancelButton()->click();
+    panel.closeButton()->click();
+
+    QStringList calls;
+    panel.onCompareWith = [&] { calls << "compareWith"; };
+    panel.onCancelCompare = [&] { calls << "cancel"; };
+    panel.onCompare = [&] { calls << "compare"; };
+    panel.onDismiss = [&] { calls << "dismiss"; };
+    panel.onGraph = [&](QWidget* anchor) { calls << (anchor == panel.graphButton() ? "graph" : "?"); };
+    panel.configure(SelectionActionPanel::Mode::awaitingSecond, false);
+    panel.primaryButton()->click();
+    panel.configure(SelectionActionPanel::Mode::ready, true);
+    panel.primaryButton()->click();
+    panel.cancelButton()->click();
+    panel.configure(SelectionActionPanel::Mode::chooseCompare, true);
+    panel.primaryButton()->click();
+    panel.graphButton()->click();
+    panel.closeButton()->click();
+    EXPECT_EQ(calls, (QStringList{"cancel", "compare", "cancel", "compareWith", "graph", "dismiss"}));
+    EXPECT_NE(panel.backgroundColor(), panel.borderColor());
+}

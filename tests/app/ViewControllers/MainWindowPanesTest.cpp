@@ -1,0 +1,585 @@
+// The main window's panes over a real data store on the offscreen platform: the rail and its
+// shortcuts, drag reordering of apps, the sidebar's tree and status line, graph and comparison tabs,
+// what a relaunch restores (and what a second window leaves alone), keyboard order and accessible
+// names.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "app/Models/ScrollMemory.h"
+#include "app/Models/SidebarText.h"
+#include "app/Models/SidebarTreeModel.h"
+#include "app/Models/UIState.h"
+#include "app/QtPrinters.h"
+#include "app/ViewControllers/AIChatViewController.h"
+#include "app/ViewControllers/ComparisonViewController.h"
+#include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/SidebarViewController.h"
+#include "app/Views/DetailToolbarTitleView.h"
+#include "app/Views/NavigationCellDelegate.h"
+#include "app/Views/SidebarAppRail.h"
+#include "app/Views/SidebarAppRailItem.h"
+#include "app/Views/SidebarOutlineView.h"
+#include "support/DataStoreTestSupport.h"
+#include "utils/UserDefaults.h"
+
+using namespace orv;
+
+namespace {
+
+ComparisonSnapshot monthlySnapshot(const QString& appID) {
+    ComparisonSnapshot s;
+    s.id = 1;
+    s.mode = TimelineMode::monthly;
+    s.appID = appID;
+    s.appName = "App " + appID;
+    s.before.start = "2025-01-01";
+    s.before.end = "2025-01-31";
+    s.after.start = "2025-02-01";
+    s.after.end = "2025-02-28";
+    return s;
+}
+
+struct Panes : ::testing::Test {
+    Panes() : defaults(dir.file("app.defaults.json")) {
+        store = std::make_unique<DataStore>(DataStore::Program::application, dir.file("data"), center);
+        first = orvtest::makeAccount("First");
+        second = orvtest::makeAccount("Second");
+        store->addAccount(first);
+        store->addAccount(second);
+        for (const char* id : {"101", "102", "103"}) store->addApp(orvtest::makeApp(id, first.id));
+        for (const char* id : {"201", "202"}) store->addApp(orvtest::makeApp(id, second.id));
+    }
+    ~Panes() override {
+        windows.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    MainWindowServices services() {
+        MainWindowServices s;
+        s.store = store.get();
+        s.notifications = &center;
+        s.defaults = &defaults;
+        s.scrollPositions = &positions;
+        return s;
+    }
+
+    // A main window holding a new content, shown; `primary` windows keep their state.
+    MainSplitViewController& open(bool primary = true) {
+        auto window = std::make_unique<QMainWindow>();
+        auto content = std::make_unique<MainSplitViewController>(services());
+        if (!primary) content->setPersistsWindowState(false);
+        window->setCentralWidget(content->widget());
+        window->resize(1400, 900);
+        window->show();
+        // The first appearance (sidebar width, chat panel) runs after the first layout.
+        QApplication::processEvents();
+        MainSplitViewController& ref = *content;
+        contents.push_back(std::move(content));
+        windows.push_back(std::move(window));
+        return ref;
+    }
+
+    QStringList railIDs(const SidebarAppRail& rail) const {
+        QStringList ids;
+        for (const SidebarAppRailItem* item : rail.items()) ids.append(item->appID());
+        return ids;
+    }
+
+    orvtest::TempDir dir;
+    qsw::UserDefaults defaults;
+    NotificationCenter center;
+    ScrollPositionTable positions;
+    std::unique_ptr<DataStore> store;
+    Account first, second;
+    std::vector<std::unique_ptr<MainSplitViewController>> contents;
+    std::vector<std::unique_ptr<QMainWindow>> windows;
+};
+
+}  // namespace
+
+TEST_F(Panes, TheRailGroupsAppsByAccountAndCtrlDigitsSwitchApps) {
+    MainSplitViewController& content = open();
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    EXPECT_EQ(railIDs(rail), QStringList({"101", "102", "103", "201", "202"}));
+    EXPECT_EQ(rail.headers().size(), 2);
+    EXPECT_EQ(rail.items().at(0)->toolTip(), "App 101\nFirst\nCtrl+1");
+    EXPECT_EQ(content.selectedApp()->id, "101");
+
+    QMainWindow& window = *windows.back();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(content.selectedApp()->id, "201");
+    EXPECT_EQ(content.currentApp()->id, "201");
+    EXPECT_TRUE(rail.items().at(3)->isSelected());
+    EXPECT_FALSE(rail.items().at(0)->isSelected());
+    QTest::keyClick(&window, Qt::Key_9, Qt::ControlModifier);  // no ninth app
+    EXPECT_EQ(content.selectedApp()->id, "201");
+    EXPECT_EQ(UIState::load(defaults).selectedAppID, "201");
+    // A hidden rail ignores its shortcuts.
+    rail.hide();
+    EXPECT_FALSE(rail.commandShortcut(0));
+    EXPECT_EQ(content.selectedApp()->id, "201");
+}
+
+TEST_F(Panes, DraggingATileReordersTheAppsOfItsAccount) {
+    MainSplitViewController& content = open();
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    QApplication::processEvents();
+    SidebarAppRailItem* tile = rail.items().at(0);
+    const QRect second =
+        QRect(rail.items().at(1)->mapTo(tile->window(), QPoint()), rail.items().at(1)->size());
+    const QPoint grab = tile->mapTo(tile->window(), tile->rect().center());
+    ASSERT_TRUE(rail.beginDrag(tile, grab));
+    ASSERT_TRUE(rail.dragGhost());
+    // Past the second tile's midpoint with the ghost's bottom edge.
+    rail.continueDrag(grab + QPoint(0, second.height() / 2 + 8));
+    rail.endDrag();
+    EXPECT_FALSE(rail.dragGhost());
+    EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
+    QStringList stored;
+    for (const TrackedApp& app : store->apps(first.id)) stored.append(app.id);
+    EXPECT_EQ(stored, QStringList({"102", "101", "103"}));
+
+    // A drag that returns to its place reports nothing; a tile never leaves its account.
+    tile = rail.items().at(3);
+    const QPoint again = tile->mapTo(tile->window(), tile->rect().center());
+    ASSERT_TRUE(rail.beginDrag(tile, again));
+    rail.continueDrag(again + QPoint(0, -400));
+    EXPECT_GE(rail.dragGhost()->y(),
+              tile->parentWidget()->mapTo(rail.dragGhost()->parentWidget(), QPoint()).y());
+    rail.continueDrag(again);
+    rail.endDrag();
+    EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
+}
+
+TEST(SidebarAppRailDrop, DropIndexMovesPastMidpoints) {
+    const QList<double> midpoints = {40, 120, 200};
+    const struct {
+        int current;
+        double top, bottom;
+        int expected;
+    } cases[] = {
+        {0, 80, 160, 1},   // bottom past the second midpoint
+        {0, 40, 120, 0},   // exactly on it: stays
+        {0, 200, 280, 2},  // far below: last
+        {2, 100, 180, 1},  // top above the middle one's midpoint
+        {2, 0, 80, 0},    {1, 80, 160, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SidebarAppRail::dropIndex(c.current, midpoints, c.top, c.bottom), c.expected)
+            << c.current << " " << c.top;
+}
+
+TEST_F(Panes, ASingleAppCannotBeDraggedAndASingleAccountHasNoHeaders) {
+    SidebarAppRail rail;
+    SidebarAppRail::Section one{
+        first.id, "First", {SidebarAppRail::Entry{"1", "One", "One", {}, 0, true, true}}};
+    rail.update({one}, QString("1"));
+    EXPECT_TRUE(rail.headers().isEmpty());
+    EXPECT_EQ(rail.items().at(0)->toolTip(), "One\nCtrl+1");
+    EXPECT_EQ(rail.items().at(0)->accessibleName(), "One, new errors");
+    EXPECT_FALSE(rail.beginDrag(rail.items().at(0), QPoint()));
+    int selected = 0;
+    rail.onSelect = [&selected](const QString&) { ++selected; };
+    QTest::mouseClick(rail.items().at(0), Qt::LeftButton);
+    EXPECT_EQ(selected, 1);
+    // Equal sections and a new selection keep the same tiles.
+    SidebarAppRailItem* tile = rail.items().at(0);
+    rail.update({one}, std::nullopt);
+    EXPECT_EQ(rail.items().at(0), tile);
+    EXPECT_FALSE(tile->isSelected());
+}
+
+TEST_F(Panes, TheSidebarListsTheViewsAndFollowsTheDetailPane) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    EXPECT_EQ(sidebar.appTitle()->text(), "App 101");
+    EXPECT_EQ(sidebar.treeModel()->rowIDs().first(), "insights");
+    content.selectTab("overview.sales", true);
+    EXPECT_EQ(sidebar.selectedID(), "overview.sales");
+    EXPECT_EQ(content.detailViewController()->toolbarTitleView()->title(), "Sales");
+
+    // Picking a row selects the tab.
+    const QModelIndex reviews = sidebar.treeModel()->indexOfID("reviews");
+    sidebar.outlineView()->selectionModel()->setCurrentIndex(reviews, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(content.selectedTabID(), "reviews");
+    EXPECT_TRUE(content.isReviewsTabSelected());
+    EXPECT_EQ(content.currentScreenDescription(), "reviews");
+
+    // A graph: a Graphs group with its row, selected; its menu offers close and moves.
+    DetailTabViewController& detail = *content.detailViewController();
+    const TrackedApp app = *store->app("101");
+    detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01", "2025-01-31",
+                                  GraphGranularity::week, true);
+    detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01", "2025-01-31",
+                                  GraphGranularity::week, false);
+    EXPECT_EQ(content.selectedTabID(), "t2");
+    EXPECT_EQ(sidebar.treeModel()->rowIDs().mid(8), QStringList({"group.graphs", "t1", "t2"}));
+    QMenu menu;
+    sidebar.fillDestinationMenu(menu, sidebar.treeModel()->indexOfID("t1"));
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.actions().at(0)->text(), "Close View");
+    EXPECT_FALSE(menu.actions().at(2)->isEnabled());  // Move Up on the first graph
+    EXPECT_TRUE(menu.actions().at(3)->isEnabled());
+    sidebar.fillDestinationMenu(menu, sidebar.treeModel()->indexOfID("group.graphs"));
+    EXPECT_TRUE(menu.actions().isEmpty());
+    sidebar.moveDestination("t1", +1);
+    EXPECT_EQ(sidebar.treeModel()->rowIDs().mid(8), QStringList({"group.graphs", "t2", "t1"}));
+
+    // Collapsing Graphs removes its rows after the delay; the delegate turns at once.
+    EXPECT_FALSE(sidebar.toggleGroup("graphs"));
+    EXPECT_TRUE(sidebar.pendingGroupReload().isActive());
+    sidebar.runPendingGroupReload();
+    EXPECT_FALSE(sidebar.treeModel()->indexOfID("t1").isValid());
+    EXPECT_EQ(UIState::load(defaults).collapsedNavigationGroups, QStringList({"graphs"}));
+    // Selecting a graph inside the collapsed group opens it again.
+    content.selectTab("t1", true);
+    EXPECT_TRUE(sidebar.treeModel()->indexOfID("t1").isValid());
+    EXPECT_EQ(UIState::load(defaults).collapsedNavigationGroups, QStringList());
+    EXPECT_TRUE(sidebar.outlineView()->selectionModel()->isSelected(sidebar.treeModel()->indexOfID("t1")));
+
+    // The close button of the row closes it.
+    sidebar.onCloseDestination("t1", false);
+    EXPECT_FALSE(sidebar.treeModel()->indexOfID("t1").isValid());
+    EXPECT_EQ(content.selectedTabID(), "t2");
+}
+
+TEST_F(Panes, GraphAndComparisonTabs) {
+    MainSplitViewController& content = open();
+    DetailTabViewController& detail = *content.detailViewController();
+    const TrackedApp app = *store->app("101");
+    // Integration columns never get a graph tab.
+    detail.openGraphFromDashboard(app, GraphableColumn::derived(GraphableColumn::Case::activeUsers),
+                                  "2025-01-01", "2025-01-31", GraphGranularity::week, false);
+    EXPECT_EQ(detail.model().tabs().size(), 7);
+
+    content.selectTab("overview.sales", true);
+    detail.openComparisonFromDashboard(app, monthlySnapshot("101"));
+    auto* comparison = qobject_cast<ComparisonViewController*>(detail.shownContent());
+    ASSERT_TRUE(comparison);
+    EXPECT_EQ(comparison->backDestinationTitle(), "Sales");
+    EXPECT_EQ(content.currentScreenDescription(), "comparison monthly 2025-01-01…2025-02-28");
+    EXPECT_EQ(
+        detail.chatViewDescription(),
+        "Compare tab, comparing 2025-01-01 to 2025-01-31 (before) against 2025-02-01 to 2025-02-28 (after)");
+    comparison->onBack();
+    EXPECT_EQ(content.selectedTabID(), "overview.sales");
+
+    // A graph from the comparison: its whole span, by month, back to the comparison.
+    content.selectTab("t1", true);
+    comparison->onGraph(comparison->snapshot(), MetricKey::impressions);
+    EXPECT_EQ(content.selectedTabID(), "t2");
+    EXPECT_EQ(content.currentScreenDescription(),
+              "graph metric(impressions) 2025-01-01…2025-02-28 by month from selection");
+    EXPECT_EQ(detail.chatViewDescription(),
+              "Graph tab, “Impressions” by month, spanning 2025-01-01 to 2025-02-28");
+    ASSERT_EQ(UIState::load(defaults).tabs.size(), 2);
+}
+
+TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesNothing) {
+    {
+        MainSplitViewController& primary = open();
+        primary.selectApp("103");
+        DetailTabViewController& detail = *primary.detailViewController();
+        const TrackedApp app = *store->app("103");
+        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
+                                      "2025-01-31", GraphGranularity::week, true);
+        detail.openComparisonFromDashboard(app, monthlySnapshot("103"));
+        primary.sidebarViewController()->toggleGroup("comparisons");
+        primary.saveSidebarWidth(200);
+    }
+    const QByteArray savedState = defaults.value("uiState")->toString().toUtf8();
+    {
+        MainSplitViewController& secondary = open(false);
+        EXPECT_FALSE(secondary.persistsWindowState());
+        secondary.restoreTabs();
+        EXPECT_EQ(secondary.detailViewController()->model().tabs().size(), 9);
+        secondary.selectApp("202");
+        secondary.detailViewController()->closeAllTabs();
+        secondary.sidebarViewController()->toggleGroup("graphs");
+        secondary.saveSidebarWidth(300);
+        EXPECT_EQ(defaults.value("uiState")->toString().toUtf8(), savedState);
+    }
+    contents.clear();
+    windows.clear();
+    MainSplitViewController& again = open();
+    again.restoreTabs();
+    EXPECT_EQ(again.selectedApp()->id, "103");
+    EXPECT_EQ(again.navigationOrder().mid(7), QStringList({"t1", "t2"}));
+    EXPECT_EQ(again.sidebarViewController()->collapsedGroups(), QSet<QString>({"comparisons"}));
+    EXPECT_EQ(again.sidebarViewController()->width(), 200 + MainSplitViewController::railWidth);
+    // Restored comparisons have no way back to a section.
+    auto* comparison = qobject_cast<ComparisonViewController*>(again.detailViewController()->content("t2"));
+    ASSERT_TRUE(comparison);
+    EXPECT_FALSE(comparison->backDestinationTitle());
+
+    // An app removed meanwhile takes its tabs with it at the next restore.
+    store->removeApp("103");
+    contents.clear();
+    windows.clear();
+    MainSplitViewController& last = open();
+    last.restoreTabs();
+    EXPECT_EQ(last.selectedApp()->id, "101");
+    EXPECT_TRUE(UIState::load(defaults).tabs.isEmpty());
+}
+
+TEST_F(Panes, TheChatPanelFollowsThePreferenceAndTheSelectedApp) {
+    MainSplitViewController& content = open();
+    QList<bool> reported;
+    content.onAIPanelVisibilityChanged = [&reported](bool visible, bool) { reported.append(visible); };
+    content.toggleInspector();
+    EXPECT_TRUE(content.isAIPanelVisible());
+    EXPECT_TRUE(content.aiChatViewController()->isVisible());
+    EXPECT_EQ(defaults.boolean("aiPanelVisible"), true);
+    // Removing every app hides the panel without changing the preference.
+    for (const char* id : {"101", "102", "103", "201", "202"}) store->removeApp(id);
+    EXPECT_FALSE(content.selectedApp());
+    EXPECT_FALSE(content.isAIPanelVisible());
+    EXPECT_EQ(defaults.boolean("aiPanelVisible"), true);
+    content.toggleInspector();  // no app: nothing
+    EXPECT_FALSE(content.isAIPanelVisible());
+    EXPECT_EQ(reported, QList<bool>({true, false}));
+    EXPECT_FALSE(content.sidebarViewController()->outlineView()->isVisible());
+    EXPECT_EQ(content.sidebarViewController()->updatedLabel()->text(), "");
+}
+
+TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
+    MainSplitViewController& content = open();
+    content.toggleInspector();
+    QWidget* outline = content.sidebarViewController()->outlineView();
+    QWidget* input = content.aiChatViewController()->inputField();
+    int outlineAt = -1, detailAt = -1, inputAt = -1;
+    QWidget* w = outline;
+    for (int i = 0; i < 200 && (inputAt < 0); ++i, w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (w == outline) outlineAt = i;
+        if (detailAt < 0 && content.detailViewController()->isAncestorOf(w)) detailAt = i;
+        if (w == input) inputAt = i;
+    }
+    EXPECT_EQ(outlineAt, 0);
+    EXPECT_GT(detailAt, outlineAt);
+    EXPECT_GT(inputAt, detailAt);
+
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    EXPECT_EQ(rail.accessibleName(), "Apps");
+    EXPECT_EQ(rail.addButton()->accessibleName(), "Add Apps");
+    QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(rail.items().at(0));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->role(), QAccessible::Button);
+    EXPECT_EQ(tile->text(QAccessible::Name), "App 101");
+    EXPECT_TRUE(tile->state().selected);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&rail);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(content.sidebarViewController()->outlineView()->accessibleName(), "App navigation");
+}
+
+TEST(DetailToolbarTitle, WidensForLongTitlesOnly) {
+    DetailToolbarTitleView title;
+    title.setTitle("Sales");
+    EXPECT_EQ(title.size(), QSize(300, 40));
+    title.setTitle(QString(40, u'W'));
+    EXPECT_GT(title.width(), 300);
+    EXPECT_EQ(title.height(), 40);
+}
+
+TEST_F(Panes, TheAppMenuAndTheAddMenu) {
+    TrackedApp listed = *store->app("101");
+    listed.iconSourceURL = "https://example.invalid/icon.png";
+    store->updateApp(listed);
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    const auto titles = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            out.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("-")
+                       : action->isSeparator()                           ? action->text()
+                                               : action->text() + (action->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    std::unique_ptr<QMenu> menu(sidebar.appMenu("101", false));
+    ASSERT_TRUE(menu);
+    // Without an agent client the ratings refresh is off.
+    EXPECT_EQ(titles(menu.get()), QStringList({"Add Timeline Event…", "Show App Store Listing…",
+                                               "Refresh Ratings… (off)", "-", "Remove “App 101”…"}));
+    menu.reset(sidebar.appMenu("102", true));
+    EXPECT_EQ(titles(menu.get()).mid(1, 2),
+              QStringList({"Show App Store Listing… (off)", "Request Historical Data… (off)"}));
+    EXPECT_EQ(sidebar.appMenu("999", false), nullptr);
+    EXPECT_EQ(SidebarViewController::productPage("101")->toString(), "https://apps.apple.com/app/id101");
+    EXPECT_FALSE(SidebarViewController::productPage("../x"));
+
+    menu.reset(sidebar.addMenu());
+    EXPECT_EQ(titles(menu.get()),
+              QStringList({"Choose Apps", "First…", "Second…", "-", "Add Account… (off)"}));
+    // An account holding the demo app is left out.
+    TrackedApp demo = *store->app("201");
+    demo.isDemo = true;
+    store->updateApp(demo);
+    menu.reset(sidebar.addMenu());
+    EXPECT_EQ(titles(menu.get()), QStringList({"Choose Apps", "First…", "-", "Add Account… (off)"}));
+}
+
+TEST_F(Panes, TheHistoricalDataOutcomeIsShownOverTheWindow) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    sidebar.showBackfillOutcome(BackfillOutcome(BackfillOutcome::Case::unknownApp), "Tide");
+    auto* box = windows.back()->findChild<QMessageBox*>("backfillOutcome");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Historical data request failed");
+    EXPECT_EQ(box->informativeText(), "“Tide” is no longer being tracked.");
+    box->close();
+}
+
+TEST_F(Panes, ATileDraggedWithTheMouseMovesBelowItsNeighbour) {
+    MainSplitViewController& content = open();
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    QApplication::processEvents();
+    SidebarAppRailItem* tile = rail.items().at(0);
+    const int step = rail.items().at(1)->y() - tile->y();
+    const QPoint start = tile->rect().center();
+    QTest::mousePress(tile, Qt::LeftButton, {}, start);
+    QTest::mouseMove(tile, start + QPoint(0, 4));  // exactly 4: no drag yet
+    EXPECT_FALSE(rail.isDragging());
+    for (int dy = 8; dy <= step; dy += 8) QTest::mouseMove(tile, start + QPoint(0, dy));
+    EXPECT_TRUE(rail.isDragging());
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, start + QPoint(0, step));
+    EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
+    EXPECT_EQ(content.selectedApp()->id, "101");  // a drag is no click
+}
+
+TEST_F(Panes, TheSidebarGivesWayToTheChatPanelAndGrowsBackToTheUsersWidth) {
+    UIState::setSidebarWidth(300, defaults);
+    MainSplitViewController& content = open();
+    windows.back()->resize(1200, 800);
+    QApplication::processEvents();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    EXPECT_EQ(sidebar.width(), 398);
+    EXPECT_EQ(content.userSidebarWidth(), 300);
+
+    content.toggleInspector();
+    QApplication::processEvents();
+    EXPECT_TRUE(content.aiChatViewController()->isVisible());
+    EXPECT_GE(content.detailViewController()->width(), MainSplitViewController::minimumDetailWidth);
+    EXPECT_LT(sidebar.width(), 398);
+    EXPECT_GE(sidebar.width(), 248);
+
+    content.toggleInspector();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(sidebar.width(), 398);
+    // The stored width did not move while the sidebar gave way.
+    EXPECT_EQ(UIState::load(defaults).sidebarWidth, 300);
+}
+
+TEST_F(Panes, StoredSidebarWidthsAreClamped) {
+    for (const auto& [stored, width, user] : {std::tuple{100.0, 248, 150.0}, std::tuple{400.0, 418, 320.0}}) {
+        UIState::setSidebarWidth(stored, defaults);
+        MainSplitViewController& content = open();
+        QApplication::processEvents();
+        EXPECT_EQ(content.sidebarViewController()->width(), width) << stored;
+        EXPECT_EQ(content.userSidebarWidth(), user) << stored;
+    }
+}
+
+TEST_F(Panes, ArrowsWalkTheTreeAndForeignDropsAreRefused) {
+    MainSplitViewController& content = open();
+    SidebarOutlineView& outline = *content.sidebarViewController()->outlineView();
+    EXPECT_EQ(content.selectedTabID(), "overview.appStore");
+    EXPECT_EQ(content.currentScreenDescription(), "overview.appStore, weekly");
+    outline.setFocus();
+    QTest::keyClick(&outline, Qt::Key_Down);
+    EXPECT_EQ(content.selectedTabID(), "overview.sales");
+    EXPECT_EQ(content.currentScreenDescription(), "overview.sales, weekly");
+    QTest::keyClick(&outline, Qt::Key_Up);
+    QTest::keyClick(&outline, Qt::Key_Up);  // over the Analytics header, which cannot be selected
+    EXPECT_EQ(content.selectedTabID(), "reviews");
+
+    // A drag that did not start in this tree (here: from nowhere) is refused.
+    QMimeData data;
+    data.setData(SidebarTreeModel::navigationMimeType, "t1");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(outline.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(Panes, ClicksOnAGroupRowAndOnACloseButton) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    DetailTabViewController& detail = *content.detailViewController();
+    const TrackedApp app = *store->app("101");
+    for (int i = 0; i < 3; ++i)
+        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
+                                      "2025-01-31", GraphGranularity::day, true);
+    QApplication::processEvents();
+    SidebarOutlineView& outline = *sidebar.outlineView();
+    const auto rectOf = [&](const char* id) {
+        return outline.visualRect(sidebar.treeModel()->indexOfID(id));
+    };
+
+    // The group row turns its triangle at once and drops its rows on the delayed rebuild.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, rectOf("group.graphs").center());
+    EXPECT_EQ(sidebar.collapsedGroups(), QSet<QString>({"graphs"}));
+    sidebar.cellDelegate()->setReducesMotion(true);
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, rectOf("group.graphs").center());
+    EXPECT_TRUE(sidebar.collapsedGroups().isEmpty());
+    EXPECT_EQ(sidebar.cellDelegate()->disclosureAngle("graphs"), 90);
+    sidebar.runPendingGroupReload();
+    EXPECT_TRUE(sidebar.treeModel()->indexOfID("t2").isValid());
+
+    // A plain click on a close button closes its view; a Shift-click all of the app's views.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      NavigationCellDelegate::closeRect(rectOf("t2")).center());
+    EXPECT_EQ(content.navigationOrder().mid(7), QStringList({"t1", "t3"}));
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      NavigationCellDelegate::closeRect(rectOf("t1")).center());
+    EXPECT_EQ(content.navigationOrder().size(), 7);
+    // Fixed views have no close button: a click there selects the row.
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
+                      NavigationCellDelegate::closeRect(rectOf("listing")).center());
+    EXPECT_EQ(content.selectedTabID(), "listing");
+}
+
+TEST_F(Panes, TheStatusLineSaysWhenTheDataWasUpdatedAndWhatFailed) {
+    {
+        NotificationCenter agentCenter;
+        DataStore agent(DataStore::Program::agent, dir.file("data"), agentCenter);
+        AppMetricsFile file;
+        file.generatedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 41));
+        agent.setMetrics(file, "101");
+        agent.syncState().update("101", nullptr,
+                                 [](AppSyncState& state) { state.lastError = "The key was revoked."; });
+    }
+    store->invalidateMetrics("101");
+    store->syncState().invalidate("101");
+    MainSplitViewController& content = open();
+    QLabel& label = *content.sidebarViewController()->updatedLabel();
+    EXPECT_EQ(label.toolTip(), "Updated " +
+                                   SidebarText::updatedDate(QDateTime(QDate(2025, 3, 5), QTime(9, 41))) +
+                                   "   Last refresh failed: The key was revoked.");
+    // A notice about another app leaves the line alone; the selected app's refreshes it.
+    {
+        NotificationCenter agentCenter;
+        DataStore agent(DataStore::Program::agent, dir.file("data"), agentCenter);
+        agent.syncState().update("101", nullptr, [](AppSyncState& state) { state.lastError.reset(); });
+    }
+    store->syncState().invalidate("101");
+    center.post(NotificationName::syncStateDidChange, QStringLiteral("202"));
+    EXPECT_TRUE(label.toolTip().contains("Last refresh failed"));
+    center.post(NotificationName::syncStateDidChange, QStringLiteral("101"));
+    EXPECT_FALSE(label.toolTip().contains("Last refresh failed"));
+    EXPECT_TRUE(label.toolTip().startsWith("Updated "));
+}
