@@ -104,7 +104,7 @@ QStringList LaunchStatusLog::statusLines(const QList<TrackedApp>& apps, const Da
     QStringList lines;
     lines << QStringLiteral("%1launch: %2 tracked app(s)").arg(QLatin1String(prefix)).arg(apps.size());
     // A store of this thread's own: the application's is the main thread's.
-    SyncStateStore syncStates(paths.rootFolder());
+    SyncStateStore syncStates(paths);
     QStringList history;
     for (const TrackedApp& app : apps) {
         const QString ref = AppLog::reference(QStringLiteral("app"), app.id);

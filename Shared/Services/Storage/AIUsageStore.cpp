@@ -7,9 +7,10 @@
 
 namespace orv {
 
-AIUsageStore::AIUsageStore(const QString& root) : m_folder(QDir(root).filePath(QStringLiteral("ai-usage"))) {
+AIUsageStore::AIUsageStore(const DataPaths& paths)
+    : m_folder(paths.entry(QStringLiteral("ai-usage")).path()) {
     try {
-        DataPaths(root).entry(QStringLiteral("ai-usage")).makeFolder();
+        paths.entry(QStringLiteral("ai-usage")).makeFolder();
     } catch (const Error&) {
         // The backends' own writes there fail on their own terms.
     }

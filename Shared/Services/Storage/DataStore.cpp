@@ -69,13 +69,13 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
       m_paths(madePrivate(rootURL)),
       m_notifications(&notifications),
       m_keychain(std::move(keychain)),
-      m_syncState(m_paths.rootFolder()),
-      m_reports(m_paths.rootFolder()),
+      m_syncState(m_paths),
+      m_reports(m_paths),
       m_ratings(m_paths),
       m_salesMetrics(m_paths),
-      m_storedInsights(m_paths.rootFolder()),
-      m_versionEvents(m_paths.rootFolder()),
-      m_aiUsage(m_paths.rootFolder()) {
+      m_storedInsights(m_paths),
+      m_versionEvents(m_paths),
+      m_aiUsage(m_paths) {
     m_reports.setWriter(m_program == Program::agent, m_notifications);
     m_storedInsights.setOnInsightsRemoved([this](const QString& appID, const QList<Insight>& insights) {
         QStringList reportIDs;

@@ -16,7 +16,7 @@ namespace {
 const QString kFolder = QStringLiteral("insights");
 }
 
-InsightsStore::InsightsStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
+InsightsStore::InsightsStore(const DataPaths& paths) : m_dir(paths.entry(kFolder)) {
     try {
         m_dir.makeFolder();
     } catch (const Error&) {

@@ -23,6 +23,7 @@
 
 #include "Model/Insights/InsightsFile.h"
 #include "Services/Storage/DataPath.h"
+#include "Services/Storage/DataPaths.h"
 #include "Services/Storage/JsonFileRead.h"
 
 namespace orv {
@@ -41,8 +42,8 @@ public:
     // Called after the insights of an app were removed, with the insights that went.
     using RemovalHook = std::function<void(const QString& appID, const QList<Insight>& insights)>;
 
-    // `rootURL` is the data folder; its "insights" is created when missing (a failure is ignored).
-    explicit InsightsStore(const QString& rootURL);
+    // Over the data folder of `paths`; its "insights" is created when missing (a failure is ignored).
+    explicit InsightsStore(const DataPaths& paths);
 
     const DataPath& dirURL() const { return m_dir; }
 

@@ -80,7 +80,7 @@ QJsonObject ReportStore::Status::toJson() const {
         .set(QStringLiteral("isAuthFailure"), isAuthFailure);
 }
 
-ReportStore::ReportStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
+ReportStore::ReportStore(const DataPaths& paths) : m_dir(paths.entry(kFolder)) {
     try {
         m_dir.makeFolder();
     } catch (const Error&) {

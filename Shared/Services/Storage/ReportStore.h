@@ -28,6 +28,7 @@
 
 #include "Catalog/ReportCadence.h"
 #include "Services/Storage/DataPath.h"
+#include "Services/Storage/DataPaths.h"
 
 namespace orv {
 
@@ -59,8 +60,8 @@ public:
         QJsonObject toJson() const;
     };
 
-    // `rootURL` is the data folder; its "reports" is created when missing (a failure is ignored).
-    explicit ReportStore(const QString& rootURL);
+    // Over the data folder of `paths`; its "reports" is created when missing (a failure is ignored).
+    explicit ReportStore(const DataPaths& paths);
 
     const DataPath& dirURL() const { return m_dir; }
 

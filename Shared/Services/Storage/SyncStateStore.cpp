@@ -25,7 +25,7 @@ AppSyncState defaultState(const TrackedApp* app) {
 
 }  // namespace
 
-SyncStateStore::SyncStateStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
+SyncStateStore::SyncStateStore(const DataPaths& paths) : m_dir(paths.entry(kFolder)) {
     try {
         m_dir.makeFolder();
     } catch (const Error&) {

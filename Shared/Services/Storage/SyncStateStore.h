@@ -22,6 +22,7 @@
 
 #include "Model/Metrics/AppSyncState.h"
 #include "Services/Storage/DataPath.h"
+#include "Services/Storage/DataPaths.h"
 #include "Services/Storage/JsonFileRead.h"
 
 namespace orv {
@@ -30,9 +31,9 @@ struct TrackedApp;
 
 class SyncStateStore {
 public:
-    // `rootURL` is the data folder; its "sync-state" is created when missing (a
+    // Over the data folder of `paths`; its "sync-state" is created when missing (a
     // failure is ignored).
-    explicit SyncStateStore(const QString& rootURL);
+    explicit SyncStateStore(const DataPaths& paths);
 
     const DataPath& dirURL() const { return m_dir; }
 

@@ -85,7 +85,7 @@ VersionEventsStore::Error::Error(Kind kind)
               : QStringLiteral("The stored version events could not be read, so they were left alone."),
           int(kind)) {}
 
-VersionEventsStore::VersionEventsStore(const QString& rootURL) : m_dir(DataPaths(rootURL).entry(kFolder)) {
+VersionEventsStore::VersionEventsStore(const DataPaths& paths) : m_dir(paths.entry(kFolder)) {
     try {
         m_dir.makeFolder();
     } catch (const orv::Error&) {

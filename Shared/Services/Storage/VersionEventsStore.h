@@ -34,6 +34,7 @@
 #include "Model/Listing/CatalogueRelease.h"
 #include "Model/Metrics/AppEvent.h"
 #include "Services/Storage/DataPath.h"
+#include "Services/Storage/DataPaths.h"
 #include "platform/Error.h"
 
 namespace orv {
@@ -84,8 +85,8 @@ public:
     // A check is due this long after the last one.
     static constexpr qint64 checkInterval = 72000;
 
-    // `rootURL` is the data folder; its "version-events" is created when missing (failure ignored).
-    explicit VersionEventsStore(const QString& rootURL);
+    // Over the data folder of `paths`; its "version-events" is created when missing (failure ignored).
+    explicit VersionEventsStore(const DataPaths& paths);
 
     const DataPath& dirURL() const { return m_dir; }
     // Throws DataPathError for an identifier that is no App Store app identifier.

@@ -60,7 +60,7 @@ TEST(SecondaryWindowsScreenshots, LightAndDark) {
     options.days = 60;
     options.reports = options.oneReport = true;
     const auto written = orvfixture::FixtureWriter::write(data.path(), options);
-    orv::ReportStore reports(data.path());
+    orv::ReportStore reports{orv::DataPaths(data.path())};
     qsw::UserDefaults defaults(data.file("defaults.json"));
     const QStringList documents =
         QDir(data.file("reports/" + written.apps.first().id)).entryList({"weeklyReport_*.md"}, QDir::Files);

@@ -106,7 +106,7 @@ protected:
     orvtest::TempDir out;
     orv::NotificationCenter center;
     qsw::UserDefaults defaults{data.file("defaults.json")};
-    orv::ReportStore reports{data.path()};
+    orv::ReportStore reports{orv::DataPaths(data.path())};
     std::unique_ptr<orv::DataStore> store;
     RecordingSink sink;
     std::unique_ptr<orv::Analytics> analytics;

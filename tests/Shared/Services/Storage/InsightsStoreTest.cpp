@@ -30,7 +30,7 @@ protected:
     }
 
     orvtest::TempDir root;
-    InsightsStore store{root.path()};
+    InsightsStore store{DataPaths(root.path())};
 };
 
 TEST_F(InsightsStoreFiles, ReadsAreCachedUntilInvalidated) {
@@ -98,7 +98,7 @@ protected:
         takePosted();
     }
 
-    InsightsStore store{root.path()};
+    InsightsStore store{DataPaths(root.path())};
     QStringList removedByHook;
     const QDateTime at{QDate(2026, 3, 2), QTime(9, 0), Qt::UTC};
     const Insight report = orvtest::makeInsight("weeklyReport", "2026-03-01");
@@ -139,7 +139,7 @@ TEST_F(InsightsStoreWriter, DismissSavesOnceAndHandsReportsToTheHook) {
     EXPECT_EQ(removedByHook, QStringList{"123:" + report.id()});
 
     // A fresh store reads what was written: pretty-printed, sorted, both dismissed.
-    InsightsStore reader(root.path());
+    InsightsStore reader{DataPaths(root.path())};
     const auto file = reader.load("123").file;
     ASSERT_TRUE(file);
     EXPECT_EQ(file->insights.at(0).dismissedAt, at);
@@ -151,11 +151,11 @@ TEST_F(InsightsStoreWriter, RemoveHandsEveryRemovedInsightToTheHook) {
     const auto removed = store.remove(QStringList{milestone.id(), "unknown"}, "123");
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(removedByHook, QStringList{"123:" + milestone.id()});
-    EXPECT_EQ(InsightsStore(root.path()).load("123").file->insights.size(), 1);
+    EXPECT_EQ(InsightsStore(DataPaths(root.path())).load("123").file->insights.size(), 1);
 }
 
 TEST_F(InsightsStoreWriter, RefusalsFailuresAndTheUnreadableFileSetAside) {
-    InsightsStore reader(root.path());
+    InsightsStore reader{DataPaths(root.path())};
     reader.save(InsightsFile({milestone}), "123");
     EXPECT_TRUE(log().contains("InsightsStore: refusing to write insights from a non-writer process"));
     EXPECT_FALSE(exists("insights/123.json"));
@@ -165,7 +165,7 @@ TEST_F(InsightsStoreWriter, RefusalsFailuresAndTheUnreadableFileSetAside) {
     store.save(InsightsFile({milestone}), "123");
     EXPECT_EQ(store.load("123").status, InsightsStore::LoadStatus::loaded);
     EXPECT_EQ(QDir(path("insights")).entryList({"123.json.unreadable-*"}, QDir::Files).size(), 1);
-    EXPECT_EQ(InsightsStore(root.path()).load("123").file->insights.size(), 1);
+    EXPECT_EQ(InsightsStore(DataPaths(root.path())).load("123").file->insights.size(), 1);
 
     write("insights/notes.txt", "x");
     write("insights/9.json.tmp", "x");

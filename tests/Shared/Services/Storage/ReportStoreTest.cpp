@@ -53,7 +53,7 @@ protected:
     }
 
     orvtest::TempDir root;
-    ReportStore store{root.path()};
+    ReportStore store{DataPaths(root.path())};
 };
 
 TEST_F(ReportStoreFiles, DocumentLocationFollowsTheReportIdentifier) {

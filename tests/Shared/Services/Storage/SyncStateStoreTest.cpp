@@ -26,7 +26,7 @@ protected:
     }
 
     orvtest::TempDir root;
-    SyncStateStore store{root.path()};
+    SyncStateStore store{DataPaths(root.path())};
 };
 
 TEST_F(SyncStateStoreFiles, WithoutAFileTheDefaultStateCarriesTheAppsRequests) {
@@ -117,7 +117,7 @@ TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFresh
         s.lastErrorCode = "E1";
     });
 
-    SyncStateStore fresh(root.path());
+    SyncStateStore fresh{DataPaths(root.path())};
     const AppSyncState read = fresh.state("7");
     EXPECT_EQ(read.ongoingRequestID, "req-7");
     EXPECT_EQ(read.reportsRequestedAt, kRequested);
@@ -127,7 +127,7 @@ TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFresh
     EXPECT_EQ(read.reportsNeedSwitchingOn, true);
 
     store.update("7", nullptr, [](AppSyncState& s) { s.lastError.reset(); });
-    EXPECT_FALSE(SyncStateStore(root.path()).state("7").lastError);
+    EXPECT_FALSE(SyncStateStore(DataPaths(root.path())).state("7").lastError);
     orvtest::writeFile(root.path() + "/sync-state/notes.txt", "x");
     EXPECT_EQ(store.storedAppIDs(), QStringList{"7"});
     store.remove("7");
@@ -137,7 +137,7 @@ TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFresh
 TEST_F(SyncStateStoreFiles, AnUnreadableFileIsSetAsideBeforeTheUpdateReplacesIt) {
     writeState("8", QByteArray("{not json"));
     store.update("8", nullptr, [](AppSyncState& s) { s.lastSyncSucceededAt = kRequested; });
-    EXPECT_EQ(SyncStateStore(root.path()).state("8").lastSyncSucceededAt, kRequested);
+    EXPECT_EQ(SyncStateStore(DataPaths(root.path())).state("8").lastSyncSucceededAt, kRequested);
     const QStringList aside = QDir(root.path() + "/sync-state").entryList({"8.json.unreadable-*"});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(orvtest::readFile(root.path() + "/sync-state/" + aside.first()), QByteArray("{not json"));

@@ -48,7 +48,7 @@ protected:
     void makeWriter() { store.setWriter(true, &center); }
 
     orvtest::TempDir root;
-    VersionEventsStore store{root.path()};
+    VersionEventsStore store{DataPaths(root.path())};
     NotificationCenter center;
     QObject context;
     QStringList posted;
