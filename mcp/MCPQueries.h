@@ -91,6 +91,7 @@ public:
     static std::pair<QString, QString> dateRange(const QJsonObject& arguments, const QString& startKey,
                                                  const QString& endKey);
 
+    // Apps whose id cannot name a file are left out, with a "note" saying which.
     QVariantMap listApps();
     bool hasBreakdowns(const QString& appID) const;
 
@@ -135,6 +136,8 @@ private:
                                     const SalesMetricsFile::Days& sales);
     // cache/instances/<app id>: the app's analytics database and raw report cache.
     DataPath instanceCacheFolder(const QString& appID) const;
+    // One app's entry of list_apps; throws DataPathError for an id no file can be named after.
+    QVariantMap listEntry(const TrackedApp& stored);
 
     DataStore& m_store;
     Hooks m_hooks;

@@ -55,6 +55,7 @@
 #include "Services/AI/AIUsageStore.h"
 #include "Services/SalesReports/SalesMetricsStore.h"
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/DecodedFileCache.h"
 #include "Services/Storage/InsightsStore.h"
 #include "Services/Storage/RatingsStore.h"
 #include "Services/Storage/ReportStore.h"
@@ -208,8 +209,12 @@ public:
 
     // "metrics/<appID>.json" (ISO-8601 dates), or nothing when missing or undecodable.
     std::optional<AppMetricsFile> metricsFile(const QString& appID);
+    // The same, shared and unchanging; null for none.
+    std::shared_ptr<const AppMetricsFile> sharedMetricsFile(const QString& appID);
     // The days of "sales-metrics/<appID>.json"; empty when the app has none.
     SalesMetricsFile::Days salesDays(const QString& appID);
+    // The same file whole, shared and unchanging; null when the app has none.
+    std::shared_ptr<const SalesMetricsFile> salesFile(const QString& appID);
     // "metrics/<appID>-<providerID>.json" (dates as numbers), or nothing when missing or undecodable;
     // cached like the metric file under "<appID>|<providerID>".
     std::optional<IntegrationMetricsFile> integrationMetrics(const QString& appID, const QString& providerID);
@@ -306,18 +311,16 @@ private:
     QString m_configProblem;
     QString m_setAsidePath;
 
-    QHash<QString, AppMetricsFile> m_metricsCache;
-    // The last decoded metrics file of each app with the bytes it was decoded from. Emptying the
-    // caches keeps it: a read still reads the file, and when its bytes are the same it takes the
-    // decoded file instead of decoding them again (the MCP server empties the caches before every
-    // tool call; decoding two years of days is most of a call's time).
-    struct DecodedMetricsFile {
-        QByteArray bytes;
-        AppMetricsFile file;
-    };
-    QHash<QString, DecodedMetricsFile> m_decodedMetrics;
-    // Nothing: the app has no readable sales metrics file (until invalidated).
-    QHash<QString, std::optional<SalesMetricsFile>> m_salesMetricsCache;
+    // What a read or write of this process last saw, until invalidated.
+    QHash<QString, std::shared_ptr<const AppMetricsFile>> m_metricsCache;
+    // Null: the app has no readable sales metrics file (until invalidated).
+    QHash<QString, std::shared_ptr<const SalesMetricsFile>> m_salesMetricsCache;
+    // The last decoded metric and sales files of each app by file identity. Emptying the caches above
+    // keeps these: a read looks at the file again and decodes it only when it changed (the MCP
+    // server empties the caches before every tool call; decoding years of days is most of a call's
+    // time).
+    DecodedFileCache<AppMetricsFile> m_decodedMetrics;
+    DecodedFileCache<SalesMetricsFile> m_decodedSales;
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;
 };

@@ -26,32 +26,25 @@ QString integrationKey(const QString& appID, const QString& providerID) {
 }  // namespace
 
 std::optional<AppMetricsFile> DataStore::metricsFile(const QString& appID) {
+    if (const auto file = sharedMetricsFile(appID)) return *file;
+    return std::nullopt;
+}
+
+std::shared_ptr<const AppMetricsFile> DataStore::sharedMetricsFile(const QString& appID) {
     const auto cached = m_metricsCache.constFind(appID);
     if (cached != m_metricsCache.cend()) return *cached;
-    std::optional<AppMetricsFile> file;
+    std::shared_ptr<const AppMetricsFile> file;
     try {
-        QFile f(m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path());
-        QByteArray bytes;
-        const bool read =
-            f.open(QIODevice::ReadOnly) && ((bytes = f.readAll()), f.error() == QFileDevice::NoError);
-        const auto decoded = m_decodedMetrics.constFind(appID);
-        if (read && decoded != m_decodedMetrics.cend() && decoded->bytes == bytes) {
-            file = decoded->file;
-        } else {
-            m_decodedMetrics.remove(appID);
-            if (read) {
-                try {
-                    file = json::decodeDocument<AppMetricsFile>(bytes);
-                    m_decodedMetrics.insert(appID, {bytes, *file});
-                } catch (const Error&) {
-                    // An undecodable file reads as none, and is looked for again next time.
-                }
-            }
-        }
+        // An undecodable file reads as none, and is looked for again next time.
+        file = m_decodedMetrics.read(appID,
+                                     m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path(),
+                                     [](const QByteArray& bytes) {
+                                         return std::optional(json::decodeDocument<AppMetricsFile>(bytes));
+                                     });
     } catch (const DataPathError&) {
         // No file can exist under a name the builder refuses.
     }
-    if (file) m_metricsCache.insert(appID, *file);
+    if (file) m_metricsCache.insert(appID, file);
     return file;
 }
 
@@ -72,18 +65,32 @@ std::optional<IntegrationMetricsFile> DataStore::integrationMetrics(const QStrin
     return file;
 }
 
-SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
+std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appID) {
     auto cached = m_salesMetricsCache.constFind(appID);
-    if (cached == m_salesMetricsCache.cend())
-        cached = m_salesMetricsCache.insert(appID, m_salesMetrics.file(appID));
-    return *cached ? (*cached)->days : SalesMetricsFile::Days();
+    if (cached != m_salesMetricsCache.cend()) return *cached;
+    std::shared_ptr<const SalesMetricsFile> file;
+    try {
+        file = m_decodedSales.read(appID, m_salesMetrics.fileURL(appID).path(), [](const QByteArray& bytes) {
+            return std::optional(json::decodeDocument<SalesMetricsFile>(bytes));
+        });
+    } catch (const DataPathError&) {
+    }
+    m_salesMetricsCache.insert(appID, file);
+    return file;
+}
+
+SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
+    const auto file = salesFile(appID);
+    return file ? file->days : SalesMetricsFile::Days();
 }
 
 DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSales) {
     DailyMetricsByDay daily;
-    if (const auto file = metricsFile(appID)) daily = file->daily;
+    if (const auto file = sharedMetricsFile(appID)) daily = file->daily;
     daily = RatingsStore::mergeCounts(m_ratings.counts(appID), std::move(daily));
-    if (includingSales) daily = SalesMetricsFile::mergeDaily(std::move(daily), salesDays(appID));
+    if (includingSales)
+        if (const auto sales = salesFile(appID))
+            daily = SalesMetricsFile::mergeDaily(std::move(daily), sales->days);
     for (const Integration& integration : metricIntegrations(appID)) {
         const IntegrationProviderDescriptor* provider =
             IntegrationProviderDescriptor::lookup(integration.providerID);
@@ -160,7 +167,7 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
         throw;
     }
 
-    m_metricsCache.insert(appID, file);
+    m_metricsCache.insert(appID, std::make_shared<const AppMetricsFile>(file));
     postMetricsDidChange(appID);
 }
 
