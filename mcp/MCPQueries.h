@@ -4,7 +4,8 @@
 // ranges), each refusal a ToolError whose message the AI model reads.
 //
 // Every call starts from the files as they are now: the configuration is reloaded before each call,
-// and the data store's per-app caches are emptied before each call of a tool over tracked apps.
+// and the data store's per-app caches are emptied before each call of a tool over tracked apps (its
+// decoded metric and sales files stay, kept by file identity, so only a changed file is decoded).
 // Reads only; the store it is given belongs to the MCP server's program role and writes nothing.
 // Used on the server's one thread.
 #include <QDateTime>

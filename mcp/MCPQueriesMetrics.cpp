@@ -196,11 +196,14 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
                        {QStringLiteral("end"), end}};
     addApp(answer, app);
 
-    const BreakdownTotals::Inputs inputs{instanceCacheFolder(app.id), m_store.dailyMetrics(app.id, true),
-                                         m_store.salesDays(app.id)};
+    const BreakdownTotals::Inputs inputs{instanceCacheFolder(app.id), m_store.dailyMetrics(app.id, true), {}};
+    // The sales days are read in place: years of them are too large to copy on every call.
+    const auto salesFile = m_store.salesFile(app.id);
+    const SalesMetricsFile::Days noDays;
     const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
-    const auto outcome = BreakdownTotals::totals(inputs, {metric->columns, metric->reportName, snapshot},
-                                                 *dimension, start, end);
+    const auto outcome =
+        BreakdownTotals::totals(inputs, salesFile ? salesFile->days : noDays,
+                                {metric->columns, metric->reportName, snapshot}, *dimension, start, end);
     const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
 
     if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&outcome)) {

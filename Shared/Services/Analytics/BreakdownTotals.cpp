@@ -7,6 +7,12 @@ namespace orv {
 std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
     const Inputs& inputs, const Metric& metric, BreakdownDimension dimension, const QString& from,
     const QString& through) {
+    return totals(inputs, inputs.sales, metric, dimension, from, through);
+}
+
+std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
+    const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
+    BreakdownDimension dimension, const QString& from, const QString& through) {
     using Kind = Unavailable::Kind;
     const QStringList salesDays = SalesMetricsFile::salesSourcedDays(metric.report, inputs.daily);
     // The cells come summed over the metrics: a year of a territory split is a few hundred thousand
@@ -14,7 +20,7 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
     std::optional<BreakdownFile> file = SalesMetricsFile::mergeBreakdown(
         BreakdownSource::summedBreakdown(inputs.cacheDir, metric.report, from, through, metric.keys,
                                          dimension),
-        metric.report, inputs.daily, inputs.sales, from, through);
+        metric.report, inputs.daily, sales, from, through);
     if (!file) {
         Unavailable none;
         none.kind = Kind::noStore;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "Model/Accounts/IntegrationProviderDescriptor.h"
+#include "Model/Sales/SalesMetricsFileDecoder.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"
@@ -71,7 +72,7 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appI
     std::shared_ptr<const SalesMetricsFile> file;
     try {
         file = m_decodedSales.read(appID, m_salesMetrics.fileURL(appID).path(), [](const QByteArray& bytes) {
-            return std::optional(json::decodeDocument<SalesMetricsFile>(bytes));
+            return std::optional(SalesMetricsFileDecoder::decode(bytes));
         });
     } catch (const DataPathError&) {
     }
