@@ -106,7 +106,7 @@ SubscriptionEventCount event(Element element, Texts& texts) {
     return e;
 }
 
-SalesReportDay day(Element element, Texts& texts) {
+SalesReportDay day(Element element, Texts& texts, bool keepSplits) {
     const JsonObject o = object(element);
     SalesReportDay day;
     members(object(required(o, "metrics")), [&](std::string_view key, Element value) {
@@ -120,7 +120,9 @@ SalesReportDay day(Element element, Texts& texts) {
             if (!dimension || !entry.try_emplace(*dimension, values(categories, texts)).second)
                 throw HandOver{};
         });
+        if (!keepSplits) entry.clear();
     });
+    if (!keepSplits) day.breakdowns.clear();
     if (const auto events = member(o, "subscriptionEvents")) {
         simdjson::dom::array list;
         if (events->get_array().get(list) != simdjson::SUCCESS) throw HandOver{};
@@ -134,7 +136,8 @@ SalesReportDay day(Element element, Texts& texts) {
 
 }  // namespace
 
-std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteArray& bytes) {
+std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteArray& bytes,
+                                                                    const KeepSplits& keepSplits) {
     try {
         simdjson::dom::parser parser;
         Element root;
@@ -147,7 +150,9 @@ std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteA
                                             QStringLiteral("generatedAt"));
         Texts texts;
         members(object(required(o, "days")), [&](std::string_view key, Element value) {
-            if (!file.days.try_emplace(texts.of(key), day(value, texts)).second) throw HandOver{};
+            const QString& date = texts.of(key);
+            if (!file.days.try_emplace(date, day(value, texts, !keepSplits || keepSplits(date))).second)
+                throw HandOver{};
         });
         return file;
     } catch (const HandOver&) {
@@ -157,9 +162,13 @@ std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteA
     }
 }
 
-SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes) {
-    if (auto file = decodeFast(bytes)) return std::move(*file);
-    return json::decodeDocument<SalesMetricsFile>(bytes);
+SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes, const KeepSplits& keepSplits) {
+    if (auto file = decodeFast(bytes, keepSplits)) return std::move(*file);
+    SalesMetricsFile file = json::decodeDocument<SalesMetricsFile>(bytes);
+    if (keepSplits)
+        for (auto& [date, day] : file.days)
+            if (!keepSplits(date)) day.breakdowns.clear();
+    return file;
 }
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 //
 // Stateless; any thread.
 #include <QByteArray>
+#include <functional>
 
 #include "Model/Sales/SalesMetricsFile.h"
 
@@ -19,10 +20,15 @@ class SalesMetricsFileDecoder {
 public:
     SalesMetricsFileDecoder() = delete;
 
+    // Which days keep their territory and device splits; empty: every day. A day left out is read and
+    // checked whole but keeps only its figures and subscription events (splits are most of a file).
+    using KeepSplits = std::function<bool(const QString& day)>;
+
     // Throws json::DecodingError (the codec's) for a file that is not a SalesMetricsFile.
-    static SalesMetricsFile decode(const QByteArray& bytes);
+    static SalesMetricsFile decode(const QByteArray& bytes, const KeepSplits& keepSplits = {});
     // The fast path alone: nothing where it would hand over to the codec. For tests and fuzzing.
-    static std::optional<SalesMetricsFile> decodeFast(const QByteArray& bytes);
+    static std::optional<SalesMetricsFile> decodeFast(const QByteArray& bytes,
+                                                      const KeepSplits& keepSplits = {});
 };
 
 }  // namespace orv

@@ -80,6 +80,40 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appI
     return file;
 }
 
+std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& appID) {
+    auto cached = m_salesFiguresCache.constFind(appID);
+    if (cached != m_salesFiguresCache.cend()) return *cached;
+    std::shared_ptr<const SalesMetricsFile> file;
+    try {
+        file = m_decodedSalesFigures.read(
+            appID, m_salesMetrics.fileURL(appID).path(), [](const QByteArray& bytes) {
+                return std::optional(
+                    SalesMetricsFileDecoder::decode(bytes, [](const QString&) { return false; }));
+            });
+    } catch (const DataPathError&) {
+    }
+    m_salesFiguresCache.insert(appID, file);
+    return file;
+}
+
+std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QString& appID,
+                                                                       const QSet<QString>& splitDays) {
+    const auto kept = m_salesSplitDays.constFind(appID);
+    if (kept == m_salesSplitDays.cend() || *kept != splitDays) {
+        m_decodedSalesSplits.drop(appID);
+        m_salesSplitDays.insert(appID, splitDays);
+    }
+    try {
+        return m_decodedSalesSplits.read(
+            appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+                return std::optional(SalesMetricsFileDecoder::decode(
+                    bytes, [&](const QString& day) { return splitDays.contains(day); }));
+            });
+    } catch (const DataPathError&) {
+        return nullptr;
+    }
+}
+
 SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
     const auto file = salesFile(appID);
     return file ? file->days : SalesMetricsFile::Days();
@@ -89,8 +123,10 @@ DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSa
     DailyMetricsByDay daily;
     if (const auto file = sharedMetricsFile(appID)) daily = file->daily;
     daily = RatingsStore::mergeCounts(m_ratings.counts(appID), std::move(daily));
+    // The MCP server holds every app's files at once and needs no splits here; the other programs
+    // read the whole file, which their views use anyway.
     if (includingSales)
-        if (const auto sales = salesFile(appID))
+        if (const auto sales = m_program == Program::mcpServer ? salesFigures(appID) : salesFile(appID))
             daily = SalesMetricsFile::mergeDaily(std::move(daily), sales->days);
     for (const Integration& integration : metricIntegrations(appID)) {
         const IntegrationProviderDescriptor* provider =
@@ -211,6 +247,7 @@ void DataStore::postMetricsDidChange(const QString& appID) const {
 void DataStore::dropMetricCaches(const QString& appID) {
     m_metricsCache.remove(appID);
     m_salesMetricsCache.remove(appID);
+    m_salesFiguresCache.remove(appID);
 }
 
 void DataStore::dropIntegrationMetricsCache(const QString& appID, const QString& providerID) {
@@ -220,6 +257,7 @@ void DataStore::dropIntegrationMetricsCache(const QString& appID, const QString&
 void DataStore::invalidateCaches() {
     m_metricsCache.clear();
     m_salesMetricsCache.clear();
+    m_salesFiguresCache.clear();
     m_integrationMetricsCache.clear();
     m_ratings.dropAllCounts();
     m_syncState.invalidateAll();
