@@ -25,6 +25,20 @@ TEST(SalesMetricsFileDecoder, ReadsAsTheCodecDoes) {
     const QByteArray written = json::encodeDocument(file);
     EXPECT_EQ(SalesMetricsFileDecoder::decodeFast(written), file);
     EXPECT_EQ(SalesMetricsFileDecoder::decode(written), file);
+
+    // Splits kept for chosen days only: the other days keep their figures and events.
+    SalesMetricsFile figures = file;
+    figures.days["2024-05-04"].breakdowns.clear();
+    const auto none = [](const QString&) { return false; };
+    EXPECT_EQ(SalesMetricsFileDecoder::decode(written, none), figures);
+    EXPECT_EQ(
+        SalesMetricsFileDecoder::decode(written, [](const QString& day) { return day == "2024-05-04"; }),
+        file);
+    // The codec's path keeps to the same choice.
+    QByteArray duplicated = written;
+    duplicated.replace("\"generatedAt\"", "\"generatedAt\":\"x\",\"generatedAt\"");
+    ASSERT_FALSE(SalesMetricsFileDecoder::decodeFast(duplicated, none));
+    EXPECT_EQ(SalesMetricsFileDecoder::decode(duplicated, none), figures);
 }
 
 TEST(SalesMetricsFileDecoder, HandsWhatItDoesNotReadToTheCodec) {
