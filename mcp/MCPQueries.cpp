@@ -1,11 +1,13 @@
 #include "mcp/MCPQueries.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <memory>
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Analytics/BreakdownSource.h"
+#include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPToolError.h"
 #include "platform/DayMath.h"
@@ -34,12 +36,16 @@ MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(
     if (!m_hooks.publicRemember) m_hooks.publicRemember = &PublicAppStore::remember;
     if (!m_hooks.hasBreakdowns)
         m_hooks.hasBreakdowns = [this](const QString& appID) {
-            const DataPath cacheDir = instanceCacheFolder(appID);
-            for (const ReportSpec& report : ReportSpec::all())
-                if (!report.dailyMetricKeys.isEmpty() &&
-                    BreakdownSource::hasData(cacheDir, report.name).value_or(false))
-                    return true;
-            return false;
+            // One opening of the database for every report.
+            return BreakdownSource::read<bool>(
+                       instanceCacheFolder(appID),
+                       [](AnalyticsStore& store) {
+                           for (const ReportSpec& report : ReportSpec::all())
+                               if (!report.dailyMetricKeys.isEmpty() && store.hasData(report.name))
+                                   return true;
+                           return false;
+                       })
+                .value_or(false);
         };
 }
 
@@ -114,6 +120,15 @@ std::pair<QString, QString> MCPQueries::dateRange(const QJsonObject& arguments, 
         throw ToolError::badRequest(quoted(startKey) + QStringLiteral(" (") + start +
                                     QStringLiteral(") is after ") + quoted(endKey) + QStringLiteral(" (") +
                                     end + QStringLiteral(")."));
+    // The day lists behind every tool stop at this span; a longer range would read as no data.
+    const qint64 span = DayMath::dayNumber(end) - DayMath::dayNumber(start) + 1;
+    if (span > DayMath::maxSpanDays) {
+        const QLocale enUS(QLocale::English, QLocale::UnitedStates);
+        throw ToolError::badRequest(
+            QStringLiteral("The range from %1 to %2 is %3 days, over the limit of %4 days. Ask for a "
+                           "shorter range.")
+                .arg(start, end, enUS.toString(span), enUS.toString(DayMath::maxSpanDays)));
+    }
     return {start, end};
 }
 
@@ -153,24 +168,44 @@ bool MCPQueries::hasBreakdowns(const QString& appID) const {
 
 QVariantMap MCPQueries::listApps() {
     QVariantList entries;
+    QStringList leftOut;
     for (const TrackedApp& stored : m_store.storedApps()) {
-        const TrackedApp app = m_store.app(stored.id).value_or(stored);
-        const auto daily = m_store.dailyMetrics(app.id, true);
         QVariantMap entry;
-        entry.insert(QStringLiteral("appId"), app.id);
-        entry.insert(QStringLiteral("name"), app.name);
-        entry.insert(QStringLiteral("currency"), app.currency);
-        entry.insert(QStringLiteral("eventCount"), static_cast<qlonglong>(app.events.size()));
-        entry.insert(QStringLiteral("hasBreakdowns"), hasBreakdowns(app.id));
-        entry.insert(QStringLiteral("bundleId"), app.bundleID ? QVariant(*app.bundleID) : QVariant());
-        // The day map is keyed by day text, which sorts as the dates do.
-        entry.insert(QStringLiteral("dataStart"),
-                     daily.empty() ? QVariant() : QVariant(daily.begin()->first));
-        entry.insert(QStringLiteral("dataEnd"), daily.empty() ? QVariant() : QVariant(daily.rbegin()->first));
-        if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
+        try {
+            entry = listEntry(stored);
+        } catch (const DataPathError&) {
+            // An id no file of the data folder can be named after: the other apps still answer.
+            leftOut.append(quoted(stored.name) + QStringLiteral(" (") + quoted(stored.id) +
+                           QStringLiteral(")"));
+            continue;
+        }
         entries.append(entry);
     }
-    return {{QStringLiteral("today"), today()}, {QStringLiteral("apps"), entries}};
+    QVariantMap answer{{QStringLiteral("today"), today()}, {QStringLiteral("apps"), entries}};
+    if (!leftOut.isEmpty())
+        answer.insert(QStringLiteral("note"),
+                      QStringLiteral("Left out: ") + leftOut.join(QStringLiteral(", ")) +
+                          QStringLiteral(". Orvenna's configuration gives these apps no valid App Store ID, "
+                                         "so none of their data can be read; removing such an app in "
+                                         "Orvenna and adding it again fixes that."));
+    return answer;
+}
+
+QVariantMap MCPQueries::listEntry(const TrackedApp& stored) {
+    const TrackedApp app = m_store.app(stored.id).value_or(stored);
+    const auto daily = m_store.dailyMetrics(app.id, true);
+    QVariantMap entry;
+    entry.insert(QStringLiteral("appId"), app.id);
+    entry.insert(QStringLiteral("name"), app.name);
+    entry.insert(QStringLiteral("currency"), app.currency);
+    entry.insert(QStringLiteral("eventCount"), static_cast<qlonglong>(app.events.size()));
+    entry.insert(QStringLiteral("hasBreakdowns"), hasBreakdowns(app.id));
+    entry.insert(QStringLiteral("bundleId"), app.bundleID ? QVariant(*app.bundleID) : QVariant());
+    // The day map is keyed by day text, which sorts as the dates do.
+    entry.insert(QStringLiteral("dataStart"), daily.empty() ? QVariant() : QVariant(daily.begin()->first));
+    entry.insert(QStringLiteral("dataEnd"), daily.empty() ? QVariant() : QVariant(daily.rbegin()->first));
+    if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
+    return entry;
 }
 
 }  // namespace orv::mcp

@@ -4,7 +4,8 @@
 // ranges), each refusal a ToolError whose message the AI model reads.
 //
 // Every call starts from the files as they are now: the configuration is reloaded before each call,
-// and the data store's per-app caches are emptied before each call of a tool over tracked apps.
+// and the data store's per-app caches are emptied before each call of a tool over tracked apps (its
+// decoded metric and sales files stay, kept by file identity, so only a changed file is decoded).
 // Reads only; the store it is given belongs to the MCP server's program role and writes nothing.
 // Used on the server's one thread.
 #include <QDateTime>
@@ -91,6 +92,7 @@ public:
     static std::pair<QString, QString> dateRange(const QJsonObject& arguments, const QString& startKey,
                                                  const QString& endKey);
 
+    // Apps whose id cannot name a file are left out, with a "note" saying which.
     QVariantMap listApps();
     bool hasBreakdowns(const QString& appID) const;
 
@@ -135,6 +137,8 @@ private:
                                     const SalesMetricsFile::Days& sales);
     // cache/instances/<app id>: the app's analytics database and raw report cache.
     DataPath instanceCacheFolder(const QString& appID) const;
+    // One app's entry of list_apps; throws DataPathError for an id no file can be named after.
+    QVariantMap listEntry(const TrackedApp& stored);
 
     DataStore& m_store;
     Hooks m_hooks;

@@ -196,11 +196,19 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
                        {QStringLiteral("end"), end}};
     addApp(answer, app);
 
-    const BreakdownTotals::Inputs inputs{instanceCacheFolder(app.id), m_store.dailyMetrics(app.id, true),
-                                         m_store.salesDays(app.id)};
+    // Of the sales days only those laid over the stored breakdown need their splits: they are read
+    // for those days alone (and kept for the next call over the same days).
+    const BreakdownTotals::Inputs inputs{instanceCacheFolder(app.id), m_store.dailyMetrics(app.id, true), {}};
+    QSet<QString> salesSourced;
+    for (const QString& day : SalesMetricsFile::salesSourcedDays(metric->reportName, inputs.daily))
+        if (day >= start && day <= end) salesSourced.insert(day);
+    const auto salesFile =
+        salesSourced.isEmpty() ? nullptr : m_store.salesFileWithSplits(app.id, salesSourced);
+    const SalesMetricsFile::Days noDays;
+    const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
     const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
-    const auto outcome = BreakdownTotals::totals(inputs, {metric->columns, metric->reportName, snapshot},
-                                                 *dimension, start, end);
+    const auto outcome = BreakdownTotals::totals(
+        inputs, sales, {metric->columns, metric->reportName, snapshot}, *dimension, start, end);
     const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
 
     if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&outcome)) {

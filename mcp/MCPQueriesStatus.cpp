@@ -153,7 +153,10 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
                 QStringLiteral("\u201Csplit\u201D must be one of: subscription, territory."));
     }
     const bool byTerritory = split == QStringLiteral("territory");
-    const SalesMetricsFile::Days sales = m_store.salesDays(app.id);
+    // Read in place: years of sales days are too large to copy on every call.
+    const auto salesFile = m_store.salesFigures(app.id);
+    const SalesMetricsFile::Days noDays;
+    const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
 
     QJsonObject answer{{QStringLiteral("appId"), app.id},
                        {QStringLiteral("name"), app.name},

@@ -17,6 +17,7 @@
 #include "mcp/MCPToolCatalog.h"
 #include "platform/AppEnvironment.h"
 #include "platform/ProgramInfo.h"
+#include "utils/Logger.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ bool writeAll(int fd, const QByteArray& bytes) {
 int main(int argc, char** argv) {
     ensureStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
+    // The server owns no log file: its lines go to standard error alone, each one marked as its own
+    // for the AI tool that shows them.
+    qsw::Logger::setConsoleOnly(true);
+    qsw::Logger::setConsolePrefix(QStringLiteral("orvenna-mcp: "));
     QCoreApplication app(argc, argv);
     orv::ProgramInfo::applyProcessConventions();
     const QStringList args = app.arguments().mid(1);

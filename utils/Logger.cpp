@@ -29,8 +29,10 @@ namespace {
 
 const QString kLastRollDateKey = QStringLiteral("QSWLoggerLastRollDate");
 
+QString consolePrefix();
+
 void writeConsole(const QString& text) {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    const QByteArray bytes = (consolePrefix() + text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -82,6 +84,8 @@ public:
     UserDefaults* defaults = nullptr;                      // guarded by configMutex
     std::optional<QDateTime> lastRollAttempt;              // guarded by configMutex
     std::function<QString(const QString&)> messageFilter;  // guarded by configMutex
+    bool consoleOnly = false;                              // guarded by configMutex
+    QString consolePrefix;                                 // guarded by configMutex
 
     QDateTime currentTime() {
         std::function<QDateTime()> provider;
@@ -160,6 +164,11 @@ private:
 
 LoggerState& state() {
     return LoggerState::instance();
+}
+
+QString consolePrefix() {
+    std::lock_guard lock(state().configMutex);
+    return state().consolePrefix;
 }
 
 // Whether this log call should schedule a roll. Only the stored date says when the file was last
@@ -273,8 +282,9 @@ void Logger::log(const QString& rawMessage, const QString& file, qint64 line, co
         int& d;
         ~Leave() { --d; }
     } leave{depth};
+    const bool toFile = !consoleOnly();
     const QDateTime now = state().currentTime();
-    if (!nested && rollIsDue(now)) rollIfNeeded();
+    if (toFile && !nested && rollIsDue(now)) rollIfNeeded();
     const QString stamp = stampText(now);
 
     QString fileLine;
@@ -290,7 +300,7 @@ void Logger::log(const QString& rawMessage, const QString& file, qint64 line, co
         fileLine = stamp + QLatin1Char(' ') + message;
     }
     writeConsole(consoleText);
-    state().enqueue([fileLine] { appendLine(fileLine); });
+    if (toFile) state().enqueue([fileLine] { appendLine(fileLine); });
 }
 
 QString Logger::logContents() {
@@ -379,6 +389,21 @@ void Logger::setNowProvider(std::function<QDateTime()> now) {
     std::lock_guard lock(state().configMutex);
     state().now = std::move(now);
     state().lastRollAttempt.reset();
+}
+
+bool Logger::consoleOnly() {
+    std::lock_guard lock(state().configMutex);
+    return state().consoleOnly;
+}
+
+void Logger::setConsoleOnly(bool consoleOnly) {
+    std::lock_guard lock(state().configMutex);
+    state().consoleOnly = consoleOnly;
+}
+
+void Logger::setConsolePrefix(const QString& prefix) {
+    std::lock_guard lock(state().configMutex);
+    state().consolePrefix = prefix;
 }
 
 void Logger::setDefaultsStore(UserDefaults* store) {

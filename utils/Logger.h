@@ -58,6 +58,13 @@ public:
     static double rollInterval();  // seconds; 3600
     static void setRollInterval(double seconds);
 
+    // Console only: log lines go to standard error alone, and neither the log file nor the roll (nor
+    // the defaults store it keeps its date in) is touched. For a program that owns no log file.
+    static bool consoleOnly();
+    static void setConsoleOnly(bool consoleOnly);
+    // Put in front of every console line (log lines and diagnostics alike); empty by default.
+    static void setConsolePrefix(const QString& prefix);
+
     // The file every file operation uses: `logFileURL()` when set, else "debugLog.txt" in the user's
     // Documents folder (the home folder when there is none).
     static QString resolvedLogFileURL();

@@ -6,6 +6,7 @@
 
 #include "Model/Sales/SalesReportDay.h"
 #include "mcp/MCPFixture.h"
+#include "platform/DayMath.h"
 #include "support/DataFileSupport.h"
 
 namespace {
@@ -41,6 +42,27 @@ TEST_F(MCPMetricToolsTest, ArgumentRulesRefuseWithTheirMessages) {
     for (const Case& c : cases) EXPECT_EQ(refusal("aggregate", c.arguments), c.message) << c.name;
     EXPECT_EQ(refusal("no_such_tool", {}), "No such tool: no_such_tool");
     EXPECT_EQ(call("aggregate", range("2024-02-29", "2024-02-29", "my app"))["appId"].toString(), "123");
+}
+
+TEST_F(MCPMetricToolsTest, RangesPastTheDayLimitAreRefusedNotAnsweredEmpty) {
+    // 36,600 days is the longest range any tool lists; one day more used to read as no data at all.
+    const qint64 first = orv::DayMath::dayNumber("1926-01-01");
+    const QString longest = orv::DayMath::dayString(first + 36599);
+    const QString over = orv::DayMath::dayString(first + 36600);
+    EXPECT_EQ(call("aggregate", range("1926-01-01", qPrintable(longest)))["daysInRange"].toInt(), 36600);
+
+    const QString message = "The range from 1926-01-01 to " + over +
+                            " is 36,601 days, over the limit of 36,600 days. Ask for a shorter range.";
+    const QJsonObject tooLong = range("1926-01-01", qPrintable(over));
+    EXPECT_EQ(refusal("aggregate", tooLong), message);
+    EXPECT_EQ(refusal("daily_metrics", tooLong), message);
+    EXPECT_EQ(refusal("subscription_events", tooLong), message);
+    EXPECT_EQ(refusal("compare", {{"appId", "123"},
+                                  {"aStart", "2025-01-01"},
+                                  {"aEnd", "2025-01-07"},
+                                  {"bStart", "1926-01-01"},
+                                  {"bEnd", over}}),
+              message);
 }
 
 TEST_F(MCPMetricToolsTest, DailyMetricsColumnsAndRowLimits) {
@@ -215,6 +237,23 @@ TEST_F(MCPBreakdownTest, ListAppsSeesTheStoredBreakdowns) {
     EXPECT_TRUE(apps[0].toObject()["hasBreakdowns"].toBool());
     EXPECT_FALSE(apps[1].toObject()["hasBreakdowns"].toBool());
     EXPECT_TRUE(apps[1].toObject()["dataStart"].isNull());
+}
+
+TEST_F(MCPMetricToolsTest, ListAppsLeavesOutAnAppWhoseIdCannotNameAFile) {
+    setMetrics({{"2025-01-01", dayMetrics({{"sales", 1}})}});
+    orv::TrackedApp odd = orvtest::makeApp("../../etc", account.id);
+    odd.name = "Odd";
+    app().addApp(odd);
+    const QJsonObject answer = call("list_apps", {});
+    const QJsonArray apps = answer["apps"].toArray();
+    ASSERT_EQ(apps.size(), 2);
+    EXPECT_EQ(apps[0].toObject()["appId"].toString(), "123");
+    EXPECT_EQ(apps[0].toObject()["dataStart"].toString(), "2025-01-01");
+    EXPECT_EQ(apps[1].toObject()["appId"].toString(), "456");
+    EXPECT_EQ(answer["note"].toString(),
+              "Left out: \u201COdd\u201D (\u201C../../etc\u201D). Orvenna's configuration gives these apps "
+              "no valid App Store ID, so none of their data can be read; removing such an app in Orvenna "
+              "and adding it again fixes that.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the bad input the server must answer (or skip) and go on from.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -238,6 +239,48 @@ TEST_F(MCPServerProcessTest, BadInputIsAnsweredAndTheServerGoesOn) {
     EXPECT_FALSE(toolAnswer(replies[8]).second);  // a limit of 0 is raised to 1, not refused
     EXPECT_EQ(toolAnswer(replies[9]).first.toString(), "No such tool: ");
     EXPECT_EQ(replies[10]["id"].toInt(), 16);
+}
+
+TEST_F(MCPServerProcessTest, HugeFiguresAreNullAndLogLinesGoToStandardErrorOnly) {
+    // A finite figure whose six-decimal form overflows; and an analytics database that cannot be read,
+    // whose failed read the server logs.
+    setMetrics({{"2025-01-01", dayMetrics({{"sales", 5}, {"proceeds", 1.7e303}})}});
+    write("cache/instances/123/analytics.sqlite", QByteArray(4096, 'x'));
+    orvtest::TempDir home;
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/Documents"));
+    extraEnvironment.insert("HOME", home.path());
+    const QList<QJsonObject> replies = exchange({
+        call(1, "daily_metrics",
+             {{"appId", "123"},
+              {"start", "2025-01-01"},
+              {"end", "2025-01-01"},
+              {"columns", QJsonArray{"sales", "proceeds"}}}),
+        call(2, "breakdown",
+             {{"appId", "123"},
+              {"start", "2025-01-01"},
+              {"end", "2025-01-02"},
+              {"dimension", "territory"},
+              {"metric", "totalDownloads"}}),
+    });
+    ASSERT_EQ(replies.size(), 2);
+    const auto [rows, failed] = toolAnswer(replies[0]);
+    ASSERT_FALSE(failed) << rows.toString().toStdString();
+    EXPECT_EQ(
+        rows["rows"].toArray(),
+        (QJsonArray{QJsonObject{{"date", "2025-01-01"}, {"sales", 5}, {"proceeds", QJsonValue::Null}}}));
+    EXPECT_FALSE(toolAnswer(replies[1]).first["available"].toBool());
+
+    const QList<QByteArray> lines = server.readAllStandardError().split('\n');
+    int logged = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty()) continue;
+        ++logged;
+        EXPECT_TRUE(line.startsWith("orvenna-mcp: ")) << line.toStdString();
+    }
+    EXPECT_GT(logged, 0);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"Documents"});
+    EXPECT_TRUE(QDir(home.path() + "/Documents").isEmpty());
 }
 
 TEST_F(MCPServerProcessTest, AClosedStdoutEndsNothingButTheReplies) {

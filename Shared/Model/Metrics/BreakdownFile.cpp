@@ -99,12 +99,27 @@ BreakdownFile BreakdownFile::merging(const std::optional<BreakdownFile>& previou
                                      const std::optional<BreakdownSchema>& schema,
                                      const std::map<QString, BreakdownSchema>& schemasByDate,
                                      const QSet<QString>& preservingSchemasOf, const QDateTime& generatedAt) {
+    return merging(previous, Rows(rows), dimensions, schema, schemasByDate, preservingSchemasOf, generatedAt);
+}
+
+BreakdownFile BreakdownFile::merging(const std::optional<BreakdownFile>& previous, Rows&& newRows,
+                                     const QSet<BreakdownDimension>& dimensions,
+                                     const std::optional<BreakdownSchema>& schema,
+                                     const std::map<QString, BreakdownSchema>& schemasByDate,
+                                     const QSet<QString>& preservingSchemasOf, const QDateTime& generatedAt) {
     BreakdownFile merged;
     merged.version = 1;
     merged.generatedAt = generatedAt;
 
-    merged.rows = previous ? previous->rows : Rows();
-    for (const auto& [day, entry] : rows) merged.rows[day] = entry;
+    // Without a previous file the merged rows are the new rows themselves; the loops below only read
+    // the new days, which `rows` names either way.
+    if (previous) {
+        merged.rows = previous->rows;
+        for (auto& [day, entry] : newRows) merged.rows[day] = std::move(entry);
+    } else {
+        merged.rows = std::move(newRows);
+    }
+    const Rows& rows = previous ? newRows : merged.rows;
 
     QSet<BreakdownDimension> allDimensions = dimensions;
     if (previous) allDimensions.unite(previous->dimensionSet());

@@ -77,6 +77,12 @@ struct BreakdownFile {
                                  const std::optional<BreakdownSchema>& schema,
                                  const std::map<QString, BreakdownSchema>& schemasByDate,
                                  const QSet<QString>& preservingSchemasOf, const QDateTime& generatedAt);
+    // The same, taking the rows over instead of copying them.
+    static BreakdownFile merging(const std::optional<BreakdownFile>& previous, Rows&& rows,
+                                 const QSet<BreakdownDimension>& dimensions,
+                                 const std::optional<BreakdownSchema>& schema,
+                                 const std::map<QString, BreakdownSchema>& schemasByDate,
+                                 const QSet<QString>& preservingSchemasOf, const QDateTime& generatedAt);
 
     static BreakdownFile fromJson(const json::Object& object);
     QJsonObject toJson() const;

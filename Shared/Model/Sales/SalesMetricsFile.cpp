@@ -97,14 +97,20 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
 std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
     const std::optional<BreakdownFile>& base, const QString& report, const Daily& daily, const Days& sales,
     const std::optional<QString>& from, const std::optional<QString>& through, const QDateTime& now) {
+    return mergeBreakdown(std::optional<BreakdownFile>(base), report, daily, sales, from, through, now);
+}
+
+std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
+    std::optional<BreakdownFile>&& base, const QString& report, const Daily& daily, const Days& sales,
+    const std::optional<QString>& from, const std::optional<QString>& through, const QDateTime& now) {
     const ReportSpec* spec = ReportSpec::byName().value(report);
-    if (!spec) return base;
+    if (!spec) return std::move(base);
     const QSet<QString> metricKeys(spec->metricKeys.cbegin(), spec->metricKeys.cend());
     QList<BreakdownDimension> dims;
     for (BreakdownDimension d :
          {BreakdownDimension(BreakdownDimension::territory), BreakdownDimension(BreakdownDimension::device)})
         if (spec->breakdownDimensions.contains(d)) dims.append(d);
-    if (dims.isEmpty()) return base;
+    if (dims.isEmpty()) return std::move(base);
 
     using DayRows = std::map<QString, std::map<QString, BreakdownFile::Categories>>;
     std::map<QString, DayRows> rows;
@@ -137,11 +143,11 @@ std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
         sortedKeys.sort();
         keysByDay[day] = sortedKeys;
     }
-    if (rows.empty()) return base;
+    if (rows.empty()) return std::move(base);
 
     BreakdownFile file;
     if (base) {
-        file = *base;
+        file = std::move(*base);
     } else {
         file.version = 1;
         file.generatedAt = now;

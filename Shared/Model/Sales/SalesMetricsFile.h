@@ -59,6 +59,11 @@ struct SalesMetricsFile {
         const std::optional<BreakdownFile>& base, const QString& report, const Daily& daily,
         const Days& sales, const std::optional<QString>& from, const std::optional<QString>& through,
         const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // The same, taking `base` over instead of copying it.
+    static std::optional<BreakdownFile> mergeBreakdown(
+        std::optional<BreakdownFile>&& base, const QString& report, const Daily& daily, const Days& sales,
+        const std::optional<QString>& from, const std::optional<QString>& through,
+        const QDateTime& now = QDateTime::currentDateTimeUtc());
     // The days, ascending, on which a column of the report came from a sales report.
     static QStringList salesSourcedDays(const QString& report, const Daily& daily);
 

@@ -76,7 +76,10 @@ QJsonValue jsonNumber(std::optional<double> value) {
     if (!value || !std::isfinite(*value)) return QJsonValue(QJsonValue::Null);
     const double v = *value;
     if (v == std::round(v) && std::fabs(v) < 1e15) return QJsonValue(static_cast<qint64>(v));
-    return QJsonValue(std::round(v * 1'000'000.0) / 1'000'000.0);
+    // Past about 1.8e302 the scaled value overflows: such a figure is no more finite than infinity.
+    const double rounded = std::round(v * 1'000'000.0) / 1'000'000.0;
+    if (!std::isfinite(rounded)) return QJsonValue(QJsonValue::Null);
+    return QJsonValue(rounded);
 }
 
 std::optional<double> PeriodBody::reportedSum(const QString& key, const DailyMetricsByDay& daily,

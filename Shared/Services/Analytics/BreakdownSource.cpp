@@ -113,16 +113,27 @@ bool BreakdownSource::readWith(const DataPath& cacheDir, const std::function<voi
 std::optional<BreakdownFile> BreakdownSource::readBreakdown(
     const DataPath& cacheDir, const QString& report, const std::optional<QString>& from,
     const std::optional<QString>& through, const std::optional<QSet<QString>>& metrics,
-    const std::optional<BreakdownDimension>& dimension) {
+    const std::optional<BreakdownDimension>& dimension, bool summed) {
     std::optional<BreakdownFile> file;
     readWith(cacheDir, [&](AnalyticsStore& store) {
         if (!store.hasData(report)) return;
-        const AnalyticsStore::BreakdownResult result =
-            store.breakdown(report, from, through, metrics, dimension);
-        file = BreakdownFile::merging(std::nullopt, result.rows, result.dimensions, std::nullopt,
+        AnalyticsStore::BreakdownResult result =
+            summed && metrics && dimension
+                ? store.summedBreakdown(report, from, through, *metrics, *dimension)
+                : store.breakdown(report, from, through, metrics, dimension);
+        file = BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions, std::nullopt,
                                       result.schemas, {}, QDateTime::currentDateTimeUtc());
     });
     return file;
+}
+
+std::optional<BreakdownFile> BreakdownSource::summedBreakdown(const DataPath& cacheDir, const QString& report,
+                                                              const std::optional<QString>& from,
+                                                              const std::optional<QString>& through,
+                                                              const QStringList& metrics,
+                                                              BreakdownDimension dimension) {
+    return readBreakdown(cacheDir, report, from, through, QSet<QString>(metrics.begin(), metrics.end()),
+                         dimension, true);
 }
 
 std::optional<BreakdownFile> BreakdownSource::breakdown(const DataPath& cacheDir, const QString& report,

@@ -72,6 +72,14 @@ public:
                                                   const std::optional<QString>& from,
                                                   const std::optional<QString>& through,
                                                   const QStringList& metrics, BreakdownDimension dimension);
+    // The same with each day's cells summed over the metrics, under the first metric in text order
+    // (AnalyticsStore::summedBreakdown): what covers, dailyTotals, uncoveredDates and
+    // latestCoveredDate answer for these metrics and this dimension is unchanged.
+    static std::optional<BreakdownFile> summedBreakdown(const DataPath& cacheDir, const QString& report,
+                                                        const std::optional<QString>& from,
+                                                        const std::optional<QString>& through,
+                                                        const QStringList& metrics,
+                                                        BreakdownDimension dimension);
     // Every day, metric and dimension of the report.
     static std::optional<BreakdownFile> reportBreakdown(const DataPath& cacheDir, const QString& report);
     // Every metric and dimension of the report within the range.
@@ -93,7 +101,8 @@ private:
                                                       const std::optional<QString>& from,
                                                       const std::optional<QString>& through,
                                                       const std::optional<QSet<QString>>& metrics,
-                                                      const std::optional<BreakdownDimension>& dimension);
+                                                      const std::optional<BreakdownDimension>& dimension,
+                                                      bool summed = false);
 };
 
 }  // namespace orv

@@ -7,12 +7,20 @@ namespace orv {
 std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
     const Inputs& inputs, const Metric& metric, BreakdownDimension dimension, const QString& from,
     const QString& through) {
+    return totals(inputs, inputs.sales, metric, dimension, from, through);
+}
+
+std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
+    const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
+    BreakdownDimension dimension, const QString& from, const QString& through) {
     using Kind = Unavailable::Kind;
     const QStringList salesDays = SalesMetricsFile::salesSourcedDays(metric.report, inputs.daily);
-    const std::optional<BreakdownFile> stored =
-        BreakdownSource::breakdown(inputs.cacheDir, metric.report, from, through, metric.keys, dimension);
-    const std::optional<BreakdownFile> file =
-        SalesMetricsFile::mergeBreakdown(stored, metric.report, inputs.daily, inputs.sales, from, through);
+    // The cells come summed over the metrics: a year of a territory split is a few hundred thousand
+    // cells, and only their per-day sums are wanted here.
+    std::optional<BreakdownFile> file = SalesMetricsFile::mergeBreakdown(
+        BreakdownSource::summedBreakdown(inputs.cacheDir, metric.report, from, through, metric.keys,
+                                         dimension),
+        metric.report, inputs.daily, sales, from, through);
     if (!file) {
         Unavailable none;
         none.kind = Kind::noStore;
@@ -45,7 +53,7 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
         return none;
     }
 
-    const std::map<QString, Categories> perDay = file->dailyTotals(dimension, metric.keys);
+    std::map<QString, Categories> perDay = file->dailyTotals(dimension, metric.keys);
     Result result;
     result.extent = extent;
     if (metric.pointInTime) {
@@ -57,10 +65,11 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
             return none;
         }
         auto it = perDay.find(*result.asOf);
-        result.inRange[*result.asOf] = it == perDay.end() ? Categories{} : it->second;
+        result.inRange[*result.asOf] = it == perDay.end() ? Categories{} : std::move(it->second);
     } else {
-        for (const auto& [day, categories] : perDay)
-            if (day >= from && day <= through) result.inRange[day] = categories;
+        for (auto& [day, categories] : perDay)
+            if (day >= from && day <= through)
+                result.inRange.emplace_hint(result.inRange.end(), day, std::move(categories));
     }
     for (const auto& [day, categories] : result.inRange)
         for (const auto& [category, value] : categories) result.totals[category] += value;

@@ -65,6 +65,10 @@ public:
     static std::variant<Result, Unavailable> totals(const Inputs& inputs, const Metric& metric,
                                                     BreakdownDimension dimension, const QString& from,
                                                     const QString& through);
+    // The same with the sales days given apart (read in place; `inputs.sales` is not looked at).
+    static std::variant<Result, Unavailable> totals(const Inputs& inputs, const SalesMetricsFile::Days& sales,
+                                                    const Metric& metric, BreakdownDimension dimension,
+                                                    const QString& from, const QString& through);
 };
 
 }  // namespace orv

@@ -307,6 +307,13 @@ public:
                               const std::optional<QString>& through,
                               const std::optional<QSet<QString>>& metrics,
                               const std::optional<BreakdownDimension>& dimension);
+    // The same read for one dimension and a non-empty set of metrics, each day's cells summed over
+    // the metrics and kept under the first metric key in text order: a day has an entry for the
+    // dimension exactly when one of the metrics has, so coverage, latest readings and per-day totals
+    // read the same, from a fraction of the rows. Summed over interned ids, not texts.
+    BreakdownResult summedBreakdown(const QString& report, const std::optional<QString>& from,
+                                    const std::optional<QString>& through, const QSet<QString>& metrics,
+                                    BreakdownDimension dimension);
     // What the readers of the other programs ask: whether the report has any coverage (analytics or
     // baseline), and its first and last such day (baseline days only when they had rows).
     bool hasData(const QString& report) { return hasRecords(report); }
@@ -318,6 +325,10 @@ private:
     static constexpr std::int64_t lowestPrecedence = std::numeric_limits<std::int64_t>::max();
     // "?, ?, ?" for `count` values; "NULL" for none, which matches nothing inside IN (...).
     static QString placeholders(qsizetype count);
+    BreakdownResult readBreakdown(const QString& report, const std::optional<QString>& from,
+                                  const std::optional<QString>& through,
+                                  const std::optional<QSet<QString>>& metrics,
+                                  const std::optional<BreakdownDimension>& dimension, bool summed);
     std::optional<std::int64_t> reportID(const QString& report);
     std::optional<std::int64_t> scopeRowID(const Scope& scope);
     std::optional<std::int64_t> scopeSequence(std::int64_t scopeID);

@@ -1,6 +1,7 @@
 // The reads that turn stored winners back into per-day numbers and breakdowns. None writes, so all
 // of them work on a read-only store.
 #include <QStringList>
+#include <unordered_map>
 
 #include "Services/Database/AnalyticsStore.h"
 
@@ -137,23 +138,44 @@ std::map<QString, QSet<QString>> AnalyticsStore::coveredDatesByRequest(const QSe
 AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(
     const QString& reportName, const std::optional<QString>& from, const std::optional<QString>& through,
     const std::optional<QSet<QString>>& metrics, const std::optional<BreakdownDimension>& dimension) {
+    return readBreakdown(reportName, from, through, metrics, dimension, false);
+}
+
+AnalyticsStore::BreakdownResult AnalyticsStore::summedBreakdown(const QString& reportName,
+                                                                const std::optional<QString>& from,
+                                                                const std::optional<QString>& through,
+                                                                const QSet<QString>& metrics,
+                                                                BreakdownDimension dimension) {
+    return readBreakdown(reportName, from, through, metrics, dimension, !metrics.isEmpty());
+}
+
+AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
+    const QString& reportName, const std::optional<QString>& from, const std::optional<QString>& through,
+    const std::optional<QSet<QString>>& metrics, const std::optional<BreakdownDimension>& dimension,
+    bool summed) {
     BreakdownResult result;
     const auto report = reportID(reportName);
     if (!report) return result;
     const DayRange range{from, through};
 
     QString filter;
+    QString idFilter;
     QList<SQLiteBinding> filterBindings;
+    QStringList keys;
     if (metrics) {
-        QStringList keys(metrics->begin(), metrics->end());
+        keys = QStringList(metrics->begin(), metrics->end());
         keys.sort();
         filter += QStringLiteral(" AND m.key IN (") + placeholders(keys.size()) + QStringLiteral(")");
+        idFilter += QStringLiteral(" AND c.metric IN (SELECT id FROM metric WHERE key IN (") +
+                    placeholders(keys.size()) + QStringLiteral("))");
         for (const QString& key : keys) filterBindings.append(key);
     }
     if (dimension) {
         filter += QStringLiteral(" AND dim.key = ?");
+        idFilter += QStringLiteral(" AND c.dimension IN (SELECT id FROM dimension WHERE key = ?)");
         filterBindings.append(dimension->rawValue());
     }
+    summed = summed && dimension && !keys.isEmpty();
     auto bindings = [&](bool withFilter) {
         QList<SQLiteBinding> values{*report};
         range.appendBindings(values);
@@ -242,7 +264,46 @@ AnalyticsStore::BreakdownResult AnalyticsStore::breakdown(
         "JOIN day d ON d.id = c.day JOIN metric m ON m.id = c.metric\n"
         "JOIN dimension dim ON dim.id = c.dimension JOIN category cat ON cat.id = c.category\n"
         "WHERE c.report = ?");
+    // Summed: the cells come as ids and are added up per day and category, their texts looked up in
+    // the (small) day and category tables read once; every day's sum sits under the first metric key.
+    std::unordered_map<std::int64_t, QString> dayTexts;
+    std::unordered_map<std::int64_t, QString> categoryTexts;
+    auto readTexts = [&](std::unordered_map<std::int64_t, QString>& texts, const char* sql) {
+        if (!texts.empty()) return;
+        SQLiteStatement select = m_database.prepare(QString::fromLatin1(sql));
+        while (select.step())
+            if (const auto id = select.integer(0))
+                if (auto name = select.text(1)) texts.emplace(*id, std::move(*name));
+    };
+    auto readSummedCells = [&](const QString& table, const QSet<QString>* onlyDays) {
+        SQLiteStatement select = m_database.prepare(
+            QStringLiteral("SELECT c.day, c.category, c.value FROM %1 c WHERE c.report = ?").arg(table) +
+            range.clause("c.day") + idFilter);
+        select.bind(bindings(true));
+        readTexts(dayTexts, "SELECT id, date FROM day");
+        readTexts(categoryTexts, "SELECT id, name FROM category");
+        const QString& metric = keys.first();
+        const QString dimensionKey = dimension->rawValue();
+        std::optional<std::int64_t> lastDay;
+        BreakdownFile::Categories* sums = nullptr;
+        bool skipDay = false;
+        while (select.step()) {
+            const auto day = select.integer(0), category = select.integer(1);
+            const auto value = select.real(2);
+            if (!day || !category || !value) continue;
+            if (day != lastDay) {
+                lastDay = day;
+                const auto date = dayTexts.find(*day);
+                skipDay = date == dayTexts.end() || (onlyDays && !onlyDays->contains(date->second));
+                if (!skipDay) sums = &result.rows[date->second][metric][dimensionKey];
+            }
+            const auto name = categoryTexts.find(*category);
+            if (skipDay || name == categoryTexts.end()) continue;
+            (*sums)[name->second] += *value;
+        }
+    };
     auto readCells = [&](const QString& table, const QSet<QString>* onlyDays) {
+        if (summed) return readSummedCells(table, onlyDays);
         SQLiteStatement select = m_database.prepare(cellColumns.arg(table) + range.clause("c.day") + filter);
         select.bind(bindings(true));
         while (select.step()) {

@@ -54,6 +54,7 @@
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/DecodedFileCache.h"
 #include "Services/Storage/InsightsStore.h"
 #include "Services/Storage/RatingsStore.h"
 #include "Services/Storage/ReportStore.h"
@@ -209,8 +210,20 @@ public:
 
     // "metrics/<appID>.json" (ISO-8601 dates), or nothing when missing or undecodable.
     std::optional<AppMetricsFile> metricsFile(const QString& appID);
+    // The same, shared and unchanging; null for none.
+    std::shared_ptr<const AppMetricsFile> sharedMetricsFile(const QString& appID);
     // The days of "sales-metrics/<appID>.json"; empty when the app has none.
     SalesMetricsFile::Days salesDays(const QString& appID);
+    // The same file whole, shared and unchanging; null when the app has none.
+    std::shared_ptr<const SalesMetricsFile> salesFile(const QString& appID);
+    // The same file without the days' territory and device splits, which are most of it: the days'
+    // figures and subscription events. Cached like the whole file, apart from it. The MCP server's
+    // daily map folds in this form.
+    std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID);
+    // The file with the splits of `splitDays` only; null when the app has none. The last such read of
+    // each app is kept by file identity and days.
+    std::shared_ptr<const SalesMetricsFile> salesFileWithSplits(const QString& appID,
+                                                                const QSet<QString>& splitDays);
     // "metrics/<appID>-<providerID>.json" (dates as numbers), or nothing when missing or undecodable;
     // cached like the metric file under "<appID>|<providerID>".
     std::optional<IntegrationMetricsFile> integrationMetrics(const QString& appID, const QString& providerID);
@@ -307,18 +320,20 @@ private:
     QString m_configProblem;
     QString m_setAsidePath;
 
-    QHash<QString, AppMetricsFile> m_metricsCache;
-    // The last decoded metrics file of each app with the bytes it was decoded from. Emptying the
-    // caches keeps it: a read still reads the file, and when its bytes are the same it takes the
-    // decoded file instead of decoding them again (the MCP server empties the caches before every
-    // tool call; decoding two years of days is most of a call's time).
-    struct DecodedMetricsFile {
-        QByteArray bytes;
-        AppMetricsFile file;
-    };
-    QHash<QString, DecodedMetricsFile> m_decodedMetrics;
-    // Nothing: the app has no readable sales metrics file (until invalidated).
-    QHash<QString, std::optional<SalesMetricsFile>> m_salesMetricsCache;
+    // What a read or write of this process last saw, until invalidated.
+    QHash<QString, std::shared_ptr<const AppMetricsFile>> m_metricsCache;
+    // Null: the app has no readable sales metrics file (until invalidated).
+    QHash<QString, std::shared_ptr<const SalesMetricsFile>> m_salesMetricsCache;
+    QHash<QString, std::shared_ptr<const SalesMetricsFile>> m_salesFiguresCache;
+    // The last decoded metric and sales files of each app by file identity. Emptying the caches above
+    // keeps these: a read looks at the file again and decodes it only when it changed (the MCP
+    // server empties the caches before every tool call; decoding years of days is most of a call's
+    // time).
+    DecodedFileCache<AppMetricsFile> m_decodedMetrics;
+    DecodedFileCache<SalesMetricsFile> m_decodedSales;
+    DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures;
+    DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits;
+    QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;
 };

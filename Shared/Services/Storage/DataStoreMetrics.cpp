@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "Catalog/IntegrationProviderDescriptor.h"
+#include "Model/Sales/SalesMetricsFileDecoder.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"
@@ -26,32 +27,25 @@ QString integrationKey(const QString& appID, const QString& providerID) {
 }  // namespace
 
 std::optional<AppMetricsFile> DataStore::metricsFile(const QString& appID) {
+    if (const auto file = sharedMetricsFile(appID)) return *file;
+    return std::nullopt;
+}
+
+std::shared_ptr<const AppMetricsFile> DataStore::sharedMetricsFile(const QString& appID) {
     const auto cached = m_metricsCache.constFind(appID);
     if (cached != m_metricsCache.cend()) return *cached;
-    std::optional<AppMetricsFile> file;
+    std::shared_ptr<const AppMetricsFile> file;
     try {
-        QFile f(m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path());
-        QByteArray bytes;
-        const bool read =
-            f.open(QIODevice::ReadOnly) && ((bytes = f.readAll()), f.error() == QFileDevice::NoError);
-        const auto decoded = m_decodedMetrics.constFind(appID);
-        if (read && decoded != m_decodedMetrics.cend() && decoded->bytes == bytes) {
-            file = decoded->file;
-        } else {
-            m_decodedMetrics.remove(appID);
-            if (read) {
-                try {
-                    file = json::decodeDocument<AppMetricsFile>(bytes);
-                    m_decodedMetrics.insert(appID, {bytes, *file});
-                } catch (const Error&) {
-                    // An undecodable file reads as none, and is looked for again next time.
-                }
-            }
-        }
+        // An undecodable file reads as none, and is looked for again next time.
+        file = m_decodedMetrics.read(appID,
+                                     m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path(),
+                                     [](const QByteArray& bytes) {
+                                         return std::optional(json::decodeDocument<AppMetricsFile>(bytes));
+                                     });
     } catch (const DataPathError&) {
         // No file can exist under a name the builder refuses.
     }
-    if (file) m_metricsCache.insert(appID, *file);
+    if (file) m_metricsCache.insert(appID, file);
     return file;
 }
 
@@ -72,18 +66,68 @@ std::optional<IntegrationMetricsFile> DataStore::integrationMetrics(const QStrin
     return file;
 }
 
-SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
+std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appID) {
     auto cached = m_salesMetricsCache.constFind(appID);
-    if (cached == m_salesMetricsCache.cend())
-        cached = m_salesMetricsCache.insert(appID, m_salesMetrics.file(appID));
-    return *cached ? (*cached)->days : SalesMetricsFile::Days();
+    if (cached != m_salesMetricsCache.cend()) return *cached;
+    std::shared_ptr<const SalesMetricsFile> file;
+    try {
+        file = m_decodedSales.read(appID, m_salesMetrics.fileURL(appID).path(), [](const QByteArray& bytes) {
+            return std::optional(SalesMetricsFileDecoder::decode(bytes));
+        });
+    } catch (const DataPathError&) {
+    }
+    m_salesMetricsCache.insert(appID, file);
+    return file;
+}
+
+std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& appID) {
+    auto cached = m_salesFiguresCache.constFind(appID);
+    if (cached != m_salesFiguresCache.cend()) return *cached;
+    std::shared_ptr<const SalesMetricsFile> file;
+    try {
+        file = m_decodedSalesFigures.read(
+            appID, m_salesMetrics.fileURL(appID).path(), [](const QByteArray& bytes) {
+                return std::optional(
+                    SalesMetricsFileDecoder::decode(bytes, [](const QString&) { return false; }));
+            });
+    } catch (const DataPathError&) {
+    }
+    m_salesFiguresCache.insert(appID, file);
+    return file;
+}
+
+std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QString& appID,
+                                                                       const QSet<QString>& splitDays) {
+    const auto kept = m_salesSplitDays.constFind(appID);
+    if (kept == m_salesSplitDays.cend() || *kept != splitDays) {
+        m_decodedSalesSplits.drop(appID);
+        m_salesSplitDays.insert(appID, splitDays);
+    }
+    try {
+        return m_decodedSalesSplits.read(
+            appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+                return std::optional(SalesMetricsFileDecoder::decode(
+                    bytes, [&](const QString& day) { return splitDays.contains(day); }));
+            });
+    } catch (const DataPathError&) {
+        return nullptr;
+    }
+}
+
+SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
+    const auto file = salesFile(appID);
+    return file ? file->days : SalesMetricsFile::Days();
 }
 
 DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSales) {
     DailyMetricsByDay daily;
-    if (const auto file = metricsFile(appID)) daily = file->daily;
+    if (const auto file = sharedMetricsFile(appID)) daily = file->daily;
     daily = RatingsStore::mergeCounts(m_ratings.counts(appID), std::move(daily));
-    if (includingSales) daily = SalesMetricsFile::mergeDaily(std::move(daily), salesDays(appID));
+    // The MCP server holds every app's files at once and needs no splits here; the other programs
+    // read the whole file, which their views use anyway.
+    if (includingSales)
+        if (const auto sales = m_program == Program::mcpServer ? salesFigures(appID) : salesFile(appID))
+            daily = SalesMetricsFile::mergeDaily(std::move(daily), sales->days);
     for (const Integration& integration : metricIntegrations(appID)) {
         const IntegrationProviderDescriptor* provider =
             IntegrationProviderDescriptor::lookup(integration.providerID);
@@ -160,9 +204,9 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
         throw;
     }
 
-    m_metricsCache.insert(appID, file);
+    m_metricsCache.insert(appID, std::make_shared<const AppMetricsFile>(file));
     // What was decoded before this write can never match the new file's bytes again.
-    m_decodedMetrics.remove(appID);
+    m_decodedMetrics.drop(appID);
     postMetricsDidChange(appID);
 }
 
@@ -205,6 +249,7 @@ void DataStore::postMetricsDidChange(const QString& appID) const {
 void DataStore::dropMetricCaches(const QString& appID) {
     m_metricsCache.remove(appID);
     m_salesMetricsCache.remove(appID);
+    m_salesFiguresCache.remove(appID);
 }
 
 void DataStore::dropIntegrationMetricsCache(const QString& appID, const QString& providerID) {
@@ -214,6 +259,7 @@ void DataStore::dropIntegrationMetricsCache(const QString& appID, const QString&
 void DataStore::invalidateCaches() {
     m_metricsCache.clear();
     m_salesMetricsCache.clear();
+    m_salesFiguresCache.clear();
     m_integrationMetricsCache.clear();
     m_ratings.dropAllCounts();
     m_syncState.invalidateAll();

@@ -292,17 +292,33 @@ std::optional<BreakdownBuilder::InstanceScan> BreakdownBuilder::scanCached(const
 
 void BreakdownBuilder::merge(Selection& selection, const InstanceScan& scan, const QString& owner,
                              const QString& winner) {
+    merge(selection, InstanceScan(scan), owner, winner);
+}
+
+void BreakdownBuilder::merge(Selection& selection, InstanceScan&& scan, const QString& owner,
+                             const QString& winner) {
     selection.dimensions.unite(scan.dimensions);
-    for (const auto& [day, metrics] : scan.metrics) {
-        const auto current = selection.owner.find(day);
-        if (current != selection.owner.end() && owner <= current->second) continue;
-        selection.owner[day] = owner;
-        selection.winner[day] = winner;
-        selection.metrics[day] = metrics;
-        const auto split = scan.dimensional.find(day);
-        selection.breakdown[day] =
-            split == scan.dimensional.end() ? BreakdownFile::Rows::mapped_type() : split->second;
+    // Each day's maps move into the selection and leave the scan as they go, so a long report is
+    // never held twice.
+    for (auto day = scan.metrics.begin(); day != scan.metrics.end(); day = scan.metrics.erase(day)) {
+        const auto split = scan.dimensional.find(day->first);
+        const auto current = selection.owner.find(day->first);
+        if (current != selection.owner.end() && owner <= current->second) {
+            if (split != scan.dimensional.end()) scan.dimensional.erase(split);
+            continue;
+        }
+        selection.owner[day->first] = owner;
+        selection.winner[day->first] = winner;
+        selection.metrics[day->first] = std::move(day->second);
+        auto& target = selection.breakdown[day->first];
+        if (split == scan.dimensional.end()) {
+            target = BreakdownFile::Rows::mapped_type();
+        } else {
+            target = std::move(split->second);
+            scan.dimensional.erase(split);
+        }
     }
+    scan.dimensional.clear();
 }
 
 AnalyticsStore::LedgerEntry BreakdownBuilder::ledgerEntry(const InstanceScan& scan, const QString& instanceID,

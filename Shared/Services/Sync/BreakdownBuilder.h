@@ -55,6 +55,8 @@ public:
     // least `owner`: the newest date wins, and on equal dates the first merged keeps the day.
     static void merge(Selection& selection, const InstanceScan& scan, const QString& owner,
                       const QString& winner);
+    // The same, taking the scan's days instead of copying them: the scan is left empty.
+    static void merge(Selection& selection, InstanceScan&& scan, const QString& owner, const QString& winner);
 
     // What the ledger and the store record about scans read under the catalogue's current rules
     // (`vocabulary` is AnalyticsStore::vocabularyKey of the report): the ledger row of one scanned

@@ -132,7 +132,7 @@ SyncEngine::PendingWithdrawals SyncEngine::replayRetainedInstances(const QList<R
             std::erase_if(restricted.dimensional,
                           [&](const auto& entry) { return !it->second.contains(entry.first); });
             if (restricted.metrics.empty()) continue;
-            BreakdownBuilder::merge(selection, restricted, procDate, instanceID);
+            BreakdownBuilder::merge(selection, std::move(restricted), procDate, instanceID);
             rows.append(BreakdownBuilder::ledgerEntry(*scan, instanceID, procDate, spec, vocabulary));
         }
         if (selection.metrics.empty()) continue;

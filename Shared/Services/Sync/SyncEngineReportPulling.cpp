@@ -104,13 +104,14 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
         }
     } timing{spec, pull, timer};
 
-    const auto ledgerAndMerge = [&](const BreakdownBuilder::InstanceScan& scan,
+    // Takes the scan: its days move into the selection.
+    const auto ledgerAndMerge = [&](BreakdownBuilder::InstanceScan&& scan,
                                     const ASCReportInstance& instance) {
         const AnalyticsStore::LedgerEntry entry =
             BreakdownBuilder::ledgerEntry(scan, instance.id, instance.processingDate, spec, vocabulary);
         store.recordLedgerEntry(entry, pull.scope);
         days.unite(entry.dates);
-        BreakdownBuilder::merge(selection, scan, instance.processingDate, instance.id);
+        BreakdownBuilder::merge(selection, std::move(scan), instance.processingDate, instance.id);
     };
 
     for (auto it = inWindow.crbegin(); it != inWindow.crend(); ++it) {
@@ -132,9 +133,9 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
             }
         }
 
-        if (const auto cached = BreakdownBuilder::scanCached(file, spec)) {
+        if (auto cached = BreakdownBuilder::scanCached(file, spec)) {
             pull.cache.record(*cached, instance.id, instance.processingDate);
-            ledgerAndMerge(*cached, instance);
+            ledgerAndMerge(std::move(*cached), instance);
             continue;
         }
 
@@ -175,10 +176,13 @@ SyncEngine::Pull SyncEngine::pullReport(const ASCReport& report, const ASCReport
                     qsw::describe(error));
         }
         QFile::remove(temp);
-        BreakdownBuilder::InstanceScan indexed = scan;
-        indexed.isValidForPruning = scan.isValidForPruning && !cacheWriteFailed;
-        pull.cache.record(indexed, instance.id, instance.processingDate);
-        ledgerAndMerge(scan, instance);
+        // The pruning index must not count on a cache file that failed to write; the ledger still
+        // records the scan as it read. (No copy of the scan: a long report is large.)
+        const bool validForPruning = scan.isValidForPruning;
+        scan.isValidForPruning = validForPruning && !cacheWriteFailed;
+        pull.cache.record(scan, instance.id, instance.processingDate);
+        scan.isValidForPruning = validForPruning;
+        ledgerAndMerge(std::move(scan), instance);
     }
 
     pull.withdrawn = store.apply(selection, pull.scope, BreakdownBuilder::facts(selection, spec, vocabulary));

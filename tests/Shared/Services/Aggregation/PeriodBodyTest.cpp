@@ -24,6 +24,10 @@ TEST(PeriodBody, JsonNumbers) {
         {-2.0, QJsonValue(qint64(-2))},
         {0.1234567, 0.123457},
         {2.5e15, 2.5e15},
+        // Finite, but scaled to six decimals it overflows: no number to give.
+        {1e302, 1e302},
+        {1.7e303, QJsonValue::Null},
+        {-std::numeric_limits<double>::max(), QJsonValue::Null},
     };
     for (const Case& c : cases) {
         const QJsonValue encoded = jsonNumber(c.value);

@@ -121,6 +121,68 @@ TEST_F(BreakdownReadTest, BreakdownFileCarriesRowsDimensionsAndSchemas) {
     EXPECT_EQ(BreakdownSource::hasData(cacheDir, kCrashes), true);
 }
 
+TEST_F(BreakdownReadTest, SummedCellsReadAsThePerMetricCellsDo) {
+    // Downloads by territory over two metrics: a stamped day with both, an unstamped day where only
+    // one metric has a split, an unstamped day with a split of another dimension only, a day without
+    // cells, and a baseline day (cells of the legacy history).
+    const QString report = ReportSpec::reportNameByMetricKey().value("firstTimeDownloads");
+    {
+        AnalyticsStore store(url, false);
+        AnalyticsSelection s;
+        s.dimensions = {BreakdownDimension::territory, BreakdownDimension::device};
+        s.breakdown["2024-01-01"]["firstTimeDownloads"]["territory"] = {{"DE", 2}, {"", 1}};
+        s.breakdown["2024-01-01"]["redownloads"]["territory"] = {{"DE", 3}, {"FR", 4}};
+        s.breakdown["2024-01-02"]["redownloads"]["territory"] = {{"US", 5}};
+        s.breakdown["2024-01-03"]["redownloads"]["device"] = {{"iPad", 6}};
+        for (const char* day : {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}) {
+            s.metrics[day] = {{"firstTimeDownloads", 1}, {"redownloads", 1}};
+            s.owner[day] = "2024-01-05";
+        }
+        AnalyticsStore::InstanceFacts facts;
+        facts.vocabularies["2024-01-01"] =
+            BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"device", "territory"}};
+        store.apply(s, {"A", "ONGOING", "r1", report}, facts);
+        AnalyticsStore::Baseline baseline;
+        baseline.metrics["2023-12-31"] = {{"firstTimeDownloads", 7}};
+        baseline.rows["2023-12-31"]["firstTimeDownloads"]["territory"] = {{"DE", 7}};
+        baseline.rows["2023-12-31"]["redownloads"]["territory"] = {{"DE", 1}, {"JP", 2}};
+        baseline.dimensions = {BreakdownDimension::territory};
+        store.storeBaseline(baseline, report);
+    }
+    const BreakdownDimension territory = BreakdownDimension::territory;
+    for (const QStringList& metrics :
+         {QStringList{"redownloads", "firstTimeDownloads"}, QStringList{"firstTimeDownloads"}}) {
+        for (const auto& [from, through] : {std::pair<QString, QString>{"2023-12-01", "2024-01-31"},
+                                            std::pair<QString, QString>{"2024-01-02", "2024-01-03"}}) {
+            const auto perMetric =
+                BreakdownSource::breakdown(cacheDir, report, from, through, metrics, territory);
+            const auto summed =
+                BreakdownSource::summedBreakdown(cacheDir, report, from, through, metrics, territory);
+            ASSERT_TRUE(perMetric && summed);
+            const std::string what = (metrics.join(",") + " " + from).toStdString();
+            EXPECT_EQ(summed->dailyTotals(territory, metrics), perMetric->dailyTotals(territory, metrics))
+                << what;
+            EXPECT_EQ(summed->uncoveredDates(territory, metrics, from, through),
+                      perMetric->uncoveredDates(territory, metrics, from, through))
+                << what;
+            EXPECT_EQ(summed->latestCoveredDate(territory, metrics, from, through),
+                      perMetric->latestCoveredDate(territory, metrics, from, through))
+                << what;
+            EXPECT_EQ(summed->dimensions, perMetric->dimensions) << what;
+            EXPECT_EQ(summed->dateSchema, perMetric->dateSchema) << what;
+        }
+    }
+    const auto whole = BreakdownSource::summedBreakdown(cacheDir, report, {}, {},
+                                                        {"redownloads", "firstTimeDownloads"}, territory);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->rows.at("2024-01-01"),
+              (std::map<QString, std::map<QString, BreakdownFile::Categories>>{
+                  {"firstTimeDownloads", {{"territory", {{"", 1}, {"DE", 5}, {"FR", 4}}}}}}));
+    EXPECT_EQ(whole->rows.at("2023-12-31").at("firstTimeDownloads").at("territory"),
+              (BreakdownFile::Categories{{"DE", 8}, {"JP", 2}}));
+    EXPECT_TRUE(whole->rows.at("2024-01-03").empty());
+}
+
 TEST_F(BreakdownReadTest, TotalsAnswerOrSayWhyNot) {
     BreakdownTotals::Inputs inputs{cacheDir, {}, {}};
     const BreakdownTotals::Metric crashes{{"crashes"}, kCrashes, false};

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 
 #include "Catalog/IntegrationProviderDescriptor.h"
@@ -103,6 +106,62 @@ TEST_F(DataStoreMetrics, CachedFilesHoldUntilInvalidated) {
     store.invalidateInsights("123");
     store.invalidateVersionEvents("123");
     EXPECT_EQ(takePosted(), (QStringList{"dataStoreInsightsDidChange:123", "dataStoreEventsDidChange:123"}));
+}
+
+TEST_F(DataStoreMetrics, EmptiedCachesDecodeAgainOnlyWhatChanged) {
+    // The files are known by device, inode, size and modification time: a settled file whose bytes
+    // changed in place with all four kept is taken for the one already decoded, and any real write is
+    // not. A file modified within the last second is compared by its bytes.
+    const auto setModified = [&](const QString& relative, qint64 seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, 0), 0);
+    };
+    const auto rewriteInPlace = [&](const QString& relative, const QByteArray& bytes) {
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.readAll().size(), bytes.size());
+        file.seek(0);
+        file.write(bytes);
+    };
+    const auto metricsBytes = [](double count) {
+        return json::writeDocument(metricsFile({{"2024-05-03", downloads(count)}}).toJson(), false);
+    };
+    write("metrics/123.json", metricsBytes(5));
+    write("sales-metrics/123.json", salesFile("2024-05-04", 3));
+    setModified("metrics/123.json", 1700000000);
+    setModified("sales-metrics/123.json", 1700000000);
+    DataStore& store = app();
+    EXPECT_EQ(store.dailyMetrics("123", true).at("2024-05-04").firstTimeDownloads, 3);
+    const auto kept = store.sharedMetricsFile("123");
+    const auto keptSales = store.salesFile("123");
+
+    rewriteInPlace("metrics/123.json", metricsBytes(6));
+    rewriteInPlace("sales-metrics/123.json", salesFile("2024-05-04", 4));
+    setModified("metrics/123.json", 1700000000);
+    setModified("sales-metrics/123.json", 1700000000);
+    store.invalidateCaches();
+    EXPECT_EQ(store.sharedMetricsFile("123"), kept) << "the same decoded file, not a new decode";
+    EXPECT_EQ(store.salesFile("123"), keptSales);
+
+    // Fresh files: in place, same size, within one tick of the clock, and still seen.
+    rewriteInPlace("sales-metrics/123.json", salesFile("2024-05-04", 5));
+    store.invalidateCaches();
+    EXPECT_EQ(store.dailyMetrics("123", true).at("2024-05-04").firstTimeDownloads, 5);
+    rewriteInPlace("sales-metrics/123.json", salesFile("2024-05-04", 6));
+    store.invalidateCaches();
+    EXPECT_EQ(store.dailyMetrics("123", true).at("2024-05-04").firstTimeDownloads, 6);
+
+    // The agent's writes replace the file: a new inode, decoded again.
+    auto agent = makeStore(DataStore::Program::agent);
+    agent->setMetrics(metricsFile({{"2024-05-03", downloads(7)}}), "123");
+    store.invalidateCaches();
+    EXPECT_EQ(store.dailyMetrics("123", true).at("2024-05-03").firstTimeDownloads, 7);
+    EXPECT_EQ(kept->daily.at("2024-05-03").firstTimeDownloads, 5) << "a file held by a caller never changes";
+
+    // A file gone is gone, even with its decode kept.
+    QFile::remove(path("sales-metrics/123.json"));
+    store.invalidateCaches();
+    EXPECT_EQ(store.salesFile("123"), nullptr);
 }
 
 TEST_F(DataStoreMetrics, AnUndecodableMetricFileIsLookedForAgain) {

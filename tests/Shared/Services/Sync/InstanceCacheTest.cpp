@@ -195,4 +195,31 @@ TEST(BreakdownBuilder, MergingKeepsEachDayWithTheNewestInstanceAndTheFirstOnTies
     EXPECT_EQ(selection.owner.at("d1"), QStringLiteral("2024-05-01"));
 }
 
+TEST(BreakdownBuilder, MergingByMoveGivesTheSameSelectionAndEmptiesTheScan) {
+    BreakdownBuilder::InstanceScan older, newer;
+    older.metrics = {{"d1", {{"crashes", 1}}}, {"d2", {{"crashes", 1}}}, {"d3", {}}};
+    older.dimensional["d1"]["crashes"]["device"] = {{"iPhone", 1}};
+    older.dimensional["d2"]["crashes"]["device"] = {{"iPad", 1}};
+    older.dimensions = {BreakdownDimension::device};
+    newer.metrics = {{"d2", {{"crashes", 2}}}};
+    newer.dimensional["d2"]["crashes"]["territory"] = {{"DE", 2}};
+    newer.dimensions = {BreakdownDimension::territory};
+
+    BreakdownBuilder::Selection copied;
+    BreakdownBuilder::merge(copied, newer, "2024-05-02", "n");
+    BreakdownBuilder::merge(copied, older, "2024-05-01", "o");
+    BreakdownBuilder::Selection moved;
+    BreakdownBuilder::merge(moved, std::move(newer), "2024-05-02", "n");
+    BreakdownBuilder::merge(moved, std::move(older), "2024-05-01", "o");
+    EXPECT_EQ(moved.metrics, copied.metrics);
+    EXPECT_EQ(moved.breakdown, copied.breakdown);
+    EXPECT_EQ(moved.dimensions, copied.dimensions);
+    EXPECT_EQ(moved.owner, copied.owner);
+    EXPECT_EQ(moved.winner, copied.winner);
+    EXPECT_EQ(moved.breakdown.at("d2").at("crashes").count("territory"), 1u);
+    EXPECT_TRUE(moved.breakdown.at("d3").empty());
+    // The moved-from scan is left empty by contract.
+    EXPECT_TRUE(older.metrics.empty() && older.dimensional.empty());
+}
+
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// A fast reader of "sales-metrics/<appID>.json": the file of an app with years of sales days runs to
+// tens of megabytes (every day's territory and device splits), which the JSON codec's document tree
+// takes seconds to read and a streaming parser (simdjson) a tenth of a second.
+//
+// It reads the file by the codec's rules for SalesMetricsFile and gives the same record; anything it
+// is not sure of (a duplicate key, a number or text the parser refuses, any broken rule) makes it
+// hand the bytes to the codec (json::decodeDocument), whose verdict and error are then the answer.
+// So it never accepts what the codec refuses, nor reads a file differently.
+//
+// Stateless; any thread.
+#include <QByteArray>
+#include <functional>
+
+#include "Model/Sales/SalesMetricsFile.h"
+
+namespace orv {
+
+class SalesMetricsFileDecoder {
+public:
+    SalesMetricsFileDecoder() = delete;
+
+    // Which days keep their territory and device splits; empty: every day. A day left out is read and
+    // checked whole but keeps only its figures and subscription events (splits are most of a file).
+    using KeepSplits = std::function<bool(const QString& day)>;
+
+    // Throws json::DecodingError (the codec's) for a file that is not a SalesMetricsFile.
+    static SalesMetricsFile decode(const QByteArray& bytes, const KeepSplits& keepSplits = {});
+    // The fast path alone: nothing where it would hand over to the codec. For tests and fuzzing.
+    static std::optional<SalesMetricsFile> decodeFast(const QByteArray& bytes,
+                                                      const KeepSplits& keepSplits = {});
+};
+
+}  // namespace orv
