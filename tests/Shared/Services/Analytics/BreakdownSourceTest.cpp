@@ -127,7 +127,7 @@ TEST_F(BreakdownReadTest, SummedCellsReadAsThePerMetricCellsDo) {
     // cells, and a baseline day (cells of the legacy history).
     const QString report = ReportSpec::reportNameByMetricKey().value("firstTimeDownloads");
     {
-        AnalyticsStore store(url, false);
+        AnalyticsStore store(orvtest::dataFile(url), false);
         AnalyticsSelection s;
         s.dimensions = {BreakdownDimension::territory, BreakdownDimension::device};
         s.breakdown["2024-01-01"]["firstTimeDownloads"]["territory"] = {{"DE", 2}, {"", 1}};
