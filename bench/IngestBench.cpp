@@ -164,9 +164,10 @@ int main(int argc, char** argv) {
     const double ingestOverImport = median(ingest) / median(import);
     std::printf("median: inflate %.3fs, scan %.3fs, scan+apply %.3fs (%.0f rows/s), sqlite3 .import %.3fs\n",
                 median(inflate), median(scanned), median(ingest), rows / median(ingest), median(import));
+    std::printf("report days=%d\n", days);
     std::printf("raw-cache write rows=%lld tsv_mb=%.1f seconds=%.3f mb_per_s=%.1f\n", (long long)rows, tsvMB,
                 median(cacheWrite), tsvMB / median(cacheWrite));
-    std::printf("ingest rows=%lld scan_over_inflate=%.2f ingest_over_import=%.2f peak_rss_mb=%.1f days=%d\n",
-                (long long)rows, scanOverInflate, ingestOverImport, peakMB, days);
+    std::printf("ingest rows=%lld scan_over_inflate=%.2f ingest_over_import=%.2f peak_rss_mb=%.1f\n",
+                (long long)rows, scanOverInflate, ingestOverImport, peakMB);
     return 0;
 }
