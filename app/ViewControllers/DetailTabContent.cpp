@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
+#include "app/Models/GraphExportDocument.h"
 #include "app/Models/GraphTabData.h"
 #include "app/Models/UIState.h"
 #include "app/Services/Analytics.h"
@@ -17,20 +18,6 @@
 namespace orv {
 
 namespace {
-
-QString granularityName(GraphGranularity granularity) {
-    switch (granularity) {
-        case GraphGranularity::day:
-            return QStringLiteral("day");
-        case GraphGranularity::week:
-            return QStringLiteral("week");
-        case GraphGranularity::month:
-            return QStringLiteral("month");
-        case GraphGranularity::year:
-            return QStringLiteral("year");
-    }
-    return {};
-}
 
 QString columnName(const GraphableColumn& column) {
     if (const std::optional<MetricKey> key = column.metric())
@@ -204,7 +191,7 @@ QString DetailTabViewController::currentScreenDescription() const {
     if (const RestorableTab::Graph* graph = tab->descriptor->graph())
         return QStringLiteral("graph ") + columnName(graph->column) + u' ' + graph->start +
                QStringLiteral("…") + graph->end + QStringLiteral(" by ") +
-               granularityName(graph->granularity) +
+               GraphExportDocument::grainWord(graph->granularity) +
                (graph->fromSelection ? QStringLiteral(" from selection") : QString());
     const ComparisonSnapshot* comparison = tab->descriptor->comparison();
     return QStringLiteral("comparison ") + TimelineMode(comparison->mode).caseName() + u' ' +
@@ -216,8 +203,8 @@ QString DetailTabViewController::chatViewDescription() const {
     if (tab && tab->descriptor) {
         if (const RestorableTab::Graph* graph = tab->descriptor->graph())
             return QStringLiteral("Graph tab, “") + graph->column.title() + QStringLiteral("” by ") +
-                   granularityName(graph->granularity) + QStringLiteral(", spanning ") + graph->start +
-                   QStringLiteral(" to ") + graph->end;
+                   GraphExportDocument::grainWord(graph->granularity) + QStringLiteral(", spanning ") +
+                   graph->start + QStringLiteral(" to ") + graph->end;
         const ComparisonSnapshot* c = tab->descriptor->comparison();
         return QStringLiteral("Compare tab, comparing ") + c->before.start + QStringLiteral(" to ") +
                c->before.end + QStringLiteral(" (before) against ") + c->after.start +
