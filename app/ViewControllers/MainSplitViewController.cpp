@@ -38,7 +38,9 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
       m_splitter(new QSplitter(Qt::Horizontal)),
       m_sidebar(new SidebarViewController(m_services)),
       m_detail(new DetailTabViewController(m_services)),
-      m_ai(new AIChatViewController) {
+      m_ai(new AIChatViewController),
+      m_splitterObject(m_splitter.get()),
+      m_detailObject(m_detail) {
     qsw::UserDefaults& defaults = splitDefaults(m_services);
     m_wantsVisible = defaults.boolean(QString::fromLatin1(aiPanelVisibleKey)).value_or(false);
     saveSidebarWidth = [&defaults](double width) { UIState::setSidebarWidth(width, defaults); };
@@ -298,9 +300,12 @@ void MainSplitViewController::restoreUserSidebarWidth() {
 }
 
 bool MainSplitViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_splitter && event->type() == QEvent::Show && !m_didRestoreSidebarWidth)
+    // Compared as plain objects: during the splitter's destruction its children's events still pass
+    // here, and a QPointer's typed access to an object that is no longer a QSplitter is undefined.
+    const QObject* splitter = m_splitterObject.get();
+    if (event->type() == QEvent::Show && splitter && watched == splitter && !m_didRestoreSidebarWidth)
         firstAppearance();
-    if (watched == m_detail && event->type() == QEvent::Resize) scheduleSidebarWidthRestore();
+    if (event->type() == QEvent::Resize && watched == m_detailObject) scheduleSidebarWidthRestore();
     return QObject::eventFilter(watched, event);
 }
 

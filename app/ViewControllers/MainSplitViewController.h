@@ -111,6 +111,10 @@ private:
     SidebarViewController* m_sidebar;
     DetailTabViewController* m_detail;
     AIChatViewController* m_ai;
+    // The splitter and the detail pane as plain objects, for the event filter: their events still
+    // arrive while they are destroyed, when a typed pointer to them may no longer be used.
+    QPointer<QObject> m_splitterObject;
+    const QObject* m_detailObject;
     ToastStackView* m_toasts = nullptr;
     bool m_persists = true;
     bool m_wantsVisible = false;
