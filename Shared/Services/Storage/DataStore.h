@@ -220,8 +220,8 @@ public:
     // subscription events: the days' figures alone. Cached like the whole file, apart from it. The MCP
     // server's daily map folds in this form.
     std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID);
-    // The days' figures and subscription events, without splits; null when the app has none. Only the
-    // last app's read is kept (by file identity), so years of event counts are held for one app.
+    // The days' figures and subscription events, without splits; null when the app has none. Kept by
+    // file identity apart from the other forms: only the apps asked about hold their event counts.
     std::shared_ptr<const SalesMetricsFile> salesEvents(const QString& appID);
     // The file with the splits of `splitDays` only, without subscription events; null when the app has
     // none. The last such read of each app is kept by file identity and days.
@@ -337,7 +337,6 @@ private:
     DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures;
     DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits;
     DecodedFileCache<SalesMetricsFile> m_decodedSalesEvents;
-    QString m_salesEventsApp;                        // the app whose read m_decodedSalesEvents keeps
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;

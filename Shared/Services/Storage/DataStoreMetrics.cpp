@@ -128,10 +128,6 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QSt
 }
 
 std::shared_ptr<const SalesMetricsFile> DataStore::salesEvents(const QString& appID) {
-    if (m_salesEventsApp != appID) {
-        m_decodedSalesEvents.clear();
-        m_salesEventsApp = appID;
-    }
     std::shared_ptr<const SalesMetricsFile> file;
     bool decoded = false;
     try {
