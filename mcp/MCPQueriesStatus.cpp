@@ -154,7 +154,7 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
     }
     const bool byTerritory = split == QStringLiteral("territory");
     // Read in place: years of sales days are too large to copy on every call.
-    const auto salesFile = m_store.salesFigures(app.id);
+    const auto salesFile = m_store.salesEvents(app.id);
     const SalesMetricsFile::Days noDays;
     const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
 

@@ -16,6 +16,7 @@
 #include "mcp/MCPStdioServer.h"
 #include "mcp/MCPToolCatalog.h"
 #include "platform/AppEnvironment.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Logger.h"
 
@@ -48,6 +49,9 @@ bool writeAll(int fd, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The server idles between an AI tool's calls and holds years of decoded files: the buffers of a
+    // large decode go back to the system when freed instead of raising the heap's watermark.
+    orv::ProcessMemory::configureForLongIdle();
     ensureStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
     // The server owns no log file: its lines go to standard error alone, each one marked as its own

@@ -106,7 +106,7 @@ SubscriptionEventCount event(Element element, Texts& texts) {
     return e;
 }
 
-SalesReportDay day(Element element, Texts& texts, bool keepSplits) {
+SalesReportDay day(Element element, Texts& texts, bool keepSplits, bool keepEvents) {
     const JsonObject o = object(element);
     SalesReportDay day;
     members(object(required(o, "metrics")), [&](std::string_view key, Element value) {
@@ -127,9 +127,13 @@ SalesReportDay day(Element element, Texts& texts, bool keepSplits) {
         simdjson::dom::array list;
         if (events->get_array().get(list) != simdjson::SUCCESS) throw HandOver{};
         QList<SubscriptionEventCount> counts;
-        counts.reserve(qsizetype(list.size()));
-        for (Element item : list) counts.append(event(item, texts));
-        day.subscriptionEvents = std::move(counts);
+        if (keepEvents) {
+            counts.reserve(qsizetype(list.size()));
+            for (Element item : list) counts.append(event(item, texts));
+            day.subscriptionEvents = std::move(counts);
+        } else {
+            for (Element item : list) event(item, texts);
+        }
     }
     return day;
 }
@@ -137,7 +141,8 @@ SalesReportDay day(Element element, Texts& texts, bool keepSplits) {
 }  // namespace
 
 std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteArray& bytes,
-                                                                    const KeepSplits& keepSplits) {
+                                                                    const KeepSplits& keepSplits,
+                                                                    Events events) {
     try {
         simdjson::dom::parser parser;
         Element root;
@@ -151,7 +156,10 @@ std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteA
         Texts texts;
         members(object(required(o, "days")), [&](std::string_view key, Element value) {
             const QString& date = texts.of(key);
-            if (!file.days.try_emplace(date, day(value, texts, !keepSplits || keepSplits(date))).second)
+            if (!file.days
+                     .try_emplace(date,
+                                  day(value, texts, !keepSplits || keepSplits(date), events == Events::keep))
+                     .second)
                 throw HandOver{};
         });
         return file;
@@ -162,12 +170,14 @@ std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteA
     }
 }
 
-SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes, const KeepSplits& keepSplits) {
-    if (auto file = decodeFast(bytes, keepSplits)) return std::move(*file);
+SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes, const KeepSplits& keepSplits,
+                                                 Events events) {
+    if (auto file = decodeFast(bytes, keepSplits, events)) return std::move(*file);
     SalesMetricsFile file = json::decodeDocument<SalesMetricsFile>(bytes);
-    if (keepSplits)
-        for (auto& [date, day] : file.days)
-            if (!keepSplits(date)) day.breakdowns.clear();
+    for (auto& [date, day] : file.days) {
+        if (keepSplits && !keepSplits(date)) day.breakdowns.clear();
+        if (events == Events::drop) day.subscriptionEvents.reset();
+    }
     return file;
 }
 

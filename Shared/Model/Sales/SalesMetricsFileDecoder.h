@@ -23,12 +23,17 @@ public:
     // Which days keep their territory and device splits; empty: every day. A day left out is read and
     // checked whole but keeps only its figures and subscription events (splits are most of a file).
     using KeepSplits = std::function<bool(const QString& day)>;
+    // Whether the days keep their subscription event counts (a hundred thousand and more over years
+    // of an app's days). Dropped, they are still read and checked, and every day answers none.
+    enum class Events { keep, drop };
 
     // Throws json::DecodingError (the codec's) for a file that is not a SalesMetricsFile.
-    static SalesMetricsFile decode(const QByteArray& bytes, const KeepSplits& keepSplits = {});
+    static SalesMetricsFile decode(const QByteArray& bytes, const KeepSplits& keepSplits = {},
+                                   Events events = Events::keep);
     // The fast path alone: nothing where it would hand over to the codec. For tests and fuzzing.
     static std::optional<SalesMetricsFile> decodeFast(const QByteArray& bytes,
-                                                      const KeepSplits& keepSplits = {});
+                                                      const KeepSplits& keepSplits = {},
+                                                      Events events = Events::keep);
 };
 
 }  // namespace orv

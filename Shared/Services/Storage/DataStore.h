@@ -216,12 +216,15 @@ public:
     SalesMetricsFile::Days salesDays(const QString& appID);
     // The same file whole, shared and unchanging; null when the app has none.
     std::shared_ptr<const SalesMetricsFile> salesFile(const QString& appID);
-    // The same file without the days' territory and device splits, which are most of it: the days'
-    // figures and subscription events. Cached like the whole file, apart from it. The MCP server's
-    // daily map folds in this form.
+    // The same file without the days' territory and device splits, which are most of it, nor their
+    // subscription events: the days' figures alone. Cached like the whole file, apart from it. The MCP
+    // server's daily map folds in this form.
     std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID);
-    // The file with the splits of `splitDays` only; null when the app has none. The last such read of
-    // each app is kept by file identity and days.
+    // The days' figures and subscription events, without splits; null when the app has none. Kept by
+    // file identity apart from the other forms: only the apps asked about hold their event counts.
+    std::shared_ptr<const SalesMetricsFile> salesEvents(const QString& appID);
+    // The file with the splits of `splitDays` only, without subscription events; null when the app has
+    // none. The last such read of each app is kept by file identity and days.
     std::shared_ptr<const SalesMetricsFile> salesFileWithSplits(const QString& appID,
                                                                 const QSet<QString>& splitDays);
     // "metrics/<appID>-<providerID>.json" (dates as numbers), or nothing when missing or undecodable;
@@ -333,6 +336,7 @@ private:
     DecodedFileCache<SalesMetricsFile> m_decodedSales;
     DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures;
     DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits;
+    DecodedFileCache<SalesMetricsFile> m_decodedSalesEvents;
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;

@@ -13,6 +13,7 @@
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
+#include "platform/ProcessMemory.h"
 
 namespace orv {
 
@@ -70,12 +71,16 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appI
     auto cached = m_salesMetricsCache.constFind(appID);
     if (cached != m_salesMetricsCache.cend()) return *cached;
     std::shared_ptr<const SalesMetricsFile> file;
+    bool decoded = false;
     try {
-        file = m_decodedSales.read(appID, m_salesMetrics.fileURL(appID).path(), [](const QByteArray& bytes) {
+        file = m_decodedSales.read(appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+            decoded = true;
             return std::optional(SalesMetricsFileDecoder::decode(bytes));
         });
     } catch (const DataPathError&) {
     }
+    // A sales file runs to tens of megabytes: its bytes and parse buffers were freed just now.
+    if (decoded) ProcessMemory::releaseFreeHeap();
     m_salesMetricsCache.insert(appID, file);
     return file;
 }
@@ -84,14 +89,17 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& a
     auto cached = m_salesFiguresCache.constFind(appID);
     if (cached != m_salesFiguresCache.cend()) return *cached;
     std::shared_ptr<const SalesMetricsFile> file;
+    bool decoded = false;
     try {
         file = m_decodedSalesFigures.read(
-            appID, m_salesMetrics.fileURL(appID).path(), [](const QByteArray& bytes) {
-                return std::optional(
-                    SalesMetricsFileDecoder::decode(bytes, [](const QString&) { return false; }));
+            appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+                decoded = true;
+                return std::optional(SalesMetricsFileDecoder::decode(
+                    bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop));
             });
     } catch (const DataPathError&) {
     }
+    if (decoded) ProcessMemory::releaseFreeHeap();
     m_salesFiguresCache.insert(appID, file);
     return file;
 }
@@ -103,15 +111,36 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QSt
         m_decodedSalesSplits.drop(appID);
         m_salesSplitDays.insert(appID, splitDays);
     }
+    std::shared_ptr<const SalesMetricsFile> file;
+    bool decoded = false;
     try {
-        return m_decodedSalesSplits.read(
+        file = m_decodedSalesSplits.read(
             appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+                decoded = true;
                 return std::optional(SalesMetricsFileDecoder::decode(
-                    bytes, [&](const QString& day) { return splitDays.contains(day); }));
+                    bytes, [&](const QString& day) { return splitDays.contains(day); },
+                    SalesMetricsFileDecoder::Events::drop));
             });
     } catch (const DataPathError&) {
-        return nullptr;
     }
+    if (decoded) ProcessMemory::releaseFreeHeap();
+    return file;
+}
+
+std::shared_ptr<const SalesMetricsFile> DataStore::salesEvents(const QString& appID) {
+    std::shared_ptr<const SalesMetricsFile> file;
+    bool decoded = false;
+    try {
+        file = m_decodedSalesEvents.read(
+            appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+                decoded = true;
+                return std::optional(
+                    SalesMetricsFileDecoder::decode(bytes, [](const QString&) { return false; }));
+            });
+    } catch (const DataPathError&) {
+    }
+    if (decoded) ProcessMemory::releaseFreeHeap();
+    return file;
 }
 
 SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {

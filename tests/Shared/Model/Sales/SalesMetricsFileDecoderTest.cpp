@@ -39,6 +39,17 @@ TEST(SalesMetricsFileDecoder, ReadsAsTheCodecDoes) {
     duplicated.replace("\"generatedAt\"", "\"generatedAt\":\"x\",\"generatedAt\"");
     ASSERT_FALSE(SalesMetricsFileDecoder::decodeFast(duplicated, none));
     EXPECT_EQ(SalesMetricsFileDecoder::decode(duplicated, none), figures);
+
+    // Events dropped: every day answers none, on both paths, and a broken event still fails the file.
+    SalesMetricsFile bare = figures;
+    for (auto& [date, record] : bare.days) record.subscriptionEvents.reset();
+    const auto drop = SalesMetricsFileDecoder::Events::drop;
+    EXPECT_EQ(SalesMetricsFileDecoder::decodeFast(written, none, drop), bare);
+    EXPECT_EQ(SalesMetricsFileDecoder::decode(duplicated, none, drop), bare);
+    QByteArray broken = written;
+    broken.replace("\"Pro\"", "7");
+    ASSERT_NE(broken, written);
+    EXPECT_THROW(SalesMetricsFileDecoder::decode(broken, none, drop), json::DecodingError);
 }
 
 TEST(SalesMetricsFileDecoder, HandsWhatItDoesNotReadToTheCodec) {
