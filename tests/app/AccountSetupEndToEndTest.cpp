@@ -20,6 +20,7 @@
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "platform/KeychainStore.h"
 #include "support/DataFileSupport.h"
+#include "support/KeyringSession.h"
 
 namespace orvtest {
 namespace {
@@ -174,35 +175,8 @@ TEST(AccountSetupEndToEnd, Inner) {
 }
 
 TEST(AccountSetupEndToEnd, FromAFreshDataFolderToSyncedApps) {
-    if (qEnvironmentVariable(sessionFlag) == QLatin1String("1")) GTEST_SKIP();
-    const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (session.isEmpty() || daemon.isEmpty())
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
-    TempDir home;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(sessionFlag, "1");
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.file("data"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
-    process.setProcessEnvironment(env);
-    const QString script = QStringLiteral(
-        "printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1 || exit "
-        "77; "
-        "exec \"$0\" --gtest_filter=AccountSetupEndToEnd.Inner");
-    process.start(session, {"--", "sh", "-c", script, QCoreApplication::applicationFilePath()});
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        FAIL() << "the keyring session did not finish";
-    }
-    const QString output =
-        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
-    if (process.exitCode() == 77)
-        GTEST_SKIP() << "gnome-keyring-daemon could not start: " << output.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
+    if (KeyringSession::inside(sessionFlag)) GTEST_SKIP();
+    KeyringSession::run(sessionFlag, {QStringLiteral("AccountSetupEndToEnd.Inner")}, 180000);
 }
 
 }  // namespace
