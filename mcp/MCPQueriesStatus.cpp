@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <QHash>
 #include <QJsonArray>
 #include <algorithm>
 
@@ -19,6 +20,21 @@
 namespace orv::mcp {
 
 namespace {
+
+// One row of subscription_events: the event, its offer type and, when split, the subscription or
+// territory (empty when not split).
+struct EventGroup {
+    QString event;
+    std::optional<QString> offerType;
+    QString subscription;
+    QString territory;
+    bool operator==(const EventGroup&) const = default;
+};
+
+size_t qHash(const EventGroup& group, size_t seed = 0) {
+    return qHashMulti(seed, group.event, group.offerType.value_or(QString()), group.offerType.has_value(),
+                      group.subscription, group.territory);
+}
 
 QJsonArray sortedArray(QStringList list) {
     list.sort();
@@ -153,6 +169,7 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
                 QStringLiteral("\u201Csplit\u201D must be one of: subscription, territory."));
     }
     const bool byTerritory = split == QStringLiteral("territory");
+    const bool bySubscription = split == QStringLiteral("subscription");
     // Read in place: years of sales days are too large to copy on every call.
     const auto salesFile = m_store.salesEvents(app.id);
     const SalesMetricsFile::Days noDays;
@@ -164,8 +181,9 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
                        {QStringLiteral("end"), end}};
     QStringList covered;
     double renewals = 0, renewalsDue = 0, conversions = 0, offersEnded = 0;
-    std::map<QString, double> totals;
-    std::map<QString, QJsonObject> groups;
+    // Counted per group on the shared texts of the decoded file; each group's object and text key are
+    // made once, at the end (years of days carry hundreds of thousands of event counts).
+    QHash<EventGroup, double> counts;
     for (const QString& day : DayMath::days(start, end)) {
         const auto found = sales.find(day);
         if (found == sales.end() || !found->second.subscriptionEvents) continue;
@@ -175,29 +193,31 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
         renewalsDue += metricValue(record, DailyMetric::subscriptionRenewalsDue);
         conversions += metricValue(record, DailyMetric::introOfferConversions);
         offersEnded += metricValue(record, DailyMetric::introOffersEnded);
-        for (const SubscriptionEventCount& event : *record.subscriptionEvents) {
-            // QJsonObject keeps its keys sorted, which is the order the group key is written in.
-            QJsonObject group{{QStringLiteral("event"), event.event}};
-            if (event.offerType) group.insert(QStringLiteral("offerType"), *event.offerType);
-            if (split == QStringLiteral("subscription"))
-                group.insert(QStringLiteral("subscription"), event.subscription);
-            if (byTerritory) group.insert(QStringLiteral("territory"), event.territory);
-            QStringList parts;
-            for (auto it = group.constBegin(); it != group.constEnd(); ++it)
-                parts.append(it.key() + QLatin1Char('=') + it.value().toString());
-            const QString key = parts.join(QLatin1Char('|'));
-            totals[key] += event.count;
-            groups.emplace(key, group);
-        }
+        for (const SubscriptionEventCount& event : *record.subscriptionEvents)
+            counts[EventGroup{event.event, event.offerType, bySubscription ? event.subscription : QString(),
+                              byTerritory ? event.territory : QString()}] += event.count;
     }
-
+    std::map<QString, std::pair<QJsonObject, double>> totals;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const EventGroup& key = it.key();
+        // QJsonObject keeps its keys sorted, which is the order the group's text key is written in.
+        QJsonObject group{{QStringLiteral("event"), key.event}};
+        if (key.offerType) group.insert(QStringLiteral("offerType"), *key.offerType);
+        if (bySubscription) group.insert(QStringLiteral("subscription"), key.subscription);
+        if (byTerritory) group.insert(QStringLiteral("territory"), key.territory);
+        QStringList parts;
+        for (auto member = group.constBegin(); member != group.constEnd(); ++member)
+            parts.append(member.key() + QLatin1Char('=') + member.value().toString());
+        totals.emplace(parts.join(QLatin1Char('|')), std::pair{group, it.value()});
+    }
     if (!covered.isEmpty()) {
-        std::vector<std::pair<QString, double>> ranked(totals.begin(), totals.end());
+        std::vector<std::pair<QJsonObject, double>> ranked;
+        ranked.reserve(totals.size());
+        for (auto& [key, entry] : totals) ranked.push_back(std::move(entry));
         std::stable_sort(ranked.begin(), ranked.end(),
                          [](const auto& a, const auto& b) { return a.second > b.second; });
         QJsonArray rows;
-        for (const auto& [key, count] : ranked) {
-            QJsonObject row = groups.at(key);
+        for (auto& [row, count] : ranked) {
             if (byTerritory)
                 row.insert(QStringLiteral("countryName"),
                            countryName(row.value(QStringLiteral("territory")).toString()));
