@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Catalog/ReportSpec.h"
+#include "Services/Analytics/BreakdownKeeper.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
@@ -14,7 +15,8 @@
 
 namespace orv::mcp {
 
-MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(std::move(hooks)) {
+MCPQueries::MCPQueries(DataStore& store, Hooks hooks)
+    : m_store(store), m_hooks(std::move(hooks)), m_breakdowns(std::make_unique<BreakdownKeeper>()) {
     if (!m_hooks.now) m_hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
     AgentReads& reads = m_hooks.agentReads;
     if (!reads.refreshListing || !reads.fetchListingVersion || !reads.fetchScreenshots) {
@@ -157,6 +159,8 @@ TrackedApp MCPQueries::resolveAppBehindTheStore(const QJsonObject& arguments,
     if (app.isDemo.value_or(false)) throw ToolError::badRequest(quoted(app.name) + demoReason);
     return app;
 }
+
+MCPQueries::~MCPQueries() = default;
 
 DataPath MCPQueries::instanceCacheFolder(const QString& appID) const {
     return m_store.paths().instanceCache().child(appID);

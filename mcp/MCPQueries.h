@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,8 +29,9 @@
 #include "mcp/PublicAppStore.h"
 
 namespace orv {
+class BreakdownKeeper;
 class DataStore;
-}
+}  // namespace orv
 
 namespace orv::mcp {
 
@@ -79,6 +81,9 @@ public:
     };
 
     explicit MCPQueries(DataStore& store, Hooks hooks = {});
+    ~MCPQueries();
+    MCPQueries(const MCPQueries&) = delete;
+    MCPQueries& operator=(const MCPQueries&) = delete;
 
     QVariantMap dispatchTool(const QString& name, const QJsonObject& arguments);
 
@@ -142,6 +147,8 @@ private:
 
     DataStore& m_store;
     Hooks m_hooks;
+    // Breakdowns over long ranges, kept while each app's database is unchanged.
+    std::unique_ptr<BreakdownKeeper> m_breakdowns;
 };
 
 }  // namespace orv::mcp

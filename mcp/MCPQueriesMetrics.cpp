@@ -6,6 +6,7 @@
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportSpec.h"
 #include "Services/Aggregation/PeriodBody.h"
+#include "Services/Analytics/BreakdownKeeper.h"
 #include "Services/Analytics/BreakdownTotals.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
@@ -16,6 +17,10 @@
 namespace orv::mcp {
 
 namespace {
+
+// From this many days on, a breakdown range is answered from the app's whole stored history, kept
+// across calls; a quarter and less is cheaper read on its own.
+constexpr qint64 keptBreakdownDays = 92;
 
 void addApp(QJsonObject& object, const TrackedApp& app) {
     object.insert(QStringLiteral("appId"), app.id);
@@ -207,8 +212,16 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     const SalesMetricsFile::Days noDays;
     const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
     const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
-    const auto outcome = BreakdownTotals::totals(
-        inputs, sales, {metric->columns, metric->reportName, snapshot}, *dimension, start, end);
+    const BreakdownTotals::Metric split{metric->columns, metric->reportName, snapshot};
+    const auto days = includeDaily ? BreakdownTotals::Days::listed : BreakdownTotals::Days::counted;
+    // A long range reads the whole stored history once and keeps it while the database is unchanged;
+    // a short one is read on its own unless that history is kept already.
+    const bool longRange = DayMath::dayNumber(end) - DayMath::dayNumber(start) >= keptBreakdownDays;
+    const auto kept =
+        m_breakdowns->read(inputs.cacheDir, metric->reportName, metric->columns, *dimension, longRange);
+    const auto outcome = kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,
+                                                        kept->breakdown.get(), kept->extent, days)
+                              : BreakdownTotals::totals(inputs, sales, split, *dimension, start, end, days);
     const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
 
     if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&outcome)) {
@@ -255,7 +268,7 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     answer.insert(QStringLiteral("metricKind"), kindName);
     if (result.asOf) answer.insert(QStringLiteral("asOf"), *result.asOf);
     answer.insert(QStringLiteral("available"), true);
-    const auto covered = static_cast<qint64>(result.inRange.size());
+    const auto covered = static_cast<qint64>(result.daysInRange);
     answer.insert(QStringLiteral("datesCoveredInRange"), covered);
     if (!result.uncollected.isEmpty())
         answer.insert(

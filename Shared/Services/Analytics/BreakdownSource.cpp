@@ -88,6 +88,10 @@ BreakdownSource::Availability BreakdownSource::availability(const DataPath& cach
     }
 }
 
+void BreakdownSource::noteReadable(const QString& path) {
+    if (FailureLog::shared().clear(path)) postAvailabilityChange();
+}
+
 bool BreakdownSource::readWith(const DataPath& cacheDir, const std::function<void(AnalyticsStore&)>& body) {
     const DataPath file = cacheDir.child(QLatin1String(databaseFileName));
     const QString path = file.path();

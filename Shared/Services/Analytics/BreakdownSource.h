@@ -55,6 +55,9 @@ public:
         NotificationCenter* m_center = nullptr;    // guarded by m_mutex
     };
 
+    // A read of the database at `path` made elsewhere succeeded: a failure recorded for it is
+    // cleared, and the change posted.
+    static void noteReadable(const QString& path);
     static constexpr const char* databaseFileName = "analytics.sqlite";
 
     // Opens, brackets in BEGIN DEFERRED ... COMMIT, and closes; absent when the file is missing or

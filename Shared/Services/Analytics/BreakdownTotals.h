@@ -12,6 +12,7 @@
 #include "Catalog/BreakdownDimension.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Services/Analytics/BreakdownSource.h"
+#include "Services/Analytics/SummedBreakdown.h"
 #include "Services/Storage/DataPath.h"
 
 namespace orv {
@@ -38,6 +39,8 @@ public:
         // Days within the range whose data does not record the dimension, ascending.
         QStringList uncollected;
         Categories totals;
+        // How many days `inRange` holds (or would hold, when its days were not asked for).
+        qsizetype daysInRange = 0;
         bool operator==(const Result&) const = default;
     };
 
@@ -62,13 +65,28 @@ public:
         bool pointInTime = false;
     };
 
+    // Whether a result lists its days (`inRange`) or only counts them; a point-in-time metric's one
+    // day is always listed.
+    enum class Days { listed, counted };
+
     static std::variant<Result, Unavailable> totals(const Inputs& inputs, const Metric& metric,
                                                     BreakdownDimension dimension, const QString& from,
                                                     const QString& through);
     // The same with the sales days given apart (read in place; `inputs.sales` is not looked at).
     static std::variant<Result, Unavailable> totals(const Inputs& inputs, const SalesMetricsFile::Days& sales,
                                                     const Metric& metric, BreakdownDimension dimension,
-                                                    const QString& from, const QString& through);
+                                                    const QString& from, const QString& through,
+                                                    Days days = Days::listed);
+
+    // The same over a stored breakdown read before, summed over `metric.keys` for `dimension` and
+    // holding at least the days from...through (null when the store has none for the report), with
+    // the store's extent of the report.
+    static std::variant<Result, Unavailable> totals(const Inputs& inputs, const SalesMetricsFile::Days& sales,
+                                                    const Metric& metric, BreakdownDimension dimension,
+                                                    const QString& from, const QString& through,
+                                                    const SummedBreakdown* stored,
+                                                    const std::optional<Extent>& storeExtent,
+                                                    Days days = Days::listed);
 };
 
 }  // namespace orv

@@ -1,0 +1,56 @@
+#include "Services/Analytics/SummedBreakdown.h"
+
+#include <algorithm>
+#include <map>
+
+#include "Model/Metrics/BreakdownFile.h"
+
+namespace orv {
+
+SummedBreakdown SummedBreakdown::of(const BreakdownFile& file, BreakdownDimension dimension,
+                                    const QStringList& metrics) {
+    SummedBreakdown summed;
+    summed.dimensions = file.dimensions;
+    summed.dimensions.sort();
+    const QString raw = dimension.rawValue();
+    QStringList keys = metrics;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const QSet<QString> keySet(keys.begin(), keys.end());
+    summed.days.reserve(file.rows.size());
+    for (const auto& [date, byMetric] : file.rows) {
+        Day day;
+        day.date = date;
+        day.covered = file.covers(dimension, date, keySet);
+        day.first = static_cast<std::uint32_t>(summed.cells.size());
+        std::map<QString, double> sums;
+        for (const QString& key : keys) {
+            const auto metric = byMetric.find(key);
+            if (metric == byMetric.end()) continue;
+            const auto categories = metric->second.find(raw);
+            if (categories == metric->second.end()) continue;
+            day.hasEntry = true;
+            if (!day.covered) continue;
+            for (const auto& [category, value] : categories->second) sums[category] += value;
+        }
+        for (const auto& [category, value] : sums) {
+            auto index = summed.categoryIndex.constFind(category);
+            if (index == summed.categoryIndex.cend()) {
+                index = summed.categoryIndex.insert(category,
+                                                    static_cast<std::uint32_t>(summed.categories.size()));
+                summed.categories.append(category);
+            }
+            summed.cells.push_back({*index, value});
+        }
+        day.end = static_cast<std::uint32_t>(summed.cells.size());
+        summed.days.push_back(std::move(day));
+    }
+    return summed;
+}
+
+std::vector<SummedBreakdown::Day>::const_iterator SummedBreakdown::lowerBound(const QString& date) const {
+    return std::lower_bound(days.begin(), days.end(), date,
+                            [](const Day& day, const QString& value) { return day.date < value; });
+}
+
+}  // namespace orv
