@@ -45,6 +45,7 @@ SummedBreakdown SummedBreakdown::of(const BreakdownFile& file, BreakdownDimensio
         day.end = static_cast<std::uint32_t>(summed.cells.size());
         summed.days.push_back(std::move(day));
     }
+    summed.cells.shrink_to_fit();
     return summed;
 }
 

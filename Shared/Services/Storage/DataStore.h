@@ -223,8 +223,8 @@ public:
     // The days' figures and subscription events, without splits; null when the app has none. Kept by
     // file identity apart from the other forms: only the apps asked about hold their event counts.
     std::shared_ptr<const SalesMetricsFile> salesEvents(const QString& appID);
-    // The file with the splits of `splitDays` only, without subscription events; null when the app has
-    // none. The last such read of each app is kept by file identity and days.
+    // The days of `splitDays` alone, with their splits and without subscription events; null when the
+    // app has none. The last such read of each app is kept by file identity and days.
     std::shared_ptr<const SalesMetricsFile> salesFileWithSplits(const QString& appID,
                                                                 const QSet<QString>& splitDays);
     // "metrics/<appID>-<providerID>.json" (dates as numbers), or nothing when missing or undecodable;

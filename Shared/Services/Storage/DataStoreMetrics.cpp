@@ -117,9 +117,12 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QSt
         file = m_decodedSalesSplits.read(
             appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(SalesMetricsFileDecoder::decode(
+                SalesMetricsFile split = SalesMetricsFileDecoder::decode(
                     bytes, [&](const QString& day) { return splitDays.contains(day); },
-                    SalesMetricsFileDecoder::Events::drop));
+                    SalesMetricsFileDecoder::Events::drop);
+                // The other days' figures are the figures form's: not kept twice.
+                std::erase_if(split.days, [&](const auto& day) { return !splitDays.contains(day.first); });
+                return std::optional(std::move(split));
             });
     } catch (const DataPathError&) {
     }
