@@ -10,6 +10,7 @@
 #include "Services/Database/SQLiteStatement.h"
 #include "Services/Database/StoreTransaction.h"
 #include "platform/AppLog.h"
+#include "platform/ProcessMemory.h"
 #include "utils/Error.h"
 
 namespace orv {
@@ -105,6 +106,8 @@ std::optional<BreakdownKeeper::Kept> BreakdownKeeper::read(const DataPath& cache
         }
         kept.extent = store.extent(report);
         transaction.commit();
+        // The connection stays open between calls: its page cache need not.
+        store.database().exec(QStringLiteral("PRAGMA shrink_memory"));
         // A file replaced while it was read may not be the one the connection has open.
         if (fileIdentity(path) != identity) {
             forget(path);

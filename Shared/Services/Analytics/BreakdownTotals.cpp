@@ -81,6 +81,7 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
         const SummedBreakdown::Day* day;
         const std::vector<std::uint32_t>* numbering;
         const SummedBreakdown* source;
+        QString date() const { return source->date(*day).toString(); }
     };
     QStringList names = stored ? stored->categories : QStringList();
     std::vector<std::uint32_t> storedNumbering;
@@ -109,11 +110,11 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
         auto b = laid ? laid->lowerBound(from) : std::vector<SummedBreakdown::Day>::const_iterator();
         const auto bEnd = laid ? laid->days.end() : b;
         while (true) {
-            const bool haveA = a != aEnd && a->date <= through;
-            const bool haveB = b != bEnd && b->date <= through;
+            const bool haveA = a != aEnd && stored->date(*a) <= through;
+            const bool haveB = b != bEnd && laid->date(*b) <= through;
             if (!haveA && !haveB) break;
-            if (haveB && (!haveA || b->date <= a->date)) {
-                if (haveA && a->date == b->date) ++a;
+            if (haveB && (!haveA || laid->date(*b) <= stored->date(*a))) {
+                if (haveA && stored->date(*a) == laid->date(*b)) ++a;
                 range.push_back({&*b, &laidNumbering, &*laid});
                 ++b;
             } else {
@@ -135,9 +136,9 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
             none.extent = extent;
             return none;
         }
-        result.asOf = latest->day->date;
+        result.asOf = latest->date();
         // A reading on a day not collected with the dimension splits into nothing.
-        result.inRange[latest->day->date];
+        result.inRange[*result.asOf];
         if (latest->day->covered) counted.push_back(&*latest);
         listing = Days::listed;
     } else {
@@ -147,7 +148,11 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
     std::vector<double> sums(std::size_t(names.size()), 0.0);
     std::vector<char> seen(sums.size(), 0);
     for (const RangeDay* d : counted) {
-        BreakdownFile::Categories* listed = listing == Days::listed ? &result.inRange[d->day->date] : nullptr;
+        BreakdownFile::Categories* listed =
+            listing == Days::listed
+                ? &result.inRange.emplace_hint(result.inRange.end(), d->date(), BreakdownFile::Categories{})
+                       ->second
+                : nullptr;
         for (std::uint32_t i = d->day->first; i < d->day->end; ++i) {
             const SummedBreakdown::Cell& cell = d->source->cells[i];
             const std::uint32_t category = (*d->numbering)[cell.category];
@@ -162,7 +167,7 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
         if (seen[i]) result.totals.emplace(names[qsizetype(i)], sums[i]);
     result.daysInRange = metric.pointInTime ? 1 : qsizetype(counted.size());
     for (const RangeDay& d : range)
-        if (!d.day->covered) result.uncollected.append(d.day->date);
+        if (!d.day->covered) result.uncollected.append(d.date());
     return result;
 }
 

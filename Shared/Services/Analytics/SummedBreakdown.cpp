@@ -18,9 +18,14 @@ SummedBreakdown SummedBreakdown::of(const BreakdownFile& file, BreakdownDimensio
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     const QSet<QString> keySet(keys.begin(), keys.end());
     summed.days.reserve(file.rows.size());
+    qsizetype dateLength = 0;
+    for (const auto& row : file.rows) dateLength += row.first.size();
+    summed.dates.reserve(dateLength);
     for (const auto& [date, byMetric] : file.rows) {
         Day day;
-        day.date = date;
+        day.dateAt = static_cast<std::uint32_t>(summed.dates.size());
+        day.dateLength = static_cast<std::uint16_t>(std::min<qsizetype>(date.size(), 0xffff));
+        summed.dates.append(QStringView(date).left(day.dateLength));
         day.covered = file.covers(dimension, date, keySet);
         day.first = static_cast<std::uint32_t>(summed.cells.size());
         std::map<QString, double> sums;
@@ -51,7 +56,7 @@ SummedBreakdown SummedBreakdown::of(const BreakdownFile& file, BreakdownDimensio
 
 std::vector<SummedBreakdown::Day>::const_iterator SummedBreakdown::lowerBound(const QString& date) const {
     return std::lower_bound(days.begin(), days.end(), date,
-                            [](const Day& day, const QString& value) { return day.date < value; });
+                            [this](const Day& day, const QString& value) { return this->date(day) < value; });
 }
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct BreakdownFile;
 
 struct SummedBreakdown {
     struct Day {
-        QString date;
+        // The day's text: dates[dateAt, dateAt + dateLength).
+        std::uint32_t dateAt = 0;
+        std::uint16_t dateLength = 0;
         // Collected with the dimension and every metric (BreakdownFile::covers).
         bool covered = false;
         // One of the metrics has an entry for the dimension (schemas play no part).
@@ -35,6 +38,9 @@ struct SummedBreakdown {
 
     // The days of the file's rows, ascending.
     std::vector<Day> days;
+    // Every day's text, one after another: one block, not a small one per day that could pin a page
+    // of the reader's freed memory each.
+    QString dates;
     std::vector<Cell> cells;
     // Category texts by index, and back.
     QStringList categories;
@@ -44,6 +50,7 @@ struct SummedBreakdown {
 
     static SummedBreakdown of(const BreakdownFile& file, BreakdownDimension dimension,
                               const QStringList& metrics);
+    QStringView date(const Day& day) const { return QStringView(dates).mid(day.dateAt, day.dateLength); }
     // The first day at or after `date`.
     std::vector<Day>::const_iterator lowerBound(const QString& date) const;
 };
