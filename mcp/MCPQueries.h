@@ -31,6 +31,7 @@
 namespace orv {
 class BreakdownKeeper;
 class DataStore;
+struct SubscriptionEventDays;
 }  // namespace orv
 
 namespace orv::mcp {
@@ -139,7 +140,7 @@ private:
     // followed by `demoReason`.
     TrackedApp resolveAppBehindTheStore(const QJsonObject& arguments, const QString& demoReason) const;
     QString unavailableEventsReason(const TrackedApp& app, const QString& start, const QString& end,
-                                    const SalesMetricsFile::Days& sales);
+                                    const SubscriptionEventDays* eventDays);
     // cache/instances/<app id>: the app's analytics database and raw report cache.
     DataPath instanceCacheFolder(const QString& appID) const;
     // One app's entry of list_apps; throws DataPathError for an id no file can be named after.

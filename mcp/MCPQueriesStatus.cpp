@@ -22,18 +22,17 @@ namespace orv::mcp {
 namespace {
 
 // One row of subscription_events: the event, its offer type and, when split, the subscription or
-// territory (empty when not split).
+// territory (SubscriptionEventDays::noText when not split), as indexes of the days' texts.
 struct EventGroup {
-    QString event;
-    std::optional<QString> offerType;
-    QString subscription;
-    QString territory;
+    std::uint32_t event;
+    std::uint32_t offerType;
+    std::uint32_t subscription;
+    std::uint32_t territory;
     bool operator==(const EventGroup&) const = default;
 };
 
 size_t qHash(const EventGroup& group, size_t seed = 0) {
-    return qHashMulti(seed, group.event, group.offerType.value_or(QString()), group.offerType.has_value(),
-                      group.subscription, group.territory);
+    return qHashMulti(seed, group.event, group.offerType, group.subscription, group.territory);
 }
 
 QJsonArray sortedArray(QStringList list) {
@@ -53,11 +52,6 @@ QString countryName(const QString& code) {
     const QString result(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
     if (region.isBogus() || result.isEmpty()) return code;
     return result;
-}
-
-double metricValue(const SalesReportDay& day, DailyMetric metric) {
-    const auto it = day.metrics.find(metric);
-    return it == day.metrics.end() ? 0 : it->second;
 }
 
 // How many report days of one kind the account's import knows up to the cutoff: archived files
@@ -170,10 +164,8 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
     }
     const bool byTerritory = split == QStringLiteral("territory");
     const bool bySubscription = split == QStringLiteral("subscription");
-    // Read in place: years of sales days are too large to copy on every call.
-    const auto salesFile = m_store.salesEvents(app.id);
-    const SalesMetricsFile::Days noDays;
-    const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
+    // Years of event counts, kept compact by the store; read in place.
+    const auto eventDays = m_store.salesEvents(app.id);
 
     QJsonObject answer{{QStringLiteral("appId"), app.id},
                        {QStringLiteral("name"), app.name},
@@ -181,30 +173,34 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
                        {QStringLiteral("end"), end}};
     QStringList covered;
     double renewals = 0, renewalsDue = 0, conversions = 0, offersEnded = 0;
-    // Counted per group on the shared texts of the decoded file; each group's object and text key are
-    // made once, at the end (years of days carry hundreds of thousands of event counts).
+    // Counted per group of text indexes; each group's object and text key are made once, at the end.
     QHash<EventGroup, double> counts;
-    for (const QString& day : DayMath::days(start, end)) {
-        const auto found = sales.find(day);
-        if (found == sales.end() || !found->second.subscriptionEvents) continue;
-        const SalesReportDay& record = found->second;
-        covered.append(day);
-        renewals += metricValue(record, DailyMetric::subscriptionRenewals);
-        renewalsDue += metricValue(record, DailyMetric::subscriptionRenewalsDue);
-        conversions += metricValue(record, DailyMetric::introOfferConversions);
-        offersEnded += metricValue(record, DailyMetric::introOffersEnded);
-        for (const SubscriptionEventCount& event : *record.subscriptionEvents)
-            counts[EventGroup{event.event, event.offerType, bySubscription ? event.subscription : QString(),
-                              byTerritory ? event.territory : QString()}] += event.count;
-    }
+    if (eventDays)
+        for (auto day = eventDays->lowerBound(start); day != eventDays->days.end() && day->date <= end;
+             ++day) {
+            covered.append(day->date);
+            renewals += day->renewals;
+            renewalsDue += day->renewalsDue;
+            conversions += day->introOfferConversions;
+            offersEnded += day->introOffersEnded;
+            for (std::uint32_t i = day->first; i < day->end; ++i) {
+                const SubscriptionEventDays::Event& event = eventDays->events[i];
+                counts[EventGroup{event.event, event.offerType,
+                                  bySubscription ? event.subscription : SubscriptionEventDays::noText,
+                                  byTerritory ? event.territory : SubscriptionEventDays::noText}] +=
+                    event.count;
+            }
+        }
+    const auto text = [&](std::uint32_t index) { return eventDays->texts[qsizetype(index)]; };
     std::map<QString, std::pair<QJsonObject, double>> totals;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         const EventGroup& key = it.key();
         // QJsonObject keeps its keys sorted, which is the order the group's text key is written in.
-        QJsonObject group{{QStringLiteral("event"), key.event}};
-        if (key.offerType) group.insert(QStringLiteral("offerType"), *key.offerType);
-        if (bySubscription) group.insert(QStringLiteral("subscription"), key.subscription);
-        if (byTerritory) group.insert(QStringLiteral("territory"), key.territory);
+        QJsonObject group{{QStringLiteral("event"), text(key.event)}};
+        if (key.offerType != SubscriptionEventDays::noText)
+            group.insert(QStringLiteral("offerType"), text(key.offerType));
+        if (bySubscription) group.insert(QStringLiteral("subscription"), text(key.subscription));
+        if (byTerritory) group.insert(QStringLiteral("territory"), text(key.territory));
         QStringList parts;
         for (auto member = group.constBegin(); member != group.constEnd(); ++member)
             parts.append(member.key() + QLatin1Char('=') + member.value().toString());
@@ -245,12 +241,12 @@ QJsonObject MCPQueries::subscriptionEvents(const QJsonObject& arguments) {
     }
 
     answer.insert(QStringLiteral("available"), false);
-    answer.insert(QStringLiteral("reason"), unavailableEventsReason(app, start, end, sales));
+    answer.insert(QStringLiteral("reason"), unavailableEventsReason(app, start, end, eventDays.get()));
     return answer;
 }
 
 QString MCPQueries::unavailableEventsReason(const TrackedApp& app, const QString& start, const QString& end,
-                                            const SalesMetricsFile::Days& sales) {
+                                            const SubscriptionEventDays* eventDays) {
     const std::optional<Account> account = m_store.account(app.accountID);
     if (!account || !account->effectiveVendorNumber())
         return QStringLiteral(
@@ -272,20 +268,18 @@ QString MCPQueries::unavailableEventsReason(const TrackedApp& app, const QString
         return QStringLiteral(
             "Orvenna is still downloading the past year of Apple\u2019s Subscription Event reports. "
             "Try again in a few minutes.");
-    QStringList eventDays;
-    for (const auto& [day, record] : sales)
-        if (record.subscriptionEvents) eventDays.append(day);
-    if (eventDays.isEmpty())
+    if (!eventDays || eventDays->days.empty())
         return QStringLiteral(
             "This app had no subscription events in the past year, so it most likely sells no "
             "subscriptions.");
-    if (eventDays.last() < start)
-        return QStringLiteral("Apple hasn\u2019t published Subscription Event reports past ") +
-               eventDays.last() + QStringLiteral(" yet. Each day arrives about a day late.");
-    if (end >= eventDays.first())
-        return QStringLiteral("No Subscription Event report covers this range for this app.");
+    const QString& first = eventDays->days.front().date;
+    const QString& last = eventDays->days.back().date;
+    if (last < start)
+        return QStringLiteral("Apple hasn\u2019t published Subscription Event reports past ") + last +
+               QStringLiteral(" yet. Each day arrives about a day late.");
+    if (end >= first) return QStringLiteral("No Subscription Event report covers this range for this app.");
     return QStringLiteral("Orvenna keeps Apple\u2019s last year of Subscription Event reports, from ") +
-           eventDays.first() + QStringLiteral(" on.");
+           first + QStringLiteral(" on.");
 }
 
 }  // namespace orv::mcp

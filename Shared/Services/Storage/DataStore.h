@@ -52,6 +52,7 @@
 #include "Model/Metrics/SyncSettings.h"
 #include "Model/Notices/Notice.h"
 #include "Model/Sales/SalesMetricsFile.h"
+#include "Model/Sales/SubscriptionEventDays.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DecodedFileCache.h"
@@ -220,9 +221,9 @@ public:
     // subscription events: the days' figures alone. Cached like the whole file, apart from it. The MCP
     // server's daily map folds in this form.
     std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID);
-    // The days' figures and subscription events, without splits; null when the app has none. Kept by
-    // file identity apart from the other forms: only the apps asked about hold their event counts.
-    std::shared_ptr<const SalesMetricsFile> salesEvents(const QString& appID);
+    // The days' subscription events with the figures of their rates; null when the app has none. Kept
+    // by file identity apart from the other forms: only the apps asked about hold their event counts.
+    std::shared_ptr<const SubscriptionEventDays> salesEvents(const QString& appID);
     // The days of `splitDays` alone, with their splits and without subscription events; null when the
     // app has none. The last such read of each app is kept by file identity and days.
     std::shared_ptr<const SalesMetricsFile> salesFileWithSplits(const QString& appID,
@@ -336,7 +337,7 @@ private:
     DecodedFileCache<SalesMetricsFile> m_decodedSales;
     DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures;
     DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits;
-    DecodedFileCache<SalesMetricsFile> m_decodedSalesEvents;
+    DecodedFileCache<SubscriptionEventDays> m_decodedSalesEvents;
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;

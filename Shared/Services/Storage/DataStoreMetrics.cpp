@@ -130,15 +130,15 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QSt
     return file;
 }
 
-std::shared_ptr<const SalesMetricsFile> DataStore::salesEvents(const QString& appID) {
-    std::shared_ptr<const SalesMetricsFile> file;
+std::shared_ptr<const SubscriptionEventDays> DataStore::salesEvents(const QString& appID) {
+    std::shared_ptr<const SubscriptionEventDays> file;
     bool decoded = false;
     try {
         file = m_decodedSalesEvents.read(
             appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(
-                    SalesMetricsFileDecoder::decode(bytes, [](const QString&) { return false; }));
+                return std::optional(SubscriptionEventDays::of(
+                    SalesMetricsFileDecoder::decode(bytes, [](const QString&) { return false; }).days));
             });
     } catch (const DataPathError&) {
     }
