@@ -28,24 +28,34 @@ SummedBreakdown SummedBreakdown::of(const BreakdownFile& file, BreakdownDimensio
         summed.dates.append(QStringView(date).left(day.dateLength));
         day.covered = file.covers(dimension, date, keySet);
         day.first = static_cast<std::uint32_t>(summed.cells.size());
-        std::map<QString, double> sums;
+        // The categories of each metric that has an entry for the dimension; summed when there are
+        // several (a summed store read has one per day, already summed).
+        std::vector<const BreakdownFile::Categories*> entries;
         for (const QString& key : keys) {
             const auto metric = byMetric.find(key);
             if (metric == byMetric.end()) continue;
             const auto categories = metric->second.find(raw);
-            if (categories == metric->second.end()) continue;
-            day.hasEntry = true;
-            if (!day.covered) continue;
-            for (const auto& [category, value] : categories->second) sums[category] += value;
+            if (categories != metric->second.end()) entries.push_back(&categories->second);
         }
-        for (const auto& [category, value] : sums) {
+        day.hasEntry = !entries.empty();
+        const auto append = [&](const QString& category, double value) {
             auto index = summed.categoryIndex.constFind(category);
             if (index == summed.categoryIndex.cend()) {
-                index = summed.categoryIndex.insert(category,
-                                                    static_cast<std::uint32_t>(summed.categories.size()));
-                summed.categories.append(category);
+                // A copy of its own, apart from the reader's text that is freed next.
+                const QString name(category.constData(), category.size());
+                index =
+                    summed.categoryIndex.insert(name, static_cast<std::uint32_t>(summed.categories.size()));
+                summed.categories.append(name);
             }
             summed.cells.push_back({*index, value});
+        };
+        if (day.covered && entries.size() == 1) {
+            for (const auto& [category, value] : *entries.front()) append(category, 0.0 + value);
+        } else if (day.covered) {
+            std::map<QString, double> sums;
+            for (const BreakdownFile::Categories* categories : entries)
+                for (const auto& [category, value] : *categories) sums[category] += value;
+            for (const auto& [category, value] : sums) append(category, value);
         }
         day.end = static_cast<std::uint32_t>(summed.cells.size());
         summed.days.push_back(std::move(day));
