@@ -88,9 +88,10 @@ public:
                 for (auto entry : objectOf(field.value())) {
                     od::field dayField = fieldOf(entry);
                     const std::string_view date = keyOf(dayField);
-                    const auto [slot, added] =
-                        file.days.try_emplace(QString::fromUtf8(date.data(), qsizetype(date.size())));
-                    if (!added) throw HandOver{};
+                    const size_t size = file.days.size();
+                    const auto slot = file.days.try_emplace(
+                        file.days.end(), QString::fromUtf8(date.data(), qsizetype(date.size())));
+                    if (file.days.size() == size) throw HandOver{};
                     day(dayField.value(), slot->second, !keepSplits || keepSplits(slot->first), keepEvents);
                 }
             } else {
@@ -243,20 +244,30 @@ private:
         }
     }
 
+    // The keys come in order (as the files are written), so each goes in at the end; a key already
+    // there leaves the size as it was.
     void categories(od::value value, SalesReportDay::Values& values) {
         for (auto member : objectOf(value)) {
             od::field field = fieldOf(member);
-            if (!values.try_emplace(m_texts.of(keyOf(field)), number(field.value())).second) throw HandOver{};
+            const size_t size = values.size();
+            values.try_emplace(values.end(), m_texts.of(keyOf(field)), number(field.value()));
+            if (values.size() == size) throw HandOver{};
         }
     }
 
+    // Each category once. The files are written with their keys in order, which shows there is no
+    // duplicate as they are read; keys in any other order are sorted to look.
     void checkCategories(od::value value) {
         m_categories.clear();
+        bool ascending = true;
         for (auto member : objectOf(value)) {
             od::field field = fieldOf(member);
-            m_categories.push_back(keyOf(field));
+            const std::string_view key = keyOf(field);
+            if (ascending && !m_categories.empty() && !(m_categories.back() < key)) ascending = false;
+            m_categories.push_back(key);
             number(field.value());
         }
+        if (ascending) return;
         std::sort(m_categories.begin(), m_categories.end());
         if (std::adjacent_find(m_categories.begin(), m_categories.end()) != m_categories.end())
             throw HandOver{};

@@ -83,6 +83,8 @@ TEST(SalesMetricsFileDecoder, HandsWhatItDoesNotReadToTheCodec) {
         {"a duplicate key", document(R"({"metrics":{"sales":1,"sales":2},"breakdowns":{}})"), true,
          handsOver},
         {"a duplicate category", split(R"({"DE":1,"US":2,"DE":3})"), true, handsOver},
+        {"a duplicate category next to it", split(R"({"AT":1,"DE":2,"DE":3})"), true, handsOver},
+        {"categories out of order", split(R"({"US":1,"DE":2,"AT":3})"), true, reads},
         {"a duplicate dimension", split(R"({"DE":1},"territory":{"DE":2})"), true, handsOver},
         {"a duplicate day",
          R"({"generatedAt":"2026-01-31T08:00:00Z","days":{"2024-05-04":{"metrics":{},"breakdowns":{}},"2024-05-04":{"metrics":{},"breakdowns":{}}}})",
