@@ -3,8 +3,14 @@
 #include <simdjson.h>
 
 #include <QJsonValue>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <deque>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/JsonCoding.h"
 
@@ -15,12 +21,11 @@ namespace {
 // Thrown inside the fast path for anything it leaves to the codec.
 struct HandOver {};
 
-using Element = simdjson::dom::element;
-using JsonObject = simdjson::dom::object;
+namespace od = simdjson::ondemand;
 
 // The texts of keys and categories repeat on every day: each distinct one becomes one QString that
-// every occurrence shares.
-class Texts {
+// every occurrence shares, and each distinct metric or dimension key is looked up once.
+class SalesTexts {
 public:
     const QString& of(std::string_view text) {
         auto it = m_texts.find(text);
@@ -37,105 +42,301 @@ public:
         }
         return it->second;
     }
+    BreakdownDimension dimension(std::string_view key) {
+        auto it = m_dimensions.find(key);
+        if (it == m_dimensions.end()) {
+            const auto dimension = BreakdownDimension::fromRawValue(of(key));
+            if (!dimension) throw HandOver{};
+            it = m_dimensions.emplace(key, *dimension).first;
+        }
+        return it->second;
+    }
 
 private:
-    // The views point into the parser's buffer, which outlives this table.
+    // The views point into the document or into the reader's unescaped texts, both of which outlive
+    // this table.
     std::unordered_map<std::string_view, QString> m_texts;
     std::unordered_map<std::string_view, DailyMetric> m_metrics;
+    std::unordered_map<std::string_view, BreakdownDimension> m_dimensions;
 };
 
-JsonObject object(Element element) {
-    JsonObject value;
-    if (element.get_object().get(value) != simdjson::SUCCESS) throw HandOver{};
-    return value;
-}
+// Reads one document front to back with simdjson's on-demand parser: every value the codec would
+// read is read and checked here too, whether it is kept or not, so a file's verdict never depends on
+// what is kept. Keys are compared by their unescaped texts, as the codec's tree keys its members.
+class SalesReader {
+public:
+    explicit SalesReader(od::parser& parser) : m_parser(parser) {}
 
-double number(Element element) {
-    double value = 0;
-    if (!element.is_number() || element.get_double().get(value) != simdjson::SUCCESS || !std::isfinite(value))
-        throw HandOver{};
-    return value;
-}
-
-std::string_view text(Element element) {
-    std::string_view value;
-    if (element.get_string().get(value) != simdjson::SUCCESS) throw HandOver{};
-    return value;
-}
-
-// The members of an object by key, each key at most once (the codec's tree keeps one of duplicates).
-template <typename Visit>
-void members(JsonObject object, const Visit& visit) {
-    for (auto field : object) visit(field.key, field.value);
-}
-
-// The value of `key`, once; nothing when absent or null.
-std::optional<Element> member(JsonObject object, std::string_view key) {
-    std::optional<Element> found;
-    for (auto field : object) {
-        if (field.key != key) continue;
-        if (found) throw HandOver{};
-        found = field.value;
-    }
-    if (found && found->is_null()) return std::nullopt;
-    return found;
-}
-
-Element required(JsonObject object, std::string_view key) {
-    const auto value = member(object, key);
-    if (!value) throw HandOver{};
-    return *value;
-}
-
-SalesReportDay::Values values(Element element, Texts& texts) {
-    SalesReportDay::Values result;
-    members(object(element), [&](std::string_view key, Element value) {
-        if (!result.try_emplace(texts.of(key), number(value)).second) throw HandOver{};
-    });
-    return result;
-}
-
-SubscriptionEventCount event(Element element, Texts& texts) {
-    const JsonObject o = object(element);
-    SubscriptionEventCount e;
-    e.event = texts.of(text(required(o, "event")));
-    if (const auto offer = member(o, "offerType")) e.offerType = texts.of(text(*offer));
-    e.subscription = texts.of(text(required(o, "subscription")));
-    e.territory = texts.of(text(required(o, "territory")));
-    e.count = number(required(o, "count"));
-    return e;
-}
-
-SalesReportDay day(Element element, Texts& texts, bool keepSplits, bool keepEvents) {
-    const JsonObject o = object(element);
-    SalesReportDay day;
-    members(object(required(o, "metrics")), [&](std::string_view key, Element value) {
-        if (!day.metrics.try_emplace(texts.metric(key), number(value)).second) throw HandOver{};
-    });
-    members(object(required(o, "breakdowns")), [&](std::string_view key, Element dimensions) {
-        if (!day.breakdowns.try_emplace(texts.metric(key)).second) throw HandOver{};
-        auto& entry = day.breakdowns[texts.metric(key)];
-        members(object(dimensions), [&](std::string_view dimensionKey, Element categories) {
-            const auto dimension = BreakdownDimension::fromRawValue(texts.of(dimensionKey));
-            if (!dimension || !entry.try_emplace(*dimension, values(categories, texts)).second)
+    SalesMetricsFile file(od::document& document, const SalesMetricsFileDecoder::KeepSplits& keepSplits,
+                          bool keepEvents) {
+        od::object root;
+        if (document.get_object().get(root) != simdjson::SUCCESS) throw HandOver{};
+        SalesMetricsFile file;
+        bool seenGeneratedAt = false;
+        bool seenDays = false;
+        for (auto member : root) {
+            od::field field = fieldOf(member);
+            const std::string_view key = keyOf(field);
+            if (key == "generatedAt") {
+                once(seenGeneratedAt);
+                const std::string_view value = text(field.value());
+                file.generatedAt =
+                    json::decodeDate(QJsonValue(QString::fromUtf8(value.data(), qsizetype(value.size()))),
+                                     json::DateForm::iso8601Lenient, QStringLiteral("generatedAt"));
+            } else if (key == "days") {
+                once(seenDays);
+                for (auto entry : objectOf(field.value())) {
+                    od::field dayField = fieldOf(entry);
+                    const std::string_view date = keyOf(dayField);
+                    const size_t size = file.days.size();
+                    const auto slot = file.days.try_emplace(
+                        file.days.end(), QString::fromUtf8(date.data(), qsizetype(date.size())));
+                    if (file.days.size() == size) throw HandOver{};
+                    day(dayField.value(), slot->second, !keepSplits || keepSplits(slot->first), keepEvents);
+                }
+            } else {
+                // The codec passes over members it does not know; whatever they hold is left to it.
                 throw HandOver{};
-        });
-        if (!keepSplits) entry.clear();
-    });
-    if (!keepSplits) day.breakdowns.clear();
-    if (const auto events = member(o, "subscriptionEvents")) {
-        simdjson::dom::array list;
-        if (events->get_array().get(list) != simdjson::SUCCESS) throw HandOver{};
-        QList<SubscriptionEventCount> counts;
-        if (keepEvents) {
-            counts.reserve(qsizetype(list.size()));
-            for (Element item : list) counts.append(event(item, texts));
-            day.subscriptionEvents = std::move(counts);
-        } else {
-            for (Element item : list) event(item, texts);
+            }
+        }
+        // Nothing after the object: the document's end is out of bounds.
+        if (!seenGeneratedAt || !seenDays || document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            throw HandOver{};
+        return file;
+    }
+
+private:
+    static void once(bool& seen) {
+        if (seen) throw HandOver{};
+        seen = true;
+    }
+
+    static od::field fieldOf(simdjson::simdjson_result<od::field> member) {
+        od::field field;
+        if (std::move(member).get(field) != simdjson::SUCCESS) throw HandOver{};
+        return field;
+    }
+
+    static od::object objectOf(od::value value) {
+        od::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS) throw HandOver{};
+        return object;
+    }
+
+    static bool isNull(od::value& value) {
+        bool null = false;
+        if (value.is_null().get(null) != simdjson::SUCCESS) throw HandOver{};
+        return null;
+    }
+
+    // A number as the codec reads it: finite, a zero always +0 (the codec's tree keeps an integral
+    // value as an integer), and nothing that underflows, which it refuses or reads differently.
+    static double number(od::value value) {
+        const std::string_view token = value.raw_json_token();
+        double result = 0;
+        if (value.get_double().get(result) != simdjson::SUCCESS || !std::isfinite(result)) throw HandOver{};
+        if (result == 0) {
+            for (const char c : token) {
+                if (c == 'e' || c == 'E') break;
+                if (c >= '1' && c <= '9') throw HandOver{};
+            }
+            return 0.0;
+        }
+        if (std::fabs(result) < DBL_MIN) throw HandOver{};
+        return result;
+    }
+
+    std::string_view keyOf(od::field& field) { return textOf(field.key()); }
+
+    std::string_view text(od::value value) {
+        od::raw_json_string raw;
+        if (value.get_raw_json_string().get(raw) != simdjson::SUCCESS) throw HandOver{};
+        return textOf(raw);
+    }
+
+    // The text of a string: in place when it holds no escape, else unescaped into a buffer of its own
+    // (never longer than the escaped text), kept until the document is read.
+    std::string_view textOf(od::raw_json_string raw) {
+        const char* const begin = raw.raw();
+        const char* end = begin;
+        while (*end != '"' && *end != '\\') ++end;
+        if (*end == '"') return {begin, size_t(end - begin)};
+        while (*end != '"') end += *end == '\\' ? 2 : 1;
+        auto& buffer = m_unescaped.emplace_back(
+            std::make_unique<uint8_t[]>(size_t(end - begin) + simdjson::SIMDJSON_PADDING));
+        uint8_t* destination = buffer.get();
+        std::string_view text;
+        if (m_parser.unescape(raw, destination).get(text) != simdjson::SUCCESS) throw HandOver{};
+        return text;
+    }
+
+    void day(od::value value, SalesReportDay& day, bool keepSplits, bool keepEvents) {
+        bool seenMetrics = false;
+        bool seenBreakdowns = false;
+        bool seenEvents = false;
+        for (auto member : objectOf(value)) {
+            od::field field = fieldOf(member);
+            const std::string_view key = keyOf(field);
+            if (key == "metrics") {
+                once(seenMetrics);
+                for (auto entry : objectOf(field.value())) {
+                    od::field metric = fieldOf(entry);
+                    const DailyMetric which = m_texts.metric(keyOf(metric));
+                    if (!day.metrics.try_emplace(which, number(metric.value())).second) throw HandOver{};
+                }
+            } else if (key == "breakdowns") {
+                once(seenBreakdowns);
+                breakdowns(field.value(), day, keepSplits);
+            } else if (key == "subscriptionEvents") {
+                once(seenEvents);
+                od::value& events = field.value();
+                if (isNull(events)) continue;
+                od::array list;
+                if (events.get_array().get(list) != simdjson::SUCCESS) throw HandOver{};
+                if (keepEvents) {
+                    QList<SubscriptionEventCount> counts;
+                    for (auto item : list) counts.append(event(valueOf(item), true));
+                    day.subscriptionEvents = std::move(counts);
+                } else {
+                    for (auto item : list) event(valueOf(item), false);
+                }
+            } else {
+                throw HandOver{};
+            }
+        }
+        if (!seenMetrics || !seenBreakdowns) throw HandOver{};
+    }
+
+    static od::value valueOf(simdjson::simdjson_result<od::value> item) {
+        od::value value;
+        if (std::move(item).get(value) != simdjson::SUCCESS) throw HandOver{};
+        return value;
+    }
+
+    void breakdowns(od::value value, SalesReportDay& day, bool keep) {
+        // A day whose splits are not kept is checked with these lists alone, reused from day to day.
+        m_seenMetrics.clear();
+        for (auto member : objectOf(value)) {
+            od::field field = fieldOf(member);
+            const DailyMetric metric = m_texts.metric(keyOf(field));
+            std::map<BreakdownDimension, SalesReportDay::Values>* entry = nullptr;
+            if (keep) {
+                const auto [slot, added] = day.breakdowns.try_emplace(metric);
+                if (!added) throw HandOver{};
+                entry = &slot->second;
+            } else {
+                if (std::find(m_seenMetrics.begin(), m_seenMetrics.end(), metric) != m_seenMetrics.end())
+                    throw HandOver{};
+                m_seenMetrics.push_back(metric);
+            }
+            int seenDimensions = 0;  // a bit per dimension
+            for (auto split : objectOf(field.value())) {
+                od::field dimensionField = fieldOf(split);
+                const BreakdownDimension dimension = m_texts.dimension(keyOf(dimensionField));
+                const int bit = 1 << int(BreakdownDimension::Value(dimension));
+                if (seenDimensions & bit) throw HandOver{};
+                seenDimensions |= bit;
+                if (entry)
+                    categories(dimensionField.value(), (*entry)[dimension]);
+                else
+                    checkCategories(dimensionField.value());
+            }
         }
     }
-    return day;
+
+    // The keys come in order (as the files are written), so each goes in at the end; a key already
+    // there leaves the size as it was.
+    void categories(od::value value, SalesReportDay::Values& values) {
+        for (auto member : objectOf(value)) {
+            od::field field = fieldOf(member);
+            const size_t size = values.size();
+            values.try_emplace(values.end(), m_texts.of(keyOf(field)), number(field.value()));
+            if (values.size() == size) throw HandOver{};
+        }
+    }
+
+    // Each category once. The files are written with their keys in order, which shows there is no
+    // duplicate as they are read; keys in any other order are sorted to look.
+    void checkCategories(od::value value) {
+        m_categories.clear();
+        bool ascending = true;
+        for (auto member : objectOf(value)) {
+            od::field field = fieldOf(member);
+            const std::string_view key = keyOf(field);
+            if (ascending && !m_categories.empty() && !(m_categories.back() < key)) ascending = false;
+            m_categories.push_back(key);
+            number(field.value());
+        }
+        if (ascending) return;
+        std::sort(m_categories.begin(), m_categories.end());
+        if (std::adjacent_find(m_categories.begin(), m_categories.end()) != m_categories.end())
+            throw HandOver{};
+    }
+
+    SubscriptionEventCount event(od::value value, bool keep) {
+        std::string_view texts[4];  // event, offerType, subscription, territory
+        bool seen[5] = {};
+        bool hasOffer = false;
+        double count = 0;
+        for (auto member : objectOf(value)) {
+            od::field field = fieldOf(member);
+            const std::string_view key = keyOf(field);
+            int slot = 0;
+            if (key == "event")
+                slot = 0;
+            else if (key == "offerType")
+                slot = 1;
+            else if (key == "subscription")
+                slot = 2;
+            else if (key == "territory")
+                slot = 3;
+            else if (key == "count")
+                slot = 4;
+            else
+                throw HandOver{};
+            once(seen[slot]);
+            od::value& item = field.value();
+            if (slot == 4) {
+                count = number(item);
+            } else if (slot == 1) {
+                hasOffer = !isNull(item);
+                if (hasOffer) texts[1] = text(item);
+            } else {
+                texts[slot] = text(item);
+            }
+        }
+        if (!seen[0] || !seen[2] || !seen[3] || !seen[4]) throw HandOver{};
+        SubscriptionEventCount e;
+        if (!keep) return e;
+        e.event = m_texts.of(texts[0]);
+        if (hasOffer) e.offerType = m_texts.of(texts[1]);
+        e.subscription = m_texts.of(texts[2]);
+        e.territory = m_texts.of(texts[3]);
+        e.count = count;
+        return e;
+    }
+
+    od::parser& m_parser;
+    SalesTexts m_texts;
+    std::deque<std::unique_ptr<uint8_t[]>> m_unescaped;
+    std::vector<DailyMetric> m_seenMetrics;
+    std::vector<std::string_view> m_categories;
+};
+
+std::optional<SalesMetricsFile> decodeOnDemand(simdjson::padded_string_view json,
+                                               const SalesMetricsFileDecoder::KeepSplits& keepSplits,
+                                               SalesMetricsFileDecoder::Events events) {
+    try {
+        od::parser parser;
+        od::document document;
+        if (parser.iterate(json).get(document) != simdjson::SUCCESS) return std::nullopt;
+        SalesReader reader(parser);
+        return reader.file(document, keepSplits, events == SalesMetricsFileDecoder::Events::keep);
+    } catch (const HandOver&) {
+        return std::nullopt;
+    } catch (const json::DecodingError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -143,31 +344,16 @@ SalesReportDay day(Element element, Texts& texts, bool keepSplits, bool keepEven
 std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteArray& bytes,
                                                                     const KeepSplits& keepSplits,
                                                                     Events events) {
-    try {
-        simdjson::dom::parser parser;
-        Element root;
-        if (parser.parse(bytes.constData(), size_t(bytes.size())).get(root) != simdjson::SUCCESS)
-            return std::nullopt;
-        const JsonObject o = object(root);
-        SalesMetricsFile file;
-        const QString generatedAt = QString::fromUtf8(text(required(o, "generatedAt")));
-        file.generatedAt = json::decodeDate(QJsonValue(generatedAt), json::DateForm::iso8601Lenient,
-                                            QStringLiteral("generatedAt"));
-        Texts texts;
-        members(object(required(o, "days")), [&](std::string_view key, Element value) {
-            const QString& date = texts.of(key);
-            if (!file.days
-                     .try_emplace(date,
-                                  day(value, texts, !keepSplits || keepSplits(date), events == Events::keep))
-                     .second)
-                throw HandOver{};
-        });
-        return file;
-    } catch (const HandOver&) {
-        return std::nullopt;
-    } catch (const json::DecodingError&) {
-        return std::nullopt;
-    }
+    // Read in place when the bytes are followed by the parser's padding (a buffer read with spare
+    // room, as DecodedFileCache reads files); otherwise once copied into a padded buffer.
+    const size_t size = size_t(bytes.size());
+    // (The buffer's own count of its free bytes after the text: capacity() counts those before it too.)
+    const qsizetype spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
+    if (spare >= qsizetype(simdjson::SIMDJSON_PADDING))
+        return decodeOnDemand(simdjson::padded_string_view(bytes.constData(), size, size + size_t(spare)),
+                              keepSplits, events);
+    const simdjson::padded_string copy(bytes.constData(), size);
+    return decodeOnDemand(copy, keepSplits, events);
 }
 
 SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes, const KeepSplits& keepSplits,

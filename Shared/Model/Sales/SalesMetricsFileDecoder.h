@@ -8,6 +8,11 @@
 // hand the bytes to the codec (json::decodeDocument), whose verdict and error are then the answer.
 // So it never accepts what the codec refuses, nor reads a file differently.
 //
+// The parser reads up to 64 bytes past the end of the text: when the QByteArray's buffer has that
+// much free room after the bytes (DecodedFileCache reads files so), they are read in place; otherwise
+// they are copied once into a padded buffer. Parts of the file that are not kept (splits, events)
+// are read and checked all the same but build nothing.
+//
 // Stateless; any thread.
 #include <QByteArray>
 #include <functional>

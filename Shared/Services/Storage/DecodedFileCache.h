@@ -43,6 +43,11 @@ public:
     // Throws orv::Error (or answers nothing) for bytes that are not the file it expects.
     using Decode = std::function<std::optional<T>(const QByteArray& bytes)>;
 
+    // The bytes handed to a Decode are followed by at least this many bytes of spare room in their
+    // buffer (read from the file's size: unless the file grew while it was read), so a parser that
+    // reads a block past the end of its text (simdjson's padding, 64 bytes) reads them in place.
+    static constexpr qsizetype readPadding = 64;
+
     // The decoded file at `path`, kept under `key`; null when it is missing, unreadable or does not
     // decode.
     std::shared_ptr<const T> read(const QString& key, const QString& path, const Decode& decode) {
@@ -55,13 +60,17 @@ public:
         const auto kept = m_entries.find(key);
         const bool sameIdentity = identity && kept != m_entries.end() && kept->identity == *identity;
         if (sameIdentity && kept->settled) return kept->value;
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = readPadded(file, identity ? identity->size : 0);
         if (file.error() != QFileDevice::NoError || !identity) {
             m_entries.remove(key);
             return nullptr;
         }
         const bool settled = isSettled(*identity);
-        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        // The digest is only ever compared while a file is not settled: a settled entry is answered
+        // by its identity alone, and a settled file (most, and the large ones) is not hashed.
+        const QByteArray digest = settled && !sameIdentity
+                                      ? QByteArray()
+                                      : QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
         if (sameIdentity && kept->digest == digest) {
             kept->settled = settled;
             return kept->value;
@@ -97,9 +106,29 @@ private:
     struct Entry {
         Identity identity;
         bool settled = false;
-        QByteArray digest;
+        QByteArray digest;  // of the bytes decoded; empty when the file was settled when read
         std::shared_ptr<const T> value;
     };
+
+    // The whole file from its start, in a buffer with `readPadding` spare bytes after the `size` bytes
+    // expected; a file that turns out longer is read to its end all the same (without the room).
+    static QByteArray readPadded(QFile& file, qint64 size) {
+        QByteArray bytes;
+        bytes.reserve(qsizetype(size) + readPadding);
+        bytes.resize(qsizetype(size));
+        qint64 total = 0;
+        while (total < size) {
+            const qint64 got = file.read(bytes.data() + total, size - total);
+            if (got <= 0) break;
+            total += got;
+        }
+        bytes.resize(qsizetype(total));
+        if (total == size && file.error() == QFileDevice::NoError) {
+            const QByteArray rest = file.readAll();
+            if (!rest.isEmpty()) bytes.append(rest);
+        }
+        return bytes;
+    }
 
     // Modified at least a second before now.
     static bool isSettled(const Identity& identity) {
