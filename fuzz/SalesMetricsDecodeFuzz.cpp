@@ -1,7 +1,7 @@
 // The fast reader of sales-metrics files against the strict JSON codec: whatever the fast path
 // accepts, the codec accepts as the very same record (to the last bit), and the reader's answer is always the
 // codec's. Both with everything kept and with the splits and subscription events dropped, whose verdict must
-// not differ.
+// not differ; and the subscription event table read on the way is the one the codec's record gives.
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -74,5 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check(bytes, strict, true);
     check(bytes, strict, false);
+    // The event table read on the way equals the one built from the codec's record.
+    const std::optional<orv::SubscriptionEventDays> expected =
+        strict ? std::optional(orv::SubscriptionEventDays::of(strict->days)) : std::nullopt;
+    if (const auto fast = SalesMetricsFileDecoder::decodeEventsFast(bytes)) {
+        FUZZ_CHECK(expected && *fast == *expected);
+    }
+    std::optional<orv::SubscriptionEventDays> table;
+    try {
+        table = SalesMetricsFileDecoder::decodeEvents(bytes);
+    } catch (const orv::Error&) {
+    }
+    FUZZ_CHECK(table == expected);
     return 0;
 }

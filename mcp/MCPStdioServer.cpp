@@ -11,6 +11,7 @@
 
 #include "mcp/MCPToolError.h"
 #include "platform/AppLog.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Error.h"
 #include "utils/JSONHelpers.h"
@@ -49,6 +50,9 @@ void MCPStdioServer::runReadLoop(int fd) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // end of input (or an unreadable input, which ends it too)
         receive(QByteArray(chunk.constData(), static_cast<qsizetype>(n)));
+        // Between requests, the memory a call freed goes back to the system, so one call's
+        // leftovers do not add to the next one's own peak (a large file decoded, years of cells).
+        ProcessMemory::releaseFreeHeap();
     }
 }
 

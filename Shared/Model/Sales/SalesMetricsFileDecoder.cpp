@@ -65,7 +65,10 @@ private:
 // what is kept. Keys are compared by their unescaped texts, as the codec's tree keys its members.
 class SalesReader {
 public:
-    explicit SalesReader(od::parser& parser) : m_parser(parser) {}
+    // With `events`, every day that lists its events is added to that table as it is read (the
+    // days themselves then keep no event list).
+    explicit SalesReader(od::parser& parser, SubscriptionEventDays* events = nullptr)
+        : m_parser(parser), m_events(events) {}
 
     SalesMetricsFile file(od::document& document, const SalesMetricsFileDecoder::KeepSplits& keepSplits,
                           bool keepEvents) {
@@ -92,7 +95,8 @@ public:
                     const auto slot = file.days.try_emplace(
                         file.days.end(), QString::fromUtf8(date.data(), qsizetype(date.size())));
                     if (file.days.size() == size) throw HandOver{};
-                    day(dayField.value(), slot->second, !keepSplits || keepSplits(slot->first), keepEvents);
+                    day(dayField.value(), slot->first, slot->second, !keepSplits || keepSplits(slot->first),
+                        keepEvents);
                 }
             } else {
                 // The codec passes over members it does not know; whatever they hold is left to it.
@@ -170,7 +174,9 @@ private:
         return text;
     }
 
-    void day(od::value value, SalesReportDay& day, bool keepSplits, bool keepEvents) {
+    void day(od::value value, const QString& date, SalesReportDay& day, bool keepSplits, bool keepEvents) {
+        const std::uint32_t firstEvent = m_events ? std::uint32_t(m_events->events.size()) : 0;
+        bool listed = false;
         bool seenMetrics = false;
         bool seenBreakdowns = false;
         bool seenEvents = false;
@@ -197,6 +203,9 @@ private:
                     QList<SubscriptionEventCount> counts;
                     for (auto item : list) counts.append(event(valueOf(item), true));
                     day.subscriptionEvents = std::move(counts);
+                } else if (m_events) {
+                    listed = true;
+                    for (auto item : list) tableEvent(valueOf(item));
                 } else {
                     for (auto item : list) event(valueOf(item), false);
                 }
@@ -205,6 +214,12 @@ private:
             }
         }
         if (!seenMetrics || !seenBreakdowns) throw HandOver{};
+        if (listed) {
+            SubscriptionEventDays::Day entry = SubscriptionEventDays::figures(date, day);
+            entry.first = firstEvent;
+            entry.end = std::uint32_t(m_events->events.size());
+            m_events->days.push_back(std::move(entry));
+        }
     }
 
     static od::value valueOf(simdjson::simdjson_result<od::value> item) {
@@ -273,11 +288,15 @@ private:
             throw HandOver{};
     }
 
-    SubscriptionEventCount event(od::value value, bool keep) {
+    struct EventTexts {
         std::string_view texts[4];  // event, offerType, subscription, territory
-        bool seen[5] = {};
         bool hasOffer = false;
         double count = 0;
+    };
+
+    EventTexts eventTexts(od::value value) {
+        EventTexts parsed;
+        bool seen[5] = {};
         for (auto member : objectOf(value)) {
             od::field field = fieldOf(member);
             const std::string_view key = keyOf(field);
@@ -297,26 +316,55 @@ private:
             once(seen[slot]);
             od::value& item = field.value();
             if (slot == 4) {
-                count = number(item);
+                parsed.count = number(item);
             } else if (slot == 1) {
-                hasOffer = !isNull(item);
-                if (hasOffer) texts[1] = text(item);
+                parsed.hasOffer = !isNull(item);
+                if (parsed.hasOffer) parsed.texts[1] = text(item);
             } else {
-                texts[slot] = text(item);
+                parsed.texts[slot] = text(item);
             }
         }
         if (!seen[0] || !seen[2] || !seen[3] || !seen[4]) throw HandOver{};
+        return parsed;
+    }
+
+    SubscriptionEventCount event(od::value value, bool keep) {
+        const EventTexts parsed = eventTexts(value);
         SubscriptionEventCount e;
         if (!keep) return e;
-        e.event = m_texts.of(texts[0]);
-        if (hasOffer) e.offerType = m_texts.of(texts[1]);
-        e.subscription = m_texts.of(texts[2]);
-        e.territory = m_texts.of(texts[3]);
-        e.count = count;
+        e.event = m_texts.of(parsed.texts[0]);
+        if (parsed.hasOffer) e.offerType = m_texts.of(parsed.texts[1]);
+        e.subscription = m_texts.of(parsed.texts[2]);
+        e.territory = m_texts.of(parsed.texts[3]);
+        e.count = parsed.count;
         return e;
     }
 
+    // One event into the table, its texts numbered in the order they first appear (as
+    // SubscriptionEventDays::of numbers them).
+    void tableEvent(od::value value) {
+        const EventTexts parsed = eventTexts(value);
+        const auto index = [&](std::string_view text) {
+            auto it = m_eventTexts.find(text);
+            if (it == m_eventTexts.end()) {
+                it = m_eventTexts.emplace(text, std::uint32_t(m_events->texts.size())).first;
+                m_events->texts.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            }
+            return it->second;
+        };
+        SubscriptionEventDays::Event e;
+        e.event = index(parsed.texts[0]);
+        e.offerType = parsed.hasOffer ? index(parsed.texts[1]) : SubscriptionEventDays::noText;
+        e.subscription = index(parsed.texts[2]);
+        e.territory = index(parsed.texts[3]);
+        e.count = parsed.count;
+        m_events->events.push_back(e);
+    }
+
     od::parser& m_parser;
+    SubscriptionEventDays* m_events = nullptr;
+    // The table's texts by their text in the document (views into the parser's buffers).
+    std::unordered_map<std::string_view, std::uint32_t> m_eventTexts;
     SalesTexts m_texts;
     std::deque<std::unique_ptr<uint8_t[]>> m_unescaped;
     std::vector<DailyMetric> m_seenMetrics;
@@ -325,12 +373,13 @@ private:
 
 std::optional<SalesMetricsFile> decodeOnDemand(simdjson::padded_string_view json,
                                                const SalesMetricsFileDecoder::KeepSplits& keepSplits,
-                                               SalesMetricsFileDecoder::Events events) {
+                                               SalesMetricsFileDecoder::Events events,
+                                               SubscriptionEventDays* table = nullptr) {
     try {
         od::parser parser;
         od::document document;
         if (parser.iterate(json).get(document) != simdjson::SUCCESS) return std::nullopt;
-        SalesReader reader(parser);
+        SalesReader reader(parser, table);
         return reader.file(document, keepSplits, events == SalesMetricsFileDecoder::Events::keep);
     } catch (const HandOver&) {
         return std::nullopt;
@@ -341,19 +390,49 @@ std::optional<SalesMetricsFile> decodeOnDemand(simdjson::padded_string_view json
 
 }  // namespace
 
-std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteArray& bytes,
-                                                                    const KeepSplits& keepSplits,
-                                                                    Events events) {
-    // Read in place when the bytes are followed by the parser's padding (a buffer read with spare
-    // room, as DecodedFileCache reads files); otherwise once copied into a padded buffer.
+namespace {
+
+// The fast path over `bytes`: in place when they are followed by the parser's padding (a buffer read
+// with spare room, as DecodedFileCache reads files); otherwise once copied into a padded buffer.
+std::optional<SalesMetricsFile> decodeBytes(const QByteArray& bytes,
+                                            const SalesMetricsFileDecoder::KeepSplits& keepSplits,
+                                            SalesMetricsFileDecoder::Events events,
+                                            SubscriptionEventDays* table) {
     const size_t size = size_t(bytes.size());
     // (The buffer's own count of its free bytes after the text: capacity() counts those before it too.)
     const qsizetype spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
     if (spare >= qsizetype(simdjson::SIMDJSON_PADDING))
         return decodeOnDemand(simdjson::padded_string_view(bytes.constData(), size, size + size_t(spare)),
-                              keepSplits, events);
+                              keepSplits, events, table);
     const simdjson::padded_string copy(bytes.constData(), size);
-    return decodeOnDemand(copy, keepSplits, events);
+    return decodeOnDemand(copy, keepSplits, events, table);
+}
+
+}  // namespace
+
+std::optional<SalesMetricsFile> SalesMetricsFileDecoder::decodeFast(const QByteArray& bytes,
+                                                                    const KeepSplits& keepSplits,
+                                                                    Events events) {
+    return decodeBytes(bytes, keepSplits, events, nullptr);
+}
+
+std::optional<SubscriptionEventDays> SalesMetricsFileDecoder::decodeEventsFast(const QByteArray& bytes) {
+    SubscriptionEventDays table;
+    if (!decodeBytes(
+            bytes, [](const QString&) { return false; }, Events::drop, &table))
+        return std::nullopt;
+    // Days are numbered in the file's order, which is day order in every file we write; a file in any
+    // other order is left to the codec's reading, which numbers them in day order.
+    if (!std::is_sorted(table.days.begin(), table.days.end(),
+                        [](const auto& a, const auto& b) { return a.date < b.date; }))
+        return std::nullopt;
+    table.events.shrink_to_fit();
+    return table;
+}
+
+SubscriptionEventDays SalesMetricsFileDecoder::decodeEvents(const QByteArray& bytes) {
+    if (auto table = decodeEventsFast(bytes)) return std::move(*table);
+    return SubscriptionEventDays::of(json::decodeDocument<SalesMetricsFile>(bytes).days);
 }
 
 SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes, const KeepSplits& keepSplits,

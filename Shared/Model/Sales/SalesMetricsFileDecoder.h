@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "Model/Sales/SalesMetricsFile.h"
+#include "Model/Sales/SubscriptionEventDays.h"
 
 namespace orv {
 
@@ -35,6 +36,11 @@ public:
     // Throws json::DecodingError (the codec's) for a file that is not a SalesMetricsFile.
     static SalesMetricsFile decode(const QByteArray& bytes, const KeepSplits& keepSplits = {},
                                    Events events = Events::keep);
+    // The file's subscription events as SubscriptionEventDays::of gives them, built as the file is
+    // read (its splits and event lists are never built). Throws as decode does.
+    static SubscriptionEventDays decodeEvents(const QByteArray& bytes);
+    // The fast path of decodeEvents alone: nothing where it would hand over to the codec.
+    static std::optional<SubscriptionEventDays> decodeEventsFast(const QByteArray& bytes);
     // The fast path alone: nothing where it would hand over to the codec. For tests and fuzzing.
     static std::optional<SalesMetricsFile> decodeFast(const QByteArray& bytes,
                                                       const KeepSplits& keepSplits = {},

@@ -32,12 +32,7 @@ SubscriptionEventDays SubscriptionEventDays::of(const SalesMetricsFile::Days& da
     table.events.reserve(count);
     for (const auto& [date, record] : days) {
         if (!record.subscriptionEvents) continue;
-        Day day;
-        day.date = QString(date.constData(), date.size());
-        day.renewals = figure(record, DailyMetric::subscriptionRenewals);
-        day.renewalsDue = figure(record, DailyMetric::subscriptionRenewalsDue);
-        day.introOfferConversions = figure(record, DailyMetric::introOfferConversions);
-        day.introOffersEnded = figure(record, DailyMetric::introOffersEnded);
+        Day day = figures(date, record);
         day.first = std::uint32_t(table.events.size());
         for (const SubscriptionEventCount& event : *record.subscriptionEvents)
             table.events.push_back({index(event.event), event.offerType ? index(*event.offerType) : noText,
@@ -46,6 +41,16 @@ SubscriptionEventDays SubscriptionEventDays::of(const SalesMetricsFile::Days& da
         table.days.push_back(std::move(day));
     }
     return table;
+}
+
+SubscriptionEventDays::Day SubscriptionEventDays::figures(const QString& date, const SalesReportDay& record) {
+    Day day;
+    day.date = QString(date.constData(), date.size());
+    day.renewals = figure(record, DailyMetric::subscriptionRenewals);
+    day.renewalsDue = figure(record, DailyMetric::subscriptionRenewalsDue);
+    day.introOfferConversions = figure(record, DailyMetric::introOfferConversions);
+    day.introOffersEnded = figure(record, DailyMetric::introOffersEnded);
+    return day;
 }
 
 std::vector<SubscriptionEventDays::Day>::const_iterator SubscriptionEventDays::lowerBound(

@@ -24,6 +24,7 @@ struct SubscriptionEventDays {
         std::uint32_t subscription = 0;
         std::uint32_t territory = 0;
         double count = 0;
+        bool operator==(const Event&) const = default;
     };
     struct Day {
         QString date;
@@ -35,14 +36,19 @@ struct SubscriptionEventDays {
         // Its events: events[first, end).
         std::uint32_t first = 0;
         std::uint32_t end = 0;
+        bool operator==(const Day&) const = default;
     };
 
     std::vector<Day> days;
     std::vector<Event> events;
     QStringList texts;
 
+    bool operator==(const SubscriptionEventDays&) const = default;
+
     // The days of `days` whose events are recorded (an empty list counts).
     static SubscriptionEventDays of(const SalesMetricsFile::Days& days);
+    // A day's entry with its figures (a copy of the date of its own), its events not yet set.
+    static Day figures(const QString& date, const SalesReportDay& record);
     // The first day at or after `date`.
     std::vector<Day>::const_iterator lowerBound(const QString& date) const;
 };

@@ -137,8 +137,7 @@ std::shared_ptr<const SubscriptionEventDays> DataStore::salesEvents(const QStrin
         file = m_decodedSalesEvents.read(
             appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(SubscriptionEventDays::of(
-                    SalesMetricsFileDecoder::decode(bytes, [](const QString&) { return false; }).days));
+                return std::optional(SalesMetricsFileDecoder::decodeEvents(bytes));
             });
     } catch (const DataPathError&) {
     }

@@ -55,6 +55,48 @@ TEST(SalesMetricsFileDecoder, ReadsAsTheCodecDoes) {
     EXPECT_THROW(SalesMetricsFileDecoder::decode(broken, none, drop), json::DecodingError);
 }
 
+// The subscription event table read on the way: the one the codec's record gives, for a file read in
+// place and for one the codec reads (days out of order, a duplicate key), and the codec's error for
+// a broken event.
+TEST(SalesMetricsFileDecoder, ReadsTheEventTableAsTheCodecsRecordGivesIt) {
+    SalesMetricsFile file;
+    file.generatedAt = QDateTime(QDate(2026, 1, 31), QTime(8, 0), Qt::UTC);
+    SalesReportDay renewing;
+    renewing.metrics[DailyMetric::subscriptionRenewals] = 2;
+    renewing.metrics[DailyMetric::subscriptionRenewalsDue] = 4;
+    renewing.subscriptionEvents = QList<SubscriptionEventCount>{
+        {"Renew", std::nullopt, "Pro", "US", 2}, {"Start", QString("Free Trial"), "Pro", "DE", 1}};
+    file.days["2024-05-04"] = renewing;
+    file.days["2024-05-05"] = SalesReportDay();  // no event list
+    SalesReportDay quiet;
+    quiet.subscriptionEvents = QList<SubscriptionEventCount>{};
+    file.days["2024-05-06"] = quiet;
+    const QByteArray written = json::encodeDocument(file);
+
+    const SubscriptionEventDays expected = SubscriptionEventDays::of(file.days);
+    ASSERT_EQ(expected.days.size(), 2u);
+    EXPECT_EQ(expected.days[0].renewalsDue, 4);
+    EXPECT_EQ(expected.texts, (QStringList{"Renew", "Pro", "US", "Start", "Free Trial", "DE"}));
+    EXPECT_EQ(expected.events[0].offerType, SubscriptionEventDays::noText);
+    EXPECT_EQ(expected.days[1].first, expected.days[1].end);
+
+    EXPECT_EQ(SalesMetricsFileDecoder::decodeEventsFast(written), expected);
+    EXPECT_EQ(SalesMetricsFileDecoder::decodeEvents(written), expected);
+    QByteArray duplicated = written;
+    duplicated.replace("\"generatedAt\"", "\"generatedAt\":\"x\",\"generatedAt\"");
+    EXPECT_FALSE(SalesMetricsFileDecoder::decodeEventsFast(duplicated));
+    EXPECT_EQ(SalesMetricsFileDecoder::decodeEvents(duplicated), expected);
+    QByteArray reversed = written;
+    reversed.replace("2024-05-04", "2024-05-09");
+    const auto outOfOrder = SalesMetricsFileDecoder::decodeEvents(reversed);
+    ASSERT_EQ(outOfOrder.days.size(), 2u);
+    EXPECT_EQ(outOfOrder.days[0].date, "2024-05-06");
+    EXPECT_EQ(outOfOrder, SubscriptionEventDays::of(json::decodeDocument<SalesMetricsFile>(reversed).days));
+    QByteArray broken = written;
+    broken.replace("\"Pro\"", "7");
+    EXPECT_THROW(SalesMetricsFileDecoder::decodeEvents(broken), json::DecodingError);
+}
+
 TEST(SalesMetricsFileDecoder, HandsWhatItDoesNotReadToTheCodec) {
     const auto document = [](const char* dayBody, const char* generatedAt = "2026-01-31T08:00:00Z") {
         return QStringLiteral(R"({"generatedAt":"%1","days":{"2024-05-04":%2}})")
