@@ -7,6 +7,7 @@
 #include "Services/Analytics/BreakdownKeeper.h"
 #include "Services/Analytics/BreakdownTotals.h"
 #include "Services/Storage/DataPaths.h"
+#include "Shared/Services/Analytics/DownloadsByTerritory.h"
 #include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
@@ -15,41 +16,10 @@ namespace {
 
 const BreakdownDimension territory = BreakdownDimension::territory;
 
-class BreakdownKeeperTest : public ::testing::Test {
+class BreakdownKeeperTest : public ::testing::Test, protected orvtest::AnalyticsFolder {
 protected:
-    orvtest::TempDir dir;
-    DataPath cacheDir = DataPaths(dir.path())
-                            .entry(QStringLiteral("cache"))
-                            .child(QStringLiteral("instances"))
-                            .child(QStringLiteral("123"));
-    QString url = cacheDir.child(QStringLiteral("analytics.sqlite")).path();
-    const QString report = ReportSpec::reportNameByMetricKey().value("firstTimeDownloads");
-
-    // Downloads by territory: a stamped day with both metrics, an unstamped day with one metric's
-    // split, a day with another dimension's split only, a day without cells and a baseline day.
-    void writeStore(double germany = 2) {
-        AnalyticsStore store(orvtest::dataFile(url), false);
-        AnalyticsSelection s;
-        s.dimensions = {BreakdownDimension::territory, BreakdownDimension::device};
-        s.breakdown["2024-01-01"]["firstTimeDownloads"]["territory"] = {{"DE", germany}, {"", 1}};
-        s.breakdown["2024-01-01"]["redownloads"]["territory"] = {{"DE", 3}, {"FR", 4}};
-        s.breakdown["2024-01-02"]["redownloads"]["territory"] = {{"US", 5}};
-        s.breakdown["2024-01-03"]["redownloads"]["device"] = {{"iPad", 6}};
-        for (const char* day : {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}) {
-            s.metrics[day] = {{"firstTimeDownloads", 1}, {"redownloads", 1}};
-            s.owner[day] = "2024-01-05";
-        }
-        AnalyticsStore::InstanceFacts facts;
-        facts.vocabularies["2024-01-01"] =
-            BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"device", "territory"}};
-        store.apply(s, {"A", "ONGOING", "r1", report}, facts);
-        AnalyticsStore::Baseline baseline;
-        baseline.metrics["2023-12-31"] = {{"firstTimeDownloads", 7}};
-        baseline.rows["2023-12-31"]["firstTimeDownloads"]["territory"] = {{"DE", 7}};
-        baseline.rows["2023-12-31"]["redownloads"]["territory"] = {{"DE", 1}, {"JP", 2}};
-        baseline.dimensions = {BreakdownDimension::territory};
-        store.storeBaseline(baseline, report);
-    }
+    const QString report = orvtest::downloadsReport();
+    void writeStore(double germany = 2) { orvtest::writeDownloadsByTerritory(url, germany); }
 
     // Sales-sourced days: one over a stored day, one after the stored history.
     BreakdownTotals::Inputs inputs() const {

@@ -13,6 +13,7 @@
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "Shared/Services/Analytics/DownloadsByTerritory.h"
 #include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
 
@@ -22,14 +23,8 @@ namespace {
 using Availability = BreakdownSource::Availability;
 const QString kCrashes = QStringLiteral("App Crashes");
 
-class BreakdownReadTest : public ::testing::Test {
+class BreakdownReadTest : public ::testing::Test, protected orvtest::AnalyticsFolder {
 protected:
-    orvtest::TempDir dir;
-    DataPath cacheDir = DataPaths(dir.path())
-                            .entry(QStringLiteral("cache"))
-                            .child(QStringLiteral("instances"))
-                            .child(QStringLiteral("123"));
-    QString url = cacheDir.child(QStringLiteral("analytics.sqlite")).path();
     QObject context;
     NotificationCenter center;
     int posts = 0;
@@ -122,33 +117,8 @@ TEST_F(BreakdownReadTest, BreakdownFileCarriesRowsDimensionsAndSchemas) {
 }
 
 TEST_F(BreakdownReadTest, SummedCellsReadAsThePerMetricCellsDo) {
-    // Downloads by territory over two metrics: a stamped day with both, an unstamped day where only
-    // one metric has a split, an unstamped day with a split of another dimension only, a day without
-    // cells, and a baseline day (cells of the legacy history).
-    const QString report = ReportSpec::reportNameByMetricKey().value("firstTimeDownloads");
-    {
-        AnalyticsStore store(orvtest::dataFile(url), false);
-        AnalyticsSelection s;
-        s.dimensions = {BreakdownDimension::territory, BreakdownDimension::device};
-        s.breakdown["2024-01-01"]["firstTimeDownloads"]["territory"] = {{"DE", 2}, {"", 1}};
-        s.breakdown["2024-01-01"]["redownloads"]["territory"] = {{"DE", 3}, {"FR", 4}};
-        s.breakdown["2024-01-02"]["redownloads"]["territory"] = {{"US", 5}};
-        s.breakdown["2024-01-03"]["redownloads"]["device"] = {{"iPad", 6}};
-        for (const char* day : {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}) {
-            s.metrics[day] = {{"firstTimeDownloads", 1}, {"redownloads", 1}};
-            s.owner[day] = "2024-01-05";
-        }
-        AnalyticsStore::InstanceFacts facts;
-        facts.vocabularies["2024-01-01"] =
-            BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"device", "territory"}};
-        store.apply(s, {"A", "ONGOING", "r1", report}, facts);
-        AnalyticsStore::Baseline baseline;
-        baseline.metrics["2023-12-31"] = {{"firstTimeDownloads", 7}};
-        baseline.rows["2023-12-31"]["firstTimeDownloads"]["territory"] = {{"DE", 7}};
-        baseline.rows["2023-12-31"]["redownloads"]["territory"] = {{"DE", 1}, {"JP", 2}};
-        baseline.dimensions = {BreakdownDimension::territory};
-        store.storeBaseline(baseline, report);
-    }
+    const QString report = orvtest::downloadsReport();
+    orvtest::writeDownloadsByTerritory(url);
     const BreakdownDimension territory = BreakdownDimension::territory;
     for (const QStringList& metrics :
          {QStringList{"redownloads", "firstTimeDownloads"}, QStringList{"firstTimeDownloads"}}) {
