@@ -230,6 +230,44 @@ TEST_F(MCPBreakdownTest, MissingSplitsAreAnswersAndBadArgumentsAreRefusals) {
                     .startsWith("No report supplies \u201Cnonsense\u201D. Use one of: totalDownloads, "));
 }
 
+// A range of a quarter and more is answered from the app's whole stored history, kept between calls:
+// the same answer as a short range over the same days, and a commit of the agent's shows at once.
+TEST_F(MCPBreakdownTest, ALongRangeAnswersAsAShortOneAndSeesTheAgentsCommits) {
+    QJsonObject year = arguments();
+    year["start"] = "2024-06-01";
+    year["end"] = "2025-05-31";
+    EXPECT_FALSE(call("breakdown", year)["available"].toBool());
+    writeStore();
+    QJsonObject month = arguments();
+    for (QJsonObject* a : {&year, &month}) a->insert("includeDaily", true);
+    const auto figures = [](QJsonObject answer) {
+        for (const char* key : {"start", "end"}) answer.remove(key);
+        return answer;
+    };
+    QJsonObject kept = call("breakdown", year);
+    ASSERT_TRUE(kept["available"].toBool()) << QJsonDocument(kept).toJson().toStdString();
+    EXPECT_EQ(figures(kept), figures(call("breakdown", month)));
+    EXPECT_EQ(kept["total"].toInt(), 85);
+
+    {
+        orv::AnalyticsStore store(orvtest::dataFile(analyticsPath()), false);
+        orv::AnalyticsSelection s;
+        s.dimensions = {orv::BreakdownDimension::territory};
+        s.breakdown["2025-01-05"]["firstTimeDownloads"]["territory"] = {{"DE", 15}};
+        s.breakdown["2025-01-05"]["redownloads"]["territory"] = {};
+        s.metrics["2025-01-05"] = {{"firstTimeDownloads", 15}};
+        s.owner["2025-01-05"] = "2025-01-06";
+        orv::AnalyticsStore::InstanceFacts facts;
+        facts.vocabularies["2025-01-05"] =
+            orv::BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"territory"}};
+        store.apply(s, {"A", "ONGOING", "r1", report}, facts);
+    }
+    kept = call("breakdown", year);
+    EXPECT_EQ(kept["total"].toInt(), 100);
+    EXPECT_EQ(kept["datesCoveredInRange"].toInt(), 3);
+    EXPECT_EQ(figures(kept), figures(call("breakdown", month)));
+}
+
 TEST_F(MCPBreakdownTest, ListAppsSeesTheStoredBreakdowns) {
     writeStore();
     const QJsonArray apps = call("list_apps", {})["apps"].toArray();
