@@ -18,8 +18,8 @@ namespace orv::mcp {
 
 namespace {
 
-// From this many days on, a breakdown range is answered from the app's whole stored history, kept
-// across calls; a quarter and less is cheaper read on its own.
+// A breakdown range longer than this many days is answered from the app's whole stored history, kept
+// across calls; a quarter or less is cheaper read on its own.
 constexpr qint64 keptBreakdownDays = 92;
 
 void addApp(QJsonObject& object, const TrackedApp& app) {
@@ -216,7 +216,7 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     const auto days = includeDaily ? BreakdownTotals::Days::listed : BreakdownTotals::Days::counted;
     // A long range reads the whole stored history once and keeps it while the database is unchanged;
     // a short one is read on its own unless that history is kept already.
-    const bool longRange = DayMath::dayNumber(end) - DayMath::dayNumber(start) >= keptBreakdownDays;
+    const bool longRange = DayMath::dayNumber(end) - DayMath::dayNumber(start) + 1 > keptBreakdownDays;
     const auto kept =
         m_breakdowns->read(inputs.cacheDir, metric->reportName, metric->columns, *dimension, longRange);
     const auto outcome = kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,

@@ -230,7 +230,7 @@ TEST_F(MCPBreakdownTest, MissingSplitsAreAnswersAndBadArgumentsAreRefusals) {
                     .startsWith("No report supplies \u201Cnonsense\u201D. Use one of: totalDownloads, "));
 }
 
-// A range of a quarter and more is answered from the app's whole stored history, kept between calls:
+// A range longer than a quarter is answered from the app's whole stored history, kept between calls:
 // the same answer as a short range over the same days, and a commit of the agent's shows at once.
 TEST_F(MCPBreakdownTest, ALongRangeAnswersAsAShortOneAndSeesTheAgentsCommits) {
     QJsonObject year = arguments();
