@@ -8,14 +8,14 @@ namespace orv {
 
 namespace {
 constexpr auto kDates = json::DateForm::iso8601;
+}  // namespace
 
-QStringList distinctSorted(const QStringList& keys) {
+QStringList BreakdownFile::distinctSorted(const QStringList& keys) {
     QStringList out = keys;
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
-}  // namespace
 
 QSet<BreakdownDimension> BreakdownFile::dimensionSet() const {
     QSet<BreakdownDimension> set;

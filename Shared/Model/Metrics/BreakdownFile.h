@@ -48,6 +48,9 @@ struct BreakdownFile {
 
     bool operator==(const BreakdownFile&) const = default;
 
+    // Metric keys each once, in text order: the order in which their values are summed.
+    static QStringList distinctSorted(const QStringList& keys);
+
     // The entries of `dimensions` that name a dimension; unknown texts are dropped.
     QSet<BreakdownDimension> dimensionSet() const;
     // The day's schema, or nothing when it has none or its index is out of range.

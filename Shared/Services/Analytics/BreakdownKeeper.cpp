@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QDateTime>
 #include <QFile>
 #include <algorithm>
 
@@ -51,9 +50,7 @@ std::optional<BreakdownKeeper::Kept> BreakdownKeeper::read(const DataPath& cache
         forget(path);
         return std::nullopt;
     }
-    QStringList keys = metrics;
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const QStringList keys = BreakdownFile::distinctSorted(metrics);
     const QString key =
         report + QLatin1Char('\n') + keys.join(QLatin1Char(',')) + QLatin1Char('\n') + dimension.rawValue();
     try {
@@ -95,15 +92,11 @@ std::optional<BreakdownKeeper::Kept> BreakdownKeeper::read(const DataPath& cache
             return std::nullopt;
         }
         Kept kept;
-        if (store.hasData(report)) {
-            AnalyticsStore::BreakdownResult result = store.summedBreakdown(
-                report, std::nullopt, std::nullopt, QSet<QString>(keys.begin(), keys.end()), dimension);
-            const BreakdownFile whole =
-                BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions, std::nullopt,
-                                       result.schemas, {}, QDateTime::currentDateTimeUtc());
+        if (const auto whole =
+                BreakdownSource::readBreakdown(store, report, std::nullopt, std::nullopt,
+                                               QSet<QString>(keys.begin(), keys.end()), dimension, true))
             kept.breakdown =
-                std::make_shared<const SummedBreakdown>(SummedBreakdown::of(whole, dimension, keys));
-        }
+                std::make_shared<const SummedBreakdown>(SummedBreakdown::of(*whole, dimension, keys));
         kept.extent = store.extent(report);
         transaction.commit();
         // The connection stays open between calls: its page cache need not.

@@ -120,15 +120,21 @@ std::optional<BreakdownFile> BreakdownSource::readBreakdown(
     const std::optional<BreakdownDimension>& dimension, bool summed) {
     std::optional<BreakdownFile> file;
     readWith(cacheDir, [&](AnalyticsStore& store) {
-        if (!store.hasData(report)) return;
-        AnalyticsStore::BreakdownResult result =
-            summed && metrics && dimension
-                ? store.summedBreakdown(report, from, through, *metrics, *dimension)
-                : store.breakdown(report, from, through, metrics, dimension);
-        file = BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions, std::nullopt,
-                                      result.schemas, {}, QDateTime::currentDateTimeUtc());
+        file = readBreakdown(store, report, from, through, metrics, dimension, summed);
     });
     return file;
+}
+
+std::optional<BreakdownFile> BreakdownSource::readBreakdown(
+    AnalyticsStore& store, const QString& report, const std::optional<QString>& from,
+    const std::optional<QString>& through, const std::optional<QSet<QString>>& metrics,
+    const std::optional<BreakdownDimension>& dimension, bool summed) {
+    if (!store.hasData(report)) return std::nullopt;
+    AnalyticsStore::BreakdownResult result =
+        summed && metrics && dimension ? store.summedBreakdown(report, from, through, *metrics, *dimension)
+                                       : store.breakdown(report, from, through, metrics, dimension);
+    return BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions, std::nullopt,
+                                  result.schemas, {}, QDateTime::currentDateTimeUtc());
 }
 
 std::optional<BreakdownFile> BreakdownSource::summedBreakdown(const DataPath& cacheDir, const QString& report,

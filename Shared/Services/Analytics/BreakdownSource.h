@@ -92,6 +92,15 @@ public:
     static std::optional<AnalyticsStore::Extent> extent(const DataPath& cacheDir, const QString& report);
     static std::optional<bool> hasData(const DataPath& cacheDir, const QString& report);
 
+    // The read the members above make, inside a read transaction the caller holds on `store`;
+    // nothing when the store has no data for the report.
+    static std::optional<BreakdownFile> readBreakdown(AnalyticsStore& store, const QString& report,
+                                                      const std::optional<QString>& from,
+                                                      const std::optional<QString>& through,
+                                                      const std::optional<QSet<QString>>& metrics,
+                                                      const std::optional<BreakdownDimension>& dimension,
+                                                      bool summed);
+
     // Whether the app's database can be read now; records nothing and posts nothing.
     static Availability availability(const DataPath& cacheDir);
     // The availability a failed read stands for.

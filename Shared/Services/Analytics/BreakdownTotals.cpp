@@ -75,8 +75,8 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
         return none;
     }
 
-    // The days of the range, stored and laid over merged in day order (a laid day wins), each with
-    // the category numbering of its own breakdown mapped onto one numbering.
+    // The days of the range, stored and laid over merged in day order (a laid day wins). The stored
+    // breakdown's category numbers are the answer's; a laid day's are mapped onto them (`numbering`).
     struct RangeDay {
         const SummedBreakdown::Day* day;
         const std::vector<std::uint32_t>* numbering;
@@ -84,11 +84,6 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
         QString date() const { return source->date(*day).toString(); }
     };
     QStringList names = stored ? stored->categories : QStringList();
-    std::vector<std::uint32_t> storedNumbering;
-    if (stored) {
-        storedNumbering.resize(std::size_t(stored->categories.size()));
-        for (std::size_t i = 0; i < storedNumbering.size(); ++i) storedNumbering[i] = std::uint32_t(i);
-    }
     std::vector<std::uint32_t> laidNumbering;
     if (laid)
         for (const QString& name : laid->categories) {
@@ -118,7 +113,7 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
                 range.push_back({&*b, &laidNumbering, &*laid});
                 ++b;
             } else {
-                range.push_back({&*a, &storedNumbering, stored});
+                range.push_back({&*a, nullptr, stored});
                 ++a;
             }
         }
@@ -155,7 +150,7 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
                 : nullptr;
         for (std::uint32_t i = d->day->first; i < d->day->end; ++i) {
             const SummedBreakdown::Cell& cell = d->source->cells[i];
-            const std::uint32_t category = (*d->numbering)[cell.category];
+            const std::uint32_t category = d->numbering ? (*d->numbering)[cell.category] : cell.category;
             sums[category] += cell.value;
             seen[category] = 1;
             if (listed)

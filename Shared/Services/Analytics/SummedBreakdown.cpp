@@ -13,9 +13,7 @@ SummedBreakdown SummedBreakdown::of(const BreakdownFile& file, BreakdownDimensio
     summed.dimensions = file.dimensions;
     summed.dimensions.sort();
     const QString raw = dimension.rawValue();
-    QStringList keys = metrics;
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const QStringList keys = BreakdownFile::distinctSorted(metrics);
     const QSet<QString> keySet(keys.begin(), keys.end());
     summed.days.reserve(file.rows.size());
     qsizetype dateLength = 0;
