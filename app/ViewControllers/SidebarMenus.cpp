@@ -29,6 +29,23 @@ QString quoted(const QString& name) {
     return QStringLiteral("“") + name + QStringLiteral("”");
 }
 
+// Asks in a window-modal warning; true when `action` was pressed. A destructive action leaves Cancel
+// as the default button, any other is the default itself.
+bool confirmed(QWidget* parent, const QString& title, const QString& question, const QString& information,
+               const QString& action, QMessageBox::ButtonRole role = QMessageBox::AcceptRole) {
+    QMessageBox box(QMessageBox::Warning, title, question, QMessageBox::NoButton, parent);
+    box.setInformativeText(information);
+    QPushButton* button = box.addButton(action, role);
+    box.addButton(QMessageBox::Cancel);
+    if (role == QMessageBox::DestructiveRole)
+        box.setDefaultButton(QMessageBox::Cancel);
+    else
+        box.setDefaultButton(button);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return box.clickedButton() == button;
+}
+
 }  // namespace
 
 void SidebarViewController::showDestinationMenu(const QPoint& position) {
@@ -163,35 +180,26 @@ QMenu* SidebarViewController::addMenu() {
 }
 
 void SidebarViewController::confirmRefreshRatings(const TrackedApp& app) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Refresh Ratings"),
-                    QStringLiteral("Refresh ratings for ") + quoted(app.name) + QStringLiteral("?"),
-                    QMessageBox::NoButton, window());
-    box.setInformativeText(QStringLiteral(
-        "This makes a separate request to every App Store storefront, about 150 of them. Ratings already "
-        "refresh on their own once a day. Refreshing repeatedly can exceed the App Store’s request limits."));
-    QPushButton* refresh = box.addButton(QStringLiteral("Refresh Ratings"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(refresh);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    if (box.clickedButton() == refresh && m_services.agent) m_services.agent->refreshRatings(app.id);
+    const bool refresh = confirmed(
+        window(), QStringLiteral("Refresh Ratings"),
+        QStringLiteral("Refresh ratings for ") + quoted(app.name) + QStringLiteral("?"),
+        QStringLiteral(
+            "This makes a separate request to every App Store storefront, about 150 of them. Ratings "
+            "already refresh on their own once a day. Refreshing repeatedly can exceed the App "
+            "Store’s request limits."),
+        QStringLiteral("Refresh Ratings"));
+    if (refresh && m_services.agent) m_services.agent->refreshRatings(app.id);
 }
 
 void SidebarViewController::confirmBackfill(const TrackedApp& app) {
-    QMessageBox box(
-        QMessageBox::Warning, QStringLiteral("Request Historical Data"),
+    const bool request = confirmed(
+        window(), QStringLiteral("Request Historical Data"),
         QStringLiteral("Request historical data for ") + quoted(app.name) + QStringLiteral(" again?"),
-        QMessageBox::NoButton, window());
-    box.setInformativeText(QStringLiteral(
-        "Orvenna already asks Apple for an app’s history when the app is added. Asking again makes Apple "
-        "generate every report from scratch, which can take a day or two. Only do this if the app’s history "
-        "never arrived."));
-    QPushButton* request = box.addButton(QStringLiteral("Request Historical Data"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(request);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    if (box.clickedButton() != request || !m_services.agent) return;
+        QStringLiteral("Orvenna already asks Apple for an app’s history when the app is added. Asking again "
+                       "makes Apple generate every report from scratch, which can take a day or two. Only do "
+                       "this if the app’s history never arrived."),
+        QStringLiteral("Request Historical Data"));
+    if (!request || !m_services.agent) return;
     const QPointer<SidebarViewController> self(this);
     const QString name = app.name;
     m_services.agent->requestBackfill(
@@ -246,17 +254,13 @@ void SidebarViewController::showBackfillOutcome(const BackfillOutcome& outcome, 
 }
 
 void SidebarViewController::confirmRemoveApp(const TrackedApp& app) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Remove App"),
-                    QStringLiteral("Remove ") + quoted(app.name) + QStringLiteral("?"), QMessageBox::NoButton,
-                    window());
-    box.setInformativeText(QStringLiteral(
-        "Its cached analytics data will be deleted. The app can be tracked again later from Settings."));
-    QPushButton* remove = box.addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    if (box.clickedButton() != remove || !m_services.store) return;
+    const bool remove = confirmed(
+        window(), QStringLiteral("Remove App"),
+        QStringLiteral("Remove ") + quoted(app.name) + QStringLiteral("?"),
+        QStringLiteral("Its cached analytics data will be deleted. The app can be tracked again later from "
+                       "Settings."),
+        QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    if (!remove || !m_services.store) return;
     m_services.store->removeApp(app.id);
     if (m_services.analytics)
         m_services.analytics->send(
