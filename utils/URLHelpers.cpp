@@ -156,11 +156,15 @@ std::optional<QUrl> appendingQueryItem(const QUrl& url, const QString& name,
 }
 
 QByteArray loadData(const QUrl& from, const QMap<QString, QString>& headers, bool preferCache,
-                    URLRequest::CachePolicy cachePolicy) {
+                    URLRequest::CachePolicy cachePolicy, HTTPURLResponse* answered) {
     if (preferCache) {
-        if (auto cached = cachedData(from, headers)) return *std::move(cached);
+        if (auto cached = cachedData(from, headers)) {
+            if (answered) *answered = HTTPURLResponse(from, 0, {});
+            return *std::move(cached);
+        }
     }
     auto [body, response] = load(from, headers, cachePolicy);
+    if (answered) *answered = response;
     // A 403 is the one status callers must not mistake for content: image servers answer it with
     // an HTML page.
     if (response.statusCode() == 403) throw urlError(kUserAuthenticationRequired);

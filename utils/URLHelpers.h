@@ -44,8 +44,11 @@ std::optional<QUrl> appendingQueryItem(const QUrl& url, const QString& name,
 // status answers its body as it is. Transport failures throw TransportError; a missing file throws
 // DomainError("NSURLErrorDomain", -1100) and an unreadable one DomainError("NSURLErrorDomain", -1102).
 // A loaded body may hold 32 MB decoded and take two minutes (TransportError tooLarge or timedOut).
+// `response`, when given, receives the answer the body came with: status 0 for a file or a body
+// answered from the cache (which holds successful bodies only).
 QByteArray loadData(const QUrl& from, const QMap<QString, QString>& headers = {}, bool preferCache = false,
-                    URLRequest::CachePolicy cachePolicy = URLRequest::CachePolicy::useProtocolCachePolicy);
+                    URLRequest::CachePolicy cachePolicy = URLRequest::CachePolicy::useProtocolCachePolicy,
+                    HTTPURLResponse* response = nullptr);
 
 // The body the shared cache holds for a GET of the URL, or absent. The headers are accepted for the
 // callers' sake; the cache is keyed by URL alone.

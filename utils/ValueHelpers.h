@@ -1,12 +1,13 @@
 #pragma once
-// Small general-purpose helpers on values: list overlap, clamping, random numbers and random text,
-// rectangles that touch, character offsets in text and debug texts. Pure functions apart from the
-// random ones, which draw from Qt's shared random generators; all are safe from any thread.
+// Small general-purpose helpers on values: list overlap, clamping and mapping between ranges, random numbers
+// and random text, rectangles that touch, character offsets in text and debug texts. Pure functions apart
+// from the random ones, which draw from Qt's shared random generators; all are safe from any thread.
 #include <QDebug>
 #include <QList>
 #include <QRectF>
 #include <QString>
 #include <algorithm>
+#include <concepts>
 #include <optional>
 
 namespace qsw {
@@ -17,13 +18,25 @@ bool containsAny(const QList<T>& list, const QList<T>& of) {
     return std::any_of(list.begin(), list.end(), [&](const T& element) { return of.contains(element); });
 }
 
-// `lower` when the value is below it, `upper` when above it, else the value. Requires lower <= upper
-// and ordered values (no NaN).
+// max(low, min(value, high)): the value kept within low and high; `low` when low lies above high.
+template <typename T>
+T clamp(const T& low, const T& value, const T& high) {
+    return std::max(low, std::min(value, high));
+}
+
+// clamp() with the value first. Requires lower <= upper and ordered values (no NaN).
 template <typename T>
 T clamped(const T& value, const T& lower, const T& upper) {
-    if (value < lower) return lower;
-    if (upper < value) return upper;
-    return value;
+    return clamp(lower, value, upper);
+}
+
+// `value` carried from the range fromMin..fromMax to toMin..toMax, kept within the target range:
+// clamp(toMin, toMin + (toMax - toMin) / (fromMax - fromMin) * (value - fromMin), toMax), in that order
+// of operations. A reversed target range (toMin above toMax) gives toMin for every value.
+template <std::floating_point T>
+T mapRange(T fromMin, T fromMax, T toMin, T toMax, T value) {
+    const T scaled = (toMax - toMin) / (fromMax - fromMin) * (value - fromMin);
+    return clamp(toMin, toMin + scaled, toMax);
 }
 
 // A uniformly random integer from `from` to `to`, both included. Requires from <= to and a span

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "utils/ui/ImageHelpers.h"
+
 namespace qsw {
 
 namespace {
@@ -55,7 +57,7 @@ void QSWImageCache::removeAll() {
 }
 
 qint64 QSWImageCache::cost(const QImage& image) {
-    return static_cast<qint64>(image.bytesPerLine()) * image.height();
+    return bitmapByteCount(image);
 }
 
 }  // namespace qsw

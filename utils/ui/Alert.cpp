@@ -1,0 +1,121 @@
+#include "utils/ui/Alert.h"
+
+#include <QPushButton>
+#include <memory>
+
+#include "utils/Dispatch.h"
+
+namespace qsw {
+
+namespace {
+
+QMessageBox::Icon boxIcon(Alert::Icon icon) {
+    switch (icon) {
+        case Alert::Icon::none:
+            return QMessageBox::NoIcon;
+        case Alert::Icon::information:
+            return QMessageBox::Information;
+        case Alert::Icon::warning:
+            return QMessageBox::Warning;
+        case Alert::Icon::question:
+            return QMessageBox::Question;
+        case Alert::Icon::critical:
+            return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::ButtonRole boxRole(Alert::Button::Role role) {
+    switch (role) {
+        case Alert::Button::Role::accept:
+            return QMessageBox::AcceptRole;
+        case Alert::Button::Role::reject:
+            return QMessageBox::RejectRole;
+        case Alert::Button::Role::destructive:
+            return QMessageBox::DestructiveRole;
+        case Alert::Button::Role::action:
+            return QMessageBox::ActionRole;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+}  // namespace
+
+Alert Alert::notice(Icon icon, const QString& message, const QString& informativeText, const QString& title) {
+    Alert alert;
+    alert.icon = icon;
+    alert.message = message;
+    alert.informativeText = informativeText;
+    alert.title = title;
+    return alert;
+}
+
+Alert Alert::confirmation(Icon icon, const QString& message, const QString& informativeText,
+                          const QString& action, Button::Role actionRole, const QString& title) {
+    Alert alert = notice(icon, message, informativeText, title);
+    alert.buttons = {{action, actionRole}, {QStringLiteral("Cancel"), Button::Role::reject}};
+    alert.defaultButton = actionRole == Button::Role::destructive ? 1 : 0;
+    alert.escapeButton = 1;
+    return alert;
+}
+
+QMessageBox* showAlert(const Alert& alert, QWidget* window, QObject* context,
+                       std::function<void(int)> completion) {
+    auto* box = new QMessageBox(window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!alert.objectName.isEmpty()) box->setObjectName(alert.objectName);
+    if (!alert.title.isEmpty()) box->setWindowTitle(alert.title);
+    box->setIcon(boxIcon(alert.icon));
+    box->setText(alert.message);
+    box->setInformativeText(alert.informativeText);
+
+    const QList<Alert::Button> specified =
+        alert.buttons.isEmpty() ? QList<Alert::Button>{{QStringLiteral("OK"), Alert::Button::Role::accept}}
+                                : alert.buttons;
+    QList<QPointer<QAbstractButton>> buttons;
+    for (const Alert::Button& button : specified) {
+        QPushButton* made = box->addButton(button.title, boxRole(button.role));
+        made->setAccessibleName(button.title);
+        buttons.append(made);
+    }
+    const bool single = buttons.size() == 1;
+    if (alert.defaultButton >= 0 && alert.defaultButton < buttons.size())
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons[alert.defaultButton].data()));
+    else if (single)
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first().data()));
+    if (alert.escapeButton >= 0 && alert.escapeButton < buttons.size())
+        box->setEscapeButton(buttons[alert.escapeButton]);
+    else if (single)
+        box->setEscapeButton(buttons.first());
+
+    if (completion) {
+        // finished() comes once per close; the pending answer is taken so it can never run twice.
+        auto pending = std::make_shared<std::function<void(int)>>(std::move(completion));
+        QObject::connect(box, &QDialog::finished, context ? context : box, [box, buttons, pending](int) {
+            if (!*pending) return;
+            const auto answer = std::exchange(*pending, nullptr);
+            // Closed by the window manager, the box counts its escape button as pressed (and sets it as
+            // the clicked one only after this signal).
+            QAbstractButton* pressed = box->clickedButton() ? box->clickedButton() : box->escapeButton();
+            const qsizetype index = pressed ? buttons.indexOf(QPointer<QAbstractButton>(pressed)) : -1;
+            runCallback("alert completion",
+                        [&] { answer(index < 0 ? alertClosedWithoutButton : int(index)); });
+        });
+    }
+    if (window) {
+        box->open();
+    } else {
+        // open() would make it window-modal; with no window to hold it, the whole application waits.
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
+    return box;
+}
+
+QMessageBox* showAlert(const QString& message, const QString& informativeText, QWidget* window,
+                       QObject* context, std::function<void(int)> completion) {
+    return showAlert(Alert::notice(Alert::Icon::none, message, informativeText, QString()), window, context,
+                     std::move(completion));
+}
+
+}  // namespace qsw
