@@ -1,8 +1,7 @@
 #include "app/Views/CardColorLab.h"
 
-#include <cmath>
-
 #include "utils/StringExtras.h"
+#include "utils/ui/Colour.h"
 
 namespace orv {
 
@@ -32,9 +31,7 @@ QColor CardColorLab::resolvedColor(const DynamicColor& color, bool dark) {
 }
 
 QString CardColorLab::hexString(const QColor& color) {
-    const QColor rgb = color.toRgb();
-    const auto byte = [](float component) { return int(std::round(double(component) * 255)); };
-    return qsw::cFormatted("#%02X%02X%02X", byte(rgb.redF()), byte(rgb.greenF()), byte(rgb.blueF()));
+    return u'#' + qsw::Colour::fromQColor(color).hexRGB();
 }
 
 QString CardColorLab::colorCode(const QColor& color) {
