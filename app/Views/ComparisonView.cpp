@@ -17,6 +17,8 @@
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/ValueFormatting.h"
+#include "utils/ui/AnchorLayout.h"
+#include "utils/ui/LayoutAnchors.h"
 
 namespace orv {
 
@@ -83,6 +85,9 @@ ComparisonCardView::ComparisonCardView(ComparisonCard card, QString currency, QW
     connect(m_expand, &QToolButton::clicked, this, [this] {
         if (onGraph) onGraph(m_card.key);
     });
+    new qsw::AnchorLayout(this);
+    qsw::pinRightToSuperview(qsw::usingAutoLayout(m_expand), 12);
+    m_expandTopConstraint = qsw::pinTopToSuperview(m_expand, expandTop());
     refreshIcon();
     setAccessibleName(m_card.title);
     setAccessibleDescription(m_card.valuesText + QStringLiteral(", ") + m_card.badgeText);
@@ -91,17 +96,18 @@ ComparisonCardView::ComparisonCardView(ComparisonCard card, QString currency, QW
 void ComparisonCardView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) refreshIcon();
+    if (event->type() == QEvent::FontChange && m_expandTopConstraint)
+        m_expandTopConstraint->setConstant(expandTop());
+}
+
+int ComparisonCardView::expandTop() const {
+    const double titleHeight = QFontMetricsF(uiFont(13, QFont::DemiBold)).height();
+    return int(16 + (titleHeight - m_expand->height()) / 2);
 }
 
 void ComparisonCardView::refreshIcon() {
     m_expand->setIcon(SymbolIcons::tintedIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), 14,
                                               ColorRoles::color(ColorRole::systemBlue, this)));
-}
-
-void ComparisonCardView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const double titleHeight = QFontMetricsF(uiFont(13, QFont::DemiBold)).height();
-    m_expand->move(width() - 16 - m_expand->width() + 4, int(16 + (titleHeight - m_expand->height()) / 2));
 }
 
 void ComparisonCardView::paintEvent(QPaintEvent*) {

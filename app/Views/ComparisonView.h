@@ -14,6 +14,7 @@
 #include "app/Models/Appearance.h"
 #include "app/Models/ComparisonCards.h"
 #include "app/Views/LayerCache.h"
+#include "utils/ui/LayoutConstraint.h"
 
 class QLabel;
 class QPushButton;
@@ -34,17 +35,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void refreshIcon();
     void paintCard(QPainter& painter, Appearance appearance) const;
+    // The expand button's top: centred on the title line, which follows the application font.
+    int expandTop() const;
 
     ComparisonCard m_card;
     QString m_currency;
     LayerCache m_layer;
+    // In the top right corner, placed by the card's anchor layout.
     QToolButton* m_expand;
+    qsw::LayoutConstraintRef m_expandTopConstraint;
 };
 
 // The cards in a grid of equal columns at least `minimumColumnWidth` wide, `spacing` apart.

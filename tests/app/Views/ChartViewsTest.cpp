@@ -4,13 +4,16 @@
 
 #include <QPainter>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/QtPrinters.h"
 #include "app/Views/ChartWithTable.h"
+#include "app/Views/ComparisonView.h"
 #include "app/Views/MetricChartView.h"
 #include "app/Views/SeriesRaster.h"
 #include "app/Views/StackedChartView.h"
 #include "app/Views/TextTable.h"
+#include "app/Views/Typography.h"
 
 using namespace orv;
 
@@ -167,4 +170,20 @@ TEST(BreakdownChartWithTable, PlaceholderWithoutCategories) {
     view.setContent({result, MetricKind::count, "USD", "Territory", "Downloads", {}});
     EXPECT_FALSE(view.showsPlaceholder()) << "all-zero cells still show the chart and table";
     EXPECT_EQ(view.table()->model()->index(0, 2).data().toString(), "0%");
+}
+
+// The expand button of a comparison card keeps its corner, 12 from the right edge and centred on the
+// title line, as the card is resized.
+TEST(ComparisonCardView, TheExpandButtonKeepsItsCorner) {
+    ComparisonCard card;
+    card.key = MetricKey::totalDownloads;
+    card.title = QStringLiteral("Downloads");
+    ComparisonCardView view(card, QStringLiteral("USD"));
+    const int top = int(16 + (QFontMetricsF(uiFont(13, QFont::DemiBold)).height() - 22) / 2);
+    for (const int width : {360, 517}) {
+        view.resize(width, ComparisonCardView::cardHeight);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_EQ(view.expandButton()->geometry(), QRect(width - 12 - 22, top, 22, 22));
+    }
 }
