@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSysInfo>
 #include <csignal>
 
@@ -26,6 +24,7 @@
 #include "utils/Dispatch.h"
 #include "utils/Logger.h"
 #include "utils/UserDefaults.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -64,16 +63,6 @@ void AppDelegate::observe(const QString& name, std::function<void()> handler) {
         name, this, [handler = std::move(handler)](const auto&) { handler(); }));
 }
 
-QMessageBox* AppDelegate::makeAlert(QMessageBox::Icon icon, const QString& message,
-                                    const QString& informativeText, QWidget* parent) {
-    auto* alert = new QMessageBox(parent);
-    alert->setIcon(icon);
-    alert->setWindowTitle(QStringLiteral("Orvenna"));
-    alert->setText(message);
-    alert->setInformativeText(informativeText);
-    return alert;
-}
-
 // ---- start-up ----
 
 bool AppDelegate::isRunningUnderTestHarness() {
@@ -93,7 +82,14 @@ void AppDelegate::configureFileLogging(const QString& dataFolder) {
 void AppDelegate::applicationDidFinishLaunching() {
     m_services.analytics.configure();
     applyAppearance();
-    if (m_extensions.checkInstallLocation && !m_extensions.checkInstallLocation()) return;
+    if (!m_extensions.checkInstallLocation) return continueLaunching();
+    const QPointer<AppDelegate> self(this);
+    m_extensions.checkInstallLocation([self](bool goOn) {
+        if (self && goOn) self->continueLaunching();
+    });
+}
+
+void AppDelegate::continueLaunching() {
     if (m_extensions.refreshDemoAppName) m_extensions.refreshDemoAppName();
 
     m_isOnboardingPending = m_services.store.storedApps().isEmpty() ||
@@ -219,20 +215,18 @@ void AppDelegate::applicationShouldHandleReopen() {
     if (mainWindowsAreHidden() && !applicationModalShowing()) showMainWindowAction();
 }
 
-bool AppDelegate::applicationShouldTerminate() {
-    if (!m_extensions.screenshotUploadRunning || !m_extensions.screenshotUploadRunning()) return true;
-    QMessageBox* alert =
-        makeAlert(QMessageBox::Warning, QStringLiteral("Stop Uploading Screenshots?"),
-                  QStringLiteral(
-                      "Screenshots not sent yet will be left out. Upload the folder again to send the rest."),
-                  QApplication::activeWindow());
-    std::unique_ptr<QMessageBox> owned(alert);
-    QPushButton* keep = alert->addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
-    QPushButton* quit = alert->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
-    alert->setDefaultButton(keep);
-    alert->setEscapeButton(keep);
-    alert->exec();
-    return alert->clickedButton() == quit;
+void AppDelegate::applicationShouldTerminate(std::function<void(bool)> answer) {
+    if (!m_extensions.screenshotUploadRunning || !m_extensions.screenshotUploadRunning()) return answer(true);
+    qsw::Alert alert = qsw::Alert::notice(
+        qsw::Alert::Icon::warning, QStringLiteral("Stop Uploading Screenshots?"),
+        QStringLiteral(
+            "Screenshots not sent yet will be left out. Upload the folder again to send the rest."));
+    alert.buttons = {{QStringLiteral("Keep Uploading"), qsw::Alert::Button::Role::reject},
+                     {QStringLiteral("Quit"), qsw::Alert::Button::Role::destructive}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
+    qsw::showAlert(alert, QApplication::activeWindow(), this,
+                   [answer = std::move(answer)](int button) { answer(button == 1); });
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -246,9 +240,11 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::terminate() {
-    if (!applicationShouldTerminate()) return;
-    applicationWillTerminate();
-    m_environment.quit();
+    applicationShouldTerminate([this](bool quit) {
+        if (!quit) return;
+        applicationWillTerminate();
+        m_environment.quit();
+    });
 }
 
 // ---- deep links ----

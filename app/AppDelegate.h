@@ -90,14 +90,16 @@ public:
     // Points the log at debugLog.txt in the data folder and writes the launch banner.
     static void configureFileLogging(const QString& dataFolder);
     // The start-up sequence from the usage signals on (main() has set up logging and loaded the
-    // data store before).
+    // data store before). It goes on once the install location is settled (at once, or after the
+    // user answered its question).
     void applicationDidFinishLaunching();
     void startAgent(bool force);
     void agentRegistrationDidFinish(int generation);
     void applicationDidBecomeActive();
     void applicationShouldHandleReopen();
-    // Asks first while a screenshot upload is sending; true when quitting may go on.
-    bool applicationShouldTerminate();
+    // Asks first while a screenshot upload is sending; `answer` gets true when quitting may go on (at
+    // once when nothing is sending, else after the question, while the delegate lives).
+    void applicationShouldTerminate(std::function<void(bool)> answer);
     void applicationWillTerminate();
     // The Quit command: applicationShouldTerminate, then applicationWillTerminate and the end.
     void terminate();
@@ -184,10 +186,10 @@ private:
     void windowWillClose(MainWindowContext& context);
     void selectAdjacentTab(int step);
     bool applicationModalShowing() const;
-    bool confirmHideDemoApp(const TrackedApp& app);
-    // An alert with the message in bold and the informative text below, titled "Orvenna".
-    static QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& message,
-                                  const QString& informativeText, QWidget* parent);
+    // Hides the demo app, asking first when saved chats about it would go.
+    void confirmHideDemoApp(const TrackedApp& app);
+    void hideDemoApp(const QString& appID);
+    void continueLaunching();
     void answerAvailableAppsPrompt(const DiscoveredASCApp& app, bool add);
     bool eventFilter(QObject* watched, QEvent* event) override;
 

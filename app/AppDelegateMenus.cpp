@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QToolButton>
 
 #include "Services/Storage/DataStore.h"
@@ -17,6 +16,7 @@
 #include "platform/AppEnvironment.h"
 #include "utils/Bundle.h"
 #include "utils/Dispatch.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -364,27 +364,28 @@ void AppDelegate::addDemoAppAction() {
                                   {{QStringLiteral("via"), QStringLiteral("menu")}});
         return;
     }
-    if (!confirmHideDemoApp(*demo)) return;
-    m_services.store.removeApp(demo->id);
-    m_services.analytics.send(Analytics::Signal::demoHidden,
-                              {{QStringLiteral("via"), QStringLiteral("menu")}});
+    confirmHideDemoApp(*demo);
 }
 
-bool AppDelegate::confirmHideDemoApp(const TrackedApp& app) {
+void AppDelegate::confirmHideDemoApp(const TrackedApp& app) {
     const int chats = m_extensions.savedChatCount ? m_extensions.savedChatCount(app) : 0;
-    if (chats == 0) return true;
-    std::unique_ptr<QMessageBox> owned(makeAlert(
-        QMessageBox::Warning, QStringLiteral("Hide “%1”?").arg(app.name),
-        chats == 1 ? QStringLiteral("Your saved chat about the demo app will be deleted.")
-                   : QStringLiteral("Your %1 saved chats about the demo app will be deleted.").arg(chats),
-        QApplication::activeWindow()));
-    QMessageBox& alert = *owned;
-    QPushButton* hide = alert.addButton(QStringLiteral("Hide Demo App"), QMessageBox::AcceptRole);
-    QPushButton* cancel = alert.addButton(QMessageBox::Cancel);
-    alert.setDefaultButton(hide);
-    alert.setEscapeButton(cancel);
-    alert.exec();
-    return alert.clickedButton() == hide;
+    if (chats == 0) return hideDemoApp(app.id);
+    const QString id = app.id;
+    qsw::showAlert(
+        qsw::Alert::confirmation(
+            qsw::Alert::Icon::warning, QStringLiteral("Hide “%1”?").arg(app.name),
+            chats == 1 ? QStringLiteral("Your saved chat about the demo app will be deleted.")
+                       : QStringLiteral("Your %1 saved chats about the demo app will be deleted.").arg(chats),
+            QStringLiteral("Hide Demo App"), qsw::Alert::Button::Role::accept, QStringLiteral("Orvenna")),
+        QApplication::activeWindow(), this, [this, id](int button) {
+            if (button == 0) hideDemoApp(id);
+        });
+}
+
+void AppDelegate::hideDemoApp(const QString& appID) {
+    m_services.store.removeApp(appID);
+    m_services.analytics.send(Analytics::Signal::demoHidden,
+                              {{QStringLiteral("via"), QStringLiteral("menu")}});
 }
 
 // ---- the available-apps prompt ----
@@ -397,24 +398,18 @@ void AppDelegate::promptForAvailableApps() {
     const QList<DiscoveredASCApp>& available = m_services.agentClient.availableApps();
     if (available.isEmpty()) return;
     const DiscoveredASCApp app = available.first();
-    QMessageBox* alert = makeAlert(
-        QMessageBox::Information, QStringLiteral("Start tracking %1?").arg(app.name),
+    qsw::Alert alert = qsw::Alert::notice(
+        qsw::Alert::Icon::information, QStringLiteral("Start tracking %1?").arg(app.name),
         QStringLiteral("%1 is now available in App Store Connect. Would you like to add it to Orvenna?")
-            .arg(app.name),
-        context->window);
-    QPushButton* add = alert->addButton(QStringLiteral("Add App"), QMessageBox::AcceptRole);
-    QPushButton* ignore = alert->addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
-    alert->setDefaultButton(add);
-    alert->setEscapeButton(ignore);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+            .arg(app.name));
+    alert.buttons = {{QStringLiteral("Add App"), qsw::Alert::Button::Role::accept},
+                     {QStringLiteral("Ignore"), qsw::Alert::Button::Role::reject}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 1;
     m_isShowingAvailableAppsPrompt = true;
-    m_availableAppsPrompt = alert;
-    QPointer<AppDelegate> self(this);
-    connect(alert, &QMessageBox::finished, this, [self, alert, add, app] {
-        if (self) self->answerAvailableAppsPrompt(app, alert->clickedButton() == add);
+    m_availableAppsPrompt = qsw::showAlert(alert, context->window, this, [this, app](int button) {
+        answerAvailableAppsPrompt(app, button == 0);
     });
-    alert->open();
 }
 
 void AppDelegate::answerAvailableAppsPrompt(const DiscoveredASCApp& app, bool add) {

@@ -85,8 +85,8 @@ SecondaryWindows::SecondaryWindows(Services services)
 SecondaryWindows::~SecondaryWindows() = default;
 
 void SecondaryWindows::install(ShellExtensions& extensions) {
-    extensions.checkInstallLocation = [] {
-        return InstallLocation::runIfNeeded(InstallLocation::standardEnvironment());
+    extensions.checkInstallLocation = [](std::function<void(bool)> proceed) {
+        InstallLocation::runIfNeeded(InstallLocation::standardEnvironment(), std::move(proceed));
     };
     extensions.releaseNotesVersion = []() -> std::optional<QString> {
         const std::optional<ReleaseNotes>& notes = ReleaseNotes::current();

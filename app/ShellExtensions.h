@@ -25,9 +25,9 @@ class MainContent;
 
 struct ShellExtensions {
     // ---- start-up ----
-    // Whether start-up goes on from where the programs are installed (false: the user chose to
-    // quit). Empty: always.
-    std::function<bool()> checkInstallLocation;
+    // Whether start-up goes on from where the programs are installed: `proceed` gets false when the
+    // user chose to quit; it may come at once or after a question. Empty: always.
+    std::function<void(std::function<void(bool goOn)> proceed)> checkInstallLocation;
     // Renames an installed demo app back to its fixed title.
     std::function<void()> refreshDemoAppName;
     // The version of the application's own release notes, when there are notes.

@@ -6,13 +6,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include "platform/AppLog.h"
 #include "platform/ProgramBundle.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -46,16 +45,16 @@ InstallLocation::Environment InstallLocation::standardEnvironment() {
     environment.bundlePath = ProgramBundle::bundleDirectory();
     environment.downloadsPath = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     environment.homePath = QDir::homePath();
-    environment.ask = [](const Alert& alert) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Orvenna"), alert.message);
-        box.setInformativeText(alert.informativeText);
-        QPushButton* quit = box.addButton(alert.quitButton, QMessageBox::AcceptRole);
-        QPushButton* carryOn = box.addButton(alert.continueButton, QMessageBox::RejectRole);
-        box.setDefaultButton(quit);
-        box.setEscapeButton(carryOn);
-        QApplication::setActiveWindow(&box);
-        box.exec();
-        return box.clickedButton() == quit;
+    environment.ask = [](const Alert& alert, std::function<void(bool)> answered) {
+        qsw::Alert question =
+            qsw::Alert::notice(qsw::Alert::Icon::information, alert.message, alert.informativeText);
+        question.buttons = {{alert.quitButton, qsw::Alert::Button::Role::accept},
+                            {alert.continueButton, qsw::Alert::Button::Role::reject}};
+        question.defaultButton = 0;
+        question.escapeButton = 1;
+        // No window exists yet: the box itself bounds the answer's life.
+        qsw::showAlert(question, nullptr, nullptr,
+                       [answered = std::move(answered)](int button) { answered(button == 0); });
     };
     environment.reveal = revealInFileManager;
     environment.terminate = [] {
@@ -99,15 +98,21 @@ InstallLocation::Alert InstallLocation::alert(const Placement& placement) {
     return alert;
 }
 
-bool InstallLocation::runIfNeeded(const Environment& environment) {
+void InstallLocation::runIfNeeded(const Environment& environment, std::function<void(bool goOn)> proceed) {
     const std::optional<Placement> found = placement(environment);
-    if (!found) return true;
+    if (!found) {
+        proceed(true);
+        return;
+    }
     ORV_LOG(QStringLiteral("InstallLocation: running from ") +
             found->originalPath.value_or(environment.bundlePath));
-    if (!environment.ask(alert(*found))) return true;
-    if (found->originalPath && environment.reveal) environment.reveal(*found->originalPath);
-    if (environment.terminate) environment.terminate();
-    return false;
+    environment.ask(alert(*found), [environment, found, proceed = std::move(proceed)](bool quit) {
+        if (quit) {
+            if (found->originalPath && environment.reveal) environment.reveal(*found->originalPath);
+            if (environment.terminate) environment.terminate();
+        }
+        proceed(!quit);
+    });
 }
 
 }  // namespace orv

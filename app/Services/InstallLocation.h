@@ -8,7 +8,7 @@
 // There is no translocated copy on this system, so the only place that counts is Downloads. A
 // download folder that is the home folder itself (some desktops set it so) counts as none.
 //
-// Main thread, early in start-up; the question is modal.
+// Main thread, early in start-up; the question is application-modal and start-up waits for its answer.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -40,15 +40,16 @@ public:
         // The user's download folder.
         QString downloadsPath;
         QString homePath;
-        // Asks the question; true when the user chose to quit.
-        std::function<bool(const Alert&)> ask;
+        // Asks the question and returns; `answered` gets true when the user chose to quit.
+        std::function<void(const Alert&, std::function<void(bool quit)> answered)> ask;
         // Shows the folder of the programs, selected, in the file manager.
         std::function<void(const QString& path)> reveal;
         // Asks the application to quit.
         std::function<void()> terminate;
     };
 
-    // The standard environment: the running programs, the XDG download folder and a modal message box.
+    // The standard environment: the running programs, the XDG download folder and an application-modal
+    // alert.
     static Environment standardEnvironment();
 
     // Where the programs lie when that is inside the download folder ("<downloads>/" as the prefix,
@@ -57,9 +58,10 @@ public:
     // The question for a placement: it names the folder that contains the programs' folder.
     static Alert alert(const Placement& placement);
 
-    // True when start-up goes on, false when the application is quitting. Logs
+    // Calls `proceed` with true when start-up goes on, false when the application is quitting: at once
+    // when the programs are not in the download folder, else once the user answered. Logs
     // "InstallLocation: running from <path>" before it asks.
-    static bool runIfNeeded(const Environment& environment);
+    static void runIfNeeded(const Environment& environment, std::function<void(bool goOn)> proceed);
 };
 
 }  // namespace orv

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/SymbolView.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -450,26 +450,17 @@ void AddAccountView::refreshTabOrder() {
 }
 
 void AddAccountView::askAboutListingKey() {
-    auto* question =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("Add without a Marketing key?"),
-                        QStringLiteral("Add without a Marketing key?"), QMessageBox::NoButton, this);
-    question->setInformativeText(
+    const QString message = QStringLiteral("Add without a Marketing key?");
+    qsw::Alert question = qsw::Alert::confirmation(
+        qsw::Alert::Icon::question, message,
         QStringLiteral("Orvenna won’t be able to check or fix your App Store listing until you add one in "
-                       "Settings › Accounts."));
-    QPushButton* addAnyway = question->addButton(QStringLiteral("Add Anyway"), QMessageBox::AcceptRole);
-    QPushButton* cancel = question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    question->setDefaultButton(addAnyway);
-    question->setEscapeButton(cancel);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    question->setWindowModality(Qt::WindowModal);
-    m_question = question;
-    connect(question, &QMessageBox::finished, this, [this, question, addAnyway](int) {
-        const bool add = question->clickedButton() == addAnyway;
+                       "Settings › Accounts."),
+        QStringLiteral("Add Anyway"), qsw::Alert::Button::Role::accept, message);
+    m_question = qsw::showAlert(question, this, this, [this](int button) {
         m_question.clear();
         m_model->dismissNoListingKeyQuestion();
-        if (add) m_model->add(true);
+        if (button == 0) m_model->add(true);
     });
-    question->open();
 }
 
 }  // namespace orv

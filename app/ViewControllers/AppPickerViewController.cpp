@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -18,6 +17,7 @@
 #include "app/Views/Typography.h"
 #include "platform/AppLog.h"
 #include "platform/ValueFormatting.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -270,37 +270,30 @@ void AppPickerViewController::askToActivate(const QList<ASCApp>& newApps, const 
     const QString message = off.size() == 1
                                 ? QStringLiteral("Reports aren’t active for ") + names.value(0)
                                 : QStringLiteral("Reports aren’t active for %1 apps").arg(off.size());
-    auto* alert = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::NoButton, this);
-    alert->setInformativeText(
+    qsw::Alert alert = qsw::Alert::notice(
+        qsw::Alert::Icon::warning, message,
         QStringLiteral("Apple isn’t making analytics reports for ") + joinedList(names) +
-        QStringLiteral(" yet, and only a key with the Admin role can ask it to. You can "
-                       "activate them now or later."));
-    QPushButton* activate = alert->addButton(QStringLiteral("Add and Activate…"), QMessageBox::AcceptRole);
-    QPushButton* without =
-        alert->addButton(QStringLiteral("Add Without Activating"), QMessageBox::ActionRole);
-    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(activate);
-    alert->setEscapeButton(cancel);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    m_alert = alert;
-    QPointer<AppPickerViewController> self(this);
-    connect(alert, &QMessageBox::finished, this, [self, alert, activate, without, off](int) {
-        if (!self) return;
-        QAbstractButton* clicked = alert->clickedButton();
-        if (clicked == activate) {
-            QPointer<QWidget> presenter(self->parentWidget());
-            const Account account = self->m_account;
-            const auto open = self->activateReports;
-            self->commitSave();
+            QStringLiteral(" yet, and only a key with the Admin role can ask it to. You can "
+                           "activate them now or later."),
+        message);
+    alert.buttons = {{QStringLiteral("Add and Activate…"), qsw::Alert::Button::Role::accept},
+                     {QStringLiteral("Add Without Activating"), qsw::Alert::Button::Role::action},
+                     {QStringLiteral("Cancel"), qsw::Alert::Button::Role::reject}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 2;
+    m_alert = qsw::showAlert(alert, this, this, [this, off](int button) {
+        if (button == 0) {
+            QPointer<QWidget> presenter(parentWidget());
+            const Account account = m_account;
+            const auto open = activateReports;
+            commitSave();
             qsw::mainAsync(nullptr, [presenter, account, off, open] {
                 if (presenter && open) open(account, off, presenter);
             });
-        } else if (clicked == without) {
-            self->commitSave();
+        } else if (button == 1) {
+            commitSave();
         }
     });
-    alert->open();
 }
 
 void AppPickerViewController::commitSave() {

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -47,6 +46,7 @@
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -1038,19 +1038,15 @@ void DashboardViewController::confirmUseCardsForAllApps() {
     if (!window()) return;
     const QList<HighlightCard> cards = storedCards();
     const TimelineSection section = m_section;
-    auto* alert = new QMessageBox(window());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setText(QStringLiteral("Use these cards for all apps?"));
-    alert->setInformativeText(QStringLiteral("Every app’s ") + TimelineSection(section).title() +
-                              QStringLiteral(" cards will be replaced with these."));
-    QPushButton* use = alert->addButton(QStringLiteral("Use for All Apps"), QMessageBox::AcceptRole);
-    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPointer<DashboardViewController> self(this);
-    connect(alert, &QMessageBox::buttonClicked, this, [self, use, cards, section](QAbstractButton* button) {
-        if (self && button == use) self->useCardsForAllApps(cards, section);
+    qsw::Alert alert;
+    alert.message = QStringLiteral("Use these cards for all apps?");
+    alert.informativeText = QStringLiteral("Every app’s ") + TimelineSection(section).title() +
+                            QStringLiteral(" cards will be replaced with these.");
+    alert.buttons = {{QStringLiteral("Use for All Apps"), qsw::Alert::Button::Role::accept},
+                     {QStringLiteral("Cancel"), qsw::Alert::Button::Role::reject}};
+    qsw::showAlert(alert, window(), this, [this, cards, section](int button) {
+        if (button == 0) useCardsForAllApps(cards, section);
     });
-    alert->open();
 }
 
 void DashboardViewController::useCardsForAllApps(const QList<HighlightCard>& cards, TimelineSection section) {

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -28,6 +27,7 @@
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
 #include "utils/Dispatch.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -519,25 +519,19 @@ void OnboardingViewController::decideLaunchAtLogin() {
     }
     // A sheet on the onboarding window; modal on its own while the view is not on screen.
     QWidget* sheetParent = isVisible() ? window() : nullptr;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Are you sure?"),
-                                  QStringLiteral("Are you sure?"), QMessageBox::NoButton, sheetParent);
-    alert->setInformativeText(QStringLiteral(
-        "After login Orvenna will only be able to generate reports and insights after you open the app."));
-    QPushButton* keep = alert->addButton(QStringLiteral("Keep Launch at Login"), QMessageBox::AcceptRole);
-    QPushButton* without = alert->addButton(QStringLiteral("Continue Without It"), QMessageBox::RejectRole);
-    alert->setDefaultButton(keep);
-    alert->setEscapeButton(without);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::finished, this, [alert, keep, chosen](int) {
-        chosen(alert->clickedButton() == keep ? LaunchAtLoginConfirmationChoice::keepEnabled
-                                              : LaunchAtLoginConfirmationChoice::continueDisabled);
+    qsw::Alert alert = qsw::Alert::notice(
+        qsw::Alert::Icon::warning, QStringLiteral("Are you sure?"),
+        QStringLiteral(
+            "After login Orvenna will only be able to generate reports and insights after you open the app."),
+        QStringLiteral("Are you sure?"));
+    alert.buttons = {{QStringLiteral("Keep Launch at Login"), qsw::Alert::Button::Role::accept},
+                     {QStringLiteral("Continue Without It"), qsw::Alert::Button::Role::reject}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 1;
+    qsw::showAlert(alert, sheetParent, this, [chosen](int button) {
+        chosen(button == 0 ? LaunchAtLoginConfirmationChoice::keepEnabled
+                           : LaunchAtLoginConfirmationChoice::continueDisabled);
     });
-    if (sheetParent) {
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
-    } else {
-        alert->exec();
-    }
 }
 
 void OnboardingViewController::applyLaunchAtLoginChoice(LaunchAtLoginConfirmationChoice choice) {

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStandardPaths>
@@ -21,6 +20,7 @@
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
 #include "utils/FileWriteError.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -240,13 +240,10 @@ QFileDialog* ReportExporter::saveReport(const QString& documentName, const QStri
                          try {
                              write(*current, path, markdown, *pdfText, plainText);
                          } catch (const std::exception& error) {
-                             auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvenna"),
-                                                           QStringLiteral("Couldn’t save the report."),
-                                                           QMessageBox::Ok, window);
-                             alert->setInformativeText(failureDescription(error));
-                             alert->setAttribute(Qt::WA_DeleteOnClose);
-                             alert->setWindowModality(Qt::WindowModal);
-                             alert->open();
+                             qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
+                                                               QStringLiteral("Couldn’t save the report."),
+                                                               failureDescription(error)),
+                                            window);
                          }
                      });
     dialog->open();

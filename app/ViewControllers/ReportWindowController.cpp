@@ -1,7 +1,6 @@
 #include "app/ViewControllers/ReportWindowController.h"
 
 #include <QAction>
-#include <QMessageBox>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -14,6 +13,7 @@
 #include "app/Views/MarkdownPageView.h"
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/ShellIcons.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -75,9 +75,7 @@ void ReportWindowController::show(const Insight& insight, const TrackedApp& app,
             if (environment.alert) {
                 environment.alert(message, informative);
             } else {
-                QMessageBox alert(QMessageBox::Warning, QStringLiteral("Orvenna"), message);
-                alert.setInformativeText(informative);
-                alert.exec();
+                qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning, message, informative), nullptr);
             }
             return;
         }

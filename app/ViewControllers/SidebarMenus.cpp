@@ -2,9 +2,7 @@
 // app tile (timeline event, App Store listing, ratings refresh, historical data, removal), and the
 // menu of the rail's add button (choose the apps of an account, add an account).
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 #include "Services/Storage/DataStore.h"
 #include "app/Models/SidebarTreeModel.h"
@@ -12,6 +10,7 @@
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/SidebarOutlineView.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -29,21 +28,16 @@ QString quoted(const QString& name) {
     return QStringLiteral("“") + name + QStringLiteral("”");
 }
 
-// Asks in a window-modal warning; true when `action` was pressed. A destructive action leaves Cancel
-// as the default button, any other is the default itself.
-bool confirmed(QWidget* parent, const QString& title, const QString& question, const QString& information,
-               const QString& action, QMessageBox::ButtonRole role = QMessageBox::AcceptRole) {
-    QMessageBox box(QMessageBox::Warning, title, question, QMessageBox::NoButton, parent);
-    box.setInformativeText(information);
-    QPushButton* button = box.addButton(action, role);
-    box.addButton(QMessageBox::Cancel);
-    if (role == QMessageBox::DestructiveRole)
-        box.setDefaultButton(QMessageBox::Cancel);
-    else
-        box.setDefaultButton(button);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    return box.clickedButton() == button;
+// A warning sheet on the sidebar's window asking to go on with `action`; `confirmed` runs once it was
+// pressed, while the sidebar lives. A destructive action leaves Cancel as the default button.
+void askInSidebar(SidebarViewController* sidebar, const QString& title, const QString& question,
+                  const QString& information, const QString& action, qsw::Alert::Button::Role role,
+                  std::function<void()> confirmed) {
+    qsw::showAlert(
+        qsw::Alert::confirmation(qsw::Alert::Icon::warning, question, information, action, role, title),
+        sidebar->window(), sidebar, [confirmed = std::move(confirmed)](int button) {
+            if (button == 0) confirmed();
+        });
 }
 
 }  // namespace
@@ -180,40 +174,45 @@ QMenu* SidebarViewController::addMenu() {
 }
 
 void SidebarViewController::confirmRefreshRatings(const TrackedApp& app) {
-    const bool refresh = confirmed(
-        window(), QStringLiteral("Refresh Ratings"),
+    const QString id = app.id;
+    askInSidebar(
+        this, QStringLiteral("Refresh Ratings"),
         QStringLiteral("Refresh ratings for ") + quoted(app.name) + QStringLiteral("?"),
         QStringLiteral(
             "This makes a separate request to every App Store storefront, about 150 of them. Ratings "
             "already refresh on their own once a day. Refreshing repeatedly can exceed the App "
             "Store’s request limits."),
-        QStringLiteral("Refresh Ratings"));
-    if (refresh && m_services.agent) m_services.agent->refreshRatings(app.id);
+        QStringLiteral("Refresh Ratings"), qsw::Alert::Button::Role::accept, [this, id] {
+            if (m_services.agent) m_services.agent->refreshRatings(id);
+        });
 }
 
 void SidebarViewController::confirmBackfill(const TrackedApp& app) {
-    const bool request = confirmed(
-        window(), QStringLiteral("Request Historical Data"),
+    const QString id = app.id;
+    const QString name = app.name;
+    askInSidebar(
+        this, QStringLiteral("Request Historical Data"),
         QStringLiteral("Request historical data for ") + quoted(app.name) + QStringLiteral(" again?"),
         QStringLiteral("Orvenna already asks Apple for an app’s history when the app is added. Asking again "
                        "makes Apple generate every report from scratch, which can take a day or two. Only do "
                        "this if the app’s history never arrived."),
-        QStringLiteral("Request Historical Data"));
-    if (!request || !m_services.agent) return;
-    const QPointer<SidebarViewController> self(this);
-    const QString name = app.name;
-    m_services.agent->requestBackfill(
-        app.id, this, [self, name](const AgentCallResult<BackfillOutcome>& result) {
-            if (!self) return;
-            self->showBackfillOutcome(
-                result.ok() ? result.value() : BackfillOutcome::failed(result.error().description()), name);
+        QStringLiteral("Request Historical Data"), qsw::Alert::Button::Role::accept, [this, id, name] {
+            if (!m_services.agent) return;
+            const QPointer<SidebarViewController> self(this);
+            m_services.agent->requestBackfill(
+                id, this, [self, name](const AgentCallResult<BackfillOutcome>& result) {
+                    if (!self) return;
+                    self->showBackfillOutcome(
+                        result.ok() ? result.value() : BackfillOutcome::failed(result.error().description()),
+                        name);
+                });
         });
 }
 
 void SidebarViewController::showBackfillOutcome(const BackfillOutcome& outcome, const QString& appName) {
     QString message;
     QString text;
-    QMessageBox::Icon icon = QMessageBox::Warning;
+    qsw::Alert::Icon icon = qsw::Alert::Icon::warning;
     switch (outcome.kind()) {
         case BackfillOutcome::Case::created:
             message = QStringLiteral("Historical data requested");
@@ -221,13 +220,13 @@ void SidebarViewController::showBackfillOutcome(const BackfillOutcome& outcome, 
                    QStringLiteral(
                        ". They can take a day or two to appear; history is merged automatically on each "
                        "refresh.");
-            icon = QMessageBox::Information;
+            icon = qsw::Alert::Icon::information;
             break;
         case BackfillOutcome::Case::alreadyExists:
             message = QStringLiteral("Historical data already requested");
             text = QStringLiteral("A one-time snapshot request already exists for ") + quoted(appName) +
                    QStringLiteral(". Its reports are merged automatically on each refresh.");
-            icon = QMessageBox::Information;
+            icon = qsw::Alert::Icon::information;
             break;
         case BackfillOutcome::Case::forbidden:
             message = QStringLiteral("Historical data request refused");
@@ -245,27 +244,27 @@ void SidebarViewController::showBackfillOutcome(const BackfillOutcome& outcome, 
             text = outcome.message();
             break;
     }
-    auto* box = new QMessageBox(icon, QStringLiteral("Historical Data"), message, QMessageBox::Ok, window());
-    box->setObjectName(QStringLiteral("backfillOutcome"));
-    box->setInformativeText(text);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->show();
+    qsw::Alert alert = qsw::Alert::notice(icon, message, text, QStringLiteral("Historical Data"));
+    alert.objectName = QStringLiteral("backfillOutcome");
+    qsw::showAlert(alert, window());
 }
 
 void SidebarViewController::confirmRemoveApp(const TrackedApp& app) {
-    const bool remove = confirmed(
-        window(), QStringLiteral("Remove App"),
+    const QString id = app.id;
+    const bool isDemo = app.isDemo.value_or(false);
+    askInSidebar(
+        this, QStringLiteral("Remove App"),
         QStringLiteral("Remove ") + quoted(app.name) + QStringLiteral("?"),
         QStringLiteral("Its cached analytics data will be deleted. The app can be tracked again later from "
                        "Settings."),
-        QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    if (!remove || !m_services.store) return;
-    m_services.store->removeApp(app.id);
-    if (m_services.analytics)
-        m_services.analytics->send(
-            app.isDemo.value_or(false) ? Analytics::Signal::demoHidden : Analytics::Signal::appRemoved,
-            {{QStringLiteral("via"), QStringLiteral("sidebar")}});
+        QStringLiteral("Remove"), qsw::Alert::Button::Role::destructive, [this, id, isDemo] {
+            if (!m_services.store) return;
+            m_services.store->removeApp(id);
+            if (m_services.analytics)
+                m_services.analytics->send(
+                    isDemo ? Analytics::Signal::demoHidden : Analytics::Signal::appRemoved,
+                    {{QStringLiteral("via"), QStringLiteral("sidebar")}});
+        });
 }
 
 void SidebarViewController::chooseApps(const QUuid& accountID) {

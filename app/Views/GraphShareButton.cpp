@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QUrl>
 
 #include "app/Views/ColorRoles.h"
@@ -14,6 +13,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -41,11 +41,9 @@ GraphShareButton::GraphShareButton(QWidget* parent)
     };
     openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     showError = [](QWidget* owner, const QString& reason) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvenna"),
-                        QStringLiteral("Couldn\u2019t share the graph."), QMessageBox::Ok,
-                        owner ? owner->window() : nullptr);
-        box.setInformativeText(reason);
-        box.exec();
+        qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
+                                          QStringLiteral("Couldn\u2019t share the graph."), reason),
+                       owner ? owner->window() : nullptr);
     };
     connect(qApp, &QCoreApplication::aboutToQuit, this, &GraphShareButton::cleanUp);
 }

@@ -99,9 +99,9 @@ protected:
 
         const auto record = [this](const char* step) { return [this, step] { steps << step; }; };
         if (!extensions.checkInstallLocation)
-            extensions.checkInstallLocation = [this] {
+            extensions.checkInstallLocation = [this](std::function<void(bool)> proceed) {
                 steps << "installLocation";
-                return true;
+                proceed(true);
             };
         if (!extensions.refreshDemoAppName) extensions.refreshDemoAppName = record("demoName");
         if (!extensions.recheckAccountKeys) extensions.recheckAccountKeys = record("recheckKeys");
@@ -146,6 +146,12 @@ protected:
     QMenu* menu(orv::MainWindow& window, const QString& title) {
         for (QAction* action : window.menuBar()->actions())
             if (action->text().remove('&') == title) return action->menu();
+        return nullptr;
+    }
+    // The alert on screen, if any.
+    static QMessageBox* shownAlert() {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
         return nullptr;
     }
     static QStringList itemTitles(QMenu* menu) {
@@ -250,7 +256,7 @@ TEST_F(ShellTest, WithoutAnOnboardingWindowAFirstLaunchShowsTheMainWindow) {
 
 TEST_F(ShellTest, RefusingTheInstallLocationStopsTheLaunch) {
     orv::ShellExtensions extensions;
-    extensions.checkInstallLocation = [] { return false; };
+    extensions.checkInstallLocation = [](std::function<void(bool)> proceed) { proceed(false); };
     make(extensions);
     launch();
     EXPECT_TRUE(delegate->mainWindowContexts().isEmpty());
@@ -398,6 +404,51 @@ TEST_F(ShellTest, TheDemoCommandAddsAndHidesTheDemoApp) {
     demo->trigger();  // no saved chats: hidden without asking
     EXPECT_FALSE(delegate->demoApp().has_value());
     EXPECT_EQ(sink.sent, QStringList({"Demo.added:menu", "Demo.hidden:menu"}));
+
+    // With saved chats it asks first, without blocking; Escape keeps the demo app, Return hides it.
+    demo->trigger();
+    chats = 2;
+    demo->trigger();
+    QMessageBox* alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "Hide “App 999”?");
+    EXPECT_EQ(alert->informativeText(), "Your 2 saved chats about the demo app will be deleted.");
+    EXPECT_EQ(alert->defaultButton()->text(), "Hide Demo App");
+    QTest::keyClick(alert, Qt::Key_Escape);
+    EXPECT_TRUE(delegate->demoApp().has_value());
+    drainEvents();
+    demo->trigger();
+    ASSERT_TRUE(shownAlert());
+    QTest::keyClick(shownAlert(), Qt::Key_Return);
+    EXPECT_FALSE(delegate->demoApp().has_value());
+}
+
+TEST_F(ShellTest, QuittingDuringAnUploadAsksFirst) {
+    bool uploading = false;
+    orv::ShellExtensions extensions;
+    extensions.screenshotUploadRunning = [&] { return uploading; };
+    track("111");
+    make(extensions);
+    launch();
+    delegate->terminate();
+    EXPECT_EQ(steps.count("quit"), 1);
+
+    uploading = true;
+    delegate->terminate();
+    QMessageBox* alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "Stop Uploading Screenshots?");
+    EXPECT_EQ(alert->informativeText(),
+              "Screenshots not sent yet will be left out. Upload the folder again to send the rest.");
+    EXPECT_EQ(alert->defaultButton()->text(), "Keep Uploading");
+    QTest::keyClick(alert, Qt::Key_Return);
+    EXPECT_EQ(steps.count("quit"), 1);
+    drainEvents();
+    delegate->terminate();
+    ASSERT_TRUE(shownAlert());
+    for (QAbstractButton* button : shownAlert()->buttons())
+        if (button->text() == "Quit") button->click();
+    EXPECT_EQ(steps.count("quit"), 2);
 }
 
 TEST_F(ShellTest, TheToolbarFollowsTheWindowsAppAndTheAgent) {

@@ -21,12 +21,19 @@ struct Launch {
         environment.bundlePath = bundle;
         environment.downloadsPath = downloads;
         environment.homePath = QStringLiteral("/home/ann");
-        environment.ask = [this](const InstallLocation::Alert& alert) {
+        environment.ask = [this](const InstallLocation::Alert& alert, std::function<void(bool)> answered) {
             asked.append(alert);
-            return quits;
+            answered(quits);
         };
         environment.reveal = [this](const QString& path) { revealed.append(path); };
         environment.terminate = [this] { ++terminations; };
+    }
+
+    // Whether start-up went on (absent while it waits for an answer).
+    std::optional<bool> run() {
+        std::optional<bool> goesOn;
+        InstallLocation::runIfNeeded(environment, [&](bool goOn) { goesOn = goOn; });
+        return goesOn;
     }
 };
 
@@ -52,12 +59,12 @@ TEST(InstallLocationTest, OnlyTheDownloadFolderAsks) {
 TEST(InstallLocationTest, TheAnswerDecidesStartUp) {
     orvtest::LogCapture log;
     Launch outside(QStringLiteral("/opt/orvenna"));
-    EXPECT_TRUE(InstallLocation::runIfNeeded(outside.environment));
+    EXPECT_EQ(outside.run(), true);
     EXPECT_TRUE(outside.asked.isEmpty());
     EXPECT_FALSE(log.text().contains(QStringLiteral("InstallLocation:")));
 
     Launch carryOn(QStringLiteral("/home/ann/Downloads/orvenna-1.0"));
-    EXPECT_TRUE(InstallLocation::runIfNeeded(carryOn.environment));
+    EXPECT_EQ(carryOn.run(), true);
     ASSERT_EQ(carryOn.asked.size(), 1);
     const InstallLocation::Alert& alert = carryOn.asked.first();
     EXPECT_EQ(alert.message, QStringLiteral("Move Orvenna out of your Downloads folder"));
@@ -71,7 +78,7 @@ TEST(InstallLocationTest, TheAnswerDecidesStartUp) {
 
     Launch quit(QStringLiteral("/home/ann/Downloads/orvenna-1.0"));
     quit.quits = true;
-    EXPECT_FALSE(InstallLocation::runIfNeeded(quit.environment));
+    EXPECT_EQ(quit.run(), false);
     EXPECT_EQ(quit.revealed, QStringList{QStringLiteral("/home/ann/Downloads/orvenna-1.0")});
     EXPECT_EQ(quit.terminations, 1);
 

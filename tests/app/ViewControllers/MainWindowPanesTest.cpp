@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -441,7 +442,43 @@ TEST_F(Panes, TheHistoricalDataOutcomeIsShownOverTheWindow) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), "Historical data request failed");
     EXPECT_EQ(box->informativeText(), "“Tide” is no longer being tracked.");
-    box->close();
+    EXPECT_EQ(box->windowTitle(), "Historical Data");
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().first()->accessibleName(), "OK");
+    QPointer<QMessageBox> closing(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(box->isVisible());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return closing.isNull(); }));
+}
+
+// Removing an app asks on a sheet, without blocking; Cancel is the default, so only Remove removes.
+TEST_F(Panes, RemovingAnAppAsksFirst) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    const auto ask = [&] {
+        std::unique_ptr<QMenu> menu(sidebar.appMenu("101", false));
+        menu->actions().last()->trigger();
+        QMessageBox* box = windows.back()->findChild<QMessageBox*>();
+        EXPECT_TRUE(box && box->isVisible());
+        return box;
+    };
+    QMessageBox* box = ask();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowTitle(), "Remove App");
+    EXPECT_EQ(box->text(), "Remove “App 101”?");
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->defaultButton()->text(), "Cancel");
+    QPointer<QMessageBox> cancelled(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(store->app("101").has_value());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return cancelled.isNull(); }));
+
+    box = ask();
+    ASSERT_TRUE(box);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Remove") button->click();
+    EXPECT_FALSE(store->app("101").has_value());
 }
 
 TEST_F(Panes, ATileDraggedWithTheMouseMovesBelowItsNeighbour) {
