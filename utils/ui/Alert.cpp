@@ -1,5 +1,7 @@
 #include "utils/ui/Alert.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <memory>
 
@@ -8,6 +10,8 @@
 namespace qsw {
 
 namespace {
+
+constexpr int kMinimumTextWidth = 360;
 
 QMessageBox::Icon boxIcon(Alert::Icon icon) {
     switch (icon) {
@@ -68,6 +72,16 @@ QMessageBox* showAlert(const Alert& alert, QWidget* window, QObject* context,
     box->setIcon(boxIcon(alert.icon));
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
+    // The message stands out as the first line, the informative text reads below it; both wrap within
+    // a width that keeps a sentence on a few lines rather than many.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(kMinimumTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 
     const QList<Alert::Button> specified =
         alert.buttons.isEmpty() ? QList<Alert::Button>{{QStringLiteral("OK"), Alert::Button::Role::accept}}

@@ -35,7 +35,7 @@ public:
         Role role = Role::accept;
     };
 
-    // Bold first line.
+    // The first line, in bold.
     QString message;
     // The smaller text below it; none when empty.
     QString informativeText;
