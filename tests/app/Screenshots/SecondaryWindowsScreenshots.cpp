@@ -1,5 +1,6 @@
-// Pictures of the report, feedback, help and release-notes windows on the fixture's report, in light
-// and dark, at the screen's scale (run under xvfb-run, once as it is and once with
+// Pictures of the report, feedback, help and release-notes windows on the fixture's report, and of the
+// application's alerts (the one-button notices and a confirmation), in light and dark, at the screen's
+// scale (run under xvfb-run, once as it is and once with
 // QT_SCALE_FACTOR=2), saved into ORV_SCREENSHOT_DIR for review by eye. Nothing is compared pixel by
 // pixel; each picture must be written and not blank.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleFactory>
@@ -15,17 +17,20 @@
 
 #include "Services/Storage/ReportStore.h"
 #include "app/Services/FeedbackClient.h"
+#include "app/Services/InstallLocation.h"
 #include "app/ViewControllers/FeedbackWindowController.h"
 #include "app/ViewControllers/HelpWindowController.h"
 #include "app/ViewControllers/ReleaseNotesWindowController.h"
 #include "app/ViewControllers/ReportWindowController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/FeedbackView.h"
+#include "app/Views/GraphShareButton.h"
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/TestSupport.h"
 #include "support/fixture/FixtureWriter.h"
 #include "utils/UserDefaults.h"
+#include "utils/ui/Alert.h"
 
 namespace {
 
@@ -36,7 +41,7 @@ QString suffix() {
     return ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
 }
 
-void save(QWidget* window, const QString& name) {
+void save(QWidget* window, const QString& name, int minimumWidth = 300) {
     const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -45,7 +50,7 @@ void save(QWidget* window, const QString& name) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTest::qWait(200);
     const QImage image = window->grab().toImage();
-    EXPECT_GT(image.width(), 300);
+    EXPECT_GT(image.width(), minimumWidth);
     EXPECT_NE(image.pixelColor(image.width() / 3, image.height() / 3), QColor(Qt::black));
     const QString path = QStringLiteral("%1/%2%3.png").arg(folder, name, suffix());
     EXPECT_TRUE(image.save(path)) << path.toStdString();
@@ -112,6 +117,83 @@ TEST(SecondaryWindowsScreenshots, LightAndDark) {
         save(orv::ReleaseNotesWindowController::shared()->window(), QStringLiteral("release-notes-") + look);
         orv::ReleaseNotesWindowController::shared()->window()->close();
         orvtest::drainEvents();
+    }
+}
+
+// The alert on screen, closed once its picture is taken.
+void saveShownAlert(const QString& name) {
+    QMessageBox* shown = nullptr;
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) shown = box;
+        return shown != nullptr;
+    }));
+    save(shown, name, 200);
+    shown->close();
+    orvtest::drainEvents();
+}
+
+TEST(AlertScreenshots, LightAndDark) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::SymbolIcons::installThemeFallback();
+    orvtest::TempDir data;
+    orv::ReportStore reports{orv::DataPaths(data.path())};
+    orv::ReportWindowController::Environment reportEnvironment;
+    reportEnvironment.reports = &reports;
+    orv::ReportWindowController::setEnvironment(reportEnvironment);
+
+    for (const auto& [appearance, name] :
+         {std::pair{Appearance::light, "light"}, std::pair{Appearance::dark, "dark"}}) {
+        QApplication::setPalette(orv::ColorRoles::palette(appearance));
+        const QString look = QString::fromLatin1(name);
+        QWidget host;
+        host.resize(900, 600);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+        // The graph's share button failing to write its PDF.
+        orv::GraphShareButton share(&host);
+        share.showError(&share, QStringLiteral("The disk is full (No space left on device)."));
+        saveShownAlert(QStringLiteral("alert-graph-share-") + look);
+
+        // A report that is gone, with no window to hold the notice.
+        orv::Insight report;
+        report.rawKind = QStringLiteral("weeklyReport");
+        report.day = QStringLiteral("2025-03-03");
+        orv::TrackedApp app;
+        app.id = QStringLiteral("123");
+        app.name = QStringLiteral("Tide");
+        orv::ReportWindowController::show(report, app);
+        saveShownAlert(QStringLiteral("alert-missing-report-") + look);
+
+        // The report exporter's and the sidebar's notices, with their own texts.
+        qsw::showAlert(
+            qsw::Alert::notice(qsw::Alert::Icon::warning, QStringLiteral("Couldn’t save the report."),
+                               QStringLiteral("The folder can’t be written to.")),
+            &host);
+        saveShownAlert(QStringLiteral("alert-report-save-") + look);
+        qsw::showAlert(
+            qsw::Alert::notice(qsw::Alert::Icon::information, QStringLiteral("Historical data requested"),
+                               QStringLiteral("Apple will generate one-time snapshot reports for “Tide”. "
+                                              "They can take a day or two to appear; history is merged "
+                                              "automatically on each refresh."),
+                               QStringLiteral("Historical Data")),
+            &host);
+        saveShownAlert(QStringLiteral("alert-historical-data-") + look);
+
+        // The install-location question (two buttons, before any window) and a destructive
+        // confirmation.
+        orv::InstallLocation::standardEnvironment().ask(
+            orv::InstallLocation::alert({QStringLiteral("/home/ann/Downloads/orvenna-1.0")}), [](bool) {});
+        saveShownAlert(QStringLiteral("alert-install-location-") + look);
+        qsw::showAlert(
+            qsw::Alert::confirmation(qsw::Alert::Icon::warning, QStringLiteral("Remove “Tide”?"),
+                                     QStringLiteral("Its cached analytics data will be deleted. The app "
+                                                    "can be tracked again later from Settings."),
+                                     QStringLiteral("Remove"), qsw::Alert::Button::Role::destructive,
+                                     QStringLiteral("Remove App")),
+            &host);
+        saveShownAlert(QStringLiteral("alert-remove-app-") + look);
     }
 }
 
