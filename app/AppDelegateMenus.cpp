@@ -2,10 +2,12 @@
 // offers App Store Connect apps the user does not track yet.
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStyle>
 #include <QToolButton>
 
 #include "Services/Storage/DataStore.h"
@@ -150,8 +152,15 @@ void AppDelegate::setUpCommands() {
         },
         [this](QAction&) { return bool(m_extensions.showFeedback); });
     addCommand(QStringLiteral("about"), QStringLiteral("About Orvenna"), {}, [] {
-        QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Orvenna"),
-                           QStringLiteral("Orvenna %1").arg(qsw::Bundle::versionAndBuild()));
+        qsw::Alert about = qsw::Alert::notice(
+            qsw::Alert::Icon::none, QStringLiteral("Orvenna %1").arg(qsw::Bundle::versionAndBuild()), {},
+            QStringLiteral("About Orvenna"));
+        about.objectName = QStringLiteral("aboutBox");
+        QMessageBox* box = qsw::showAlert(about, QApplication::activeWindow());
+        // The application's icon beside its name and version.
+        if (const QIcon icon = QApplication::windowIcon(); !icon.isNull())
+            box->setIconPixmap(
+                icon.pixmap(box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box)));
     });
     addCommand(
         QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates…"), {},

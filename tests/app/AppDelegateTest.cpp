@@ -30,6 +30,7 @@
 #include "support/DataStoreTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/fixture/FixtureWriter.h"
+#include "utils/Bundle.h"
 #include "utils/UserDefaults.h"
 
 namespace orvtest {
@@ -372,6 +373,17 @@ TEST_F(ShellTest, MenusCarryTheirCommandsAndFollowTheWindowsState) {
     EXPECT_EQ(content().selectedTab, "dashboard");
     QTest::keyClick(content().field, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(content().selectedTab, "reviews");
+
+    // About is a notice over the window, answered without blocking the menu's handler.
+    delegate->command("about")->trigger();
+    QMessageBox* about = shownAlert();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->windowTitle(), "About Orvenna");
+    EXPECT_EQ(about->text(), "Orvenna " + qsw::Bundle::versionAndBuild());
+    EXPECT_EQ(about->windowModality(), Qt::WindowModal);
+    QTest::keyClick(about, Qt::Key_Return);
+    drainEvents();
+    EXPECT_FALSE(shownAlert());
 
     // The help pages open in the browser.
     delegate->command("help")->trigger();
