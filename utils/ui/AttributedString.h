@@ -11,7 +11,8 @@
 //  - textEffectKey ("letterpressStyle") and fontFeatureSettingsKey are kept as attributes only: Qt 6.4
 //    draws neither.
 // toFormatRanges() turns the runs into QTextLayout formats and insertInto() writes the text into a
-// QTextDocument with them.
+// QTextDocument with them. Plain text needs nothing more than QString itself: append(QChar) adds
+// one UTF-16 unit, trimmed() drops white space and line ends at both ends.
 //
 // Positions and ranges passed in must lie within the text (for attributedRun strictly below its
 // length); outside that, results are unspecified but never read outside the text. A plain value, used

@@ -8,7 +8,11 @@
 // coordinates (its viewport's origin and the scroll offset applied).
 //
 // Window decorations belong to the window manager, so no widget backs a window's title bar; and the
-// one text system here is QTextDocument's. Main thread.
+// one text system here is QTextDocument's. A widget's own members already do the rest, so this file
+// repeats none of them: raise() brings a child in front of its siblings, hasFocus() tells whether it
+// has the keyboard focus in its window, its palette's Window role with autoFillBackground is its
+// background colour, sizeHint().height() its natural height, and children are always clipped to
+// their parent. Main thread.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QList>
