@@ -44,7 +44,10 @@ struct InsightReviewer::FullReview {
     std::optional<ListingSnapshot> listing;
     std::optional<AppStoreListing> lookup;
     DailyMetricsByDay daily;
-    SalesMetricsFile::Days salesDays;
+    std::shared_ptr<const SalesMetricsFile::Days> salesDays;
+    // The stored reviews as read before the detector run; read again after a reviews read.
+    std::optional<ReviewsSnapshot> reviews;
+    bool reviewsRead = false;
     bool salesReportsComplete = false;
     bool hasCompleteDownloadHistory = false;
     bool hasCompleteSalesHistory = false;
@@ -312,7 +315,8 @@ void InsightReviewer::afterBreakdowns(const std::shared_ptr<FullReview>& review)
     const QString& appID = review->app.id;
     const std::optional<AppMetricsFile> metrics = m_store.metricsFile(appID);
     review->daily = m_store.dailyMetrics(appID, false);
-    review->salesDays = m_store.salesDays(appID);
+    // The store's own decoded file, shared rather than copied.
+    if (const auto sales = m_store.salesFile(appID)) review->salesDays = {sales, &sales->days};
     const auto importState = SalesReportArchive(m_store.paths()).state(review->app.accountID);
     review->salesReportsComplete = importState && importState->completedAt.has_value();
     const AppSyncState syncState = m_store.syncState().state(appID, &review->app);
@@ -322,11 +326,13 @@ void InsightReviewer::afterBreakdowns(const std::shared_ptr<FullReview>& review)
         MetricsPublication::hasCompleteSalesHistory(metrics, syncState.backfillRequestedAt, review->now);
 
     // Reviews waiting for a reply are worth a fresh read when the last full read is old.
-    const std::optional<ReviewsSnapshot> reviews = ReviewsStore(m_store.paths()).snapshot(appID);
+    review->reviews = ReviewsStore(m_store.paths()).snapshot(appID);
+    const std::optional<ReviewsSnapshot>& reviews = review->reviews;
     const bool stale = reviews && (!reviews->fullReadAt || *reviews->fullReadAt > review->now ||
                                    reviews->fullReadAt->secsTo(review->now) >= reviewsFullReadEvery);
     if (!stale || UnansweredReviewsDetector::unansweredLowStarReviews(*reviews, review->now).isEmpty())
         return afterReviewsRead(review);
+    review->reviewsRead = true;
     ReadDone done = [this, review](std::exception_ptr error) {
         if (error)
             ORV_LOG(QStringLiteral("Insight review: reviews read for %1 failed: %2")
@@ -350,8 +356,8 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
     if (!review->storedDataRead || !review->lookupRead || !review->listingRead) return;
     review->detectorsStarted = true;
     const QString& appID = review->app.id;
-    if (review->daily.empty() && review->salesDays.empty() && review->breakdowns.empty() && !review->lookup &&
-        !review->listing)
+    const bool noSales = !review->salesDays || review->salesDays->empty();
+    if (review->daily.empty() && noSales && review->breakdowns.empty() && !review->lookup && !review->listing)
         return end(review);
 
     auto input = std::make_shared<InsightReviewInput>();
@@ -365,13 +371,15 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
     if (const auto current = m_store.app(appID)) input->events = current->events;
     input->appStoreListing = review->lookup;
     input->listing = review->listing;
-    input->reviews = ReviewsStore(m_store.paths()).snapshot(appID);
+    // Read again only when the reviews were read meanwhile.
+    input->reviews =
+        review->reviewsRead ? ReviewsStore(m_store.paths()).snapshot(appID) : std::move(review->reviews);
     input->reviewedListingVersionIDs = QSet<QString>(review->insights.reviewedListingVersionIDs.begin(),
                                                      review->insights.reviewedListingVersionIDs.end());
     input->reviewedAppInfoTexts = review->insights.reviewedAppInfoTexts;
     input->breakdowns = std::move(review->breakdowns);
     input->ratingAverages = m_store.ratings().averages(appID);
-    input->salesReportDays = std::move(review->salesDays);
+    if (review->salesDays) input->salesReportDays = std::move(review->salesDays);
     input->salesReportsComplete = review->salesReportsComplete;
 
     static_cast<void>(QtConcurrent::run(&m_pool, [input] {
@@ -443,6 +451,15 @@ QList<Insight> InsightReviewer::record(const QString& appID, const QList<Insight
     InsightsStore::Load loaded = store.load(appID);
     if (loaded.status == InsightsStore::LoadStatus::unreadable || !loaded.file) return {};
     InsightsFile file = std::move(*loaded.file);
+    // The file keeps times in whole seconds: a reading time finer than that would count as a change
+    // at every review.
+    const auto wholeSeconds = [](const QDateTime& time) {
+        return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC);
+    };
+    if (inputs.listingConflictReading)
+        inputs.listingConflictReading->readAt = wholeSeconds(inputs.listingConflictReading->readAt);
+    if (inputs.unansweredReviewsReadAt)
+        inputs.unansweredReviewsReadAt = wholeSeconds(*inputs.unansweredReviewsReadAt);
     const QString cutoff = cutoffDay(now());
     QList<Insight> fresh;
     for (const Insight& insight : insights)

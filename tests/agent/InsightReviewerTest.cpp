@@ -329,14 +329,19 @@ TEST_F(InsightReviewerTest, ThePublicLookupWhenTheLaunchIsOpen) {
 }
 
 TEST_F(InsightReviewerTest, ListingAndReviewsReviews) {
-    reviewer->reviewListing(app(), exampleListing());
+    // As a listing read hands it over: read at a time finer than the file's whole seconds.
+    const orv::ListingSnapshot listing = exampleListing("111", kNow.addMSecs(250));
+    reviewer->reviewListing(app(), listing);
     EXPECT_EQ(kinds(), (QStringList{"descriptionShort", "keywordFieldHasRoom", "keywordSpaces",
                                     "subtitleRepeatsTitle"}));
     EXPECT_TRUE(log().contains("Insight review: recorded 4 listing insight(s) for app-"));
     EXPECT_EQ(notified, QStringList{"App 111: 4"});
-    // Everything already reviewed: nothing recorded, but the AI wording check is asked again.
-    reviewer->reviewListing(app(), exampleListing());
+    // Everything already reviewed: nothing recorded or written, but the AI wording check is asked again.
+    takePosted();
+    store->storedInsights().invalidate("111");
+    reviewer->reviewListing(app(), listing);
     EXPECT_EQ(notified.size(), 1);
+    EXPECT_TRUE(takePosted().isEmpty());
     EXPECT_EQ(scheduled, (QStringList{"111 forced", "111 forced"}));
 
     // No review findings and no judged reviews: the file is not even loaded.

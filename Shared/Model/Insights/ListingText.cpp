@@ -175,6 +175,8 @@ QStringList ListingText::words(const QString& text) {
 }
 
 QString ListingText::folded(const QString& text) {
+    // ASCII has nothing to decompose and folds to lower case.
+    if (isAsciiText(text)) return text.toLower();
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

@@ -30,7 +30,7 @@ QString InsightReviewInput::dayOf(const QDateTime& time) {
 }
 
 const InsightReviewInput& InsightReviewInput::withSalesReports() const {
-    if (salesReportDays.empty()) return *this;
+    if (salesReportDays->empty()) return *this;
     const auto merged = shared->value<std::shared_ptr<const InsightReviewInput>>(
         kWithSalesReportsKey,
         [this] { return std::make_shared<const InsightReviewInput>(mergingSalesReports()); });
@@ -39,9 +39,27 @@ const InsightReviewInput& InsightReviewInput::withSalesReports() const {
 }
 
 InsightReviewInput InsightReviewInput::mergingSalesReports() const {
-    if (salesReportDays.empty()) return *this;
-    InsightReviewInput merged = *this;
-    merged.daily = SalesMetricsFile::mergeDaily(daily, salesReportDays);
+    if (salesReportDays->empty()) return *this;
+    const SalesMetricsFile::Days& sales = *salesReportDays;
+    // Field by field, so the day map is not copied only to be replaced.
+    InsightReviewInput merged;
+    merged.appID = appID;
+    merged.appName = appName;
+    merged.today = today;
+    merged.now = now;
+    merged.daily = SalesMetricsFile::mergeDaily(daily, sales);
+    merged.hasCompleteDownloadHistory = hasCompleteDownloadHistory;
+    merged.hasCompleteSalesHistory = hasCompleteSalesHistory;
+    merged.events = events;
+    merged.appStoreListing = appStoreListing;
+    merged.listing = listing;
+    merged.reviews = reviews;
+    merged.reviewedListingVersionIDs = reviewedListingVersionIDs;
+    merged.reviewedAppInfoTexts = reviewedAppInfoTexts;
+    merged.breakdowns = breakdowns;
+    merged.ratingAverages = ratingAverages;
+    merged.salesReportDays = salesReportDays;
+    merged.salesReportsComplete = salesReportsComplete;
 
     QStringList reports;
     for (const auto& [report, file] : breakdowns) reports.append(report);
@@ -50,15 +68,15 @@ InsightReviewInput InsightReviewInput::mergingSalesReports() const {
     for (const QString& report : reports) {
         std::optional<BreakdownFile> base;
         if (const auto held = breakdowns.find(report); held != breakdowns.end()) base = held->second;
-        auto completed = SalesMetricsFile::mergeBreakdown(std::move(base), report, merged.daily,
-                                                          salesReportDays, std::nullopt, std::nullopt, now);
+        auto completed = SalesMetricsFile::mergeBreakdown(std::move(base), report, merged.daily, sales,
+                                                          std::nullopt, std::nullopt, now);
         if (completed) merged.breakdowns[report] = std::move(*completed);
     }
 
     if (salesReportsComplete) {
-        const QString firstReportDay = salesReportDays.begin()->first;
+        const QString firstReportDay = sales.begin()->first;
         std::optional<QString> firstActiveDay;
-        for (const auto& [day, figures] : salesReportDays)
+        for (const auto& [day, figures] : sales)
             if (hasActivity(figures)) {
                 firstActiveDay = day;
                 break;

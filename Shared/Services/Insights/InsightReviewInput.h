@@ -5,7 +5,8 @@
 // listings; the reviews review only the reviews (its history flags set so that no detector holds
 // back for lack of history).
 //
-// A plain value record; copying copies the data but keeps the same cache. Detectors read it from
+// A plain value record; copying copies the data (the sales days are shared) but keeps the same
+// cache. Detectors read it from
 // any thread; only `shared` is shared mutable state (see InsightReviewShared).
 #include <QDateTime>
 #include <QList>
@@ -51,8 +52,9 @@ struct InsightReviewInput {
     std::map<QString, BreakdownFile> breakdowns;
     // The app's average-rating file: day -> average.
     QMap<QString, double> ratingAverages;
-    // The app's days of the sales-report projection.
-    SalesMetricsFile::Days salesReportDays;
+    // The app's days of the sales-report projection; shared, never changed (the store's own file).
+    std::shared_ptr<const SalesMetricsFile::Days> salesReportDays =
+        std::make_shared<const SalesMetricsFile::Days>();
     // The sales import of the app's account has completed at least once.
     bool salesReportsComplete = false;
     std::shared_ptr<InsightReviewShared> shared = std::make_shared<InsightReviewShared>();

@@ -217,8 +217,9 @@ TEST(InsightReviewInput, SalesHistoryCountsAsCompleteWith30DaysOfLead) {
     for (const Case& c : cases) {
         InsightReviewInput input;
         input.salesReportsComplete = c.importComplete;
-        input.salesReportDays["2024-01-01"] = salesDay(0);
-        if (c.firstActive) input.salesReportDays[c.firstActive] = salesDay(3);
+        SalesMetricsFile::Days days{{"2024-01-01", salesDay(0)}};
+        if (c.firstActive) days[c.firstActive] = salesDay(3);
+        input.salesReportDays = std::make_shared<const SalesMetricsFile::Days>(days);
         const InsightReviewInput& merged = input.withSalesReports();
         EXPECT_EQ(merged.hasCompleteDownloadHistory, c.complete) << c.name;
         EXPECT_EQ(merged.hasCompleteSalesHistory, c.complete) << c.name;
@@ -227,7 +228,8 @@ TEST(InsightReviewInput, SalesHistoryCountsAsCompleteWith30DaysOfLead) {
     // The flags are never cleared.
     InsightReviewInput flagged;
     flagged.hasCompleteDownloadHistory = true;
-    flagged.salesReportDays["2024-01-01"] = salesDay(1);
+    flagged.salesReportDays =
+        std::make_shared<const SalesMetricsFile::Days>(SalesMetricsFile::Days{{"2024-01-01", salesDay(1)}});
     EXPECT_TRUE(flagged.withSalesReports().hasCompleteDownloadHistory);
 }
 
@@ -236,7 +238,8 @@ TEST(InsightReviewInput, TheMergeCompletesBreakdownsAndRunsOnceForEveryCaller) {
     ASSERT_FALSE(downloads.isEmpty());
     InsightReviewInput input;
     input.daily["2024-03-01"] = dayMetrics({{"impressions", 10}});
-    input.salesReportDays["2024-03-02"] = salesDay(4);
+    input.salesReportDays =
+        std::make_shared<const SalesMetricsFile::Days>(SalesMetricsFile::Days{{"2024-03-02", salesDay(4)}});
     BreakdownFile unrelated;
     unrelated.dimensions = {"source"};
     input.breakdowns["Some Other Report"] = unrelated;
