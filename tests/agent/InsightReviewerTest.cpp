@@ -174,6 +174,40 @@ TEST_F(InsightReviewerTest, RecordsTheListingsFindingsOnceAndThenStaysQuiet) {
     EXPECT_FALSE(takePosted().contains("dataStoreInsightsDidChange:111"));
 }
 
+// A recording keeps the last 180 UTC days: the cut-off day itself stays, the day before goes (and is
+// handed to the removal hook), help cards stay whatever their age.
+TEST_F(InsightReviewerTest, RecordingDropsInsightsOlderThan180Days) {
+    const auto card = [](const QString& kind, const QString& subject, const QString& day) {
+        orv::Insight insight;
+        insight.rawKind = kind;
+        insight.subject = subject;
+        insight.day = day;
+        insight.title = kind + " " + day;
+        insight.createdAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+        return insight;
+    };
+    orv::InsightsFile stored;
+    stored.insights = {card("newTerritory", "FR", "2024-09-11"), card("newTerritory", "DE", "2024-09-10"),
+                       card("helpDataTiming", "timing", "2022-01-01")};
+    store->storedInsights().save(stored, "111");
+    QStringList removed;
+    store->storedInsights().setOnInsightsRemoved([&](const QString& appID, const QList<orv::Insight>& gone) {
+        for (const orv::Insight& insight : gone) removed << appID + " " + insight.title;
+    });
+    storeListing(exampleListing());
+    review(app());
+    EXPECT_EQ(removed, QStringList{"111 newTerritory 2024-09-10"});
+    QStringList kept;
+    for (const orv::Insight& insight : insightsFile().insights)
+        if (!insight.rawKind.startsWith("keyword") && !insight.rawKind.startsWith("description") &&
+            !insight.rawKind.startsWith("subtitle"))
+            kept << insight.title;
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"helpDataTiming 2022-01-01", "newTerritory 2024-09-11"}));
+    // Only what the review found is told.
+    EXPECT_EQ(notified, QStringList{"App 111: 4"});
+}
+
 TEST_F(InsightReviewerTest, RequestsDuringAReviewGiveOneMoreReviewOfTheAppAsItIsThen) {
     holdReads = true;  // the listing read of the first review waits
     bool firstDone = false;
