@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "agent/AgentASCWork.h"
+#include "agent/InsightReviewer.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
@@ -130,9 +131,29 @@ void AgentBackends::fetchIntegration(const Integration& integration, const Track
         later(context, [done] { done(unavailable(QStringLiteral("Fetching integrations"))); });
         return;
     }
-    m_parts.integrations->syncIntegration(app, integration, context, [done](std::optional<QString> error) {
-        done(error ? std::make_exception_ptr(qsw::Error(*error)) : std::exception_ptr());
-    });
+    m_parts.integrations->syncIntegration(
+        app, integration, context, [this, app, context, done](std::optional<QString> error) {
+            if (error || !m_parts.reviewer)
+                return done(error ? std::make_exception_ptr(qsw::Error(*error)) : std::exception_ptr());
+            // Insights that read integration metrics see the new file before the reply.
+            m_parts.reviewer->review(app, context, [done] { done(nullptr); });
+        });
+}
+
+void AgentBackends::reviewReviews(const TrackedApp& app) {
+    if (m_parts.reviewer) m_parts.reviewer->reviewReviews(app);
+}
+
+void AgentBackends::reviewListing(const TrackedApp& app, const ListingSnapshot& listing) {
+    if (m_parts.reviewer) m_parts.reviewer->reviewListing(app, listing);
+}
+
+void AgentBackends::reviewInitialListings(const QList<TrackedApp>& apps) {
+    if (m_parts.reviewer) m_parts.reviewer->reviewInitialListings(apps);
+}
+
+void AgentBackends::reviewInitialReviews(const QList<TrackedApp>& apps) {
+    if (m_parts.reviewer) m_parts.reviewer->reviewInitialReviews(apps);
 }
 
 void AgentBackends::generateReport(const QString&, const QString&, QObject* context, TextCompletion done) {

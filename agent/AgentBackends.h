@@ -39,6 +39,7 @@ class NotificationService;
 class RatingsScheduler;
 class ReviewsScheduler;
 class AgentASCWork;
+class InsightReviewer;
 
 class AgentBackends {
 public:
@@ -90,7 +91,7 @@ public:
     virtual void readReviews(const TrackedApp& app, double fullReadEverySeconds, QObject* context,
                              Completion done);
     // After a successful reviews read, in this order, once the client has its reply.
-    virtual void reviewReviews(const TrackedApp& /*app*/) {}
+    virtual void reviewReviews(const TrackedApp& app);
     virtual void fetchRatingsAverageIfMissing(const QString& appID);
     virtual void requestBackfill(const TrackedApp& app, QObject* context,
                                  std::function<void(BackfillOutcome)> done);
@@ -103,13 +104,13 @@ public:
     virtual void readVersionScreenshots(const Account& account, const QString& versionID,
                                         const std::optional<QString>& locale, QObject* context,
                                         ScreenshotsCompletion done);
-    virtual void reviewListing(const TrackedApp& /*app*/, const ListingSnapshot& /*listing*/) {}
+    virtual void reviewListing(const TrackedApp& app, const ListingSnapshot& listing);
 
     // ---- newly tracked apps, schedule check, configuration change ----
     // The first listing reads of the apps, one after another (a failure is logged and skipped).
-    virtual void reviewInitialListings(const QList<TrackedApp>& /*apps*/) {}
+    virtual void reviewInitialListings(const QList<TrackedApp>& apps);
     // The first reviews reads, likewise; runs independently of the listing reads.
-    virtual void reviewInitialReviews(const QList<TrackedApp>& /*apps*/) {}
+    virtual void reviewInitialReviews(const QList<TrackedApp>& apps);
     virtual void queueRatingsForNewApps(const QStringList& appIDs);
     virtual void refreshAppsAdded(const QList<TrackedApp>& apps);
     virtual void sweepBackfillsIfDue();
@@ -135,6 +136,7 @@ public:
         ReviewsScheduler* reviews = nullptr;
         NotificationService* notifications = nullptr;
         IntegrationsSync* integrations = nullptr;
+        InsightReviewer* reviewer = nullptr;
     };
     void attach(SchedulerParts parts) { m_parts = parts; }
     const SchedulerParts& parts() const { return m_parts; }

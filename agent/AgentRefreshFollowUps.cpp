@@ -1,5 +1,6 @@
 #include "agent/AgentRefreshFollowUps.h"
 
+#include "agent/InsightReviewer.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
@@ -22,6 +23,11 @@ void AgentRefreshFollowUps::importVersionHistoryIfDue(const TrackedApp& app, con
     if (!m_parts.versionHistory)
         return RefreshFollowUps::importVersionHistoryIfDue(app, now, context, std::move(done));
     m_parts.versionHistory->refreshIfDue(app, now, context, std::move(done));
+}
+
+void AgentRefreshFollowUps::reviewInsights(const TrackedApp& app, QObject* context, Done done) {
+    if (!m_parts.reviewer) return RefreshFollowUps::reviewInsights(app, context, std::move(done));
+    m_parts.reviewer->review(app, context, std::move(done));
 }
 
 bool AgentRefreshFollowUps::hasAppsWithRatingsError() const {

@@ -1,14 +1,15 @@
 #pragma once
 // The refresh's follow-ups as the agent runs them: the new-data notification, the integrations
-// sync, the version history import and, when the network returns, the retry of failed ratings
-// readings. The insight review, the AI reports and the report retries keep the base's do-nothing
-// forms until those parts exist.
+// sync, the version history import, the insight review and, when the network returns, the retry of
+// failed ratings readings. The AI reports and the report retries keep the base's do-nothing forms
+// until those parts exist.
 //
 // Main thread. Holds references only; main() keeps every part alive longer than the scheduler.
 #include "agent/RefreshFollowUps.h"
 
 namespace orv {
 
+class InsightReviewer;
 class IntegrationsSync;
 class NotificationService;
 class RatingsScheduler;
@@ -21,6 +22,7 @@ public:
         IntegrationsSync* integrations = nullptr;
         VersionEventImporter* versionHistory = nullptr;
         RatingsScheduler* ratings = nullptr;
+        InsightReviewer* reviewer = nullptr;
     };
     // A missing part is skipped (its step finishes at once).
     explicit AgentRefreshFollowUps(Parts parts) : m_parts(parts) {}
@@ -30,6 +32,7 @@ public:
     void syncIntegrations(const TrackedApp& app, QObject* context, Done done) override;
     void importVersionHistoryIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
                                    Done done) override;
+    void reviewInsights(const TrackedApp& app, QObject* context, Done done) override;
     bool hasAppsWithRatingsError() const override;
     void retryFailedRatings() override;
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QPointer>
 #include <csignal>
 #include <memory>
 
@@ -27,6 +28,7 @@
 #include "agent/AgentStopSignals.h"
 #include "agent/BackfillClient.h"
 #include "agent/FreedesktopNotifications.h"
+#include "agent/InsightReviewer.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/MenuExtraController.h"
 #include "agent/MenuExtraTray.h"
@@ -86,7 +88,14 @@ int main(int argc, char** argv) {
     const auto keys = orv::KeychainStore::secretServiceBackend();
     orv::DataStore store(orv::DataStore::Program::agent, dataRoot, notifications,
                          orv::DataStore::keychainOf(orv::KeychainStore::apiKeys(keys)));
-    orv::AgentASCWork ascWork(store, notifications, orv::KeychainStore::apiKeys(keys));
+    // The insight reviewer is made below, over the App Store Connect work; the sales scheduler reaches
+    // it through this pointer.
+    QPointer<orv::InsightReviewer> insightReviewer;
+    orv::AgentASCWork::Options ascOptions;
+    ascOptions.sales.review = [&insightReviewer](const orv::TrackedApp& app) {
+        if (insightReviewer) insightReviewer->reviewInTurn(app);
+    };
+    orv::AgentASCWork ascWork(store, notifications, orv::KeychainStore::apiKeys(keys), std::move(ascOptions));
     orv::AgentBackends backends;
     backends.connectASCWork(&ascWork);
     orv::StartupRepairGate gate;
@@ -99,6 +108,32 @@ int main(int argc, char** argv) {
     notificationService.onOpen = [](const std::optional<orv::NotificationLink>& link) {
         orv::AgentDelegate::openMainApp(link, orv::ProgramBundle::bundleDirectory());
     };
+    orv::InsightReviewer::Environment reviewerEnvironment;
+    reviewerEnvironment.readListing = [&ascWork](const orv::TrackedApp& app, QObject* context,
+                                                 orv::InsightReviewer::ListingDone done) {
+        ascWork.listings().readListing(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
+    };
+    reviewerEnvironment.readVersionTexts = [&ascWork](const orv::TrackedApp& app, const QString& versionID,
+                                                      QObject* context,
+                                                      orv::InsightReviewer::ListingDone done) {
+        ascWork.listings().readVersion(app, versionID, QDateTime::currentDateTimeUtc(), context,
+                                       std::move(done));
+    };
+    reviewerEnvironment.refreshVersionList = [&ascWork](const orv::TrackedApp& app, QObject* context,
+                                                        orv::InsightReviewer::ListingDone done) {
+        ascWork.listings().refreshVersionList(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
+    };
+    reviewerEnvironment.readReviews = [&ascWork](const orv::TrackedApp& app, double fullReadEvery,
+                                                 QObject* context, orv::InsightReviewer::ReadDone done) {
+        ascWork.readReviews(app, QDateTime::currentDateTimeUtc(), fullReadEvery, context, std::move(done));
+    };
+    reviewerEnvironment.reportInsights = [&notificationService](const orv::TrackedApp& app,
+                                                                const QList<orv::Insight>& added) {
+        notificationService.reportInsights(app, added);
+    };
+    // The AI wording check of listings is not part of this agent yet: nothing is queued.
+    orv::InsightReviewer reviewer(store, std::move(reviewerEnvironment));
+    insightReviewer = &reviewer;
     orv::RatingsScheduler::Environment ratingsEnvironment;
     ratingsEnvironment.defaults = &qsw::UserDefaults::standard();
     orv::RatingsScheduler ratings(store, notifications, std::move(ratingsEnvironment));
@@ -126,7 +161,7 @@ int main(int argc, char** argv) {
     const auto versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
     orv::VersionEventImporter versionHistory(store, *versionEvents,
                                              orv::VersionEventImporter::catalogueRequest());
-    backends.attach({&ratings, &reviews, &notificationService, &integrations});
+    backends.attach({&ratings, &reviews, &notificationService, &integrations, &reviewer});
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
@@ -152,7 +187,8 @@ int main(int argc, char** argv) {
     orv::CurlSegmentLoader segmentLoader;
     orv::SyncEngine syncEngine(segmentLoader);
     orv::SyncEngineRunner syncRunner(syncEngine, orv::KeychainStore::apiKeys(keys), &gate);
-    orv::AgentRefreshFollowUps followUps({&notificationService, &integrations, &versionHistory, &ratings});
+    orv::AgentRefreshFollowUps followUps(
+        {&notificationService, &integrations, &versionHistory, &ratings, &reviewer});
     orv::RefreshScheduler::Options refreshOptions;
     refreshOptions.sync = &syncRunner;
     refreshOptions.followUps = &followUps;

@@ -1,7 +1,8 @@
 // orv-agent-call: sends operations to an agent's socket, one after another, and prints each answer as
 // one line of JSON. Tests copy it beside a copy of the agent under the name of a program the agent
 // admits, so the real agent's own peer check lets it in.
-//   orv-agent-call <socket> <op> <args JSON> [<op> <args JSON>]...
+//   orv-agent-call <socket> [--events] <op> <args JSON> [<op> <args JSON>]...
+// With --events, every event the agent pushes meanwhile is printed as a line {"event": ...} too.
 // Exit status 0 when every operation was answered; 1 otherwise (the reason on stderr).
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -12,9 +13,12 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool events = args.size() > 2 && args[2] == QLatin1String("--events");
+    if (events) args.removeAt(2);
     if (args.size() < 4 || (args.size() - 2) % 2 != 0) {
-        std::fprintf(stderr, "usage: orv-agent-call <socket> <op> <args JSON> [<op> <args JSON>]...\n");
+        std::fprintf(stderr,
+                     "usage: orv-agent-call <socket> [--events] <op> <args JSON> [<op> <args JSON>]...\n");
         return 2;
     }
     // The test started this agent itself; the agent's check of us is what is under test.
@@ -24,6 +28,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orv-agent-call: %s\n", qPrintable(error));
         return 1;
     }
+    if (events)
+        QObject::connect(
+            &client, &orv::AgentSocketClient::eventReceived, &client, [](const QJsonObject& event) {
+                const QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("event"), event}})
+                                            .toJson(QJsonDocument::Compact);
+                std::printf("%s\n", line.constData());
+                std::fflush(stdout);
+            });
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
         const QJsonObject operationArgs = QJsonDocument::fromJson(args[i + 1].toUtf8()).object();
         const auto result = client.requestAndWait(args[i], operationArgs, 20000);

@@ -18,7 +18,9 @@
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/Gzip.h"
+#include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/ListingStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
 #include "agent/AgentFixture.h"
@@ -44,8 +46,16 @@ QString builtVersion() {
 class DesktopNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList summaries;  // of every notification shown
+
 public Q_SLOTS:
     QStringList GetCapabilities() { return {"body", "actions"}; }
+    uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString&,
+                const QStringList&, const QVariantMap&, int) {
+        summaries.append(summary);
+        return replaces ? replaces : uint(summaries.size() + 40);
+    }
 };
 
 class AgentProcess : public ::testing::Test {
@@ -64,9 +74,10 @@ protected:
         env.insert("XDG_CONFIG_HOME", runtime.file("config"));
         env.insert("DBUS_SESSION_BUS_ADDRESS",
                    sessionBus.isEmpty() ? "unix:path=" + runtime.file("no-bus") : sessionBus);
-        for (const char* name : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
-                                 "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
-                                 "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
+        env.insert("ORVENNA_ASC_BASE_URL", ascBaseURL.isEmpty() ? closed : ascBaseURL);
+        for (const char* name :
+             {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
+              "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
             env.insert(name, closed);
         agent.setProcessEnvironment(env);
         agent.setProgram(bundle + "/OrvennaAgent");
@@ -97,6 +108,18 @@ protected:
             agent.waitForFinished();
         }
     }
+    // call() with the agent's events printed too, while this process keeps answering its own share
+    // (the notification server of a test).
+    QStringList callWatchingEvents(const QList<std::pair<QString, QJsonObject>>& operations) {
+        QStringList arguments{runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName, "--events"};
+        for (const auto& [op, args] : operations)
+            arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+        QProcess client;
+        client.start(bundle.file("orvenna-mcp"), arguments);
+        EXPECT_TRUE(waitUntil([&] { return client.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+        return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
     QString agentLog() const { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); }
     bool logHas(const QString& text, int timeoutMs = 30000) const {
         return waitUntil([&] { return agentLog().contains(text); }, timeoutMs);
@@ -105,6 +128,8 @@ protected:
 
     // The session bus the agent is given; none when empty.
     QString sessionBus;
+    // The App Store Connect stand-in the agent is given; a closed port when empty.
+    QString ascBaseURL;
     QUuid accountID = QUuid::createUuid();
     TempDir data;
     TempDir runtime;
@@ -516,6 +541,93 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
     EXPECT_TRUE(waitUntil([&] { return !readFile(shown).contains("reviews.111"); }, 30000));
     serverBus.unregisterService(orv::FreedesktopNotifications::service);
     QDBusConnection::disconnectFromBus("agent-process-notifications");
+}
+
+// The insight review as the user meets it: after a sync the app's listing findings are in its
+// insights file, the log says how many, one desktop notification names the app and the socket tells
+// every client; a sync that finds nothing new writes, logs and notifies nothing.
+TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-insights-notifications");
+    ASSERT_TRUE(serverBus.isConnected());
+    DesktopNotificationServer server;
+    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    FakeASCServer asc;
+    ascBaseURL = asc.baseURL().toString();
+    sessionBus = bus.address;
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+    launch(ownBundle());
+    // The first sweep's review finds nothing stored about the app yet.
+    ASSERT_TRUE(logHas("Refresh sweep: all 1 app(s) failed")) << agentLog().toStdString();
+    EXPECT_FALSE(exists("insights/111.json"));
+
+    // The app's listing: a short description, a 40-character German keyword field, English keywords
+    // separated by spaces and a subtitle that repeats a title word.
+    orv::ListingSnapshot listing;
+    listing.appID = "111";
+    listing.primaryLocale = "en-US";
+    listing.fetchedAt = QDateTime::currentDateTimeUtc();
+    orv::ListingLocalization info;
+    info.locale = "en-US";
+    info.name = "Lumen Studio";
+    info.subtitle = "A studio for bright pictures";
+    listing.appInfo = {info};
+    orv::ListingVersion version;
+    version.id = "v2";
+    version.versionString = "2.0";
+    version.platform = "IOS";
+    version.state = "READY_FOR_SALE";
+    listing.versions = {version};
+    orv::ListingLocalization english;
+    english.locale = "en-US";
+    english.keywords = "photo editor filters";
+    english.description = "Edit your photos.";
+    orv::ListingLocalization german;
+    german.locale = "de-DE";
+    german.keywords = "fotos,bearbeiten,filter,effekte,collagen";
+    german.description = QString(400, 'd');
+    listing.texts.insert("v2", orv::ListingVersionText{listing.fetchedAt, {english, german}});
+    orv::ListingStore(orv::DataPaths(data.path())).save(listing, "111");
+
+    const QJsonObject app{{"appID", "111"}};
+    const QJsonObject hello{{"clientVersion", "test"}};  // a client that says hello hears the events
+    const QStringList lines = callWatchingEvents({{"hello", hello}, {"refresh", app}});
+    EXPECT_FALSE(lines.filter("insightsDidChange").filter("111").isEmpty()) << lines.join('\n').toStdString();
+    const orv::InsightsFile file =
+        orv::json::decodeDocument<orv::InsightsFile>(readFile(data.file("insights/111.json")));
+    QStringList kinds;
+    for (const orv::Insight& insight : file.insights) kinds.append(insight.rawKind);
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{"descriptionShort", "keywordFieldHasRoom", "keywordSpaces",
+                                  "subtitleRepeatsTitle"}));
+    for (const orv::Insight& insight : file.insights) {
+        if (insight.rawKind != "keywordFieldHasRoom") continue;
+        EXPECT_TRUE(insight.detail.contains("- German (Germany): 40 of 100 characters used."))
+            << insight.detail.toStdString();
+    }
+    EXPECT_EQ(agentLog().count("Insight review: recorded 4 insight(s) for app-"), 1)
+        << agentLog().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !server.summaries.isEmpty(); }, 30000));
+    EXPECT_EQ(server.summaries, QStringList{"App 111"});
+
+    // A second sync with nothing new.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-1);
+    {
+        QFile insights(data.file("insights/111.json"));
+        ASSERT_TRUE(insights.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(insights.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QStringList again = callWatchingEvents({{"hello", hello}, {"refresh", app}});
+    EXPECT_TRUE(again.filter("insightsDidChange").isEmpty()) << again.join('\n').toStdString();
+    EXPECT_EQ(QFileInfo(data.file("insights/111.json")).lastModified(), old);
+    EXPECT_EQ(agentLog().count("Insight review: recorded"), 1);
+    drainEvents();
+    EXPECT_EQ(server.summaries.size(), 1);
+    serverBus.unregisterService(orv::FreedesktopNotifications::service);
+    QDBusConnection::disconnectFromBus("agent-insights-notifications");
 }
 
 }  // namespace

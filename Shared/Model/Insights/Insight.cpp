@@ -279,6 +279,19 @@ QString Insight::id() const {
     return rawKind + bar + subjectText + bar + day;
 }
 
+bool Insight::isFresh(const QString& cutoffDay) const {
+    const Kind k = kind();
+    if (k.category() == Category::notices) return true;
+    if (day >= cutoffDay) return true;
+    if (k != Kind::weeklyReport && k != Kind::monthlyReport && k != Kind::annualReport &&
+        k != Kind::appStoreLaunch)
+        return false;
+    if (!createdAt.isValid()) return false;
+    const qint64 seconds = createdAt.toSecsSinceEpoch();
+    const qint64 dayNumber = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return DayMath::dayString(dayNumber) >= cutoffDay;
+}
+
 bool Insight::isError() const {
     return kind().category() == Category::errors;
 }

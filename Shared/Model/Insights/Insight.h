@@ -294,6 +294,11 @@ struct Insight {
     // For an App Store launch: the platform code after "platform:" in the subject.
     std::optional<QString> launchPlatform() const;
 
+    // Whether the insights file keeps the card at `cutoffDay` ("yyyy-MM-dd"; the writers pass today
+    // minus 180 UTC days): help cards always; a card whose day is on or after the cut-off; a report or
+    // launch card also while the UTC day of its creation is.
+    bool isFresh(const QString& cutoffDay) const;
+
     // Newest day first, then problem before opportunity before info before celebration, then the
     // smaller identity.
     bool sortsBefore(const Insight& other) const;

@@ -81,6 +81,16 @@ InsightsFile::InsightsFile(QList<Insight> insights, std::optional<qint64> downlo
     deriveLaunchReportedPlatforms();
 }
 
+QList<Insight> InsightsFile::removeStale(const QString& cutoffDay) {
+    raiseReportDates();
+    QList<Insight> removed;
+    QList<Insight> kept;
+    for (Insight& insight : insights)
+        (insight.isFresh(cutoffDay) ? kept : removed).append(std::move(insight));
+    insights = std::move(kept);
+    return removed;
+}
+
 void InsightsFile::raiseReportDates() {
     for (const Insight& insight : insights) {
         QString cadence;

@@ -98,6 +98,11 @@ struct InsightsFile {
     // Not dismissed, of a known kind, and for a report offer still wanted.
     bool isCurrent(const Insight& insight) const;
 
+    // The 180-day rule (see Insight::isFresh): raises the report dates to the report cards present
+    // (so a cadence keeps its date when its card goes), then takes out every card that is not fresh
+    // for `cutoffDay`; returns them in file order.
+    QList<Insight> removeStale(const QString& cutoffDay);
+
     // ---- merging ----
     // Merges one run's insights into the file and returns those recorded as new (for logging and
     // notifications): stored cards are refreshed by identity, dismissals kept, continuing stories

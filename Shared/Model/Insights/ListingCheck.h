@@ -12,6 +12,11 @@
 //   conflict key     locale lower-cased | fields | normalised word       de-de|keywords|foto
 //   measurement key  platform (may be empty) | locale lower-cased | field     IOS|en-us|keywordLength
 //
+// The word rules: a word is a run of letters and numbers; words compare in their normalised form.
+// The listing checks read the live texts only: the app information in effect and, per platform, the
+// newest live version whose texts were read, iOS first, each version's locales in the listing's
+// order (primary locale first).
+//
 // Everything here is pure and safe on any thread.
 #include <QDateTime>
 #include <QJsonObject>
@@ -25,6 +30,7 @@
 #include <set>
 #include <string_view>
 
+#include "Model/Listing/ListingSnapshot.h"
 #include "platform/TextEnum.h"
 
 namespace orv {
@@ -150,12 +156,80 @@ public:
         bool operator==(const ConflictReading&) const = default;
     };
 
+    // The words of one listing text: the distinct normalised words in order of first occurrence,
+    // each with the spelling that first produced it.
+    struct Field {
+        QStringList order;
+        QMap<QString, QString> forms;  // normalised word -> as first written
+
+        Field() = default;
+        explicit Field(const std::optional<QString>& text);
+        bool operator==(const Field&) const = default;
+    };
+
+    // ---- words ----
+
+    // The words of a text (see ListingText::words); none for no text.
+    static QStringList words(const std::optional<QString>& text);
     // The form under which listing words are compared: folded for case and diacritics (no locale),
     // lower-cased, and a plural "s" dropped from words of four or more characters not ending in
     // "ss". "Apps" -> "app", "Café" -> "cafe"; "Bus", "iOS" and "class" keep their "s".
     static QString normalizedWord(const QString& word);
     // The caller passes the word already normalised.
     static QString conflictKey(const QString& locale, Conflict::Fields fields, const QString& normalizedWord);
+
+    // The first `limit` words in curly quotes, then "<n> more" for the rest, joined as a list:
+    // “a”, “b”, “c”, “d” and 2 more.
+    static QString quotedList(const QStringList& words, int limit);
+    // The US-English name of a locale code ("German (Germany)"), the code itself when none is known.
+    static QString languageName(const QString& locale);
+
+    // ---- live versions and their locales ----
+
+    // "IOS", "MAC_OS", "TV_OS", "VISION_OS": the order platforms are listed in.
+    static const QStringList& platformOrder();
+    // By the platform's place in `order` (unlisted ones after, by code; no platform is the empty code).
+    static bool platformPrecedes(const ListingVersion& a, const ListingVersion& b, const QStringList& order);
+    using VersionTexts = QList<std::pair<ListingVersion, ListingVersionText>>;
+    // The newest live version of each platform, by platform order, each with its read texts; versions
+    // whose texts were not read are left out.
+    static VersionTexts liveVersionTexts(const ListingSnapshot& listing);
+    // `localizations` in the listing's locale order for the version (primary locale, the version's
+    // own, the app information's); each locale once, compared without regard to case.
+    static QList<ListingLocalization> orderedLocalizations(const QList<ListingLocalization>& localizations,
+                                                           const ListingSnapshot& listing,
+                                                           const QString& versionID);
+
+    // ---- measurements ----
+
+    // Characters of the text as stored (a trailing space counts); 0 when absent or blank.
+    static qint64 textLength(const std::optional<QString>& text);
+    // Spaces (U+0020 only) in runs that touch a comma: "a, b ,c" has 2.
+    static qint64 spacesBesideCommas(const QString& keywords);
+    // In a field without commas, the words separated by spaces minus one: "photo editor filters" 2.
+    static qint64 spacesInsteadOfCommas(const QString& keywords);
+    // Subtitle lengths of the app information (a localisation with a title or subtitle), then per
+    // live version and locale: keyword length, spaces beside commas, spaces instead of commas, and the
+    // description length when there is a description.
+    static QList<Measurement> measurements(const ListingSnapshot& listing);
+    // The same measures taken on the texts not live yet (the app information being prepared, and per
+    // platform the newest version still in preparation or review), by measurement key.
+    static QMap<QString, Draft> drafts(const ListingSnapshot& listing);
+
+    // ---- naming measured listings in texts ----
+
+    // Whether the measurements name their platforms: two or more, or one other than "IOS".
+    static bool showsPlatform(const QList<Measurement>& measurements);
+    // " on Mac" when platforms are shown and the measurement has one; else empty.
+    static QString platformQualifier(const Measurement& measurement, bool showsPlatform);
+    // "German (Germany)", or "German (Germany) on Mac" when platforms are shown.
+    static QString listingName(const Measurement& measurement, bool showsPlatform);
+    // One line per measurement, at most five, then "- <n> more listing(s)."; lines joined by "\n".
+    static QString listingLines(const QList<Measurement>& measurements);  // "- <name>"
+    static QString usedLines(const QList<Measurement>& measurements,
+                             int limit);  // "...: 12 of 30 characters used."
+    static QString characterLines(const QList<Measurement>& measurements);  // "...: 120 characters."
+    static QString spacingLines(const QList<Measurement>& measurements);    // "...: 2 spaces next to commas."
 
     // Conflict keys for subtitle-repeats-title insights written before conflicts were recorded,
     // which carry their words only in the subject (split at ","): a word gives the key

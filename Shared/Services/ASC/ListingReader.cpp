@@ -76,6 +76,19 @@ void ListingReader::readVersion(const TrackedApp& app, const QString& versionID,
         std::move(done));
 }
 
+void ListingReader::refreshVersionList(const TrackedApp& app, const QDateTime& now, QObject* context,
+                                       Done done) {
+    const auto account = accountOf(app, context, done);
+    if (!account) return;
+    onWorker<ListingSnapshot>(
+        context,
+        [app, now, account = *account, store = m_listings,
+         clients = m_clients](const qsw::CancelToken& cancel) {
+            return ListingService::refreshSnapshot(app, now, account, store, clients, cancel);
+        },
+        std::move(done));
+}
+
 void ListingReader::readScreenshots(const Account& account, const QString& versionID,
                                     const std::optional<QString>& locale, QObject* context,
                                     ScreenshotsDone done) {

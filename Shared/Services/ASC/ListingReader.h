@@ -54,6 +54,10 @@ public:
     // version); fails like readListing, and with snapshotGone or versionGone.
     void readVersion(const TrackedApp& app, const QString& versionID, const QDateTime& now, QObject* context,
                      Done done);
+    // ListingService::refreshSnapshot: the version list read again into the stored snapshot; fails
+    // like readListing (before any request), with noSnapshotYet or snapshotGone, or the client's
+    // error.
+    void refreshVersionList(const TrackedApp& app, const QDateTime& now, QObject* context, Done done);
     // The version's localisation ids and the screenshot sets of the localisations matching `locale`
     // (letter case ignored; every one without a locale). The account has passed the listing checks.
     void readScreenshots(const Account& account, const QString& versionID,

@@ -58,6 +58,11 @@ public:
     JsonFileRead<InsightsFile> read(const QString& appID) const;
 
     void setOnInsightsRemoved(RemovalHook hook) { m_onInsightsRemoved = std::move(hook); }
+    // Hands insights a writer took out of the app's file to the removal hook (when one is set and
+    // there are any).
+    void reportRemoved(const QString& appID, const QList<Insight>& insights) const {
+        if (m_onInsightsRemoved && !insights.isEmpty()) m_onInsightsRemoved(appID, insights);
+    }
 
     // Whether this process writes insights (the agent) and where saves are announced.
     void setWriter(bool isWriter, NotificationCenter* notifications) {

@@ -318,6 +318,14 @@ TEST(InsightsFileMerging, StoredMeasurementCardsNarrowAndRetire) {
     EXPECT_EQ(file.insights[0].listingFixWaiting, ListingCheck::WaitingFix{{"2.1"}});
     EXPECT_FALSE(file.insights[1].listingFixWaiting);
     EXPECT_FALSE(file.insights[2].listingFixWaiting);
+    // Once no draft fixes it (the version went live, or its texts changed), the mark goes.
+    drafts.listingDrafts = QMap<QString, ListingCheck::Draft>{{"IOS|fr-fr|keywordLength", {60, "2.1"}}};
+    file.merging({}, drafts);
+    EXPECT_FALSE(file.insights[0].listingFixWaiting);
+    file.insights[0].listingFixWaiting = ListingCheck::WaitingFix{{"2.1"}};
+    drafts.listingDrafts = QMap<QString, ListingCheck::Draft>{};
+    file.merging({}, drafts);
+    EXPECT_FALSE(file.insights[0].listingFixWaiting);
 }
 
 TEST(InsightsFileMerging, ConflictReadings) {

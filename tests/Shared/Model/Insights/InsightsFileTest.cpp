@@ -234,4 +234,48 @@ TEST(InsightsFile, Constructor) {
     EXPECT_EQ(InsightsFile({}, {}, true).appStoreLaunchReportedPlatforms, std::nullopt);
 }
 
+// The 180-day rule: what a cut-off of 2025-01-01 keeps and what goes, and the report date a
+// removed report card leaves behind.
+TEST(InsightsFile, StaleCardsGoAndReportDatesStay) {
+    const QDateTime recent(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime old(QDate(2024, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    auto made = [](const QString& kind, const QString& day, const QDateTime& createdAt) {
+        Insight i = card(kind, day);
+        i.createdAt = createdAt;
+        return i;
+    };
+    struct Case {
+        const char* name;
+        Insight insight;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"on the cut-off day", made("newTerritory", "2025-01-01", old), true},
+        {"the day before", made("newTerritory", "2024-12-31", recent), false},
+        {"a help card of any age", made("helpDataTiming", "2019-05-01", old), true},
+        {"a report written recently about an old period", made("monthlyReport", "2024-06-30", recent), true},
+        {"a report written before the cut-off", made("monthlyReport", "2024-06-30", old), false},
+        {"a launch written recently", made("appStoreLaunch", "2024-03-01", recent), true},
+        {"an unknown kind", made("someFutureKind", "2024-12-31", recent), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.insight.isFresh("2025-01-01"), c.fresh) << c.name;
+
+    InsightsFile file;
+    for (const Case& c : cases) file.insights.append(c.insight);
+    const QList<Insight> removed = file.removeStale("2025-01-01");
+    EXPECT_EQ(removed.size(), 3);
+    EXPECT_EQ(removed[0].rawKind, "newTerritory");
+    EXPECT_EQ(removed[1].rawKind, "monthlyReport");
+    EXPECT_EQ(file.insights.size(), 4);
+    EXPECT_EQ(file.insights[0].day, "2025-01-01");
+    EXPECT_EQ(file.reportGeneratedAt.value("monthly"), recent);
+
+    // Nothing stale: nothing removed, and only the report dates may change.
+    InsightsFile current;
+    current.insights = {made("newTerritory", "2025-02-01", recent)};
+    const InsightsFile before = current;
+    EXPECT_TRUE(current.removeStale("2025-01-01").isEmpty());
+    EXPECT_EQ(current, before);
+}
+
 }  // namespace

@@ -1,0 +1,188 @@
+#include "Services/Insights/InsightReview.h"
+
+#include <QSet>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Services/Insights/DescriptionLengthDetector.h"
+#include "Services/Insights/KeywordLengthDetector.h"
+#include "Services/Insights/KeywordSpacingDetector.h"
+#include "Services/Insights/RepeatedListingKeywordsDetector.h"
+#include "Services/Insights/SubtitleLengthDetector.h"
+#include "Services/Insights/SubtitleRepeatsTitleDetector.h"
+#include "Services/Insights/UntranslatedTextDetector.h"
+#include "Services/Insights/WastedKeywordsDetector.h"
+
+namespace orv {
+
+namespace {
+
+enum class DetectorFamily { metric, listing, review };
+
+struct DetectorRow {
+    DetectorFamily family;
+    std::unique_ptr<const InsightDetector> detector;
+};
+
+template <class Detector>
+DetectorRow detectorRow(DetectorFamily family, Detector detector) {
+    return DetectorRow{family, std::make_unique<const Detector>(std::move(detector))};
+}
+
+// The detectorRegistry, in the order that decides which of two insights with one identity is kept. Adding a
+// detector is one row here (and its class); the lists and the required reports follow from the table.
+const std::vector<DetectorRow>& detectorRegistry() {
+    static const std::vector<DetectorRow> rows = [] {
+        std::vector<DetectorRow> table;
+        // Metric detectors, in this order: AppStoreLaunchDetector, FirstSaleDetector,
+        // FirstRatingDetector, DownloadMilestoneDetector, RatingsMilestoneDetector,
+        // DownloadGrowthDetector, BestDownloadDayDetector, BestDownloadMonthDetector,
+        // BestRevenueDayDetector, BestRevenueMonthDetector, FeaturingDetector, PressCoverageDetector,
+        // AppReferralDetector, SearchRankingDetector, ImpressionsDropDetector, DownloadsDropDetector,
+        // TapThroughDetector, PageConversionDeclineDetector, PageConversionIncreaseDetector,
+        // TerritoryDetector, FirstCountryDownloadDetector, TerritoryConversionDetector,
+        // TerritoryConversionDeclineDetector, RefundSpikeDetector, ProceedsChangeDetector,
+        // DeletionSurgeDetector, CrashingDevicesIncreaseDetector, CommissionRateDetector,
+        // DeviceMixDetector, RatingVelocityDetector, AverageRatingThresholdDetector,
+        // EngagementChangeDetector.
+
+        // Listing detectors.
+        table.push_back(detectorRow(DetectorFamily::listing, RepeatedListingKeywordsDetector()));
+        table.push_back(detectorRow(DetectorFamily::listing, SubtitleRepeatsTitleDetector()));
+        table.push_back(detectorRow(DetectorFamily::listing, KeywordLengthDetector()));
+        table.push_back(detectorRow(DetectorFamily::listing, KeywordSpacingDetector()));
+        table.push_back(detectorRow(DetectorFamily::listing, WastedKeywordsDetector()));
+        table.push_back(detectorRow(DetectorFamily::listing, SubtitleLengthDetector()));
+        table.push_back(detectorRow(DetectorFamily::listing, DescriptionLengthDetector()));
+        table.push_back(detectorRow(DetectorFamily::listing,
+                                    UntranslatedTextDetector(UntranslatedTextDetector::Field::title)));
+        table.push_back(detectorRow(DetectorFamily::listing,
+                                    UntranslatedTextDetector(UntranslatedTextDetector::Field::subtitle)));
+
+        // Review detectors, in this order: UnansweredReviewsDetector, RatingDropAfterVersionDetector,
+        // LowStarReviewWaveDetector.
+        return table;
+    }();
+    return rows;
+}
+
+InsightReview::Detectors registryDetectorsOf(std::optional<DetectorFamily> family) {
+    InsightReview::Detectors detectors;
+    for (const DetectorRow& row : detectorRegistry())
+        if (!family || row.family == *family) detectors.append(row.detector.get());
+    return detectors;
+}
+
+// The first answer of the detectors, in list order, to one of the bookkeeping questions.
+template <class Answer>
+auto firstBookkeepingAnswer(const InsightReview::Detectors& detectors, Answer answer)
+    -> decltype(answer(nullptr)) {
+    for (const InsightDetector* detector : detectors)
+        if (auto given = answer(detector)) return given;
+    return std::nullopt;
+}
+
+}  // namespace
+
+const InsightReview::Detectors& InsightReview::allDetectors() {
+    static const Detectors detectors = registryDetectorsOf(std::nullopt);
+    return detectors;
+}
+
+const InsightReview::Detectors& InsightReview::listingDetectors() {
+    static const Detectors detectors = registryDetectorsOf(DetectorFamily::listing);
+    return detectors;
+}
+
+const InsightReview::Detectors& InsightReview::reviewDetectors() {
+    static const Detectors detectors = registryDetectorsOf(DetectorFamily::review);
+    return detectors;
+}
+
+QStringList InsightReview::requiredReports() {
+    QStringList reports;
+    for (const DetectorRow& row : detectorRegistry())
+        for (const QString& report : row.detector->requiredReports())
+            if (!reports.contains(report)) reports.append(report);
+    std::sort(reports.begin(), reports.end());
+    return reports;
+}
+
+InsightReview::Output InsightReview::run(const InsightReviewInput& input, const Detectors& detectors,
+                                         bool tracksMilestones) {
+    Output output;
+    QSet<QString> seen;
+    for (const InsightDetector* detector : detectors) {
+        const InsightReviewInput& given = detector->usesSalesReports() ? input.withSalesReports() : input;
+        for (Insight& insight : detector->detect(given)) {
+            if (seen.contains(insight.id())) continue;
+            seen.insert(insight.id());
+            output.insights.append(std::move(insight));
+        }
+    }
+    std::stable_sort(output.insights.begin(), output.insights.end(),
+                     [](const Insight& a, const Insight& b) { return a.sortsBefore(b); });
+
+    if (tracksMilestones && input.hasCompleteDownloadHistory)
+        output.downloadMilestoneHighWatermark = firstBookkeepingAnswer(
+            detectors, [&](const InsightDetector* d) { return d->downloadMilestoneHighWatermark(input); });
+
+    if (input.listing) {
+        const ListingSnapshot& listing = *input.listing;
+        for (const ListingVersion& version :
+             RepeatedListingKeywordsDetector::versionsToCheck(listing, input.reviewedListingVersionIDs))
+            output.reviewedListingVersionIDs.append(version.id);
+        output.reviewedAppInfoTexts = SubtitleRepeatsTitleDetector::reviewedTexts(listing);
+        for (const ListingCheck::Measurement& measurement : ListingCheck::measurements(listing))
+            output.listingMeasurements.insert(measurement.key(), measurement.value);
+        output.listingDrafts = ListingCheck::drafts(listing);
+        output.listingConflictReading = conflictReading(listing, input);
+    }
+
+    const auto readsRecently = firstBookkeepingAnswer(
+        detectors, [&](const InsightDetector* d) { return d->readsReviewsRecently(input); });
+    if (readsRecently && *readsRecently && input.reviews)
+        output.unansweredReviewsReadAt = input.reviews->fetchedAt;
+
+    if (const auto settled = firstBookkeepingAnswer(
+            detectors, [&](const InsightDetector* d) { return d->settledLaunchPlatforms(input); }))
+        output.settledLaunchPlatforms = *settled;
+
+    if (const auto recovered = firstBookkeepingAnswer(
+            detectors, [&](const InsightDetector* d) { return d->recoveredRatingDrops(input); }))
+        output.recoveredRatingDrops = QStringList(recovered->begin(), recovered->end());
+    return output;
+}
+
+ListingCheck::ConflictReading InsightReview::conflictReading(const ListingSnapshot& listing,
+                                                             const InsightReviewInput& input) {
+    InsightReviewInput bare;
+    bare.appID = input.appID;
+    bare.appName = input.appName;
+    bare.today = input.today;
+    bare.now = input.now;
+    bare.listing = listing;
+    bare.hasCompleteDownloadHistory = true;
+    bare.hasCompleteSalesHistory = true;
+
+    ListingCheck::ConflictReading reading;
+    for (const InsightDetector* detector : listingDetectors())
+        for (const Insight& insight : detector->detect(bare))
+            if (insight.listingConflicts)
+                for (const ListingCheck::Conflict& conflict : *insight.listingConflicts)
+                    reading.holding.insert(conflict.key());
+
+    const QSet<QString> live = ListingVersion::newestByPlatform(listing.versions);
+    const qsizetype liveVersions =
+        std::count_if(listing.versions.begin(), listing.versions.end(),
+                      [&](const ListingVersion& v) { return live.contains(v.id); });
+    const ListingCheck::VersionTexts texts = ListingCheck::liveVersionTexts(listing);
+    reading.keywordsRead = liveVersions >= 1 && texts.size() == liveVersions;
+    reading.appInfoRead = !listing.appInfo.isEmpty();
+    reading.readAt = std::max(listing.fetchedAt, listing.versionListFetchedAt.value_or(listing.fetchedAt));
+    for (const auto& [version, text] : texts) reading.readAt = std::max(reading.readAt, text.fetchedAt);
+    return reading;
+}
+
+}  // namespace orv
