@@ -145,7 +145,9 @@ TEST_F(AIOneShotTest, AToolThatIgnoresSigtermWithAGrandchildOnItsPipesIsKilled) 
     EXPECT_LT(timer.elapsed(), 1000 + 1000 + 3000);  // the limit, the grace, a margin
     const QList<QJsonObject> grandchild = tools.log("grandchild");
     ASSERT_EQ(grandchild.size(), 1);
-    EXPECT_FALSE(orvtest::processIsAlive(grandchild[0].value("pid").toInt()));
+    // Killed with the group (a killed orphan may take a moment to be gone).
+    const qint64 pid = grandchild[0].value("pid").toInt();
+    EXPECT_TRUE(orvtest::waitUntil([pid] { return !orvtest::processIsAlive(pid); }));
     EXPECT_FALSE(orvtest::processIsAlive(tools.log("start")[0].value("pid").toInt()));
 }
 
