@@ -19,6 +19,8 @@ CodexConversation::CodexConversation(Config config, QObject* parent)
 }
 
 CodexConversation::~CodexConversation() {
+    for (const QPointer<CodexCLIProcess>& earlier : std::as_const(m_earlierProcesses))
+        if (earlier) earlier->retire();
     if (m_process) m_process->retire();
 }
 
@@ -48,6 +50,8 @@ bool CodexConversation::send(const QString& message) {
     }
     // The previous turn's process has finished its turn; from now on its notices are told apart by
     // identity and change nothing.
+    m_earlierProcesses.removeIf([](const QPointer<CodexCLIProcess>& earlier) { return earlier.isNull(); });
+    if (m_process) m_earlierProcesses.append(m_process);
     m_process = process;
     m_turnInFlight = true;
     m_turnEnded = false;

@@ -65,6 +65,9 @@ private:
 
     Config m_config;
     QPointer<CodexCLIProcess> m_process;
+    // Processes of earlier turns that may not have exited yet: they end on their own, or with the
+    // conversation.
+    QList<QPointer<CodexCLIProcess>> m_earlierProcesses;
     std::optional<QString> m_threadID;
     bool m_turnInFlight = false;
     bool m_turnEnded = false;

@@ -256,6 +256,34 @@ call
     EXPECT_TRUE(log.text().contains("AI/codex: resume, prompt 3 bytes"));
 }
 
+TEST_F(AIConversationTest, CodexEndsEveryTurnsLingeringProcessWithTheConversation) {
+    tools.setScenario(R"(call
+  read-all
+  out {"type":"thread.started","thread_id":"t-1"}
+  out {"type":"turn.completed"}
+  sleep 600000
+call
+  when exec resume t-1
+  read-all
+  out {"type":"turn.completed"}
+  sleep 600000
+)");
+    {
+        CodexConversation conversation(codexConfig());
+        listen(conversation);
+        ASSERT_TRUE(conversation.send("one"));
+        ASSERT_TRUE(waitForTurnEnd());
+        ASSERT_TRUE(conversation.send("two"));
+        ASSERT_TRUE(waitForTurnEnd(2));
+    }
+    const QList<QJsonObject> starts = tools.log("start");
+    ASSERT_EQ(starts.size(), 2);
+    for (const QJsonObject& start : starts) {
+        const qint64 pid = start.value("pid").toInt();
+        EXPECT_TRUE(orvtest::waitUntil([pid] { return !orvtest::processIsAlive(pid); })) << pid;
+    }
+}
+
 TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
     tools.setScenario(R"(call*
   read-all
