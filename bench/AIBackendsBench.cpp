@@ -1,8 +1,10 @@
 // bench/ai-backends: the AI tools' output through the conversations against reading the same bytes
 // with `cat`, and the tool search against listing the folders it looks at.
-//   1. The stand-in tool streams 20,000 text deltas (about 2 MB) through a Claude conversation and
+//   1. The stand-in tool streams 20,000 text deltas (about 3 MB) through a Claude conversation and
 //      20,000 Codex event lines through a Codex conversation and its parser; the reference reads the
-//      same bytes from `cat` through a QProcess and splits them into lines.
+//      same bytes from `cat` through a QProcess and splits them into lines. Both write the bytes from
+//      a file in runs, so the difference is what reading the tools' lines costs (and the stand-in's
+//      start, a Qt program, against `cat`'s).
 //   2. The resolver's cold search of a home with 40 nvm versions (the tool in the oldest one)
 //      against listing those folders.
 // Last line: ai-backends events=<n> stream_ms=<x> reference_ms=<y> resolve_ms=<z> list_ms=<w>
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int kLines = 20000;
 
-// The text of delta `i`; the stand-in writes the same with {i} filled in.
+// The text of delta `i`.
 const char* kDelta = "Downloads and page views rose in week {i} of the year; ";
 QByteArray deltaText(int i) {
     return QByteArray(kDelta).replace("{i}", QByteArray::number(i));
@@ -124,12 +126,10 @@ int main(int argc, char** argv) {
     const QString codexFile = dir.filePath(QStringLiteral("codex.jsonl"));
     writeFile(claudeFile, claudeStream());
     writeFile(codexFile, codexStream());
-    // The stand-in writes the same bytes, a line at a time.
+    // The stand-in writes the same bytes as `cat`, from the same files.
     const QString scenario = dir.filePath(QStringLiteral("scenario.txt"));
-    QByteArray text = "call*\n when --print\n read-line\n repeat " + QByteArray::number(kLines) + "\n  out " +
-                      claudeDelta(kDelta) + "\n end\n out " + kClaudeEnd + "\n";
-    text += "call*\n when exec\n read-all\n out " + kCodexStart + "\n repeat " + QByteArray::number(kLines) +
-            "\n  out " + codexMessage(kDelta) + "\n end\n out " + kCodexEnd + "\n";
+    const QByteArray text = "call*\n when --print\n read-line\n out-file " + claudeFile.toUtf8() +
+                            "\ncall*\n when exec\n read-all\n out-file " + codexFile.toUtf8() + "\n";
     writeFile(scenario, text);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FAKE_AI_TOOL_SCENARIO"), scenario);

@@ -25,6 +25,7 @@
 // {request_id} and {id} of the JSON line last read from standard input, and {pid}, {i} in a repeat):
 //   out <text>           writes text and "\n" to standard output
 //   out-raw <text>       writes text alone (a partial line, a split UTF-8 sequence)
+//   out-file <path>      writes a file's bytes as they are, in runs of 64 KiB ($HOME expanded)
 //   err <text>           writes text and "\n" to standard error
 //   sleep <ms>           pauses
 //   read-line            reads one line of standard input (logged); end of input ends the call (exit 0)
@@ -110,13 +111,20 @@ QString fieldText(const QJsonValue& value) {
 
 QByteArray expand(const QString& text, int counter) {
     QString filled = text;
-    filled.replace(QStringLiteral("{request_id}"),
-                   fieldText(g_lastInput.value(QStringLiteral("request_id"))));
-    filled.replace(QStringLiteral("{id}"), fieldText(g_lastInput.value(QStringLiteral("id"))));
-    filled.replace(QStringLiteral("{pid}"), QString::number(::getpid()));
-    filled.replace(QStringLiteral("{i}"), QString::number(counter));
+    if (filled.contains(u'{')) {
+        const auto fill = [&filled](const QString& field, const auto& value) {
+            if (filled.contains(field)) filled.replace(field, value());
+        };
+        fill(QStringLiteral("{request_id}"),
+             [] { return fieldText(g_lastInput.value(QStringLiteral("request_id"))); });
+        fill(QStringLiteral("{id}"), [] { return fieldText(g_lastInput.value(QStringLiteral("id"))); });
+        fill(QStringLiteral("{pid}"), [] { return QString::number(::getpid()); });
+        fill(QStringLiteral("{i}"), [counter] { return QString::number(counter); });
+    }
     const QByteArray source = filled.toUtf8();
+    if (!source.contains('\\')) return source;
     QByteArray out;
+    out.reserve(source.size());
     for (qsizetype i = 0; i < source.size(); ++i) {
         const char c = source[i];
         if (c != '\\' || i + 1 >= source.size()) {
@@ -297,7 +305,23 @@ void startMCP(const QStringList& arguments) {
     logEvent(event);
 }
 
+// Standard output is written in runs: what "out" and "out-raw" give goes out before any other action
+// (a pause, a read, an exit), so a reader sees each run of lines whole and each pause where it is.
+QByteArray g_pendingOut;
+constexpr qsizetype kPendingOutLimit = 16 * 1024;
+
+void flushOut() {
+    writeAll(1, g_pendingOut);
+    g_pendingOut.clear();
+}
+
+void writeOut(const QByteArray& bytes) {
+    g_pendingOut += bytes;
+    if (g_pendingOut.size() >= kPendingOutLimit) flushOut();
+}
+
 [[noreturn]] void finish(int status) {
+    flushOut();
     logEvent({{QStringLiteral("event"), QStringLiteral("exit")}, {QStringLiteral("status"), status}});
     std::exit(status);
 }
@@ -322,11 +346,20 @@ void run(const QStringList& actions, const QStringList& arguments, qsizetype fro
         const QString verb = space < 0 ? action : action.left(space);
         const QString rest = space < 0 ? QString() : action.mid(space + 1);
         if (verb == QLatin1String("out")) {
-            writeAll(1, expand(rest, counter) + '\n');
-        } else if (verb == QLatin1String("out-raw")) {
-            writeAll(1, expand(rest, counter));
-        } else if (verb == QLatin1String("err")) {
+            writeOut(expand(rest, counter) + '\n');
+            continue;
+        }
+        if (verb == QLatin1String("out-raw")) {
+            writeOut(expand(rest, counter));
+            continue;
+        }
+        if (verb != QLatin1String("repeat")) flushOut();
+        if (verb == QLatin1String("err")) {
             writeAll(2, expand(rest, counter) + '\n');
+        } else if (verb == QLatin1String("out-file")) {
+            QFile file(expandPath(rest));
+            if (file.open(QIODevice::ReadOnly))
+                while (!file.atEnd()) writeAll(1, file.read(64 * 1024));
         } else if (verb == QLatin1String("sleep")) {
             ::usleep(useconds_t(rest.toInt()) * 1000);
         } else if (verb == QLatin1String("read-line")) {
