@@ -15,6 +15,7 @@
 #include "Services/Agent/ApplicationInstanceLock.h"
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
+#include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/ReviewsStore.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
                                                              : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
     orv::ProgramInfo::applyProcessConventions();
+    // The AI reports and listing reviews of this program are booked in "ai-usage/agent.json".
+    orv::AIUsageStore::setCurrentWriter(orv::AIUsageStore::Writer::agent);
     if (app.arguments().mid(1).contains(QStringLiteral("--version"))) {
         const QByteArray line = "OrvennaAgent " + orv::AgentDelegate::agentVersionText().toUtf8() + "\n";
         return ::write(1, line.constData(), static_cast<size_t>(line.size())) == line.size() ? 0 : 1;

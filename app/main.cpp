@@ -10,7 +10,9 @@
 #include <cstdio>
 
 #include "Model/Agent/PeerRequirement.h"
+#include "Services/AI/BinaryResolver.h"
 #include "Services/Agent/AgentSocketPath.h"
+#include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     orv::OrvennaApplication app(argc, argv);
     orv::ProgramInfo::applyProcessConventions();
+    // Chat turns and one-shot runs of this program are booked in "ai-usage/ui.json".
+    orv::AIUsageStore::setCurrentWriter(orv::AIUsageStore::Writer::ui);
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quistralworks.Orvenna"));
     orv::SymbolIcons::installThemeFallback();
@@ -82,6 +86,8 @@ int main(int argc, char** argv) {
 
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     orv::AppDelegate::configureFileLogging(dataRoot);
+    // The AI tools are looked for once on a worker now, so that the windows find the answer ready.
+    orv::BinaryResolver::shared().prewarm();
     orv::NotificationCenter notifications;
     const auto keys = orv::KeychainStore::secretServiceBackend();
     orv::DataStore store(orv::DataStore::Program::application, dataRoot, notifications,

@@ -1,0 +1,190 @@
+#include "Services/AI/AISignIn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+
+#include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/BinaryResolver.h"
+#include "Services/AI/OpenRouterClient.h"
+#include "Services/AI/PTYRunner.h"
+#include "platform/AppLog.h"
+
+namespace orv {
+
+namespace {
+
+BinaryResolver& resolverOf(const AISignIn::Environment& environment) {
+    return environment.resolver ? *environment.resolver : BinaryResolver::shared();
+}
+
+QProcessEnvironment toolEnvironment(const AISignIn::Environment& environment, const QString& binary) {
+    return environment.environment ? environment.environment(binary)
+                                   : AIToolEnvironment::forTool(std::nullopt, binary);
+}
+
+std::optional<QByteArray> readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+const QString kIncomplete = QStringLiteral("Sign-in didn’t complete. Try again.");
+
+std::optional<QString> signInClaude(const QString& binary,
+                                    const std::function<void(const QString&)>& onProgress,
+                                    const AISignIn::Environment& environment) {
+    bool reported = false;
+    PTYRunner::runInTerminal(
+        binary, {QStringLiteral("auth"), QStringLiteral("login"), QStringLiteral("--claudeai")},
+        toolEnvironment(environment, binary), environment.signInTimeoutSeconds, [&](const QString& url) {
+            if (reported) return;
+            reported = true;
+            if (onProgress) onProgress(url);
+        });
+    const auto status = AISignIn::status(AIBackend::claude, environment);
+    if (status && status->signedIn) {
+        ORV_LOG(QStringLiteral("AI/claude: sign-in completed"));
+        return std::nullopt;
+    }
+    ORV_LOG(QStringLiteral("AI/claude: sign-in didn’t complete"));
+    return kIncomplete;
+}
+
+std::optional<QString> signInCodex(const QString& binary,
+                                   const std::function<void(const QString&)>& onProgress,
+                                   const AISignIn::Environment& environment) {
+    const QProcessEnvironment processEnvironment = toolEnvironment(environment, binary);
+    const QString authFile = AISignIn::codexAuthFileURL(processEnvironment);
+    const std::optional<QByteArray> before = readAll(authFile);
+    std::atomic<bool> reported{false};
+    PTYRunner::runPiped(binary, {QStringLiteral("login")}, processEnvironment,
+                        environment.signInTimeoutSeconds, [&](const QString& output) {
+                            if (reported) return;
+                            if (const auto url = PTYRunner::signInURL(output)) {
+                                if (reported.exchange(true)) return;
+                                if (onProgress) onProgress(*url);
+                            }
+                        });
+    const auto status = AISignIn::status(AIBackend::codex, environment);
+    const std::optional<QByteArray> after = readAll(authFile);
+    if (status && status->signedIn && before != after) {
+        ORV_LOG(QStringLiteral("AI/codex: signed in"));
+        return std::nullopt;
+    }
+    ORV_LOG(QStringLiteral("AI/codex: sign-in didn’t complete"));
+    return kIncomplete;
+}
+
+}  // namespace
+
+std::optional<AISignIn::Status> AISignIn::status(AIBackend backend, const Environment& environment) {
+    const std::optional<QString> binary = resolverOf(environment).resolve(backend);
+    if (!binary) return std::nullopt;
+    if (backend == AIBackend::openRouter) {
+        const auto key =
+            environment.openRouterKey ? environment.openRouterKey() : OpenRouterClient::storedAPIKey();
+        if (key) return Status{true, QStringLiteral("API key saved in Keychain")};
+        return Status{false, std::nullopt};
+    }
+    const QStringList arguments =
+        backend == AIBackend::claude
+            ? QStringList{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")}
+            : QStringList{QStringLiteral("login"), QStringLiteral("status")};
+    const QString output = PTYRunner::runPiped(*binary, arguments, toolEnvironment(environment, *binary),
+                                               environment.statusTimeoutSeconds, {});
+    if (output.isEmpty()) return std::nullopt;
+    return backend == AIBackend::claude ? parseClaudeStatus(output) : parseCodexStatus(output);
+}
+
+std::optional<QString> AISignIn::signIn(AIBackend backend,
+                                        const std::function<void(const QString&)>& onProgress,
+                                        const Environment& environment) {
+    const std::optional<QString> binary = resolverOf(environment).resolve(backend);
+    if (!binary) {
+        QString hint;
+        switch (AIBackend::Value(backend)) {
+            case AIBackend::claude:
+                hint = QStringLiteral(
+                    "Chat uses the Claude Code CLI. Install it and sign in by running “claude” in Terminal.");
+                break;
+            case AIBackend::codex:
+                hint = QStringLiteral(
+                    "Chat uses the Codex CLI. Install it and sign in by running “codex login” in Terminal.");
+                break;
+            case AIBackend::openRouter:
+                hint = QStringLiteral(
+                    "OpenRouter uses the Codex CLI as its read-only tool runner. Install Codex first.");
+                break;
+        }
+        return QStringLiteral("Couldn’t find the %1 CLI to start sign-in. %2").arg(backend.cliName(), hint);
+    }
+    switch (AIBackend::Value(backend)) {
+        case AIBackend::claude:
+            return signInClaude(*binary, onProgress, environment);
+        case AIBackend::codex:
+            return signInCodex(*binary, onProgress, environment);
+        case AIBackend::openRouter:
+            break;
+    }
+    return QStringLiteral("Enter the OpenRouter API key in Orvenna.");
+}
+
+QString AISignIn::expiredMessage(AIBackend backend) {
+    if (backend == AIBackend::openRouter)
+        return QStringLiteral(
+            "Your OpenRouter API key is missing or no longer valid. Add a valid key to keep using Chat.");
+    return QStringLiteral("Your %1 sign-in has expired. Sign in again to keep using Chat.")
+        .arg(backend.displayName());
+}
+
+QString AISignIn::notSignedInMessage(AIBackend backend) {
+    if (backend == AIBackend::openRouter)
+        return QStringLiteral("Add an OpenRouter API key to use its models for chats and reports.");
+    return QStringLiteral("You’re not signed in to %1. Chat needs it to answer questions.")
+        .arg(backend.displayName());
+}
+
+QString AISignIn::expiredTitle(AIBackend backend) {
+    if (backend == AIBackend::openRouter) return QStringLiteral("OpenRouter API key needs attention");
+    return backend.displayName() + QStringLiteral(" sign-in expired");
+}
+
+std::optional<AISignIn::Status> AISignIn::parseClaudeStatus(const QString& output) {
+    const qsizetype open = output.indexOf(u'{');
+    const qsizetype close = output.lastIndexOf(u'}');
+    if (open < 0 || close < 0 || close <= open) return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(output.mid(open, close - open + 1).toUtf8());
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("loggedIn")) != QJsonValue(true)) return Status{false, std::nullopt};
+    const QJsonValue email = object.value(QStringLiteral("email"));
+    if (email.isString()) return Status{true, QStringLiteral("Signed in as ") + email.toString()};
+    return Status{true, std::nullopt};
+}
+
+std::optional<AISignIn::Status> AISignIn::parseCodexStatus(const QString& output) {
+    const QString text = PTYRunner::removingEscapes(output).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    const QString lower = text.toLower();
+    if (lower.contains(QLatin1String("not logged in")) || lower.contains(QLatin1String("no credentials")))
+        return Status{false, std::nullopt};
+    if (!lower.contains(QLatin1String("logged in"))) return std::nullopt;
+    for (const QString& line : text.split(u'\n'))
+        if (!line.trimmed().isEmpty()) return Status{true, line};
+    return Status{true, std::nullopt};
+}
+
+QString AISignIn::codexAuthFileURL(const QProcessEnvironment& environment) {
+    QString folder = environment.value(QStringLiteral("CODEX_HOME"));
+    if (!environment.contains(QStringLiteral("CODEX_HOME"))) {
+        QString home = environment.value(QStringLiteral("HOME"));
+        if (!environment.contains(QStringLiteral("HOME"))) home = QDir::homePath();
+        folder = home + QStringLiteral("/.codex");
+    }
+    return folder + QStringLiteral("/auth.json");
+}
+
+}  // namespace orv

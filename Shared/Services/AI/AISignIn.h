@@ -1,0 +1,74 @@
+#pragma once
+// Whether the chosen backend can be used, and signing in to it: a status check that asks the tool
+// itself ("claude auth status --json", "codex login status"; OpenRouter: whether a key is stored),
+// a browser sign-in that runs the tool's own login command and hands its sign-in address to the
+// caller, and the fixed texts shown when a sign-in is missing or has expired.
+//
+// Everything here blocks the calling thread (status up to about 20 seconds, sign-in about 200) and
+// must run on a worker: the chat panel, the settings and onboarding call it on one and apply the
+// answer on the main thread. `onProgress` is called on that worker.
+#include <QProcessEnvironment>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "Model/AI/AIBackend.h"
+
+namespace orv {
+
+class BinaryResolver;
+
+class AISignIn {
+public:
+    AISignIn() = delete;
+
+    struct Status {
+        bool signedIn = false;
+        // "Signed in as <e-mail>" (Claude Code), the first line of the tool's answer (Codex), "API
+        // key saved in Keychain" (OpenRouter).
+        std::optional<QString> accountSummary;
+        bool operator==(const Status&) const = default;
+    };
+
+    struct Environment {
+        // Default: BinaryResolver::shared().
+        BinaryResolver* resolver = nullptr;
+        // Default: OpenRouterClient::storedAPIKey().
+        std::function<std::optional<QString>()> openRouterKey;
+        // The tools' environment. Default: AIToolEnvironment::forTool(none, binary).
+        std::function<QProcessEnvironment(const QString& binary)> environment;
+        double statusTimeoutSeconds = 20;
+        double signInTimeoutSeconds = 180;
+    };
+
+    // None when it cannot be told: the tool is missing, printed nothing, or printed something
+    // unreadable (never a "not signed in" then).
+    static std::optional<Status> status(AIBackend backend) { return status(backend, Environment()); }
+    static std::optional<Status> status(AIBackend backend, const Environment& environment);
+    // None when signed in afterwards; else the message to show. Claude: "claude auth login
+    // --claudeai" under a terminal, then a status check. Codex: "codex login" on a pipe, then a status
+    // check and a changed credentials file (CODEX_HOME or ~/.codex, "auth.json"). OpenRouter runs
+    // nothing: its key is entered in the application.
+    static std::optional<QString> signIn(AIBackend backend,
+                                         const std::function<void(const QString& url)>& onProgress) {
+        return signIn(backend, onProgress, Environment());
+    }
+    static std::optional<QString> signIn(AIBackend backend,
+                                         const std::function<void(const QString& url)>& onProgress,
+                                         const Environment& environment);
+
+    static QString expiredMessage(AIBackend backend);
+    static QString notSignedInMessage(AIBackend backend);
+    static QString expiredTitle(AIBackend backend);
+
+    // The JSON object of "claude auth status --json" (text around it allowed): "loggedIn" true is
+    // signed in ("Signed in as <email>" when there is one).
+    static std::optional<Status> parseClaudeStatus(const QString& output);
+    // "codex login status", escape sequences removed: "not logged in" or "no credentials" is signed
+    // out, else "logged in" signed in (its first line as summary), else none.
+    static std::optional<Status> parseCodexStatus(const QString& output);
+    // CODEX_HOME, else HOME (or the home folder) + "/.codex"; then "/auth.json".
+    static QString codexAuthFileURL(const QProcessEnvironment& environment);
+};
+
+}  // namespace orv

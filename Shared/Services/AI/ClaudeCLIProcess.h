@@ -1,0 +1,61 @@
+#pragma once
+// The Claude Code CLI process of a ClaudeConversation: "--print" in stream-json mode, reading user
+// messages as JSON lines on standard input and streaming its work as JSON lines on standard output,
+// which handleLine() turns into AIStreamEvents:
+//   any line's "session_id"                       sessionID
+//   stream_event content_block_delta text_delta   textDelta (and marks the turn as having text)
+//   stream_event content_block_start of a "text" block after text in the turn   textDelta "\n\n"
+//   other stream events                           activity
+//   assistant message tool_use items              toolUse with the tool's name, in order
+//   result                                        usage (when counted), then turnCompleted (is_error:
+//                                                 its "result" text or "The assistant reported an error.")
+// Lines that are not JSON objects are skipped.
+//
+// Main thread only (see AIToolProcess).
+#include <QString>
+#include <optional>
+
+#include "Services/AI/AIToolProcess.h"
+
+namespace orv {
+
+class ClaudeCLIProcess : public AIToolProcess {
+    Q_OBJECT
+public:
+    struct Config {
+        QString binary;
+        QString workingDirectory;
+        QString systemPrompt;
+        QString modelID;
+        std::optional<QString> reasoningEffort;
+        std::optional<QString> resumeSessionID;
+        // The MCP server to wire in, none to run without it (logged).
+        std::optional<QString> mcpServer;
+        QProcessEnvironment environment;
+        bool sandbox = true;
+    };
+
+    explicit ClaudeCLIProcess(const Config& config);
+
+    // "--print", "--input-format", "stream-json", "--output-format", "stream-json", "--verbose",
+    // "--include-partial-messages", "--permission-mode", "default", "--model", M, "--allowedTools",
+    // "Read,Glob,Grep,WebSearch[,mcp__orvenna]", "--disallowedTools", "Bash,Edit,Write,MultiEdit,
+    // NotebookEdit,Task,WebFetch", "--append-system-prompt", P [, "--effort", E] [, "--mcp-config",
+    // config, "--strict-mcp-config"] [, "--resume", S].
+    static QStringList arguments(const Config& config);
+
+    // One user-message line: {"type":"user","message":{"role":"user","content":[{"type":"text",
+    // "text":<message>}]}}. Nothing unless running.
+    void send(const QString& message);
+    // One interrupt line: {"type":"control_request","request_id":<new upper-case UUID>,
+    // "request":{"subtype":"interrupt"}}. Nothing unless running.
+    void interrupt();
+
+protected:
+    void handleLine(const QByteArray& line) override;
+
+private:
+    bool m_sawTextThisTurn = false;
+};
+
+}  // namespace orv

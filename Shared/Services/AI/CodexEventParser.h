@@ -1,0 +1,35 @@
+#pragma once
+// Turns the Codex CLI's "--json" output, one object per line, into AIStreamEvents: the thread id to
+// resume, tool uses, each finished assistant message as one text delta ("\n\n" before every message
+// after the first of a turn), the turn's usage and its end. One parser serves one Codex run (it
+// remembers whether the turn already had text and the last error message it saw); the conversation
+// feeds it lines as they arrive, the one-shot run the lines of a finished run.
+//
+// A value; not thread-safe (one reader). Never fails: input it does not know gives no event.
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "Model/AI/AIStreamEvent.h"
+
+namespace orv {
+
+class CodexEventParser {
+public:
+    // The events of one output object, in delivery order.
+    QList<AIStreamEvent> events(const QJsonObject& object);
+
+    // The human part of an error message that may itself be JSON: the "error"."message" or the
+    // "message" of an object text; anything else unchanged.
+    static QString cleanErrorMessage(const QString& text);
+
+    bool sawTextThisTurn() const { return m_sawTextThisTurn; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+
+private:
+    bool m_sawTextThisTurn = false;
+    std::optional<QString> m_lastError;
+};
+
+}  // namespace orv

@@ -1,0 +1,63 @@
+#include "app/Services/AI/AIConfiguredOneShot.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QUuid>
+
+#include "Services/AI/BinaryResolver.h"
+#include "Services/Storage/DataStore.h"
+#include "platform/IsolatedRun.h"
+#include "utils/Dispatch.h"
+
+namespace orv {
+
+void AIConfiguredOneShot::runConfigured(DataStore& store, const QString& prompt, const QString& purpose,
+                                        double timeoutSeconds, QObject* context,
+                                        std::function<void(std::optional<AIOneShot::Outcome>)> done,
+                                        Environment environment) {
+    QPointer<QObject> guard(context);
+    // Posted with the application as context (a worker cannot know whether `context` still lives); the
+    // guard decides on the main thread.
+    const auto answer = [guard, done](std::optional<AIOneShot::Outcome> outcome) {
+        qsw::mainAsync(nullptr, [guard, done, outcome = std::move(outcome)] {
+            if (guard) done(outcome);
+        });
+    };
+    BinaryResolver& resolver = environment.resolver ? *environment.resolver : BinaryResolver::shared();
+    const SyncSettings settings = store.settings();
+    const std::optional<AIBackend> backend =
+        AIBackend::chatBackend(settings.aiBackend, resolver.installedBackends());
+    if (!backend) return answer(std::nullopt);
+    const std::optional<QString> binary = resolver.resolve(*backend);
+    if (!binary) return answer(std::nullopt);
+
+    AIOneShot::Request request;
+    request.backend = *backend;
+    request.binary = *binary;
+    request.prompt = prompt;
+    request.modelID = backend->model(settings);
+    request.modelContextWindow = backend->contextWindow(*request.modelID, settings);
+    request.reasoningEffort = backend->effectiveEffort(*request.modelID, settings);
+    request.timeoutSeconds = timeoutSeconds;
+    request.purpose = purpose;
+    const QString temporary =
+        environment.temporaryFolder.isEmpty() ? QDir::tempPath() : environment.temporaryFolder;
+    request.workingDirectory = QDir(temporary).filePath(
+        QStringLiteral("orvenna-%1-%2")
+            .arg(purpose, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    QDir().mkpath(request.workingDirectory);  // a failure shows as the run's own launch failure
+
+    AIUsageStore* usage = &store.aiUsage();
+    qsw::globalQueueAsync([request, environment = std::move(environment), usage, answer] {
+        const AIOneShot::Outcome outcome = AIOneShot::run(request, environment.oneShot);
+        IsolatedRun::removeWithoutFollowingLinks(request.workingDirectory);
+        const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTimeUtc();
+        // The store is the program's; the booking runs on the main thread while the program does.
+        qsw::mainAsync(nullptr, [usage, outcome, backend = request.backend, now] {
+            if (outcome.usage) usage->record(*outcome.usage, backend, now);
+        });
+        answer(outcome);
+    });
+}
+
+}  // namespace orv

@@ -1,0 +1,334 @@
+// Conversations with the stand-in tool as real QProcess children: Claude's long-lived stream-json
+// process (deltas, the separator between text blocks, tool uses, usage, the interrupt line, an exit
+// mid-turn, resuming), Codex's process per turn (resuming the thread, a refused second send, the
+// previous turn's process exiting late, the OpenRouter arguments), and reset/stop.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/ClaudeConversation.h"
+#include "Services/AI/CodexConversation.h"
+#include "support/AIStreamEventPrinter.h"
+#include "support/FakeAITools.h"
+#include "support/LogCapture.h"
+
+using namespace orv;
+using E = AIStreamEvent;
+
+namespace {
+
+class AIConversationTest : public ::testing::Test {
+protected:
+    template <class C>
+    void listen(C& conversation) {
+        QObject::connect(&conversation, &AIConversation::event, &context,
+                         [this](const AIStreamEvent& event) { events.append(event); });
+    }
+    bool waitForTurnEnd(qsizetype count = 1) {
+        return orvtest::waitUntil([&] {
+            return std::count_if(events.cbegin(), events.cend(),
+                                 [](const E& e) { return e.kind == E::Kind::turnCompleted; }) >= count;
+        });
+    }
+    std::function<QProcessEnvironment()> environment(std::optional<AIBackend> backend,
+                                                     const QString& binary) {
+        return [this, backend, binary] {
+            return AIToolEnvironment::make(backend, binary, tools.environment(), work.path(),
+                                           QStringLiteral("sk-or-1"));
+        };
+    }
+    ClaudeConversation::Config claudeConfig() {
+        ClaudeConversation::Config c;
+        c.binary = tools.claude();
+        c.workingDirectory = work.path();
+        c.systemPrompt = "You answer questions about app data.";
+        c.modelID = "claude-opus-5";
+        c.mcpServer = [] { return std::optional<QString>(); };
+        c.environment = environment(std::nullopt, c.binary);
+        return c;
+    }
+    CodexConversation::Config codexConfig(AIBackend backend = AIBackend::codex) {
+        CodexConversation::Config c;
+        c.binary = tools.codex();
+        c.workingDirectory = work.path();
+        c.systemPrompt = "SYSTEM";
+        c.modelID = "gpt-5.6-sol";
+        c.backend = backend;
+        c.mcpServer = [] { return std::optional<QString>(); };
+        c.environment = environment(backend, c.binary);
+        c.openRouterBase = QUrl("https://openrouter.ai/api/v1");
+        return c;
+    }
+
+    orvtest::FakeAITools tools;
+    orvtest::TempDir work;
+    QObject context;
+    QList<AIStreamEvent> events;
+};
+
+const char* kClaudeTurn = R"(
+  out {"type":"system","subtype":"init","session_id":"sess-1"}
+  out {"type":"stream_event","event":{"type":"message_start"}}
+  out {"type":"stream_event","event":{"type":"content_block_start","content_block":{"type":"text"}}}
+  out-raw {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Hel"}}}\n{"type":"stream_event","event":{"type":"content_block_de
+  sleep 30
+  out lta","delta":{"type":"text_delta","text":"lo"}}}
+  out {"type":"assistant","message":{"content":[{"type":"tool_use","name":"mcp__orvenna__aggregate"},{"type":"text","text":"x"}]}}
+  out not json
+  out {"type":"stream_event","event":{"type":"content_block_start","content_block":{"type":"text"}}}
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Bye"}}}
+  out {"type":"result","is_error":false,"result":"HelloBye","usage":{"input_tokens":10,"output_tokens":5}}
+)";
+
+TEST_F(AIConversationTest, ClaudeStreamsATurnAndKeepsItsProcessForTheNext) {
+    tools.setScenario(
+        QStringLiteral("call\n read-line\n%1 read-line\n out {\"type\":\"result\",\"result\":\"2\"}\n"
+                       " read-line\n")
+            .arg(kClaudeTurn));
+    ClaudeConversation::Config config = claudeConfig();
+    config.systemPrompt = QString(43 * 1024, u'p') + "end";
+    config.reasoningEffort = "high";
+    config.mcpServer = [] { return std::optional<QString>("/opt/orvenna/orvenna-mcp"); };
+    ClaudeConversation conversation(config);
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("How are downloads?"));
+    EXPECT_TRUE(conversation.isTurnInFlight());
+    ASSERT_TRUE(waitForTurnEnd());
+    const QList<AIStreamEvent> expected{
+        E::sessionIDEvent("sess-1"), E::activityEvent(),       E::activityEvent(),
+        E::textDeltaEvent("Hel"),    E::textDeltaEvent("lo"),  E::toolUseEvent("mcp__orvenna__aggregate"),
+        E::textDeltaEvent("\n\n"),   E::textDeltaEvent("Bye"), E::usageEvent(AIUsage(15, 0)),
+        E::turnCompletedEvent()};
+    EXPECT_EQ(events, expected);
+    EXPECT_FALSE(conversation.isTurnInFlight());
+    EXPECT_EQ(conversation.resumeID(), "sess-1");
+
+    // The same process takes the second message.
+    ASSERT_TRUE(conversation.send("And revenue?"));
+    ASSERT_TRUE(waitForTurnEnd(2));
+    ASSERT_EQ(tools.runs().size(), 1);
+    const QStringList arguments = tools.runs()[0];
+    EXPECT_EQ(arguments.mid(11, 6),
+              (QStringList{"--allowedTools", "Read,Glob,Grep,WebSearch,mcp__orvenna", "--disallowedTools",
+                           "Bash,Edit,Write,MultiEdit,NotebookEdit,Task,WebFetch", "--append-system-prompt",
+                           config.systemPrompt}));
+    EXPECT_EQ(arguments.mid(17, 2), (QStringList{"--effort", "high"}));
+    EXPECT_EQ(arguments.at(19), "--mcp-config");
+    EXPECT_EQ(arguments.last(), "--strict-mcp-config");
+    const QJsonObject message = QJsonDocument::fromJson(tools.stdinLines().value(1).toUtf8()).object();
+    EXPECT_EQ(message.value("type").toString(), "user");
+    EXPECT_EQ(message.value("message")
+                  .toObject()
+                  .value("content")
+                  .toArray()
+                  .at(0)
+                  .toObject()
+                  .value("text")
+                  .toString(),
+              "And revenue?");
+}
+
+TEST_F(AIConversationTest, ClaudeInterruptExitMidTurnAndResume) {
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"system","session_id":"sess-9"}
+  read-line
+  out {"type":"result","is_error":true,"session_id":"sess-9"}
+  read-line
+  err first line
+  err Error: boom happened
+  exit 2
+call
+  has --resume
+  read-line
+  out {"type":"result","result":"back"}
+  read-line
+)");
+    ClaudeConversation conversation(claudeConfig());
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("one"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return conversation.resumeID() == QString("sess-9"); }));
+    conversation.interrupt();
+    ASSERT_TRUE(waitForTurnEnd());
+    EXPECT_EQ(events.last(), E::turnFailedEvent("The assistant reported an error."));
+    const QJsonObject interrupt = QJsonDocument::fromJson(tools.stdinLines().value(1).toUtf8()).object();
+    EXPECT_EQ(interrupt.value("type").toString(), "control_request");
+    EXPECT_EQ(interrupt.value("request").toObject().value("subtype").toString(), "interrupt");
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(interrupt.value("request_id").toString())
+                    .hasMatch());
+
+    // The process ends in the middle of the next turn.
+    ASSERT_TRUE(conversation.send("two"));
+    ASSERT_TRUE(waitForTurnEnd(2));
+    EXPECT_EQ(events.last(),
+              E::turnFailedEvent("The assistant stopped unexpectedly: first line\nError: boom happened"));
+    EXPECT_FALSE(conversation.hasProcess());
+
+    // The next message resumes the session in a new process.
+    ASSERT_TRUE(conversation.send("three"));
+    ASSERT_TRUE(waitForTurnEnd(3));
+    EXPECT_EQ(events.last(), E::turnCompletedEvent());
+    EXPECT_EQ(tools.runs().size(), 2);
+    EXPECT_EQ(tools.runs()[1].mid(tools.runs()[1].size() - 2), (QStringList{"--resume", "sess-9"}));
+}
+
+TEST_F(AIConversationTest, ClaudeResetSilencesTheTurnAndStopKeepsTheSession) {
+    tools.setScenario(R"(call*
+  read-line
+  out {"type":"system","session_id":"sess-3"}
+  sleep 200
+  out {"type":"result","result":"late"}
+  read-line
+)");
+    ClaudeConversation conversation(claudeConfig());
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("one"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !events.isEmpty(); }));
+    conversation.stop();
+    EXPECT_EQ(conversation.resumeID(), "sess-3");
+    EXPECT_FALSE(conversation.isTurnInFlight());
+    ASSERT_TRUE(conversation.send("two"));
+    ASSERT_TRUE(waitForTurnEnd());
+    EXPECT_TRUE(tools.runs().last().contains("--resume"));
+
+    events.clear();
+    ASSERT_TRUE(conversation.send("three"));
+    conversation.reset();
+    ASSERT_TRUE(conversation.send("four"));
+    ASSERT_TRUE(waitForTurnEnd());
+    // Only the fresh process's turn is reported, and it resumes nothing.
+    EXPECT_EQ(std::count(events.cbegin(), events.cend(), E::turnCompletedEvent()), 1);
+    EXPECT_FALSE(tools.runs().last().contains("--resume"));
+
+    // A tool that cannot be launched: false, and nothing reported.
+    ClaudeConversation::Config missing = claudeConfig();
+    missing.binary = work.file("no-such-tool");
+    ClaudeConversation broken(missing);
+    listen(broken);
+    events.clear();
+    EXPECT_FALSE(broken.send("x"));
+    EXPECT_FALSE(broken.isTurnInFlight());
+    orvtest::drainEvents();
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(AIConversationTest, CodexRunsAProcessPerTurnAndResumesTheThread) {
+    orvtest::LogCapture log;
+    tools.setScenario(R"(call
+  read-all
+  out {"type":"thread.started","thread_id":"t-1"}
+  out {"type":"item.completed","item":{"type":"agent_message","text":"First"}}
+  out {"type":"turn.completed","usage":{"input_tokens":3}}
+  sleep 300
+call
+  when exec resume t-1
+  read-all
+  sleep 600
+  out {"type":"item.completed","item":{"type":"agent_message","text":"Second"}}
+  out {"type":"turn.completed"}
+)");
+    CodexConversation conversation(codexConfig());
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("one"));
+    EXPECT_FALSE(conversation.send("again"));  // refused while the turn runs
+    ASSERT_TRUE(waitForTurnEnd());
+    EXPECT_EQ(events, (QList<AIStreamEvent>{E::sessionIDEvent("t-1"), E::textDeltaEvent("First"),
+                                            E::usageEvent(AIUsage(3, 0)), E::turnCompletedEvent()}));
+
+    // The first turn's process is still running when the second turn starts; its exit changes nothing.
+    ASSERT_TRUE(conversation.hasProcess());
+    ASSERT_TRUE(conversation.send("two"));
+    ASSERT_TRUE(waitForTurnEnd(2));
+    EXPECT_EQ(events.last(), E::turnCompletedEvent());
+    EXPECT_EQ(events.at(events.size() - 2), E::textDeltaEvent("Second"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return tools.log("exit").size() == 2; }));
+    orvtest::drainEvents();
+    EXPECT_EQ(events.size(), 6);
+
+    ASSERT_EQ(tools.runs().size(), 2);
+    EXPECT_EQ(tools.runs()[0].mid(0, 3), (QStringList{"exec", "-", "--json"}));
+    EXPECT_EQ(tools.runs()[1].mid(0, 4), (QStringList{"exec", "resume", "t-1", "-"}));
+    EXPECT_EQ(tools.stdinLines(), (QStringList{"SYSTEM\n\none", "two"}));
+    EXPECT_TRUE(log.text().contains("AI/codex: new thread, prompt 11 bytes"));
+    EXPECT_TRUE(log.text().contains("AI/codex: resume, prompt 3 bytes"));
+}
+
+TEST_F(AIConversationTest, CodexEndsEveryTurnsLingeringProcessWithTheConversation) {
+    tools.setScenario(R"(call
+  read-all
+  out {"type":"thread.started","thread_id":"t-1"}
+  out {"type":"turn.completed"}
+  sleep 600000
+call
+  when exec resume t-1
+  read-all
+  out {"type":"turn.completed"}
+  sleep 600000
+)");
+    {
+        CodexConversation conversation(codexConfig());
+        listen(conversation);
+        ASSERT_TRUE(conversation.send("one"));
+        ASSERT_TRUE(waitForTurnEnd());
+        ASSERT_TRUE(conversation.send("two"));
+        ASSERT_TRUE(waitForTurnEnd(2));
+    }
+    const QList<QJsonObject> starts = tools.log("start");
+    ASSERT_EQ(starts.size(), 2);
+    for (const QJsonObject& start : starts) {
+        const qint64 pid = start.value("pid").toInt();
+        EXPECT_TRUE(orvtest::waitUntil([pid] { return !orvtest::processIsAlive(pid); })) << pid;
+    }
+}
+
+TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
+    tools.setScenario(R"(call*
+  read-all
+  err 2025-05-01T10:00:00Z WARN codex_core: waiting for the model
+  err
+  sleep 600000
+)");
+    CodexConversation::Config config = codexConfig(AIBackend::openRouter);
+    config.resumeThreadID = "t-7";
+    config.modelContextWindow = 200000;
+    config.reasoningEffort = "high";
+    config.mcpServer = [] { return std::optional<QString>("/opt/orvenna/orvenna-mcp"); };
+    CodexConversation conversation(config);
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("one"));
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return conversation.currentProcess()->stderrText().contains("waiting"); }));
+    conversation.interrupt();
+    ASSERT_TRUE(waitForTurnEnd());
+    EXPECT_EQ(events.last(), E::turnFailedEvent("The assistant stopped unexpectedly: waiting for the model"));
+
+    // A resumed thread sends the message alone; the OpenRouter provider, window, effort, then MCP.
+    EXPECT_EQ(tools.stdinLines().first(), "one");
+    const QStringList arguments = tools.runs()[0];
+    EXPECT_EQ(arguments.mid(0, 4), (QStringList{"exec", "resume", "t-7", "-"}));
+    EXPECT_EQ(arguments.at(15), "-c");
+    EXPECT_EQ(arguments.at(16), "model_provider=\"orvenna_openrouter\"");
+    EXPECT_EQ(arguments.mid(27),
+              (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\"", "-c",
+                           "mcp_servers.orvenna.command=\"/opt/orvenna/orvenna-mcp\"", "-c",
+                           "mcp_servers.orvenna.args=[]"}));
+    EXPECT_EQ(tools.log("start")[0].value("env").toObject().value("OPENROUTER_API_KEY").toString(),
+              "sk-or-1");
+
+    // reset() mid-turn: nothing more is reported, and the next turn starts a new thread.
+    events.clear();
+    ASSERT_TRUE(conversation.send("two"));
+    conversation.reset();
+    EXPECT_FALSE(conversation.isTurnInFlight());
+    ASSERT_TRUE(conversation.send("three"));
+    EXPECT_EQ(conversation.currentProcess()->launchArguments().mid(0, 2), (QStringList{"exec", "-"}));
+    EXPECT_TRUE(orvtest::waitUntil([&] { return tools.stdinLines().contains("SYSTEM\n\nthree"); }));
+    conversation.reset();
+    orvtest::drainEvents();
+    EXPECT_TRUE(events.isEmpty());
+}
+
+}  // namespace

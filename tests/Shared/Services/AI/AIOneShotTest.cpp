@@ -1,0 +1,245 @@
+// One-shot runs of the stand-in tool as real child processes: the answer and what the tool was given,
+// the time limit (on an injected awake clock), a tool that ignores SIGTERM while a grandchild holds
+// its pipes, output split inside a UTF-8 sequence, the missing OpenRouter key, the MCP server the
+// tool starts from the arguments it got, and the file-read sandbox.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <atomic>
+
+#include "Services/AI/AIOneShot.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileReadSandbox.h"
+#include "support/FakeAITools.h"
+#include "support/LogCapture.h"
+
+using namespace orv;
+using Outcome = AIOneShot::Outcome;
+
+namespace {
+
+class AIOneShotTest : public ::testing::Test {
+protected:
+    AIOneShot::Environment environment() {
+        AIOneShot::Environment e;
+        QProcessEnvironment inherited = tools.environment();
+        inherited.insert("HOME", home);
+        e.inherited = inherited;
+        e.home = home;
+        e.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        e.openRouterKey = [] { return std::optional<QString>(); };
+        return e;
+    }
+    AIOneShot::Request request(AIBackend backend, double timeout = 60) {
+        AIOneShot::Request r;
+        r.backend = backend;
+        r.binary = backend == AIBackend::claude ? tools.claude() : tools.codex();
+        r.prompt = "What changed?";
+        r.workingDirectory = work.path();
+        r.timeoutSeconds = timeout;
+        r.purpose = "listing-fix";
+        return r;
+    }
+
+    orvtest::FakeAITools tools;
+    orvtest::TempDir work;
+    orvtest::TempDir homeDir;
+    QString home = homeDir.path();
+};
+
+TEST_F(AIOneShotTest, ClaudeAnswersAndGetsThePromptTheArgumentsAndItsEnvironment) {
+    orvtest::LogCapture log;
+    tools.setScenario(R"(call
+  read-all
+  out {"type":"system","subtype":"init","session_id":"s"}
+  out {"type":"result","is_error":false,"result":"Fix the title.","usage":{"input_tokens":40,"output_tokens":2}}
+)");
+    AIOneShot::Request r = request(AIBackend::claude);
+    r.modelID = "claude-sonnet";
+    r.reasoningEffort = "low";
+    EXPECT_EQ(AIOneShot::run(r, environment()), (Outcome{"Fix the title.", std::nullopt, AIUsage(42, 0)}));
+
+    ASSERT_EQ(tools.runs().size(), 1);
+    EXPECT_EQ(tools.runs()[0],
+              AIOneShot::claudeArguments(std::nullopt, "claude-sonnet", QStringLiteral("low")));
+    EXPECT_EQ(tools.stdinLines(), QStringList{"What changed?"});
+    const QJsonObject start = tools.log("start").first();
+    EXPECT_EQ(start.value("cwd").toString(), work.path());
+    EXPECT_EQ(start.value("env").toObject().value("CLAUDE_CODE_ENTRYPOINT").toString(), "orvenna");
+    EXPECT_TRUE(log.text().contains("AI use: listing-fix, provider claude, model claude-sonnet, effort low"));
+    EXPECT_TRUE(log.text().contains("AI/one-shot: prompt 13 bytes, tools false"));
+}
+
+TEST_F(AIOneShotTest, FailuresOfTheToolItself) {
+    struct Case {
+        const char* name;
+        AIBackend backend;
+        const char* scenario;
+        Outcome expected;
+    } cases[] = {
+        {"exit with standard error",
+         AIBackend::claude,
+         "call\n read-all\n err Error: Not logged in\n exit 1\n",
+         {std::nullopt, "Claude Code exited with status 1: Error: Not logged in", std::nullopt}},
+        {"an empty answer",
+         AIBackend::codex,
+         "call\n read-all\n out "
+         "{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\" \"}}\n"
+         " out {\"type\":\"turn.completed\"}\n",
+         {std::nullopt, "Codex returned an empty answer.", std::nullopt}},
+        {"is_error with usage",
+         AIBackend::claude,
+         "call\n read-all\n out {\"type\":\"result\",\"is_error\":true,\"result\":\"Credit balance is too "
+         "low\","
+         "\"usage\":{\"output_tokens\":3}}\n exit 1\n",
+         {std::nullopt, "Credit balance is too low", AIUsage(3, 0)}},
+    };
+    for (const Case& c : cases) {
+        tools.setScenario(c.scenario);
+        EXPECT_EQ(AIOneShot::run(request(c.backend), environment()), c.expected) << c.name;
+    }
+    const Outcome missing = AIOneShot::run(
+        [&] {
+            AIOneShot::Request r = request(AIBackend::claude);
+            r.binary = work.file("no-such-tool");
+            return r;
+        }(),
+        environment());
+    EXPECT_EQ(missing.error, "Couldn't launch Claude Code: No such file or directory");
+}
+
+TEST_F(AIOneShotTest, TheLimitCountsAwakeTimeAndTheMessageWholeMinutes) {
+    orvtest::LogCapture log;
+    tools.setScenario("call*\n read-all\n sleep 600000\n");
+    for (const auto& [limit, minutes] : {std::pair{90.0, 1}, std::pair{45.0, 0}}) {
+        // The computer "was awake" for all but a second of the limit, and slept an hour besides.
+        AIOneShot::Environment e = environment();
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        const qint64 jump = qint64(limit * 1000) - 1000;
+        e.awakeMs = [started, jump] {
+            return ChildProcess::monotonicMs() + (started->exchange(true) ? jump : 0);
+        };
+        auto elapsedStarted = std::make_shared<std::atomic<bool>>(false);
+        e.elapsedMs = [elapsedStarted, jump] {
+            return ChildProcess::boottimeMs() + (elapsedStarted->exchange(true) ? jump + 3600 * 1000 : 0);
+        };
+        const Outcome outcome = AIOneShot::run(request(AIBackend::codex, limit), e);
+        EXPECT_EQ(outcome.error, QStringLiteral("Codex didn't answer within %1 minutes.").arg(minutes));
+    }
+    EXPECT_TRUE(
+        log.text().contains("AI/one-shot: Codex timed out after 1.5 min awake, 61.5 min elapsed; "
+                            "stdout 0 bytes; stderr: (empty)"))
+        << log.text().toStdString();
+}
+
+TEST_F(AIOneShotTest, AToolThatIgnoresSigtermWithAGrandchildOnItsPipesIsKilled) {
+    tools.setScenario("call\n ignore-term\n grandchild 60000\n out partial\n sleep 600000\n");
+    AIOneShot::Environment e = environment();
+    e.graceSeconds = 1;
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome outcome = AIOneShot::run(request(AIBackend::claude, 1), e);
+    EXPECT_EQ(outcome.error, "Claude Code didn't answer within 0 minutes.");
+    EXPECT_LT(timer.elapsed(), 1000 + 1000 + 3000);  // the limit, the grace, a margin
+    const QList<QJsonObject> grandchild = tools.log("grandchild");
+    ASSERT_EQ(grandchild.size(), 1);
+    // Killed with the group (a killed orphan may take a moment to be gone).
+    const qint64 pid = grandchild[0].value("pid").toInt();
+    EXPECT_TRUE(orvtest::waitUntil([pid] { return !orvtest::processIsAlive(pid); }));
+    EXPECT_FALSE(orvtest::processIsAlive(tools.log("start")[0].value("pid").toInt()));
+}
+
+TEST_F(AIOneShotTest, ACharacterSplitAcrossTwoWritesArrivesWhole) {
+    tools.setScenario(R"(call
+  read-all
+  out-raw {"type":"result","result":"caf\xC3
+  sleep 50
+  out-raw \xA9 \xFF"}\n
+)");
+    EXPECT_EQ(AIOneShot::run(request(AIBackend::claude), environment()).text,
+              QString::fromUtf8("café \xEF\xBF\xBD"));
+}
+
+TEST_F(AIOneShotTest, OpenRouterWithoutAKeyStartsNothingAndWithOneRunsCodexWithIt) {
+    tools.setScenario(R"(call
+  read-all
+  out {"type":"thread.started","thread_id":"t"}
+  out {"type":"item.completed","item":{"type":"agent_message","text":"ok"}}
+  out {"type":"turn.completed","usage":{"input_tokens":9,"output_tokens":1}}
+)");
+    EXPECT_EQ(AIOneShot::run(request(AIBackend::openRouter), environment()),
+              (Outcome{std::nullopt, "OpenRouter API key is missing.", std::nullopt}));
+    EXPECT_TRUE(tools.log().isEmpty());
+
+    AIOneShot::Environment e = environment();
+    e.openRouterKey = [] { return std::optional<QString>("sk-or-test"); };
+    e.openRouterBase = QUrl("http://127.0.0.1:9/api/v1");
+    EXPECT_EQ(AIOneShot::run(request(AIBackend::openRouter), e),
+              (Outcome{"ok", std::nullopt, AIUsage(10, 0)}));
+    const QJsonObject env = tools.log("start").first().value("env").toObject();
+    EXPECT_EQ(env.value("OPENROUTER_API_KEY").toString(), "sk-or-test");
+    EXPECT_TRUE(tools.runs()[0].contains(
+        "model_providers.orvenna_openrouter.base_url=\"http://127.0.0.1:9/api/v1\""));
+}
+
+TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
+    // The server answers clients it did not see started by the programs once the settings allow it.
+    orvtest::TempDir data;
+    orvtest::writeFile(data.file("config.json"),
+                       R"({"accounts": [], "apps": [], "settings": {"allowExternalMCP": true}})");
+    QProcessEnvironment inherited = tools.environment();
+    inherited.insert("ORVENNA_DATA_DIR", data.path());
+    AIOneShot::Environment e = environment();
+    e.inherited = inherited;
+    for (AIBackend backend : {AIBackend::claude, AIBackend::codex}) {
+        tools.setScenario(R"(call
+  read-all
+  start-mcp
+  out {"type":"result","result":"done"}
+  out {"type":"item.completed","item":{"type":"agent_message","text":"done"}}
+  out {"type":"turn.completed"}
+)");
+        AIOneShot::Request r = request(backend);
+        r.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+        EXPECT_EQ(AIOneShot::run(r, e).text, "done");
+        const QList<QJsonObject> listed = tools.log("mcp-tools");
+        ASSERT_EQ(listed.size(), 1) << backend.rawValue().toStdString();
+        const QJsonArray names = listed[0].value("tools").toArray();
+        EXPECT_EQ(names.size(), 14) << QJsonDocument(listed[0]).toJson().toStdString();
+        EXPECT_TRUE(names.contains("list_apps"));
+    }
+}
+
+TEST_F(AIOneShotTest, UnderLandlockTheToolReadsItsFolderButNotTheRestOfHome) {
+    if (FileReadSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+    // A home outside the temporary folders and the test's own program folder, which the sandbox
+    // leaves readable.
+    QTemporaryDir sandboxHome(QDir(orvtest::bundleDir() + "/..").absoluteFilePath("landlock-home-XXXXXX"));
+    ASSERT_TRUE(sandboxHome.isValid());
+    orvtest::writeFile(sandboxHome.filePath(".ssh/id_fixture"), "secret");
+    orvtest::writeFile(work.file("brief.txt"), "listing");
+    tools.setScenario(QStringLiteral("call\n read-all\n try-read $HOME/.ssh/id_fixture\n try-read %1\n"
+                                     " out {\"type\":\"result\",\"result\":\"ok\"}\n")
+                          .arg(work.file("brief.txt")));
+    AIOneShot::Environment e = environment();
+    QProcessEnvironment inherited = *e.inherited;
+    inherited.insert("HOME", sandboxHome.path());
+    e.inherited = inherited;
+    e.home = sandboxHome.path();
+    EXPECT_EQ(AIOneShot::run(request(AIBackend::claude), e).text, "ok");
+    const QList<QJsonObject> reads = tools.log("read");
+    ASSERT_EQ(reads.size(), 2);
+    EXPECT_FALSE(reads[0].value("ok").toBool()) << "the private key was readable";
+    EXPECT_TRUE(reads[1].value("ok").toBool());
+
+    // Without the sandbox the same read works: the test's home really holds the file.
+    tools.setScenario(
+        "call\n read-all\n try-read $HOME/.ssh/id_fixture\n out {\"type\":\"result\",\"result\":\"ok\"}\n");
+    e.sandbox = false;
+    AIOneShot::run(request(AIBackend::claude), e);
+    EXPECT_TRUE(tools.log("read").first().value("ok").toBool());
+}
+
+}  // namespace

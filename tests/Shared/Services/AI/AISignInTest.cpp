@@ -1,0 +1,218 @@
+// Sign-in and its status through the tools' own commands (the stand-in under a pipe and under a real
+// pseudo-terminal), the address found in terminal output, and the fixed texts.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "Services/AI/AISignIn.h"
+#include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/BinaryResolver.h"
+#include "Services/AI/PTYRunner.h"
+#include "support/FakeAITools.h"
+#include "support/LogCapture.h"
+
+using namespace orv;
+using Status = AISignIn::Status;
+
+namespace {
+
+TEST(PTYRunner, SignInAddressIsHttpsOffTheLocalHostAndEndedByWhiteSpace) {
+    struct Case {
+        const char* output;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"\x1b]8;;https://a.example/x\x07open\x1b]8;;\x07 http://localhost:5454/cb "
+         "https://auth.example.com/login?x=1\n",
+         "https://auth.example.com/login?x=1"},
+        {"visit https://auth.example.com/x", std::nullopt},  // not finished yet
+        {"\x1b[1mhttps://auth.example.com/y\x1b[0m\r\n", "https://auth.example.com/y"},
+        {"go to http://auth.example.com/plain now\n", std::nullopt},
+        {"(https://auth.example.com/z) and https://127.0.0.1:9/x \n", std::nullopt},
+        {"'https://auth.example.com/q' then https://[::1]:8/ \n", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PTYRunner::signInURL(c.output), c.expected) << c.output;
+}
+
+TEST(AISignInTexts, StatusAnswersAndMessages) {
+    EXPECT_EQ(AISignIn::parseClaudeStatus("warning: x\n{\"loggedIn\":true,\"email\":\"a@b.c\"}"),
+              (Status{true, "Signed in as a@b.c"}));
+    EXPECT_EQ(AISignIn::parseClaudeStatus("{\"loggedIn\":true}"), (Status{true, std::nullopt}));
+    EXPECT_EQ(AISignIn::parseClaudeStatus("{\"loggedIn\":\"yes\"}"), (Status{false, std::nullopt}));
+    EXPECT_EQ(AISignIn::parseClaudeStatus("} nothing {"), std::nullopt);
+    EXPECT_EQ(AISignIn::parseCodexStatus("\x1b[2mNot logged in\x1b[0m\n"), (Status{false, std::nullopt}));
+    EXPECT_EQ(AISignIn::parseCodexStatus("\x1b[32mLogged in using ChatGPT\x1b[0m\nextra"),
+              (Status{true, "Logged in using ChatGPT"}));
+    EXPECT_EQ(AISignIn::parseCodexStatus("\x1b[0m \n"), std::nullopt);
+    EXPECT_EQ(AISignIn::parseCodexStatus("Error: no credentials stored, logged in nowhere"),
+              (Status{false, std::nullopt}));
+    EXPECT_EQ(AISignIn::parseCodexStatus("something else"), std::nullopt);
+
+    EXPECT_EQ(AISignIn::expiredMessage(AIBackend::claude),
+              "Your Claude Code sign-in has expired. Sign in again to keep using Chat.");
+    EXPECT_EQ(AISignIn::expiredMessage(AIBackend::openRouter),
+              "Your OpenRouter API key is missing or no longer valid. Add a valid key to keep using Chat.");
+    EXPECT_EQ(AISignIn::notSignedInMessage(AIBackend::codex),
+              "You’re not signed in to Codex. Chat needs it to answer questions.");
+    EXPECT_EQ(AISignIn::notSignedInMessage(AIBackend::openRouter),
+              "Add an OpenRouter API key to use its models for chats and reports.");
+    EXPECT_EQ(AISignIn::expiredTitle(AIBackend::claude), "Claude Code sign-in expired");
+    EXPECT_EQ(AISignIn::expiredTitle(AIBackend::openRouter), "OpenRouter API key needs attention");
+
+    QProcessEnvironment environment;
+    environment.insert("HOME", "/home/u");
+    EXPECT_EQ(AISignIn::codexAuthFileURL(environment), "/home/u/.codex/auth.json");
+    environment.insert("CODEX_HOME", "/srv/codex");
+    EXPECT_EQ(AISignIn::codexAuthFileURL(environment), "/srv/codex/auth.json");
+}
+
+class AISignInTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(home + "/.local");
+        QFile::link(tools.binFolder(), home + "/.local/bin");
+    }
+    AISignIn::Environment environment(bool toolsInstalled = true) {
+        BinaryResolver::Environment found;
+        found.home = toolsInstalled ? home : homeDir.file("empty");
+        found.systemRoot = homeDir.file("system");
+        found.shell = QString("");
+        found.onMainThread = [] { return false; };
+        found.codexApplicationCopies = {};
+        resolver = std::make_unique<BinaryResolver>(found);
+        AISignIn::Environment e;
+        e.resolver = resolver.get();
+        e.openRouterKey = [this] { return key; };
+        e.environment = [this](const QString& binary) {
+            QProcessEnvironment base = tools.environment();
+            base.insert("HOME", home);
+            base.remove("TERM");  // the terminal runner sets its own when there is none
+            base.insert("CODEX_HOME", home + "/codex-home");
+            return AIToolEnvironment::make(std::nullopt, binary, base, home, std::nullopt);
+        };
+        e.signInTimeoutSeconds = 10;
+        return e;
+    }
+
+    orvtest::FakeAITools tools;
+    orvtest::TempDir homeDir;
+    QString home = homeDir.file("home");
+    std::optional<QString> key;
+    std::unique_ptr<BinaryResolver> resolver;
+};
+
+TEST_F(AISignInTest, StatusOfEachBackend) {
+    tools.setScenario(R"(call
+  when auth status --json
+  out warning: the config is old
+  out {"loggedIn": true, "email": "dev@example.com", "authMethod": "claude.ai"}
+call
+  when login status
+  out \e[32mLogged in using ChatGPT\e[0m
+)");
+    EXPECT_EQ(AISignIn::status(AIBackend::claude, environment()),
+              (Status{true, "Signed in as dev@example.com"}));
+    EXPECT_EQ(AISignIn::status(AIBackend::codex, environment()), (Status{true, "Logged in using ChatGPT"}));
+    EXPECT_EQ(tools.log("start")[0].value("cwd").toString(), home);
+
+    // OpenRouter runs nothing: the stored key decides, once the Codex tool is there.
+    tools.setScenario("");
+    EXPECT_EQ(AISignIn::status(AIBackend::openRouter, environment()), (Status{false, std::nullopt}));
+    key = "sk-or-1";
+    EXPECT_EQ(AISignIn::status(AIBackend::openRouter, environment()),
+              (Status{true, "API key saved in Keychain"}));
+    EXPECT_EQ(AISignIn::status(AIBackend::openRouter, environment(false)), std::nullopt);
+    EXPECT_TRUE(tools.log().isEmpty());
+}
+
+TEST_F(AISignInTest, ClaudeSignsInUnderATerminalAnsweringOnlyPressEnter) {
+    tools.setScenario(R"(call
+  when auth login --claudeai
+  out Opening your browser...
+  out \e]8;;https://claude.example/oauth?code=1\ahttps://claude.example/oauth?code=1\e]8;;\a
+  out https://claude.example/oauth?code=2
+  out Press Enter to continue
+  read-line
+  out Login successful.
+call
+  when auth status --json
+  out {"loggedIn": true}
+)");
+    QStringList addresses;
+    EXPECT_EQ(AISignIn::signIn(
+                  AIBackend::claude, [&](const QString& url) { addresses.append(url); }, environment()),
+              std::nullopt);
+    EXPECT_EQ(addresses, QStringList{"https://claude.example/oauth?code=1"});
+    EXPECT_EQ(tools.stdinLines(), QStringList{""});  // one Enter
+    EXPECT_EQ(tools.log("start")[0].value("env").toObject().value("TERM").toString(), "xterm-256color");
+}
+
+TEST_F(AISignInTest, AYesNoQuestionIsLeftToTimeOutShowingTheToolsLastLine) {
+    orvtest::LogCapture log;
+    tools.setScenario(R"(call
+  out Replace the existing credentials? [Y/n]
+  read-line
+  out answered
+)");
+    QElapsedTimer timer;
+    timer.start();
+    const QString output =
+        PTYRunner::runInTerminal(tools.claude(), {"auth", "login", "--claudeai"}, tools.environment(), 1, {});
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(output.contains("answered"));
+    EXPECT_TRUE(tools.stdinLines().isEmpty());
+    EXPECT_TRUE(log.text().contains(
+        "AI/sign-in: claude stopped at its time limit; its last line: Replace the existing "
+        "credentials? [Y/n]"))
+        << log.text().toStdString();
+}
+
+TEST_F(AISignInTest, CodexSignInNeedsAChangedCredentialsFile) {
+    const auto scenario = [](bool writesCredentials) {
+        return QStringLiteral(
+                   "call\n when login status\n out Logged in using ChatGPT\n"
+                   "call\n when login\n out Visit https://auth.openai.example/x?y=1 to sign in\n"
+                   " out Visit https://auth.openai.example/x?y=1 to sign in\n%1")
+            .arg(writesCredentials ? " write-file $HOME/codex-home/auth.json {\"tokens\":1}\n" : "");
+    };
+    tools.setScenario(scenario(true));
+    int reported = 0;
+    EXPECT_EQ(AISignIn::signIn(
+                  AIBackend::codex,
+                  [&](const QString& url) {
+                      EXPECT_EQ(url, "https://auth.openai.example/x?y=1");
+                      ++reported;
+                  },
+                  environment()),
+              std::nullopt);
+    EXPECT_EQ(reported, 1);
+
+    // Signed in by the status, but the credentials are byte for byte what they were.
+    tools.setScenario(scenario(false));
+    EXPECT_EQ(AISignIn::signIn(AIBackend::codex, {}, environment()), "Sign-in didn’t complete. Try again.");
+}
+
+TEST_F(AISignInTest, MissingToolsAndOpenRouter) {
+    tools.setScenario("");
+    EXPECT_EQ(AISignIn::signIn(AIBackend::openRouter, {}, environment()),
+              "Enter the OpenRouter API key in Orvenna.");
+    EXPECT_EQ(AISignIn::signIn(AIBackend::openRouter, {}, environment(false)),
+              "Couldn’t find the codex CLI to start sign-in. OpenRouter uses the Codex CLI as its read-only "
+              "tool runner. "
+              "Install Codex first.");
+    EXPECT_EQ(AISignIn::signIn(AIBackend::claude, {}, environment(false)),
+              "Couldn’t find the claude CLI to start sign-in. Chat uses the Claude Code CLI. Install it and "
+              "sign in by "
+              "running “claude” in Terminal.");
+    EXPECT_TRUE(tools.log().isEmpty());
+
+    // A status command that never ends is stopped at its limit; a missing one answers nothing.
+    tools.setScenario("call\n sleep 600000\n");
+    QString seen;
+    EXPECT_EQ(PTYRunner::runPiped(tools.codex(), {"login", "status"}, tools.environment(), 0.3,
+                                  [&](const QString& text) { seen = text; }),
+              "");
+    EXPECT_EQ(PTYRunner::runPiped(homeDir.file("nothing"), {}, tools.environment(), 5, {}), "");
+    EXPECT_EQ(PTYRunner::runInTerminal(homeDir.file("nothing"), {}, tools.environment(), 5, {}), "");
+}
+
+}  // namespace

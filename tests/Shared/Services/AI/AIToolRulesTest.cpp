@@ -1,0 +1,277 @@
+// The pure rules around the AI tools' processes: their environment, the MCP server wiring, the Codex
+// event parser and the one-shot run's output readers and answer helpers.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "Services/AI/AIOneShot.h"
+#include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/CodexEventParser.h"
+#include "Services/AI/MCPServerWiring.h"
+#include "support/AIStreamEventPrinter.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+using Kind = AIStreamEvent::Kind;
+
+namespace {
+
+QJsonObject object(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+TEST(AIToolEnvironment, SearchPathNodeRuntimeAndKeys) {
+    orvtest::TempDir dir;
+    const QString home = dir.file("home");
+    const QString bin = home + "/.local/bin";
+    orvtest::writeFile(bin + "/codex", "#!/bin/sh\n");
+    orvtest::writeFile(bin + "/node", "#!/bin/sh\n");
+    QFile(bin + "/node").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+
+    QProcessEnvironment inherited;
+    inherited.insert("PATH", "/usr/bin:/bin");
+    inherited.insert("OPENAI_API_KEY", "x");
+    inherited.insert("OPENROUTER_API_KEY", "y");
+    const QProcessEnvironment openRouter =
+        AIToolEnvironment::make(AIBackend::openRouter, bin + "/codex", inherited, home, std::nullopt);
+    EXPECT_EQ(
+        openRouter.value("PATH"),
+        bin + ":" + bin + ":/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");  // listed twice on purpose
+    EXPECT_FALSE(openRouter.contains("OPENAI_API_KEY"));
+    EXPECT_FALSE(openRouter.contains("OPENROUTER_API_KEY"));
+    EXPECT_EQ(openRouter.value("CLAUDE_CODE_ENTRYPOINT"), "orvenna");
+
+    const QProcessEnvironment withKey = AIToolEnvironment::make(AIBackend::openRouter, bin + "/codex",
+                                                                inherited, home, QStringLiteral("sk-or-1"));
+    EXPECT_EQ(withKey.value("OPENROUTER_API_KEY"), "sk-or-1");
+
+    // Other backends keep the inherited keys; a tool without a runtime beside it is not put first.
+    const QProcessEnvironment claude = AIToolEnvironment::make(
+        AIBackend::claude, dir.file("elsewhere/claude"), inherited, home, QStringLiteral("ignored"));
+    EXPECT_EQ(claude.value("OPENAI_API_KEY"), "x");
+    EXPECT_EQ(claude.value("OPENROUTER_API_KEY"), "y");
+    EXPECT_TRUE(claude.value("PATH").startsWith(home + "/.local/bin:/opt/homebrew/bin:"));
+
+    // Without an inherited PATH no empty element (the working folder) is added.
+    const QProcessEnvironment bare = AIToolEnvironment::make(std::nullopt, dir.file("elsewhere/claude"),
+                                                             QProcessEnvironment(), home, std::nullopt);
+    EXPECT_EQ(bare.value("PATH"), home + "/.local/bin:/opt/homebrew/bin:/usr/local/bin");
+}
+
+TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
+    struct Case {
+        const char* path;
+        const char* command;
+    } cases[] = {
+        {"/opt/a b/orvenna-mcp", R"(mcp_servers.orvenna.command="/opt/a b/orvenna-mcp")"},
+        {"/x\"y\\z", R"(mcp_servers.orvenna.command="/x\"y\\z")"},
+        // A line break must not end the value and start a key of its own.
+        {"/a\nsandbox_mode=\"danger\"", R"(mcp_servers.orvenna.command="/a\nsandbox_mode=\"danger\"")"},
+        {"/a\tb\x01", R"(mcp_servers.orvenna.command="/a\tb\u0001")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MCPServerWiring::codexMCPArguments(c.path),
+                  (QStringList{"-c", c.command, "-c", "mcp_servers.orvenna.args=[]"}))
+            << c.path;
+
+    // The server is the programs' sibling, and only an executable one counts.
+    orvtest::TempDir programs;
+    EXPECT_EQ(MCPServerWiring::mcpServerIn(programs.path()), std::nullopt);
+    orvtest::writeFile(programs.file("orvenna-mcp"), "#!/bin/sh\n");
+    EXPECT_EQ(MCPServerWiring::mcpServerIn(programs.path()), std::nullopt);
+    QFile(programs.file("orvenna-mcp")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(MCPServerWiring::mcpServerIn(programs.path()), programs.file("orvenna-mcp"));
+
+    const auto config = MCPServerWiring::claudeMCPConfig("/opt/a b/orvenna-mcp");
+    ASSERT_TRUE(config);
+    const QJsonObject servers =
+        QJsonDocument::fromJson(config->toUtf8()).object().value("mcpServers").toObject();
+    ASSERT_EQ(servers.keys(), QStringList{"orvenna"});
+    EXPECT_EQ(servers.value("orvenna").toObject().value("command").toString(), "/opt/a b/orvenna-mcp");
+    EXPECT_EQ(servers.value("orvenna").toObject().value("args").toArray(), QJsonArray());
+}
+
+TEST(CodexEventParser, EventsOfATurn) {
+    using E = AIStreamEvent;
+    struct Step {
+        const char* line;
+        QList<AIStreamEvent> events;
+    };
+    const QList<Step> steps{
+        {R"({"type":"thread.started","thread_id":"t-1"})", {E::sessionIDEvent("t-1")}},
+        {R"({"type":"thread.started"})", {}},
+        {R"({"type":"item.started","item":{"type":"web_search"}})", {E::toolUseEvent("web_search")}},
+        {R"({"type":"item.started","item":{"type":"reasoning"}})", {E::activityEvent()}},
+        {R"({"type":"item.started","item":{}})", {}},
+        {R"({"type":"item.completed","item":{"type":"agent_message","text":""}})", {}},
+        {R"({"type":"item.completed","item":{"type":"agent_message","text":"A"}})", {E::textDeltaEvent("A")}},
+        {R"({"type":"item.completed","item":{"type":"agent_message","text":"B"}})",
+         {E::textDeltaEvent("\n\n"), E::textDeltaEvent("B")}},
+        {R"({"type":"item.completed","item":{"type":"command_execution"}})", {E::activityEvent()}},
+        {R"({"type":"item.completed","item":{"id":"x"}})", {E::activityEvent()}},
+        {R"({"type":"turn.completed","usage":{"input_tokens":1000,"cached_input_tokens":800,"output_tokens":50}})",
+         {E::usageEvent(AIUsage(1050, 800)), E::turnCompletedEvent()}},
+        // The next turn's first message has no separator.
+        {R"({"type":"item.completed","item":{"type":"agent_message","text":"C"}})", {E::textDeltaEvent("C")}},
+        {R"({"type":"turn.completed","usage":{"cached_input_tokens":3}})", {E::turnCompletedEvent()}},
+        {R"({"type":"error","message":"{\"error\":{\"message\":\"quota exceeded\"}}"})", {}},
+        {R"({"type":"turn.failed","error":{}})", {E::turnFailedEvent("quota exceeded")}},
+        {R"({"type":"item.completed","item":{"type":"error","message":"{not json"}})", {}},
+        {R"({"type":"turn.failed"})", {E::turnFailedEvent("{not json")}},
+        {R"({"type":"turn.failed","error":{"message":"{\"message\":\"bad model\"}"}})",
+         {E::turnFailedEvent("bad model")}},
+        {R"({"type":"something.else"})", {}},
+        {R"({"type":7})", {}},
+    };
+    CodexEventParser parser;
+    for (const Step& step : steps) EXPECT_EQ(parser.events(object(step.line)), step.events) << step.line;
+
+    EXPECT_EQ(CodexEventParser().events(object(R"({"type":"turn.failed"})")),
+              QList<AIStreamEvent>{E::turnFailedEvent("The assistant reported an error.")});
+}
+
+TEST(AIOneShotOutput, ClaudeAndCodexOutcomes) {
+    using Outcome = AIOneShot::Outcome;
+    const QString result =
+        R"({"type":"result","is_error":false,"result":"Answer","usage":{"output_tokens":10}})";
+    struct Case {
+        const char* name;
+        AIBackend backend;
+        QString out, err;
+        int status;
+        Outcome expected;
+    } cases[] = {
+        {"claude result then noise",
+         AIBackend::claude,
+         R"({"type":"system"})"
+         "\n" +
+             result + "\nnot json\n",
+         "",
+         0,
+         {"Answer", std::nullopt, AIUsage(10, 0)}},
+        {"claude signed out",
+         AIBackend::claude,
+         R"({"type":"result","is_error":true,"result":""})",
+         "Error: Not logged in\n",
+         1,
+         {std::nullopt, "Claude Code exited with status 1: Error: Not logged in", std::nullopt}},
+        {"claude tool error kept with usage",
+         AIBackend::claude,
+         R"({"type":"result","is_error":true,"result":"Overloaded","usage":{"input_tokens":5}})",
+         "",
+         1,
+         {std::nullopt, "Overloaded", AIUsage(5, 0)}},
+        {"claude empty answer",
+         AIBackend::claude,
+         R"({"type":"result","result":"  \n"})",
+         "",
+         0,
+         {std::nullopt, "Claude Code returned an empty answer.", std::nullopt}},
+        {"claude silent",
+         AIBackend::claude,
+         "",
+         "",
+         0,
+         {std::nullopt, "Claude Code exited with status 0.", std::nullopt}},
+        {"codex quota line",
+         AIBackend::codex,
+         "",
+         "starting\n2025-05-01T10:00:00Z ERROR codex_core: quota exceeded\n  \n",
+         1,
+         {std::nullopt, "Codex exited with status 1: quota exceeded", std::nullopt}},
+        {"codex two deltas, two usages",
+         AIBackend::codex,
+         R"({"type":"item.completed","item":{"type":"agent_message","text":"A"}})"
+         "\n"
+         R"({"type":"turn.completed","usage":{"input_tokens":1}})"
+         "\n"
+         R"({"type":"item.completed","item":{"type":"agent_message","text":"B"}})"
+         "\n"
+         R"({"type":"turn.completed","usage":{"input_tokens":2}})",
+         "",
+         0,
+         {"AB", std::nullopt, AIUsage(2, 0)}},
+        {"openrouter empty",
+         AIBackend::openRouter,
+         R"({"type":"turn.completed"})",
+         "",
+         0,
+         {std::nullopt, "OpenRouter returned an empty answer.", std::nullopt}},
+        {"codex failed turn keeps usage",
+         AIBackend::codex,
+         R"({"type":"turn.completed","usage":{"output_tokens":4}})"
+         "\n"
+         R"({"type":"turn.failed","error":{"message":"boom"}})",
+         "",
+         1,
+         {std::nullopt, "boom", AIUsage(4, 0)}},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = c.backend == AIBackend::claude
+                                    ? AIOneShot::parseClaudeOutput(c.out, c.err, c.status)
+                                    : AIOneShot::parseCodexOutput(c.out, c.err, c.status, c.backend);
+        EXPECT_EQ(outcome, c.expected) << c.name;
+    }
+    EXPECT_EQ(AIOneShot::lastMeaningfulLine(QString(400, 'x')), QString(300, 'x'));
+    EXPECT_EQ(AIOneShot::lastMeaningfulLine(" \t\n\n"), std::nullopt);
+}
+
+TEST(AIOneShotAnswers, JsonObjectAndFences) {
+    EXPECT_EQ(AIOneShot::jsonObject("Here:\n```json\n{\"a\": 1}\n```\nDone."), object(R"({"a":1})"));
+    EXPECT_EQ(AIOneShot::jsonObject("} before {"), std::nullopt);
+    EXPECT_EQ(AIOneShot::jsonObject("[{\"a\": 1}]"), object(R"({"a":1})"));  // the object inside is taken
+    EXPECT_EQ(AIOneShot::jsonObject("[1, 2]"), std::nullopt);
+
+    using Block = AIOneShot::FencedBlock;
+    EXPECT_EQ(AIOneShot::extractFencedBlock("q", "Intro\n```q\n{\"x\":1}\n```\nOutro"),
+              (Block{"Intro\n\nOutro", "\n{\"x\":1}"}));
+    EXPECT_EQ(AIOneShot::extractFencedBlock("q", "Intro\n```q\n{\"x\":1}"), (Block{"Intro", std::nullopt}));
+    EXPECT_EQ(AIOneShot::extractFencedBlock("q", "no fence"), (Block{"no fence", std::nullopt}));
+
+    const QStringList tags{"orvenna-question"};
+    struct Case {
+        const char* text;
+        QStringList languages;
+        const char* expected;
+    } cases[] = {
+        {"Text\n\n``", tags, "Text"},       {"Text\n```orvenna-q", tags, "Text"},
+        {"Text\n```", tags, "Text"},        {"Text\n```python", tags, "Text\n```python"},
+        {"Text\nmore", tags, "Text\nmore"}, {"Text\n```", {}, "Text\n```"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AIOneShot::stripCodeFence(c.text, c.languages), c.expected) << c.text;
+}
+
+TEST(AIOneShotArguments, ReadOnlyToolsWithoutWebFetch) {
+    const QStringList claude =
+        AIOneShot::claudeArguments("/b/orvenna-mcp", "claude-opus-5", QStringLiteral("high"));
+    EXPECT_EQ(claude.mid(0, 12),
+              (QStringList{"--print", "--output-format", "json", "--permission-mode", "default", "--model",
+                           "claude-opus-5", "--allowedTools", "WebSearch,mcp__orvenna", "--disallowedTools",
+                           "Bash,Edit,Write,MultiEdit,NotebookEdit,Task,Read,Glob,Grep,WebFetch",
+                           "--strict-mcp-config"}));
+    EXPECT_EQ(claude.mid(12, 3), (QStringList{"--effort", "high", "--mcp-config"}));
+    EXPECT_EQ(AIOneShot::claudeArguments(std::nullopt, "m", std::nullopt).at(8), "WebSearch");
+
+    // Base, MCP, provider, window, effort: the one-shot order.
+    const QStringList codex =
+        AIOneShot::codexArguments(AIBackend::openRouter, "/b/orvenna-mcp", "a/b", 200000,
+                                  QStringLiteral("high"), QUrl("https://openrouter.ai/api/v1"));
+    EXPECT_EQ(codex.mid(0, 13),
+              (QStringList{"exec", "-", "--json", "--model", "a/b", "--skip-git-repo-check", "-c",
+                           "sandbox_mode=\"read-only\"", "-c", "approval_policy=\"never\"", "-c",
+                           "tools.web_search=false", "--ignore-user-config"}));
+    EXPECT_EQ(codex.at(14), "mcp_servers.orvenna.command=\"/b/orvenna-mcp\"");
+    EXPECT_EQ(codex.at(18), "model_provider=\"orvenna_openrouter\"");
+    EXPECT_EQ(codex.at(22), "model_providers.orvenna_openrouter.base_url=\"https://openrouter.ai/api/v1\"");
+    EXPECT_EQ(codex.at(28), "shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]");
+    EXPECT_EQ(codex.mid(29),
+              (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\""}));
+    EXPECT_EQ(
+        AIOneShot::codexArguments(AIBackend::codex, std::nullopt, "m", 200000, std::nullopt, QUrl()).size(),
+        13);
+}
+
+}  // namespace

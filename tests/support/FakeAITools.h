@@ -1,0 +1,90 @@
+#pragma once
+// The AI command-line tools of a test: a temporary bin folder holding "claude" and "codex", both links
+// to the stand-in fake-ai-tool (tests/support/fake-ai-tool/FakeAITool.cpp, which documents the
+// scenario format), one scenario for all their runs, and the log of what they were given.
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include "support/TestSupport.h"
+
+namespace orvtest {
+
+// Running, and not a zombie waiting to be reaped.
+inline bool processIsAlive(qint64 pid) {
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
+}
+
+class FakeAITools {
+public:
+    FakeAITools() {
+        QDir().mkpath(binFolder());
+        for (const char* name : {"claude", "codex"})
+            QFile::link(toolPath(), binFolder() + "/" + QString::fromLatin1(name));
+    }
+
+    // The built stand-in.
+    static QString toolPath() { return QDir(bundleDir() + "/../tools").absoluteFilePath("fake-ai-tool"); }
+
+    QString binFolder() const { return m_dir.file("bin"); }
+    QString claude() const { return binFolder() + "/claude"; }
+    QString codex() const { return binFolder() + "/codex"; }
+    QString scenarioPath() const { return m_dir.file("scenario.txt"); }
+    QString logPath() const { return m_dir.file("tool-log.jsonl"); }
+    QString folder() const { return m_dir.path(); }
+
+    // Replaces the scenario; the runs start afresh (no section used, an empty log).
+    void setScenario(const QString& text) {
+        writeFile(scenarioPath(), text.toUtf8());
+        QFile::remove(scenarioPath() + ".used");
+        QFile::remove(logPath());
+    }
+
+    // `base` with the two variables the stand-in reads.
+    QProcessEnvironment environment(
+        QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
+        base.insert("FAKE_AI_TOOL_SCENARIO", scenarioPath());
+        base.insert("FAKE_AI_TOOL_LOG", logPath());
+        return base;
+    }
+
+    // The log entries, optionally only those of one event kind ("start", "stdin", "read", ...).
+    QList<QJsonObject> log(const QString& event = QString()) const {
+        QList<QJsonObject> entries;
+        for (const QByteArray& line : readFile(logPath()).split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (!entry.isEmpty() && (event.isEmpty() || entry.value("event").toString() == event))
+                entries.append(entry);
+        }
+        return entries;
+    }
+    // The arguments of each run, in start order.
+    QList<QStringList> runs() const {
+        QList<QStringList> all;
+        for (const QJsonObject& start : log("start")) {
+            QStringList arguments;
+            for (const QJsonValue& value : start.value("argv").toArray()) arguments.append(value.toString());
+            all.append(arguments);
+        }
+        return all;
+    }
+    QStringList stdinLines() const {
+        QStringList lines;
+        for (const QJsonObject& entry : log("stdin")) lines.append(entry.value("line").toString());
+        return lines;
+    }
+
+private:
+    TempDir m_dir;
+};
+
+}  // namespace orvtest
