@@ -165,8 +165,12 @@ ReportWindowController::~ReportWindowController() {
 }
 
 std::shared_ptr<QTextDocument> ReportWindowController::pdfText() const {
+    // The PDF keeps the report's own title and draws its highlights without the banner.
     auto document = std::make_shared<QTextDocument>();
-    buildDocument(*document, Appearance::light, ReportExporter::printableWidth(ReportExporter::printInfo()));
+    ReportDocument::Options options;
+    options.markdown = m_markdown;
+    options.width = ReportExporter::printableWidth(ReportExporter::printInfo());
+    ReportDocument::build(*document, options);
     return document;
 }
 

@@ -7,7 +7,8 @@
 // The report is read once, when its window is built, and shown as a ReportDocument: its prose, its
 // charts and its "At a Glance" block as pictures (with the app's icon and name and the subtitle). The
 // text is built again when the appearance or the width changes, never narrower than 320 pixels of
-// text. The saved PDF is always in light colours, at the page's printable width. The Markdown and
+// text. The saved PDF is always in light colours, at the page's printable width, with the report's
+// own title and its figures without the banner. The Markdown and
 // plain-text files hold the report's portable Markdown.
 //
 // The environment (the report store, usage signals, the frame's settings store) is set once by the

@@ -184,6 +184,7 @@ InsightCardView::InsightCardView(Inputs inputs, std::function<bool(const QString
 }
 
 InsightCardView::~InsightCardView() {
+    m_geometry.reset();
     if (m_popover) m_popover->deleteLater();
 }
 
@@ -192,7 +193,16 @@ double InsightCardView::measuredHeight(const Inputs& inputs, double width) {
 }
 
 int InsightCardView::heightForWidth(int width) const {
+    if (m_geometry && m_geometryWidth == width) return int(m_geometry->height);
     return int(Geometry::of(m_inputs, m_bodyMarkdown, width).height);
+}
+
+const InsightCardView::Geometry& InsightCardView::parts() {
+    if (!m_geometry || m_geometryWidth != width()) {
+        m_geometry = std::make_unique<Geometry>(Geometry::of(m_inputs, m_bodyMarkdown, width()));
+        m_geometryWidth = width();
+    }
+    return *m_geometry;
 }
 
 QSize InsightCardView::sizeHint() const {
@@ -269,7 +279,7 @@ void InsightCardView::setGenerating(bool generating) {
     m_makeReport->setEnabled(!generating);
     m_makeReport->resize(m_makeReport->sizeHint().width(), 22);
     m_spinner->setVisible(generating);
-    applyLayout();
+    if (m_geometry) applyLayout();
 }
 
 void InsightCardView::setHighlighted(bool highlighted) {
@@ -285,7 +295,7 @@ void InsightCardView::resizeEvent(QResizeEvent* event) {
 }
 
 void InsightCardView::applyLayout() {
-    const Geometry g = Geometry::of(m_inputs, m_bodyMarkdown, width());
+    const Geometry& g = parts();
     m_dismiss->setGeometry(g.dismiss.toRect());
     if (m_chartView) m_chartView->setGeometry(g.chart.toRect());
     if (m_quietView) m_quietView->setGeometry(g.quiet.toRect());
@@ -323,131 +333,142 @@ void InsightCardView::applyLayout() {
 }
 
 void InsightCardView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const Insight& insight = m_inputs.insight;
-    const InsightCardMetrics& m = m_inputs.metrics;
+    QPainter outer(this);
+    paintCached(
+        outer,
+        [this](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            const Insight& insight = m_inputs.insight;
+            const InsightCardMetrics& m = m_inputs.metrics;
+            const Appearance appearance = ColorRoles::appearanceOf(this);
+            const QColor tint = InsightCategoryColors::tint(insight, appearance);
+            const QColor primary = ColorRoles::color(ColorRole::label, appearance);
+            const QColor secondary = ColorRoles::color(ColorRole::secondaryLabel, appearance);
+            const QColor red = ColorRoles::color(ColorRole::systemRed, appearance);
+            const bool error = insight.isError();
+            const Geometry& g = parts();
+
+            // Background: the control colour, a wash of the tint from the top-left, red for errors, a border.
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardCornerRadius,
+                                 kCardCornerRadius);
+            p.setPen(Qt::NoPen);
+            p.setBrush(ColorRoles::color(ColorRole::controlBackground, appearance));
+            p.drawPath(shape);
+            QLinearGradient wash(rect().topLeft(), rect().bottomRight());
+            wash.setColorAt(0, ColorRoles::withAlphaScaled(tint, 0.09));
+            wash.setColorAt(1, QColor(0, 0, 0, 0));
+            p.setBrush(wash);
+            p.drawPath(shape);
+            if (error) {
+                p.setBrush(ColorRoles::withAlphaScaled(red, 0.1));
+                p.drawPath(shape);
+            }
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(error ? ColorRoles::withAlphaScaled(red, 0.32)
+                                : ColorRoles::color(ColorRole::separator, appearance),
+                          1));
+            p.drawPath(shape);
+
+            // Header: icon, category label with its badge, the day.
+            if (const auto flag = Content::iconFlag(insight)) {
+                PaintedText::line(&p, uiFont(22 * m.iconScale), primary, flag->first, g.icon.left() - 4,
+                                  g.icon.top(), g.icon.width() + 8, Qt::AlignHCenter);
+            } else {
+                p.setPen(Qt::NoPen);
+                p.setBrush(tint);
+                p.drawEllipse(g.icon);
+                const auto category = insight.kind().category();
+                const bool raised = category && (*category == Insight::Category::conversion ||
+                                                 *category == Insight::Category::errors);
+                const double glyph = 13 * m.iconScale;
+                InsightGlyphs::paint(
+                    p, Content::iconSymbolName(insight),
+                    QRectF(g.icon.center().x() - glyph / 2,
+                           g.icon.center().y() - glyph / 2 - (raised ? 0.5 : 0), glyph, glyph),
+                    Qt::white, tint);
+            }
+            if (const auto label = Content::categoryLabel(insight)) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(ColorRoles::withAlphaScaled(tint, 0.14));
+                p.drawRoundedRect(g.label, g.label.height() / 2, g.label.height() / 2);
+                PaintedText::line(&p, cardLabelFont(m), tint, *label, g.label.left() + 8, g.label.top() + 3,
+                                  g.label.width() - 16);
+                if (Content::needsAttention(insight))
+                    InsightGlyphs::paint(p, QStringLiteral("exclamationmark.triangle.fill"),
+                                         QRectF(g.label.right() + 5 - 5, g.label.top() - 4 - 5, 10, 10),
+                                         InsightCategoryColors::attentionYellow(appearance), Qt::black);
+            }
+            PaintedText::line(&p, uiFont(m.captionSize), secondary,
+                              Content::dayLabel(insight.createdAt, m_inputs.now, m_inputs.zone), g.day.left(),
+                              g.day.top(), g.day.width(), Qt::AlignRight);
+
+            // Title and body.
+            PaintedText::wrapped(&p, uiFont(m.titleSize, QFont::Bold), primary, Content::titleText(insight),
+                                 g.title.left(), g.title.top(), g.title.width());
+            const QRectF bodyRect = !g.body.isEmpty() ? g.body : g.bodyAfterChart;
+            if (!bodyRect.isEmpty()) {
+                if (!m_bodyDocument) {
+                    m_bodyDocument = std::make_unique<QTextDocument>();
+                    CardTextDocument::fill(*m_bodyDocument, m_bodyMarkdown, m.isCompact, secondary,
+                                           bodyRect.width());
+                }
+                p.save();
+                p.translate(bodyRect.topLeft());
+                m_bodyDocument->drawContents(&p);
+                p.restore();
+            }
+            if (const auto waiting = Content::waitingMessage(insight)) {
+                InsightGlyphs::paint(p, QStringLiteral("clock"),
+                                     QRectF(g.waiting.left(), g.waiting.top() + 2, m.bodySize, m.bodySize),
+                                     secondary);
+                PaintedText::wrapped(&p, uiFont(m.bodySize, QFont::Medium), secondary, *waiting,
+                                     g.waiting.left() + m.bodySize + 6, g.waiting.top(),
+                                     g.waiting.width() - m.bodySize - 6);
+            }
+            if (const auto platform = Content::launchPlatform(insight)) {
+                const QPixmap symbol = SymbolIcons::tinted(platform->second, int(m.bodySize), secondary,
+                                                           ColorRoles::devicePixelRatio(p));
+                p.drawPixmap(QPointF(g.platform.left(), g.platform.center().y() - m.bodySize / 2), symbol);
+                PaintedText::line(&p, uiFont(m.bodySize, QFont::Medium), secondary, platform->first,
+                                  g.platform.left() + m.bodySize + 6, g.platform.top(),
+                                  g.platform.width() - m.bodySize - 6);
+            }
+            if (!g.balloons.isEmpty()) {
+                const QSizeF size(82 * m.figureScale, 112 * m.figureScale);
+                paintCardBalloons(
+                    p, QRectF(g.balloons.center() - QPointF(size.width() / 2, size.height() / 2), size));
+            }
+            if (const auto figure = Content::figure(insight)) {
+                QFont font = cardFigureFont(m);
+                const double captionHeight = PaintedText::lineHeight(uiFont(m.captionSize));
+                // Shrinks to half its size when it does not fit.
+                while (PaintedText::width(font, figure->text) > g.figure.width() &&
+                       font.pixelSize() > 32 * m.figureScale)
+                    font.setPixelSize(font.pixelSize() - 2);
+                const double h = PaintedText::lineHeight(font) + 2 + captionHeight;
+                const double top = g.figure.center().y() - h / 2;
+                const bool isFlag = insight.kind() == Insight::Kind::firstCountryDownload;
+                PaintedText::line(&p, isFlag ? uiFont(64 * m.figureScale) : font, tint, figure->text,
+                                  g.figure.left(), top, g.figure.width(), Qt::AlignHCenter);
+                PaintedText::line(&p, uiFont(m.captionSize), secondary, figure->caption, g.figure.left(),
+                                  top + PaintedText::lineHeight(font) + 2, g.figure.width(),
+                                  Qt::AlignHCenter);
+            }
+        },
+        ColorRoles::color(ColorRole::windowBackground, this));
+
+    // The highlight ring (and the keyboard focus, in the same place), over the picture.
     const Appearance appearance = ColorRoles::appearanceOf(this);
-    const QColor tint = InsightCategoryColors::tint(insight, appearance);
-    const QColor primary = ColorRoles::color(ColorRole::label, appearance);
-    const QColor secondary = ColorRoles::color(ColorRole::secondaryLabel, appearance);
-    const QColor red = ColorRoles::color(ColorRole::systemRed, appearance);
-    const bool error = insight.isError();
-    const Geometry g = Geometry::of(m_inputs, m_bodyMarkdown, width());
-
-    // Background: the control colour, a wash of the tint from the top-left, red for errors, a border.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardCornerRadius, kCardCornerRadius);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ColorRoles::color(ColorRole::controlBackground, appearance));
-    p.drawPath(shape);
-    QLinearGradient wash(rect().topLeft(), rect().bottomRight());
-    wash.setColorAt(0, ColorRoles::withAlphaScaled(tint, 0.09));
-    wash.setColorAt(1, QColor(0, 0, 0, 0));
-    p.setBrush(wash);
-    p.drawPath(shape);
-    if (error) {
-        p.setBrush(ColorRoles::withAlphaScaled(red, 0.1));
-        p.drawPath(shape);
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(
-        error ? ColorRoles::withAlphaScaled(red, 0.32) : ColorRoles::color(ColorRole::separator, appearance),
-        1));
-    p.drawPath(shape);
-
-    // Header: icon, category label with its badge, the day.
-    if (const auto flag = Content::iconFlag(insight)) {
-        PaintedText::line(&p, uiFont(22 * m.iconScale), primary, flag->first, g.icon.left() - 4, g.icon.top(),
-                          g.icon.width() + 8, Qt::AlignHCenter);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawEllipse(g.icon);
-        const auto category = insight.kind().category();
-        const bool raised = category && (*category == Insight::Category::conversion ||
-                                         *category == Insight::Category::errors);
-        const double glyph = 13 * m.iconScale;
-        InsightGlyphs::paint(p, Content::iconSymbolName(insight),
-                             QRectF(g.icon.center().x() - glyph / 2,
-                                    g.icon.center().y() - glyph / 2 - (raised ? 0.5 : 0), glyph, glyph),
-                             Qt::white, tint);
-    }
-    if (const auto label = Content::categoryLabel(insight)) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ColorRoles::withAlphaScaled(tint, 0.14));
-        p.drawRoundedRect(g.label, g.label.height() / 2, g.label.height() / 2);
-        PaintedText::line(&p, cardLabelFont(m), tint, *label, g.label.left() + 8, g.label.top() + 3,
-                          g.label.width() - 16);
-        if (Content::needsAttention(insight))
-            InsightGlyphs::paint(p, QStringLiteral("exclamationmark.triangle.fill"),
-                                 QRectF(g.label.right() + 5 - 5, g.label.top() - 4 - 5, 10, 10),
-                                 InsightCategoryColors::attentionYellow(appearance), Qt::black);
-    }
-    PaintedText::line(&p, uiFont(m.captionSize), secondary,
-                      Content::dayLabel(insight.createdAt, m_inputs.now, m_inputs.zone), g.day.left(),
-                      g.day.top(), g.day.width(), Qt::AlignRight);
-
-    // Title and body.
-    PaintedText::wrapped(&p, uiFont(m.titleSize, QFont::Bold), primary, Content::titleText(insight),
-                         g.title.left(), g.title.top(), g.title.width());
-    const QRectF bodyRect = !g.body.isEmpty() ? g.body : g.bodyAfterChart;
-    if (!bodyRect.isEmpty()) {
-        if (!m_bodyDocument) {
-            m_bodyDocument = std::make_unique<QTextDocument>();
-            CardTextDocument::fill(*m_bodyDocument, m_bodyMarkdown, m.isCompact, secondary, bodyRect.width());
-        }
-        p.save();
-        p.translate(bodyRect.topLeft());
-        m_bodyDocument->drawContents(&p);
-        p.restore();
-    }
-    if (const auto waiting = Content::waitingMessage(insight)) {
-        InsightGlyphs::paint(p, QStringLiteral("clock"),
-                             QRectF(g.waiting.left(), g.waiting.top() + 2, m.bodySize, m.bodySize),
-                             secondary);
-        PaintedText::wrapped(&p, uiFont(m.bodySize, QFont::Medium), secondary, *waiting,
-                             g.waiting.left() + m.bodySize + 6, g.waiting.top(),
-                             g.waiting.width() - m.bodySize - 6);
-    }
-    if (const auto platform = Content::launchPlatform(insight)) {
-        const QPixmap symbol = SymbolIcons::tinted(platform->second, int(m.bodySize), secondary,
-                                                   ColorRoles::devicePixelRatio(p));
-        p.drawPixmap(QPointF(g.platform.left(), g.platform.center().y() - m.bodySize / 2), symbol);
-        PaintedText::line(&p, uiFont(m.bodySize, QFont::Medium), secondary, platform->first,
-                          g.platform.left() + m.bodySize + 6, g.platform.top(),
-                          g.platform.width() - m.bodySize - 6);
-    }
-    if (!g.balloons.isEmpty()) {
-        const QSizeF size(82 * m.figureScale, 112 * m.figureScale);
-        paintCardBalloons(p,
-                          QRectF(g.balloons.center() - QPointF(size.width() / 2, size.height() / 2), size));
-    }
-    if (const auto figure = Content::figure(insight)) {
-        QFont font = cardFigureFont(m);
-        const double captionHeight = PaintedText::lineHeight(uiFont(m.captionSize));
-        // Shrinks to half its size when it does not fit.
-        while (PaintedText::width(font, figure->text) > g.figure.width() &&
-               font.pixelSize() > 32 * m.figureScale)
-            font.setPixelSize(font.pixelSize() - 2);
-        const double h = PaintedText::lineHeight(font) + 2 + captionHeight;
-        const double top = g.figure.center().y() - h / 2;
-        const bool isFlag = insight.kind() == Insight::Kind::firstCountryDownload;
-        PaintedText::line(&p, isFlag ? uiFont(64 * m.figureScale) : font, tint, figure->text, g.figure.left(),
-                          top, g.figure.width(), Qt::AlignHCenter);
-        PaintedText::line(&p, uiFont(m.captionSize), secondary, figure->caption, g.figure.left(),
-                          top + PaintedText::lineHeight(font) + 2, g.figure.width(), Qt::AlignHCenter);
-    }
-
-    // The highlight ring (and the keyboard focus, in the same place).
     if (m_inputs.isHighlighted || hasFocus()) {
+        outer.setRenderHint(QPainter::Antialiasing);
         QColor ring = ColorRoles::color(ColorRole::systemBlue, appearance);
         if (!m_inputs.isHighlighted) ring = ColorRoles::withAlphaScaled(ring, 0.6);
-        p.setPen(QPen(ring, m_inputs.isHighlighted ? 3 : 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kCardCornerRadius - 1,
-                          kCardCornerRadius - 1);
+        outer.setPen(QPen(ring, m_inputs.isHighlighted ? 3 : 2));
+        outer.setBrush(Qt::NoBrush);
+        outer.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kCardCornerRadius - 1,
+                              kCardCornerRadius - 1);
     }
 }
 

@@ -112,6 +112,8 @@ protected:
 
 private:
     struct Geometry;
+    // The parts' places at the current width, measured once per width.
+    const Geometry& parts();
     void build();
     void applyLayout();
     void showDetails();
@@ -121,6 +123,8 @@ private:
     std::function<bool(const QString&)> m_claimConfetti;
     QString m_bodyMarkdown;
     std::unique_ptr<QTextDocument> m_bodyDocument;
+    std::unique_ptr<Geometry> m_geometry;
+    int m_geometryWidth = -1;
     QWidget* m_chartView = nullptr;
     QWidget* m_quietView = nullptr;
     QWidget* m_trendView = nullptr;

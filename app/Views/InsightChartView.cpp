@@ -215,7 +215,8 @@ double paintSaleSplit(const ChartPass& s, double y) {
     }
     y += lh + 10;
     const auto& points = s.chart.points;
-    const double rowHeight = points.isEmpty() ? 76 : 76.0 / double(points.size());
+    // Each row is its name over a 24-pixel bar; the rows take 76 pixels or what their names need.
+    const double rowHeight = std::max(points.isEmpty() ? 76.0 : 76.0 / double(points.size()), lh + 3 + 24);
     for (qsizetype i = 0; i < points.size(); ++i) {
         const double ry = y + double(i) * rowHeight;
         PaintedText::line(s.p, caption, s.secondary,
@@ -233,7 +234,7 @@ double paintSaleSplit(const ChartPass& s, double y) {
             PaintedText::line(s.p, s.captionMedium(), s.secondary, *text, rest.x(), by + 12 - lh / 2,
                               rest.width(), Qt::AlignHCenter);
     }
-    y += 76;
+    y += std::max(76.0, rowHeight * double(points.size()));
     return y - start;
 }
 
@@ -382,23 +383,25 @@ QSize InsightChartView::sizeHint() const {
 }
 
 void InsightChartView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = ColorRoles::appearanceOf(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ColorRoles::withAlphaScaled(m_tint, 0.055));
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    painter.setClipRect(rect());
-    ChartPass pass{&painter,
-                   m_chart,
-                   m_metrics,
-                   m_flags,
-                   m_tint,
-                   ColorRoles::color(ColorRole::label, appearance),
-                   ColorRoles::color(ColorRole::secondaryLabel, appearance),
-                   kChartInset,
-                   std::max(1.0, double(width()) - 2 * kChartInset)};
-    paintContent(pass, kChartInset);
+    QPainter outer(this);
+    paintCached(outer, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = ColorRoles::appearanceOf(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ColorRoles::withAlphaScaled(m_tint, 0.055));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.setClipRect(rect());
+        ChartPass pass{&painter,
+                       m_chart,
+                       m_metrics,
+                       m_flags,
+                       m_tint,
+                       ColorRoles::color(ColorRole::label, appearance),
+                       ColorRoles::color(ColorRole::secondaryLabel, appearance),
+                       kChartInset,
+                       std::max(1.0, double(width()) - 2 * kChartInset)};
+        paintContent(pass, kChartInset);
+    });
 }
 
 }  // namespace orv

@@ -88,27 +88,29 @@ QSize InsightQuietPeriodView::sizeHint() const {
 }
 
 void InsightQuietPeriodView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = ColorRoles::appearanceOf(this);
-    QColor red = ColorRoles::color(ColorRole::systemRed, appearance);
-    QColor wash = red;
-    wash.setAlphaF(0.05f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(wash);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    QPainter outer(this);
+    paintCached(outer, [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = ColorRoles::appearanceOf(this);
+        QColor red = ColorRoles::color(ColorRole::systemRed, appearance);
+        QColor wash = red;
+        wash.setAlphaF(0.05f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
 
-    const double textWidth = std::max(1.0, double(width()) - 2 * kQuietInset);
-    QTextDocument first;
-    fillQuietFirstLine(first, m_period, m_metrics, textWidth, red,
-                       ColorRoles::color(ColorRole::label, appearance));
-    painter.save();
-    painter.translate(kQuietInset, kQuietInset);
-    first.drawContents(&painter);
-    painter.restore();
-    PaintedText::wrapped(&painter, uiFont(m_metrics.captionSize),
-                         ColorRoles::color(ColorRole::secondaryLabel, appearance), secondLine(m_period),
-                         kQuietInset, kQuietInset + first.size().height() + 6, textWidth);
+        const double textWidth = std::max(1.0, double(width()) - 2 * kQuietInset);
+        QTextDocument first;
+        fillQuietFirstLine(first, m_period, m_metrics, textWidth, red,
+                           ColorRoles::color(ColorRole::label, appearance));
+        painter.save();
+        painter.translate(kQuietInset, kQuietInset);
+        first.drawContents(&painter);
+        painter.restore();
+        PaintedText::wrapped(&painter, uiFont(m_metrics.captionSize),
+                             ColorRoles::color(ColorRole::secondaryLabel, appearance), secondLine(m_period),
+                             kQuietInset, kQuietInset + first.size().height() + 6, textWidth);
+    });
 }
 
 }  // namespace orv

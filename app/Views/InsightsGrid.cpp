@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -174,8 +175,9 @@ void InsightsGrid::relayout(bool animated) {
 void InsightsGrid::materialize() {
     const double top = m_area->verticalScrollBar()->value();
     const double height = std::max(1, m_area->viewport()->height());
-    const QRectF near(0, top - height, width() + 1, 3 * height);
-    const QRectF far(0, top - 2 * height, width() + 1, 5 * height);
+    // Only the vertical distance counts: the grid may not have its final width yet.
+    const QRectF near(-1e6, top - height, 2e6, 3 * height);
+    const QRectF far(-1e6, top - 2 * height, 2e6, 5 * height);
     for (const Insight& insight : std::as_const(m_shown)) {
         const QString id = insight.id();
         const QRectF rect = m_rects.value(id);
@@ -190,6 +192,29 @@ void InsightsGrid::materialize() {
             card->hide();
             card->deleteLater();
         }
+    }
+    schedulePrerender();
+}
+
+void InsightsGrid::schedulePrerender() {
+    if (m_prerenderScheduled) return;
+    m_prerenderScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_prerenderScheduled = false;
+        prerenderOne();
+    });
+}
+
+void InsightsGrid::prerenderOne() {
+    const qreal ratio = devicePixelRatioF();
+    for (const QPointer<InsightCardView>& card : std::as_const(m_cards)) {
+        if (!card || card->hasCachedPicture(ratio) || card->width() <= 0) continue;
+        QPixmap scratch(card->size() * ratio);
+        scratch.setDevicePixelRatio(ratio);
+        scratch.fill(Qt::transparent);
+        card->render(&scratch);
+        schedulePrerender();
+        return;
     }
 }
 

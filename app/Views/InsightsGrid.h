@@ -53,14 +53,19 @@ public:
     void rebuildCards();
     // Refreshes the generating and highlight flags of the built cards.
     void refreshFlags();
-    // Builds the cards near the visible part of the scroll area and drops far ones.
+    // Builds the cards near the visible part of the scroll area and drops far ones, then draws the
+    // pictures of the built cards in idle time, one card a turn, so that scrolling finds them ready.
     void materialize();
+    // Whether some built card still lacks its picture.
+    bool isPrerendering() const { return m_prerenderScheduled; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout(bool animated);
+    void schedulePrerender();
+    void prerenderOne();
     InsightCardView* build(const Insight& insight);
 
     QScrollArea* m_area;
@@ -79,6 +84,7 @@ private:
     int m_columns = 1;
     double m_columnWidth = 0;
     QPointer<QVariantAnimation> m_animation;
+    bool m_prerenderScheduled = false;
 };
 
 }  // namespace orv

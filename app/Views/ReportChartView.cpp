@@ -71,12 +71,13 @@ const QList<QColor>& ReportChartView::defaultColors() {
     return colors;
 }
 
-QImage ReportChartView::image(const ReportChart& chart, QSizeF size, Appearance appearance, qreal scale) {
+QImage ReportChartView::image(const ReportChart& chart, QSizeF size, Appearance appearance, qreal scale,
+                              const QColor& background) {
     QImage image(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
+                 background.isValid() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
+    image.fill(background.isValid() ? background : QColor(Qt::transparent));
     QPainter painter(&image);
     paint(painter, QRectF(QPointF(0, 0), size), chart, appearance);
     return image;

@@ -25,7 +25,9 @@ public:
     static const QList<QColor>& defaultColors();
     static void paint(QPainter& painter, const QRectF& rect, const ReportChart& chart, Appearance appearance);
     // The chart at `size` points, `scale` device pixels per point.
-    static QImage image(const ReportChart& chart, QSizeF size, Appearance appearance, qreal scale = 2);
+    // On `background` (transparent when invalid), which makes the picture opaque and cheap to write.
+    static QImage image(const ReportChart& chart, QSizeF size, Appearance appearance, qreal scale = 2,
+                        const QColor& background = QColor());
 
     QString spokenName() const override { return m_chart.title; }
     QSize sizeHint() const override { return QSize(600, 260); }

@@ -86,7 +86,8 @@ bool ReportDocument::appendChartSection(QTextCursor& cursor, const QString& mark
             continue;
         }
         separate();
-        const QImage image = ReportChartView::image(*block.chart, {chartWidth, chartHeight}, appearance);
+        const QImage image = ReportChartView::image(*block.chart, {chartWidth, chartHeight}, appearance, 2,
+                                                    ColorRoles::color(ColorRole::textBackground, appearance));
         if (!image.isNull()) {
             appendAttachment(cursor, image, true, block.chart->title);
         } else {
@@ -132,7 +133,9 @@ void ReportDocument::build(QTextDocument& document, const Options& options) {
         if (!isEmptyDocument(document)) appendNewlines(cursor, 2);
         ReportHighlightsView::Content content{*block.highlights, options.appName, options.appIcon,
                                               options.reportSubtitle, options.chatPlaceholder};
-        const QImage image = ReportHighlightsView::image(content, options.width, options.appearance);
+        const QImage image =
+            ReportHighlightsView::image(content, options.width, options.appearance, 2,
+                                        ColorRoles::color(ColorRole::textBackground, options.appearance));
         if (!image.isNull()) {
             QStringList description;
             if (options.appName) description.append(*options.appName);

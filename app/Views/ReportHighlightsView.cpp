@@ -353,13 +353,14 @@ void ReportHighlightsView::paint(QPainter* painter, const Content& content, doub
     painter->restore();
 }
 
-QImage ReportHighlightsView::image(const Content& content, double width, Appearance appearance, qreal scale) {
+QImage ReportHighlightsView::image(const Content& content, double width, Appearance appearance, qreal scale,
+                                   const QColor& background) {
     const double height = measuredHeight(content, width);
     QImage image(QSize(int(std::ceil(width * scale)), int(std::ceil(height * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
+                 background.isValid() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
+    image.fill(background.isValid() ? background : QColor(Qt::transparent));
     QPainter painter(&image);
     paint(&painter, content, width, appearance);
     return image;

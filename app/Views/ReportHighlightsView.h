@@ -40,7 +40,9 @@ public:
     // Paints at (0, 0) in `width` points; `chatButton` (when given) receives the button's place.
     static void paint(QPainter* painter, const Content& content, double width, Appearance appearance,
                       QRectF* chatButton = nullptr);
-    static QImage image(const Content& content, double width, Appearance appearance, qreal scale = 2);
+    // On `background` (transparent when invalid), which makes the picture opaque and cheap to write.
+    static QImage image(const Content& content, double width, Appearance appearance, qreal scale = 2,
+                        const QColor& background = QColor());
 
     QString spokenName() const override;
     QString spokenValue() const override { return m_content.snapshot.digestText(); }

@@ -1,7 +1,10 @@
 #include "app/Views/SpokenWidget.h"
 
 #include <QAccessibleWidget>
+#include <QPainter>
 #include <mutex>
+
+#include "app/Views/ColorRoles.h"
 
 namespace orv {
 
@@ -46,6 +49,30 @@ QAccessibleInterface* spokenFactory(const QString&, QObject* object) {
 SpokenWidget::SpokenWidget(QWidget* parent) : QWidget(parent) {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(spokenFactory); });
+}
+
+}  // namespace orv
+
+namespace orv {
+
+bool SpokenWidget::hasCachedPicture(qreal devicePixelRatio) const {
+    return !m_cache.isNull() && m_cache.devicePixelRatio() == devicePixelRatio &&
+           m_cache.deviceIndependentSize().toSize() == size() &&
+           m_cacheDark == (ColorRoles::appearanceOf(this) == Appearance::dark);
+}
+
+void SpokenWidget::paintCached(QPainter& painter, const std::function<void(QPainter&)>& draw,
+                               const QColor& background) {
+    const qreal ratio = ColorRoles::devicePixelRatio(painter);
+    if (!hasCachedPicture(ratio)) {
+        m_cache = QPixmap(size() * ratio);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(background.isValid() ? background : QColor(Qt::transparent));
+        m_cacheDark = ColorRoles::appearanceOf(this) == Appearance::dark;
+        QPainter picture(&m_cache);
+        draw(picture);
+    }
+    painter.drawPixmap(QPointF(0, 0), m_cache);
 }
 
 }  // namespace orv

@@ -119,13 +119,17 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         content.selectTab("insights", true);
-        QCoreApplication::processEvents();
+        // The cards that arrive with the error cards fade in with the list's easing.
+        QTest::qWait(600);
 
         orv::InsightsViewController* tab = content.detailViewController()->insights();
         ASSERT_TRUE(tab->isVisible());
         ASSERT_TRUE(tab->currentApp());
         const QList<orv::Insight> shown = tab->model().shownInsights();
         EXPECT_GE(shown.size(), 20);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const orv::Insight& i) {
+            return i.kind() == orv::Insight::Kind::reportOffer;
+        }));
         // Errors first, then the notices (help cards and the offer).
         EXPECT_TRUE(shown.first().isError());
         EXPECT_EQ(shown.first().title, "Analytics refresh failed");
@@ -135,18 +139,18 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
         // Further down the grid, where the charts and bodies are.
         QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum() / 3);
-        QCoreApplication::processEvents();
+        QTest::qWait(100);
         save(&window, QString::fromLatin1(name) + QStringLiteral("-charts") + suffix());
         bar->setValue(2 * bar->maximum() / 3);
-        QCoreApplication::processEvents();
+        QTest::qWait(100);
         save(&window, QString::fromLatin1(name) + QStringLiteral("-bodies") + suffix());
 
         if (appearance == Appearance::light) {
             window.resize(1000, 760);
-            QCoreApplication::processEvents();
+            QTest::qWait(100);
             EXPECT_TRUE(tab->insightsView()->grid()->metrics().isCompact);
             bar->setValue(0);
-            QCoreApplication::processEvents();
+            QTest::qWait(100);
             save(&window, QStringLiteral("insights-compact") + suffix());
         }
     }
@@ -179,6 +183,7 @@ TEST_F(InsightsScreenshots, TheWeeklyReport) {
         EXPECT_EQ(report->textView()->toPlainText().count(QChar(0xFFFC)), 3);
         save(report->window(), QStringLiteral("report") + suffix());
         report->window()->close();
+        break;  // the newest week's report
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QProcess>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -12,6 +13,7 @@
 
 #include "Model/Reports/ReportHighlights.h"
 #include "app/Models/UIState.h"
+#include "app/ViewControllers/ReportExporter.h"
 #include "app/Views/ConfettiView.h"
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightChartView.h"
@@ -243,4 +245,28 @@ TEST(ReportDocument, NothingIsFetchedFromOutside) {
     EXPECT_TRUE(document->resource(QTextDocument::ImageResource, QUrl(remote)).isNull());
     orvtest::drainEvents();
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(ReportDocument, ThePDFCarriesThePictures) {
+    ReportDocument::Options options;
+    options.markdown = "# Weekly report\n" + highlightsBlock() + "\nProse.\n" + kChart + "\n";
+    options.width = orv::ReportExporter::printableWidth(orv::ReportExporter::printInfo());
+    QTextDocument document;
+    ReportDocument::build(document, options);
+    orvtest::TempDir dir;
+    const QString path = dir.file("report.pdf");
+    orvtest::writeFile(path, orv::ReportExporter::pdfData(document, "Report"));
+    QProcess images;
+    images.start("pdfimages", {"-list", path});
+    ASSERT_TRUE(images.waitForFinished(30000)) << "pdfimages (poppler-utils) is needed";
+    // A header of two lines, then one line per picture: the highlights and the chart.
+    const QStringList lines =
+        QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    QProcess text;
+    text.start("pdftotext", {path, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(words.contains("Weekly report"));
+    EXPECT_TRUE(words.contains("Prose."));
 }
