@@ -250,6 +250,39 @@ InsightCardView* InsightsGrid::card(const QString& id, bool buildIt) {
     return card;
 }
 
+QList<QWidget*> InsightsGrid::focusStops(InsightCardView* card) {
+    QList<QWidget*> stops{card};
+    for (QWidget* widget = card->nextInFocusChain(); widget && widget != card;
+         widget = widget->nextInFocusChain())
+        if (card->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+            widget->isVisibleTo(card) && widget->isEnabled())
+            stops.append(widget);
+    return stops;
+}
+
+QWidget* InsightsGrid::focusStop(QWidget* from, bool next) {
+    for (qsizetype index = 0; index < m_shown.size(); ++index) {
+        InsightCardView* current = m_cards.value(m_shown[index].id());
+        if (!current || (current != from && !current->isAncestorOf(from))) continue;
+        const QList<QWidget*> stops = focusStops(current);
+        const qsizetype to = std::max<qsizetype>(0, stops.indexOf(from)) + (next ? 1 : -1);
+        if (to >= 0 && to < stops.size()) return stops[to];
+        const qsizetype neighbour = index + (next ? 1 : -1);
+        if (neighbour < 0 || neighbour >= m_shown.size()) return nullptr;
+        InsightCardView* target = card(m_shown[neighbour].id(), true);
+        if (!target) return nullptr;
+        return next ? target : focusStops(target).constLast();
+    }
+    return nullptr;
+}
+
+QWidget* InsightsGrid::edgeStop(bool first) {
+    if (m_shown.isEmpty()) return nullptr;
+    InsightCardView* target = card((first ? m_shown.constFirst() : m_shown.constLast()).id(), true);
+    if (!target) return nullptr;
+    return first ? target : focusStops(target).constLast();
+}
+
 QList<InsightCardView*> InsightsGrid::builtCards() const {
     QList<InsightCardView*> cards;
     for (const Insight& insight : m_shown)

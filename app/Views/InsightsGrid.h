@@ -58,6 +58,11 @@ public:
     void materialize();
     // Whether some built card still lacks its picture.
     bool isPrerendering() const { return m_prerenderScheduled; }
+    // Keyboard walk in reading order, whatever order the cards were built in: the stop after (or
+    // before) `from` inside the grid, building the neighbouring card when needed; none when the walk
+    // leaves the grid. `edgeStop` is the first card, or the last button of the last card.
+    QWidget* focusStop(QWidget* from, bool next);
+    QWidget* edgeStop(bool first);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +72,8 @@ private:
     void schedulePrerender();
     void prerenderOne();
     InsightCardView* build(const Insight& insight);
+    // The card and then its focusable controls, in the window's focus order.
+    static QList<QWidget*> focusStops(InsightCardView* card);
 
     QScrollArea* m_area;
     MakeInputs m_makeInputs;

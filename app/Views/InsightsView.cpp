@@ -1,5 +1,6 @@
 #include "app/Views/InsightsView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
@@ -188,7 +189,8 @@ InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPosi
     layout->addWidget(m_content, 1);
     m_scrollMemory = new ScrollPositionFollower(m_scroll, scrollPositions);
 
-    // Tab walks the pills, the sort menu, Clear All, then the cards and their buttons.
+    // Tab walks the pills, the sort menu, Clear All, then the cards and their buttons in reading
+    // order (focusNextPrevChild: pills and cards are built and dropped over time).
     setTabOrder(m_sort, m_clearAll);
 
     connect(m_pills, &QButtonGroup::idClicked, this, [this](int index) {
@@ -333,6 +335,45 @@ bool InsightsView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool InsightsView::focusNextPrevChild(bool next) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return QWidget::focusNextPrevChild(next);
+    QList<QWidget*> header;
+    for (QAbstractButton* pill : m_pills->buttons()) header.append(pill);
+    header.append(m_sort);
+    header.append(m_clearAll);
+    header.removeIf([](const QWidget* widget) { return !widget->isVisible() || !widget->isEnabled(); });
+    const bool gridShown = m_content->currentWidget() == m_scroll;
+    QWidget* target = nullptr;
+    if (const qsizetype at = header.indexOf(focused); at >= 0) {
+        if (next)
+            target = at + 1 < header.size() ? header[at + 1] : gridShown ? m_grid->edgeStop(true) : nullptr;
+        else if (at > 0)
+            target = header[at - 1];
+    } else if (m_grid->isAncestorOf(focused)) {
+        target = m_grid->focusStop(focused, next);
+        if (!target && !next && !header.isEmpty()) target = header.constLast();
+    } else {
+        return QWidget::focusNextPrevChild(next);
+    }
+    if (!target) target = outsideStop(focused, next);
+    if (!target) return false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QWidget* InsightsView::outsideStop(QWidget* from, bool next) const {
+    // The nearest widget of the window outside this view that takes Tab.
+    for (QWidget* widget = next ? from->nextInFocusChain() : from->previousInFocusChain();
+         widget && widget != from;
+         widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (widget == this || isAncestorOf(widget) || widget->window() != window()) continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled())
+            return widget;
+    }
+    return nullptr;
 }
 
 }  // namespace orv

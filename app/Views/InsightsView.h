@@ -56,6 +56,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void shownListChanged(InsightsModel::Animation animation);
@@ -65,6 +66,7 @@ private:
     void measure();
     void attach(InsightCardView* card);
     void updateScrollTrigger();
+    QWidget* outsideStop(QWidget* from, bool next) const;
 
     InsightsModel& m_model;
     std::function<bool(const QString&)> m_claimConfetti;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "app/ShellTestSupport.h"
@@ -294,9 +297,73 @@ TEST_F(InsightsTab, KeyboardAndAssistiveTechnology) {
     reportCard->setFocus();
     QTest::keyClick(reportCard, Qt::Key_Return);
     EXPECT_EQ(opened, QStringList{report.id()});
+
+    // Tab goes from Clear All through each card and its buttons in reading order, whatever order the
+    // cards were built in, and Shift+Tab walks back.
+    QApplication::setActiveWindow(tab.get());
+    const QList<Insight> shown = grid->insights();
+    ASSERT_EQ(shown.size(), 2);
+    InsightCardView* first = grid->card(shown[0].id());
+    InsightCardView* second = grid->card(shown[1].id());
+    QWidget* clearAll = tab->insightsView()->clearAllButton();
+    clearAll->setFocus();
+    const auto tabFrom = [](bool forward) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFrom(true), first);
+    EXPECT_EQ(tabFrom(true), first->dismissButton());
+    QWidget* lastOfFirst = QApplication::focusWidget();
+    for (int step = 0; step < 10 && QApplication::focusWidget() != second; ++step) {
+        lastOfFirst = QApplication::focusWidget();
+        EXPECT_TRUE(first->isAncestorOf(lastOfFirst));
+        tabFrom(true);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_EQ(tabFrom(false), lastOfFirst);
+    first->setFocus();
+    EXPECT_EQ(tabFrom(false), clearAll);
+
+    // The Menu key opens the card's menu where its kind can be hidden.
+    droppedCard->setFocus();
+    QTest::keyClick(droppedCard, Qt::Key_Menu);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "Stop Showing This Type of Insight");
+    menu->close();
+    reportCard->setFocus();
+    QTest::keyClick(reportCard, Qt::Key_Menu);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+
     droppedCard->setFocus();
     QTest::keyClick(droppedCard, Qt::Key_Delete);
     EXPECT_EQ(agentDismissed, (QList<QStringList>{{dropped.id()}}));
+
+    // Tab past the last card built so far builds the next one and scrolls it into view.
+    for (int i = 0; i < 40; ++i)
+        cards["2"].append(card("downloadsDropped", qPrintable(QStringLiteral("Card %1").arg(i)),
+                               Insight::Severity::problem, 1 + i % 28));
+    tab->setCurrentApp(app("2"));
+    orvtest::drainEvents();
+    const QList<Insight> many = grid->insights();
+    qsizetype lastBuilt = -1;
+    for (qsizetype i = 0; i < many.size(); ++i)
+        if (grid->card(many[i].id())) lastBuilt = i;
+    ASSERT_GE(lastBuilt, 0);
+    ASSERT_LT(lastBuilt, many.size() - 1);
+    InsightCardView* edge = grid->card(many[lastBuilt].id());
+    QApplication::setActiveWindow(tab.get());
+    edge->setFocus();
+    for (int step = 0; step < 10 && (edge->isAncestorOf(QApplication::focusWidget()) || edge->hasFocus());
+         ++step)
+        tabFrom(true);
+    InsightCardView* following = grid->card(many[lastBuilt + 1].id());
+    ASSERT_TRUE(following);
+    EXPECT_TRUE(following->hasFocus());
+    orvtest::drainEvents();
+    EXPECT_TRUE(tab->insightsView()->scrollArea()->viewport()->rect().intersects(
+        QRect(following->mapTo(tab->insightsView()->scrollArea()->viewport(), QPoint()), following->size())));
 }
 
 }  // namespace
