@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Models/InsightCardContent.h"
 #include "app/Models/InsightsListLayout.h"
@@ -262,6 +263,7 @@ void InsightsView::updateControls(const QList<Insight>& shown) {
     static_cast<InsightsEmptySymbol*>(m_emptySymbol)->setSymbol(InsightsListLayout::emptySymbol(filter));
     m_emptyTitle->setText(InsightsListLayout::emptyTitle(filter));
     m_emptyMessage->setText(InsightsListLayout::emptyMessage(filter));
+    fitEmptyMessage();
     m_content->setCurrentWidget(shown.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
 }
 
@@ -313,12 +315,23 @@ void InsightsView::measure() {
 
 void InsightsView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitEmptyMessage();
     measure();
+}
+
+void InsightsView::fitEmptyMessage() {
+    // The empty state's message wraps at 380 pixels, or at the view's width inside the margins, and
+    // takes the height of all its lines (a centred label would get its one-line hint).
+    const int messageWidth = std::clamp(width() - 40, 0, 380);
+    const QRect lines = m_emptyMessage->fontMetrics().boundingRect(
+        QRect(0, 0, messageWidth, 1 << 20), Qt::AlignHCenter | Qt::TextWordWrap, m_emptyMessage->text());
+    m_emptyMessage->setFixedSize(messageWidth, lines.height() + 2);
 }
 
 void InsightsView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) update();
+    if (event->type() == QEvent::FontChange) fitEmptyMessage();
 }
 
 bool InsightsView::eventFilter(QObject* watched, QEvent* event) {

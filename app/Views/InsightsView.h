@@ -67,6 +67,7 @@ private:
     void attach(InsightCardView* card);
     void updateScrollTrigger();
     QWidget* outsideStop(QWidget* from, bool next) const;
+    void fitEmptyMessage();
 
     InsightsModel& m_model;
     std::function<bool(const QString&)> m_claimConfetti;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -24,6 +25,7 @@
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
+#include "app/Services/DemoData.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/InsightsViewController.h"
@@ -152,6 +154,21 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
             bar->setValue(0);
             QTest::qWait(100);
             save(&window, QStringLiteral("insights-compact") + suffix());
+
+            // The demo app: its error cards stay out of All, so with no insight of its own the
+            // tab shows the empty state.
+            window.resize(1440, 1000);
+            orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return false; });
+            ASSERT_TRUE(content.selectApp(QString(orv::DemoData::appID)));
+            content.selectTab("insights", true);
+            QTest::qWait(600);
+            ASSERT_TRUE(tab->model().isDemo());
+            EXPECT_TRUE(tab->insightsView()->showsEmptyState());
+            // The message wraps onto its two lines, none of them cut.
+            const QLabel* message = tab->insightsView()->emptyMessage();
+            EXPECT_EQ(message->width(), 380);
+            EXPECT_GE(message->height(), 2 * message->fontMetrics().lineSpacing());
+            save(&window, QStringLiteral("insights-demo") + suffix());
         }
     }
 }
