@@ -127,8 +127,8 @@ InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPosi
     m_sort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     sortLabel->setBuddy(m_sort);
     controls->addWidget(m_sort);
-    auto* divider2 = new QFrame(header);
-    divider2->setFrameShape(QFrame::VLine);
+    // The separator between the sort menu and Clear All, in the separator colour like the hairline.
+    auto* divider2 = new HairlineDivider(HairlineDivider::Orientation::vertical, header);
     divider2->setFixedHeight(14);
     controls->addWidget(divider2);
     m_clearAll = new QPushButton(QStringLiteral("Clear All"), header);
