@@ -7,6 +7,7 @@
 
 #include "Services/Storage/DataStore.h"
 #include "app/Services/AgentClient.h"
+#include "app/Services/AppIconService.h"
 #include "app/Services/AppUpdateController.h"
 #include "app/Services/FeedbackClient.h"
 #include "app/Services/InstallLocation.h"
@@ -63,6 +64,8 @@ SecondaryWindows::SecondaryWindows(Services services)
     reports.reports = &m_services.store.reports();
     reports.analytics = &m_services.analytics;
     reports.defaults = &m_services.defaults;
+    if (AppIconService* icons = m_services.icons)
+        reports.appIcon = [icons](const TrackedApp& app) { return icons->icon(app.id); };
     ReportWindowController::setEnvironment(std::move(reports));
 
     ReleaseNotesWindowController::Environment notes;

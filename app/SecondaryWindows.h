@@ -21,6 +21,7 @@ namespace orv {
 
 class AgentClient;
 class Analytics;
+class AppIconService;
 class AppUpdateController;
 class DataStore;
 
@@ -31,6 +32,8 @@ public:
         AgentClient& agentClient;
         Analytics& analytics;
         qsw::UserDefaults& defaults;
+        // The apps' icons (the report banner's); none: no icon.
+        AppIconService* icons = nullptr;
     };
 
     explicit SecondaryWindows(Services services);

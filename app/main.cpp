@@ -17,6 +17,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/AppDelegate.h"
+#include "app/Models/ErrorCardRules.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/TimelineColumnMigrations.h"
@@ -123,6 +124,27 @@ int main(int argc, char** argv) {
         analytics.send(orv::Analytics::Signal::errorShown, {{QStringLiteral("kind"), kind}});
     };
     orv::ErrorInsightsStore errorCards(store, notifications, std::move(cardsEnvironment));
+    orv::ErrorCardRules::Sources ruleSources;
+    ruleSources.store = &store;
+    ruleSources.agent = [&agentClient] {
+        using Kind = orv::AgentClient::Availability::Kind;
+        const orv::AgentClient::Availability& availability = agentClient.availability();
+        orv::ErrorCardRules::AgentState state;
+        state.kind = availability.kind() == Kind::connected ? orv::ErrorCardRules::AgentState::Kind::connected
+                     : availability.kind() == Kind::unavailable
+                         ? orv::ErrorCardRules::AgentState::Kind::unavailable
+                         : orv::ErrorCardRules::AgentState::Kind::connecting;
+        state.reason = availability.text();
+        return state;
+    };
+    ruleSources.syncingAppIDs = [&agentClient] { return agentClient.syncingAppIDs(); };
+    orv::ErrorCardRules errorRules(std::move(ruleSources));
+    errorCards.setRules(
+        {[&errorRules](orv::ErrorInsightsStore& cards) { errorRules.evaluateAgent(cards); },
+         [&errorRules](orv::ErrorInsightsStore& cards, const orv::TrackedApp& app) {
+             errorRules.evaluate(app, cards);
+         },
+         [&errorRules](orv::ErrorInsightsStore& cards) { errorRules.evaluateReports(cards); }});
     const orv::KeychainStore apiKeys = orv::KeychainStore::apiKeys(keys);
     orv::AccountSetupContext setup(store, apiKeys);
     setup.errorCards = &errorCards;
@@ -195,6 +217,7 @@ int main(int argc, char** argv) {
     windowServices.analytics = &analytics;
     windowServices.icons = &icons;
     windowServices.insights = &insightLists;
+    windowServices.errorCards = &errorCards;
     windowServices.scrollPositions = &scrollPositions;
     windowServices.toasts = &toasts;
     windowServices.setup = &setup;
@@ -207,7 +230,7 @@ int main(int argc, char** argv) {
     extensions.makeMainContent = [&windowServices]() -> std::unique_ptr<orv::MainContent> {
         return std::make_unique<orv::MainSplitViewController>(windowServices);
     };
-    orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults});
+    orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults, &icons});
     secondaryWindows.install(extensions);
 
     orv::AppDelegate::Environment environment;

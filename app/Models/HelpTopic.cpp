@@ -1,5 +1,7 @@
 #include "app/Models/HelpTopic.h"
 
+#include "Model/Notices/HelpCard.h"
+
 namespace orv {
 
 namespace {
@@ -31,6 +33,15 @@ QString helpTopicTitle(HelpTopic topic) {
 
 QString helpTopicResourceName(HelpTopic topic) {
     return QString::fromUtf16(helpTopicRow(topic).resourceName);
+}
+
+std::optional<HelpTopic> helpTopic(Insight::Kind helpCardKind) {
+    for (const HelpCard& card : HelpCard::all()) {
+        if (card.insightKind != helpCardKind) continue;
+        for (HelpTopic topic : allHelpTopics)
+            if (helpTopicResourceName(topic) == card.page) return topic;
+    }
+    return std::nullopt;
 }
 
 }  // namespace orv

@@ -4,6 +4,9 @@
 // resource "/help/<resourceName>.md"); each has its own window, titled as here.
 #include <QString>
 #include <array>
+#include <optional>
+
+#include "Model/Insights/Insight.h"
 
 namespace orv {
 
@@ -16,5 +19,7 @@ inline constexpr std::array<HelpTopic, 4> allHelpTopics = {HelpTopic::dataTiming
 QString helpTopicTitle(HelpTopic topic);
 // The page's resource name without extension ("data-timing").
 QString helpTopicResourceName(HelpTopic topic);
+// The page behind a help card ("Read More"), by the card's row (HelpCard); nothing for another kind.
+std::optional<HelpTopic> helpTopic(Insight::Kind helpCardKind);
 
 }  // namespace orv

@@ -5,7 +5,7 @@
 // The application is the file's only reader and writer; the agent never touches it.
 //
 // Cards are added, updated, cleared and dismissed through this store. Which card exists for which
-// condition is the business of rules that re-evaluation runs (installed with setRules; none yet):
+// condition is the business of rules that re-evaluation runs (installed with setRules, ErrorCardRules):
 // every observed change re-evaluates, and two retry timers look again while some app's database is
 // busy (every 2 s) or unreadable (2, 10, 30, 120, then every 300 s).
 //
@@ -26,13 +26,14 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Models/ErrorCardEditor.h"
 #include "app/Services/TaskClock.h"
 
 namespace orv {
 
 class DataStore;
 
-class ErrorInsightsStore : public QObject {
+class ErrorInsightsStore : public QObject, public ErrorCardEditor {
     Q_OBJECT
 
 public:
@@ -84,7 +85,7 @@ public:
     QList<Insight> insights(const QString& appID) const;
     // Whether the file changed. Never saves or posts.
     bool add(Insight::Kind kind, const std::optional<QString>& appID, const QString& title,
-             const QString& message, const QDateTime& at);
+             const QString& message, const QDateTime& at) override;
     void clear(Insight::Kind kind, const std::optional<QString>& appID, const QDateTime& at);
     QSet<QString> dismiss(const QSet<QString>& ids, const QString& appID, const QDateTime& at);
     void save();
@@ -92,13 +93,13 @@ public:
     void postInsightsDidChange(const std::optional<QString>& appID = std::nullopt);
 
     // ---- for the rules (memory only; no save, no post) ----
-    void remove(Insight::Kind kind, const std::optional<QString>& appID);
-    void removeAll(Insight::Kind kind);
-    void resolveAuth(const QDateTime& at);
+    void remove(Insight::Kind kind, const std::optional<QString>& appID) override;
+    void removeAll(Insight::Kind kind) override;
+    void resolveAuth(const QDateTime& at) override;
     void reevaluateAll();
     void reevaluate(const std::optional<QString>& appID);
-    void scheduleBusyRetry();
-    void scheduleUnreadableRetry();
+    void scheduleBusyRetry() override;
+    void scheduleUnreadableRetry() override;
     bool hasBusyRetry() const { return bool(m_busyRetry); }
     bool hasUnreadableRetry() const { return bool(m_unreadableRetry); }
     int unreadableRetryAttempts() const { return m_unreadableRetryAttempts; }

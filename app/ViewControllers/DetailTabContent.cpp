@@ -11,6 +11,7 @@
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/RangeChartView.h"
 #include "platform/AppEnvironment.h"
@@ -213,9 +214,7 @@ QString DetailTabViewController::chatViewDescription() const {
     if (tab && tab->pinned) {
         switch (*tab->pinned) {
             case DetailTabModel::Pinned::insights:
-                return m_currentApp
-                           ? QStringLiteral("Insights tab, listing the insights of ") + m_currentApp->name
-                           : QStringLiteral("Insights tab");
+                return m_insights->chatContext();
             case DetailTabModel::Pinned::listing:
                 return QStringLiteral(
                     "The app's App Store listing — name, subtitle, keywords, description, "

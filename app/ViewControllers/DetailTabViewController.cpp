@@ -11,6 +11,7 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/UIState.h"
 #include "app/Services/Analytics.h"
+#include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/TitledEmptyView.h"
@@ -36,7 +37,7 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
       m_services(std::move(services)),
       m_title(new DetailToolbarTitleView),
       m_contentView(new QStackedWidget(this)),
-      m_insights(new TitledEmptyView(QStringLiteral("Insights"), QStringLiteral("No insights to show yet."))),
+      m_insights(new InsightsViewController(InsightsViewController::Operations::of(m_services))),
       m_listing(new TitledEmptyView(QStringLiteral("Listing"),
                                     QStringLiteral("The App Store listing shows here."))),
       m_reviews(
@@ -105,6 +106,9 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     m_model = std::make_unique<DetailTabModel>(std::move(hooks),
                                                DetailTabModel::sectionTabID(TimelineSection::appStore));
 
+    m_insights->onContextDidChange = [self] {
+        if (self && self->onContextDidChange) self->onContextDidChange();
+    };
     m_dashboard = makeDashboard();
     if (m_services.store && m_services.notifications)
         m_territories = new TerritoriesViewController(
@@ -208,8 +212,7 @@ void DetailTabViewController::removeContent(const QString& id) {
 void DetailTabViewController::setApp(const std::optional<TrackedApp>& app) {
     m_currentApp = app;
     setDashboardApp(app);
-    m_insights->setMessage(app ? QStringLiteral("No insights for ") + app->name + QStringLiteral(" yet.")
-                               : QStringLiteral("Select an app to see its insights."));
+    m_insights->setCurrentApp(app);
     m_model->setApp(app ? std::optional(app->id) : std::nullopt);
     showSelected();
 }
@@ -225,10 +228,11 @@ void DetailTabViewController::selectDestination(const QString& id) {
                                {{QStringLiteral("destination"), destination}});
 }
 
-void DetailTabViewController::revealInsight(const std::optional<QString>&) {
+void DetailTabViewController::revealInsight(const std::optional<QString>& insightID) {
     if (!m_currentApp) return;
     if (m_model->selectedID() != QLatin1String("insights"))
         m_model->selectTab(QStringLiteral("insights"), true);
+    if (insightID) m_insights->revealInsight(*insightID);
 }
 
 }  // namespace orv

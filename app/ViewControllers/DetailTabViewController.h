@@ -31,6 +31,7 @@ class QStackedWidget;
 namespace orv {
 
 class DashboardViewController;
+class InsightsViewController;
 class DetailToolbarTitleView;
 class TerritoriesViewController;
 class TitledEmptyView;
@@ -55,7 +56,7 @@ public:
     QList<NavigationDestination> navigationOrder() const { return m_model->navigationOrder(); }
     DetailToolbarTitleView* toolbarTitleView() const;
     QWidget* dashboard() const;
-    TitledEmptyView* insights() const { return m_insights; }
+    InsightsViewController* insights() const { return m_insights; }
     TitledEmptyView* listing() const { return m_listing; }
     TitledEmptyView* reviews() const { return m_reviews; }
     TerritoriesViewController* territories() const { return m_territories; }
@@ -71,6 +72,8 @@ public:
     void moveTab(const QString& id, const std::optional<QString>& beforeID) {
         m_model->moveTab(id, beforeID);
     }
+    // Selects the Insights tab and, with an id, reveals and highlights that card once it is there
+    // (within 10 seconds).
     void revealInsight(const std::optional<QString>& insightID);
 
     // ---- graph and comparison tabs ----
@@ -122,7 +125,7 @@ private:
     QPointer<DetailToolbarTitleView> m_title;
     QStackedWidget* m_contentView;
     QWidget* m_dashboard = nullptr;
-    TitledEmptyView* m_insights;
+    InsightsViewController* m_insights;
     TitledEmptyView* m_listing;
     TitledEmptyView* m_reviews;
     TerritoriesViewController* m_territories = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 // What a main window's panes reach outside themselves: the data store and notifications, the agent
-// client, the usage signals, app icons, the insight lists, the scroll memory and toasts, and the
-// sheets of other parts of the application (adding an account, choosing apps). main() fills one and
-// every main window's content shares it; a test fills what it needs (an unset pointer or function
-// means the part is not there: its command does nothing or is disabled).
+// client, the usage signals, app icons, the insight lists and error cards, the scroll memory and toasts, and
+// the sheets of other parts of the application (adding an account, choosing apps). main() fills one and every
+// main window's content shares it; a test fills what it needs (an unset pointer or function means the part is
+// not there: its command does nothing or is disabled).
 //
 // Main thread.
 #include <QList>
@@ -28,6 +28,7 @@ class AgentClient;
 class Analytics;
 class AppIconService;
 class DataStore;
+class ErrorInsightsStore;
 class InsightListHelpers;
 class NotificationCenter;
 class ScrollPositionTable;
@@ -41,6 +42,8 @@ struct MainWindowServices {
     Analytics* analytics = nullptr;
     AppIconService* icons = nullptr;
     InsightListHelpers* insights = nullptr;
+    // The error cards, which the Insights tab dismisses.
+    ErrorInsightsStore* errorCards = nullptr;
     ScrollPositionTable* scrollPositions = nullptr;
     ToastCenter* toasts = nullptr;
     // The sheets of the dashboard's notices.

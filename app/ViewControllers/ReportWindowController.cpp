@@ -6,11 +6,14 @@
 #include <QToolButton>
 #include <map>
 
+#include "Model/Reports/ReportHighlightsMarkup.h"
 #include "Services/Storage/ReportStore.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/ReportExporter.h"
 #include "app/Views/MarkdownDocument.h"
 #include "app/Views/MarkdownPageView.h"
+#include "app/Views/ReportDocument.h"
+#include "app/Views/ReportTextDocument.h"
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/ShellIcons.h"
 #include "utils/ui/Alert.h"
@@ -93,7 +96,9 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
       m_titles(ReportTitles::of(insight, app.name)),
       m_onChat(std::move(onChat)) {
     const Environment& environment = reportWindowEnvironment();
-    m_portableMarkdown = environment.portableMarkdown ? environment.portableMarkdown(markdown) : markdown;
+    m_portableMarkdown = environment.portableMarkdown ? environment.portableMarkdown(markdown)
+                                                      : ReportHighlightsMarkup::portableMarkdown(markdown);
+    if (environment.appIcon) m_appIcon = environment.appIcon(app);
 
     m_window = new SecondaryWindow(false);
     setParent(m_window);
@@ -135,7 +140,22 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
     window.onAppearanceChanged = [this] {
         m_saveAction->setIcon(ShellIcons::icon(QStringLiteral("square.and.arrow.down"), m_window));
     };
-    m_textView->setMarkdown(m_markdown);
+    m_textView->setDocument(new ReportTextDocument(m_textView));
+    m_textView->setRenderer([this](QTextDocument& document, Appearance appearance, double textWidth) {
+        buildDocument(document, appearance, textWidth);
+    });
+}
+
+void ReportWindowController::buildDocument(QTextDocument& document, Appearance appearance,
+                                           double width) const {
+    ReportDocument::Options options;
+    options.markdown = m_markdown;
+    options.appearance = appearance;
+    options.appName = m_app.name;
+    options.appIcon = m_appIcon;
+    options.width = std::max<double>(minimumTextWidth, width);
+    options.reportSubtitle = m_titles.subtitle;
+    ReportDocument::build(document, options);
 }
 
 ReportWindowController::~ReportWindowController() {
@@ -143,8 +163,12 @@ ReportWindowController::~ReportWindowController() {
 }
 
 std::shared_ptr<QTextDocument> ReportWindowController::pdfText() const {
+    // The PDF keeps the report's own title and draws its highlights without the banner.
     auto document = std::make_shared<QTextDocument>();
-    MarkdownDocument::render(*document, m_markdown, Appearance::light);
+    ReportDocument::Options options;
+    options.markdown = m_markdown;
+    options.width = ReportExporter::printableWidth(ReportExporter::printInfo());
+    ReportDocument::build(*document, options);
     return document;
 }
 

@@ -4,13 +4,17 @@
 // Opening a report whose window is open brings that window forward. The toolbar's Save (Ctrl+S)
 // saves the report as PDF, Markdown or plain text.
 //
-// The report is read once, when its window is built. The text is rendered again when the appearance
-// changes; a width change reflows it, never narrower than 320 pixels of text. The saved PDF is always
-// in light colours. The Markdown and plain-text files hold the report's portable Markdown.
+// The report is read once, when its window is built, and shown as a ReportDocument: its prose, its
+// charts and its "At a Glance" block as pictures (with the app's icon and name and the subtitle). The
+// text is built again when the appearance or the width changes, never narrower than 320 pixels of
+// text. The saved PDF is always in light colours, at the page's printable width, with the report's
+// own title and its figures without the banner. The Markdown and
+// plain-text files hold the report's portable Markdown.
 //
 // The environment (the report store, usage signals, the frame's settings store) is set once by the
 // application. Main thread only.
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -19,6 +23,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
+#include "app/Models/Appearance.h"
 #include "app/Models/ReportLoader.h"
 #include "app/Models/ReportTitles.h"
 
@@ -45,8 +50,11 @@ public:
         Analytics* analytics = nullptr;
         qsw::UserDefaults* defaults = nullptr;
         ReportLoader::DemoReport demoReport;
-        // The report as plain Markdown for the Markdown and plain-text files; empty: as stored.
+        // The report as plain Markdown for the Markdown and plain-text files; empty: its portable
+        // Markdown (ReportHighlightsMarkup).
         std::function<QString(const QString&)> portableMarkdown;
+        // The app's icon for the highlights banner; empty: none.
+        std::function<QImage(const TrackedApp&)> appIcon;
         // Shows the "no longer available" alert; empty: a warning message box.
         std::function<void(const QString& message, const QString& informativeText)> alert;
     };
@@ -84,6 +92,8 @@ public:
     MarkdownPageView* textView() const { return m_textView; }
     QAction* saveAction() const { return m_saveAction; }
 
+    // The shown document at a text width, in an appearance.
+    void buildDocument(QTextDocument& document, Appearance appearance, double width) const;
     // The styled text of the PDF (light colours) and the text of the plain-text file.
     std::shared_ptr<QTextDocument> pdfText() const;
     QString plainText() const;
@@ -99,6 +109,7 @@ private:
     QString m_portableMarkdown;
     ReportTitles m_titles;
     std::function<void()> m_onChat;
+    QImage m_appIcon;
     SecondaryWindow* m_window = nullptr;
     MarkdownPageView* m_textView = nullptr;
     QAction* m_saveAction = nullptr;

@@ -1,6 +1,7 @@
 #include "app/Views/DetailToolbarTitleView.h"
 
 #include <QLabel>
+#include <QLayout>
 
 #include "app/Views/Typography.h"
 

@@ -130,9 +130,16 @@ void MarkdownDocument::render(QTextDocument& document, const QString& markdown, 
     document.clear();
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
+    insert(cursor, markdown, appearance, style);
+}
+
+bool MarkdownDocument::insert(QTextCursor& cursor, const QString& markdown, Appearance appearance,
+                              MarkdownStyle style) {
     // The paragraph the cursor is in is still empty (the document's first, or the one after a table).
-    bool inEmptyBlock = true;
+    bool inEmptyBlock = cursor.block().length() <= 1;
+    bool inserted = false;
     for (const MarkdownBlock& block : MarkdownRenderer::blocks(markdown, style)) {
+        inserted = true;
         if (const auto* table = std::get_if<MarkdownTable>(&block)) {
             if (!inEmptyBlock) cursor.insertBlock();
             insertTable(cursor, *table, style, appearance);
@@ -147,6 +154,7 @@ void MarkdownDocument::render(QTextDocument& document, const QString& markdown, 
         insertRuns(cursor, text.runs, appearance);
         inEmptyBlock = false;
     }
+    return inserted;
 }
 
 }  // namespace orv

@@ -24,6 +24,10 @@ public:
     // `document`). Text blocks follow one another as paragraphs; a table ends its own paragraph.
     static void render(QTextDocument& document, const QString& markdown, Appearance appearance,
                        MarkdownStyle style = MarkdownStyle::document);
+    // Appends the Markdown at the cursor, its first text block in the cursor's block when that is
+    // still empty. Answers whether it inserted anything.
+    static bool insert(QTextCursor& cursor, const QString& markdown, Appearance appearance,
+                       MarkdownStyle style = MarkdownStyle::document);
     // Appends one table at the cursor.
     static void insertTable(QTextCursor& cursor, const MarkdownTable& table, MarkdownStyle style,
                             Appearance appearance);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QScrollBar>
+#include <cmath>
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/MarkdownDocument.h"
@@ -23,6 +24,11 @@ void MarkdownPageView::setMarkdown(const QString& markdown) {
     render();
 }
 
+void MarkdownPageView::setRenderer(Renderer renderer) {
+    m_renderer = std::move(renderer);
+    render();
+}
+
 void MarkdownPageView::setMinimumTextWidth(int width) {
     m_minimumTextWidth = width;
     updateWrap();
@@ -34,7 +40,12 @@ qreal MarkdownPageView::textWidth() const {
 
 void MarkdownPageView::render() {
     const int scrolled = verticalScrollBar()->value();
-    MarkdownDocument::render(*document(), m_markdown, ColorRoles::appearanceOf(this));
+    if (m_renderer) {
+        m_renderedWidth = std::max<double>(m_minimumTextWidth, viewport()->width() - 2 * m_inset);
+        m_renderer(*document(), ColorRoles::appearanceOf(this), m_renderedWidth);
+    } else {
+        MarkdownDocument::render(*document(), m_markdown, ColorRoles::appearanceOf(this));
+    }
     document()->setDocumentMargin(m_inset);
     // Reading starts at the top; the caret (for keyboard selection) waits there too.
     moveCursor(QTextCursor::Start);
@@ -43,12 +54,14 @@ void MarkdownPageView::render() {
 
 void MarkdownPageView::changeEvent(QEvent* event) {
     QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_markdown.isEmpty()) render();
+    if (event->type() == QEvent::PaletteChange && (!m_markdown.isEmpty() || m_renderer)) render();
 }
 
 void MarkdownPageView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     updateWrap();
+    const double width = std::max<double>(m_minimumTextWidth, viewport()->width() - 2 * m_inset);
+    if (m_renderer && std::abs(width - m_renderedWidth) >= 1) render();
 }
 
 void MarkdownPageView::updateWrap() {

@@ -10,18 +10,21 @@ const QList<HelpCard>& HelpCard::all() {
          QStringLiteral("Learn how your app\u2019s data is collected and stored"),
          QStringLiteral(
              "Where your analytics come from, how long the first import takes, and how they stay on "
-             "your Mac.")},
+             "your Mac."),
+         QStringLiteral("data-timing")},
         {Insight::Kind::helpInsightsTiming, Notice::Kind::helpInsightsTiming,
          QStringLiteral("Learn about Insights and Insight cards"),
-         QStringLiteral(
-             "How Orvenna finds insights, when they show up, and what you can do with each card.")},
+         QStringLiteral("How Orvenna finds insights, when they show up, and what you can do with each card."),
+         QStringLiteral("insights")},
         {Insight::Kind::helpReportsTiming, Notice::Kind::helpReportsTiming,
          QStringLiteral("Learn about periodic reports"),
-         QStringLiteral("Learn how Orvenna generates weekly, monthly, and annual reports.")},
+         QStringLiteral("Learn how Orvenna generates weekly, monthly, and annual reports."),
+         QStringLiteral("reports-timing")},
         {Insight::Kind::helpCrashData, Notice::Kind::helpCrashData, QStringLiteral("Where is my crash data?"),
          QStringLiteral(
              "Apple shares crash numbers only for people who agreed to share diagnostics, and leaves "
-             "out any that come from fewer than five people. Smaller apps often see none.")},
+             "out any that come from fewer than five people. Smaller apps often see none."),
+         QStringLiteral("crash-data")},
     };
     return cards;
 }

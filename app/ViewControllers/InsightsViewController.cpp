@@ -1,0 +1,443 @@
+#include "app/ViewControllers/InsightsViewController.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "Model/Metrics/DailyMetrics.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "app/Models/InsightActionTexts.h"
+#include "app/Models/InsightCardContent.h"
+#include "app/Models/InsightDismissal.h"
+#include "app/Models/InsightListHelpers.h"
+#include "app/Models/ScrollMemory.h"
+#include "app/Models/UIState.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/ErrorInsightsStore.h"
+#include "app/ViewControllers/HelpWindowController.h"
+#include "app/ViewControllers/MainWindowServices.h"
+#include "app/ViewControllers/ReportWindowController.h"
+#include "app/Views/AppIconWatermarkView.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/InsightsView.h"
+#include "app/Views/TintedView.h"
+#include "platform/AppEnvironment.h"
+#include "platform/AppLog.h"
+#include "platform/DayMath.h"
+
+namespace orv {
+
+namespace {
+
+ScrollPositionTable& fallbackPositions() {
+    static ScrollPositionTable table;
+    return table;
+}
+
+}  // namespace
+
+InsightsViewController::Operations InsightsViewController::Operations::of(
+    const MainWindowServices& services) {
+    Operations operations;
+    operations.notifications = services.notifications;
+    operations.defaults = services.defaults;
+    operations.scrollPositions = services.scrollPositions;
+    DataStore* store = services.store;
+    InsightListHelpers* lists = services.insights;
+    AgentClient* agent = services.agent;
+    ErrorInsightsStore* errorCards = services.errorCards;
+    NotificationCenter* notifications = services.notifications;
+    if (lists) {
+        operations.visibleInsights = [lists](const TrackedApp& app) { return lists->visibleInsights(app); };
+        operations.loadReport = [lists](const Insight& insight, const TrackedApp& app) {
+            return lists->loadReport(insight, app);
+        };
+    }
+    if (store) {
+        operations.app = [store](const QString& appID) { return store->app(appID); };
+        operations.dismissHelpCards = [store](const QList<Notice::Kind>& kinds, const QString& appID) {
+            store->dismissNotices(kinds, appID);
+        };
+        operations.hideKind = [store](Insight::Kind kind) {
+            SyncSettings settings = store->settings();
+            settings.setInsightKind(kind, false);
+            store->updateSettings(settings);
+        };
+        operations.latestCoveredPeriod = [store](const QString& appID, ReportCadence cadence,
+                                                 const QString& today) {
+            return DailyMetrics::latestCoveredPeriod(cadence, today, store->dailyMetrics(appID, false));
+        };
+    }
+    if (agent) {
+        operations.dismissInAgent = [agent](const QString& appID, const QStringList& ids, QObject* context,
+                                            std::function<void(std::optional<QString>)> done) {
+            agent->dismissInsights(appID, ids, context, [done](const AgentCallResult<qint64>& result) {
+                done(result.ok() ? std::nullopt : std::optional(result.error().description()));
+            });
+        };
+        operations.generateReport =
+            [agent](const QString& appID, ReportCadence cadence, QObject* context,
+                    std::function<void(std::optional<QString>, std::optional<QString>)> done) {
+                agent->generateReport(appID, cadence, context,
+                                      [done](const AgentCallResult<std::optional<QString>>& result) {
+                                          if (result.ok())
+                                              done(std::nullopt, result.value());
+                                          else
+                                              done(result.error().description(), std::nullopt);
+                                      });
+            };
+    }
+    if (errorCards)
+        operations.dismissErrorCards = [errorCards](const QSet<QString>& ids, const QString& appID) {
+            errorCards->dismiss(ids, appID, QDateTime::currentDateTimeUtc());
+        };
+    Q_UNUSED(notifications);
+    operations.showReport = [](const Insight& insight, const TrackedApp& app, std::function<void()> onChat) {
+        ReportWindowController::show(insight, app, std::move(onChat));
+    };
+    operations.showHelp = [](HelpTopic topic) { HelpWindowController::show(topic); };
+    qsw::UserDefaults* defaults = services.defaults;
+    operations.claimConfetti = [defaults](const QString& key) {
+        return UIState::claimConfetti(key, QDateTime::currentDateTimeUtc(),
+                                      defaults ? *defaults : AppEnvironment::defaults());
+    };
+    return operations;
+}
+
+InsightsViewController::InsightsViewController(Operations operations, QWidget* parent)
+    : QWidget(parent), m_operations(std::move(operations)) {
+    if (!m_operations.clock) m_operations.clock = &TaskClock::system();
+    qsw::UserDefaults& defaults = m_operations.defaults ? *m_operations.defaults : AppEnvironment::defaults();
+    m_model = new InsightsModel(defaults, m_operations.chatAvailable, this);
+
+    auto* root = new TintedView(ColorRoles::dynamic(ColorRole::windowBackground), std::nullopt, 0, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(root);
+    rootLayout->addWidget(m_stack);
+    m_view = new InsightsView(
+        *m_model, m_operations.scrollPositions ? *m_operations.scrollPositions : fallbackPositions(),
+        m_operations.claimConfetti, m_stack);
+    m_watermark = new AppIconWatermarkView(m_stack);
+    m_watermark->guidanceLabel()->setText(QStringLiteral("Select an app to see its insights."));
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_watermark);
+    setFocusProxy(m_view);
+    applyEmptyState();
+
+    // The card actions.
+    m_model->setOffers(false, false, false);
+    connect(m_model, &InsightsModel::dismissRequested, this, &InsightsViewController::confirmDismiss);
+    connect(m_model, &InsightsModel::clearAllRequested, this, &InsightsViewController::clearAll);
+    connect(m_model, &InsightsModel::generateRequested, this, &InsightsViewController::makeReport);
+    connect(m_model, &InsightsModel::openRequested, this, &InsightsViewController::openReport);
+    connect(m_model, &InsightsModel::hideKindRequested, this, &InsightsViewController::hideKind);
+    connect(m_model, &InsightsModel::readMoreRequested, this, [this](HelpTopic topic) {
+        if (m_operations.showHelp) m_operations.showHelp(topic);
+    });
+    connect(m_model, &InsightsModel::contextDidChange, this, [this] {
+        if (onContextDidChange) onContextDidChange();
+    });
+
+    if (NotificationCenter* center = m_operations.notifications) {
+        const auto observe = [this, center](const QString& name,
+                                            std::function<void(const std::optional<QString>&)> handler) {
+            m_observers.append(center->addObserver(
+                name, this, [handler](const NotificationCenter::Notification& n) { handler(n.appID()); }));
+        };
+        for (const QString& name : {QString(NotificationName::dataStoreInsightsDidChange),
+                                    QString(NotificationName::dataStoreMetricsDidChange),
+                                    QString(NotificationName::syncStateDidChange),
+                                    QString(NotificationName::dataStoreAccountsDidChange)})
+            observe(name, [this](const std::optional<QString>& appID) { insightsChanged(appID); });
+        observe(NotificationName::dataStoreAppsDidChange, [this](const auto&) { appsChanged(); });
+        observe(NotificationName::dataStoreSettingsDidChange,
+                [this](const auto&) { m_model->refreshChatAvailability(); });
+    }
+}
+
+InsightsViewController::~InsightsViewController() {
+    if (m_operations.notifications)
+        for (const NotificationCenter::Token& token : m_observers)
+            m_operations.notifications->removeObserver(token);
+}
+
+QDateTime InsightsViewController::now() const {
+    return m_operations.now ? m_operations.now() : QDateTime::currentDateTimeUtc();
+}
+
+void InsightsViewController::applyEmptyState() {
+    m_stack->setCurrentWidget(m_currentApp ? static_cast<QWidget*>(m_view) : m_watermark);
+}
+
+void InsightsViewController::setCurrentApp(const std::optional<TrackedApp>& app) {
+    const std::optional<QString> oldID = m_currentApp ? std::optional(m_currentApp->id) : std::nullopt;
+    const std::optional<QString> newID = app ? std::optional(app->id) : std::nullopt;
+    if (oldID == newID) {
+        m_currentApp = app;
+        applyEmptyState();
+        m_model->setAppID(newID);
+        m_model->setDemo(app && app->isDemo.value_or(false));
+        reloadInsights(true);
+        if (onContextDidChange) onContextDidChange();
+        return;
+    }
+    if (oldID) m_filterByApp.insert(*oldID, m_model->filter());
+    m_currentApp = app;
+    applyEmptyState();
+    m_pendingDismissals.clear();
+    m_pendingReveal.reset();
+    const QList<Insight> list =
+        app && m_operations.visibleInsights ? m_operations.visibleInsights(*app) : QList<Insight>{};
+    m_model->setAppID(newID);
+    m_model->setDemo(app && app->isDemo.value_or(false));
+    m_model->setFilter(Insight::Filter(Insight::Filter::Case::all));
+    m_model->setInsights(list);
+    if (newID && m_filterByApp.contains(*newID)) {
+        const Insight::Filter remembered = m_filterByApp.value(*newID);
+        if (m_model->availableFilters().contains(remembered)) m_model->setFilter(remembered);
+    }
+    if (onContextDidChange) onContextDidChange();
+}
+
+void InsightsViewController::reloadInsights(bool animated) {
+    if (!m_currentApp) {
+        m_model->setInsights({});
+        return;
+    }
+    QList<Insight> list =
+        m_operations.visibleInsights ? m_operations.visibleInsights(*m_currentApp) : QList<Insight>{};
+    list.removeIf([this](const Insight& insight) { return m_pendingDismissals.contains(insight.id()); });
+    if (!(list == m_model->insights()))
+        m_model->setInsights(list,
+                             animated ? InsightsModel::Animation::spring : InsightsModel::Animation::none);
+    applyPendingReveal();
+}
+
+void InsightsViewController::revealInsight(const QString& insightID) {
+    m_pendingReveal = std::pair(insightID, now().addSecs(revealSeconds));
+    reloadInsights(false);
+}
+
+void InsightsViewController::insightsChanged(const std::optional<QString>& appID) {
+    if (appID && (!m_currentApp || *appID != m_currentApp->id)) return;
+    reloadInsights(true);
+}
+
+void InsightsViewController::appsChanged() {
+    if (!m_currentApp || !m_operations.app) return;
+    if (const std::optional<TrackedApp> fresh = m_operations.app(m_currentApp->id)) {
+        m_currentApp = fresh;
+        reloadInsights(true);
+    }
+}
+
+void InsightsViewController::applyPendingReveal() {
+    if (!m_pendingReveal) return;
+    const auto [id, deadline] = *m_pendingReveal;
+    if (!(deadline > now())) {
+        m_pendingReveal.reset();
+        return;
+    }
+    const QList<Insight>& cards = m_model->insights();
+    if (std::none_of(cards.begin(), cards.end(), [&](const Insight& i) { return i.id() == id; })) return;
+    m_pendingReveal.reset();
+    m_model->reveal(id);
+    startHighlight(id);
+}
+
+void InsightsViewController::startHighlight(const QString& id) {
+    const QPointer<InsightsViewController> self(this);
+    m_highlightTask = m_operations.clock->after(std::chrono::milliseconds(highlightDelayMs), [self, id] {
+        if (!self) return;
+        self->m_model->setHighlightedID(id);
+        self->m_highlightTask =
+            self->m_operations.clock->after(std::chrono::milliseconds(highlightMs), [self] {
+                if (self) self->m_model->setHighlightedID(std::nullopt);
+            });
+    });
+}
+
+QMessageBox* InsightsViewController::alert() const {
+    return findChild<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QMessageBox* InsightsViewController::showAlert(const QString& message, const QString& informative,
+                                               const QStringList& buttons,
+                                               std::function<void(int)> answered) {
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(buttons.size() > 1 ? QMessageBox::Warning : QMessageBox::Information);
+    box->setWindowTitle(QStringLiteral("Orvenna"));
+    box->setText(message);
+    box->setInformativeText(informative);
+    QList<QPushButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        added.append(box->addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!added.isEmpty()) box->setDefaultButton(added.first());
+    if (added.size() > 1) box->setEscapeButton(added.last());
+    connect(box, &QMessageBox::finished, this, [box, added, answered](int) {
+        if (!answered) return;
+        const qsizetype index = added.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));
+        answered(int(index));
+    });
+    box->open();
+    return box;
+}
+
+void InsightsViewController::confirmDismiss(const Insight& card) {
+    const std::optional<QString> message = InsightActionTexts::deleteReportMessage(card);
+    if (!message) return dismiss({card});
+    const QString id = card.id();
+    const QPointer<InsightsViewController> self(this);
+    showAlert(*message, InsightActionTexts::deleteReportInformative(),
+              {QStringLiteral("Delete"), QStringLiteral("Cancel")}, [self, id](int button) {
+                  if (!self || button != 0) return;
+                  for (const Insight& loaded : self->m_model->insights())
+                      if (loaded.id() == id) return self->dismiss({loaded});
+              });
+}
+
+void InsightsViewController::clearAll() {
+    const QList<Insight> shown = m_model->shownInsights();
+    if (shown.isEmpty()) return;
+    showAlert(InsightActionTexts::clearAllMessage(shown.size(), m_model->filter()),
+              InsightActionTexts::clearAllInformative(shown),
+              {QStringLiteral("Clear"), QStringLiteral("Cancel")}, [this, shown](int button) {
+                  if (button != 0) return;
+                  QSet<QString> loaded;
+                  for (const Insight& insight : m_model->insights()) loaded.insert(insight.id());
+                  QList<Insight> cards;
+                  for (const Insight& insight : shown)
+                      if (loaded.contains(insight.id())) cards.append(insight);
+                  dismiss(cards);
+              });
+}
+
+void InsightsViewController::dismiss(const QList<Insight>& cards) {
+    if (!m_currentApp || cards.isEmpty()) return;
+    const QString appID = m_currentApp->id;
+    QSet<QString> ids;
+    for (const Insight& card : cards) ids.insert(card.id());
+    m_model->removeInsights(ids, InsightsModel::Animation::spring);
+    if (m_currentApp->isDemo.value_or(false)) {
+        if (m_operations.dismissDemoCards) m_operations.dismissDemoCards(ids, appID);
+        return;
+    }
+    const InsightDismissal plan = InsightDismissal::of(cards);
+    for (const Insight& card : plan.agentCards) m_pendingDismissals.insert(card.id());
+    if (m_operations.dismissHelpCards) m_operations.dismissHelpCards(plan.helpCards, appID);
+    if (!plan.errorCards.isEmpty() && m_operations.dismissErrorCards) {
+        QSet<QString> errorIDs;
+        for (const Insight& card : plan.errorCards) errorIDs.insert(card.id());
+        m_operations.dismissErrorCards(errorIDs, appID);
+    }
+    if (plan.agentCards.isEmpty()) return;
+    const QList<Insight> agentCards = plan.agentCards;
+    const QPointer<InsightsViewController> self(this);
+    const auto finish = [self, appID, agentCards](std::optional<QString> error) {
+        if (error)
+            AppLog::log(AppLog::redact(InsightDismissal::failureLogLine(agentCards.size(), *error)), __FILE__,
+                        __LINE__, "dismiss(_:)");
+        if (!self) return;
+        if (error && self->m_currentApp && self->m_currentApp->id == appID) {
+            QSet<QString> loaded;
+            for (const Insight& insight : self->m_model->insights()) loaded.insert(insight.id());
+            QList<Insight> back;
+            for (const Insight& card : agentCards)
+                if (!loaded.contains(card.id())) back.append(card);
+            self->m_model->appendInsights(back, InsightsModel::Animation::spring);
+        }
+        for (const Insight& card : agentCards) self->m_pendingDismissals.remove(card.id());
+    };
+    if (!m_operations.dismissInAgent) {
+        finish(AgentClientError::agentUnavailable().description());
+        return;
+    }
+    m_operations.dismissInAgent(appID, plan.agentIDs(), this, finish);
+}
+
+void InsightsViewController::makeReport(const Insight& offer) {
+    if (!m_currentApp) return;
+    const std::optional<ReportCadence> cadence = InsightActionTexts::offerCadence(offer);
+    if (!cadence) return;
+    const QString key = m_currentApp->id + u'|' + offer.id();
+    if (!m_model->insertGenerating(key)) return;
+    const TrackedApp app = *m_currentApp;
+    if (app.isDemo.value_or(false)) {
+        const Insight::Kind reportKind = InsightActionTexts::reportKind(*cadence);
+        const QList<Insight>& cards = m_model->insights();
+        const auto found = std::find_if(cards.begin(), cards.end(),
+                                        [&](const Insight& i) { return i.kind() == reportKind; });
+        if (found != cards.end()) {
+            const Insight report = *found;
+            const QPointer<InsightsViewController> self(this);
+            auto task = std::make_shared<std::unique_ptr<TaskClock::Wait>>();
+            *task = m_operations.clock->after(
+                std::chrono::seconds(demoReportSeconds), [self, app, offer, report, key] {
+                    if (!self) return;
+                    if (self->m_currentApp && self->m_currentApp->id == app.id) {
+                        self->dismiss({offer});
+                        self->openReport(report);
+                    }
+                    self->m_model->removeGenerating(key);
+                });
+            m_demoTasks.append(std::shared_ptr<TaskClock::Wait>(std::move(*task)));
+            return;
+        }
+    }
+    askAgentForReport(app, *cadence, key);
+}
+
+void InsightsViewController::askAgentForReport(const TrackedApp& app, ReportCadence cadence,
+                                               const QString& key) {
+    const qint64 seconds = now().toSecsSinceEpoch();
+    const QString today = DayMath::dayString(seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0));
+    const std::optional<ReportPeriod> period = m_operations.latestCoveredPeriod
+                                                   ? m_operations.latestCoveredPeriod(app.id, cadence, today)
+                                                   : std::nullopt;
+    const QPointer<InsightsViewController> self(this);
+    const auto alertThenRelease = [self, key](const QString& informative) {
+        if (!self) return;
+        self->showAlert(InsightActionTexts::reportFailedMessage(), informative, {QStringLiteral("OK")},
+                        [self, key](int) {
+                            if (self) self->m_model->removeGenerating(key);
+                        });
+    };
+    if (!period) return alertThenRelease(InsightActionTexts::noPeriodInformative());
+    if (!m_operations.generateReport)
+        return alertThenRelease(AgentClientError::agentUnavailable().description());
+    m_operations.generateReport(
+        app.id, cadence, this,
+        [self, key, alertThenRelease](std::optional<QString> error, std::optional<QString> reply) {
+            if (!self) return;
+            if (error) return alertThenRelease(*error);
+            if (reply) return alertThenRelease(*reply);
+            self->m_model->removeGenerating(key);
+        });
+}
+
+void InsightsViewController::openReport(const Insight& card) {
+    if (!m_currentApp || !m_operations.showReport) return;
+    // The report's chat action comes with the AI chat; without it the window offers none.
+    m_operations.showReport(card, *m_currentApp, {});
+}
+
+void InsightsViewController::hideKind(const Insight& card) {
+    const std::optional<QString> title = card.kind().title();
+    if (!title) return;
+    if (m_operations.hideKind) m_operations.hideKind(card.kind());
+    if (m_operations.notifications)
+        m_operations.notifications->post(NotificationName::dataStoreInsightsDidChange);
+    showAlert(QStringLiteral("Insight Type Hidden"), InsightActionTexts::hiddenKindInformative(*title),
+              {QStringLiteral("OK")});
+}
+
+}  // namespace orv

@@ -1,0 +1,207 @@
+// Pictures of the Insights tab and a report window on the shared fixture, whose first app has a card
+// of every body, a report offer, three reports, the help cards and a failed sync (its error card):
+// the tab in light and dark at the screen's scale and light at twice the scale (run under xvfb-run,
+// once as it is and once with QT_SCALE_FACTOR=2), a narrow tab with compact cards, and the weekly
+// report's window, saved into ORV_SCREENSHOT_DIR as insights-light.png, insights-dark.png,
+// insights-2x.png, insights-compact.png, report.png (and their -2x forms) for review by eye.
+// Nothing is compared pixel by pixel: the test checks that the cards and the report's pictures are
+// there and that each picture was written.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolBar>
+
+#include "Services/Storage/DataStore.h"
+#include "app/Models/ErrorCardRules.h"
+#include "app/Models/InsightListHelpers.h"
+#include "app/Models/ScrollMemory.h"
+#include "app/Models/ToastCenter.h"
+#include "app/Services/DemoData.h"
+#include "app/Services/ErrorInsightsStore.h"
+#include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/ReportWindowController.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/InsightCardView.h"
+#include "app/Views/InsightsGrid.h"
+#include "app/Views/InsightsView.h"
+#include "app/Views/MarkdownPageView.h"
+#include "app/Views/SecondaryWindow.h"
+#include "app/Views/SymbolIcons.h"
+#include "support/TestSupport.h"
+#include "support/fixture/FixtureWriter.h"
+#include "utils/UserDefaults.h"
+
+namespace {
+
+using orv::Appearance;
+
+QString folder() {
+    return qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+}
+
+void save(QWidget* widget, const QString& name) {
+    const QImage image = widget->grab().toImage();
+    EXPECT_GT(image.width(), 300);
+    const QString path = QStringLiteral("%1/%2.png").arg(folder(), name);
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
+class InsightsScreenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder().isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        orv::SymbolIcons::installThemeFallback();
+        written = orvfixture::FixtureWriter::write(data.file("Orvenna"),
+                                                   orvfixture::FixtureWriter::Options::applicationShell());
+        ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    }
+    QString suffix() const { return ratio > 1 ? QStringLiteral("-2x") : QString(); }
+
+    orvtest::TempDir data;
+    orvfixture::FixtureWriter::Written written;
+    qreal ratio = 1;
+};
+
+TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
+    for (const auto& [appearance, name] :
+         {std::pair{Appearance::light, "insights-light"}, std::pair{Appearance::dark, "insights-dark"}}) {
+        if (ratio > 1 && appearance == Appearance::dark) continue;
+        QApplication::setPalette(orv::ColorRoles::palette(appearance));
+        orvtest::TempDir settings;
+        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+        orv::ErrorInsightsStore errorCards(store, center, {});
+        orv::ErrorCardRules::Sources sources;
+        sources.store = &store;
+        sources.agent = [] {
+            return orv::ErrorCardRules::AgentState{orv::ErrorCardRules::AgentState::Kind::connected, {}};
+        };
+        sources.now = [] { return QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC); };
+        orv::ErrorCardRules rules(sources);
+        errorCards.setRules(
+            {[&](orv::ErrorInsightsStore& s) { rules.evaluateAgent(s); },
+             [&](orv::ErrorInsightsStore& s, const orv::TrackedApp& app) { rules.evaluate(app, s); },
+             [&](orv::ErrorInsightsStore& s) { rules.evaluateReports(s); }});
+        errorCards.start();
+        orv::InsightListHelpers::Sources listSources;
+        listSources.errorCards = [&](const QString& appID) { return errorCards.insights(appID); };
+        orv::InsightListHelpers lists(store, center, defaults, listSources);
+        orv::ScrollPositionTable positions;
+        orv::ToastCenter toasts;
+        orv::MainWindowServices services;
+        services.store = &store;
+        services.notifications = &center;
+        services.defaults = &defaults;
+        services.scrollPositions = &positions;
+        services.toasts = &toasts;
+        services.insights = &lists;
+        services.errorCards = &errorCards;
+
+        QMainWindow window;
+        orv::MainSplitViewController content(services);
+        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
+        toolbar->setMovable(false);
+        toolbar->addWidget(content.toolbarTitleView());
+        window.setCentralWidget(content.widget());
+        window.resize(1440, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        content.selectTab("insights", true);
+        // The cards that arrive with the error cards fade in with the list's easing.
+        QTest::qWait(600);
+
+        orv::InsightsViewController* tab = content.detailViewController()->insights();
+        ASSERT_TRUE(tab->isVisible());
+        ASSERT_TRUE(tab->currentApp());
+        const QList<orv::Insight> shown = tab->model().shownInsights();
+        EXPECT_GE(shown.size(), 20);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const orv::Insight& i) {
+            return i.kind() == orv::Insight::Kind::reportOffer;
+        }));
+        // Errors first, then the notices (help cards and the offer).
+        EXPECT_TRUE(shown.first().isError());
+        EXPECT_EQ(shown.first().title, "Analytics refresh failed");
+        EXPECT_EQ(tab->insightsView()->grid()->columnCount(), 3);
+        save(&window, QString::fromLatin1(ratio > 1 ? "insights-2x" : name));
+
+        // Further down the grid, where the charts and bodies are.
+        QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 3);
+        QTest::qWait(100);
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts") + suffix());
+        bar->setValue(2 * bar->maximum() / 3);
+        QTest::qWait(100);
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-bodies") + suffix());
+
+        if (appearance == Appearance::light) {
+            window.resize(1000, 760);
+            QTest::qWait(100);
+            EXPECT_TRUE(tab->insightsView()->grid()->metrics().isCompact);
+            bar->setValue(0);
+            QTest::qWait(100);
+            save(&window, QStringLiteral("insights-compact") + suffix());
+
+            // The demo app: its error cards stay out of All, so with no insight of its own the
+            // tab shows the empty state.
+            window.resize(1440, 1000);
+            orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return false; });
+            ASSERT_TRUE(content.selectApp(QString(orv::DemoData::appID)));
+            content.selectTab("insights", true);
+            QTest::qWait(600);
+            ASSERT_TRUE(tab->model().isDemo());
+            EXPECT_TRUE(tab->insightsView()->showsEmptyState());
+            // The message wraps onto its two lines, none of them cut.
+            const QLabel* message = tab->insightsView()->emptyMessage();
+            EXPECT_EQ(message->width(), 380);
+            EXPECT_GE(message->height(), 2 * message->fontMetrics().lineSpacing());
+            save(&window, QStringLiteral("insights-demo") + suffix());
+        }
+    }
+}
+
+TEST_F(InsightsScreenshots, TheWeeklyReport) {
+    QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+    orvtest::TempDir settings;
+    qsw::UserDefaults defaults(settings.file("app.defaults.json"));
+    orv::ReportWindowController::Environment environment;
+    environment.reports = &store.reports();
+    environment.defaults = &defaults;
+    environment.appIcon = [](const orv::TrackedApp&) {
+        return QImage(QStringLiteral(":/icons/Orvenna.svg"));
+    };
+    orv::ReportWindowController::setEnvironment(environment);
+    const orv::TrackedApp app = written.apps.first();
+    for (const orv::Insight& insight : store.storedInsights().insights(app.id)) {
+        if (insight.kind() != orv::Insight::Kind::weeklyReport) continue;
+        orv::ReportWindowController::show(insight, app);
+        orv::ReportWindowController* report = orv::ReportWindowController::controller({app.id, insight.id()});
+        ASSERT_TRUE(report);
+        report->window()->resize(orv::ReportWindowController::width, 1200);
+        report->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(report->window()));
+        QCoreApplication::processEvents();
+        // The "At a Glance" picture and two charts.
+        EXPECT_EQ(report->textView()->toPlainText().count(QChar(0xFFFC)), 3);
+        save(report->window(), QStringLiteral("report") + suffix());
+        report->window()->close();
+        break;  // the newest week's report
+    }
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The Insights tab over recording operations on the offscreen platform: revealing and highlighting
+// a card (on a manual clock), dismissal routed to each card's owner with the restore of a refused
+// agent dismissal, Clear All and report deletion asked first, hiding a kind, report offers, the
+// filter remembered per app, and what keyboards and assistive technology reach.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include "app/ShellTestSupport.h"
+#include "app/ViewControllers/InsightsViewController.h"
+#include "app/Views/CircleSymbolButton.h"
+#include "app/Views/InsightCardView.h"
+#include "app/Views/InsightsGrid.h"
+#include "app/Views/InsightsView.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+#include "utils/UserDefaults.h"
+
+namespace {
+
+using orv::Insight;
+using orv::InsightCardView;
+using orv::InsightsGrid;
+using orv::InsightsViewController;
+using Filter = Insight::Filter;
+
+Insight card(const char* kind, const char* title, Insight::Severity severity = Insight::Severity::info,
+             int day = 3) {
+    Insight insight;
+    insight.rawKind = QString::fromLatin1(kind);
+    insight.severity = severity;
+    insight.day = QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0'));
+    insight.subject = QString::fromLatin1(title);
+    insight.title = QString::fromLatin1(title);
+    insight.detail = QStringLiteral("Detail of ") + QString::fromLatin1(title);
+    insight.createdAt = QDateTime(QDate(2025, 3, day), QTime(9, 0), Qt::UTC);
+    return insight;
+}
+
+orv::TrackedApp app(const char* id) {
+    orv::TrackedApp a;
+    a.id = QString::fromLatin1(id);
+    a.name = QStringLiteral("App ") + a.id;
+    return a;
+}
+
+class InsightsTab : public ::testing::Test {
+protected:
+    orvtest::TempDir dir;
+    qsw::UserDefaults defaults{dir.file("defaults.json")};
+    orvtest::ManualTaskClock clock;
+    QDateTime now{QDate(2025, 3, 5), QTime(10, 0), Qt::UTC};
+    QHash<QString, QList<Insight>> cards;
+    // Recorded calls.
+    QList<QList<orv::Notice::Kind>> helpDismissed;
+    QList<QSet<QString>> errorsDismissed;
+    QList<QStringList> agentDismissed;
+    std::function<void(std::optional<QString>)> agentDone;
+    QList<Insight::Kind> hidden;
+    int reportsAsked = 0;
+    std::optional<orv::ReportPeriod> period;
+    QStringList opened;
+    std::unique_ptr<InsightsViewController> tab;
+
+    void SetUp() override {
+        InsightsViewController::Operations ops;
+        ops.defaults = &defaults;
+        ops.clock = &clock;
+        ops.now = [this] { return now; };
+        ops.visibleInsights = [this](const orv::TrackedApp& a) { return cards.value(a.id); };
+        ops.dismissInAgent = [this](const QString&, const QStringList& ids, QObject*,
+                                    std::function<void(std::optional<QString>)> done) {
+            agentDismissed.append(ids);
+            agentDone = std::move(done);
+        };
+        ops.dismissHelpCards = [this](const QList<orv::Notice::Kind>& kinds, const QString&) {
+            helpDismissed.append(kinds);
+        };
+        ops.dismissErrorCards = [this](const QSet<QString>& ids, const QString&) {
+            errorsDismissed.append(ids);
+        };
+        ops.hideKind = [this](Insight::Kind kind) { hidden.append(kind); };
+        ops.latestCoveredPeriod = [this](const QString&, orv::ReportCadence, const QString&) {
+            return period;
+        };
+        ops.generateReport = [this](const QString&, orv::ReportCadence, QObject*,
+                                    std::function<void(std::optional<QString>, std::optional<QString>)>) {
+            ++reportsAsked;
+        };
+        ops.showReport = [this](const Insight& insight, const orv::TrackedApp&, std::function<void()>) {
+            opened.append(insight.id());
+        };
+        tab = std::make_unique<InsightsViewController>(ops);
+        tab->resize(1200, 900);
+        tab->show();
+    }
+
+    // Answers the open alert with one of its buttons.
+    void answer(const QString& button) {
+        QMessageBox* box = tab->alert();
+        ASSERT_TRUE(box);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button) b->click();
+        orvtest::drainEvents();
+    }
+    QStringList titles() const {
+        QStringList list;
+        for (const Insight& insight : tab->model().insights()) list.append(insight.title);
+        return list;
+    }
+};
+
+TEST_F(InsightsTab, RevealWaitsForTheCardThenHighlightsIt) {
+    cards["1"] = {card("proceedsRose", "A")};
+    tab->setCurrentApp(app("1"));
+    const Insight b = card("averageRatingReached", "B");
+    tab->revealInsight(b.id());
+    EXPECT_TRUE(tab->hasPendingReveal());
+    EXPECT_FALSE(tab->model().revealRequest());
+
+    // The card arrives 8 s later: revealed, highlighted after 0.35 s for 1.6 s, and focused.
+    now = now.addSecs(8);
+    cards["1"].append(b);
+    tab->reloadInsights(true);
+    ASSERT_TRUE(tab->model().revealRequest());
+    EXPECT_EQ(tab->model().revealRequest()->id, b.id());
+    clock.advance(349);
+    EXPECT_FALSE(tab->model().highlightedID());
+    clock.advance(1);
+    EXPECT_EQ(tab->model().highlightedID(), b.id());
+    EXPECT_TRUE(tab->insightsView()->grid()->card(b.id())->isHighlighted());
+    clock.advance(1600);
+    EXPECT_FALSE(tab->model().highlightedID());
+
+    // A request whose card comes after 10 s lapses.
+    const Insight c = card("proceedsRose", "C", Insight::Severity::info, 4);
+    tab->revealInsight(c.id());
+    now = now.addSecs(11);
+    cards["1"].append(c);
+    tab->reloadInsights(true);
+    EXPECT_FALSE(tab->hasPendingReveal());
+    EXPECT_EQ(tab->model().revealRequest()->id, b.id());
+}
+
+TEST_F(InsightsTab, ASecondRevealCancelsTheFirstHighlight) {
+    const Insight a = card("proceedsRose", "A");
+    const Insight b = card("averageRatingReached", "B");
+    cards["1"] = {a, b};
+    tab->setCurrentApp(app("1"));
+    tab->model().setFilter(Filter(Insight::Category(Insight::Category::revenue)));
+    tab->revealInsight(a.id());
+    clock.advance(100);
+    tab->revealInsight(b.id());  // hidden by the filter: the filter goes back to All
+    EXPECT_EQ(tab->model().filter(), Filter(Filter::Case::all));
+    clock.advance(350);
+    EXPECT_EQ(tab->model().highlightedID(), b.id());
+}
+
+TEST_F(InsightsTab, DismissalGoesToEachOwnerAndARefusalPutsCardsBack) {
+    orvtest::LogCapture log;
+    const Insight help = card("helpDataTiming", "Help");
+    const Insight error = card("errorSalesReports", "Error", Insight::Severity::problem);
+    const Insight first = card("proceedsRose", "First");
+    const Insight second = card("downloadsDropped", "Second", Insight::Severity::problem);
+    const Insight kept = card("averageRatingReached", "Kept");
+    cards["1"] = {help, error, first, second, kept};
+    tab->setCurrentApp(app("1"));
+    tab->dismiss({help, error, first, second});
+    EXPECT_EQ(helpDismissed, (QList<QList<orv::Notice::Kind>>{{orv::Notice::Kind::helpDataCollection}}));
+    EXPECT_EQ(errorsDismissed, (QList<QSet<QString>>{{error.id()}}));
+    EXPECT_EQ(agentDismissed, (QList<QStringList>{{first.id(), second.id()}}));
+    EXPECT_EQ(titles(), QStringList{"Kept"});
+
+    // While the agent is slow a reload does not bring its cards back.
+    cards["1"] = {first, second, kept};
+    tab->reloadInsights(true);
+    EXPECT_EQ(titles(), QStringList{"Kept"});
+
+    agentDone(QStringLiteral("The agent went away."));
+    EXPECT_EQ(titles(), (QStringList{"Kept", "First", "Second"}));
+    EXPECT_TRUE(tab->pendingDismissals().isEmpty());
+    EXPECT_TRUE(
+        log.text().contains("InsightsViewController: dismissing 2 insight(s) failed: The agent went away."));
+}
+
+TEST_F(InsightsTab, ClearAllAsksWithTheShownCards) {
+    const Insight problem = card("downloadsDropped", "Problem", Insight::Severity::problem);
+    cards["1"] = {problem, card("proceedsRose", "Other")};
+    tab->setCurrentApp(app("1"));
+    tab->model().setFilter(Filter(Filter::Case::problems));
+    tab->insightsView()->clearAllButton()->click();
+    ASSERT_TRUE(tab->alert());
+    EXPECT_EQ(tab->alert()->text(), "Clear this problem insight?");
+    EXPECT_EQ(tab->alert()->informativeText(), "It’ll be dismissed. It won’t come back.");
+    answer("Clear");
+    EXPECT_EQ(agentDismissed, (QList<QStringList>{{problem.id()}}));
+    EXPECT_EQ(titles(), QStringList{"Other"});
+}
+
+TEST_F(InsightsTab, DeletingAReportAsksAndNeedsTheCardStillLoaded) {
+    Insight report = card("weeklyReport", "Weekly");
+    report.subject.reset();
+    cards["1"] = {report};
+    tab->setCurrentApp(app("1"));
+    tab->model().requestDismiss(report);
+    EXPECT_EQ(tab->alert()->text(), "Delete this weekly report?");
+    answer("Cancel");
+    EXPECT_TRUE(agentDismissed.isEmpty());
+    tab->model().requestDismiss(report);
+    cards["1"].clear();
+    tab->reloadInsights(true);
+    answer("Delete");
+    EXPECT_TRUE(agentDismissed.isEmpty());
+}
+
+TEST_F(InsightsTab, HidingAKindOnlyForTitledKinds) {
+    cards["1"] = {card("downloadsDropped", "Dropped"), card("errorSalesReports", "Error")};
+    tab->setCurrentApp(app("1"));
+    tab->model().requestHideKind(card("errorSalesReports", "Error"));
+    EXPECT_TRUE(hidden.isEmpty());
+    EXPECT_FALSE(tab->alert());
+    tab->model().requestHideKind(card("downloadsDropped", "Dropped"));
+    EXPECT_EQ(hidden, QList<Insight::Kind>{Insight::Kind::downloadsDropped});
+    EXPECT_EQ(tab->alert()->text(), "Insight Type Hidden");
+    EXPECT_EQ(tab->alert()->informativeText(),
+              "You can turn “Downloads dropped” back on in Settings › Insights.");
+}
+
+TEST_F(InsightsTab, ReportOffersAskTheAgentOnceAndExplainMissingData) {
+    Insight offer = card("reportOffer", "Offer");
+    offer.subject = "weekly";
+    cards["1"] = {offer};
+    tab->setCurrentApp(app("1"));
+    tab->model().requestGenerate(offer);
+    EXPECT_EQ(tab->alert()->text(), "Couldn’t make the report");
+    EXPECT_EQ(tab->model().generating().size(), 1);
+    answer("OK");
+    EXPECT_TRUE(tab->model().generating().isEmpty());
+    EXPECT_EQ(reportsAsked, 0);
+
+    period = orv::ReportPeriod{orv::ReportCadence::weekly, "2025-02-24", "2025-03-02"};
+    tab->model().requestGenerate(offer);
+    tab->model().requestGenerate(offer);
+    EXPECT_EQ(reportsAsked, 1);
+    EXPECT_TRUE(tab->model().generating().contains("1|" + offer.id()));
+    InsightCardView* offerCard = tab->insightsView()->grid()->card(offer.id());
+    ASSERT_TRUE(offerCard);
+    EXPECT_EQ(offerCard->reportButton()->text(), "Making Report…");
+    EXPECT_FALSE(offerCard->reportButton()->isEnabled());
+}
+
+TEST_F(InsightsTab, EachAppKeepsItsFilterWhileItHasThePill) {
+    cards["1"] = {card("averageRatingReached", "Rating"), card("proceedsRose", "Revenue")};
+    cards["2"] = {card("proceedsRose", "Revenue 2")};
+    tab->setCurrentApp(app("1"));
+    tab->model().chooseFilter(Filter(Insight::Category(Insight::Category::ratings)));
+    tab->setCurrentApp(app("2"));
+    EXPECT_EQ(tab->model().filter(), Filter(Filter::Case::all));
+    tab->setCurrentApp(app("1"));
+    EXPECT_EQ(tab->model().filter(), Filter(Insight::Category(Insight::Category::ratings)));
+    // Without ratings cards any more, the app opens on All.
+    tab->setCurrentApp(app("2"));
+    cards["1"] = {card("proceedsRose", "Revenue")};
+    tab->setCurrentApp(app("1"));
+    EXPECT_EQ(tab->model().filter(), Filter(Filter::Case::all));
+    tab->setCurrentApp(std::nullopt);
+    EXPECT_TRUE(tab->model().insights().isEmpty());
+    EXPECT_EQ(tab->chatContext(), "Insights tab, no app selected");
+}
+
+TEST_F(InsightsTab, KeyboardAndAssistiveTechnology) {
+    Insight report = card("weeklyReport", "Weekly report");
+    report.subject.reset();
+    const Insight dropped = card("downloadsDropped", "Downloads dropped", Insight::Severity::problem);
+    cards["1"] = {report, dropped};
+    tab->setCurrentApp(app("1"));
+    orvtest::drainEvents();
+    InsightsGrid* grid = tab->insightsView()->grid();
+    InsightCardView* droppedCard = grid->card(dropped.id());
+    ASSERT_TRUE(droppedCard);
+    EXPECT_EQ(droppedCard->accessibleName(), "Downloads dropped");
+    EXPECT_TRUE(droppedCard->accessibleDescription().startsWith("Conversion. Needs attention. "));
+    EXPECT_EQ(droppedCard->dismissButton()->accessibleName(), "Dismiss insight");
+    EXPECT_EQ(tab->insightsView()->sortMenu()->accessibleName(), "Sort by");
+    EXPECT_EQ(tab->insightsView()->pills()->buttons().size(), 4);  // All, Conversion, Reports, Problems
+
+    // Return opens a report card, Delete dismisses the focused card.
+    InsightCardView* reportCard = grid->card(report.id());
+    reportCard->setFocus();
+    QTest::keyClick(reportCard, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{report.id()});
+
+    // Tab goes from Clear All through each card and its buttons in reading order, whatever order the
+    // cards were built in, and Shift+Tab walks back.
+    QApplication::setActiveWindow(tab.get());
+    const QList<Insight> shown = grid->insights();
+    ASSERT_EQ(shown.size(), 2);
+    InsightCardView* first = grid->card(shown[0].id());
+    InsightCardView* second = grid->card(shown[1].id());
+    QWidget* clearAll = tab->insightsView()->clearAllButton();
+    clearAll->setFocus();
+    const auto tabFrom = [](bool forward) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFrom(true), first);
+    EXPECT_EQ(tabFrom(true), first->dismissButton());
+    QWidget* lastOfFirst = QApplication::focusWidget();
+    for (int step = 0; step < 10 && QApplication::focusWidget() != second; ++step) {
+        lastOfFirst = QApplication::focusWidget();
+        EXPECT_TRUE(first->isAncestorOf(lastOfFirst));
+        tabFrom(true);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_EQ(tabFrom(false), lastOfFirst);
+    first->setFocus();
+    EXPECT_EQ(tabFrom(false), clearAll);
+
+    // The Menu key opens the card's menu where its kind can be hidden.
+    droppedCard->setFocus();
+    QTest::keyClick(droppedCard, Qt::Key_Menu);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "Stop Showing This Type of Insight");
+    menu->close();
+    reportCard->setFocus();
+    QTest::keyClick(reportCard, Qt::Key_Menu);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+
+    droppedCard->setFocus();
+    QTest::keyClick(droppedCard, Qt::Key_Delete);
+    EXPECT_EQ(agentDismissed, (QList<QStringList>{{dropped.id()}}));
+
+    // Tab past the last card built so far builds the next one and scrolls it into view.
+    for (int i = 0; i < 40; ++i)
+        cards["2"].append(card("downloadsDropped", qPrintable(QStringLiteral("Card %1").arg(i)),
+                               Insight::Severity::problem, 1 + i % 28));
+    tab->setCurrentApp(app("2"));
+    orvtest::drainEvents();
+    const QList<Insight> many = grid->insights();
+    qsizetype lastBuilt = -1;
+    for (qsizetype i = 0; i < many.size(); ++i)
+        if (grid->card(many[i].id())) lastBuilt = i;
+    ASSERT_GE(lastBuilt, 0);
+    ASSERT_LT(lastBuilt, many.size() - 1);
+    InsightCardView* edge = grid->card(many[lastBuilt].id());
+    QApplication::setActiveWindow(tab.get());
+    edge->setFocus();
+    for (int step = 0; step < 10 && (edge->isAncestorOf(QApplication::focusWidget()) || edge->hasFocus());
+         ++step)
+        tabFrom(true);
+    InsightCardView* following = grid->card(many[lastBuilt + 1].id());
+    ASSERT_TRUE(following);
+    EXPECT_TRUE(following->hasFocus());
+    orvtest::drainEvents();
+    EXPECT_TRUE(tab->insightsView()->scrollArea()->viewport()->rect().intersects(
+        QRect(following->mapTo(tab->insightsView()->scrollArea()->viewport(), QPoint()), following->size())));
+}
+
+}  // namespace
