@@ -92,7 +92,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 
 CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
                                            const std::function<bool()>& isCancelled, const BodySink& sink) {
-    const QUrl url = request.url();
+    const QUrl url = request.url().parsed();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         throw TransportError(TransportError::unsupportedProtocol, QStringLiteral("Unsupported URL."));
