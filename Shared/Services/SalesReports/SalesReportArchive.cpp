@@ -157,12 +157,16 @@ std::map<QString, TSVTable> SalesReportArchive::tables(const QUuid& accountID, S
 
 SalesReportArchive::MappedDays SalesReportArchive::mappedDays(const QUuid& accountID,
                                                               const QSet<QString>& appIDs,
-                                                              const ExchangeRates& rates) const {
+                                                              const ExchangeRates& rates,
+                                                              const qsw::CancelToken& cancel) const {
     const std::optional<SalesReportImportState> stored = state(accountID);
     const auto input = [&](SalesReportKind kind) {
         SalesDayMapping::KindInput in;
         in.days = days(accountID, kind);
-        in.read = [this, accountID, kind](const QString& day) { return table(accountID, kind, day); };
+        in.read = [this, accountID, kind, cancel](const QString& day) -> std::optional<TSVTable> {
+            if (cancel.isCancelled()) return std::nullopt;
+            return table(accountID, kind, day);
+        };
         if (stored) {
             const auto empty = stored->emptyDays.find(kind);
             if (empty != stored->emptyDays.end()) in.emptyDays = empty->second;
