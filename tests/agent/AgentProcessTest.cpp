@@ -192,35 +192,48 @@ bool allThreadsStopped(qint64 pid) {
     return seen > 0;
 }
 
-// A second agent on the same data folder leaves at once with one line and changes nothing there. The
-// first is held still meanwhile (SIGSTOP), so whatever changes in the folder is the second one's doing.
+// A second agent on the same data folder leaves at once with one line and changes nothing there,
+// started in the same runtime folder or in another one (cron, su, a second login). The first is held
+// still meanwhile (SIGSTOP), so whatever changes in the folder is the second one's doing.
 TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
     start(true, {});
     ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening on"); }, 30000));
     ASSERT_EQ(::kill(pid_t(agent.processId()), SIGSTOP), 0);
     ASSERT_TRUE(waitUntil([&] { return allThreadsStopped(agent.processId()); }));
-    const std::string before = folderSnapshot(data.path());
-
-    QProcess second;
-    second.setProcessEnvironment(agent.processEnvironment());
-    second.start(bundleDir() + "/OrvennaAgent");
-    const bool finished = second.waitForFinished(30000);
-    const std::string after = folderSnapshot(data.path());
-    ::kill(pid_t(agent.processId()), SIGCONT);
-    if (!finished) {
-        second.kill();
-        second.waitForFinished();
+    TempDir otherRuntime;
+    struct Case {
+        const char* name;
+        QString runtimeFolder;
+    };
+    for (const Case& c : {Case{"the same runtime folder", runtime.path()},
+                          Case{"another runtime folder", otherRuntime.path()}}) {
+        SCOPED_TRACE(c.name);
+        const std::string before = folderSnapshot(data.path());
+        QProcess second;
+        QProcessEnvironment env = agent.processEnvironment();
+        env.insert("XDG_RUNTIME_DIR", c.runtimeFolder);
+        second.setProcessEnvironment(env);
+        second.start(bundleDir() + "/OrvennaAgent");
+        const bool finished = second.waitForFinished(30000);
+        const std::string after = folderSnapshot(data.path());
+        if (!finished) {
+            second.kill();
+            second.waitForFinished();
+        }
+        ASSERT_TRUE(finished) << "the second agent kept running";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+        const QStringList lines =
+            QString::fromUtf8(second.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.first().contains("Agent: another agent is running for this data folder; exiting"))
+            << lines.first().toStdString();
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(
+            QFileInfo::exists(otherRuntime.file("Orvenna/" + QString(orv::AgentSocketPath::serviceName))));
     }
-    ASSERT_TRUE(finished) << "the second agent kept running";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
-    const QStringList lines =
-        QString::fromUtf8(second.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.first().contains("Agent: another agent is running for this data folder; exiting"))
-        << lines.first().toStdString();
-    EXPECT_EQ(after, before);
+    ::kill(pid_t(agent.processId()), SIGCONT);
     EXPECT_EQ(agentLog().count("launched ====="), 1);
     EXPECT_EQ(agent.state(), QProcess::Running);
 }
