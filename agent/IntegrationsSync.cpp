@@ -6,6 +6,7 @@
 
 #include "Services/Storage/DataStore.h"
 #include "agent/WorkerFailure.h"
+#include "agent/WorkerWait.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
@@ -32,7 +33,7 @@ IntegrationsSync::IntegrationsSync(DataStore& store, Environment environment, QO
     : QObject(parent), m_store(store), m_env(std::move(environment)) {}
 
 IntegrationsSync::~IntegrationsSync() {
-    for (QFuture<void>& work : m_work) work.waitForFinished();
+    for (QFuture<void>& work : m_work) waitForWorker(work);
 }
 
 QString IntegrationsSync::fetchStart(const std::optional<IntegrationMetricsFile>& existing,

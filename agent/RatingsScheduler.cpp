@@ -8,6 +8,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "agent/WorkerWait.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
@@ -53,7 +54,7 @@ RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notific
 
 RatingsScheduler::~RatingsScheduler() {
     m_stopping.cancel();
-    m_work.waitForFinished();
+    waitForWorker(m_work);
 }
 
 QString RatingsScheduler::ratingsDayKey(const QDateTime& time, const QTimeZone& zone) {

@@ -56,11 +56,11 @@ std::optional<QString> ascErrorCode(const std::exception_ptr& error) {
     }
 }
 
-bool isReportsNeedSwitchingOn(const std::exception_ptr& error) {
+bool isSyncError(const std::exception_ptr& error, SyncEngine::SyncError::Kind kind) {
     try {
         std::rethrow_exception(error);
     } catch (const SyncEngine::SyncError& e) {
-        return e.kind() == SyncEngine::SyncError::Kind::reportsNeedSwitchingOn;
+        return e.kind() == kind;
     } catch (...) {
         return false;
     }
@@ -184,8 +184,12 @@ void RefreshScheduler::scheduleTimer() {
     publishNextAttempt(next);
 }
 
-void RefreshScheduler::publishNextAttempt(const std::optional<QDateTime>& at) {
+void RefreshScheduler::publishNextAttempt(const std::optional<QDateTime>& next) {
     for (const TrackedApp& app : refreshableApps()) {
+        // A pending rebuild of a damaged database comes before the schedule.
+        std::optional<QDateTime> at = next;
+        const auto rebuild = m_storeRebuildAt.constFind(app.id);
+        if (rebuild != m_storeRebuildAt.constEnd() && (!at || *rebuild < *at)) at = *rebuild;
         const AppSyncState state = syncState(app);
         const auto& stored = state.nextSyncAttemptAt;
         if (!stored && !at) continue;
@@ -385,7 +389,7 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
 
 void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::exception_ptr error) {
     const TrackedApp& app = run->app;
-    if (isReportsNeedSwitchingOn(error)) {
+    if (isSyncError(error, SyncEngine::SyncError::Kind::reportsNeedSwitchingOn)) {
         m_store.syncState().update(app.id, &app,
                                    [](AppSyncState& state) { state.reportsNeedSwitchingOn = true; });
         m_connectivityRetryAppIDs.remove(app.id);
@@ -399,6 +403,7 @@ void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::e
         state.lastError = text;
         state.lastErrorCode = code;
     });
+    if (isSyncError(error, SyncEngine::SyncError::Kind::analyticsStoreSetAside)) scheduleStoreRebuild(app);
     if (OfflineError::isOfflineError(error))
         m_connectivityRetryAppIDs.insert(app.id);
     else
@@ -432,6 +437,37 @@ void RefreshScheduler::endRefresh(const std::shared_ptr<RefreshRun>& run) {
                 .arg(run->days));
     finishRefresh(run->app.id);
     run->done(nullptr);
+}
+
+void RefreshScheduler::scheduleStoreRebuild(const TrackedApp& app) {
+    // The rebuild itself met a damaged file: something keeps damaging it, and a loop of rebuilds
+    // would only set aside file after file. The schedule takes it from here.
+    if (m_rebuildingAppIDs.contains(app.id)) {
+        ORV_LOG(QStringLiteral("Refresh: the rebuilt analytics.sqlite of %1 was damaged again; the next "
+                               "scheduled sync tries again")
+                    .arg(appReference(app.id)));
+        return;
+    }
+    const QString appID = app.id;
+    const QDateTime at = now().addMSecs(qint64(storeRebuildDelay * 1000));
+    m_storeRebuildAt.insert(appID, at);
+    m_storeRebuilds.insert(
+        appID, std::shared_ptr<SchedulerClock::Wait>(m_clock.after(storeRebuildDelay, [this, appID] {
+            // Retired from the event loop: this call runs inside the wait being retired.
+            std::shared_ptr<SchedulerClock::Wait> spent = m_storeRebuilds.take(appID);
+            later([spent] {});
+            m_storeRebuildAt.remove(appID);
+            publishNextAttempt(m_timerFireDate);
+            const std::optional<TrackedApp> tracked = m_store.app(appID);
+            if (!tracked) return;
+            m_rebuildingAppIDs.insert(appID);
+            refresh(*tracked, false, true, this,
+                    [this, appID](std::exception_ptr) { m_rebuildingAppIDs.remove(appID); });
+        })));
+    m_store.syncState().update(app.id, &app, [&](AppSyncState& state) { state.nextSyncAttemptAt = at; });
+    ORV_LOG(QStringLiteral("Refresh: rebuilding the analytics.sqlite of %1 from the raw report cache in %2s")
+                .arg(appReference(appID))
+                .arg(qint64(storeRebuildDelay)));
 }
 
 void RefreshScheduler::reportProgress(const QString& appID, qint64 completed, qint64 total) {

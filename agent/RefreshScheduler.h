@@ -18,6 +18,11 @@
 // Network: an app whose refresh failed for lack of network, and an app whose history request did, is
 // retried three seconds after the network becomes usable again (with ratings and report retries).
 //
+// Damage: a sync that found the app's analytics.sqlite damaged and set it aside is followed by a
+// refresh of that app storeRebuildDelay seconds later, which rebuilds the database from the raw
+// report cache; the app's sync state names that time as its next attempt. A rebuild that meets a
+// damaged file again waits for the schedule.
+//
 // Everything lives on the main thread; the sync engine and the App Store Connect calls of history
 // requests run elsewhere and report back here. Completions run exactly once, on the main thread,
 // never inside the call that was given them, and not at all once their context is gone. The
@@ -89,6 +94,7 @@ public:
     static constexpr double startupStalenessCap = 3600;
     static constexpr double recoveryPause = 3;
     static constexpr double backfillSweepSpacing = 3600;
+    static constexpr double storeRebuildDelay = 10;
     static constexpr int weeksBack = 52;
     static constexpr const char* activityReason = "Periodic App Store Connect data refresh";
 
@@ -174,6 +180,7 @@ private:
     void syncFailed(const std::shared_ptr<RefreshRun>& run, std::exception_ptr error);
     void runFollowUps(const std::shared_ptr<RefreshRun>& run);
     void endRefresh(const std::shared_ptr<RefreshRun>& run);
+    void scheduleStoreRebuild(const TrackedApp& app);
     void reportProgress(const QString& appID, qint64 completed, qint64 total);
     void finishRefresh(const QString& appID);
 
@@ -209,6 +216,11 @@ private:
     std::unique_ptr<SchedulerClock::Wait> m_connectivityRetryTask;
 
     QSet<QString> m_refreshAfterSyncAppIDs;
+    // Apps whose damaged database was set aside: the pending rebuild and when it is due.
+    QHash<QString, std::shared_ptr<SchedulerClock::Wait>> m_storeRebuilds;
+    QHash<QString, QDateTime> m_storeRebuildAt;
+    // Apps whose running refresh is such a rebuild.
+    QSet<QString> m_rebuildingAppIDs;
     // In the order the refreshes started.
     QStringList m_syncingAppIDs;
     QMap<QString, SyncEngineProgress> m_syncProgress;

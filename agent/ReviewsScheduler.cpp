@@ -5,6 +5,7 @@
 #include "Services/Storage/DataStore.h"
 #include "agent/NotificationService.h"
 #include "agent/WorkerFailure.h"
+#include "agent/WorkerWait.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
@@ -26,7 +27,7 @@ ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifi
 }
 
 ReviewsScheduler::~ReviewsScheduler() {
-    m_work.waitForFinished();
+    waitForWorker(m_work);
 }
 
 void ReviewsScheduler::start() {

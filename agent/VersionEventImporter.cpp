@@ -6,6 +6,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/VersionEventsStore.h"
 #include "agent/WorkerFailure.h"
+#include "agent/WorkerWait.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 
@@ -59,7 +60,7 @@ VersionEventImporter::VersionEventImporter(DataStore& store, Store& events, Requ
     : QObject(parent), m_store(store), m_events(events), m_request(std::move(request)) {}
 
 VersionEventImporter::~VersionEventImporter() {
-    for (QFuture<void>& work : m_work) work.waitForFinished();
+    for (QFuture<void>& work : m_work) waitForWorker(work);
 }
 
 void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,

@@ -1,6 +1,7 @@
 // Day texts as they arrive in reports and files: "<day>\0<other day>\0<months>". Reading never fails
-// loudly, canonical days of the years 0000 to 9999 survive a round trip, month arithmetic lands on a
-// day of the target month, and a span of days is every day between its ends in order.
+// loudly, every day from 0000-01-01 on survives a round trip through its string (ten characters for
+// the years 0000 to 9999), month arithmetic lands on a day of the target month, and a span of days
+// is every day between its ends in order.
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(DayMath::dayNumber(canonical) == dayA);
         FUZZ_CHECK(DayMath::daysSinceMonday(dayA) >= 0 && DayMath::daysSinceMonday(dayA) <= 6);
     }
+    if (dayA >= kFirstDay) FUZZ_CHECK(DayMath::dayNumber(DayMath::dayString(dayA)) == dayA);
     if (const auto fixed = DayMath::fixedWidthComponents(a)) FUZZ_CHECK(DayMath::components(a) == fixed);
 
     (void)DayMath::year(a);

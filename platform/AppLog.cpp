@@ -292,6 +292,24 @@ bool AppLog::prepareLogFolder(const QString& folder) {
     return true;
 }
 
+QString AppLog::redactRequestLine(const QString& line) {
+    // The replacement table compiled once, in the map's order (the result does not depend on it).
+    static const auto* steps = new std::vector<RegexStep>([] {
+        std::vector<RegexStep> compiled;
+        const auto& table = requestLogReplacements();
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            compiled.push_back(compile(it.key(), it.value()));
+        return compiled;
+    }());
+    QString text = redactSecrets(line);
+    for (const RegexStep& step : *steps) {
+        const auto replaced = replaceAll(text, step);
+        if (!replaced) return kRedactionFailed;
+        text = *replaced;
+    }
+    return cappedToCharacters(flattened(text));
+}
+
 const QMap<QString, QString>& AppLog::requestLogReplacements() {
     static const auto* table = new QMap<QString, QString>{
         {QStringLiteral(R"re(/[0-9]{4,}(?=[/?#:\s]|$))re"), QStringLiteral("/<id>")},
@@ -303,6 +321,7 @@ const QMap<QString, QString>& AppLog::requestLogReplacements() {
 
 void AppLog::installLogFilter() {
     qsw::Logger::setMessageFilter(&AppLog::redact);
+    qsw::Logger::setRequestLineFilter(&AppLog::redactRequestLine);
 }
 
 void AppLog::log(const QString& message, const char* file, int line, const char* function) {

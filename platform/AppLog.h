@@ -2,8 +2,8 @@
 // Makes the product's log files safe to share. Every log line passes `redact`, installed as
 // qsw::Logger's message filter (the product's own code logs with ORV_LOG); identifiers that must stay
 // traceable across lines are logged as salted references; `prepareLogFolder` keeps the salt beside the logs
-// and clears logs written under an older privacy version. The request senders' own lines go through
-// `requestLogReplacements` instead.
+// and clears logs written under an older privacy version. The request senders' request lines (method
+// and URL, status and URL) go through `redactRequestLine` instead, which keeps the endpoint readable.
 //
 // Threads: `redact` and `reference` may be called from any thread. The salt is the only shared state;
 // its lock is held only to copy the salt out or swap the stored one in.
@@ -50,8 +50,15 @@ public:
     // blanks identifiers in the request lines the request senders log.
     static const QMap<QString, QString>& requestLogReplacements();
 
+    // A request sender's request line ("⬆️ GET: <url>", "⬇️ 200 returned for <url>") as the log keeps
+    // it: its secrets replaced as `redactSecrets` does, its identifiers blanked by
+    // `requestLogReplacements`, the endpoint left readable; flattened and cut as `redact` does. Pure;
+    // never fails.
+    static QString redactRequestLine(const QString& line);
+
     // Makes `redact` qsw::Logger's message filter, so every line of every channel is redacted, the
-    // utility package's own lines and diagnostics included. Each program calls it at start (through
+    // utility package's own lines and diagnostics included, and `redactRequestLine` the filter of the
+    // request senders' request lines. Each program calls it at start (through
     // ProgramInfo::applyProcessConventions); the process's first `log` call makes sure of it too. Idempotent.
     static void installLogFilter();
 

@@ -46,16 +46,17 @@ std::optional<qint64> piece(QStringView text, qsizetype index) {
 // 128-bit intermediates keep the era arithmetic exact for every 64-bit input.
 using Wide = __int128;
 
-// What a day text may say. Four-two-two digits bound every reading, the split one too: beyond
-// them the arithmetic on years and months would leave the 64-bit range, and a span between two
-// such days would be too long to list.
+// What a day text may say. The fixed-width reading gives years of four digits; the split one gives
+// a year of any size, so the text dayString() writes for a day after 9999-12-31 ("10000-01-01")
+// reads back. Month and day of month keep to two digits, which run on past their ends; beyond that
+// the arithmetic on them would be meaningless. A day outside the 64-bit range is no day.
 constexpr qint64 kLastYear = 9999;
 constexpr qint64 kLastRunOnField = 99;
 // The longest span days() lists and weekSpans() covers: a century and a bit, far beyond any
 // report history, far below what would take all memory.
 
 bool isWithinBounds(const DayMath::Components& c) {
-    return c.year >= 0 && c.year <= kLastYear && c.month >= 0 && c.month <= kLastRunOnField && c.day >= 0 &&
+    return c.year >= 0 && c.month >= 0 && c.month <= kLastRunOnField && c.day >= 0 &&
            c.day <= kLastRunOnField;
 }
 
@@ -67,22 +68,27 @@ std::optional<DayMath::Components> readableComponents(const QString& text) {
 }
 
 // A month count (12 * year + month - 1) back as year and month 1 to 12.
-std::pair<qint64, qint64> yearAndMonth(qint64 monthCount) {
-    qint64 year = monthCount / 12;
+std::pair<Wide, Wide> yearAndMonth(Wide monthCount) {
+    Wide year = monthCount / 12;
     if (monthCount % 12 < 0) --year;
     return {year, monthCount - 12 * year + 1};
 }
 
 // The day number of a year, month and day of month, the month and day running on past their ends.
-qint64 daysFromCivil(qint64 fieldYear, qint64 fieldMonth, qint64 day) {
-    const auto [year, month] = yearAndMonth(12 * fieldYear + fieldMonth - 1);
-    const Wide y = Wide(year) - (month <= 2 ? 1 : 0);
+// Exact for every year a 64-bit field holds; the caller checks that the result fits (fits()).
+Wide daysFromCivil(qint64 fieldYear, qint64 fieldMonth, qint64 day) {
+    const auto [year, month] = yearAndMonth(Wide(fieldYear) * 12 + fieldMonth - 1);
+    const Wide y = year - (month <= 2 ? 1 : 0);
     const Wide era = (y >= 0 ? y : y - 399) / 400;
     const Wide yoe = y - era * 400;
-    const Wide mp = (Wide(month) + 9) % 12;
+    const Wide mp = (month + 9) % 12;
     const Wide doy = (153 * mp + 2) / 5 + Wide(day) - 1;
     const Wide doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
-    return qint64(era * 146097 + doe - 719468);
+    return era * 146097 + doe - 719468;
+}
+
+bool fits(Wide dayNumber) {
+    return dayNumber >= std::numeric_limits<qint64>::min() && dayNumber <= std::numeric_limits<qint64>::max();
 }
 
 }  // namespace
@@ -148,14 +154,15 @@ std::optional<DayMath::Components> DayMath::components(const QString& text) {
 qint64 DayMath::dayNumber(const QString& text) {
     const auto parts = readableComponents(text);
     if (!parts) return 0;
-    return daysFromCivil(parts->year, parts->month, parts->day);
+    const Wide day = daysFromCivil(parts->year, parts->month, parts->day);
+    return fits(day) ? qint64(day) : 0;
 }
 
 QStringList DayMath::days(const QString& from, const QString& through) {
     const qint64 a = dayNumber(from);
     const qint64 b = dayNumber(through);
     QStringList out;
-    if (b < a || b - a >= DayMath::maxSpanDays) return out;
+    if (b < a || Wide(b) - a >= DayMath::maxSpanDays) return out;
     out.reserve(qsizetype(b - a + 1));
     for (qint64 n = a; n <= b; ++n) out.append(dayString(n));
     return out;
@@ -176,17 +183,15 @@ qint64 DayMath::dayOfMonth(const QString& of) {
 QString DayMath::lastDayOfMonth(const QString& day) {
     const auto parts = readableComponents(day);
     if (!parts) return QString();
-    const auto [year, month] = yearAndMonth(12 * parts->year + parts->month);  // the next month
-    return dayString(daysFromCivil(year, month, 1) - 1);
+    // The day before the first of the next month.
+    const Wide last = daysFromCivil(parts->year, parts->month + 1, 1) - 1;
+    return fits(last) ? dayString(qint64(last)) : QString();
 }
 
 QString DayMath::addingMonths(qint64 months, const QString& to) {
     const auto parts = readableComponents(to);
     if (!parts) return QString();
-    // Bounded fields keep the month count small; only `months` can be far off.
-    qint64 target = 0;
-    if (__builtin_add_overflow(12 * parts->year + parts->month - 1, months, &target)) return QString();
-    const auto [year, month] = yearAndMonth(target);
+    const auto [year, month] = yearAndMonth(Wide(parts->year) * 12 + parts->month - 1 + months);
     if (year < 0 || year > kLastYear) return QString();
     const QString base =
         QString::asprintf("%04lld-%02lld-01", static_cast<long long>(year), static_cast<long long>(month));
@@ -195,7 +200,8 @@ QString DayMath::addingMonths(qint64 months, const QString& to) {
 }
 
 qint64 DayMath::daysSinceMonday(qint64 dayNumber) {
-    qint64 w = (dayNumber + 3) % 7;  // day 0, 1970-01-01, is a Thursday
+    // Day 0, 1970-01-01, is a Thursday; the remainder is taken first so no day number overflows.
+    qint64 w = (dayNumber % 7 + 3) % 7;
     return w < 0 ? w + 7 : w;
 }
 
@@ -205,15 +211,15 @@ QList<DayMath::DateSpan> DayMath::weekSpans(qint64 count, const QString& endingW
     QList<DateSpan> spans;
     if (count < 0) count = 0;
     if (count >= DayMath::maxSpanDays / 7) return spans;
-    // Weeks reaching past the readable years (0000-01-01 to 9999-12-31) are cut at them, so every
-    // day text given reads back as the day it names; weeks wholly outside them are left out (a day
-    // text may run on past the last day: "9999-12-99").
-    const qint64 firstDay = daysFromCivil(0, 1, 1);
-    const qint64 lastDay = daysFromCivil(kLastYear, 12, 31);
+    // Weeks reaching past the four-digit years (0000-01-01 to 9999-12-31) are cut at them, so every
+    // day text given is canonical and sorts as its day; weeks wholly outside them are left out (a
+    // day text may run on past the last day: "9999-12-99").
+    const qint64 firstDay = qint64(daysFromCivil(0, 1, 1));
+    const qint64 lastDay = qint64(daysFromCivil(kLastYear, 12, 31));
     spans.reserve(qsizetype(count + 1));
     for (qint64 k = count; k >= 0; --k) {
         const qint64 start = monday - 7 * k;
-        if (start + 6 < firstDay || start > lastDay) continue;
+        if (start > lastDay || start + 6 < firstDay) continue;
         spans.append({dayString(std::max(start, firstDay)), dayString(std::min(start + 6, lastDay))});
     }
     return spans;

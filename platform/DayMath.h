@@ -41,20 +41,23 @@ public:
         QJsonObject toJson() const;
     };
 
-    // The canonical string of a day number. Years 0000 to 9999 give exactly ten characters; other
-    // years keep all their digits (10000-01-01) or carry a minus sign within the width (-001-12-31).
     // The longest span of days the span helpers enumerate (about a hundred years); a longer one
     // gives nothing, so far-off ends cannot make a list without bound.
     static constexpr qint64 maxSpanDays = 36600;
 
+    // The canonical string of a day number. Years 0000 to 9999 give exactly ten characters; other
+    // years keep all their digits (10000-01-01) or carry a minus sign within the width (-001-12-31).
+    // dayNumber() reads the string of every day from 0000-01-01 on back as that day; a minus sign
+    // is a separator to it, so -001-12-31 reads as year 1.
     static QString dayString(qint64 dayNumber);
 
     // The day number of a day text; 0 (1970-01-01) when it is no readable day. Month and day of
     // month run on past their ends (2024-02-30 is 2024-03-01, month 13 is January of the next
-    // year). Readable means a year from 0 to 9999 and a month and day of month from 0 to 99, what
-    // four-two-two digits can say, whichever reading found them: a far-off text such as
-    // 10000-01-01 or 2024-9223372036854775807-01 reads as 0. Callers that must tell a bad day from
-    // 1970-01-01 check the text themselves.
+    // year). Readable means a month and day of month from 0 to 99, what two digits can say, and a
+    // year of four digits in the fixed-width form or of any length in the split reading
+    // (10000-01-01), as long as the day's number fits in 64 bits: 2024-100-01 and
+    // 9223372036854775807-01-01 read as 0. Callers that must tell a bad day from 1970-01-01 check
+    // the text themselves.
     static qint64 dayNumber(const QString& text);
 
     // Exactly "yyyy-MM-dd" that reads back unchanged: a real calendar day, so text order is day order.
@@ -92,7 +95,7 @@ public:
     // `endingWith`. A negative count is taken as 0; a count of 5,228 weeks or more (past the
     // longest span days() lists) gives an empty list. The weeks holding 0000-01-01 and 9999-12-31
     // are cut to start or end there, and weeks wholly outside the years 0000 to 9999 are left out:
-    // every day text given reads back.
+    // every day text given has ten characters, so text order stays day order.
     static QList<DateSpan> weekSpans(qint64 count, const QString& endingWith);
 };
 

@@ -17,8 +17,15 @@ void initialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// How often a transfer that waits on the network looks at its cancel flag: a stop of the program
+// ends its requests within this, not only when curl's own progress call comes (once a second).
+constexpr int kCancelPollMs = 100;
+
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
 };
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -88,11 +95,42 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 0;
 }
 
+// curl_easy_perform, with the cancel flag looked at every kCancelPollMs while nothing happens.
+CURLcode performWatchingCancel(CURL* curl, TransferState& state) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return curl_easy_perform(curl);
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE) code = message->data.result;
+            break;
+        }
+        if (state.isCancelled && state.isCancelled()) {
+            state.cancelled = true;
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return code;
+}
+
 }  // namespace
 
 CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
                                            const std::function<bool()>& isCancelled, const BodySink& sink) {
-    const QUrl url = request.url();
+    const QUrl url = request.url().parsed();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         throw TransportError(TransportError::unsupportedProtocol, QStringLiteral("Unsupported URL."));
@@ -168,7 +206,7 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     std::unique_ptr<curl_slist, ListDeleter> headerList(rawList);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = performWatchingCancel(curl, state);
     if (state.cancelled)
         throw TransportError(TransportError::cancelled, QStringLiteral("The request was cancelled."));
     if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {

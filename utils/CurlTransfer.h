@@ -7,8 +7,8 @@
 // whole exchange however steadily bytes trickle in. Its maxBodyBytes, when set, limits the body as
 // decoded: the transfer stops at the first byte past it (an announced length past it stops it
 // before the body), so a small compressed answer cannot inflate without bound in memory or on disk.
-// `isCancelled` is polled while the transfer runs (about once a second when idle, more often
-// while data moves) and may be called from the calling thread only.
+// `isCancelled` is polled while the transfer runs (ten times a second when idle, more often while
+// data moves) and may be called from the calling thread only.
 #include <QByteArray>
 #include <functional>
 

@@ -77,15 +77,16 @@ public:
 
     // Settings and clock.
     std::mutex configMutex;
-    std::optional<QString> logFileURL;                     // guarded by configMutex
-    qint64 maxLogFileSize = 200000;                        // guarded by configMutex
-    double rollInterval = 3600.0;                          // guarded by configMutex
-    std::function<QDateTime()> now;                        // guarded by configMutex
-    UserDefaults* defaults = nullptr;                      // guarded by configMutex
-    std::optional<QDateTime> lastRollAttempt;              // guarded by configMutex
-    std::function<QString(const QString&)> messageFilter;  // guarded by configMutex
-    bool consoleOnly = false;                              // guarded by configMutex
-    QString consolePrefix;                                 // guarded by configMutex
+    std::optional<QString> logFileURL;                         // guarded by configMutex
+    qint64 maxLogFileSize = 200000;                            // guarded by configMutex
+    double rollInterval = 3600.0;                              // guarded by configMutex
+    std::function<QDateTime()> now;                            // guarded by configMutex
+    UserDefaults* defaults = nullptr;                          // guarded by configMutex
+    std::optional<QDateTime> lastRollAttempt;                  // guarded by configMutex
+    std::function<QString(const QString&)> messageFilter;      // guarded by configMutex
+    std::function<QString(const QString&)> requestLineFilter;  // guarded by configMutex
+    bool consoleOnly = false;                                  // guarded by configMutex
+    QString consolePrefix;                                     // guarded by configMutex
 
     QDateTime currentTime() {
         std::function<QDateTime()> provider;
@@ -236,14 +237,15 @@ void roll() {
     state().defaultsStore().setDate(kLastRollDateKey, state().currentTime());
 }
 
-// `text` after the message filter, or nothing while this thread is inside the filter already
-// (`inFilter` is the caller's own guard): such a line would either recurse or pass unfiltered.
-std::optional<QString> filteredLogText(const QString& text, bool& inFilter) {
+// `text` after the message filter (the request-line filter for a request line, when one is set), or
+// nothing while this thread is inside a filter already (`inFilter` is the caller's own guard): such a
+// line would either recurse or pass unfiltered.
+std::optional<QString> filteredLogText(const QString& text, bool& inFilter, bool requestLine = false) {
     if (inFilter) return std::nullopt;
     std::function<QString(const QString&)> filter;
     {
         std::lock_guard lock(state().configMutex);
-        filter = state().messageFilter;
+        filter = requestLine && state().requestLineFilter ? state().requestLineFilter : state().messageFilter;
     }
     if (!filter) return text;
     inFilter = true;
@@ -273,7 +275,7 @@ void Logger::log(const QString& rawMessage, const QString& file, qint64 line, co
     // is filtered but skips the roll check, so it cannot recurse without end.
     static thread_local bool inFilter = false;
     static thread_local int depth = 0;
-    const auto filtered = filteredLogText(rawMessage, inFilter);
+    const auto filtered = filteredLogText(rawMessage, inFilter, options.contains(Options::requestLine));
     if (!filtered) return;
     const QString& message = *filtered;
     const bool nested = depth > 0;
@@ -383,6 +385,11 @@ void Logger::setLastRollDate(const QDateTime& date) {
 void Logger::setMessageFilter(std::function<QString(const QString&)> filter) {
     std::lock_guard lock(state().configMutex);
     state().messageFilter = std::move(filter);
+}
+
+void Logger::setRequestLineFilter(std::function<QString(const QString&)> filter) {
+    std::lock_guard lock(state().configMutex);
+    state().requestLineFilter = std::move(filter);
 }
 
 void Logger::setNowProvider(std::function<QDateTime()> now) {

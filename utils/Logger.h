@@ -32,6 +32,9 @@ class Logger {
 public:
     enum class Options {
         noFileInfo,  // leaves the bracketed file name, function and line out of the line
+        // A request sender's line naming a request (method and URL, or a status for a URL), already
+        // through the sender's own replacements: it passes the request-line filter when one is set.
+        requestLine,
     };
 
     Logger() = delete;
@@ -80,6 +83,9 @@ public:
     // written as "<log line withheld: filter failed>", and a line logged from inside the filter is
     // dropped.
     static void setMessageFilter(std::function<QString(const QString&)> filter);
+    // The filter request lines (Options::requestLine) pass instead of the message filter; an empty
+    // one (the default) leaves them to the message filter. It runs and fails as the message filter.
+    static void setRequestLineFilter(std::function<QString(const QString&)> filter);
     // One diagnostic line on the console only (standard error), after the message filter: for the
     // code the logger itself stands on (the defaults store, its own file errors) and for text that
     // was printed rather than logged. Touches neither the log file nor the roll.

@@ -467,13 +467,18 @@ struct QSWServerInterface::LogSetup {
     bool isLogging(LogOption logType) const {
         return options.contains(LogOption::all) || options.contains(logType);
     }
-    void write(const QString& message, LogOption logType, bool force = false) const {
+    // `requestLine`: the line names a request (method and URL, or a status for a URL), which the
+    // logger's request-line filter takes rather than the one for every other line.
+    void write(const QString& message, LogOption logType, bool force = false,
+               bool requestLine = false) const {
         if (!force && !isLogging(logType)) return;
         QString line = message;
         for (auto it = replacements.constBegin(); it != replacements.constEnd(); ++it) {
             line = applyReplacement(line, it.key(), it.value());
         }
-        QSW_LOG_OPTS(line, QList<Logger::Options>{Logger::Options::noFileInfo});
+        QList<Logger::Options> options{Logger::Options::noFileInfo};
+        if (requestLine) options.append(Logger::Options::requestLine);
+        QSW_LOG_OPTS(line, options);
     }
 };
 
@@ -525,7 +530,14 @@ std::optional<URLRequest> QSWServerInterface::prepare(const QString& endpoint, c
             log.write(QStringLiteral("FORM DATA: ") + form->description(), LogOption::responseBody);
         }
     }
-    if (const auto text = request->logDescription(log.options)) log.write(*text, LogOption::endpoint, true);
+    if (const auto text = request->logDescription(log.options)) {
+        // The request line comes first when there is one; the body and headers after it are
+        // ordinary lines.
+        const qsizetype end =
+            text->startsWith(QStringLiteral("⬆️ ")) ? text->indexOf(QLatin1Char('\n')) + 1 : 0;
+        if (end > 0) log.write(text->left(end), LogOption::endpoint, true, true);
+        if (end == 0 || end < text->size()) log.write(text->mid(end), LogOption::endpoint, true);
+    }
     return request;
 }
 
@@ -544,12 +556,12 @@ QSWServerInterface::RawReply QSWServerInterface::transfer(const URLRequest& requ
                 throw TransportError(TransportError::tooManyRedirects, QStringLiteral("Too many redirects."));
             }
             const QUrl target =
-                current.url().resolved(QUrl::fromEncoded(location->toUtf8(), QUrl::TolerantMode));
-            checkRedirectTarget(current.url(), target);
+                current.url().parsed().resolved(QUrl::fromEncoded(location->toUtf8(), QUrl::TolerantMode));
+            checkRedirectTarget(current.url().parsed(), target);
             const auto follow =
                 decideRedirect(request, result.response, proposedRedirect(current, status, target));
             if (follow) {
-                checkRedirectTarget(current.url(), follow->url());
+                checkRedirectTarget(current.url().parsed(), follow->url().parsed());
                 current = *follow;
                 // A hook builds its request afresh; the exchange's limits hold for every hop.
                 current.setMaxBodyBytes(request.maxBodyBytes());
@@ -560,7 +572,7 @@ QSWServerInterface::RawReply QSWServerInterface::transfer(const URLRequest& requ
         log.write(QStringLiteral("⬇️ %1 returned for %2")
                       .arg(status)
                       .arg(URLRequest::loggableURL(request.encodedURL())),
-                  LogOption::endpoint);
+                  LogOption::endpoint, false, true);
         return RawReply{std::move(result.response), std::move(result.body)};
     }
 }
@@ -624,15 +636,17 @@ std::optional<URLRequest> QSWServerInterface::willPerformHTTPRedirection(const U
                                                                          const HTTPURLResponse& response,
                                                                          const URLRequest& proposedRequest) {
     Q_UNUSED(response);
-    debugLog(QStringLiteral("➡️ redirecting: ") + URLRequest::loggableURL(proposedRequest.encodedURL()),
-             LogOption::endpoint);
-    const bool same = sameOrigin(proposedRequest.url(), originalRequest.url());
+    logSetup().write(
+        QStringLiteral("➡️ redirecting: ") + URLRequest::loggableURL(proposedRequest.encodedURL()),
+        LogOption::endpoint, false, true);
+    const bool same = sameOrigin(proposedRequest.url().parsed(), originalRequest.url().parsed());
     URLRequest follow = proposedRequest;
     if (proposedRequest.value(QStringLiteral("Authorization"))) {
         if (same) return follow;
     } else if (same) {
-        URLRequest fresh(proposedRequest.url(), URLRequest::CachePolicy::reloadIgnoringLocalCacheData,
-                         requestTimeoutInterval());
+        URLRequest fresh(proposedRequest.url().parsed(),
+                         URLRequest::CachePolicy::reloadIgnoringLocalCacheData, requestTimeoutInterval());
+        fresh.setEncodedURL(proposedRequest.encodedURL());
         fresh.setHTTPMethod(proposedRequest.httpMethod());
         fresh.setHTTPBody(proposedRequest.httpBody());
         fresh.setValue(QStringLiteral("application/json"), QStringLiteral("Content-Type"));

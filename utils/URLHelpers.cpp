@@ -98,8 +98,10 @@ std::pair<QByteArray, HTTPURLResponse> readFile(const QUrl& url) {
 }
 
 std::pair<QByteArray, HTTPURLResponse> fetch(const QUrl& url, const QMap<QString, QString>& headers,
-                                             URLRequest::CachePolicy cachePolicy) {
+                                             URLRequest::CachePolicy cachePolicy,
+                                             const std::function<bool()>& isCancelled = {}) {
     RedirectingGet how;
+    how.isCancelled = isCancelled;
     how.isAllowed = isFetchableURL;
     how.refusal = QStringLiteral("Only https URLs (or http to a loopback host) can be loaded.");
     how.maxRedirects = kMaximumRedirects;
@@ -118,9 +120,10 @@ std::pair<QByteArray, HTTPURLResponse> fetch(const QUrl& url, const QMap<QString
 }
 
 std::pair<QByteArray, HTTPURLResponse> load(const QUrl& url, const QMap<QString, QString>& headers,
-                                            URLRequest::CachePolicy cachePolicy) {
+                                            URLRequest::CachePolicy cachePolicy,
+                                            const std::function<bool()>& isCancelled = {}) {
     if (url.isLocalFile()) return readFile(url);
-    return fetch(url, headers, cachePolicy);
+    return fetch(url, headers, cachePolicy, isCancelled);
 }
 
 }  // namespace
@@ -177,8 +180,8 @@ std::optional<QByteArray> cachedData(const QUrl& url, const QMap<QString, QStrin
     return URLCache::shared().cachedData(url);
 }
 
-std::pair<QByteArray, HTTPURLResponse> data(const QUrl& fromURL) {
-    return load(fromURL, {}, URLRequest::CachePolicy::reloadIgnoringLocalCacheData);
+std::pair<QByteArray, HTTPURLResponse> data(const QUrl& fromURL, const std::function<bool()>& isCancelled) {
+    return load(fromURL, {}, URLRequest::CachePolicy::reloadIgnoringLocalCacheData, isCancelled);
 }
 
 CurlTransfer::Result getFollowingRedirects(const QUrl& url, const RedirectingGet& how) {

@@ -55,8 +55,10 @@ QByteArray loadData(const QUrl& from, const QMap<QString, QString>& headers = {}
 std::optional<QByteArray> cachedData(const QUrl& url, const QMap<QString, QString>& headers = {});
 
 // One GET of the URL without the cache: its body and response, whatever the status. A file URL's
-// response has status 0. Throws as loadData does, apart from the 403 error.
-std::pair<QByteArray, HTTPURLResponse> data(const QUrl& fromURL);
+// response has status 0. Throws as loadData does, apart from the 403 error; TransportError
+// (cancelled) once `isCancelled` answers true, which the transfer asks while it waits.
+std::pair<QByteArray, HTTPURLResponse> data(const QUrl& fromURL,
+                                            const std::function<bool()>& isCancelled = {});
 
 // The one blocking GET that follows redirects itself, under every download of the programs (loadData
 // and data here, the MCP server's fetches, the report segments). Each address, the first included,

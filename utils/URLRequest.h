@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "utils/QSWServerInterfaceLogOption.h"
+#include "utils/RequestURL.h"
 
 namespace qsw {
 
@@ -25,19 +26,12 @@ public:
     explicit URLRequest(QUrl url, CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy,
                         double timeoutInterval = 60.0);
 
-    QUrl url() const { return m_url; }
-    void setURL(const QUrl& url) {
-        m_url = url;
-        m_encodedURL.clear();
-    }
-    // The URL exactly as it goes on the wire. QUrl decodes escapes of unreserved characters ("%2E"
-    // becomes "."), which would let an escaped "." or ".." segment walk the path; a request built
-    // from text keeps that text here, and url() is its parsed form.
-    QByteArray encodedURL() const { return m_encodedURL.isEmpty() ? m_url.toEncoded() : m_encodedURL; }
-    void setEncodedURL(const QByteArray& text) {
-        m_url = QUrl::fromEncoded(text, QUrl::TolerantMode);
-        m_encodedURL = text;
-    }
+    // The address exactly as it goes on the wire (see RequestURL): a request built from text keeps
+    // that text, an escaped "." or ".." segment included; url().parsed() is its QUrl form.
+    RequestURL url() const { return m_url; }
+    void setURL(const QUrl& url) { m_url = url; }
+    QByteArray encodedURL() const { return m_url.toEncoded(); }
+    void setEncodedURL(const QByteArray& text) { m_url = RequestURL::fromEncoded(text); }
     // `encodedURL` as a log line may show it: without user name and password.
     static QString loggableURL(const QByteArray& encodedURL);
     QString httpMethod() const { return m_httpMethod; }
@@ -76,8 +70,7 @@ public:
     void printLogDescription() const;
 
 private:
-    QUrl m_url;
-    QByteArray m_encodedURL;  // empty: m_url's own encoding
+    RequestURL m_url;
     QString m_httpMethod = QStringLiteral("GET");
     CachePolicy m_cachePolicy = CachePolicy::useProtocolCachePolicy;
     double m_timeoutInterval = 60.0;

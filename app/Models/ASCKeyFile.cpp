@@ -1,9 +1,14 @@
 #include "app/Models/ASCKeyFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <cerrno>
 
 #include "Services/ASC/ASCTokenSigner.h"
 #include "Services/ASC/ASCTokenSignerError.h"
@@ -16,6 +21,12 @@ QString ASCKeyFile::notAKeyText() {
 
 QString ASCKeyFile::tooBigText() {
     return QStringLiteral("That file is too big to be an App Store Connect key (.p8).");
+}
+
+QString ASCKeyFile::notAFileText() {
+    return QStringLiteral(
+        "That isn’t a file Orvenna can read a key from. Choose the key file (.p8) you downloaded from "
+        "App Store Connect.");
 }
 
 QString ASCKeyFile::unusableKeyText() {
@@ -33,14 +44,30 @@ std::optional<QString> ASCKeyFile::keyID(const QString& fileName) {
 }
 
 ASCKeyFile::Read ASCKeyFile::read(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() > maximumSize) return {std::nullopt, tooBigText()};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, notAKeyText()};
+    // Opened without waiting (a FIFO or a device would block the reading thread for good) and
+    // judged on the opened descriptor, so what is read is what was checked.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {std::nullopt, notAKeyText()};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return {std::nullopt, notAKeyText()};
+    if (!S_ISREG(info.st_mode)) return {std::nullopt, notAFileText()};
+    if (info.st_size > maximumSize) return {std::nullopt, tooBigText()};
     // The size is read again: the file may have grown since it was looked at.
-    const QByteArray bytes = file.read(maximumSize + 1);
-    if (bytes.size() > maximumSize) return {std::nullopt, tooBigText()};
-    if (file.error() != QFileDevice::NoError) return {std::nullopt, notAKeyText()};
+    QByteArray bytes(maximumSize + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {std::nullopt, notAKeyText()};
+        if (n == 0) break;
+        got += n;
+    }
+    if (got > maximumSize) return {std::nullopt, tooBigText()};
+    bytes.truncate(got);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
     if (decoder.hasError()) return {std::nullopt, notAKeyText()};

@@ -19,6 +19,7 @@ public:
 
     static QString notAKeyText();
     static QString tooBigText();
+    static QString notAFileText();
     static QString unusableKeyText();
 
     // The ID of a whole name "AuthKey_" + one or more of A-Z, 0-9 + ".p8" (case-sensitive); none for
@@ -30,8 +31,9 @@ public:
         std::optional<QString> text;
         QString problem;
     };
-    // The whole file as UTF-8 text: refused when larger than maximumSize (before reading), when it
-    // cannot be read, or when it is not UTF-8.
+    // The whole file as UTF-8 text: refused when it is no regular file (a FIFO, a device, a folder:
+    // checked on the opened descriptor, which never waits), when larger than maximumSize (before
+    // reading), when it cannot be read, or when it is not UTF-8.
     static Read read(const QString& path);
 
     // Why the text cannot be a key: without the PKCS #8 begin marker, notAKeyText(); with it but not a

@@ -13,16 +13,18 @@ bool writable(const QString& path) {
 
 }  // namespace
 
-std::optional<QString> LoginAgentDefinition::systemdQuoted(const QString& argument) {
-    if (!writable(argument)) return std::nullopt;
+std::optional<QString> LoginAgentDefinition::systemdQuoted(const QString& executable) {
+    if (!writable(executable)) return std::nullopt;
+    // systemd refuses an executable whose name holds a quote or a backslash, however quoted.
+    for (const QChar c : executable)
+        if (c == u'"' || c == u'\'' || c == u'\\') return std::nullopt;
     QString quoted;
-    quoted.reserve(argument.size() + 8);
+    quoted.reserve(executable.size() + 8);
     quoted += u'"';
-    for (const QChar c : argument) {
-        if (c == u'\\' || c == u'"')
-            quoted += u'\\';
-        else if (c == u'%' || c == u'$')
-            quoted += c;  // "%%" is a literal percent sign, "$$" a literal dollar sign
+    for (const QChar c : executable) {
+        // "%%" is a literal percent sign. A "$" stays as it is: the executable's name is never
+        // expanded (only the arguments after it are, where "$$" would stand for one "$").
+        if (c == u'%') quoted += c;
         quoted += c;
     }
     quoted += u'"';

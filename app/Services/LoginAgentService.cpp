@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "app/Services/AutostartAgentService.h"
+#include "app/Services/LoginAgentDefinition.h"
 #include "app/Services/SystemdAgentService.h"
 
 namespace orv {
@@ -25,7 +26,8 @@ bool LoginAgentService::systemdUserManagerRuns() {
 }
 
 std::unique_ptr<LoginAgentService> LoginAgentService::make(const QString& name, const QString& agentPath) {
-    if (systemdUserManagerRuns())
+    // A path systemd cannot start (a quote or a backslash in it) is started through autostart.
+    if (systemdUserManagerRuns() && LoginAgentDefinition::systemdUnit(agentPath))
         return std::make_unique<SystemdAgentService>(
             name, agentPath, SystemdAgentService::defaultUnitFolder(), systemctlPath());
     return std::make_unique<AutostartAgentService>(name, agentPath,

@@ -41,7 +41,7 @@ public:
     virtual std::optional<QByteArray> definition() const = 0;
 
     // The service named `name` for the agent at `agentPath`, over systemd when a user service
-    // manager runs for this session, else over XDG autostart.
+    // manager runs for this session and a unit can start that path, else over XDG autostart.
     static std::unique_ptr<LoginAgentService> make(const QString& name, const QString& agentPath);
     // Whether the session's systemd user manager answers: its private socket in $XDG_RUNTIME_DIR and
     // systemctl are both there.

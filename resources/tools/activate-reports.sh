@@ -18,6 +18,12 @@
 set -u
 umask 077
 
+# Every line goes out through printf's %s: echo would read backslashes in an app's name as escapes
+# (under dash "\c" ends the output, "\033" becomes a terminal control code).
+say() {
+  printf '%s\n' "$1"
+}
+
 fail() {
   printf 'activate-reports: %s\n' "$1" >&2
   exit 1
@@ -45,7 +51,9 @@ while [ $# -gt 0 ]; do
     --app) [ $# -ge 2 ] || fail "--app needs a value"
       id=${2%%=*}
       case $id in ''|*[!0-9]*) fail "not an App Store app ID: $id" ;; esac
-      apps="$apps$2
+      # One app per line below: control characters (a line break above all) leave the name.
+      name=$(printf '%s' "${2#*=}" | tr -d '\000-\037\177')
+      apps="$apps$id=$name
 "
       shift 2 ;;
     --new-history) [ $# -ge 2 ] || fail "--new-history needs a value"; new_history="$new_history$2 "; shift 2 ;;
@@ -57,7 +65,7 @@ while [ $# -gt 0 ]; do
 done
 printf '%s' "$issuer" | grep -Eq '^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$' ||
   fail "the issuer ID is missing or not in the form App Store Connect shows"
-[ -n "$apps" ] || { echo "No apps were given, so there is nothing to activate."; exit 0; }
+[ -n "$apps" ] || { say "No apps were given, so there is nothing to activate."; exit 0; }
 command -v curl >/dev/null || fail "curl is not installed"
 command -v openssl >/dev/null || fail "openssl is not installed"
 
@@ -137,7 +145,7 @@ key_refused() {
   esac
 }
 
-echo "Checking your apps with Apple..."
+say "Checking your apps with Apple..."
 plan=''
 while IFS= read -r entry; do
   [ -n "$entry" ] || continue
@@ -151,12 +159,12 @@ while IFS= read -r entry; do
   case $requests in *'"accessType":"ONE_TIME_SNAPSHOT"'*) past=no ;; esac
   case $new_history in *" $id "*) past=yes ;; esac
   if [ $daily = no ] && [ $past = no ]; then
-    echo "  $name: already active"
+    say "  $name: already active"
   else
     what=''
     [ $daily = yes ] && what='daily reports (ONGOING)'
     [ $past = yes ] && what="${what:+$what and }past data (ONE_TIME_SNAPSHOT)"
-    echo "  $name: will ask for $what"
+    say "  $name: will ask for $what"
     plan="$plan$id $daily $past $name
 "
   fi
@@ -164,10 +172,10 @@ done <<APPS
 $apps
 APPS
 
-[ -n "$plan" ] || { echo "Nothing needs to change."; exit 0; }
+[ -n "$plan" ] || { say "Nothing needs to change."; exit 0; }
 if [ -z "$yes" ]; then
   ask "Ask Apple for these reports now? [y/N] "
-  case $answer in [Yy]*) ;; *) echo "Nothing was changed."; exit 0 ;; esac
+  case $answer in [Yy]*) ;; *) say "Nothing was changed."; exit 0 ;; esac
 fi
 
 failed=0
@@ -179,13 +187,13 @@ while IFS=' ' read -r id daily past name; do
       "{\"data\":{\"type\":\"analyticsReportRequests\",\"attributes\":{\"accessType\":\"$kind\"},\"relationships\":{\"app\":{\"data\":{\"type\":\"apps\",\"id\":\"$id\"}}}}}"
     key_refused
     case $status in
-      2??) echo "  $name: asked for $kind" ;;
+      2??) say "  $name: asked for $kind" ;;
       409) if [ $kind = ONGOING ]; then
-             echo "  $name: Apple wouldn't restart this app's stopped daily reports"; failed=1
+             say "  $name: Apple wouldn't restart this app's stopped daily reports"; failed=1
            else
-             echo "  $name: past data was already requested"
+             say "  $name: past data was already requested"
            fi ;;
-      *) echo "  $name: $kind failed (HTTP $status)"; failed=1 ;;
+      *) say "  $name: $kind failed (HTTP $status)"; failed=1 ;;
     esac
   done
 done <<PLAN
@@ -193,8 +201,8 @@ $plan
 PLAN
 
 if [ $failed = 0 ]; then
-  echo "Done. Go back to Orvenna and click Check Again."
+  say "Done. Go back to Orvenna and click Check Again."
 else
-  echo "Some requests failed; see above. Go back to Orvenna and click Check Again." >&2
+  say "Some requests failed; see above. Go back to Orvenna and click Check Again." >&2
   exit 1
 fi

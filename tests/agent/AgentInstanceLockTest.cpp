@@ -43,6 +43,9 @@ TEST(AgentInstanceLock, ASecondTakerIsRefusedUntilTheFirstLetsGo) {
         ASSERT_TRUE(first);
         EXPECT_TRUE(first->isHeld());
         EXPECT_FALSE(orv::AgentInstanceLock::acquire(folder, data.path()));
+        // Another runtime folder (another session, cron, su) meets the lock in the data folder.
+        TempDir otherRuntime;
+        EXPECT_FALSE(orv::AgentInstanceLock::acquire(otherRuntime.file("Orvenna"), data.path()));
         // Another data folder has a lock of its own.
         TempDir other;
         EXPECT_TRUE(orv::AgentInstanceLock::acquire(folder, other.path()));

@@ -9,9 +9,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 #include <future>
 
 #include "Model/Agent/PeerRequirement.h"
@@ -79,6 +81,7 @@ protected:
              {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
               "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
             env.insert(name, closed);
+        if (adjustEnvironment) adjustEnvironment(env);
         agent.setProcessEnvironment(env);
         agent.setProgram(bundle + "/OrvennaAgent");
         agent.start();
@@ -130,6 +133,8 @@ protected:
     QString sessionBus;
     // The App Store Connect stand-in the agent is given; a closed port when empty.
     QString ascBaseURL;
+    // Changes to the agent's environment after the ones above (a stand-in's address, say).
+    std::function<void(QProcessEnvironment&)> adjustEnvironment;
     QUuid accountID = QUuid::createUuid();
     TempDir data;
     TempDir runtime;
@@ -212,35 +217,48 @@ bool allThreadsStopped(qint64 pid) {
     return seen > 0;
 }
 
-// A second agent on the same data folder leaves at once with one line and changes nothing there. The
-// first is held still meanwhile (SIGSTOP), so whatever changes in the folder is the second one's doing.
+// A second agent on the same data folder leaves at once with one line and changes nothing there,
+// started in the same runtime folder or in another one (cron, su, a second login). The first is held
+// still meanwhile (SIGSTOP), so whatever changes in the folder is the second one's doing.
 TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
     start(true, {});
     ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening on"); }, 30000));
     ASSERT_EQ(::kill(pid_t(agent.processId()), SIGSTOP), 0);
     ASSERT_TRUE(waitUntil([&] { return allThreadsStopped(agent.processId()); }));
-    const std::string before = folderSnapshot(data.path());
-
-    QProcess second;
-    second.setProcessEnvironment(agent.processEnvironment());
-    second.start(bundleDir() + "/OrvennaAgent");
-    const bool finished = second.waitForFinished(30000);
-    const std::string after = folderSnapshot(data.path());
-    ::kill(pid_t(agent.processId()), SIGCONT);
-    if (!finished) {
-        second.kill();
-        second.waitForFinished();
+    TempDir otherRuntime;
+    struct Case {
+        const char* name;
+        QString runtimeFolder;
+    };
+    for (const Case& c : {Case{"the same runtime folder", runtime.path()},
+                          Case{"another runtime folder", otherRuntime.path()}}) {
+        SCOPED_TRACE(c.name);
+        const std::string before = folderSnapshot(data.path());
+        QProcess second;
+        QProcessEnvironment env = agent.processEnvironment();
+        env.insert("XDG_RUNTIME_DIR", c.runtimeFolder);
+        second.setProcessEnvironment(env);
+        second.start(bundleDir() + "/OrvennaAgent");
+        const bool finished = second.waitForFinished(30000);
+        const std::string after = folderSnapshot(data.path());
+        if (!finished) {
+            second.kill();
+            second.waitForFinished();
+        }
+        ASSERT_TRUE(finished) << "the second agent kept running";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+        const QStringList lines =
+            QString::fromUtf8(second.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.first().contains("Agent: another agent is running for this data folder; exiting"))
+            << lines.first().toStdString();
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(
+            QFileInfo::exists(otherRuntime.file("Orvenna/" + QString(orv::AgentSocketPath::serviceName))));
     }
-    ASSERT_TRUE(finished) << "the second agent kept running";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
-    const QStringList lines =
-        QString::fromUtf8(second.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.first().contains("Agent: another agent is running for this data folder; exiting"))
-        << lines.first().toStdString();
-    EXPECT_EQ(after, before);
+    ::kill(pid_t(agent.processId()), SIGCONT);
     EXPECT_EQ(agentLog().count("launched ====="), 1);
     EXPECT_EQ(agent.state(), QProcess::Running);
 }
@@ -378,6 +396,103 @@ TEST(AgentProcessStop, InnerSIGTERMMidSync) {
 TEST(AgentProcessStop, SIGTERMMidSyncEndsInAnOrderlyStop) {
     if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
     KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcessStop.InnerSIGTERMMidSync")}, 180000);
+}
+
+// Runs inside the private keyring session the next test starts. systemd's stop arrives while the
+// sales import waits on a request that the stand-in holds back (a day's report, or the exchange
+// rates once every report is in): the agent ends the request and exits at once, long before the
+// stand-in would answer, and leaves no file half-written, no rates saved and no projection made.
+TEST_F(AgentProcess, InnerSIGTERMDuringTheSalesImport) {
+    if (!KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    const QString vendor = QStringLiteral("85012345");
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QString yesterday = today.addDays(-1).toString(Qt::ISODate);
+    const std::string ratesPath =
+        "/v1/" + today.addDays(-365).toString(Qt::ISODate).toStdString() + ".." + yesterday.toStdString();
+    struct Case {
+        const char* name;
+        std::string held;
+        // Whether the import state leaves yesterday's sales report to ask for.
+        bool reportOpen;
+    };
+    for (const Case& c : {Case{"a report request", "/v1/salesReports", true},
+                          Case{"the exchange-rate request", ratesPath, false}}) {
+        SCOPED_TRACE(c.name);
+        FakeASCServer asc;
+        std::promise<void> release;
+        FakeASCServer::Answer held = FakeASCServer::json(200, {{"rates", QJsonObject{}}});
+        held.gate = release.get_future().share();
+        asc.set("GET", c.held, held);
+        asc.set("GET", "/v1/salesReports", c.reportOpen ? held : FakeASCServer::error(404, "NOT_FOUND"));
+
+        for (const TempDir* folder : {&data, &bundle}) {
+            QDir(folder->path()).removeRecursively();
+            QDir().mkpath(folder->path());
+        }
+        writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+        // Every day of the year answered already but (for the first case) yesterday's sales report.
+        QJsonObject empty;
+        for (const char* kind : {"sales", "subscription", "subscriptionEvent"}) {
+            QJsonArray days;
+            for (int back = 1; back <= 365; ++back)
+                if (!(c.reportOpen && back == 1 && QByteArray(kind) == "sales"))
+                    days.append(today.addDays(-back).toString(Qt::ISODate));
+            empty[kind] = days;
+        }
+        const QString stateFile =
+            data.file("sales-reports/" + accountID.toString(QUuid::WithoutBraces).toUpper() + "/state.json");
+        QDir().mkpath(QFileInfo(stateFile).absolutePath());
+        writeFile(stateFile, QJsonDocument(QJsonObject{{"vendorNumber", vendor},
+                                                       {"emptyDays", empty},
+                                                       {"goneDays", QJsonObject{}}})
+                                 .toJson(QJsonDocument::Compact));
+        orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(accountID));
+
+        sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        adjustEnvironment = [&](QProcessEnvironment& env) {
+            env.remove("ORV_TESTING");
+            env.insert("ORVENNA_ASC_BASE_URL", asc.baseURL().toString());
+            env.insert("ORVENNA_EXCHANGE_RATES_BASE_URL", asc.baseURL().toString());
+        };
+        launch(ownBundle());
+        ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+        // The vendor number arrives as the application sends it: the changed configuration starts
+        // the sales pass two seconds later.
+        QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
+        QJsonArray accounts = config["accounts"].toArray();
+        QJsonObject account = accounts.first().toObject();
+        account["vendorNumber"] = vendor;
+        accounts[0] = account;
+        config["accounts"] = accounts;
+        writeFile(data.file("config.json"), QJsonDocument(config).toJson());
+        call({{"configDidChange", {}}});
+        const bool waiting = waitUntil([&] { return !asc.requests("GET", c.held).empty(); }, 60000);
+        if (waiting) ::kill(pid_t(agent.processId()), SIGTERM);
+        // The stand-in holds its answer for good: only an agent that ends the request gets out.
+        const bool stopped = agent.waitForFinished(10000);
+        if (!stopped) agent.kill();
+        release.set_value();
+        if (!stopped) agent.waitForFinished();
+        ASSERT_TRUE(waiting) << agentLog().toStdString();
+        EXPECT_TRUE(stopped) << "the agent did not stop: " << agentLog().toStdString();
+        EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit) << agent.readAllStandardError().toStdString();
+        EXPECT_EQ(agent.exitCode(), 0);
+        EXPECT_EQ(asc.requests("GET", c.held).size(), 1u);
+        // Stopped during a report, the import asks for nothing after it (no exchange rates).
+        if (c.reportOpen) EXPECT_TRUE(asc.requests("GET", ratesPath).empty());
+
+        EXPECT_FALSE(exists("exchange-rates.json"));
+        EXPECT_FALSE(exists("sales-metrics/111.json"));
+        EXPECT_TRUE(QJsonDocument::fromJson(readFile(stateFile)).isObject());
+        QDirIterator files(data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) EXPECT_FALSE(files.next().contains(".tmp")) << files.filePath().toStdString();
+    }
+}
+
+TEST(AgentProcessStop, SIGTERMDuringTheSalesImportEndsAtOnce) {
+    if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
+    KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcess.InnerSIGTERMDuringTheSalesImport")},
+                        180000);
 }
 
 // Launch maintenance of the shipped agent on a data folder an earlier build left: plain report files,

@@ -152,6 +152,42 @@ TEST_F(AgentSync, AKeyThatCannotSwitchReportsOnEndsInASuccessWithTheFlagSet) {
     EXPECT_FALSE(QFile::exists(path("metrics/111.json")));
 }
 
+// A damaged database is set aside by the sync that meets it; the rebuild from the raw report cache
+// follows within seconds (not at the next sweep, hours later), the sync state names that time, and
+// nothing is downloaded again.
+TEST_F(AgentSync, ADamagedDatabaseIsRebuiltFromTheCacheSoonAfterItIsSetAside) {
+    scriptCrashReport();
+    ASSERT_EQ(refresh(), QJsonValue()) << log().toStdString();
+    const QString database = path("cache/instances/111/analytics.sqlite");
+    const auto totals = [&] {
+        orv::AnalyticsStore analytics(orvtest::dataFile(database), true);
+        return analytics.dailyTotals("App Crashes").days;
+    };
+    const auto before = totals();
+    ASSERT_EQ(before.size(), 2u);
+    QFile::remove(database + "-wal");
+    QFile::remove(database + "-shm");
+    writeFile(database, QByteArray(8192, 'x'));
+    const size_t downloads = asc.requests("GET", "/segments/inst-a").size();
+
+    refresh();
+    orv::AppSyncState state = syncState();
+    ASSERT_TRUE(state.lastError.has_value()) << log().toStdString();
+    EXPECT_TRUE(state.lastError->contains("set aside")) << state.lastError->toStdString();
+    ASSERT_TRUE(state.nextSyncAttemptAt.has_value());
+    const qint64 wait = clock.now().secsTo(*state.nextSyncAttemptAt);
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 60);
+    EXPECT_FALSE(QFileInfo::exists(database));
+
+    clock.advance(double(wait));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(database) && !syncState().lastError; }, 20000))
+        << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return scheduler->syncingAppIDs().isEmpty(); }));
+    EXPECT_EQ(totals(), before);
+    EXPECT_EQ(asc.requests("GET", "/segments/inst-a").size(), downloads);
+}
+
 // A server whose refusal repeats the request's token, in each form one is echoed: the token reaches
 // neither the sync state file, nor the refresh's reply, nor the MCP server's answer about the app.
 TEST_F(AgentSync, AnErrorThatRepeatsTheTokenKeepsItOutOfFilesAndAnswers) {

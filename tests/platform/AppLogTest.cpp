@@ -6,8 +6,11 @@
 #include <optional>
 
 #include "platform/AppLog.h"
+#include "support/LocalHTTPServer.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "utils/Logger.h"
+#include "utils/QSWServerInterface.h"
 #include "utils/UserDefaults.h"
 
 namespace {
@@ -294,6 +297,43 @@ TEST(AppLogPrepare, ClearsLogsOfAnOlderPrivacyVersion) {
             EXPECT_FALSE(AppLog::prepareLogFolder(dir.path()));
         }
     }
+}
+
+// A request sender's request and status lines, logged with the product's filters installed, keep
+// their endpoint with the identifiers in path and query blanked; the sender's other lines (an answer's
+// body here) keep the generic rules.
+TEST(AppLogRequestReplacements, LoggedRequestLinesKeepTheEndpointWithIdsBlanked) {
+    orvtest::LocalHTTPServer server;
+    server.server().Get(R"(/.*)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"contact":"someone@example.com"})", "application/json");
+    });
+    server.start();
+    struct Filters {
+        Filters() { AppLog::installLogFilter(); }
+        ~Filters() {
+            qsw::Logger::setMessageFilter({});
+            qsw::Logger::setRequestLineFilter({});
+        }
+    } filters;
+    orvtest::LogCapture log;
+    qsw::QSWServerInterface client;
+    client.setBaseURL(server.url("/v1"));
+    client.setDebugLoggingRegexReplacements(AppLog::requestLogReplacements());
+    client.setLogOptions(
+        {qsw::QSWServerInterfaceLogOption::endpoint, qsw::QSWServerInterfaceLogOption::responseBody});
+    client.setAccessToken(QStringLiteral("s3cr3t-t0ken"));
+    client.sendRequest(QStringLiteral("apps/1234567890/analyticsReportRequests"), {}, {},
+                       {{QStringLiteral("filter[vendorNumber]"), QStringLiteral("85012345")},
+                        {QStringLiteral("limit"), QStringLiteral("200")}});
+    const QString text = log.text();
+    const QString url = server.url("/v1").toString() +
+                        "/apps/<id>/analyticsReportRequests?filter%5BvendorNumber%5D=<id>&limit=200";
+    EXPECT_TRUE(text.contains("⬆️ GET: " + url)) << text.toStdString();
+    EXPECT_TRUE(text.contains("⬇️ 200 returned for " + url)) << text.toStdString();
+    EXPECT_TRUE(text.contains("<email redacted>")) << text.toStdString();
+    for (const char* leak :
+         {"1234567890", "85012345", "someone@example.com", "s3cr3t-t0ken", "<path redacted>"})
+        EXPECT_FALSE(text.contains(QLatin1String(leak))) << leak << "\n" << text.toStdString();
 }
 
 TEST(AppLogRequestReplacements, BlankIdentifiersInRequestLines) {

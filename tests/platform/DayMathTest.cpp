@@ -18,13 +18,34 @@ TEST(DayMath, DayNumbersAndDayStringsRoundTrip) {
         EXPECT_EQ(DayMath::dayNumber(QString::fromLatin1(day)), number) << day;
         EXPECT_EQ(DayMath::dayString(number), QString::fromLatin1(day)) << number;
     }
-    // Outside 0000-9999 the year keeps all its digits or its sign, but such a text does not read back
-    // (a minus sign is a separator in the split reading, so -001 reads as year 1).
+    // Outside 0000-9999 the year keeps all its digits or its sign; a minus sign is a separator in
+    // the split reading, so -001 reads as year 1.
     EXPECT_EQ(DayMath::dayString(2932897), QStringLiteral("10000-01-01"));
-    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("10000-01-01")), 0);
     EXPECT_EQ(DayMath::dayString(-719529), QStringLiteral("-001-12-31"));
     EXPECT_EQ(DayMath::dayNumber(QStringLiteral("-001-12-31")),
               DayMath::dayNumber(QStringLiteral("0001-12-31")));
+}
+
+// Every day from 0000-01-01 to the last one a 64-bit day number holds reads back from its string,
+// the days past 9999-12-31 (five and more digits of year) included.
+TEST(DayMath, EveryDayFromYearZeroOnReadsBackFromItsString) {
+    constexpr qint64 last = std::numeric_limits<qint64>::max();
+    const qint64 days[] = {-719528,  0,        2932896,   2932897,   2932897 + 366,
+                           3652425,  36524250, 1LL << 40, 1LL << 62, last - 400 * 146097,
+                           last - 1, last};
+    for (const qint64 day : days) {
+        const QString text = DayMath::dayString(day);
+        EXPECT_EQ(DayMath::dayNumber(text), day) << text.toStdString();
+    }
+    EXPECT_EQ(DayMath::dayString(last), QStringLiteral("25252734927768524-07-27"));
+    // One day further does not fit: no day, rather than a wrapped-around one.
+    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("25252734927768524-07-28")), 0);
+    EXPECT_EQ(DayMath::lastDayOfMonth(QStringLiteral("25252734927768524-07-01")), QString());
+    EXPECT_EQ(DayMath::lastDayOfMonth(QStringLiteral("10000-02-10")), QStringLiteral("10000-02-29"));
+    EXPECT_EQ(DayMath::daysSinceMonday(last), DayMath::daysSinceMonday(last - 7));
+    // The run-on day past the last four-digit year is still no canonical day.
+    EXPECT_FALSE(DayMath::isCanonicalDay(QStringLiteral("9999-12-99")));
+    EXPECT_FALSE(DayMath::isCanonicalDay(QStringLiteral("10000-01-01")));
 }
 
 TEST(DayMath, LooseAndOverflowingDaysReadAsTheCalendarRunsOn) {
@@ -81,8 +102,7 @@ TEST(DayMath, FarOffDaysAndSpansFailClearly) {
     } farOff[] = {
         {"huge month", "2024-9223372036854775807-01"},
         {"huge day", "2024-01-9223372036854775807"},
-        {"five-digit year", "10000-01-01"},
-        {"huge year", "922337203685477-01-01"},
+        {"year past the 64-bit days", "922337203685477580-01-01"},
         {"month past 99", "2024-100-01"},
         {"day past 99", "2024-01-100"},
     };
@@ -111,6 +131,9 @@ TEST(DayMath, FarOffDaysAndSpansFailClearly) {
     EXPECT_EQ(DayMath::days(q("2000-01-01"), DayMath::dayString(start + 36599)).size(), 36600);
     EXPECT_TRUE(DayMath::days(q("2000-01-01"), DayMath::dayString(start + 36600)).isEmpty());
     EXPECT_TRUE(DayMath::days(q("0000-01-01"), q("9999-99-99")).isEmpty());
+    const QString lastDay = DayMath::dayString(std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(DayMath::days(q("0000-01-01"), lastDay).isEmpty());
+    EXPECT_TRUE(DayMath::weekSpans(3, lastDay).isEmpty());
     EXPECT_EQ(DayMath::weekSpans(5227, q("2024-01-07")).size(), 5228);
     EXPECT_TRUE(DayMath::weekSpans(5228, q("2024-01-07")).isEmpty());
     EXPECT_TRUE(DayMath::weekSpans(std::numeric_limits<qint64>::max(), q("2024-01-07")).isEmpty());

@@ -68,14 +68,13 @@ FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::strin
     return on(method, path, json(status, body));
 }
 
+// Named fields only: an answer grows new ones, and a positional list would go out of step.
 FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
-    return Answer{
-        status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, false, {}, {},
-        {}};
+    return bytes(status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
 }
 
 FakeASCServer::Answer FakeASCServer::empty(int status) {
-    return Answer{status, {}, "application/json", {}, false, {}, {}, {}};
+    return bytes(status, {}, "application/json");
 }
 
 FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, const QString& title,
@@ -89,7 +88,11 @@ FakeASCServer::Answer FakeASCServer::error(int status, const QString& code, cons
 
 FakeASCServer::Answer FakeASCServer::bytes(int status, const QByteArray& body,
                                            const std::string& contentType) {
-    return Answer{status, body, contentType, {}, false, {}, {}, {}};
+    Answer answer;
+    answer.status = status;
+    answer.body = body;
+    answer.contentType = contentType;
+    return answer;
 }
 
 FakeASCServer::Answer FakeASCServer::generated(qint64 size, bool announceLength,

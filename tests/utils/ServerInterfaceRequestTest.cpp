@@ -117,6 +117,27 @@ TEST(ServerInterfaceRequest, PathSegmentEncodesDotSegmentsAndSeparators) {
     EXPECT_EQ(QSWServerInterface::pathSegment("id-1.2_~"), QStringLiteral("id-1.2_~"));
 }
 
+// The request's URL, as the caller and the log see it, is what goes on the wire: an escaped dot
+// segment stays escaped instead of reading as a path that walks up.
+TEST(ServerInterfaceRequest, TheRequestURLKeepsAnEscapedDotSegment) {
+    QSWServerInterface client;
+    client.setBaseURL(QUrl("https://api.example/v1"));
+    for (const char* id : {"..", "."}) {
+        SCOPED_TRACE(id);
+        const QString segment = QSWServerInterface::pathSegment(QString::fromLatin1(id));
+        const auto request = client.makeRequest("apps/" + segment + "/versions", {}, {}, {{"limit", "2"}},
+                                                std::nullopt, Method::get);
+        ASSERT_TRUE(request.has_value());
+        const QString expected = "https://api.example/v1/apps/" + segment + "/versions?limit=2";
+        EXPECT_EQ(request->encodedURL(), expected.toUtf8());
+        EXPECT_EQ(request->url().toEncoded(), expected.toUtf8());
+        EXPECT_EQ(request->url().toString(), expected);
+        EXPECT_EQ(request->url().path(), "/v1/apps/" + segment + "/versions");
+        EXPECT_EQ(request->logDescription({qsw::QSWServerInterfaceLogOption::endpoint}),
+                  "⬆️ GET: " + expected + "\n");
+    }
+}
+
 TEST(ServerInterfaceRequest, AuthorisationHeader) {
     struct Case {
         const char* name;

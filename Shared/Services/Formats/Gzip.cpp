@@ -50,39 +50,48 @@ QByteArray gzipped(const QByteArray& data) {
     return result;
 }
 
-QByteArray gunzipped(const QByteArray& data, qint64 maxOutputBytes) {
-    if (data.isEmpty()) return {};
+void gunzipInSteps(const QByteArray& data, qint64 maxOutputBytes,
+                   const std::function<void(const char* bytes, qsizetype size)>& step) {
+    if (data.isEmpty()) return;
     maxOutputBytes = std::max<qint64>(maxOutputBytes, 0);
 
     z_stream stream{};
     int status = inflateInit2(&stream, kGzipOrZlibWindowBits);
     if (status != Z_OK) throw GzipError::decompressionFailed(status);
+    // Ends the stream on every way out, a throwing step included.
+    struct End {
+        z_stream& stream;
+        ~End() { inflateEnd(&stream); }
+    } end{stream};
 
-    QByteArray result;
-    result.reserve(std::min<qint64>(std::min(data.size(), std::numeric_limits<qsizetype>::max() / 8) * 4,
-                                    maxOutputBytes));
-    QByteArray step(kInflateStep, Qt::Uninitialized);
+    QByteArray buffer(kInflateStep, Qt::Uninitialized);
+    qint64 total = 0;
     qsizetype offset = 0;
     for (;;) {
         feed(stream, data, offset);
-        stream.next_out = reinterpret_cast<Bytef*>(step.data());
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
         stream.avail_out = static_cast<uInt>(kInflateStep);
         status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
         const qsizetype produced = kInflateStep - static_cast<qsizetype>(stream.avail_out);
-        if (produced > maxOutputBytes - result.size()) {
-            inflateEnd(&stream);
-            throw GzipError::outputTooLarge(maxOutputBytes);
-        }
-        result.append(step.constData(), produced);
+        if (produced > maxOutputBytes - total) throw GzipError::outputTooLarge(maxOutputBytes);
+        total += produced;
+        if (produced > 0) step(buffer.constData(), produced);
         if (status == Z_STREAM_END) break;
         // A full step may leave output pending inside zlib even when all input is consumed, so
         // only a step with room to spare and no input left means the data ended early.
         const bool inputLeft = stream.avail_in > 0 || offset < data.size();
         if (!inputLeft && stream.avail_out > 0) break;
     }
-    inflateEnd(&stream);
     if (status != Z_STREAM_END) throw GzipError::decompressionFailed(status);
+}
+
+QByteArray gunzipped(const QByteArray& data, qint64 maxOutputBytes) {
+    QByteArray result;
+    result.reserve(std::min<qint64>(std::min(data.size(), std::numeric_limits<qsizetype>::max() / 8) * 4,
+                                    std::max<qint64>(maxOutputBytes, 0)));
+    gunzipInSteps(data, maxOutputBytes,
+                  [&](const char* bytes, qsizetype size) { result.append(bytes, size); });
     return result;
 }
 

@@ -2,6 +2,7 @@
 // In-memory gzip of whole byte buffers over zlib. Both functions are pure and safe on any thread.
 // Streaming a file through inflate in chunks is the report cache's job, not these.
 #include <QByteArray>
+#include <functional>
 
 #include "Services/Formats/GzipError.h"
 
@@ -25,5 +26,11 @@ constexpr qint64 kDefaultGunzipLimit = qint64(1) << 30;  // 1 GiB
 // throws GzipError::outputTooLarge as soon as it is produced, holding no more than the limit and
 // one step of 256 KiB in memory.
 QByteArray gunzipped(const QByteArray& data, qint64 maxOutputBytes = kDefaultGunzipLimit);
+
+// The same bytes handed to `step` as they are inflated, at most 256 KiB at a time, so nothing but
+// one step is held: for counting or scanning what a small buffer unpacks to. Throws as gunzipped()
+// does, the limit counted over all steps; an exception of `step` stops the inflating.
+void gunzipInSteps(const QByteArray& data, qint64 maxOutputBytes,
+                   const std::function<void(const char* bytes, qsizetype size)>& step);
 
 }  // namespace orv

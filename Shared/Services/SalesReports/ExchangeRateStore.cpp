@@ -64,10 +64,10 @@ void ExchangeRateStore::save(const ExchangeRates& rates) const {
 }
 
 ExchangeRates ExchangeRateStore::ensure(const QString& from, const QString& through, const QDateTime& now,
-                                        const Fetch& fetch) const {
+                                        const Fetch& fetch, const qsw::CancelToken& cancel) const {
     ExchangeRates rates = load();
     const auto span = rates.missingSpan(from, through);
-    if (!span) return rates;
+    if (!span || cancel.isCancelled()) return rates;
     if (rates.lastAttemptAt) {
         const bool lastSucceeded = rates.fetchedAt && !(*rates.fetchedAt < *rates.lastAttemptAt);
         if (rates.lastAttemptAt->secsTo(now) < (lastSucceeded ? kWaitAfterSuccess : kWaitAfterFailure))
@@ -78,11 +78,13 @@ ExchangeRates ExchangeRateStore::ensure(const QString& from, const QString& thro
     const QString spanText = span->first + QChar(0x2026) + span->second;
     try {
         const ExchangeRates::ByDate fetched =
-            fetch ? fetch(span->first, span->second) : this->fetch(span->first, span->second);
+            fetch ? fetch(span->first, span->second) : this->fetch(span->first, span->second, cancel);
         rates.merge(fetched, span->first, span->second);
         rates.fetchedAt = now;
         logLine(QStringLiteral("Exchange rates: saved %1 days for %2").arg(fetched.size()).arg(spanText));
     } catch (const std::exception& e) {
+        // Ended by our own stop: no attempt to remember, nothing to write on the way out.
+        if (cancel.isCancelled()) return load();
         logLine(QStringLiteral("Exchange rates: couldn’t read %1, using saved rates: %2")
                     .arg(spanText, qsw::describe(e)));
     }
@@ -94,7 +96,8 @@ ExchangeRates ExchangeRateStore::ensure(const QString& from, const QString& thro
     return rates;
 }
 
-ExchangeRates::ByDate ExchangeRateStore::fetch(const QString& from, const QString& through) const {
+ExchangeRates::ByDate ExchangeRateStore::fetch(const QString& from, const QString& through,
+                                               const qsw::CancelToken& cancel) const {
     std::optional<QUrl> url = serviceBaseURL();
     // The days become part of the request's path, so only canonical days are let in.
     if (!url || !DataPaths::isDay(from) || !DataPaths::isDay(through)) throw ExchangeRateError::badURL();
@@ -103,7 +106,7 @@ ExchangeRates::ByDate ExchangeRateStore::fetch(const QString& from, const QStrin
     url->setPath(path + QStringLiteral("/v1/") + from + QStringLiteral("..") + through);
     url->setQuery(QStringLiteral("from=USD"));
 
-    const auto [body, response] = qsw::data(*url);
+    const auto [body, response] = qsw::data(*url, [&cancel] { return cancel.isCancelled(); });
     if (response.statusCode() != 200) throw ExchangeRateError::badServerResponse(response.statusCode());
     return parseAnswer(body);
 }

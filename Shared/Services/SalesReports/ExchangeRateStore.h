@@ -22,6 +22,7 @@
 #include "Services/Storage/DataPath.h"
 #include "Services/Storage/DataPaths.h"
 #include "platform/Error.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -68,13 +69,16 @@ public:
 
     // Makes the file cover from...through when the retry rules allow (one fetch of the missing span at
     // most), saves what it learned (a failed attempt's time included), and answers the rates as they
-    // stand afterwards. `fetch` defaults to this store's own. Never throws; failures are logged.
+    // stand afterwards. `fetch` defaults to this store's own, which `cancel` ends. Once `cancel` is
+    // set nothing is asked or saved: the attempt did not happen. Never throws; failures are logged.
     ExchangeRates ensure(const QString& from, const QString& through, const QDateTime& now,
-                         const Fetch& fetch = {}) const;
+                         const Fetch& fetch = {}, const qsw::CancelToken& cancel = {}) const;
 
-    // One GET to the service. Throws ExchangeRateError, qsw::TransportError, or the decoder's error
-    // for an answer that is not {"rates": {day: {currency: number}}}.
-    ExchangeRates::ByDate fetch(const QString& from, const QString& through) const;
+    // One GET to the service. Throws ExchangeRateError, qsw::TransportError (cancelled too, once
+    // `cancel` is set), or the decoder's error for an answer that is not {"rates": {day: {currency:
+    // number}}}.
+    ExchangeRates::ByDate fetch(const QString& from, const QString& through,
+                                const qsw::CancelToken& cancel = {}) const;
     // The rates of the service's answer body; the answer's other members are ignored. Throws the
     // decoder's error for a body that is not {"rates": {day: {currency: number}}}.
     static ExchangeRates::ByDate parseAnswer(const QByteArray& body);

@@ -11,7 +11,8 @@ namespace orv {
 
 QStringList SalesMetricsProjection::project(const SalesMetricsStore& store, const SalesReportArchive& archive,
                                             const QUuid& accountID, const QSet<QString>& appIDs,
-                                            const ExchangeRates& rates, const QDateTime& now) {
+                                            const ExchangeRates& rates, const QDateTime& now,
+                                            const qsw::CancelToken& cancel) {
     QStringList apps(appIDs.cbegin(), appIDs.cend());
     std::sort(apps.begin(), apps.end());  // plain text order: "1000" before "999"
 
@@ -20,7 +21,8 @@ QStringList SalesMetricsProjection::project(const SalesMetricsStore& store, cons
         // One app at a time: its days with their territory and device splits are the bulk of the
         // work's memory, and they go before the next app's are summed. The mapping of one app is the
         // same as its part of a mapping of all.
-        SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, {appID}, rates);
+        SalesReportArchive::MappedDays mapped = archive.mappedDays(accountID, {appID}, rates, cancel);
+        if (cancel.isCancelled()) break;
         const auto days = mapped.find(appID);
         if (days == mapped.end() || days->second.empty()) {
             if (!store.file(appID)) continue;

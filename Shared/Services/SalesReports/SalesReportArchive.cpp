@@ -10,6 +10,7 @@
 #include "Services/SalesReports/SalesDayMapping.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/JsonFileRead.h"
+#include "Services/Sync/LineState.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 
@@ -31,7 +32,15 @@ QString reportText(const DataPath& file) {
     // A file an earlier build kept past the limits is read no more than a new one could be.
     if (f.size() > SalesReportArchive::maxReportBytes)
         throw Error(QStringLiteral("The report file is larger than a day's report can be."));
-    const QByteArray bytes = gunzipped(f.readAll(), SalesReportArchive::maxReportTextBytes);
+    // Inflated a step at a time, every line checked as it comes: a report that unpacks to one
+    // endless line fails at the line bound instead of being held whole first.
+    QByteArray bytes;
+    LineState lines;
+    gunzipInSteps(f.readAll(), SalesReportArchive::maxReportTextBytes, [&](const char* data, qsizetype size) {
+        const QByteArray step = QByteArray::fromRawData(data, size);
+        LineState::validateLines(step, lines);
+        bytes.append(step);
+    });
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw Error(QStringLiteral("Segment data is not UTF-8"));
@@ -106,8 +115,8 @@ void SalesReportArchive::write(const QByteArray& report, const QUuid& accountID,
     };
     if (report.size() > maxReportBytes) throw tooLarge(maxReportBytes, "as delivered");
     try {
-        // Counted only: the inflated text is dropped at once.
-        gunzipped(report, maxReportTextBytes);
+        // Counted only, a step at a time: the inflated text is never held.
+        gunzipInSteps(report, maxReportTextBytes, [](const char*, qsizetype) {});
     } catch (const GzipError& error) {
         if (error.kind() == GzipError::Kind::outputTooLarge) throw tooLarge(maxReportTextBytes, "inflated");
         // A damaged report is kept as delivered: its reader logs and leaves the day out.
@@ -148,12 +157,16 @@ std::map<QString, TSVTable> SalesReportArchive::tables(const QUuid& accountID, S
 
 SalesReportArchive::MappedDays SalesReportArchive::mappedDays(const QUuid& accountID,
                                                               const QSet<QString>& appIDs,
-                                                              const ExchangeRates& rates) const {
+                                                              const ExchangeRates& rates,
+                                                              const qsw::CancelToken& cancel) const {
     const std::optional<SalesReportImportState> stored = state(accountID);
     const auto input = [&](SalesReportKind kind) {
         SalesDayMapping::KindInput in;
         in.days = days(accountID, kind);
-        in.read = [this, accountID, kind](const QString& day) { return table(accountID, kind, day); };
+        in.read = [this, accountID, kind, cancel](const QString& day) -> std::optional<TSVTable> {
+            if (cancel.isCancelled()) return std::nullopt;
+            return table(accountID, kind, day);
+        };
         if (stored) {
             const auto empty = stored->emptyDays.find(kind);
             if (empty != stored->emptyDays.end()) in.emptyDays = empty->second;

@@ -25,6 +25,7 @@
 #include "Services/Formats/TSVTable.h"
 #include "Services/Storage/DataPath.h"
 #include "Services/Storage/DataPaths.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -72,17 +73,18 @@ public:
     // could not be deleted is not counted).
     int removeDays(const QUuid& accountID, const QString& day) const;
 
-    // One day's report parsed; nothing, logged, when its file cannot be read, inflated or decoded.
+    // One day's report parsed; nothing, logged, when its file cannot be read, inflated or decoded,
+    // or holds a line longer than LineState::maxLineBytes (no real row comes near it).
     std::optional<TSVTable> table(const QUuid& accountID, SalesReportKind kind, const QString& day) const;
     // Every archived report of the kind parsed, by day. A day whose file cannot be read, inflated or
     // decoded as UTF-8 is left out and logged; never fails.
     std::map<QString, TSVTable> tables(const QUuid& accountID, SalesReportKind kind) const;
 
     // The account's archive mapped into per-app days (SalesDayMapping) for `appIDs`, with the state's
-    // empty days counting as covered; the reports are read one day at a time. Reads only; never
-    // fails.
-    MappedDays mappedDays(const QUuid& accountID, const QSet<QString>& appIDs,
-                          const ExchangeRates& rates) const;
+    // empty days counting as covered; the reports are read one day at a time, and none once
+    // `cancel` is set (the mapping is then partial: the caller drops it). Reads only; never fails.
+    MappedDays mappedDays(const QUuid& accountID, const QSet<QString>& appIDs, const ExchangeRates& rates,
+                          const qsw::CancelToken& cancel = {}) const;
 
 private:
     DataPath kindFolder(const QUuid& accountID, SalesReportKind kind) const;

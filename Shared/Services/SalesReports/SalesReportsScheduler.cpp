@@ -1,5 +1,6 @@
 #include "Services/SalesReports/SalesReportsScheduler.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "Model/Accounts/Account.h"
@@ -57,7 +58,11 @@ SalesReportsScheduler::SalesReportsScheduler(DataStore& store, NotificationCente
       m_store(store),
       m_notifications(notifications),
       m_options(std::move(options)),
-      m_paths(store.paths()) {}
+      m_paths(store.paths()) {
+    // A stop of the program ends the running pass at once, not only when the scheduler goes.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { m_cancel.cancel(); });
+}
 
 SalesReportsScheduler::~SalesReportsScheduler() {
     // A pass still running sees the cancel; the worker is joined after this body.
@@ -200,12 +205,15 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
                     __FILE__, __LINE__, "importReports(for:)");
     }
 
+    // A stop ends the pass here: the next one takes up the rates and the projection.
+    if (m_cancel.isCancelled()) return result;
     // Only the run writes the state: the rate update and the projection leave it alone.
     const std::optional<SalesReportImportState> state = importState(accountID);
     if (outcome.kind != SalesReportImport::Outcome::Kind::failed) {
         const QStringList days = SalesReportImport::lastYearDays(today);
         ExchangeRateStore(ExchangeRateStore::standardFile(m_paths), m_options.rateServiceURL)
-            .ensure(days.last(), days.first(), now(), m_options.rateFetch);
+            .ensure(days.last(), days.first(), now(), m_options.rateFetch, m_cancel);
+        if (m_cancel.isCancelled()) return result;
     } else {
         result.retrySoon = !state || !state->lastError ||
                            (state->failingSince &&
@@ -223,8 +231,9 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
 
 QStringList SalesReportsScheduler::project(const QUuid& accountID, const QSet<QString>& apps) const {
     const ExchangeRates rates = ExchangeRateStore(ExchangeRateStore::standardFile(m_paths)).load();
-    const QStringList changed = SalesMetricsProjection::project(
-        SalesMetricsStore(m_paths), SalesReportArchive(m_paths), accountID, apps, rates, currentTime());
+    const QStringList changed =
+        SalesMetricsProjection::project(SalesMetricsStore(m_paths), SalesReportArchive(m_paths), accountID,
+                                        apps, rates, currentTime(), m_cancel);
     // A year of reports went through the heap: give what it freed back before the scheduler idles.
     ProcessMemory::releaseFreeHeap();
     return changed;

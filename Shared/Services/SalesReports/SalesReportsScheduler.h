@@ -16,8 +16,9 @@
 // reviews requested and notifications posted. Passes never overlap: run() during a pass asks for
 // exactly one further pass, started as soon as the current one ends.
 //
-// The destructor cancels the running import and waits for the worker; results still on their way
-// to the main thread are then dropped. Nothing here throws.
+// The application's aboutToQuit and the destructor cancel the running pass: its requests end, and
+// neither rates nor a projection follow. The destructor waits for the worker; results still on their
+// way to the main thread are then dropped. Nothing here throws.
 #include <QDateTime>
 #include <QHash>
 #include <QList>

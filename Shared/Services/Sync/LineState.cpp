@@ -6,6 +6,14 @@
 
 namespace orv {
 
+QString LineState::lineTooLongMessage() {
+    return QStringLiteral("a report line is longer than %1 MB").arg(maxLineBytes / (1024 * 1024));
+}
+
+void LineState::throwLineTooLong() {
+    throw ASCError::malformedResponse(lineTooLongMessage());
+}
+
 bool LineState::isASCII(std::string_view bytes) {
     for (const char c : bytes)
         if (uchar(c) >= 0x80) return false;

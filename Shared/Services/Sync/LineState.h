@@ -3,6 +3,9 @@
 // CR LF, NEL (C2 85), LS (E2 80 A8) and PS (E2 80 A9), also when a break's bytes fall into two
 // chunks; every line must be UTF-8 (ASCError::notUTF8 otherwise). The state carries the unfinished
 // line from one chunk to the next; what is left in `buffer` after the last chunk is the caller's.
+// No line may be longer than maxLineBytes: a report row is a few hundred bytes, and a text that
+// inflates to one endless line would otherwise be gathered whole in `buffer`. Past the bound the
+// scan fails with ASCError::malformedResponse(lineTooLongMessage()), holding no more than the bound.
 // A value per scan; no shared state.
 #include <QByteArray>
 #include <QString>
@@ -16,6 +19,10 @@ namespace orv {
 struct LineState {
     QByteArray buffer;
     bool lastWasCR = false;
+
+    static constexpr qsizetype maxLineBytes = qsizetype(1) << 20;
+    static QString lineTooLongMessage();
+    [[noreturn]] static void throwLineTooLong();
 
     // Passes each finished line (without its terminator) to `body`; an exception of `body` stops
     // the scan and is rethrown.
@@ -80,6 +87,7 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
         const unsigned char b = data[i++];
         if (b == '\n' || b == '\r') {
             const std::string_view line(state.buffer.constData(), size_t(state.buffer.size()));
+            if (line.size() > size_t(maxLineBytes)) throwLineTooLong();
             emit(body, line, isASCII(line));
             state.buffer.clear();
             if (b == '\r') {
@@ -90,6 +98,8 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
             }
             break;
         }
+        // The bound leaves room for the first bytes of a break that the next byte may complete.
+        if (state.buffer.size() > maxLineBytes + 2) throwLineTooLong();
         state.buffer.append(char(b));
         const qsizetype n = state.buffer.size();
         const auto* tail = reinterpret_cast<const unsigned char*>(state.buffer.constData()) + n;
@@ -100,6 +110,7 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
             cut = 3;
         if (cut == 0) continue;
         const std::string_view line(state.buffer.constData(), size_t(n - cut));
+        if (line.size() > size_t(maxLineBytes)) throwLineTooLong();
         emit(body, line, isASCII(line));
         state.buffer.clear();
         break;
@@ -117,6 +128,7 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
                     i = size;
                     break;
                 }
+                if (stop - start > maxLineBytes) throwLineTooLong();
                 emit(body,
                      std::string_view(reinterpret_cast<const char*>(data + start), size_t(stop - start)),
                      true);
@@ -149,6 +161,7 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
             ++i;
             continue;
         }
+        if (i - start > maxLineBytes) throwLineTooLong();
         emit(body, std::string_view(reinterpret_cast<const char*>(data + start), size_t(i - start)), !high);
         high = false;
         i = next;
@@ -157,6 +170,7 @@ void LineState::forEachLineBytes(const QByteArray& chunk, LineState& state, Body
     if (start < size) {
         // The unfinished rest waits for the next chunk; a break's first bytes at the very end are
         // kept too, and the byte-by-byte pass above completes them.
+        if (state.buffer.size() + (size - start) > maxLineBytes + 2) throwLineTooLong();
         state.buffer.append(reinterpret_cast<const char*>(data + start), size - start);
     }
 }

@@ -133,6 +133,35 @@ TEST_F(ActivationToolRun, TheToolStopsOnAKeyWithoutTheAdminRole) {
     EXPECT_EQ(asc.server.requests("POST", "/v1/analyticsReportRequests").size(), 1u);
 }
 
+// App names are the outside values the tool prints. Under dash's echo a backslash-c would end the
+// output (the plan line the user confirms among it) and backslash-033 would reach the terminal as a
+// control code; a line break in a name would start another app. Every shell prints them as they are.
+TEST_F(ActivationToolRun, AppNamesArePrintedAsTheyAreUnderEveryShell) {
+    asc.requests("444", {});
+    const QStringList names{"Bob\\cHidden", "\\033[2JWipe", "100%s%n%%", "Line\n555=Injected"};
+    const QStringList arguments{
+        toolPath,          "--issuer",        testIssuer,       "--app", "111=" + names[0],
+        "--app",           "222=" + names[1], "--new-history",  "222",   "--app",
+        "333=" + names[2], "--app",           "444=" + names[3]};
+    for (const char* shell : {"dash", "bash"}) {
+        SCOPED_TRACE(shell);
+        const size_t created = asc.createdRequests().size();
+        const Outcome outcome = run(shell, arguments + unattended());
+        const QString& out = outcome.output;
+        EXPECT_EQ(outcome.exitCode, 0) << out.toStdString();
+        for (const QString& line : QStringList{
+                 "  Bob\\cHidden: will ask for daily reports (ONGOING) and past data (ONE_TIME_SNAPSHOT)",
+                 "  \\033[2JWipe: will ask for past data (ONE_TIME_SNAPSHOT)", "  100%s%n%%: already active",
+                 "  Line555=Injected: will ask for daily reports (ONGOING) and past data (ONE_TIME_SNAPSHOT)",
+                 "  Bob\\cHidden: asked for ONE_TIME_SNAPSHOT",
+                 "Done. Go back to Orvenna and click Check Again."})
+            EXPECT_TRUE(out.contains(line + "\n")) << line.toStdString() << "\n" << out.toStdString();
+        EXPECT_FALSE(out.contains(QChar(0x1b)));
+        EXPECT_TRUE(asc.server.requests("GET", "/v1/apps/555/analyticsReportRequests").empty());
+        EXPECT_EQ(asc.createdRequests().size(), created + 5);
+    }
+}
+
 // The pasted command downloads the tool, runs it only when its SHA-256 matches, and passes the
 // arguments through untouched.
 TEST_F(ActivationToolRun, ThePastedCommandChecksTheDownloadBeforeRunningIt) {

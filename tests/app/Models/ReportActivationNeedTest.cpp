@@ -1,6 +1,14 @@
 // Which report requests an app lacks, the key ID in a key file's name, and the creation of the
 // missing requests against the App Store Connect stand-in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <future>
 
 #include "app/Models/ASCKeyFile.h"
 #include "app/Models/AccountSetupTestSupport.h"
@@ -83,6 +91,32 @@ TEST(ASCKeyFile, ReadingAndCheckingKeyFiles) {
     writeFile(dir.file("binary.p8"), QByteArray("\xff\xfe\x00", 3));
     EXPECT_EQ(orv::ASCKeyFile::read(dir.file("binary.p8")).problem, orv::ASCKeyFile::notAKeyText());
     EXPECT_EQ(orv::ASCKeyFile::read(dir.file("missing.p8")).problem, orv::ASCKeyFile::notAKeyText());
+}
+
+// A chosen path that is no regular file is refused at once with its own message: a FIFO (which
+// would block a plain open until some writer came), a device that never ends, a folder.
+TEST(ASCKeyFile, OnlyARegularFileIsRead) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("AuthKey_FIFOKEY001.p8")).constData(), 0600), 0);
+    QDir().mkpath(dir.file("AuthKey_FOLDER0001.p8"));
+    for (const QString& path :
+         {dir.file("AuthKey_FIFOKEY001.p8"), QString("/dev/zero"), dir.file("AuthKey_FOLDER0001.p8")}) {
+        SCOPED_TRACE(path.toStdString());
+        auto reading = std::async(std::launch::async, [path] { return orv::ASCKeyFile::read(path); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read is still waiting";
+            // A writer that comes and goes lets a reader stuck in the FIFO's open see its end.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        const orv::ASCKeyFile::Read read = reading.get();
+        EXPECT_FALSE(read.text.has_value());
+        EXPECT_EQ(read.problem, orv::ASCKeyFile::notAFileText());
+    }
+    // A link to a real key file is read as that file.
+    const QString pem = makeECKeyPEM();
+    ASSERT_TRUE(QFile::link(writeKeyFile(dir, "AuthKey_A.p8", pem), dir.file("link.p8")));
+    EXPECT_EQ(orv::ASCKeyFile::read(dir.file("link.p8")).text, pem);
 }
 
 class ReportRequests : public ::testing::Test {

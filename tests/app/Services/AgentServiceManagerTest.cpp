@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
@@ -190,13 +193,14 @@ TEST_F(AgentServiceManagerTest, LaunchAtLoginOffKeepsTheAgentRegistered) {
 TEST(LoginAgentDefinition, QuotesTheAgentPathForEachFormat) {
     struct Case {
         QString path;
-        QString systemd;
+        std::optional<QString> systemd;
         QString desktop;
     };
     const std::vector<Case> cases{
         {"/opt/orvenna/OrvennaAgent", R"("/opt/orvenna/OrvennaAgent")", R"("/opt/orvenna/OrvennaAgent")"},
-        {"/home/a b/100% \"x\"/$HOME\\agent", R"("/home/a b/100%% \"x\"/$$HOME\\agent")",
-         R"("/home/a b/100%% \\"x\\"/\\$HOME\\\\agent")"},
+        {"/home/a b/100%/$HOME/agent", R"("/home/a b/100%%/$HOME/agent")",
+         R"("/home/a b/100%%/\\$HOME/agent")"},
+        {"/home/a b/100% \"x\"/$HOME\\agent", std::nullopt, R"("/home/a b/100%% \\"x\\"/\\$HOME\\\\agent")"},
         {"/home/`cmd`/agent", R"("/home/`cmd`/agent")", R"("/home/\\`cmd\\`/agent")"},
     };
     for (const Case& c : cases) {
@@ -209,6 +213,49 @@ TEST(LoginAgentDefinition, QuotesTheAgentPathForEachFormat) {
         EXPECT_FALSE(orv::LoginAgentDefinition::autostartEntry(bad).has_value());
     }
     EXPECT_TRUE(orv::LoginAgentDefinition::systemdUnit("/opt/a")->contains("ExecStart=\"/opt/a\"\n"));
+}
+
+// The unit written for an install path that needs quoting passes systemd's own check and names the
+// agent where it lies; a path that systemd cannot start (a quote or a backslash) gets the autostart
+// entry instead, even where a user service manager runs.
+TEST(LoginAgentDefinition, TheWrittenUnitPassesSystemdsCheckForPathsThatNeedQuoting) {
+    const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+    if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed (Debian package systemd)";
+    TempDir root;
+    TempDir runtime;
+    QDir().mkpath(runtime.file("systemd"));
+    writeFile(runtime.file("systemd/private"), "");  // as a running user manager leaves it
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", root.file("config").toUtf8());
+    if (!LoginAgentService::systemdUserManagerRuns()) GTEST_SKIP() << "systemctl is not installed";
+    struct Case {
+        const char* folder;
+        bool systemd;
+    };
+    for (const Case& c : {Case{"plain", true}, Case{"a b", true}, Case{"100%", true}, Case{"$HOME", true},
+                          Case{"d$$ollar", true}, Case{"it's", false}, Case{"say \"hi\"", false},
+                          Case{"back\\slash", false}}) {
+        SCOPED_TRACE(c.folder);
+        const QString agent = root.file(QString("bundles/") + c.folder + "/OrvennaAgent");
+        QDir().mkpath(QFileInfo(agent).absolutePath());
+        writeFile(agent, "#!/bin/sh\n");
+        QFile::setPermissions(agent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto service = LoginAgentService::make("com.quistralworks.OrvennaAgent", agent);
+        const QByteArray text = service->definition().value_or(QByteArray());
+        ASSERT_EQ(text.startsWith("[Unit]"), c.systemd) << text.toStdString();
+        if (!c.systemd) {
+            EXPECT_TRUE(text.startsWith("[Desktop Entry]")) << text.toStdString();
+            continue;
+        }
+        const QString unit = root.file("units/com.quistralworks.OrvennaAgent.service");
+        QDir().mkpath(QFileInfo(unit).absolutePath());
+        writeFile(unit, text);
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {"--user", "verify", unit});
+        ASSERT_TRUE(verify.waitForFinished(60000));
+        EXPECT_EQ(verify.exitCode(), 0) << text.toStdString() << verify.readAll().toStdString();
+    }
 }
 
 TEST(DesktopEntry, MakesTheBundlesApplicationTheHandlerOfOrvennaLinks) {

@@ -142,6 +142,8 @@ TEST_F(SalesArchive, TablesSkipDaysThatDoNotReadAndKeepTheRest) {
           QByteArray(SalesReportArchive::maxReportBytes + 1, 'x'));
     plant(SalesReportKind::sales, "2025-01-07.tsv.gz",
           gzipped("Units\n" + QByteArray(SalesReportArchive::maxReportTextBytes, '1')));
+    // Within the size, but one line far longer than any row.
+    plant(SalesReportKind::sales, "2025-01-08.tsv.gz", gzipped("Units\n" + QByteArray(3 << 20, '1') + "\n"));
 
     const auto tables = archive.tables(account, SalesReportKind::sales);
     ASSERT_EQ(tables.size(), 2u);

@@ -118,6 +118,42 @@ TEST(LineState, TextThatIsNotUTF8Fails) {
     }
 }
 
+// A text that inflates to one endless line: the scan fails once the line passes its bound, holding
+// no more than the bound whatever the chunk size; a line of exactly the bound still passes.
+TEST(LineState, AnEndlessLineFailsAtTheBoundAndHoldsNoMore) {
+    constexpr qsizetype bound = LineState::maxLineBytes;
+    for (const qsizetype chunkSize : {qsizetype(7), qsizetype(65536), bound + 5}) {
+        SCOPED_TRACE(chunkSize);
+        LineState state;
+        qsizetype fed = 0;
+        qsizetype held = 0;
+        try {
+            // 64 MB of one line, made a chunk at a time and never held whole.
+            const QByteArray chunk(chunkSize, 'x');
+            for (; fed < 64 * bound; fed += chunkSize) {
+                LineState::validateLines(chunk, state);
+                held = std::max(held, state.buffer.capacity());
+            }
+            ADD_FAILURE() << "no bound";
+        } catch (const ASCError& e) {
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Malformed ASC response: a report line is longer than 1 MB"));
+        }
+        EXPECT_LE(fed, bound + chunkSize);
+        EXPECT_LE(held, 4 * bound);
+    }
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\xE2\x80\xA8")}) {
+        LineState state;
+        qsizetype lines = 0;
+        const QByteArray line(bound, 'y');
+        // The break split from its line across two chunks.
+        LineState::forEachLineBytes(line + end.left(end.size() - 1), state,
+                                    [&](std::string_view) { ++lines; });
+        LineState::forEachLineBytes(end.right(1) + "z\n", state, [&](std::string_view) { ++lines; });
+        EXPECT_EQ(lines, 2);
+    }
+}
+
 class ReportStreamTest : public ::testing::Test {
 protected:
     ReportStream stream{loader,

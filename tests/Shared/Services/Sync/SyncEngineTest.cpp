@@ -182,6 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
                          t.scriptSegmentBody(QStringLiteral("inst-b"), "plain words");
                      },
                      {}},
+        // A small segment that inflates to one endless line (no line feed in 8 MB).
+        SegmentFault{"OneEndlessLine",
+                     [](orvtest::SyncFixture& t, const QByteArray&) {
+                         t.scriptSegmentBody(QStringLiteral("inst-b"),
+                                             orv::gzipped("Date\tDevice\tCrashes\tUnique Devices\n" +
+                                                          QByteArray(8 << 20, '7')));
+                     },
+                     {}},
         SegmentFault{"NotUTF8",
                      [](orvtest::SyncFixture& t, const QByteArray&) {
                          t.scriptSegmentBody(
