@@ -86,6 +86,14 @@ TerritoriesViewController::Sources TerritoriesViewController::Sources::of(DataSt
         return TerritoryReportLoader::breakdownReader(BreakdownTotals::Inputs{
             store.paths().instanceCache().child(app.id), daily, store.salesDays(app.id)});
     };
+    sources.demoReader = [](const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
+        return
+            [daily](const QString&, const QStringList& metrics, const QString& from, const QString& through) {
+                DemoTerritoryBreakdown split = demoTerritoryBreakdown(metrics, from, through, daily);
+                return std::optional(
+                    TerritoryReport::Read{std::move(split.values), std::move(split.uncoveredDays)});
+            };
+    };
     return sources;
 }
 
