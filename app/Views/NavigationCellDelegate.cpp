@@ -137,9 +137,12 @@ void NavigationCellDelegate::paintView(QPainter* painter, const QStyleOptionView
     const bool appActive = QGuiApplication::applicationState() == Qt::ApplicationActive ||
                            QGuiApplication::platformName() == QLatin1String("offscreen");
     const QColor alternate = option.palette.color(QPalette::HighlightedText);
-    const QColor iconColor = appActive    ? option.palette.color(QPalette::Highlight)
-                             : emphasized ? alternate
-                                          : ColorRoles::color(ColorRole::secondaryLabel, appearance);
+    // On the focused selection's accent fill the symbol takes the highlighted-text colour, as the
+    // title does; elsewhere (the unfocused grey fill included) the accent while the application is
+    // active.
+    const QColor iconColor = emphasized  ? alternate
+                             : appActive ? option.palette.color(QPalette::Highlight)
+                                         : ColorRoles::color(ColorRole::secondaryLabel, appearance);
     const QColor quiet = emphasized ? alternate : ColorRoles::color(ColorRole::tertiaryLabel, appearance);
     const bool closeable = index.data(SidebarTreeModel::CloseableRole).toBool();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
