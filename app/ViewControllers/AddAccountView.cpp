@@ -222,9 +222,8 @@ QWidget* AddAccountView::buildChoosePage() {
     }
     column->addWidget(choice);
     auto* footnote = SetupSheetParts::label(
-        QStringLiteral("Orvenna keeps your keys in your desktop’s keyring and uses them only "
-                       "to talk to Apple. You can change keys later in Settings › "
-                       "Accounts."),
+        QStringLiteral(
+            "Orvenna keeps your keys in your desktop’s keyring and uses them only to talk to Apple."),
         ColorRole::secondaryLabel, 12);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
@@ -454,8 +453,7 @@ void AddAccountView::askAboutListingKey() {
         new QMessageBox(QMessageBox::Question, QStringLiteral("Add without a Marketing key?"),
                         QStringLiteral("Add without a Marketing key?"), QMessageBox::NoButton, this);
     question->setInformativeText(
-        QStringLiteral("Orvenna won’t be able to check or fix your App Store listing until you add one in "
-                       "Settings › Accounts."));
+        QStringLiteral("Orvenna won’t be able to check or fix your App Store listing without one."));
     QPushButton* addAnyway = question->addButton(QStringLiteral("Add Anyway"), QMessageBox::AcceptRole);
     QPushButton* cancel = question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     question->setDefaultButton(addAnyway);

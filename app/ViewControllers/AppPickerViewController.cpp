@@ -159,8 +159,8 @@ void AppPickerViewController::loadApps() {
             }
             if (cards && cards->add(Insight::Kind::errorAccountSetup, std::nullopt,
                                     QStringLiteral("Account apps couldn’t be loaded"),
-                                    QStringLiteral("Check the account credentials and network connection in "
-                                                   "Settings, then try again. ") +
+                                    QStringLiteral("Check the network connection, then choose the account "
+                                                   "under Choose Apps in the sidebar’s + menu again. ") +
                                         description,
                                     now)) {
                 cards->save();

@@ -250,7 +250,9 @@ QWidget* OnboardingViewController::buildBackgroundPage() {
         QStringLiteral("desktopcomputer"), QStringLiteral("Launch in Background at Login?"),
         QStringLiteral("Orvenna can refresh analytics in the background, then let you know about "
                        "insights, milestones, and new data."),
-        card, QStringLiteral("Can be changed later in Settings → General."));
+        card,
+        QStringLiteral(
+            "The agent then runs whenever you are logged in, also while Orvenna’s windows are closed."));
 }
 
 QWidget* OnboardingViewController::buildNotificationsPage() {

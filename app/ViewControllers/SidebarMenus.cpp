@@ -257,8 +257,8 @@ void SidebarViewController::confirmRemoveApp(const TrackedApp& app) {
     const bool remove = confirmed(
         window(), QStringLiteral("Remove App"),
         QStringLiteral("Remove ") + quoted(app.name) + QStringLiteral("?"),
-        QStringLiteral("Its cached analytics data will be deleted. The app can be tracked again later from "
-                       "Settings."),
+        QStringLiteral("Its cached analytics data will be deleted. The app can be tracked again later with "
+                       "its account under Choose Apps in the + menu."),
         QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     if (!remove || !m_services.store) return;
     m_services.store->removeApp(app.id);

@@ -223,8 +223,7 @@ TEST_F(AddAccountSheet, TheQuestionAboutAMissingMarketingKey) {
         QMessageBox* question = sheet->noListingKeyQuestion();
         EXPECT_EQ(question->text(), "Add without a Marketing key?");
         EXPECT_EQ(question->informativeText(),
-                  "Orvenna won’t be able to check or fix your App Store listing until "
-                  "you add one in Settings › Accounts.");
+                  "Orvenna won’t be able to check or fix your App Store listing without one.");
         for (QAbstractButton* button : question->buttons())
             if (button->text() == answer) button->click();
         ASSERT_TRUE(waitUntil([&] { return !model().isConfirmingNoListingKey() && !model().isAdding(); }));
