@@ -76,6 +76,8 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(checkColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(nameColumn, QHeaderView::Interactive);
+    // The bundle identifiers take what is left; a width set on the last column would be its least
+    // and bring a horizontal scroll bar.
     header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The check box's own width with room on both sides, whatever the style draws.
@@ -83,7 +85,6 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
                             m_table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_table) + 12);
     m_table->setIconSize(QSize(18, 18));
     m_table->setColumnWidth(nameColumn, 240);
-    m_table->setColumnWidth(bundleColumn, 240);
     column->addWidget(m_table, 1);
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (m_filling || !m_ascApps || item->column() != checkColumn) return;

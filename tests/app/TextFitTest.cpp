@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -216,23 +217,36 @@ protected:
             }
         }
         // Plain item tables cut their cells through the style: every shown cell's text must fit.
+        // What the columns need at least (their widest cell), to tell a scroll bar that is not needed.
+        int neededTotal = 0;
         if (auto* items = qobject_cast<QTableWidget*>(&table)) {
             const int margin =
                 2 * (items->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, items) + 1);
+            QList<int> widest(items->columnCount(), 0);
             for (int row = 0; row < items->rowCount(); ++row)
                 for (int column = 0; column < items->columnCount(); ++column) {
                     const QTableWidgetItem* item = items->item(row, column);
                     if (!item || item->text().isEmpty() || header->isSectionHidden(column)) continue;
                     int needed = orv::TextFit::width(item->font(), item->text()) + margin;
                     if (!item->icon().isNull()) needed += items->iconSize().width() + 4;
+                    widest[column] = std::max(widest[column], needed);
                     if (needed > header->sectionSize(column))
                         problems << QStringLiteral("%1: \u201c%2\u201d needs %3 wide, its column has %4")
                                         .arg(pathOf(&table), item->text())
                                         .arg(needed)
                                         .arg(header->sectionSize(column));
                 }
+            for (int column = 0; column < items->columnCount(); ++column)
+                if (!header->isSectionHidden(column))
+                    neededTotal += widest[column] > 0 ? widest[column] : header->sectionSize(column);
         }
-        if (table.horizontalScrollBar()->isVisible() && total <= table.viewport()->width())
+        if (table.horizontalScrollBar()->isVisible() && neededTotal > 0 &&
+            neededTotal <= table.viewport()->width())
+            problems << QStringLiteral("%1: a horizontal scroll bar although the columns need %2 of %3")
+                            .arg(pathOf(&table))
+                            .arg(neededTotal)
+                            .arg(table.viewport()->width());
+        else if (table.horizontalScrollBar()->isVisible() && total <= table.viewport()->width())
             problems << QStringLiteral("%1: a horizontal scroll bar with %2 of %3 used (length %4, range %5)")
                             .arg(pathOf(&table))
                             .arg(total)
@@ -372,8 +386,8 @@ TEST_F(TextFit, TheAccountSheetsShowEveryTextWhole) {
         drainEvents();
         const QString at = QStringLiteral("%1 px").arg(width);
         {
-            auto* sheet = new orv::AddAccountView(setup.addAccountOperations(), {}, &window());
-            sheet->open();
+            // As File › Add Account… shows it: at the sheet's own size over the window.
+            orv::AddAccountView* sheet = orv::AddAccountView::presentSheet(setup, {}, &window());
             ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
             look(at + QStringLiteral(" add account"));
             sheet->showPage(orv::AddAccountView::Page::setup, false);
@@ -386,8 +400,8 @@ TEST_F(TextFit, TheAccountSheetsShowEveryTextWhole) {
             delete sheet;
         }
         {
-            auto* picker = new orv::AppPickerViewController(setup, account, std::nullopt, &window());
-            picker->open();
+            QPointer<orv::AppPickerViewController> picker =
+                orv::AppPickerViewController::present(setup, account, std::nullopt, &window());
             ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
             look(at + QStringLiteral(" app picker"));
             delete picker;
