@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "Services/Aggregation/MetricsAggregator.h"
+#include "Services/Aggregation/PeriodRow.h"
 #include "Services/Storage/DataStore.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
@@ -278,14 +280,16 @@ protected:
         detail.openGraphFromDashboard(*app, orv::GraphableColumn(orv::MetricKey::impressions),
                                       lastRowStart(*app), lastDay(*app), orv::GraphGranularity::week, true);
         look(at + u' ' + app->name + QStringLiteral(" graph"));
+        // Two runs of weeks with their figures, so the cards show values and change badges.
+        const QList<orv::PeriodRow> weeks =
+            orv::MetricsAggregator::weeklyRows(store->dailyMetrics(app->id, true), {}, 12, lastDay(*app));
+        ASSERT_GE(weeks.size(), 9);
         orv::ComparisonSnapshot snapshot;
-        snapshot.mode = orv::TimelineMode::monthly;
+        snapshot.mode = orv::TimelineMode::weekly;
         snapshot.appID = app->id;
         snapshot.appName = app->name;
-        snapshot.before.start = shiftDays(lastDay(*app), -61);
-        snapshot.before.end = shiftDays(lastDay(*app), -31);
-        snapshot.after.start = shiftDays(lastDay(*app), -30);
-        snapshot.after.end = lastDay(*app);
+        snapshot.before = *orv::MetricsAggregator::combine(weeks.mid(weeks.size() - 9, 4));
+        snapshot.after = *orv::MetricsAggregator::combine(weeks.mid(weeks.size() - 5, 5));
         detail.openComparison(*app, snapshot, orv::TimelineSection::appStore);
         look(at + u' ' + app->name + QStringLiteral(" comparison"));
         content().selectTab(QStringLiteral("overview.appStore"), true);
