@@ -68,7 +68,10 @@ void ASCAppDiscoveryService::acknowledge(const QSet<QString>& appIDs) {
 void ASCAppDiscoveryService::scan() {
     if (m_scanning) return;
     m_scanning = true;
-    m_scanAccounts = m_dataStore.accounts();
+    // The demo app's account has no App Store Connect account (and no key) to list apps of.
+    m_scanAccounts.clear();
+    for (const Account& account : m_dataStore.accounts())
+        if (!account.isDemo()) m_scanAccounts.append(account);
     m_scanIndex = 0;
     m_scanFound.clear();
     // Even a scan with no accounts ends after the caller's current work, never inside scan().

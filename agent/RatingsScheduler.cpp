@@ -22,6 +22,10 @@ const QString ratingsIncompleteMessage =
     QStringLiteral("Ratings couldn’t be collected from every App Store country.");
 // A stored reading must reach the disk; otherwise the app keeps an error and is read again.
 const QString ratingsUnsavedMessage = QStringLiteral("Ratings couldn’t be saved.");
+// The App Store gave no answer at all: the run ends, and the retry after the network is back reads
+// every app it left.
+const QString ratingsUnreachableMessage =
+    QStringLiteral("Ratings couldn’t be updated: the App Store can’t be reached.");
 
 QString ratingsAppReference(const QString& appID) {
     return AppLog::reference(QStringLiteral("app"), appID);
@@ -238,6 +242,10 @@ void RatingsScheduler::fetchNext() {
     m_work = QFuture<void>(work);
     work.then(this,
               [this, appID](const RatingsCollection::StorefrontSweep& sweep) {
+                  if (sweep.storeUnreachable) {
+                      endRunUnreachable();
+                      return;
+                  }
                   store(appID, sweep);
                   ++m_runIndex;
                   fetchNext();
@@ -249,6 +257,17 @@ void RatingsScheduler::fetchNext() {
             ++m_runIndex;
             fetchNext();
         });
+}
+
+void RatingsScheduler::endRunUnreachable() {
+    // Nothing the run has left would fare better: every app of it keeps the reason, so the progress
+    // ends now and the network recovery reads them again.
+    const QStringList left = m_runApps.mid(m_runIndex);
+    ORV_LOG(QStringLiteral("Ratings: the App Store can’t be reached; %1 app(s) left for the next try")
+                .arg(left.size()));
+    for (const QString& appID : left) setRatingsError(ratingsUnreachableMessage, appID);
+    m_runIndex = int(m_runApps.size());
+    fetchNext();
 }
 
 void RatingsScheduler::store(const QString& appID, const RatingsCollection::StorefrontSweep& sweep) {

@@ -101,6 +101,8 @@ private:
     void beginRun(RunKind kind, QStringList appIDs, const QString& storageDay,
                   std::optional<QString> sweepKey = {});
     void fetchNext();
+    // The collection found the App Store unreachable: the run ends, its apps keep the reason.
+    void endRunUnreachable();
     void store(const QString& appID, const RatingsCollection::StorefrontSweep& sweep);
     void finishRun();
     void setFetchingAppID(const std::optional<QString>& appID);

@@ -132,7 +132,7 @@ void MCPStdioServer::handleRequest(const QJsonObject& request) {
                 {QStringLiteral("instructions"),
                  QStringLiteral(
                      "Orvenna's App Store Connect analytics for the apps this developer tracks, read-only "
-                     "and local to this Mac. Call list_apps first for the app IDs and the range of days "
+                     "and local to this computer. Call list_apps first for the app IDs and the range of days "
                      "data exists for. Prefer `aggregate` and `compare` over adding up `daily_metrics` "
                      "rows: several of these metrics can't be summed correctly, and those tools apply the "
                      "same arithmetic App Store Connect does. All dates are yyyy-MM-dd in UTC, and "

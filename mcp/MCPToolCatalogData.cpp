@@ -22,7 +22,7 @@ const char* MCPToolCatalog::catalogueJSON() {
   },
   "country": {
    "type": "string",
-   "description": "Two-letter storefront code, such as us, gb or de. Defaults to this Mac's region."
+   "description": "Two-letter storefront code, such as us, gb or de. Defaults to this computer's region."
   }
  },
  "tools": [

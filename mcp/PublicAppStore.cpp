@@ -216,7 +216,8 @@ QByteArray PublicAppStore::fetch(const QUrl& url, const Storefront& storefront, 
                 const QString storefrontSentence =
                     storefront.isDefault
                         ? QStringLiteral("The storefront ") + quoted(storefront.code) +
-                              QStringLiteral(" is this Mac\u2019s region; pass `country` to pick another.")
+                              QStringLiteral(
+                                  " is this computer\u2019s region; pass `country` to pick another.")
                         : QStringLiteral("Check that ") + quoted(storefront.code) +
                               QStringLiteral(" is a real storefront.");
                 throw ToolError::badRequest(
@@ -243,7 +244,7 @@ QByteArray PublicAppStore::fetch(const QUrl& url, const Storefront& storefront, 
             break;
     }
     throw ToolError::badRequest(
-        QStringLiteral("Couldn\u2019t reach the App Store. This Mac may be offline."));
+        QStringLiteral("Couldn\u2019t reach the App Store. This computer may be offline."));
 }
 
 QList<QJsonObject> PublicAppStore::fetchResults(const QUrl& url, const Storefront& storefront, const Get& get,

@@ -7,14 +7,14 @@ KeychainStoreError::KeychainStoreError(Kind kind, QString description, int statu
 
 KeychainStoreError KeychainStoreError::unexpectedStatus(int status) {
     return KeychainStoreError(Kind::unexpectedStatus,
-                              QStringLiteral("Keychain access failed (error %1).").arg(status), status);
+                              QStringLiteral("Keyring access failed (error %1).").arg(status), status);
 }
 
 KeychainStoreError KeychainStoreError::notFound() {
     return KeychainStoreError(
         Kind::notFound,
-        QStringLiteral("This Mac doesn\u2019t have this account\u2019s .p8 key file. Add it with "
-                       "Replace\u2026 under Edit\u2026 in Settings \u203A Accounts."),
+        QStringLiteral("Your keyring on this computer has no API key for this account. Add the account "
+                       "with its .p8 key file again with File \u203A Add Account\u2026"),
         0);
 }
 

@@ -7,7 +7,11 @@ namespace orv {
 
 int HighlightStripLayout::columns(double width, int count) {
     const double fitting = std::floor((width + gap) / columnPitch);
-    return int(std::max(1.0, std::min(double(count), fitting)));
+    const int most = int(std::max(1.0, std::min(double(count), fitting)));
+    if (count <= most) return most;
+    // As few rows as the widest grid needs, their cards spread evenly over them.
+    const int rows = (count + most - 1) / most;
+    return (count + rows - 1) / rows;
 }
 
 double HighlightStripLayout::cardWidth(double width, int count) {
@@ -17,8 +21,11 @@ double HighlightStripLayout::cardWidth(double width, int count) {
 
 QRectF HighlightStripLayout::cardRect(double width, int count, int index) {
     const int n = columns(width, count);
-    const double w = cardWidth(width, count);
-    return QRectF((index % n) * (w + gap), (index / n) * (cardHeight + gap), w, cardHeight);
+    const int row = index / n;
+    // A shorter last row shares the whole width among its cards.
+    const int inRow = std::max(1, std::min(n, count - row * n));
+    const double w = (width - gap * (inRow - 1)) / inRow;
+    return QRectF((index % n) * (w + gap), row * (cardHeight + gap), w, cardHeight);
 }
 
 double HighlightStripLayout::height(double width, int count) {

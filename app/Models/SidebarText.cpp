@@ -50,6 +50,10 @@ QString SidebarText::updatedDate(const QDateTime& date, const QLocale& locale, c
 }
 
 QString SidebarText::statusLine(const Status& status, const QLocale& locale, const QTimeZone& zone) {
+    return statusParts(status, locale, zone).join(QStringLiteral("   "));
+}
+
+QStringList SidebarText::statusParts(const Status& status, const QLocale& locale, const QTimeZone& zone) {
     QStringList parts;
     if (status.updatedAt && status.updatedAt->isValid())
         parts.append(QStringLiteral("Updated ") + updatedDate(*status.updatedAt, locale, zone));
@@ -64,8 +68,10 @@ QString SidebarText::statusLine(const Status& status, const QLocale& locale, con
             parts.append(QStringLiteral("Updating ratings… (%1 of %2)")
                              .arg(status.ratingsFetch->index)
                              .arg(status.ratingsFetch->total));
+    } else if (status.ratingsError) {
+        parts.append(*status.ratingsError);
     }
-    return parts.join(QStringLiteral("   "));
+    return parts;
 }
 
 }  // namespace orv

@@ -1,9 +1,11 @@
 #pragma once
 // The sidebar's texts: the short name of an app on its rail tile, and the status line under the list
-// of views (when the data was updated, syncing or the last failure, ratings progress). Pure.
+// of views (when the data was updated, syncing or the last failure, ratings progress or why the last
+// ratings reading failed). Pure.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <optional>
 
@@ -30,7 +32,12 @@ public:
         bool syncing = false;
         std::optional<QString> lastError;
         std::optional<RatingsFetchState> ratingsFetch;
+        // The app's last ratings reading failed (shown while no reading runs).
+        std::optional<QString> ratingsError;
     };
+    // The parts in order; empty when there is none.
+    static QStringList statusParts(const Status& status, const QLocale& locale = QLocale(),
+                                   const QTimeZone& zone = QTimeZone::systemTimeZone());
     // The parts joined by three spaces; empty when there is none.
     static QString statusLine(const Status& status, const QLocale& locale = QLocale(),
                               const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <functional>
 
+#include "Model/Accounts/Account.h"
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/DailyMetrics.h"
@@ -41,8 +42,8 @@ public:
     // The account the demo app belongs to. Its issuer and key identifiers mark it as the demo account:
     // key tests and permission checks skip it; no key of it is ever stored.
     static constexpr QLatin1String accountName{"Levenry Demo"};
-    static constexpr QLatin1String accountIssuer{"DEMO"};
-    static constexpr QLatin1String accountKeyID{"DEMO"};
+    static constexpr QLatin1String accountIssuer = Account::demoIdentifier;
+    static constexpr QLatin1String accountKeyID = Account::demoIdentifier;
     // Days in the generated range, ending yesterday.
     static constexpr int dayCount = 365;
     static constexpr qint64 secondsPerDay = 86400;

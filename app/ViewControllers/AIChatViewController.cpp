@@ -68,7 +68,8 @@ void AIChatViewController::refreshSuggestions() {
     m_input->setEnabled(usable);
     m_send->setEnabled(usable);
     if (!usable) {
-        m_emptyState->setText(QStringLiteral("Set up an AI tool in Settings to chat about your app’s data."));
+        m_emptyState->setText(QStringLiteral(
+            "Chatting about your app’s data needs an AI tool, which this version can’t use yet."));
         return;
     }
     const AIContext context = contextProvider ? contextProvider() : AIContext();

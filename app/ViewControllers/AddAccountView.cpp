@@ -222,9 +222,8 @@ QWidget* AddAccountView::buildChoosePage() {
     }
     column->addWidget(choice);
     auto* footnote = SetupSheetParts::label(
-        QStringLiteral("Orvenna keeps your keys in your desktop’s keyring and uses them only "
-                       "to talk to Apple. You can change keys later in Settings › "
-                       "Accounts."),
+        QStringLiteral(
+            "Orvenna keeps your keys in your desktop’s keyring and uses them only to talk to Apple."),
         ColorRole::secondaryLabel, 12);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
@@ -453,8 +452,7 @@ void AddAccountView::askAboutListingKey() {
     const QString message = QStringLiteral("Add without a Marketing key?");
     qsw::Alert question = qsw::Alert::confirmation(
         qsw::Alert::Icon::question, message,
-        QStringLiteral("Orvenna won’t be able to check or fix your App Store listing until you add one in "
-                       "Settings › Accounts."),
+        QStringLiteral("Orvenna won’t be able to check or fix your App Store listing without one."),
         QStringLiteral("Add Anyway"), qsw::Alert::Button::Role::accept, message);
     m_question = qsw::showAlert(question, this, this, [this](int button) {
         m_question.clear();

@@ -2,18 +2,22 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
 #include "app/Models/WorkerCall.h"
+#include "app/Services/AppIconService.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/ReportActivationView.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/RoleLabel.h"
 #include "app/Views/SetupSheetParts.h"
+#include "app/Views/SheetPresentation.h"
 #include "app/Views/Typography.h"
 #include "platform/AppLog.h"
 #include "platform/ValueFormatting.h"
@@ -35,11 +39,27 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
       m_ascApps(std::move(ascApps)) {
     setObjectName(QStringLiteral("appPicker"));
     setWindowTitle(QStringLiteral("Choose Apps"));
-    setFixedSize(600, 360);
+    setFixedWidth(600);
+    setMinimumHeight(420);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
+    // What the sheet is for, above the list.
+    auto* heading =
+        SetupSheetParts::label(QStringLiteral("Choose Apps to Track"), ColorRole::label, 15, QFont::DemiBold);
+    heading->setObjectName(QStringLiteral("appPicker.heading"));
+    auto* explanation = SetupSheetParts::wrapped(
+        QStringLiteral("Orvenna fetches the analytics, sales and ratings of the apps you check in ") +
+            QStringLiteral("\u201c") + m_account.name + QStringLiteral("\u201d") +
+            QStringLiteral(". You can change the choice later."),
+        ColorRole::secondaryLabel, 12);
+    explanation->setObjectName(QStringLiteral("appPicker.explanation"));
+    auto* introduction = new QVBoxLayout;
+    introduction->setSpacing(4);
+    introduction->addWidget(heading);
+    introduction->addWidget(explanation);
+    column->addLayout(introduction);
     m_table = new QTableWidget(0, 3, this);
     m_table->setObjectName(QStringLiteral("appPicker.table"));
     m_table->setAccessibleName(QStringLiteral("Apps"));
@@ -56,11 +76,15 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(checkColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(nameColumn, QHeaderView::Interactive);
+    // The bundle identifiers take what is left; a width set on the last column would be its least
+    // and bring a horizontal scroll bar.
     header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->setColumnWidth(checkColumn, 24);
+    // The check box's own width with room on both sides, whatever the style draws.
+    m_table->setColumnWidth(checkColumn,
+                            m_table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_table) + 12);
+    m_table->setIconSize(QSize(18, 18));
     m_table->setColumnWidth(nameColumn, 240);
-    m_table->setColumnWidth(bundleColumn, 240);
     column->addWidget(m_table, 1);
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (m_filling || !m_ascApps || item->column() != checkColumn) return;
@@ -126,8 +150,7 @@ AppPickerViewController* AppPickerViewController::present(const AccountSetupCont
         new AppPickerViewController(context, account, std::move(ascApps), from ? from->window() : nullptr);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->onSaved = std::move(onSaved);
-    picker->setWindowModality(Qt::WindowModal);
-    picker->open();
+    SheetPresentation::open(*picker, from);
     return picker;
 }
 
@@ -159,8 +182,8 @@ void AppPickerViewController::loadApps() {
             }
             if (cards && cards->add(Insight::Kind::errorAccountSetup, std::nullopt,
                                     QStringLiteral("Account apps couldn’t be loaded"),
-                                    QStringLiteral("Check the account credentials and network connection in "
-                                                   "Settings, then try again. ") +
+                                    QStringLiteral("Check the network connection, then choose the account "
+                                                   "under Choose Apps in the sidebar’s + menu again. ") +
                                         description,
                                     now)) {
                 cards->save();
@@ -190,6 +213,10 @@ void AppPickerViewController::showApps() {
         m_table->setItem(row, checkColumn, check);
         auto* name = new QTableWidgetItem(app.name);
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        // The app's icon where it is known (a tracked app's, or one fetched before).
+        if (m_context.icons)
+            if (const QImage icon = m_context.icons->icon(app.id); !icon.isNull())
+                name->setIcon(QIcon(QPixmap::fromImage(icon)));
         m_table->setItem(row, nameColumn, name);
         auto* bundle = new QTableWidgetItem(app.bundleID.value_or(QString()));
         bundle->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -197,6 +224,11 @@ void AppPickerViewController::showApps() {
         m_table->setItem(row, bundleColumn, bundle);
     }
     m_filling = false;
+    // Names whole where the sheet has the room; the bundle identifiers take the rest.
+    m_table->resizeColumnToContents(nameColumn);
+    const int room = m_table->viewport()->width() - m_table->columnWidth(checkColumn);
+    m_table->setColumnWidth(nameColumn,
+                            std::clamp(m_table->columnWidth(nameColumn), 200, std::max(200, room * 3 / 5)));
     if (!apps.isEmpty()) m_table->setCurrentCell(0, checkColumn);
     updateSelectAllButton();
 }

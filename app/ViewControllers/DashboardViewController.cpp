@@ -53,6 +53,8 @@ namespace orv {
 namespace {
 
 constexpr int dashboardInset = 20;
+// Between the table and the action bar, and between the bar and the dashboard's edge.
+constexpr int actionPanelGap = 12;
 
 // A row that holds one widget 20 pixels inside the content's left and right edges.
 QWidget* insetRow(QWidget* child, QWidget* parent) {
@@ -395,6 +397,7 @@ void DashboardViewController::buildViews() {
         if (!self) return;
         self->m_actionPanelDismissed = true;
         self->m_actionPanel->hide();
+        self->setActionMargin(0);
     };
 
     m_noticeStack->onDismiss = [self](const Notice& notice) {
@@ -516,6 +519,7 @@ std::optional<QString> DashboardViewController::currentScrollKey() const {
 }
 
 void DashboardViewController::restoreScroll() {
+    m_timeline->tableView()->updateScrollRange();
     m_scroll->pendingKey = currentScrollKey();
     m_scroll->restoreIfPending();
 }
@@ -539,6 +543,7 @@ void DashboardViewController::setApp(const std::optional<TrackedApp>& app) {
         m_state = std::make_unique<DashboardViewState>();
         m_cardsView->setCards({});
         m_actionPanel->hide();
+        setActionMargin(0);
     }
     if (onContextDidChange) onContextDidChange();
     if (!m_app) return;
@@ -817,13 +822,23 @@ void DashboardViewController::refreshHighlightCards() {
     m_cardsView->setCards(m_state->presentations);
 }
 
+void DashboardViewController::setActionMargin(int width) {
+    auto* layout = static_cast<QVBoxLayout*>(m_timelineContainer->layout());
+    const QMargins margins = layout->contentsMargins();
+    if (margins.right() == width) return;
+    layout->setContentsMargins(margins.left(), margins.top(), width, margins.bottom());
+    // The table takes its new width now, so the bar is placed against the rows where they are.
+    layout->activate();
+}
+
 void DashboardViewController::updateActionPanel() {
     const bool hasRun = m_selection.setA || m_selection.setB;
     QWidget* table = m_timeline->tableView();
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive ||
                         QGuiApplication::platformName() == QLatin1String("offscreen");
-    if (!active || !hasRun || m_actionPanelDismissed || !table->isVisibleTo(this) || !isVisible()) {
+    if (!hasRun || m_actionPanelDismissed || !table->isVisibleTo(this) || !isVisible()) {
         m_actionPanel->hide();
+        setActionMargin(0);
         return;
     }
     int lo = INT_MAX;
@@ -833,11 +848,6 @@ void DashboardViewController::updateActionPanel() {
         lo = std::min(lo, run->lo);
         hi = std::max(hi, run->hi);
     }
-    const std::optional<QRect> anchor = m_timeline->rectOfRow(hi, this);
-    if (!anchor) {
-        m_actionPanel->hide();
-        return;
-    }
     SelectionActionPanel::Mode mode = SelectionActionPanel::Mode::chooseCompare;
     if (m_selection.setA && m_selection.setB)
         mode = SelectionActionPanel::Mode::ready;
@@ -845,12 +855,20 @@ void DashboardViewController::updateActionPanel() {
         mode = SelectionActionPanel::Mode::awaitingSecond;
     m_actionPanel->configure(mode, hi - lo + 1 > 1);
     const QSize size = m_actionPanel->sizeHint();
-    // Beside the table's right edge, centred on the anchor row, kept 12 pixels inside the dashboard.
+    // The bar has a margin of its own right of the table, so it never covers the rows it acts on: the
+    // table gives up that width while the bar shows.
+    setActionMargin(size.width() + 2 * actionPanelGap);
+    // While another application is active the bar goes, its margin stays: the table keeps its width.
+    const std::optional<QRect> anchor = m_timeline->rectOfRow(hi, this);
+    if (!anchor || !active) {
+        m_actionPanel->hide();
+        return;
+    }
+    // Centred on the anchor row, kept within the table's height.
     const QRect tableRect(table->mapTo(this, QPoint(0, 0)), table->size());
-    int x = tableRect.right() + 12;
-    int y = anchor->center().y() - size.height() / 2;
-    x = std::min(x, width() - 12 - size.width());
-    y = std::clamp(y, 12, std::max(12, height() - 12 - size.height()));
+    const int x = tableRect.right() + 1 + actionPanelGap;
+    const int y = std::clamp(anchor->center().y() - size.height() / 2, tableRect.top(),
+                             std::max(tableRect.top(), tableRect.bottom() + 1 - size.height()));
     m_actionPanel->setGeometry(QRect(QPoint(x, y), size));
     m_actionPanel->show();
     m_actionPanel->raise();

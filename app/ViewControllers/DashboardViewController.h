@@ -10,9 +10,10 @@
 // comparison tab and whenever the app, section, mode or selection changed. What the dashboard shows
 // is computed by DashboardModel (no widgets) on every reload; every data change ends in reload().
 //
-// Rows are selected with the mouse into up to two runs (ComparisonSelection); a small action bar
-// floats beside the table at the newest selected row, clamped inside the window, and offers to graph
-// the range or to compare two ranges. Escape clears the selection.
+// Rows are selected with the mouse into up to two runs (ComparisonSelection); while a run exists a
+// small action bar sits in a margin right of the table (the table gives up that width), beside the
+// newest selected row, and offers to graph the range or to compare two ranges. Escape clears the
+// selection.
 //
 // Main thread. Changes go through the data store, and the dashboard shows them when the store's
 // notification makes it reload.
@@ -202,6 +203,8 @@ private:
     void modeChosen(TimelineMode mode);
     void selectionDidChange(bool reloadTable);
     void updateActionPanel();
+    // The room right of the table that the action bar takes (0 while it is hidden).
+    void setActionMargin(int width);
     void refreshHighlightCards();
     void noticeDismissed(const Notice& notice);
     void noticeAction(const Notice& notice);

@@ -22,6 +22,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/EventColors.h"
+#include "app/Views/SheetPresentation.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TintedView.h"
 #include "app/Views/ToneLabel.h"
@@ -199,8 +200,7 @@ EventsEditorViewController* EventsEditorViewController::present(DataStore& store
     auto* sheet = new EventsEditorViewController(store, app, initialDate, icons, analytics,
                                                  from ? from->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
+    SheetPresentation::open(*sheet, from);
     return sheet;
 }
 

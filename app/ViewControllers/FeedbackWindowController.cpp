@@ -178,8 +178,8 @@ void FeedbackWindowController::chooseFile() {
         environment.chooseFile(m_window, chosen);
         return;
     }
+    // The desktop's own chooser (native or through the portal) wherever the platform offers one.
     auto* dialog = new QFileDialog(m_window, QStringLiteral("Attach a File"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Attach"));

@@ -159,12 +159,22 @@ QWidget* OnboardingViewController::buildThankYouPage() {
     column.add(Parts::headerSymbol(QStringLiteral("checkmark.circle.fill"), headerSymbolSize, a));
     column.add(Parts::label(QStringLiteral("Thank you!"), uiFont(24, QFont::DemiBold), ColorRole::label, a),
                20);
-    column.add(Parts::label(QStringLiteral("Orvenna is already fetching your first reports from Apple."),
-                            uiFont(14.5, QFont::Medium), ColorRole::label, a, 560),
-               12);
-    QString body = QStringLiteral(
-        "Your first analytics should appear in 24-48 hours. Importing all available history can take up to 4 "
-        "days.");
+    // Nothing is fetched until an app of an account is tracked: a user who skipped adding one is told
+    // how to, not that reports are on their way.
+    const bool fetching = m_ops.trackedAppCount && m_ops.trackedAppCount() > 0;
+    QLabel* lead =
+        Parts::label(fetching ? QStringLiteral("Orvenna is already fetching your first reports from Apple.")
+                              : QStringLiteral("No App Store Connect account is connected yet."),
+                     uiFont(14.5, QFont::Medium), ColorRole::label, a, 560);
+    lead->setObjectName(QStringLiteral("onboarding.thankYouLead"));
+    column.add(lead, 12);
+    QString body = fetching
+                       ? QStringLiteral(
+                             "Your first analytics should appear in 24-48 hours. Importing all available "
+                             "history can take up to 4 days.")
+                       : QStringLiteral(
+                             "Add an account any time with File › Add Account… and choose its apps. "
+                             "Their first analytics appear 24-48 hours later.");
     if (m_notificationsEnabled)
         body += QStringLiteral(" Orvenna will notify you when your first data arrives.");
     QLabel* bodyLabel = Parts::label(body, uiFont(13.5), ColorRole::secondaryLabel, a, 550);
@@ -240,7 +250,9 @@ QWidget* OnboardingViewController::buildBackgroundPage() {
         QStringLiteral("desktopcomputer"), QStringLiteral("Launch in Background at Login?"),
         QStringLiteral("Orvenna can refresh analytics in the background, then let you know about "
                        "insights, milestones, and new data."),
-        card, QStringLiteral("Can be changed later in Settings → General."));
+        card,
+        QStringLiteral(
+            "The agent then runs whenever you are logged in, also while Orvenna’s windows are closed."));
 }
 
 QWidget* OnboardingViewController::buildNotificationsPage() {

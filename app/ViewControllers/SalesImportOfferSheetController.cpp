@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/Views/SalesImportOfferView.h"
+#include "app/Views/SheetPresentation.h"
 
 namespace orv {
 
@@ -19,6 +20,8 @@ SalesImportOfferSheetController::SalesImportOfferSheetController(AccountSetupCon
     column->setSpacing(20);
     m_form = new SalesImportOfferView(std::move(context), accountID, false, this);
     column->addWidget(m_form);
+    // Return saves the vendor number, as the form's button does.
+    m_form->button()->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("salesImportSheet.cancel"));
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
@@ -40,8 +43,7 @@ SalesImportOfferSheetController* SalesImportOfferSheetController::present(const 
                                                                           QWidget* from) {
     auto* sheet = new SalesImportOfferSheetController(context, accountID, from ? from->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
+    SheetPresentation::open(*sheet, from);
     return sheet;
 }
 

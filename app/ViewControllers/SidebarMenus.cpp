@@ -255,8 +255,8 @@ void SidebarViewController::confirmRemoveApp(const TrackedApp& app) {
     askInSidebar(
         this, QStringLiteral("Remove App"),
         QStringLiteral("Remove ") + quoted(app.name) + QStringLiteral("?"),
-        QStringLiteral("Its cached analytics data will be deleted. The app can be tracked again later from "
-                       "Settings."),
+        QStringLiteral("Its cached analytics data will be deleted. The app can be tracked again later with "
+                       "its account under Choose Apps in the + menu."),
         QStringLiteral("Remove"), qsw::Alert::Button::Role::destructive, [this, id, isDemo] {
             if (!m_services.store) return;
             m_services.store->removeApp(id);

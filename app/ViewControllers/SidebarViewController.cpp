@@ -69,6 +69,8 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
 
     m_appTitle->setFont(uiFont(15, QFont::DemiBold));
     m_appTitle->setTextFormat(Qt::PlainText);
+    // A name longer than the list is wide takes a second line rather than being cut.
+    m_appTitle->setWordWrap(true);
     m_appTitle->setAccessibleName(QStringLiteral("App name"));
 
     m_outline->setModel(m_model);
@@ -89,7 +91,8 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
 
     m_updatedLabel->setFont(uiFont(10.5));
     m_updatedLabel->setTextFormat(Qt::PlainText);
-    m_footer->setFixedHeight(SidebarAppRail::footerHeight);
+    // One line per part of the status, each wrapping when the list is narrow; the footer grows.
+    m_updatedLabel->setWordWrap(true);
 
     m_groupReload.setSingleShot(true);
     m_groupReload.setInterval(groupReloadMs);
@@ -246,6 +249,7 @@ void SidebarViewController::rebuildAppRail() {
     m_rail->update(sections, m_selectedApp ? std::optional(m_selectedApp->id) : std::nullopt);
     m_appTitle->setText(m_selectedApp ? m_selectedApp->name : QString());
     m_appTitle->setToolTip(m_selectedApp ? m_selectedApp->name : QString());
+    layoutPanes();
 }
 
 void SidebarViewController::refreshUpdatedLabel() {
@@ -262,13 +266,14 @@ void SidebarViewController::refreshUpdatedLabel() {
         status.syncing = m_services.agent->syncingAppIDs().contains(m_selectedApp->id);
         status.ratingsFetch = m_services.agent->ratingsFetch();
     }
-    if (!status.syncing) status.lastError = m_services.store->syncState().state(m_selectedApp->id).lastError;
+    const AppSyncState syncState = m_services.store->syncState().state(m_selectedApp->id);
+    if (!status.syncing) status.lastError = syncState.lastError;
+    status.ratingsError = syncState.ratingsError;
     const QString text = SidebarText::statusLine(status);
-    m_updatedLabel->setText(
-        m_updatedLabel->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, m_footer->width() - 28)));
-    m_updatedLabel->setProperty("fullText", text);
+    m_updatedLabel->setText(SidebarText::statusParts(status).join(u'\n'));
     m_updatedLabel->setToolTip(text);
     m_updatedLabel->setAccessibleName(text);
+    layoutPanes();
 }
 
 void SidebarViewController::reloadInsightsRow() {
@@ -365,25 +370,33 @@ void SidebarViewController::paintEvent(QPaintEvent*) {
 
 void SidebarViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutPanes();
+}
+
+void SidebarViewController::layoutPanes() {
     const int rail = SidebarAppRail::width;
     const int w = width();
     const int h = height();
     m_rail->setGeometry(0, 0, rail, h);
-    const int titleHeight = m_appTitle->sizeHint().height();
-    m_appTitle->setGeometry(rail + 18, sidebarTitleCentre - titleHeight / 2, std::max(0, w - rail - 36),
-                            titleHeight);
-    m_footer->setGeometry(rail, h - SidebarAppRail::footerHeight, w - rail, SidebarAppRail::footerHeight);
+    // The title's first line is centred where a one-line title sits; more lines go below it.
+    const int titleWidth = std::max(0, w - rail - 36);
+    const int lineHeight = QFontMetrics(m_appTitle->font()).height();
+    const int titleHeight = std::max(lineHeight, m_appTitle->heightForWidth(titleWidth));
+    const int titleTop = sidebarTitleCentre - lineHeight / 2;
+    m_appTitle->setGeometry(rail + 18, titleTop, titleWidth, titleHeight);
+    const int outlineTop = std::max(sidebarOutlineTop, titleTop + titleHeight + sidebarOutlineTop -
+                                                           sidebarTitleCentre - (lineHeight + 1) / 2);
+    const int labelWidth = std::max(0, w - rail - 28);
+    const int labelHeight =
+        m_updatedLabel->text().isEmpty() ? 0 : std::max(0, m_updatedLabel->heightForWidth(labelWidth));
+    const int footerHeight = std::max(int(SidebarAppRail::footerHeight), labelHeight + 12);
+    m_footer->setGeometry(rail, h - footerHeight, w - rail, footerHeight);
     m_footerDivider->setGeometry(0, 0, m_footer->width(), 1);
-    const int labelHeight = m_updatedLabel->sizeHint().height();
-    m_updatedLabel->setGeometry(14, (SidebarAppRail::footerHeight - labelHeight) / 2,
-                                std::max(0, m_footer->width() - 28), labelHeight);
-    m_outline->setGeometry(rail + 4, sidebarOutlineTop, std::max(0, w - rail - 8),
-                           std::max(0, h - sidebarOutlineTop - SidebarAppRail::footerHeight));
+    m_updatedLabel->setGeometry(14, (footerHeight - labelHeight) / 2, labelWidth, labelHeight);
+    m_outline->setGeometry(rail + 4, outlineTop, std::max(0, w - rail - 8),
+                           std::max(0, h - outlineTop - footerHeight));
     m_rightDivider->setGeometry(w - 1, 0, 1, h);
     m_rightDivider->raise();
-    const QString full = m_updatedLabel->property("fullText").toString();
-    m_updatedLabel->setText(
-        m_updatedLabel->fontMetrics().elidedText(full, Qt::ElideRight, m_updatedLabel->width()));
 }
 
 void SidebarViewController::changeEvent(QEvent* event) {

@@ -111,6 +111,8 @@ protected:
 private:
     void rebuildAppRail();
     void refreshUpdatedLabel();
+    // Places the rail, the title, the list and the footer (the title and footer grow with their text).
+    void layoutPanes();
     void reloadInsightsRow();
     void rebuildTree(bool reveal);
     void syncSelection(bool reveal);

@@ -86,6 +86,14 @@ TerritoriesViewController::Sources TerritoriesViewController::Sources::of(DataSt
         return TerritoryReportLoader::breakdownReader(BreakdownTotals::Inputs{
             store.paths().instanceCache().child(app.id), daily, store.salesDays(app.id)});
     };
+    sources.demoReader = [](const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
+        return
+            [daily](const QString&, const QStringList& metrics, const QString& from, const QString& through) {
+                DemoTerritoryBreakdown split = demoTerritoryBreakdown(metrics, from, through, daily);
+                return std::optional(
+                    TerritoryReport::Read{std::move(split.values), std::move(split.uncoveredDays)});
+            };
+    };
     return sources;
 }
 
@@ -365,6 +373,8 @@ void TerritoriesViewController::headerClicked(int section, Qt::SortOrder order) 
     if (m_sort.headerClicked(*column, order == Qt::AscendingOrder))
         UIState::setTerritorySort(*column, m_defaults);
     showReport();
+    // The sorted column's title is set semibold: its column may need more room.
+    fitColumns();
 }
 
 void TerritoriesViewController::mapSelected(const std::optional<QString>& code) {
@@ -401,23 +411,26 @@ bool TerritoriesViewController::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The shown columns share the table's width in proportion to their natural widths (never narrower).
+// The shown columns share the table's width in proportion to their natural widths, never narrower
+// than their natural width or than their header needs.
 void TerritoriesViewController::fitColumns() {
     QList<int> shown;
+    QList<int> widths;
     int natural = 0;
     for (int section = 0; section < TerritoryTableModel::sectionCount; ++section) {
         if (m_table->isColumnHidden(section)) continue;
         shown.append(section);
-        natural += TerritoryTableModel::width(section);
+        widths.append(std::max(TerritoryTableModel::width(section), m_header->sectionWidthNeeded(section)));
+        natural += widths.last();
     }
     if (shown.isEmpty() || natural <= 0) return;
     const double factor = std::max(1.0, double(m_table->viewport()->width()) / natural);
     int used = 0;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const int section = shown[i];
-        const int width = i + 1 < shown.size() ? int(std::floor(TerritoryTableModel::width(section) * factor))
-                                               : std::max(TerritoryTableModel::width(section),
-                                                          m_table->viewport()->width() - used);
+        const int width = i + 1 < shown.size() ? int(std::floor(widths[i] * factor))
+                                               : std::max(widths[i], m_table->viewport()->width() - used);
+        m_header->setSectionLimits(section, widths[i], std::nullopt);
         m_header->resizeSection(section, width);
         used += width;
     }

@@ -110,7 +110,9 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
         if (a >= 0 && b >= 0) self->onDragRows(a, b);
     };
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { columnMoved(); });
-    connect(m_header, &QHeaderView::sectionResized, this, [this] { sectionResizedByUser(); });
+    m_table->viewport()->installEventFilter(this);
+    connect(m_header, &QHeaderView::sectionResized, this,
+            [this](int logical) { sectionResizedByUser(logical); });
 
     m_widthSave.setSingleShot(true);
     m_widthSave.setInterval(widthSaveDelayMs);
@@ -130,6 +132,7 @@ TimelineTableController::~TimelineTableController() {
 
 void TimelineTableController::setRows(QList<PeriodRow> rows) {
     m_model->setRows(std::move(rows));
+    fitColumns();
 }
 
 const QList<PeriodRow>& TimelineTableController::rows() const {
@@ -138,6 +141,7 @@ const QList<PeriodRow>& TimelineTableController::rows() const {
 
 void TimelineTableController::setMode(TimelineMode mode) {
     m_model->setMode(mode);
+    fitColumns();
 }
 
 TimelineMode TimelineTableController::mode() const {
@@ -146,6 +150,7 @@ TimelineMode TimelineTableController::mode() const {
 
 void TimelineTableController::setCurrency(const QString& currency) {
     m_model->setCurrency(currency);
+    fitColumns();
 }
 
 void TimelineTableController::setShowsEvents(bool shows) {
@@ -234,6 +239,66 @@ void TimelineTableController::setVisibleColumns(const QStringList& ids) {
         if (visual != position) m_header->moveSection(visual, int(position));
     }
     m_adjustingColumns = false;
+    fitColumns();
+}
+
+void TimelineTableController::fitColumns() {
+    // Every shown column is at least as wide as its header (title, buttons) and its widest content;
+    // a narrower stored width is raised, never saved back.
+    const bool applying = std::exchange(m_applyingWidths, true);
+    const auto& catalogue = TimelineColumnSpec::catalogue();
+    for (int logical = 0; logical < m_model->columnCount(); ++logical) {
+        if (m_header->isSectionHidden(logical)) continue;
+        const TimelineColumnSpec* spec = logical > 0 ? &catalogue[logical - 1] : nullptr;
+        const int floor = spec ? int(spec->minWidth) : periodColumnMinimumWidth;
+        const int needed = std::max({floor, m_header->sectionWidthNeeded(logical),
+                                     TimelineCellDelegate::contentWidth(*m_model, logical)});
+        std::optional<int> maximum;
+        if (spec && spec->maxWidth) maximum = std::max(int(*spec->maxWidth), needed);
+        m_header->setSectionLimits(logical, needed, maximum);
+    }
+    m_applyingWidths = applying;
+    stretchLastColumn();
+}
+
+void TimelineTableController::unstretchLastColumn() {
+    const bool applying = std::exchange(m_applyingWidths, true);
+    if (m_stretchedLogical >= 0 && m_stretchedLogical < m_header->count() &&
+        !m_header->isSectionHidden(m_stretchedLogical))
+        m_header->resizeSection(m_stretchedLogical,
+                                std::max(m_header->sectionMinimum(m_stretchedLogical),
+                                         m_header->sectionSize(m_stretchedLogical) - m_stretchExtra));
+    m_stretchedLogical = -1;
+    m_stretchExtra = 0;
+    m_applyingWidths = applying;
+}
+
+void TimelineTableController::stretchLastColumn() {
+    unstretchLastColumn();
+    const bool applying = std::exchange(m_applyingWidths, true);
+    int last = -1;
+    int used = 0;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (m_header->isSectionHidden(logical)) continue;
+        last = logical;
+        used += m_header->sectionSize(logical);
+    }
+    const int room = m_table->viewport()->width() - used;
+    if (last >= 0 && room > 0) {
+        // The stretched column may outgrow its own maximum while it fills the table.
+        m_header->setSectionLimits(last, m_header->sectionMinimum(last), std::nullopt);
+        const int before = m_header->sectionSize(last);
+        m_header->resizeSection(last, before + room);
+        m_stretchedLogical = last;
+        m_stretchExtra = m_header->sectionSize(last) - before;
+    }
+    m_applyingWidths = applying;
+}
+
+bool TimelineTableController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) stretchLastColumn();
+    return QObject::eventFilter(watched, event);
 }
 
 void TimelineTableController::toggleColumn(const QString& id) {
@@ -260,6 +325,8 @@ void TimelineTableController::columnMoved() {
         if (logical == 0 || m_header->isSectionHidden(logical)) continue;
         current.append(m_model->columnID(logical));
     }
+    // Another column may be last now.
+    stretchLastColumn();
     if (current == m_visibleColumns) return;
     m_visibleColumns = current;
     if (onColumnsChanged) onColumnsChanged(m_visibleColumns);
@@ -268,6 +335,7 @@ void TimelineTableController::columnMoved() {
 // ---- widths ----
 
 void TimelineTableController::applyStoredWidths() {
+    unstretchLastColumn();
     m_applyingWidths = true;
     const UIState::Widths stored = UIState::timelineColumnWidths(m_section, m_defaults);
     const auto width = [&](const QString& id, double fallback) {
@@ -284,10 +352,18 @@ void TimelineTableController::applyStoredWidths() {
                                                   m_header->sectionMinimum(logical)));
     }
     m_applyingWidths = false;
+    fitColumns();
 }
 
-void TimelineTableController::sectionResizedByUser() {
+void TimelineTableController::sectionResizedByUser(int logical) {
     if (m_applyingWidths || m_adjustingColumns) return;
+    // A drag of the stretched column gives it its own width; another column's drag changes the room
+    // the stretched one fills.
+    if (logical == m_stretchedLogical) {
+        m_stretchedLogical = -1;
+        m_stretchExtra = 0;
+    }
+    QTimer::singleShot(0, this, [this] { stretchLastColumn(); });
     m_widthSave.start();
 }
 
@@ -295,7 +371,9 @@ void TimelineTableController::saveColumnWidths() {
     // A hidden section keeps its width for when it is shown again; a resize while hidden stores it
     // there too, so sectionSize() alone would read 0 for it.
     const auto liveWidth = [&](int logical) {
-        if (!m_header->isSectionHidden(logical)) return double(m_header->sectionSize(logical));
+        if (!m_header->isSectionHidden(logical))
+            return double(m_header->sectionSize(logical) -
+                          (logical == m_stretchedLogical ? m_stretchExtra : 0));
         m_applyingWidths = true;
         m_header->setSectionHidden(logical, false);
         const double w = m_header->sectionSize(logical);

@@ -11,7 +11,9 @@
 // the visible list (setVisibleColumns), keeps "date" first when the user drags it, and reports the
 // user's changes (menu toggles, drags) through onColumnsChanged. Widths persist per section in the UI
 // state: a user resize is saved 0.25 s after the last one of a burst; switching the section saves the
-// old section's widths at once and applies the new section's.
+// old section's widths at once and applies the new section's. Every shown column is at least as wide
+// as its header and its widest value need; the last one fills the room the others leave (that extra
+// width is never saved).
 //
 // Menus are built in code each time they open, with their items' enabled states set explicitly; an
 // item carries what it acts on as its data. The header's about buttons open the column's help text,
@@ -130,8 +132,15 @@ public:
     std::optional<QRect> rectOfRow(int rowIndex, const QWidget* in) const;
 
 private:
+    // Raises each shown column's minimum to what its header and its content need, then stretches.
+    void fitColumns();
+    // Widens the last shown column by the room the columns leave in the table (never saved), after
+    // taking back an earlier widening.
+    void stretchLastColumn();
+    void unstretchLastColumn();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void columnMoved();
-    void sectionResizedByUser();
+    void sectionResizedByUser(int logical);
     void periodTitleChanged();
     std::optional<int> combinedSelectionLength() const;
     void rowClicked(int tableRow, Qt::KeyboardModifiers modifiers);
@@ -148,6 +157,9 @@ private:
     std::optional<Span> m_spanB;
     bool m_applyingWidths = false;
     bool m_adjustingColumns = false;
+    // The last shown column, widened by `m_stretchExtra` to fill the table (-1: none is).
+    int m_stretchedLogical = -1;
+    int m_stretchExtra = 0;
     QTimer m_widthSave;
     QPointer<InfoPopoverWindow> m_infoWindow;
     std::optional<QString> m_infoColumnID;

@@ -17,7 +17,10 @@ const char* const kOwnIcon = ":/icons/Orvenna.svg";
 
 AppIconWatermarkView::AppIconWatermarkView(QWidget* parent) : QWidget(parent) {
     m_label = new QLabel(
-        QStringLiteral("Open Settings to add an App Store Connect account then choose apps to track."), this);
+        QStringLiteral(
+            "Choose File \u203a Add Account\u2026 to add an App Store Connect account, then choose "
+            "apps to track."),
+        this);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setFont(uiFont(13));

@@ -14,6 +14,7 @@
 #include "app/Views/HairlineDivider.h"
 #include "app/Views/MetricChartView.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/ValueFormatting.h"
@@ -132,8 +133,9 @@ void ComparisonCardView::paintCard(QPainter& p, Appearance appearance) const {
     const double titleHeight = QFontMetricsF(titleFont).height();
     p.setFont(titleFont);
     p.setPen(style.label);
-    p.drawText(QRectF(inner.left(), inner.top(), inner.width() - m_expand->width() - 4, titleHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, m_card.title);
+    TextFit::drawLine(p,
+                      QRectF(inner.left(), inner.top(), inner.width() - m_expand->width() - 4, titleHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter, m_card.title, this);
 
     double y = inner.top() + titleHeight + 10;
     const QFont valuesFont = uiFont(15, QFont::Medium);
@@ -142,11 +144,11 @@ void ComparisonCardView::paintCard(QPainter& p, Appearance appearance) const {
     const QFont badgeFont = uiFont(11, QFont::DemiBold);
     const QFontMetricsF badgeMetrics(badgeFont);
     const double badgeWidth = std::ceil(badgeMetrics.horizontalAdvance(m_card.badgeText)) + 18;
-    const double valuesWidth = std::min(valuesMetrics.horizontalAdvance(m_card.valuesText) + 1,
+    const double valuesWidth = std::min(double(TextFit::width(valuesMetrics, m_card.valuesText)),
                                         std::max(0.0, inner.width() - badgeWidth - 8));
     p.setFont(valuesFont);
-    p.drawText(QRectF(inner.left(), y, valuesWidth, valuesHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               valuesMetrics.elidedText(m_card.valuesText, Qt::ElideRight, valuesWidth));
+    TextFit::drawLine(p, QRectF(inner.left(), y, valuesWidth, valuesHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      m_card.valuesText, this);
     const QColor badge = ColorRoles::color(badgeRole(m_card.badgeTone), appearance);
     QColor badgeFill = badge;
     badgeFill.setAlphaF(0.16f);

@@ -1,25 +1,29 @@
 #include "app/Views/DetailToolbarTitleView.h"
 
-#include <QLabel>
 #include <QLayout>
 
+#include "app/Views/ElidedLabel.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
 
-DetailToolbarTitleView::DetailToolbarTitleView(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
+DetailToolbarTitleView::DetailToolbarTitleView(QWidget* parent)
+    : QWidget(parent), m_label(new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::label), this)) {
     m_label->setFont(uiFont(30, QFont::Bold));
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setAccessibleName(QStringLiteral("View title"));
-    resize(minimumWidth, fixedHeight);
+    resize(minimumSizeHint());
+}
+
+QLabel* DetailToolbarTitleView::titleLabel() const {
+    return m_label;
 }
 
 QString DetailToolbarTitleView::title() const {
-    return m_label->property("fullTitle").toString();
+    return m_label->text();
 }
 
 void DetailToolbarTitleView::setTitle(const QString& title) {
-    m_label->setProperty("fullTitle", title);
     m_label->setText(title);
     updateGeometry();
     resize(sizeHint());
@@ -27,17 +31,20 @@ void DetailToolbarTitleView::setTitle(const QString& title) {
 }
 
 QSize DetailToolbarTitleView::sizeHint() const {
-    const int text = m_label->fontMetrics().horizontalAdvance(title());
-    return {std::max(text + 2 * inset, minimumWidth), fixedHeight};
+    return {std::max(TextFit::width(m_label->font(), title()) + 2 * inset, int(minimumWidth)),
+            std::max(int(fixedHeight), m_label->sizeHint().height())};
+}
+
+QSize DetailToolbarTitleView::minimumSizeHint() const {
+    return {minimumWidth, std::max(int(fixedHeight), m_label->sizeHint().height())};
 }
 
 void DetailToolbarTitleView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int labelHeight = m_label->sizeHint().height();
-    const int available = std::max(0, width() - 2 * inset);
-    // Centred: the toolbar here is no taller than the view, so a lower line would be cut.
-    m_label->setGeometry(inset, (height() - labelHeight) / 2, available, labelHeight);
-    m_label->setText(m_label->fontMetrics().elidedText(title(), Qt::ElideRight, available));
+    // Centred: the toolbar here is no taller than the view, so a lower line would be cut. The label
+    // cuts the title at its tail only when the toolbar gives less than the title needs.
+    m_label->setGeometry(inset, (height() - labelHeight) / 2, std::max(0, width() - 2 * inset), labelHeight);
 }
 
 }  // namespace orv

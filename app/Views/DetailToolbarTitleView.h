@@ -1,12 +1,15 @@
 #pragma once
-// The title of the selected view in the window's toolbar: one bold 30-pixel line, cut at its tail,
-// 13 in from the leading edge, centred vertically. At least 300 by 40; a longer title widens it.
+// The title of the selected view in the window's toolbar: one bold 30-point line, cut at its tail,
+// 13 in from the leading edge, centred vertically. At least 300 by 40 (taller when the desktop's font
+// needs it); a longer title widens it.
 // Main thread.
 #include <QWidget>
 
 class QLabel;
 
 namespace orv {
+
+class ElidedLabel;
 
 class DetailToolbarTitleView : public QWidget {
     Q_OBJECT
@@ -19,15 +22,15 @@ public:
 
     void setTitle(const QString& title);
     QString title() const;
-    QLabel* titleLabel() const { return m_label; }
+    QLabel* titleLabel() const;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {minimumWidth, fixedHeight}; }
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* m_label;
+    ElidedLabel* m_label;
 };
 
 }  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "app/Views/TextFit.h"
+
 namespace orv {
 
 ElidedLabel::ElidedLabel(const QString& text, DynamicColor color, QWidget* parent)
@@ -16,7 +18,16 @@ void ElidedLabel::setColor(DynamicColor color) {
 }
 
 QString ElidedLabel::displayedText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const QFontMetricsF metrics(font());
+    const qreal room = contentsRect().width();
+    if (metrics.horizontalAdvance(text()) <= room + 0.01) return text();
+    return metrics.elidedText(text(), Qt::ElideRight, room);
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return QSize(TextFit::width(font(), text()) + margins.left() + margins.right(),
+                 QLabel::sizeHint().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -27,7 +38,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(m_color(ColorRoles::appearanceOf(this)));
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+    TextFit::drawLine(painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, text(), this);
 }
 
 }  // namespace orv

@@ -18,6 +18,7 @@ public:
 
     // The text as drawn at the current width (with the ellipsis when cut).
     QString displayedText() const;
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:

@@ -23,6 +23,7 @@
 #include "app/Views/HighlightSparkline.h"
 #include "app/Views/InfoPopoverWindow.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -57,12 +58,23 @@ QFont changeFont() {
     return uiFont(13, QFont::Medium);
 }
 
-void drawElided(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
-                const QColor& color) {
+void drawElided(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                const QWidget* card) {
     p.setFont(font);
     p.setPen(color);
-    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width() + 0.5));
+    TextFit::drawLine(p, rect, Qt::AlignLeft | Qt::AlignVCenter, text, card);
+}
+
+// The amount's font: its own size while the amount fits, else smaller steps down to half of it; only
+// an amount that does not fit even then is cut.
+QFont fittedAmountFont(const QString& amount, double width) {
+    const QFont full = amountFont();
+    const double fullSize = uiSize(full);
+    for (double size = fullSize; size >= fullSize / 2; size -= 2) {
+        const QFont font = uiFont(size, QFont::Thin);
+        if (QFontMetricsF(font).horizontalAdvance(amount) <= width + 0.01) return font;
+    }
+    return uiFont(fullSize / 2, QFont::Thin);
 }
 
 }  // namespace
@@ -196,14 +208,20 @@ void HighlightCardView::paintEvent(QPaintEvent*) {
             if (!m_presentation) return;
             const TextRects rects = textRects();
             drawElided(p, rects.title, m_presentation->title, titleFont(),
-                       ColorRoles::color(ColorRole::label, appearance));
+                       ColorRoles::color(ColorRole::label, appearance), this);
             drawElided(p, rects.date, m_presentation->dateLine, dateFont(),
-                       ColorRoles::color(dateRole(), appearance));
-            drawElided(p, rects.amount, m_presentation->amount, amountFont(),
-                       ColorRoles::color(ColorRole::label, appearance));
+                       ColorRoles::color(dateRole(), appearance), this);
+            // A smaller amount keeps the baseline of the full-size one.
+            const QFont amount = fittedAmountFont(m_presentation->amount, rects.amount.width());
+            QRectF amountRect = rects.amount;
+            amountRect.setTop(amountRect.top() + QFontMetricsF(amountFont()).ascent() -
+                              QFontMetricsF(amount).ascent());
+            amountRect.setHeight(QFontMetricsF(amount).height());
+            drawElided(p, amountRect, m_presentation->amount, amount,
+                       ColorRoles::color(ColorRole::label, appearance), this);
             if (m_presentation->change)
                 drawElided(p, rects.change, *m_presentation->change, changeFont(),
-                           ColorRoles::color(changeRole(), appearance));
+                           ColorRoles::color(changeRole(), appearance), this);
         });
 }
 

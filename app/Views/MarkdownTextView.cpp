@@ -7,6 +7,7 @@
 
 #include "app/Models/MarkdownRenderer.h"
 #include "app/Views/MarkdownDocument.h"
+#include "app/Views/Typography.h"
 
 namespace orv {
 
@@ -25,7 +26,7 @@ QString html(const QList<MarkdownRun>& runs, Appearance appearance) {
     QString out;
     for (const MarkdownRun& run : runs) {
         const MarkdownRunStyle& s = run.style;
-        QString css = QStringLiteral("font-size:%1px;").arg(qRound(s.font.size));
+        QString css = QStringLiteral("font-size:%1pt;").arg(uiFont(s.font.size).pointSizeF(), 0, 'f', 2);
         const int weight = s.font.weight == MarkdownWeight::bold       ? 700
                            : s.font.weight == MarkdownWeight::semibold ? 600
                            : s.font.weight == MarkdownWeight::medium   ? 500

@@ -13,6 +13,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/InsightUnseenDot.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -27,6 +28,13 @@ QRect contentRect(const QRect& row) {
 bool rowIsHovered(const QStyleOptionViewItem& option) {
     return option.state & QStyle::State_MouseOver;
 }
+
+QFont badgeFont() {
+    return uiFont(10);
+}
+
+// Where a view row's title and badge start: after the 18-point symbol, 2 in and 9 after it.
+constexpr int textInset = 2 + 18 + 9;
 
 }  // namespace
 
@@ -43,10 +51,26 @@ QRect NavigationCellDelegate::closeRect(const QRect& row) {
     return {content.left() + 2 + 9 - 10, content.center().y() - 12 + 1, 20, 24};
 }
 
+QStringList NavigationCellDelegate::badgeLines(const QString& subtitle, int textWidth) {
+    const QFont font = badgeFont();
+    if (TextFit::width(font, subtitle) + 12 <= textWidth) return {subtitle};
+    // A comparison's two ranges take a line each rather than being cut.
+    const qsizetype versus = subtitle.indexOf(QLatin1String(" vs "));
+    if (versus < 0) return {subtitle};
+    return {subtitle.left(versus + 3), subtitle.mid(versus + 4)};
+}
+
 QSize NavigationCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool group = index.data(SidebarTreeModel::IsGroupRole).toBool();
-    const bool badge = !index.data(SidebarTreeModel::SubtitleRole).isNull();
-    return {option.rect.width(), height(group, badge) + rowSpacing};
+    const QVariant subtitle = index.data(SidebarTreeModel::SubtitleRole);
+    int rowHeight = height(group, !subtitle.isNull());
+    if (!group && !subtitle.isNull()) {
+        const int width =
+            option.rect.width() > 0 ? option.rect.width() : (m_view ? m_view->viewport()->width() : 0);
+        const qsizetype lines = badgeLines(subtitle.toString(), width - 3 - textInset).size();
+        rowHeight += int(lines - 1) * QFontMetrics(badgeFont()).height();
+    }
+    return {option.rect.width(), rowHeight + rowSpacing};
 }
 
 double NavigationCellDelegate::disclosureAngle(const QString& group) const {
@@ -137,9 +161,12 @@ void NavigationCellDelegate::paintView(QPainter* painter, const QStyleOptionView
     const bool appActive = QGuiApplication::applicationState() == Qt::ApplicationActive ||
                            QGuiApplication::platformName() == QLatin1String("offscreen");
     const QColor alternate = option.palette.color(QPalette::HighlightedText);
-    const QColor iconColor = appActive    ? option.palette.color(QPalette::Highlight)
-                             : emphasized ? alternate
-                                          : ColorRoles::color(ColorRole::secondaryLabel, appearance);
+    // On the focused selection's accent fill the symbol takes the highlighted-text colour, as the
+    // title does; elsewhere (the unfocused grey fill included) the accent while the application is
+    // active.
+    const QColor iconColor = emphasized  ? alternate
+                             : appActive ? option.palette.color(QPalette::Highlight)
+                                         : ColorRoles::color(ColorRole::secondaryLabel, appearance);
     const QColor quiet = emphasized ? alternate : ColorRoles::color(ColorRole::tertiaryLabel, appearance);
     const bool closeable = index.data(SidebarTreeModel::CloseableRole).toBool();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
@@ -152,14 +179,13 @@ void NavigationCellDelegate::paintView(QPainter* painter, const QStyleOptionView
             SymbolIcons::tinted(index.data(SidebarTreeModel::SymbolRole).toString(), 18, iconColor, ratio);
         painter->drawPixmap(QRect(row.left() + 2, row.center().y() - 9 + 1, 18, 18), symbol);
     }
-    const int textLeft = row.left() + 2 + 18 + 9;
+    const int textLeft = row.left() + textInset;
     const int textWidth = row.right() - 3 - textLeft;
     const QFont font = uiFont(13);
     const QFontMetrics metrics(font);
     painter->setFont(font);
     painter->setPen(emphasized ? alternate : ColorRoles::color(ColorRole::label, appearance));
-    const QString title =
-        metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
+    const QString title = TextFit::elided(font, index.data(Qt::DisplayRole).toString(), textWidth, m_view);
     const QVariant subtitle = index.data(SidebarTreeModel::SubtitleRole);
     if (subtitle.isNull()) {
         painter->drawText(QRect(textLeft, row.top(), textWidth, row.height()),
@@ -167,20 +193,26 @@ void NavigationCellDelegate::paintView(QPainter* painter, const QStyleOptionView
     } else {
         const QRect titleRect(textLeft, row.top() + 4, textWidth, metrics.height());
         painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
-        const QFont badgeFont = uiFont(10);
-        const QFontMetrics badgeMetrics(badgeFont);
-        const int badgeWidth =
-            std::min(textWidth, std::max(44, badgeMetrics.horizontalAdvance(subtitle.toString()) + 12));
-        const QRect badge(textLeft, titleRect.bottom() + 1 + 2, badgeWidth, badgeMetrics.height() + 4);
+        const QFont font = badgeFont();
+        const QFontMetrics badgeMetrics(font);
+        const QStringList lines = badgeLines(subtitle.toString(), textWidth);
+        int widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, TextFit::width(font, line));
+        const int badgeWidth = std::min(textWidth, std::max(44, widest + 12));
+        const QRect badge(textLeft, titleRect.bottom() + 1 + 2, badgeWidth,
+                          int(lines.size()) * badgeMetrics.height() + 4);
         QPainterPath path;
         path.addRoundedRect(QRectF(badge), 8, 8);
         QColor badgeFill = ColorRoles::color(ColorRole::secondaryLabel, appearance);
         badgeFill.setAlphaF(0.05);
         painter->fillPath(path, badgeFill);
-        painter->setFont(badgeFont);
+        painter->setFont(font);
         painter->setPen(quiet);
-        painter->drawText(badge.adjusted(6, 2, -6, -2), Qt::AlignLeft | Qt::AlignVCenter,
-                          badgeMetrics.elidedText(subtitle.toString(), Qt::ElideMiddle, badge.width() - 12));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            TextFit::drawLine(*painter,
+                              QRect(badge.left() + 6, badge.top() + 2 + int(i) * badgeMetrics.height(),
+                                    badge.width() - 12, badgeMetrics.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, lines.at(i), m_view, Qt::ElideMiddle);
     }
     if (index.data(SidebarTreeModel::DotRole).toBool()) {
         InsightUnseenDot dot;

@@ -2,7 +2,8 @@
 // Draws the rows of the sidebar's tree of views. Group rows (30 high): the group's title and, while
 // the pointer is over a collapsible group, a small triangle that turns (0.16 s) between pointing right
 // (collapsed) and down (expanded); a click anywhere on the row asks onToggle for the new state. View
-// rows (32 high, 48 with a date badge for graphs and comparisons): the view's symbol, its title, the
+// rows (32 high, 48 with a date badge for graphs and comparisons, one line more when a comparison's
+// badge takes two lines): the view's symbol, its title, the
 // badge, the Insights dot, and in the symbol's place while the pointer is over a closeable row a
 // close button (Shift-click closes all of the app's views). Rows sit 4 apart.
 //
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -39,8 +41,12 @@ public:
     double disclosureAngle(const QString& group) const;
     void setReducesMotion(bool reduces) { m_reducesMotion = reduces; }
 
-    // The height of a row (without the spacing) for a view with or without a badge, and for a group.
+    // The height of a row (without the spacing) for a view with or without a badge, and for a group;
+    // a badge of two lines adds one line.
     static int height(bool isGroup, bool hasBadge);
+    // The badge's lines in a row whose text may be `textWidth` wide: one, or a comparison's two ranges
+    // on a line each when they do not fit side by side.
+    static QStringList badgeLines(const QString& subtitle, int textWidth);
     // Where the close button sits in a row's rectangle.
     static QRect closeRect(const QRect& row);
 

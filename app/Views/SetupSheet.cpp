@@ -11,6 +11,7 @@
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SetupSheetHeader.h"
+#include "app/Views/SheetPresentation.h"
 
 namespace orv {
 
@@ -151,8 +152,7 @@ void SetupSheet::setPage(QWidget* content, bool goingBack, bool animated) {
 
 void SetupSheet::present(QWidget* presenter, int height) {
     setFixedSize(sheetSize(presenter, sheetWidth, height));
-    setWindowModality(Qt::WindowModal);
-    open();
+    SheetPresentation::open(*this, presenter);
 }
 
 void SetupSheet::dismiss() {

@@ -1,9 +1,12 @@
 #include "app/Views/SetupSheetParts.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "app/Views/RoleLabel.h"
@@ -45,11 +48,22 @@ RoleLabel* SetupSheetParts::wrapped(const QString& text, ColorRole role, qreal s
     return label;
 }
 
+QString SetupSheetParts::keyFileFolder() {
+    // Keys are downloaded from App Store Connect: the desktop's download folder, as the environment
+    // or the user's folder settings name it, else ~/Downloads, else the home folder.
+    const QString named = qEnvironmentVariable("XDG_DOWNLOAD_DIR");
+    if (!named.isEmpty() && QFileInfo(named).isDir()) return named;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) return downloads;
+    const QString fallback = QDir::home().filePath(QStringLiteral("Downloads"));
+    return QFileInfo(fallback).isDir() ? fallback : QDir::homePath();
+}
+
 std::optional<QString> SetupSheetParts::chooseKeyFile(QWidget* parent, const QString& message) {
-    QFileDialog dialog(parent, message);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The desktop's own chooser (native or through the portal) wherever the platform offers one.
+    QFileDialog dialog(parent, message, keyFileFolder());
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("App Store Connect keys (*.p8)"), QStringLiteral("All files (*)")});
+    dialog.setNameFilters({QStringLiteral("API key (*.p8)"), QStringLiteral("All files (*)")});
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Use Key"));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -32,9 +32,13 @@ public:
     static void fitWidth(QPushButton* button);
     static RoleLabel* wrapped(const QString& text, ColorRole role, qreal size,
                               QFont::Weight weight = QFont::Normal);
-    // Asks for one key file with `message` as the dialog's title and "Use Key" as its button,
-    // window-modal on `parent`; the path, or nothing when cancelled.
+    // Asks for one key file with `message` as the dialog's title and "Use Key" as its button, in the
+    // desktop's file chooser starting in keyFileFolder(), window-modal on `parent`; the path, or
+    // nothing when cancelled.
     static std::optional<QString> chooseKeyFile(QWidget* parent, const QString& message);
+    // Where a downloaded key is looked for first: XDG_DOWNLOAD_DIR, else the desktop's download
+    // folder, else ~/Downloads, else the home folder (each only when it is a folder).
+    static QString keyFileFolder();
 };
 
 // A widget drawn as a setup panel.

@@ -3,21 +3,24 @@
 #include <QPainter>
 
 #include "app/Views/ColorRoles.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
 
 namespace {
 
-QStringList railHeaderLines(const QString& text, const QFont& font, int lineWidth) {
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(text) <= lineWidth) return {text};
+// `painted`: the header the lines are drawn for, which hears of a cut (null while measuring).
+QStringList railHeaderLines(const QString& text, const QFont& font, int lineWidth, const QWidget* painted) {
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= lineWidth + 0.01) return {text};
     // Break at the last space that fits; the rest goes on a second line, cut at its tail.
     qsizetype cut = text.size();
-    while (cut > 0 && (text.at(cut - 1) != u' ' || metrics.horizontalAdvance(text.left(cut - 1)) > lineWidth))
+    while (cut > 0 &&
+           (text.at(cut - 1) != u' ' || metrics.horizontalAdvance(text.left(cut - 1)) > lineWidth + 0.01))
         --cut;
-    if (cut <= 0) return {metrics.elidedText(text, Qt::ElideRight, lineWidth)};
-    return {text.left(cut - 1), metrics.elidedText(text.mid(cut), Qt::ElideRight, lineWidth)};
+    if (cut <= 0) return {TextFit::elided(metrics, text, lineWidth, painted)};
+    return {text.left(cut - 1), TextFit::elided(metrics, text.mid(cut), lineWidth, painted)};
 }
 
 }  // namespace
@@ -26,9 +29,9 @@ SidebarAppRailHeader::SidebarAppRailHeader(const QString& accountName, QWidget* 
     : SidebarAppRailDraggable(parent), m_accountName(accountName) {
     setFixedWidth(width);
     const QFont font = uiFont(10, QFont::Medium);
-    const int lines = int(railHeaderLines(accountName, font, width).size());
-    // The group's spacing of 4 after the header reads as 2 under the label's line box.
-    setFixedHeight(lines * QFontMetrics(font).height() - 2);
+    const int lines = int(railHeaderLines(accountName, font, width, nullptr).size());
+    // Every line's whole box, descents included, so a second line never reaches under the tile below.
+    setFixedHeight(lines * QFontMetrics(font).height());
     setToolTip(accountName);
     setAccessibleName(accountName);
 }
@@ -40,7 +43,7 @@ void SidebarAppRailHeader::paintEvent(QPaintEvent*) {
     painter.setPen(ColorRoles::color(ColorRole::tertiaryLabel, this));
     const int lineHeight = QFontMetrics(font).height();
     int y = 0;
-    for (const QString& line : railHeaderLines(m_accountName, font, width)) {
+    for (const QString& line : railHeaderLines(m_accountName, font, width, this)) {
         painter.drawText(QRect(0, y, width, lineHeight), Qt::AlignHCenter, line);
         y += lineHeight;
     }

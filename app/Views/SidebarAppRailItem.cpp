@@ -8,6 +8,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/InsightUnseenDot.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -50,7 +51,7 @@ SidebarAppRailItem::SidebarAppRailItem(const SidebarAppRail::Entry& entry,
     applySelectionStyle();
 }
 
-QStringList SidebarAppRailItem::nameLines() const {
+QStringList SidebarAppRailItem::nameLines(const QWidget* painted) const {
     const QFont font = uiFont(railNameSize);
     const QFontMetricsF metrics(font);
     const qreal lineWidth = width - 2 * railNameInset;
@@ -64,7 +65,7 @@ QStringList SidebarAppRailItem::nameLines() const {
         line.setLineWidth(lineWidth);
         if (lines.size() == 1) {
             // The second line takes the rest, cut at its tail.
-            lines.append(metrics.elidedText(m_entry.name.mid(line.textStart()), Qt::ElideRight, lineWidth));
+            lines.append(TextFit::elided(metrics, m_entry.name.mid(line.textStart()), lineWidth, painted));
             break;
         }
         lines.append(m_entry.name.mid(line.textStart(), line.textLength()).trimmed());
@@ -75,7 +76,7 @@ QStringList SidebarAppRailItem::nameLines() const {
 
 QSize SidebarAppRailItem::sizeHint() const {
     const QFontMetrics metrics(uiFont(railNameSize));
-    const int lines = std::max<qsizetype>(1, nameLines().size());
+    const int lines = std::max<qsizetype>(1, nameLines(nullptr).size());
     return {width, railIconTop + iconSize + railNameGap + lines * metrics.height() + railNameBottom};
 }
 
@@ -150,7 +151,7 @@ void SidebarAppRailItem::paintEvent(QPaintEvent*) {
     painter.setPen(m_isSelected ? label : ColorRoles::color(ColorRole::secondaryLabel, appearance));
     const QFontMetrics metrics(font);
     int y = railIconTop + iconSize + railNameGap;
-    for (const QString& line : nameLines()) {
+    for (const QString& line : nameLines(this)) {
         painter.drawText(QRect(railNameInset, y, width - 2 * railNameInset, metrics.height()),
                          Qt::AlignHCenter, line);
         y += metrics.height();

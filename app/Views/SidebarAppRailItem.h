@@ -32,8 +32,8 @@ public:
     void setSelected(bool selected);
     bool isHovering() const { return m_isHovering; }
     InsightUnseenDot* dot() const { return m_dot; }
-    // The two lines (at most) of the name as drawn.
-    QStringList nameLines() const;
+    // The two lines (at most) of the name as drawn; a cut is reported for `painted` when given.
+    QStringList nameLines(const QWidget* painted = nullptr) const;
 
     void activate() override;
     QSize sizeHint() const override;

@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QResizeEvent>
 
 namespace orv {
 
@@ -87,6 +88,15 @@ void SidebarOutlineView::focusInEvent(QFocusEvent* event) {
 void SidebarOutlineView::focusOutEvent(QFocusEvent* event) {
     QTreeView::focusOutEvent(event);
     viewport()->update();
+}
+
+}  // namespace orv
+
+namespace orv {
+
+void SidebarOutlineView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
 }
 
 }  // namespace orv

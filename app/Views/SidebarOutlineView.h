@@ -25,6 +25,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Row heights follow the width (a long badge takes two lines).
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/Views/ColorRoles.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/TimelineHeaderView.h"
 
 namespace orv {
@@ -44,8 +45,8 @@ public:
                       : ColorRoles::color(cell->secondary ? ColorRole::secondaryLabel : ColorRole::label,
                                           appearance));
         const Qt::Alignment alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        p->drawText(textRect, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(cell->text, Qt::ElideRight, textRect.width()));
+        TextFit::drawLine(*p, textRect, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, cell->text,
+                          option.widget);
         p->restore();
     }
 };

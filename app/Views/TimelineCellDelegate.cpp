@@ -2,10 +2,12 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/Models/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/EventColors.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -35,13 +37,13 @@ std::optional<EventType> tagType(const PeriodRow& row) {
 }
 
 // Draws one line of text at `top`, elided to `width`; answers the line's height.
-int drawLine(QPainter& p, const QFont& font, const QColor& color, const QString& text, int left, int top,
-             int width, Qt::Alignment alignment = Qt::AlignLeft) {
+int drawLine(QPainter& p, const QWidget* view, const QFont& font, const QColor& color, const QString& text,
+             int left, int top, int width, Qt::Alignment alignment = Qt::AlignLeft) {
     const QFontMetrics metrics(font);
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QRect(left, top, std::max(0, width), metrics.height()), alignment | Qt::AlignTop,
-               metrics.elidedText(text, Qt::ElideRight, std::max(0, width)));
+    TextFit::drawLine(p, QRect(left, top, std::max(0, width), metrics.height()), alignment | Qt::AlignTop,
+                      text, view);
     return metrics.height();
 }
 
@@ -52,6 +54,38 @@ TimelineCellDelegate::TimelineCellDelegate(QObject* parent) : QStyledItemDelegat
 QSize TimelineCellDelegate::tagSize(const QString& text) {
     const QFontMetrics metrics(tagFont());
     return QSize(metrics.horizontalAdvance(text) + 16, metrics.height() + 4);
+}
+
+int TimelineCellDelegate::contentWidth(const TimelineTableModel& model, int column) {
+    int widest = 0;
+    if (column != 0) {
+        // Figures of one column differ in width mostly by their length: measure the longest few.
+        constexpr int measured = 4;
+        QList<QString> longest;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QString text = model.index(r, column).data(Qt::DisplayRole).toString();
+            if (longest.size() == measured && text.size() <= longest.last().size()) continue;
+            const auto at = std::find_if(longest.begin(), longest.end(),
+                                         [&](const QString& kept) { return kept.size() < text.size(); });
+            longest.insert(at, text);
+            if (longest.size() > measured) longest.removeLast();
+        }
+        const QFontMetricsF metrics(figureFont());
+        for (const QString& text : longest) widest = std::max(widest, TextFit::width(metrics, text));
+        return widest + 2 * horizontalInset;
+    }
+    const QFontMetricsF main(mainFont());
+    const QFontMetricsF secondary(secondaryFont());
+    for (const PeriodRow& row : model.rows()) {
+        int line = TextFit::width(main, row.label);
+        if (model.mode() == TimelineMode::byEvent)
+            line += tagSize(TimelineTableModel::eventTagText(row)).width() + 6;
+        widest = std::max(widest, line);
+        widest = std::max(widest, TextFit::width(secondary, model.secondaryText(row)));
+        for (const AppEvent& event : model.eventLines(row))
+            widest = std::max(widest, 12 + TextFit::width(secondary, event.label));
+    }
+    return widest + 2 * horizontalInset;
 }
 
 QSize TimelineCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -73,7 +107,7 @@ void TimelineCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     if (index.column() != 0) {
         const bool placeholder = index.data(TimelineTableModel::PlaceholderRole).toBool();
-        drawLine(*painter, figureFont(),
+        drawLine(*painter, option.widget, figureFont(),
                  ColorRoles::color(placeholder ? ColorRole::tertiaryLabel : ColorRole::label, appearance),
                  index.data(Qt::DisplayRole).toString(), cell.left(), cell.top() + 5, cell.width(),
                  Qt::AlignRight);
@@ -103,25 +137,28 @@ void TimelineCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(ColorRoles::blendedColor(tagColor, 0.4, appearance));
         painter->drawText(pillRect.adjusted(8, 2, -8, -2), Qt::AlignCenter, tagText);
         const int labelLeft = pillRect.right() + 1 + 6;
-        drawLine(*painter, mainFont(), label, row->label, labelLeft, y + (lineHeight - mainHeight) / 2,
-                 cell.right() + 1 - labelLeft);
+        drawLine(*painter, option.widget, mainFont(), label, row->label, labelLeft,
+                 y + (lineHeight - mainHeight) / 2, cell.right() + 1 - labelLeft);
         y += lineHeight + 2;
-        drawLine(*painter, secondaryFont(), secondary, model->secondaryText(*row), cell.left(), y,
-                 cell.width());
+        drawLine(*painter, option.widget, secondaryFont(), secondary, model->secondaryText(*row), cell.left(),
+                 y, cell.width());
         painter->restore();
         return;
     }
 
-    y += drawLine(*painter, mainFont(), label, row->label, cell.left(), y, cell.width()) + 2;
+    y += drawLine(*painter, option.widget, mainFont(), label, row->label, cell.left(), y, cell.width()) + 2;
     if (const QString second = model->secondaryText(*row); !second.isEmpty())
-        y += drawLine(*painter, secondaryFont(), secondary, second, cell.left(), y, cell.width()) + 2;
+        y += drawLine(*painter, option.widget, secondaryFont(), secondary, second, cell.left(), y,
+                      cell.width()) +
+             2;
     const int lineHeight = QFontMetrics(secondaryFont()).height();
     for (const AppEvent& event : model->eventLines(*row)) {
         const int squareTop = y + (lineHeight - 7) / 2;
         painter->setPen(Qt::NoPen);
         painter->setBrush(eventTypeColor(event.type, appearance));
         painter->drawRoundedRect(QRectF(cell.left(), squareTop, 7, 7), 3.5, 3.5);
-        drawLine(*painter, secondaryFont(), secondary, event.label, cell.left() + 12, y, cell.width() - 12);
+        drawLine(*painter, option.widget, secondaryFont(), secondary, event.label, cell.left() + 12, y,
+                 cell.width() - 12);
         y += 16;
     }
     painter->restore();

@@ -1,5 +1,5 @@
 #pragma once
-// Paints the timeline table's cells. The period column: the row's label (12.5 px, medium), its second
+// Paints the timeline table's cells. The period column: the row's label (12.5 points, medium), its second
 // line (partial periods, an event interval's range) in the secondary colour, and one line per event
 // (a 7-pixel rounded square in the event's colour and its label); by event, a coloured pill with the
 // event's type before the label. Metric columns: the figure right-aligned in digits of equal width,
@@ -8,6 +8,8 @@
 #include <QStyledItemDelegate>
 
 namespace orv {
+
+class TimelineTableModel;
 
 class TimelineCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -23,6 +25,9 @@ public:
 
     // The by-event pill of a tag text: its size in logical pixels.
     static QSize tagSize(const QString& text);
+    // The width a column needs to show every row's content whole, insets included. The widest
+    // figures are found by their length, so only a few texts of each column are measured.
+    static int contentWidth(const TimelineTableModel& model, int column);
 };
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 
 #include "app/Models/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -162,8 +163,11 @@ TimelineHeaderView::TimelineHeaderView(QWidget* parent) : QHeaderView(Qt::Horizo
     setMinimumSectionSize(16);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setFont(headerFont());
-    connect(this, &QHeaderView::sectionResized, this,
-            [this](int logical, int, int newSize) { clampSection(logical, newSize); });
+    // A section being hidden is first resized to 0 while it still counts as shown: growing it back to
+    // its minimum then would leave its width in the header's length (a scroll bar over unused room).
+    connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (newSize > 0) clampSection(logical, newSize);
+    });
 }
 
 TimelineHeaderView::~TimelineHeaderView() {
@@ -235,6 +239,17 @@ Qt::Alignment TimelineHeaderView::alignment(int logicalIndex) const {
     const QVariant value =
         model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
     return value.isValid() ? Qt::Alignment(value.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+}
+
+int TimelineHeaderView::sectionWidthNeeded(int logicalIndex) const {
+    const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+    const QFont font = sectionFont ? sectionFont(logicalIndex) : headerFont();
+    // textRect()'s insets, the buttons' room, and the sort indicator's where it can show.
+    const int inset = alignment(logicalIndex) & Qt::AlignRight ? 12 : 6;
+    int needed = TextFit::width(font, title) + 6 + inset;
+    if (reservesButtonSpace(logicalIndex)) needed += reservedButtonSpace;
+    if (isSortIndicatorShown()) needed = std::max(needed, TextFit::width(font, title) + 6 + 18);
+    return needed;
 }
 
 int TimelineHeaderView::titleEndX(int logicalIndex, const QRect& rect) const {
@@ -317,11 +332,9 @@ void TimelineHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
         text.setRight(std::min(text.right(), rect.right() - 18));
     }
     const QFont font = sectionFont ? sectionFont(logicalIndex) : headerFont();
-    const QFontMetrics metrics(font);
     painter->setFont(font);
     painter->setPen(ColorRoles::color(ColorRole::label, appearance));
-    painter->drawText(text, alignment(logicalIndex) | Qt::AlignVCenter,
-                      metrics.elidedText(title, Qt::ElideRight, text.width()));
+    TextFit::drawLine(*painter, text, alignment(logicalIndex) | Qt::AlignVCenter, title, this);
 
     // Every visible column but the last gets a separator on its right edge.
     int lastVisual = count() - 1;

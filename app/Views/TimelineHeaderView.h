@@ -50,6 +50,8 @@ public:
     ButtonRects buttonRects(int logicalIndex) const;
     // The id of the column whose about button holds a global point.
     std::optional<QString> infoButtonColumnID(const QPoint& globalPos) const;
+    // The width a section needs to show its whole title with its buttons (or sort indicator).
+    int sectionWidthNeeded(int logicalIndex) const;
     // Where the column's title text ends when drawn in `rect`.
     int titleEndX(int logicalIndex, const QRect& rect) const;
     QString columnID(int logicalIndex) const;

@@ -36,6 +36,12 @@ TimelineTableView::TimelineTableView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     setAccessibleName(QStringLiteral("Timeline"));
+    // The runs are painted as tints (paintEvent); the style's own highlight of the selected rows would
+    // paint the item selection instead, which may cover both runs and the rows between them.
+    QPalette palette = this->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Highlight, Qt::transparent);
+    setPalette(palette);
 }
 
 TimelineTableModel* TimelineTableView::timelineModel() const {
@@ -57,7 +63,29 @@ void TimelineTableView::applyRowHeights() {
 void TimelineTableView::setSelectionSpans(std::optional<Span> a, std::optional<Span> b) {
     m_spanA = a;
     m_spanB = b;
+    // While the mouse is down the press is still selecting (a sweep reads the item selection); the
+    // release brings the item selection in line.
+    if (!m_pressed) selectSpans();
     viewport()->update();
+}
+
+void TimelineTableView::selectSpans() {
+    const TimelineTableModel* m = timelineModel();
+    if (!m || !selectionModel()) return;
+    QItemSelection rows;
+    for (const auto& span : {m_spanA, m_spanB}) {
+        if (!span) continue;
+        // Row indexes count from the oldest row; table rows from the newest.
+        const int top = m->tableRow(std::min(span->second, m->rowCount() - 1));
+        const int bottom = m->tableRow(std::max(span->first, 0));
+        if (top < 0 || bottom < 0) continue;
+        rows.select(m->index(std::min(top, bottom), 0),
+                    m->index(std::max(top, bottom), m->columnCount() - 1));
+    }
+    if (rows == selectionModel()->selection()) return;
+    const bool pressed = std::exchange(m_pressed, false);
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    m_pressed = pressed;
 }
 
 std::optional<QColor> TimelineTableView::tint(int tableRow) const {
@@ -152,13 +180,18 @@ void TimelineTableView::mouseReleaseEvent(QMouseEvent* event) {
     m_dragging = false;
     m_pressed = false;
     m_pressRow.reset();
-    if (!wasClick) return;
+    if (!wasClick) {
+        selectSpans();
+        return;
+    }
     if (!pressRow) {
         if (viewport()->rect().contains(event->position().toPoint()) && onBlankClick) onBlankClick();
         return;
     }
     setFocus(Qt::MouseFocusReason);
     if (onRowClicked) onRowClicked(*pressRow, event->modifiers());
+    // Whatever the click did to the item selection, it shows the runs the host kept.
+    selectSpans();
 }
 
 void TimelineTableView::keyPressEvent(QKeyEvent* event) {

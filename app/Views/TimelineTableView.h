@@ -2,8 +2,10 @@
 // The timeline table's view: a QTableView over a TimelineTableModel, newest row on top, with the
 // table's own selection highlight off. The table only reports gestures; its host keeps the comparison
 // selection and hands the two runs back (setSelectionSpans), which the view tints: set A blue, set B
-// pink (a row in both is blue). In monthly mode a row whose year differs from the newer row above it,
-// and in daily mode one whose month differs, draws a 2-pixel divider band along its top edge.
+// pink (a row in both is blue). Once a gesture ends, the item selection holds exactly the runs' rows,
+// so what is painted, what is selected and what the host compares are one selection. In monthly mode a row
+// whose year differs from the newer row above it, and in daily mode one whose month differs, draws a 2-pixel
+// divider band along its top edge.
 //
 // Gestures, in table rows (0 = top, the newest row): a click on a row (with the click's modifiers); a
 // click on empty space below the rows; a plain press swept over other rows (anchor and current end,
@@ -46,6 +48,9 @@ public:
 
     // Sets every row's height from the model; called after each reset.
     void applyRowHeights();
+    // Brings the scroll bars' ranges up to the current rows now rather than at the next layout (a
+    // restored position is clamped to them).
+    void updateScrollRange() { updateGeometries(); }
 
     // The row where a plain press began, and whether it has swept over other rows.
     std::optional<int> mouseSelectionAnchor() const { return m_anchor; }
@@ -60,6 +65,9 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    // Makes the item selection the rows of the two runs, nothing more.
+    void selectSpans();
+
     std::optional<int> m_anchor;
     bool m_dragging = false;
     std::optional<int> m_pressRow;

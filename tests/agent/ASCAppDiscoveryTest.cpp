@@ -145,5 +145,26 @@ TEST_F(Discovery, AListingFailureIsLoggedAndAChangedAccountIsDropped) {
     EXPECT_TRUE(service.store().ledger().accounts.isEmpty());
 }
 
+// The demo app's account stands for no App Store Connect account and has no key: it is never listed,
+// so nothing fails for it at every start.
+TEST_F(Discovery, TheDemoAccountIsNeverListed) {
+    QJsonObject config = QJsonDocument::fromJson(read("config.json")).object();
+    QJsonArray accounts = config["accounts"].toArray();
+    accounts.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                                {"name", "Levenry Demo"},
+                                {"issuerId", "DEMO"},
+                                {"keyId", "DEMO"}});
+    config["accounts"] = accounts;
+    write("config.json", QJsonDocument(config).toJson());
+    ASSERT_TRUE(store->reloadConfig());
+    ASSERT_EQ(store->accounts().size(), 2);
+    listing({app("111", "Tracked")});
+    orv::ASCAppDiscoveryService service(*store, center, backends,
+                                        orv::ASCAppDiscoveryService::ascLister(keys));
+    scan(service);
+    EXPECT_FALSE(log().contains("account listing failed")) << log().toStdString();
+    EXPECT_EQ(service.store().ledger().accounts.size(), 1) << "the real account's listing only";
+}
+
 }  // namespace
 }  // namespace orvtest

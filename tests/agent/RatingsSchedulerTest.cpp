@@ -60,8 +60,14 @@ protected:
             env.defaults = &defaults;
             env.collect = [this](const QString& appID, const orv::RatingsCollection::Progress& progress,
                                  const qsw::CancelToken&) {
+                collected << appID;
                 progress(1, 1);
                 orv::RatingsCollection::StorefrontSweep sweep;
+                if (storeUnreachable) {
+                    sweep.unreachable = orv::RatingsCollection::ratingsStorefronts();
+                    sweep.storeUnreachable = true;
+                    return sweep;
+                }
                 sweep.answered = {{"us", appID == "111" ? 10.0 : 20.0}};
                 sweep.averages = {{"us", 4.5}};
                 return sweep;
@@ -76,6 +82,8 @@ protected:
     orvtest::TempDir defaultsDir;
     qsw::UserDefaults defaults{defaultsDir.file("agent.json")};
     QStringList stateChanges;
+    QStringList collected;
+    bool storeUnreachable = false;
     std::unique_ptr<orv::RatingsScheduler> m_scheduler;
 };
 
@@ -119,6 +127,33 @@ TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
     EXPECT_FALSE(store->syncState().state("111").ratingsError.has_value());
     EXPECT_EQ(store->ratings().counts("111").value("2025-03-10"), 10.0);
     EXPECT_EQ(stateChanges, (QStringList{"111", "111"}));
+}
+
+// The App Store cannot be reached: the run ends after the first app instead of asking the others the
+// same way, its progress goes, and every app of it keeps the reason; the retry reads them again.
+TEST_F(RatingsSchedulerTest, AnUnreachableAppStoreEndsTheRunWithTheReason) {
+    defaults.setValue("ratingsLastSweepDay", "2025-03-09");
+    now = utc(3, 10, 8);
+    storeUnreachable = true;
+    int fetchStates = 0;
+    center.addObserver(QString(orv::NotificationName::ratingsFetchStateDidChange), &context,
+                       [&](const auto&) { ++fetchStates; });
+    scheduler().sweepIfDue(now);
+    ASSERT_TRUE(scheduler().isRunning());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
+    EXPECT_EQ(collected, QStringList{"111"});
+    EXPECT_FALSE(scheduler().fetchState());
+    EXPECT_EQ(fetchStates, 2) << "started and ended";
+    for (const char* app : {"111", "222"})
+        EXPECT_EQ(store->syncState().state(app).ratingsError,
+                  "Ratings couldn’t be updated: the App Store can’t be reached.");
+    EXPECT_TRUE(log().contains("Ratings: the App Store can’t be reached; 2 app(s) left for the next try"));
+
+    storeUnreachable = false;
+    scheduler().retryFailedApps();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
+    EXPECT_EQ(collected, (QStringList{"111", "111", "222"}));
+    EXPECT_FALSE(scheduler().hasAppsWithRatingsError());
 }
 
 TEST_F(RatingsSchedulerTest, NewAppsQueuedDuringARunAreReadRightAfterIt) {

@@ -250,7 +250,8 @@ TEST_F(PublicAppStoreTest, FailuresBecomeMessages) {
         QString message;
     } cases[] = {
         {404, true,
-         "The App Store turned the request down (HTTP 404). The storefront \u201Cgb\u201D is this Mac\u2019s "
+         "The App Store turned the request down (HTTP 404). The storefront \u201Cgb\u201D is this "
+         "computer\u2019s "
          "region; pass `country` to pick another. An app ID it doesn\u2019t know can cause this too."},
         {400, false,
          "The App Store turned the request down (HTTP 400). Check that \u201Cgb\u201D is a real storefront. "

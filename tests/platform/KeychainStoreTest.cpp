@@ -52,9 +52,8 @@ TEST(KeychainStore, InMemoryBackend) {
 
 TEST(KeychainStore, ErrorTexts) {
     EXPECT_EQ(KeychainStoreError::notFound().description(),
-              QStringLiteral(
-                  "This Mac doesn\u2019t have this account\u2019s .p8 key file. Add it with Replace\u2026 "
-                  "under Edit\u2026 in Settings \u203A Accounts."));
+              QStringLiteral("Your keyring on this computer has no API key for this account. Add the account "
+                             "with its .p8 key file again with File \u203A Add Account\u2026"));
     EXPECT_EQ(KeychainStoreError::badData().description(),
               QStringLiteral("The stored API key couldn\u2019t be read."));
     auto backend = std::make_shared<KeychainMemoryBackend>();
@@ -66,7 +65,7 @@ TEST(KeychainStore, ErrorTexts) {
         store.set(QStringLiteral("x"), QStringLiteral("a"));
         ADD_FAILURE();
     } catch (const KeychainStoreError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Keychain access failed (error -25308)."));
+        EXPECT_EQ(e.description(), QStringLiteral("Keyring access failed (error -25308)."));
     }
     EXPECT_EQ(store.makeItemsSynchronizable().moved, 0);
     EXPECT_EQ(store.migrateItemsToAccessGroup().failed, 0);

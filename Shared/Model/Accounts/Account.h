@@ -10,6 +10,7 @@
 // The log texts name the account only by its salted reference and its keys by their last four
 // characters: no name, issuer, full key id or vendor number ever reaches a log.
 #include <QJsonObject>
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -38,6 +39,12 @@ struct Account {
     std::optional<QString> vendorNumber;
 
     bool operator==(const Account&) const = default;
+
+    // The issuer and key id that mark the demo app's account: it stands for no App Store Connect
+    // account, and no key of it is ever stored.
+    static constexpr QLatin1String demoIdentifier{"DEMO"};
+    // The demo app's account: nothing may be asked of App Store Connect for it.
+    bool isDemo() const { return issuerId == demoIdentifier && keyId == demoIdentifier; }
 
     // The vendor number trimmed of white space; absent when that leaves nothing.
     std::optional<QString> effectiveVendorNumber() const;

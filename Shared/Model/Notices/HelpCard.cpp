@@ -10,7 +10,7 @@ const QList<HelpCard>& HelpCard::all() {
          QStringLiteral("Learn how your app\u2019s data is collected and stored"),
          QStringLiteral(
              "Where your analytics come from, how long the first import takes, and how they stay on "
-             "your Mac."),
+             "your computer."),
          QStringLiteral("data-timing")},
         {Insight::Kind::helpInsightsTiming, Notice::Kind::helpInsightsTiming,
          QStringLiteral("Learn about Insights and Insight cards"),

@@ -26,8 +26,8 @@ QString ListingService::ListingError::text(Kind kind) {
                 "read.");
         case Kind::noListingKey:
             return QStringLiteral(
-                "This account has no key that can read the App Store listing. Add one with Edit\u2026 in "
-                "Settings \u203a Accounts.");
+                "This account has no key that can read the App Store listing. Add the account again with a "
+                "Marketing key with File \u203a Add Account\u2026");
     }
     return {};
 }

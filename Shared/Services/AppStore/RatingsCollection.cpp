@@ -151,9 +151,18 @@ RatingsCollection::StorefrontSweep RatingsCollection::sweepStorefronts(const QSt
         }
     };
     const QStringList& storefronts = ratingsStorefronts();
+    int unansweredRun = 0;
     for (qsizetype i = 0; i < storefronts.size(); ++i) {
-        record(storefronts[i], lookUpStorefrontRating(appID, storefronts[i], fetch, retryDelayScale, sleep),
-               sweep.unreachable);
+        const StorefrontRating rating =
+            lookUpStorefrontRating(appID, storefronts[i], fetch, retryDelayScale, sleep);
+        record(storefronts[i], rating, sweep.unreachable);
+        unansweredRun = rating.kind == StorefrontRating::Kind::unreachable ? unansweredRun + 1 : 0;
+        if (unansweredRun >= unreachableRunLimit) {
+            // The App Store cannot be reached: the rest would only fail the same way, twice.
+            sweep.unreachable.append(storefronts.mid(i + 1));
+            sweep.storeUnreachable = true;
+            return sweep;
+        }
         if (progress) progress(int(i + 1), int(storefronts.size()));
         if (sleep) sleep(pauseBetweenStorefrontsMs);
     }

@@ -6,7 +6,9 @@
 // The lookups are strictly sequential and paced: one request at a time, 120 ms between storefronts,
 // up to three attempts per storefront with pauses of 0.5 s and 2 s (× the retry scale), and one
 // second pass over the storefronts still unreachable. Waits go through an injected Sleeper so tests
-// never sleep.
+// never sleep. A sweep ends early when the App Store cannot be reached: after six storefronts in a row
+// without an answer (each after its three attempts) no sweep can be accepted without a second pass
+// that would take as long again, so the rest count as unreachable and the sweep says why.
 //
 // Blocking calls for one worker thread; no state of their own. The progress callback is called on
 // that thread, once per storefront of the first pass; an owner on the main thread posts it over.
@@ -51,7 +53,11 @@ public:
         QMap<QString, double> averages;
         QStringList unlisted;
         QStringList unreachable;
+        // The sweep ended early: the App Store could not be reached at all.
+        bool storeUnreachable = false;
     };
+    // Storefronts in a row without an answer that end a sweep: one more than a sweep may miss.
+    static constexpr int unreachableRunLimit = 6;
 
     struct RatingsSweepVerdict {
         bool accepted = false;

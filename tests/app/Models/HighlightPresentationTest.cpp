@@ -103,10 +103,17 @@ TEST(HighlightStripLayout, ColumnsAndHeights) {
     EXPECT_EQ(HighlightStripLayout::columns(540, 3), 2);
     EXPECT_EQ(HighlightStripLayout::cardWidth(540, 3), 263);
     EXPECT_EQ(HighlightStripLayout::height(540, 3), 406);
-    EXPECT_EQ(HighlightStripLayout::cardRect(540, 3, 2), QRectF(0, 210, 263, 196));
+    EXPECT_EQ(HighlightStripLayout::cardRect(540, 3, 2), QRectF(0, 210, 540, 196))
+        << "a lone last card spans the row";
     EXPECT_EQ(HighlightStripLayout::columns(250, 3), 1);
     EXPECT_EQ(HighlightStripLayout::height(250, 3), 616);
     EXPECT_EQ(HighlightStripLayout::columns(2000, 3), 3) << "never more columns than cards";
     EXPECT_EQ(HighlightStripLayout::height(540, 0), 0);
+    // Four cards where three fit a row: two rows of two, not three and a lone one.
+    EXPECT_EQ(HighlightStripLayout::columns(1000, 4), 2);
+    EXPECT_EQ(HighlightStripLayout::cardRect(1000, 4, 3), QRectF(507, 210, 493, 196));
+    // Five: three and two, the two sharing their row.
+    EXPECT_EQ(HighlightStripLayout::columns(1000, 5), 3);
+    EXPECT_EQ(HighlightStripLayout::cardRect(1000, 5, 4), QRectF(507, 210, 493, 196));
     EXPECT_EQ(HighlightStripLayout::height(0, 3), 0);
 }

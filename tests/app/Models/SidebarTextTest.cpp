@@ -46,4 +46,10 @@ TEST(SidebarText, StatusLineJoinsItsParts) {
     status.updatedAt.reset();
     status.ratingsFetch = RatingsFetchState{"1", 2, 5, 0.3};
     EXPECT_EQ(SidebarText::statusLine(status, english, utc), "Syncing…   Updating ratings… (2 of 5)");
+    // Once the reading ended, why it failed.
+    status.ratingsError = "Ratings couldn’t be updated: the App Store can’t be reached.";
+    EXPECT_EQ(SidebarText::statusLine(status, english, utc), "Syncing…   Updating ratings… (2 of 5)");
+    status.ratingsFetch.reset();
+    EXPECT_EQ(SidebarText::statusParts(status, english, utc),
+              QStringList({"Syncing…", "Ratings couldn’t be updated: the App Store can’t be reached."}));
 }

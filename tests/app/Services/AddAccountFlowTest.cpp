@@ -305,7 +305,7 @@ TEST_F(AddAccountFlow, AFailedSaveLeavesNoKeyBehind) {
     fill(Method::adminKey);
     add();
     EXPECT_EQ(model->saveProblem(),
-              "Couldn’t save the keys in your keyring. Keychain access failed (error -25308).");
+              "Couldn’t save the keys in your keyring. Keyring access failed (error -25308).");
     EXPECT_EQ(sent.last(), "Account.addFailed reason=keychain");
     backend->failWith(0);
     EXPECT_TRUE(keyringItems().isEmpty());

@@ -3,17 +3,27 @@
 // the test's command.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <future>
 
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/AccountSetupTestSupport.h"
+#include "app/Services/AccountSetupContext.h"
 #include "app/ViewControllers/AddAccountView.h"
+#include "app/ViewControllers/AppPickerViewController.h"
 #include "app/Views/SetupChoiceCard.h"
 #include "app/Views/SetupNote.h"
+#include "app/Views/SetupSheetParts.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/DataStoreTestSupport.h"
 
 using orv::AddAccountModel;
 using orv::AddAccountView;
@@ -223,14 +233,69 @@ TEST_F(AddAccountSheet, TheQuestionAboutAMissingMarketingKey) {
         QMessageBox* question = sheet->noListingKeyQuestion();
         EXPECT_EQ(question->text(), "Add without a Marketing key?");
         EXPECT_EQ(question->informativeText(),
-                  "Orvenna won’t be able to check or fix your App Store listing until "
-                  "you add one in Settings › Accounts.");
+                  "Orvenna won’t be able to check or fix your App Store listing without one.");
         for (QAbstractButton* button : question->buttons())
             if (button->text() == answer) button->click();
         ASSERT_TRUE(waitUntil([&] { return !model().isConfirmingNoListingKey() && !model().isAdding(); }));
     }
     ASSERT_TRUE(committed);
     EXPECT_EQ(committed->listingKeyId, std::nullopt);
+}
+
+// Sheets belong to the window they are opened from: window-modal children of it, centred over it,
+// without minimise and maximise buttons, their default button marked. A key file is chosen in the
+// desktop's chooser, starting in the download folder.
+TEST(AccountSheets, AreTheWindowsOwnAndChooseKeysInTheDesktopsChooser) {
+    TempDir data;
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, data.path(), center);
+    orv::Account account = makeAccount("Acme");
+    store.addAccount(account);
+    orv::AccountSetupContext context(
+        store, orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>()));
+    QMainWindow window;
+    // Within the offscreen screen of 800 by 800, so no placement is pushed back onto it.
+    window.setGeometry(20, 40, 760, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* inside = new QWidget(&window);
+    window.setCentralWidget(inside);
+
+    const auto expectSheet = [&](QDialog* sheet, QPushButton* defaultButton) {
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_EQ(sheet->parentWidget(), &window);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_TRUE(sheet->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_LE((sheet->frameGeometry().center() - window.frameGeometry().center()).manhattanLength(), 40)
+            << "centred over the window";
+        EXPECT_TRUE(defaultButton->isDefault());
+    };
+    AddAccountView* add = AddAccountView::presentSheet(context, {}, inside);
+    expectSheet(add, add->continueButton());
+    add->close();
+    orv::AppPickerViewController* picker = orv::AppPickerViewController::present(
+        context, account, QList<orv::ASCApp>{{"111", "One", std::nullopt}}, inside);
+    expectSheet(picker, picker->findChild<QPushButton*>("appPicker.save"));
+    picker->close();
+
+    TempDir downloads;
+    ScopedEnv folder("XDG_DOWNLOAD_DIR", downloads.path().toUtf8());
+    EXPECT_EQ(orv::SetupSheetParts::keyFileFolder(), downloads.path());
+    QFileDialog* seen = nullptr;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget)) seen = dialog;
+        if (!seen) return;
+        EXPECT_FALSE(seen->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(seen->directory().absolutePath(), QDir(downloads.path()).absolutePath());
+        EXPECT_EQ(seen->nameFilters().value(0), "API key (*.p8)");
+        seen->reject();
+    });
+    EXPECT_EQ(orv::SetupSheetParts::chooseKeyFile(&window, "Choose a key"), std::nullopt);
+    EXPECT_TRUE(seen) << "the chooser opened";
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ protected:
 
 TEST_F(AppPicker, SaveTracksTheCheckedAppsAndTellsTheAgent) {
     auto picker = make(listed);
-    EXPECT_EQ(picker->size(), QSize(600, 360));
+    EXPECT_EQ(picker->width(), 600);
+    // What the sheet is for, above the list.
+    EXPECT_EQ(picker->findChild<QLabel*>("appPicker.heading")->text(), "Choose Apps to Track");
+    EXPECT_TRUE(
+        picker->findChild<QLabel*>("appPicker.explanation")->text().contains("“" + account.name + "”"));
     EXPECT_EQ(picker->tableView()->rowCount(), 3);
     EXPECT_TRUE(picker->statusLabel()->text().isEmpty());
     EXPECT_TRUE(picker->saveButton()->isEnabled());

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <variant>
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
@@ -280,6 +281,139 @@ TEST_F(DashboardTest, TheActionBarLeadsThroughAComparison) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dashboard.get(), &escape);
     EXPECT_FALSE(escape.isAccepted());
+}
+
+// Mouse clicks on the table, with and without Shift and Ctrl: what the table paints and selects is
+// the dashboard's selection, two runs look like two (set A blue, set B pink, nothing between), and a
+// comparison compares exactly those rows.
+TEST_F(DashboardTest, ClickSequencesPaintWhatIsSelectedAndCompared) {
+    auto dashboard = make();
+    dashboard->resize(1100, 1500);
+    dashboard->show();
+    dashboard->setApp(tracked("1000001"));
+    TimelineTableView* table = dashboard->timeline()->tableView();
+    const int rows = rowCount(*dashboard);
+    ASSERT_GT(rows, 14);
+    QApplication::processEvents();
+    ASSERT_LT(table->rowViewportPosition(13) + table->rowHeight(13), table->viewport()->height())
+        << "the rows looked at are on screen";
+    enum Step { compareWith };
+    struct Click {
+        int tableRow;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::variant<Click, Step>> steps;
+    };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"click, shift-click", {Click{2, {}}, Click{5, shift}}},
+        {"two ranges", {Click{2, {}}, Click{4, shift}, compareWith, Click{8, {}}, Click{10, shift}}},
+        {"two ranges, the second above",
+         {Click{8, {}}, Click{10, shift}, compareWith, Click{3, {}}, Click{1, shift}}},
+        {"ctrl-click inside the run", {Click{2, {}}, Click{6, shift}, Click{4, ctrl}}},
+        {"ctrl-shift-click outside both",
+         {Click{2, {}}, Click{4, shift}, compareWith, Click{8, {}}, Click{9, ctrl | shift}}},
+        {"ctrl-click drops set A",
+         {Click{3, {}}, compareWith, Click{7, {}}, Click{9, shift}, Click{3, ctrl}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dashboard->clearSelection();
+        for (const auto& step : c.steps) {
+            if (std::holds_alternative<Step>(step)) {
+                dashboard->actionPanel()->primaryButton()->click();
+                continue;
+            }
+            const Click click = std::get<Click>(step);
+            const QPoint at(
+                60, table->rowViewportPosition(click.tableRow) + table->rowHeight(click.tableRow) / 2);
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, click.modifiers, at);
+        }
+        QApplication::processEvents();
+        const ComparisonSelection& selection = dashboard->selection();
+        const auto inRun = [&](const std::optional<ComparisonSelection::Span>& run, int tableRow) {
+            const int index = rows - 1 - tableRow;
+            return run && run->lo <= index && index <= run->hi;
+        };
+        // The item selection holds the runs' rows and nothing else.
+        QSet<int> selected;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows()) selected.insert(index.row());
+        QSet<int> expected;
+        for (int r = 0; r < 14; ++r)
+            if (inRun(selection.setA, r) || inRun(selection.setB, r)) expected.insert(r);
+        EXPECT_EQ(selected, expected);
+        // Painted: A bluish, B pinkish, every other row the plain background, sampled above the text.
+        const QImage image = table->viewport()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const auto colour = [&](int tableRow) {
+            return image.pixelColor(int(60 * ratio), int((table->rowViewportPosition(tableRow) + 2) * ratio));
+        };
+        const QColor plain = colour(13);
+        ASSERT_FALSE(inRun(selection.setA, 13) || inRun(selection.setB, 13));
+        for (int r = 0; r < 13; ++r) {
+            const QColor c = colour(r);
+            if (inRun(selection.setA, r))
+                EXPECT_GT(c.blue() - c.red(), 10) << "row " << r << " of set A";
+            else if (inRun(selection.setB, r))
+                EXPECT_GT(c.red() - c.blue(), 10) << "row " << r << " of set B";
+            else
+                EXPECT_LE(std::abs(c.red() - plain.red()) + std::abs(c.blue() - plain.blue()), 4)
+                    << "row " << r << " is in no run";
+        }
+    }
+
+    // The comparison of the painted runs compares exactly their rows.
+    QList<ComparisonSnapshot> opened;
+    dashboard->onOpenComparison = [&](const TrackedApp&, const ComparisonSnapshot& s) { opened.append(s); };
+    dashboard->clearSelection();
+    for (const Click& click : {Click{2, {}}, Click{4, shift}}) {
+        const QPoint at(60,
+                        table->rowViewportPosition(click.tableRow) + table->rowHeight(click.tableRow) / 2);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, click.modifiers, at);
+    }
+    dashboard->actionPanel()->primaryButton()->click();
+    for (const Click& click : {Click{8, {}}, Click{10, shift}}) {
+        const QPoint at(60,
+                        table->rowViewportPosition(click.tableRow) + table->rowHeight(click.tableRow) / 2);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, click.modifiers, at);
+    }
+    const QList<PeriodRow>& periods = dashboard->timeline()->rows();
+    dashboard->compare();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].before.start, periods[rows - 1 - 10].start);
+    EXPECT_EQ(opened[0].before.end, periods[rows - 1 - 8].end);
+    EXPECT_EQ(opened[0].after.start, periods[rows - 1 - 4].start);
+    EXPECT_EQ(opened[0].after.end, periods[rows - 1 - 2].end);
+}
+
+// The action bar has room of its own right of the table and never covers the rows; without a
+// selection the table has its whole width back.
+TEST_F(DashboardTest, TheActionBarSitsBesideTheRowsNotOverThem) {
+    auto dashboard = make();
+    dashboard->show();
+    dashboard->setApp(tracked("1000001"));
+    TimelineTableView* table = dashboard->timeline()->tableView();
+    const int fullWidth = table->width();
+    const int rows = rowCount(*dashboard);
+    for (const int tableRow : {0, 3, 6}) {
+        SCOPED_TRACE(tableRow);
+        dashboard->toggleRow(rows - 1 - tableRow, false, false);
+        QApplication::processEvents();
+        SelectionActionPanel* panel = dashboard->actionPanel();
+        ASSERT_TRUE(panel->isVisible());
+        const QRect tableRect(table->mapTo(dashboard.get(), QPoint(0, 0)), table->size());
+        EXPECT_FALSE(panel->geometry().intersects(tableRect)) << "the bar covers the table";
+        EXPECT_TRUE(dashboard->rect().contains(panel->geometry()));
+        const int rowCentre = table->viewport()->mapTo(dashboard.get(), QPoint(0, 0)).y() +
+                              table->rowViewportPosition(tableRow) + table->rowHeight(tableRow) / 2;
+        EXPECT_TRUE(panel->geometry().top() <= rowCentre && rowCentre <= panel->geometry().bottom())
+            << "beside its row";
+    }
+    dashboard->clearSelection();
+    QApplication::processEvents();
+    EXPECT_EQ(table->width(), fullWidth);
 }
 
 TEST_F(DashboardTest, GraphsCoverTheSelectionOrAllRows) {

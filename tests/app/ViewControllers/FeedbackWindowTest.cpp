@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,6 +178,14 @@ TEST_F(FeedbackWindowTest, AChosenFileIsCheckedBeforeItIsAttached) {
     EXPECT_EQ(window.view()->shownProblem(), QString());
     QTest::mouseClick(reinterpret_cast<QWidget*>(window.view()->removeAttachmentButton()), Qt::LeftButton);
     EXPECT_FALSE(model.attachment());
+
+    // The chooser is the desktop's own (native or the portal's where there is one), over the window.
+    window.chooseFile();
+    QFileDialog* chooser = window.window()->findChild<QFileDialog*>();
+    ASSERT_TRUE(chooser);
+    EXPECT_FALSE(chooser->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    chooser->reject();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,11 +29,13 @@
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
+#include "app/Views/ColorRoles.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/NavigationCellDelegate.h"
 #include "app/Views/SidebarAppRail.h"
 #include "app/Views/SidebarAppRailItem.h"
 #include "app/Views/SidebarOutlineView.h"
+#include "app/Views/SymbolIcons.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -619,4 +622,52 @@ TEST_F(Panes, TheStatusLineSaysWhenTheDataWasUpdatedAndWhatFailed) {
     center.post(NotificationName::syncStateDidChange, QStringLiteral("101"));
     EXPECT_FALSE(label.toolTip().contains("Last refresh failed"));
     EXPECT_TRUE(label.toolTip().startsWith("Updated "));
+}
+
+// A selected row's symbol stays visible on its selection: on the focused accent fill it takes the
+// highlighted-text colour, on the unfocused grey fill it keeps a colour that stands out, in light and
+// dark.
+TEST_F(Panes, ASelectedRowKeepsItsSymbolVisible) {
+    // The desktop's icons, also for symbols asked for before the theme was found.
+    SymbolIcons::installThemeFallback();
+    SymbolIcons::clearCache();
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    SidebarOutlineView& outline = *sidebar.outlineView();
+    const QModelIndex index = sidebar.treeModel()->indexOfID("overview.appStore");
+    ASSERT_TRUE(index.isValid());
+    auto* delegate = qobject_cast<NavigationCellDelegate*>(outline.itemDelegate());
+    ASSERT_TRUE(delegate);
+    QWidget& window = *outline.window();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        window.setPalette(ColorRoles::palette(appearance));
+        for (const bool focused : {true, false}) {
+            SCOPED_TRACE(std::string(appearance == Appearance::light ? "light" : "dark") +
+                         (focused ? ", focused" : ", unfocused"));
+            QStyleOptionViewItem option;
+            option.initFrom(&outline);
+            option.rect =
+                QRect(0, 0, 200, NavigationCellDelegate::rowHeight + NavigationCellDelegate::rowSpacing);
+            option.state = QStyle::State_Enabled | QStyle::State_Selected;
+            if (focused) option.state |= QStyle::State_HasFocus;
+            QImage image(option.rect.size(), QImage::Format_ARGB32);
+            image.fill(ColorRoles::color(ColorRole::windowBackground, appearance));
+            {
+                QPainter painter(&image);
+                delegate->paint(&painter, option, index);
+            }
+            // The fill, right of the title; the symbol's square 2 in from the row's left edge.
+            const QColor fill = image.pixelColor(option.rect.width() - 12, option.rect.height() / 2);
+            int strongest = 0;
+            const int top = option.rect.height() / 2 - 9 + 1;
+            for (int y = top; y < top + 18; ++y)
+                for (int x = 2; x < 20; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    strongest = std::max(strongest, std::abs(c.red() - fill.red()) +
+                                                        std::abs(c.green() - fill.green()) +
+                                                        std::abs(c.blue() - fill.blue()));
+                }
+            EXPECT_GT(strongest, 200) << "the symbol blends into its selection";
+        }
+    }
 }

@@ -393,6 +393,53 @@ TEST_F(OnboardingTest, NotNowAndLateAnswers) {
     EXPECT_TRUE(recorder.takeCalls().isEmpty());
 }
 
+// The thank-you page promises reports only when something is tracked; a user who skipped adding an
+// account is told where to add one.
+TEST_F(OnboardingTest, TheThankYouPageSaysWhatIsTrue) {
+    struct Case {
+        int apps;
+        bool notifications;
+        QString lead;
+        QString body;
+    };
+    const QString notify = " Orvenna will notify you when your first data arrives.";
+    const Case cases[] = {
+        {1, false, "Orvenna is already fetching your first reports from Apple.",
+         "Your first analytics should appear in 24-48 hours. Importing all available history can take up to "
+         "4 "
+         "days."},
+        {1, true, "Orvenna is already fetching your first reports from Apple.",
+         "Your first analytics should appear in 24-48 hours. Importing all available history can take up to "
+         "4 "
+         "days." +
+             notify},
+        {0, false, "No App Store Connect account is connected yet.",
+         "Add an account any time with File › Add Account… and choose its apps. Their first analytics appear "
+         "24-48 hours later."},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.apps);
+        recorder.apps = row.apps;
+        recorder.accounts = row.apps;
+        controller = std::make_unique<OnboardingViewController>(recorder.operations());
+        c().continueForward();
+        c().skip();  // past the connect page, with or without an account
+        c().continueForward();
+        ASSERT_EQ(c().page(), Page::notifications);
+        if (row.notifications) {
+            c().continueForward();
+            recorder.answer(OnboardingViewController::NotificationAnswer{true, false});
+        } else {
+            c().skip();
+        }
+        ASSERT_EQ(c().page(), Page::thankYou);
+        auto* lead = c().pageView()->findChild<QLabel*>("onboarding.thankYouLead");
+        ASSERT_TRUE(lead);
+        EXPECT_EQ(lead->text(), row.lead);
+        EXPECT_EQ(thankYouBody(), row.body);
+    }
+}
+
 TEST_F(OnboardingTest, FinishingOnce) {
     struct Case {
         const char* name;

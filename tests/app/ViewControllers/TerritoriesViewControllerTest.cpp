@@ -9,10 +9,12 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/UIState.h"
 #include "app/QtPrinters.h"
+#include "app/Services/DemoData.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/StripedTableView.h"
@@ -201,4 +203,22 @@ TEST_F(Tab, ScrollPositionsArePerApp) {
     tab->setApp(app("1"));
     waitLoaded(*tab);
     EXPECT_EQ(bar->value(), scrolled);
+}
+
+// The sources the window builds over its data store: the demo app, which has no analytics database,
+// shows its made-up territory split.
+TEST_F(Tab, TheDemoAppShowsItsSplitThroughTheWindowsSources) {
+    DataStore store(DataStore::Program::application, dir.file("Orvenna"), center);
+    DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+    const std::optional<TrackedApp> demo = store.app(DemoData::appID);
+    ASSERT_TRUE(demo);
+    TerritoriesViewController tab(TerritoriesViewController::Sources::of(store, center), defaults, positions);
+    tab.setApp(demo);
+    waitLoaded(tab);
+    ASSERT_TRUE(tab.report());
+    EXPECT_FALSE(tab.emptyLabel()->isVisibleTo(&tab)) << tab.emptyLabel()->text().toStdString();
+    EXPECT_TRUE(tab.content()->isVisibleTo(&tab));
+    EXPECT_GE(tab.tableModel()->rows().size(), 40);
+    EXPECT_EQ(tab.tableModel()->rows().first().code, "US");
+    EXPECT_GT(tab.mapView()->values().value("GB"), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QScrollBar>
@@ -225,11 +226,11 @@ TEST_F(TimelineTableTest, HeaderButtonsHitTheirColumnsAndNeverStartADrag) {
     QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, crashes.info->center());
     EXPECT_EQ(controller.infoColumnID(), "crashes");
 
-    // A narrow column keeps its buttons inside, at its left edge; a long title gives way to them.
+    // A column made narrow keeps its title and buttons: it is never narrower than they need.
     header()->resizeSection(impressions, 20);
     const QRect section(header()->sectionViewportPosition(impressions), 0, header()->sectionSize(impressions),
                         0);
-    EXPECT_EQ(header()->sectionSize(impressions), 64);  // clamped to the column's minimum
+    EXPECT_EQ(header()->sectionSize(impressions), header()->sectionWidthNeeded(impressions));
     const auto narrow = header()->buttonRects(impressions);
     EXPECT_GE(narrow.info->left(), section.left());
     EXPECT_LE(narrow.graph->right() + 1, section.left() + section.width() - 2);
@@ -263,9 +264,12 @@ TEST_F(TimelineTableTest, HeaderAccessibilityListsAboutThenGraphAndKeepsItsEleme
 TEST_F(TimelineTableTest, WidthsAreClampedSavedOnceAfterABurstAndReset) {
     const int crashes = controller.model()->columnOf("crashes");
     const int sessions = controller.model()->columnOf("appStoreSessions");
+    table()->resize(400, 500);  // narrower than the columns: the last one is not stretched
     controller.setSection(TimelineSection::usage);
+    // Its stored default, or what its title and buttons need when that is more.
+    const int crashesDefault = std::max(82, header()->sectionWidthNeeded(crashes));
     EXPECT_EQ(header()->sectionSize(0), 230);
-    EXPECT_EQ(header()->sectionSize(crashes), 82);
+    EXPECT_EQ(header()->sectionSize(crashes), crashesDefault);
     for (int w : {100, 120, 140}) header()->resizeSection(crashes, w);
     EXPECT_TRUE(controller.hasPendingWidthSave());
     EXPECT_TRUE(UIState::timelineColumnWidths(TimelineSection::usage, defaults).empty());
@@ -290,10 +294,46 @@ TEST_F(TimelineTableTest, WidthsAreClampedSavedOnceAfterABurstAndReset) {
     QMenu* menu = headerMenu(std::nullopt);
     ASSERT_TRUE(action(menu, "Reset Column Widths")->isEnabled());
     action(menu, "Reset Column Widths")->trigger();
-    EXPECT_EQ(header()->sectionSize(crashes), 82);
+    EXPECT_EQ(header()->sectionSize(crashes), crashesDefault);
     EXPECT_EQ(header()->sectionSize(0), 230);
     EXPECT_TRUE(UIState::timelineColumnWidths(TimelineSection::usage, defaults).empty());
     EXPECT_FALSE(action(headerMenu(std::nullopt), "Reset Column Widths")->isEnabled());
+}
+
+// Every column fits its header and its figures; the last one fills the room the others leave, and that
+// extra width is never saved.
+TEST_F(TimelineTableTest, ColumnsFitTheirContentAndTheLastFillsTheTable) {
+    controller.setSection(TimelineSection::usage);
+    QList<PeriodRow> rows = weeks(30);
+    rows[4].metrics.impressions = 123456789012;
+    controller.setRows(rows);
+    QApplication::processEvents();
+    const int period = 0;
+    const int impressions = controller.model()->columnOf("impressions");
+    const int crashes = controller.model()->columnOf("crashes");
+    for (const int logical : {period, impressions, crashes})
+        EXPECT_GE(header()->sectionSize(logical), header()->sectionWidthNeeded(logical)) << logical;
+    EXPECT_GT(header()->sectionSize(impressions), 100) << "the long figure has its room";
+    EXPECT_EQ(header()->length(), table()->viewport()->width()) << "no room left, no scroll bar";
+    EXPECT_FALSE(table()->horizontalScrollBar()->isVisible());
+
+    // Another column's resize is saved with the last column's own width, not the stretched one.
+    const int stretched = header()->sectionSize(crashes);
+    header()->resizeSection(impressions, header()->sectionSize(impressions) + 10);
+    ASSERT_TRUE(processUntil(
+        [&] { return !UIState::timelineColumnWidths(TimelineSection::usage, defaults).empty(); }));
+    EXPECT_EQ(header()->sectionSize(crashes), stretched - 10) << "it gives up what the other took";
+    EXPECT_LT(UIState::timelineColumnWidths(TimelineSection::usage, defaults).at("crashes"), stretched - 10);
+
+    // A wider table widens the last column; a narrower one takes it back to its own width.
+    table()->resize(1300, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(header()->length(), table()->viewport()->width());
+    table()->resize(300, 500);
+    QApplication::processEvents();
+    EXPECT_GT(header()->length(), table()->viewport()->width());
+    EXPECT_EQ(header()->sectionSize(crashes),
+              int(UIState::timelineColumnWidths(TimelineSection::usage, defaults).at("crashes")));
 }
 
 TEST_F(TimelineTableTest, HeaderMenuShowsHidesAndGraphs) {

@@ -44,8 +44,10 @@ TEST(AppIconWatermarkViewTest, TheIconIsOursInGrey) {
             EXPECT_TRUE(c.red() == c.green() && c.green() == c.blue());
         }
     EXPECT_GT(opaque, 1000);
-    EXPECT_EQ(AppIconWatermarkView().guidanceLabel()->text(),
-              QStringLiteral("Open Settings to add an App Store Connect account then choose apps to track."));
+    EXPECT_EQ(
+        AppIconWatermarkView().guidanceLabel()->text(),
+        QStringLiteral(
+            "Choose File › Add Account… to add an App Store Connect account, then choose apps to track."));
 }
 
 }  // namespace

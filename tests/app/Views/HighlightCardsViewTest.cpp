@@ -11,6 +11,7 @@
 #include "app/QtPrinters.h"
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/HighlightSparkline.h"
+#include "app/Views/TextFit.h"
 
 using namespace orv;
 
@@ -158,4 +159,29 @@ TEST(HighlightSparkline, HoverLabelStaysInside) {
     EXPECT_EQ(s.x(bounds, 0), 50) << "a single value is centred";
     s.hovered = 9;
     EXPECT_FALSE(s.labelRect(bounds));
+}
+
+// A card's amount takes a smaller font before it is cut: in the narrowest card a long amount with
+// its change is drawn whole; only one that does not fit even at half the size is cut.
+TEST(HighlightCard, TheAmountShrinksBeforeItIsCut) {
+    struct Case {
+        const char* amount;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"$6,631.42", true}, {"$6,631,204.42", true}, {"$6,631,204,631,204,631,204.42", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        QStringList cut;
+        TextFit::setObserver([&](const TextFit::Cut& each) { cut << each.text; });
+        HighlightCardView card{QUuid::createUuid()};
+        HighlightCardPresentation p = presentation("sales");
+        p.amount = QString::fromUtf8(c.amount);
+        p.change = QStringLiteral("+1,234.5%");
+        card.apply(p);
+        card.resize(int(HighlightStripLayout::columnPitch - HighlightStripLayout::gap), 196);
+        (void)card.grab();
+        TextFit::setObserver({});
+        EXPECT_EQ(!cut.contains(p.amount), c.whole) << cut.join(", ").toStdString();
+    }
 }

@@ -22,7 +22,8 @@ QByteArray rated(double count, const char* average = nullptr) {
 const QByteArray empty = R"({"resultCount":0,"results":[]})";
 
 // A local stand-in of the public lookup: per storefront, a script of answers (status, body), the
-// last one repeating. Storefronts without a script answer with empty results.
+// last one repeating. Storefronts without a script answer with the fallback: empty results unless a
+// test sets another.
 class LookupStandIn {
 public:
     struct Answer {
@@ -34,7 +35,7 @@ public:
             "/lookup", server.recording([this](const httplib::Request& req, httplib::Response& res) {
                 const std::string country = req.get_param_value("country");
                 std::lock_guard lock(mutex);
-                Answer answer{200, empty};
+                Answer answer = fallback;
                 if (auto it = scripts.find(country); it != scripts.end() && !it->second.empty()) {
                     answer = it->second.front();
                     if (it->second.size() > 1) it->second.erase(it->second.begin());
@@ -58,6 +59,7 @@ public:
     orvtest::ScopedEnv base{"ORVENNA_APPSTORE_BASE_URL", server.url().toString().toUtf8()};
     std::mutex mutex;
     std::map<std::string, std::vector<Answer>> scripts;
+    Answer fallback{200, empty};
 };
 
 class RatingsSweepTest : public ::testing::Test {
@@ -114,6 +116,25 @@ TEST_F(RatingsSweepTest, SweepPacesReportsProgressAndAsksTheUnreachableOnceMore)
     EXPECT_TRUE(verdict.accepted);
     EXPECT_EQ(verdict.total, 407);
     EXPECT_EQ(R::weightedAverageRating(sweep.answered, sweep.averages), 4.25);
+}
+
+// An App Store that answers no storefront ends the sweep after six in a row, instead of asking all 179
+// three times and then once more; a run of five unanswered storefronts followed by an answer goes on.
+TEST_F(RatingsSweepTest, AnUnreachableAppStoreEndsTheSweepEarly) {
+    standIn.fallback = {503, "down"};
+    const auto down = R::sweepStorefronts("123", AppStoreEndpoint::defaultFetch(), 1.0, sleeper());
+    EXPECT_TRUE(down.storeUnreachable);
+    EXPECT_EQ(down.unreachable, R::ratingsStorefronts());
+    EXPECT_TRUE(down.answered.isEmpty() && down.unlisted.isEmpty());
+    EXPECT_EQ(standIn.server.requests().size(), size_t(3 * R::unreachableRunLimit));
+
+    standIn.fallback = {200, empty};
+    for (const char* country : {"us", "gb", "ca", "au", "de"}) standIn.script(country, {{503, "down"}});
+    const auto flaky = R::sweepStorefronts("123", AppStoreEndpoint::defaultFetch(), 1.0, sleeper());
+    EXPECT_FALSE(flaky.storeUnreachable);
+    EXPECT_EQ(flaky.unreachable, (QStringList{"us", "gb", "ca", "au", "de"}))
+        << "asked again in the second pass";
+    EXPECT_EQ(flaky.unlisted.size(), 179 - 5);
 }
 
 TEST(RatingsParseTest, CountAndAverage) {

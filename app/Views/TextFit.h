@@ -1,0 +1,52 @@
+#pragma once
+// One line of painted text in the room it is given: drawn whole when it fits, else cut at the given
+// side with an ellipsis, never clipped by the rectangle. Views paint their single-line texts through
+// these helpers (and ElidedLabel through elided()), so nothing is cut silently.
+//
+// A test that must know whether a window cut any of its texts sets an observer: it hears every text
+// that was cut, with the room it had and the room it needed. Without an observer nothing is recorded.
+//
+// Main thread (the observer is a plain global).
+#include <QFontMetricsF>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace orv {
+
+class TextFit {
+public:
+    TextFit() = delete;
+
+    struct Cut {
+        // The widget the text was painted for.
+        QPointer<const QWidget> widget;
+        QString text;
+        // What was drawn instead.
+        QString shown;
+        qreal available = 0;
+        qreal needed = 0;
+    };
+    using Observer = std::function<void(const Cut&)>;
+    // For tests: hears every text cut from now on; an empty observer stops it.
+    static void setObserver(Observer observer);
+
+    // The text as it fits `width`, cut with an ellipsis when it needs more; a cut is reported for
+    // `widget` (null: a measurement, not a text on screen, and nothing is reported).
+    static QString elided(const QFontMetricsF& metrics, const QString& text, qreal width,
+                          const QWidget* widget, Qt::TextElideMode mode = Qt::ElideRight);
+    static QString elided(const QFont& font, const QString& text, qreal width, const QWidget* widget,
+                          Qt::TextElideMode mode = Qt::ElideRight);
+    // Draws one line in `rect` with `flags` (alignment), in the painter's font, elided to the width.
+    static void drawLine(QPainter& painter, const QRectF& rect, int flags, const QString& text,
+                         const QWidget* widget, Qt::TextElideMode mode = Qt::ElideRight);
+    // The whole width of a line, rounded up: what a box must give it so that it is never cut.
+    static int width(const QFontMetricsF& metrics, const QString& text);
+    static int width(const QFont& font, const QString& text);
+};
+
+}  // namespace orv

@@ -1,0 +1,418 @@
+// Every text of the main window whole where it has the room: the real window (toolbar, sidebar,
+// dashboard sections, territories, a graph and a comparison tab) and the account sheets, on the shared
+// fixture and on the demo app, 1160 and 1900 wide. CTest runs it at the screen's scale and again at
+// twice the scale. Painted texts report their cuts through TextFit's observer; labels are measured;
+// tables must fit their columns' headers and values, and show no horizontal scroll bar while they
+// have room to spare.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextDocument>
+
+#include "Services/Aggregation/MetricsAggregator.h"
+#include "Services/Aggregation/PeriodRow.h"
+#include "Services/Storage/DataStore.h"
+#include "app/AppDelegate.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowContext.h"
+#include "app/Models/AccountSetupTestSupport.h"
+#include "app/Models/ScrollMemory.h"
+#include "app/Models/ToastCenter.h"
+#include "app/Services/AccountSetupContext.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/AgentServiceManager.h"
+#include "app/Services/Analytics.h"
+#include "app/Services/DemoData.h"
+#include "app/Services/LaunchStatusLog.h"
+#include "app/ShellTestSupport.h"
+#include "app/ViewControllers/AddAccountView.h"
+#include "app/ViewControllers/AppPickerViewController.h"
+#include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/TerritoriesViewController.h"
+#include "app/Views/ElidedLabel.h"
+#include "app/Views/TextFit.h"
+#include "app/Views/TimelineHeaderView.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/fixture/FixtureWriter.h"
+#include "utils/UserDefaults.h"
+
+namespace orvtest {
+namespace {
+
+// Where a widget is, for the failure messages: its class and object names up to the window.
+QString pathOf(const QWidget* widget) {
+    QStringList parts;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        QString part = QString::fromLatin1(w->metaObject()->className());
+        if (!w->objectName().isEmpty()) part += u'#' + w->objectName();
+        parts.prepend(part);
+        if (w->isWindow()) break;
+    }
+    return parts.join(u'/');
+}
+
+// Whether a widget is on screen: shown and not scrolled or clipped out of its window entirely.
+bool onScreen(const QWidget* widget) {
+    return widget->isVisible() && !widget->visibleRegion().isEmpty();
+}
+
+class TextFit : public ::testing::Test {
+protected:
+    TextFit() {
+        orv::TextFit::setObserver([this](const orv::TextFit::Cut& cut) {
+            if (!cut.widget || !onScreen(cut.widget)) return;
+            problems << QStringLiteral("%1: \u201c%2\u201d drawn as \u201c%3\u201d in %4 of %5")
+                            .arg(pathOf(cut.widget), cut.text, cut.shown)
+                            .arg(cut.available, 0, 'f', 1)
+                            .arg(cut.needed, 0, 'f', 1);
+        });
+    }
+    ~TextFit() override {
+        orv::TextFit::setObserver({});
+        close();
+    }
+
+    // The application's delegate over a data folder, its primary window shown with the real content.
+    void open(const QString& dataFolder) {
+        store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, dataFolder, center);
+        auto fake = std::make_unique<FakeLoginAgentService>();
+        orv::AgentServiceManager::Environment serviceEnvironment;
+        serviceEnvironment.service = std::move(fake);
+        serviceEnvironment.defaults = &defaults;
+        serviceEnvironment.applicationPath = "/bundle";
+        serviceEnvironment.buildVersion = "1";
+        serviceEnvironment.agentExecutablePath = folder.file("OrvennaAgent");
+        agentService = std::make_unique<orv::AgentServiceManager>(*store, std::move(serviceEnvironment));
+        orv::AgentClient::Environment clientEnvironment;
+        clientEnvironment.socketPath = runtime.file("agent.sock");
+        clientEnvironment.agentCheck = &admitsThisProcess;
+        clientEnvironment.clock = &clock;
+        clientEnvironment.launchAgent = [] {};
+        clientEnvironment.runningAgents = [] { return QList<pid_t>(); };
+        client = std::make_unique<orv::AgentClient>(*store, center, std::move(clientEnvironment));
+        orv::Analytics::Environment analyticsEnvironment;
+        analyticsEnvironment.defaults = &defaults;
+        analytics = std::make_unique<orv::Analytics>(*store, center, analyticsEnvironment);
+        statusLog = std::make_unique<orv::LaunchStatusLog>(*store, [](const QString&) {});
+
+        services.store = store.get();
+        services.notifications = &center;
+        services.defaults = &defaults;
+        services.agent = client.get();
+        services.analytics = analytics.get();
+        services.scrollPositions = &positions;
+        services.toasts = &toasts;
+        orv::ShellExtensions extensions;
+        extensions.checkInstallLocation = [] { return true; };
+        extensions.makeMainContent = [this]() -> std::unique_ptr<orv::MainContent> {
+            return std::make_unique<orv::MainSplitViewController>(services);
+        };
+        orv::AppDelegate::Environment environment;
+        environment.arguments = {"Orvenna"};
+        environment.applicationIsActive = [] { return true; };
+        environment.openURL = [](const QUrl&) {};
+        environment.quit = [] {};
+        environment.registerURLScheme = [] {};
+        environment.startsAgent = false;
+        delegate = std::make_unique<orv::AppDelegate>(
+            orv::AppDelegate::Services{*store, center, *client, *agentService, *analytics, defaults,
+                                       *statusLog},
+            std::move(extensions), std::move(environment));
+        delegate->applicationDidFinishLaunching();
+        drainEvents();
+        ASSERT_TRUE(delegate->primaryContext());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->primaryContext()->window));
+    }
+
+    void close() {
+        delegate.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) widget->deleteLater();
+        drainEvents();
+    }
+
+    orv::MainSplitViewController& content() {
+        return static_cast<orv::MainSplitViewController&>(*delegate->primaryContext()->content);
+    }
+    orv::MainWindow& window() { return *delegate->primaryContext()->window; }
+
+    // Paints the window (the observer hears every painted text cut) and measures what is not painted.
+    void look(const QString& what) {
+        drainEvents();
+        const int before = int(problems.size());
+        (void)window().grab();
+        checkWidgets(window());
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != &window() && widget->isVisible() && widget->isWindow()) {
+                (void)widget->grab();
+                checkWidgets(*widget);
+            }
+        for (qsizetype i = before; i < problems.size(); ++i)
+            problems[i] = what + QStringLiteral(": ") + problems[i];
+    }
+
+    void checkWidgets(QWidget& root) {
+        for (QLabel* label : root.findChildren<QLabel*>()) checkLabel(*label);
+        for (QTableView* table : root.findChildren<QTableView*>()) checkTable(*table);
+    }
+
+    // A label that is not an ElidedLabel (which reports itself) shows all of its text in its box.
+    void checkLabel(QLabel& label) {
+        if (!onScreen(&label) || label.text().isEmpty() || qobject_cast<orv::ElidedLabel*>(&label)) return;
+        const QRect box = label.contentsRect();
+        if (label.wordWrap()) {
+            const int needed = label.heightForWidth(label.width());
+            if (needed > label.height() + 1)
+                problems << QStringLiteral("%1: \u201c%2\u201d needs %3 high, has %4")
+                                .arg(pathOf(&label), label.text())
+                                .arg(needed)
+                                .arg(label.height());
+            return;
+        }
+        int needed = 0;
+        if (label.textFormat() == Qt::RichText ||
+            (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()))) {
+            QTextDocument document;
+            document.setDefaultFont(label.font());
+            document.setHtml(label.text());
+            document.setDocumentMargin(0);
+            needed = int(std::ceil(document.idealWidth() - 0.01));
+        } else {
+            for (const QString& line : label.text().split(u'\n'))
+                needed = std::max(needed, orv::TextFit::width(label.font(), line));
+        }
+        if (needed > box.width())
+            problems << QStringLiteral("%1: \u201c%2\u201d needs %3 wide, has %4")
+                            .arg(pathOf(&label), label.text())
+                            .arg(needed)
+                            .arg(box.width());
+    }
+
+    // Every shown column at least as wide as its header needs; no horizontal scroll bar while the
+    // columns leave room unused.
+    void checkTable(QTableView& table) {
+        if (!onScreen(&table)) return;
+        QHeaderView* header = table.horizontalHeader();
+        int total = 0;
+        for (int logical = 0; logical < header->count(); ++logical) {
+            if (header->isSectionHidden(logical)) continue;
+            total += header->sectionSize(logical);
+            if (auto* timeline = qobject_cast<orv::TimelineHeaderView*>(header)) {
+                const int needed = timeline->sectionWidthNeeded(logical);
+                if (header->sectionSize(logical) < needed)
+                    problems << QStringLiteral("%1: column \u201c%2\u201d is %3 wide, its header needs %4")
+                                    .arg(pathOf(&table),
+                                         table.model()->headerData(logical, Qt::Horizontal).toString())
+                                    .arg(header->sectionSize(logical))
+                                    .arg(needed);
+            }
+        }
+        // Plain item tables cut their cells through the style: every shown cell's text must fit.
+        // What the columns need at least (their widest cell), to tell a scroll bar that is not needed.
+        int neededTotal = 0;
+        if (auto* items = qobject_cast<QTableWidget*>(&table)) {
+            const int margin =
+                2 * (items->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, items) + 1);
+            QList<int> widest(items->columnCount(), 0);
+            for (int row = 0; row < items->rowCount(); ++row)
+                for (int column = 0; column < items->columnCount(); ++column) {
+                    const QTableWidgetItem* item = items->item(row, column);
+                    if (!item || item->text().isEmpty() || header->isSectionHidden(column)) continue;
+                    int needed = orv::TextFit::width(item->font(), item->text()) + margin;
+                    if (!item->icon().isNull()) needed += items->iconSize().width() + 4;
+                    widest[column] = std::max(widest[column], needed);
+                    if (needed > header->sectionSize(column))
+                        problems << QStringLiteral("%1: \u201c%2\u201d needs %3 wide, its column has %4")
+                                        .arg(pathOf(&table), item->text())
+                                        .arg(needed)
+                                        .arg(header->sectionSize(column));
+                }
+            for (int column = 0; column < items->columnCount(); ++column)
+                if (!header->isSectionHidden(column))
+                    neededTotal += widest[column] > 0 ? widest[column] : header->sectionSize(column);
+        }
+        if (table.horizontalScrollBar()->isVisible() && neededTotal > 0 &&
+            neededTotal <= table.viewport()->width())
+            problems << QStringLiteral("%1: a horizontal scroll bar although the columns need %2 of %3")
+                            .arg(pathOf(&table))
+                            .arg(neededTotal)
+                            .arg(table.viewport()->width());
+        else if (table.horizontalScrollBar()->isVisible() && total <= table.viewport()->width())
+            problems << QStringLiteral("%1: a horizontal scroll bar with %2 of %3 used (length %4, range %5)")
+                            .arg(pathOf(&table))
+                            .arg(total)
+                            .arg(table.viewport()->width())
+                            .arg(header->length())
+                            .arg(table.horizontalScrollBar()->maximum());
+        if (!table.horizontalScrollBar()->isVisible() && total < table.viewport()->width() - 1 &&
+            header->count() > 0 && !header->stretchLastSection())
+            problems << QStringLiteral("%1: the last column leaves %2 unused")
+                            .arg(pathOf(&table))
+                            .arg(table.viewport()->width() - total);
+    }
+
+    // Every view of the selected app at the window's width: its three dashboard sections, the fixed
+    // tabs, a graph and a comparison.
+    void walkViews(const QString& at) {
+        const std::optional<orv::TrackedApp> app = content().currentApp();
+        ASSERT_TRUE(app);
+        for (const char* tab : {"overview.appStore", "overview.sales", "overview.usage", "territories",
+                                "insights", "listing", "reviews"}) {
+            content().selectTab(QString::fromLatin1(tab), true);
+            if (QString::fromLatin1(tab) == QLatin1String("territories")) {
+                auto* territories = window().findChild<orv::TerritoriesViewController*>();
+                if (territories) (void)waitUntil([&] { return !territories->isLoading(); });
+            }
+            look(at + u' ' + app->name + u' ' + QString::fromLatin1(tab));
+        }
+        orv::DetailTabViewController& detail = *content().detailViewController();
+        detail.openGraphFromDashboard(*app, orv::GraphableColumn(orv::MetricKey::impressions),
+                                      lastRowStart(*app), lastDay(*app), orv::GraphGranularity::week, true);
+        look(at + u' ' + app->name + QStringLiteral(" graph"));
+        // Two runs of weeks with their figures, so the cards show values and change badges.
+        const QList<orv::PeriodRow> weeks =
+            orv::MetricsAggregator::weeklyRows(store->dailyMetrics(app->id, true), {}, 12, lastDay(*app));
+        ASSERT_GE(weeks.size(), 9);
+        orv::ComparisonSnapshot snapshot;
+        snapshot.mode = orv::TimelineMode::weekly;
+        snapshot.appID = app->id;
+        snapshot.appName = app->name;
+        snapshot.before = *orv::MetricsAggregator::combine(weeks.mid(weeks.size() - 9, 4));
+        snapshot.after = *orv::MetricsAggregator::combine(weeks.mid(weeks.size() - 5, 5));
+        detail.openComparison(*app, snapshot, orv::TimelineSection::appStore);
+        look(at + u' ' + app->name + QStringLiteral(" comparison"));
+        content().selectTab(QStringLiteral("overview.appStore"), true);
+    }
+
+    QString lastDay(const orv::TrackedApp& app) const {
+        const orv::DailyMetricsByDay daily = store->dailyMetrics(app.id, true);
+        return daily.empty() ? QStringLiteral("2025-01-31") : daily.rbegin()->first;
+    }
+    QString lastRowStart(const orv::TrackedApp& app) const { return shiftDays(lastDay(app), -90); }
+    static QString shiftDays(const QString& day, int days) {
+        return QDate::fromString(day, Qt::ISODate).addDays(days).toString(Qt::ISODate);
+    }
+
+    void walkWindow(const QString& data, bool everyApp) {
+        for (const int width : {1160, 1900}) {
+            // As the user would size it (a size set from code is guarded against shrinking).
+            window().setGeometry(QRect(0, 0, width, 900));
+            drainEvents();
+            const QString at = QStringLiteral("%1 %2 px").arg(data).arg(width);
+            walkViews(at);
+            if (!everyApp) continue;
+            for (const orv::TrackedApp& app : store->storedApps()) {
+                content().selectApp(app.id);
+                look(at + u' ' + app.name);
+            }
+        }
+    }
+
+    void expectNoProblems() {
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        problems.clear();
+    }
+
+    TempDir data;
+    TempDir runtime;
+    TempDir folder;
+    qsw::UserDefaults defaults{folder.file("defaults.json")};
+    orv::NotificationCenter center;
+    std::unique_ptr<orv::DataStore> store;
+    ManualTaskClock clock;
+    std::unique_ptr<orv::AgentServiceManager> agentService;
+    std::unique_ptr<orv::AgentClient> client;
+    std::unique_ptr<orv::Analytics> analytics;
+    std::unique_ptr<orv::LaunchStatusLog> statusLog;
+    orv::ScrollPositionTable positions;
+    orv::ToastCenter toasts;
+    orv::MainWindowServices services;
+    std::unique_ptr<orv::AppDelegate> delegate;
+    QStringList problems;
+};
+
+TEST_F(TextFit, TheFixtureWindowShowsEveryTextWhole) {
+    orvfixture::FixtureWriter::write(data.file("Orvenna"),
+                                     orvfixture::FixtureWriter::Options::applicationShell());
+    open(data.file("Orvenna"));
+    walkWindow(QStringLiteral("fixture"), true);
+    expectNoProblems();
+}
+
+TEST_F(TextFit, TheDemoWindowShowsEveryTextWhole) {
+    {
+        orv::NotificationCenter installCenter;
+        orv::DataStore installer(orv::DataStore::Program::application, data.file("Orvenna"), installCenter);
+        orv::DemoData::installDemoApp(installer, [](const QString&, const QString&) { return true; });
+    }
+    open(data.file("Orvenna"));
+    walkWindow(QStringLiteral("demo"), false);
+    expectNoProblems();
+}
+
+// The account sheets over the window: choosing how to add keys, the key page, and the app picker.
+TEST_F(TextFit, TheAccountSheetsShowEveryTextWhole) {
+    ScriptedASC asc;
+    asc.apps({{"1000001", "Levenry Recipes"},
+              {"1000002", "Sourdough Timer"},
+              {"1000003", "Proofing Lab: a long app name that needs its room"}});
+    asc.requests("1000001", {});
+    asc.requests("1000002", {});
+    asc.requests("1000003", {});
+    orv::Account account = makeAccount("Acme App Co");
+    account.issuerId = testIssuer;
+    {
+        orv::NotificationCenter setupCenter;
+        orv::DataStore setupStore(orv::DataStore::Program::application, data.file("Orvenna"), setupCenter);
+        setupStore.addAccount(account);
+    }
+    open(data.file("Orvenna"));
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+    orv::AccountSetupContext setup(*store, keys);
+    setup.openURL = [](const QUrl&) {};
+    setup.copyText = [](const QString&) {};
+    setup.appsAdded = [](const QStringList&) {};
+    for (const int width : {1160, 1900}) {
+        // As the user would size it (a size set from code is guarded against shrinking).
+        window().setGeometry(QRect(0, 0, width, 900));
+        drainEvents();
+        const QString at = QStringLiteral("%1 px").arg(width);
+        {
+            // As File › Add Account… shows it: at the sheet's own size over the window.
+            orv::AddAccountView* sheet = orv::AddAccountView::presentSheet(setup, {}, &window());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            look(at + QStringLiteral(" add account"));
+            sheet->showPage(orv::AddAccountView::Page::setup, false);
+            sheet->model().loadKey(makeECKeyPEM(), "AuthKey_ABCD123456.p8", false);
+            sheet->model().setIssuer(testIssuer);
+            look(at + QStringLiteral(" add account keys"));
+            sheet->model().setMethod(orv::AddAccountModel::Method::limitedKeys);
+            sheet->showPage(orv::AddAccountView::Page::setup, false);
+            look(at + QStringLiteral(" add account two keys"));
+            delete sheet;
+        }
+        {
+            QPointer<orv::AppPickerViewController> picker =
+                orv::AppPickerViewController::present(setup, account, std::nullopt, &window());
+            ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+            look(at + QStringLiteral(" app picker"));
+            delete picker;
+        }
+    }
+    expectNoProblems();
+}
+
+}  // namespace
+}  // namespace orvtest
