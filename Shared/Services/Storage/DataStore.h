@@ -332,6 +332,9 @@ private:
     ConfigState m_configState = ConfigState::ok;
     QString m_configProblem;
     QString m_setAsidePath;
+    // The identity of config.json when it was last read whole; in the MCP server (which reloads it on
+    // every call and changes nothing it holds), a settled file that still has it is not read again.
+    std::optional<CompactCopy::Identity> m_configIdentity;
 
     // What a read or write of this process last saw, until invalidated.
     QHash<QString, std::shared_ptr<const AppMetricsFile>> m_metricsCache;
