@@ -166,6 +166,33 @@ TEST_F(DataStoreMetrics, EmptiedCachesDecodeAgainOnlyWhatChanged) {
     EXPECT_EQ(store.salesFile("123"), nullptr);
 }
 
+TEST_F(DataStoreMetrics, ManyAppsAskedInTurnStayWithinTheBudget) {
+    // Thirty apps of a year each, asked in turn twice as the MCP server asks them (its caches
+    // emptied before every call) with room for three decoded files: every answer is the app's own
+    // and what is kept never passes the bound.
+    auto agent = makeStore(DataStore::Program::agent);
+    const auto yearOf = [](int app) {
+        DailyMetricsByDay daily;
+        for (int d = 0; d < 365; ++d)
+            daily.emplace(QDate(2024, 1, 1).addDays(d).toString(Qt::ISODate), downloads(app * 1000 + d));
+        return metricsFile(std::move(daily));
+    };
+    for (int app = 1; app <= 30; ++app) agent->setMetrics(yearOf(app), QString::number(app));
+    auto server = makeStore(DataStore::Program::mcpServer);
+    server->cacheBudget().setLimit(3 * DataStore::keptBytes(yearOf(1)) + 1024);
+    qint64 peak = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int app = 1; app <= 30; ++app) {
+            server->invalidateCaches();
+            const auto daily = server->dailyMetrics(QString::number(app), true);
+            ASSERT_EQ(daily.size(), 365u) << app;
+            EXPECT_EQ(daily.at("2024-12-30").firstTimeDownloads, app * 1000 + 364) << app;
+            peak = std::max(peak, server->cacheBudget().used());
+            EXPECT_LE(server->cacheBudget().used(), server->cacheBudget().limit()) << app;
+        }
+    EXPECT_GT(peak, 0) << "something is kept between calls";
+}
+
 TEST_F(DataStoreMetrics, AnUndecodableMetricFileIsLookedForAgain) {
     write("metrics/123.json", R"({"daily": {}})");
     DataStore& store = app();
