@@ -8,6 +8,7 @@
 
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Database/StartupRepairGate.h"
+#include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Sync/AnalyticsMaintenance.h"
 #include "Services/Sync/AnalyticsMigration.h"
@@ -83,6 +84,9 @@ LaunchMaintenance::Steps LaunchMaintenance::agentSteps(DataStore& store) {
     };
     steps.removeStagingFiles = [cacheOf](const Target& target) {
         return AnalyticsMigration::removeStagingFiles(cacheOf(target).path());
+    };
+    steps.compactCopies = [paths](const Target& target) {
+        return AppFileCopies::repair(paths, target.appID);
     };
     return steps;
 }
@@ -165,7 +169,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
         }
     }
 
-    // d. obsolete saved scans and staging files
+    // d. obsolete saved scans and staging files; compact copies the files lack
     for (const Target& target : targets) {
         if (m_stopping) return;
         try {
@@ -183,6 +187,13 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
                 if (removed > 0)
                     ORV_LOG(QStringLiteral("Agent: removed %1 abandoned import staging file(s) for %2")
                                 .arg(removed)
+                                .arg(ref(target.appID)));
+            }
+            if (m_steps.compactCopies) {
+                const int written = m_steps.compactCopies(target);
+                if (written > 0)
+                    ORV_LOG(QStringLiteral("Agent: wrote %1 compact cop(ies) of the files of %2")
+                                .arg(written)
                                 .arg(ref(target.appID)));
             }
         } catch (...) {

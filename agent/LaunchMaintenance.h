@@ -75,13 +75,16 @@ public:
         // Removed saved-scan folders (done) and staging databases (failed is unused: 0).
         std::function<Counts(const Target&)> removeSavedScans;
         std::function<int(const Target&)> removeStagingFiles;
+        // Compact copies written for the app's metrics and sales metrics files that have none.
+        std::function<int(const Target&)> compactCopies;
     };
 
     // The targets of the tracked apps, in configuration order.
     static QList<Target> targets(DataStore& store);
     // The agent's own steps over the data folder of `store`: the raw cache's gzip migration, the
     // one-time analytics import, the launch repair with its republication through the data store,
-    // and the removal of saved scans and staging files. `store` outlives the run.
+    // the removal of saved scans and staging files, and the compact copies the app's files lack. `store`
+    // outlives the run.
     static Steps agentSteps(DataStore& store);
 
     LaunchMaintenance(StartupRepairGate& gate, Steps steps, QObject* parent = nullptr);

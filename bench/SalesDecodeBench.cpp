@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     }
     const bool figures = args[2] == QLatin1String("figures");
     const qint64 before = statusKilobytes("VmHWM:");
-    DecodedFileCache<SalesMetricsFile> cache;
+    CacheBudget budget;
+    DecodedFileCache<SalesMetricsFile> cache{budget, [](const SalesMetricsFile&) { return qint64(0); }};
     QElapsedTimer timer;
     timer.start();
     const auto file = cache.read(QStringLiteral("app"), args[1], [&](const QByteArray& bytes) {

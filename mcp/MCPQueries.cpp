@@ -15,8 +15,11 @@
 
 namespace orv::mcp {
 
-MCPQueries::MCPQueries(DataStore& store, Hooks hooks)
-    : m_store(store), m_hooks(std::move(hooks)), m_breakdowns(std::make_unique<BreakdownKeeper>()) {
+MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(std::move(hooks)) {
+    // What the server keeps between calls, of all apps (decoded files, kept breakdowns), shares one
+    // bound; the least recently used goes first.
+    m_store.cacheBudget().setLimit(keptBytesLimit);
+    m_breakdowns = std::make_unique<BreakdownKeeper>(&m_store.cacheBudget());
     if (!m_hooks.now) m_hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
     AgentReads& reads = m_hooks.agentReads;
     if (!reads.refreshListing || !reads.fetchListingVersion || !reads.fetchScreenshots) {

@@ -5,7 +5,8 @@
 //
 // Every call starts from the files as they are now: the configuration is reloaded before each call,
 // and the data store's per-app caches are emptied before each call of a tool over tracked apps (its
-// decoded metric and sales files stay, kept by file identity, so only a changed file is decoded).
+// decoded metric and sales files stay, kept by file identity within the store's cache budget, so only
+// a changed file is decoded, or taken from its compact copy).
 // Reads only; the store it is given belongs to the MCP server's program role and writes nothing.
 // Used on the server's one thread.
 #include <QDateTime>
@@ -81,6 +82,10 @@ public:
         PublicAppStore::Remember publicRemember;
     };
 
+    // The bound in bytes on what the server keeps in memory between calls, for all apps together.
+    static constexpr qint64 keptBytesLimit = 40LL << 20;
+
+    // Sets `store`'s cache budget to keptBytesLimit and charges the kept breakdowns to it too.
     explicit MCPQueries(DataStore& store, Hooks hooks = {});
     ~MCPQueries();
     MCPQueries(const MCPQueries&) = delete;

@@ -214,17 +214,21 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
     const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
     const BreakdownTotals::Metric split{metric->columns, metric->reportName, snapshot};
     const auto days = includeDaily ? BreakdownTotals::Days::listed : BreakdownTotals::Days::counted;
-    // A long range reads the whole stored history once and keeps it while the database is unchanged;
-    // a short one is read on its own unless that history is kept already.
-    const bool longRange = DayMath::dayNumber(end) - DayMath::dayNumber(start) + 1 > keptBreakdownDays;
-    const auto kept =
-        m_breakdowns->read(inputs.cacheDir, metric->reportName, metric->columns, *dimension, longRange);
-    const auto outcome = kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,
-                                                        kept->breakdown.get(), kept->extent, days)
-                              : BreakdownTotals::totals(inputs, sales, split, *dimension, start, end, days);
+    // The database's summaries answer most ranges from a few rows. Where they cannot, a long range
+    // reads the whole stored history once and keeps it while the database is unchanged; a short one
+    // is read on its own unless that history is kept already.
+    auto outcome = m_breakdowns->summed(inputs, sales, split, *dimension, start, end, days);
+    if (!outcome) {
+        const bool longRange = DayMath::dayNumber(end) - DayMath::dayNumber(start) + 1 > keptBreakdownDays;
+        const auto kept =
+            m_breakdowns->read(inputs.cacheDir, metric->reportName, metric->columns, *dimension, longRange);
+        outcome = kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,
+                                                 kept->breakdown.get(), kept->extent, days)
+                       : BreakdownTotals::totals(inputs, sales, split, *dimension, start, end, days);
+    }
     const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
 
-    if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&outcome)) {
+    if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&*outcome)) {
         using Kind = BreakdownTotals::Unavailable::Kind;
         answer.insert(QStringLiteral("available"), false);
         QString reason;
@@ -263,7 +267,7 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
         return answer;
     }
 
-    const auto& result = std::get<BreakdownTotals::Result>(outcome);
+    const auto& result = std::get<BreakdownTotals::Result>(*outcome);
     setExtent(answer, result.extent);
     answer.insert(QStringLiteral("metricKind"), kindName);
     if (result.asOf) answer.insert(QStringLiteral("asOf"), *result.asOf);

@@ -1,5 +1,6 @@
 #include "mcp/MCPStdioServer.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -45,14 +46,23 @@ QJsonObject MCPStdioServer::toolResultContent(const QString& text, bool isError)
 
 void MCPStdioServer::runReadLoop(int fd) {
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    bool freed = true;
     while (true) {
+        // Once the AI tool pauses, the memory its calls freed goes back to the system. Not between
+        // calls that follow each other: the next one would only take it back, page by page.
+        pollfd input{fd, POLLIN, 0};
+        const int ready = ::poll(&input, 1, freed ? -1 : idleMilliseconds);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            ProcessMemory::releaseFreeHeap();
+            freed = true;
+            continue;
+        }
         const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // end of input (or an unreadable input, which ends it too)
         receive(QByteArray(chunk.constData(), static_cast<qsizetype>(n)));
-        // Between requests, the memory a call freed goes back to the system, so one call's
-        // leftovers do not add to the next one's own peak (a large file decoded, years of cells).
-        ProcessMemory::releaseFreeHeap();
+        freed = false;
     }
 }
 

@@ -50,6 +50,9 @@ public:
 
     MCPStdioServer(bool launchedByOrvenna, Services services);
 
+    // How long the input stays quiet before the memory freed by the calls goes back to the system.
+    static constexpr int idleMilliseconds = 1000;
+
     // Reads `fd` until end of input, answering each complete line. Returns at end of input.
     void runReadLoop(int fd);
     // Feeds bytes as they arrive (the loop's step, also for tests).

@@ -37,8 +37,9 @@ std::pair<QJsonValue, QJsonValue> ratingPair(const QJsonObject& result, const QS
     const std::optional<qint64> whole = qsw::jsonInteger(count);
     const QJsonValue countValue = whole ? QJsonValue(*whole) : kNull;
     const bool rated = count.isDouble() && count.toDouble() > 0 && average.isDouble();
-    const QJsonValue averageValue =
-        rated ? QJsonValue(std::round(average.toDouble() * 100.0) / 100.0) : kNull;
+    // To two places; an average whose rounding leaves the finite numbers (1e308 times 100) is none.
+    const double rounded = rated ? std::round(average.toDouble() * 100.0) / 100.0 : 0;
+    const QJsonValue averageValue = rated && std::isfinite(rounded) ? QJsonValue(rounded) : kNull;
     return {averageValue, countValue};
 }
 

@@ -129,12 +129,7 @@ std::optional<BreakdownFile> BreakdownSource::readBreakdown(
     AnalyticsStore& store, const QString& report, const std::optional<QString>& from,
     const std::optional<QString>& through, const std::optional<QSet<QString>>& metrics,
     const std::optional<BreakdownDimension>& dimension, bool summed) {
-    if (!store.hasData(report)) return std::nullopt;
-    AnalyticsStore::BreakdownResult result =
-        summed && metrics && dimension ? store.summedBreakdown(report, from, through, *metrics, *dimension)
-                                       : store.breakdown(report, from, through, metrics, dimension);
-    return BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions, std::nullopt,
-                                  result.schemas, {}, QDateTime::currentDateTimeUtc());
+    return store.breakdownFile(report, from, through, metrics, dimension, summed);
 }
 
 std::optional<BreakdownFile> BreakdownSource::summedBreakdown(const DataPath& cacheDir, const QString& report,

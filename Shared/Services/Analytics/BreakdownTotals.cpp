@@ -1,6 +1,8 @@
 #include "Services/Analytics/BreakdownTotals.h"
 
+#include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace orv {
@@ -25,17 +27,107 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
                   days);
 }
 
-std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
-    const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
-    BreakdownDimension dimension, const QString& from, const QString& through, const SummedBreakdown* stored,
-    const std::optional<Extent>& storeExtent, Days listing) {
-    using Kind = Unavailable::Kind;
-    const QStringList salesDays = SalesMetricsFile::salesSourcedDays(metric.report, inputs.daily);
-    // The sales-sourced days of the range replace the stored days they fall on.
-    std::optional<SummedBreakdown> laid;
+namespace {
+
+using Result = BreakdownTotals::Result;
+using Unavailable = BreakdownTotals::Unavailable;
+
+// Past this, a sum of whole numbers may be rounded on the way and so depend on the order of adding.
+constexpr double exactLimit = 9007199254740992.0;  // 2^53
+
+// The sales-sourced days of the range, which replace the stored days they fall on.
+std::optional<SummedBreakdown> laidOver(const BreakdownTotals::Inputs& inputs,
+                                        const SalesMetricsFile::Days& sales,
+                                        const BreakdownTotals::Metric& metric, BreakdownDimension dimension,
+                                        const QString& from, const QString& through) {
     if (std::optional<BreakdownFile> file =
             SalesMetricsFile::mergeBreakdown(std::nullopt, metric.report, inputs.daily, sales, from, through))
-        laid = SummedBreakdown::of(*file, dimension, metric.keys);
+        return SummedBreakdown::of(*file, dimension, metric.keys);
+    return std::nullopt;
+}
+
+// A summed breakdown made day by day, in date order: the stand-in for a stored one that the
+// summaries give.
+class DayList {
+public:
+    explicit DayList(QStringList dimensions) { m_days.dimensions = std::move(dimensions); }
+
+    void add(const QString& date, bool covered, bool hasEntry) {
+        SummedBreakdown::Day day;
+        day.dateAt = std::uint32_t(m_days.dates.size());
+        day.dateLength = std::uint16_t(std::min<qsizetype>(date.size(), 0xffff));
+        m_days.dates.append(QStringView(date).left(day.dateLength));
+        day.covered = covered;
+        day.hasEntry = hasEntry;
+        day.first = day.end = std::uint32_t(m_days.cells.size());
+        m_days.days.push_back(day);
+    }
+    void addCell(const QString& category, double value) {
+        auto index = m_days.categoryIndex.constFind(category);
+        if (index == m_days.categoryIndex.cend()) {
+            index = m_days.categoryIndex.insert(category, std::uint32_t(m_days.categories.size()));
+            m_days.categories.append(category);
+        }
+        m_days.cells.push_back({*index, value});
+        m_days.days.back().end = std::uint32_t(m_days.cells.size());
+    }
+    // One day of another summed breakdown, with its cells.
+    void add(const SummedBreakdown& from, const SummedBreakdown::Day& day) {
+        add(from.date(day).toString(), day.covered, day.hasEntry);
+        for (std::uint32_t i = day.first; i < day.end; ++i)
+            addCell(from.categories[qsizetype(from.cells[i].category)], from.cells[i].value);
+    }
+    const SummedBreakdown& days() const { return m_days; }
+
+private:
+    SummedBreakdown m_days;
+};
+
+// Adds up, per category, the magnitudes of whole values; false once a value is not whole.
+class Exactness {
+public:
+    bool add(const QString& category, double value) {
+        if (!std::isfinite(value) || std::floor(value) != value) return m_exact = false;
+        return addMagnitude(category, std::fabs(value));
+    }
+    bool addMagnitude(const QString& category, double magnitude) {
+        if (magnitude < 0) return m_exact = false;
+        double& total = m_magnitudes[category];
+        total += magnitude;
+        if (total > exactLimit) m_exact = false;
+        return m_exact;
+    }
+    bool exact() const { return m_exact; }
+
+private:
+    QHash<QString, double> m_magnitudes;
+    bool m_exact = true;
+};
+
+bool sameDays(const SummedBreakdown& read, const std::vector<BreakdownSummaries::Day>& kept,
+              std::size_t first, std::size_t end) {
+    if (read.days.size() != end - first) return false;
+    for (std::size_t i = 0; i < read.days.size(); ++i) {
+        const SummedBreakdown::Day& day = read.days[i];
+        const BreakdownSummaries::Day& expected = kept[first + i];
+        if (read.date(day) != expected.date || day.covered != expected.covered ||
+            day.hasEntry != expected.hasEntry)
+            return false;
+    }
+    return true;
+}
+
+std::variant<Result, Unavailable> fold(const BreakdownTotals::Inputs& inputs,
+                                       const BreakdownTotals::Metric& metric, BreakdownDimension dimension,
+                                       const QString& from, const QString& through,
+                                       const SummedBreakdown* stored,
+                                       const std::optional<SummedBreakdown>& laid,
+                                       const std::optional<BreakdownTotals::Extent>& storeExtent,
+                                       BreakdownTotals::Days listing) {
+    using Kind = Unavailable::Kind;
+    using Extent = BreakdownTotals::Extent;
+    using Days = BreakdownTotals::Days;
+    const QStringList salesDays = SalesMetricsFile::salesSourcedDays(metric.report, inputs.daily);
     if (!stored && !laid) {
         Unavailable none;
         none.kind = Kind::noStore;
@@ -164,6 +256,108 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
     for (const RangeDay& d : range)
         if (!d.day->covered) result.uncollected.append(d.date());
     return result;
+}
+
+}  // namespace
+
+std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
+    const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
+    BreakdownDimension dimension, const QString& from, const QString& through, const SummedBreakdown* stored,
+    const std::optional<Extent>& storeExtent, Days listing) {
+    return fold(inputs, metric, dimension, from, through, stored,
+                laidOver(inputs, sales, metric, dimension, from, through), storeExtent, listing);
+}
+
+std::optional<std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable>> BreakdownTotals::totals(
+    const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
+    BreakdownDimension dimension, const QString& from, const QString& through, const Summary& summary,
+    Days listing) {
+    // Every day of a listed range is wanted, with its own values.
+    if (!metric.pointInTime && listing == Days::listed) return std::nullopt;
+    const std::optional<SummedBreakdown> laid = laidOver(inputs, sales, metric, dimension, from, through);
+    QSet<QString> laidDates;
+    if (laid)
+        for (const SummedBreakdown::Day& day : laid->days) laidDates.insert(laid->date(day).toString());
+    const auto inRange = [&](const QString& date) { return date >= from && date <= through; };
+    DayList stored(summary.dimensions);
+
+    if (metric.pointInTime) {
+        // The fold reads the one latest day with an entry: only that day's cells are needed, and only
+        // when it is a stored day collected with the dimension.
+        const BreakdownSummaries::Day* latest = nullptr;
+        for (auto month = summary.months.rbegin(); month != summary.months.rend() && !latest; ++month)
+            for (auto day = month->days.rbegin(); day != month->days.rend(); ++day)
+                if (inRange(day->date) && day->hasEntry && !laidDates.contains(day->date)) {
+                    latest = &*day;
+                    break;
+                }
+        std::optional<QString> latestLaid;
+        if (laid)
+            for (auto day = laid->days.rbegin(); day != laid->days.rend(); ++day)
+                if (day->hasEntry) {
+                    latestLaid = laid->date(*day).toString();
+                    break;
+                }
+        std::optional<SummedBreakdown> cells;
+        if (latest && latest->covered && (!latestLaid || latest->date > *latestLaid)) {
+            cells = summary.readDays(latest->date, latest->date);
+            if (!cells || !sameDays(*cells, {*latest}, 0, 1)) return std::nullopt;
+        }
+        for (const BreakdownSummaries::Month& month : summary.months)
+            for (const BreakdownSummaries::Day& day : month.days) {
+                if (!inRange(day.date)) continue;
+                if (cells && &day == latest)
+                    stored.add(*cells, cells->days.front());
+                else
+                    stored.add(day.date, day.covered, day.hasEntry);
+            }
+        return fold(inputs, metric, dimension, from, through, &stored.days(), laid, summary.extent, listing);
+    }
+
+    Exactness exactness;
+    for (const BreakdownSummaries::Month& month : summary.months) {
+        std::size_t first = 0;
+        while (first < month.days.size() && month.days[first].date < from) ++first;
+        std::size_t end = first;
+        while (end < month.days.size() && month.days[end].date <= through) ++end;
+        if (first == end) continue;
+        const bool whole =
+            first == 0 && end == month.days.size() &&
+            std::none_of(month.days.begin(), month.days.end(),
+                         [&](const BreakdownSummaries::Day& day) { return laidDates.contains(day.date); }) &&
+            std::all_of(month.sums.begin(), month.sums.end(),
+                        [](const BreakdownSummaries::Sum& sum) { return sum.magnitude >= 0; });
+        if (whole) {
+            // The month's sums ride on its first collected day: the fold adds them as it would have
+            // added each day's values, which whole numbers within 2^53 make the same to the bit.
+            bool carried = false;
+            for (const BreakdownSummaries::Day& day : month.days) {
+                stored.add(day.date, day.covered, day.hasEntry);
+                if (!day.covered || carried) continue;
+                carried = true;
+                for (const BreakdownSummaries::Sum& sum : month.sums) {
+                    stored.addCell(sum.category, sum.sum);
+                    exactness.addMagnitude(sum.category, sum.magnitude);
+                }
+            }
+            if (!carried && !month.sums.empty()) return std::nullopt;
+            continue;
+        }
+        const std::optional<SummedBreakdown> part =
+            summary.readDays(month.days[first].date, month.days[end - 1].date);
+        if (!part || !sameDays(*part, month.days, first, end)) return std::nullopt;
+        for (const SummedBreakdown::Day& day : part->days) {
+            stored.add(*part, day);
+            if (!day.covered) continue;
+            for (std::uint32_t i = day.first; i < day.end; ++i)
+                exactness.add(part->categories[qsizetype(part->cells[i].category)], part->cells[i].value);
+        }
+    }
+    if (laid)
+        for (const SummedBreakdown::Cell& cell : laid->cells)
+            exactness.add(laid->categories[qsizetype(cell.category)], cell.value);
+    if (!exactness.exact()) return std::nullopt;
+    return fold(inputs, metric, dimension, from, through, &stored.days(), laid, summary.extent, listing);
 }
 
 }  // namespace orv

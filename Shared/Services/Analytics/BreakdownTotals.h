@@ -5,14 +5,17 @@
 // into their own messages. Stateless; any thread (the database read opens its own connection).
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "Catalog/BreakdownDimension.h"
+#include "Model/Metrics/SummedBreakdown.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Services/Analytics/BreakdownSource.h"
-#include "Services/Analytics/SummedBreakdown.h"
+#include "Services/Database/BreakdownSummaries.h"
 #include "Services/Storage/DataPath.h"
 
 namespace orv {
@@ -87,6 +90,24 @@ public:
                                                     const SummedBreakdown* stored,
                                                     const std::optional<Extent>& storeExtent,
                                                     Days days = Days::listed);
+
+    // What a store that has data for the report holds for one key of its breakdown summaries over a
+    // range, read on one snapshot: the kept months that overlap the range, the report's recorded
+    // dimensions and extent, and a read of the summed days of part of the range from the cells.
+    struct Summary {
+        std::vector<BreakdownSummaries::Month> months;
+        QStringList dimensions;
+        std::optional<Extent> extent;
+        std::function<std::optional<SummedBreakdown>(const QString& from, const QString& through)> readDays;
+    };
+    // The answer the stored breakdown gives, from its summaries: a whole month inside the range adds
+    // its sums, a month cut by the range or laid over by a sales day reads its days. Nothing when the
+    // summaries cannot give the day-by-day fold's answer to the last bit (a listed range, a value that
+    // is not a whole number, sums past 2^53, days that read back otherwise): the caller reads the days.
+    static std::optional<std::variant<Result, Unavailable>> totals(
+        const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
+        BreakdownDimension dimension, const QString& from, const QString& through, const Summary& summary,
+        Days days);
 };
 
 }  // namespace orv

@@ -69,7 +69,51 @@ CREATE TABLE baseline_dimension (
 CREATE INDEX total_by_day ON total (report, day);
 CREATE INDEX cell_by_metric ON cell (report, metric, dimension, day);
 CREATE INDEX instance_by_scope ON instance (scope, proc_date);
+)SQL") + summaryScript();
+    return script;
+}
+
+const QString& AnalyticsSchema::summaryScript() {
+    // A write to any table a breakdown read looks at marks the (report, day) it touches; a scope that
+    // moves on the ladder or goes away marks its whole report (day 0). Foreign key actions fire
+    // these triggers too, so the rows a scope's deletion takes with it are marked as well.
+    static const QString script = [] {
+        // A mark is added only when missing: INSERT OR IGNORE would take the conflict handling of
+        // the statement that fired the trigger (an upsert's, which fails on a duplicate).
+        const auto mark = [](const char* report, const char* day) {
+            return QStringLiteral(
+                       "    INSERT INTO breakdown_pending SELECT %1, %2 WHERE NOT EXISTS "
+                       "(SELECT 1 FROM breakdown_pending WHERE report = %1 AND day = %2);\n")
+                .arg(QLatin1String(report), QLatin1String(day));
+        };
+        QString sql = QStringLiteral(R"SQL(
+CREATE TABLE breakdown_month (
+    report INTEGER NOT NULL, metrics TEXT NOT NULL, dimension TEXT NOT NULL, month TEXT NOT NULL,
+    body BLOB NOT NULL,
+    PRIMARY KEY (report, metrics, dimension, month)) WITHOUT ROWID;
+CREATE TABLE breakdown_summary (
+    report INTEGER NOT NULL, metrics TEXT NOT NULL, dimension TEXT NOT NULL, rules INTEGER NOT NULL,
+    PRIMARY KEY (report, metrics, dimension)) WITHOUT ROWID;
+CREATE TABLE breakdown_pending (
+    report INTEGER NOT NULL, day INTEGER NOT NULL, PRIMARY KEY (report, day)) WITHOUT ROWID;
 )SQL");
+        sql +=
+            QStringLiteral("CREATE TRIGGER scope_moved AFTER UPDATE OF sequence, report ON scope BEGIN\n") +
+            mark("OLD.report", "0") + mark("NEW.report", "0") + QStringLiteral("END;\n");
+        sql += QStringLiteral("CREATE TRIGGER scope_removed AFTER DELETE ON scope BEGIN\n") +
+               mark("OLD.report", "0") + QStringLiteral("END;\n");
+        for (const char* table :
+             {"coverage", "total", "cell", "baseline_coverage", "baseline_total", "baseline_cell"}) {
+            const QString name = QString::fromLatin1(table);
+            sql += QStringLiteral("CREATE TRIGGER %1_added AFTER INSERT ON %1 BEGIN\n").arg(name) +
+                   mark("NEW.report", "NEW.day") + QStringLiteral("END;\n");
+            sql += QStringLiteral("CREATE TRIGGER %1_changed AFTER UPDATE ON %1 BEGIN\n").arg(name) +
+                   mark("OLD.report", "OLD.day") + mark("NEW.report", "NEW.day") + QStringLiteral("END;\n");
+            sql += QStringLiteral("CREATE TRIGGER %1_removed AFTER DELETE ON %1 BEGIN\n").arg(name) +
+                   mark("OLD.report", "OLD.day") + QStringLiteral("END;\n");
+        }
+        return sql;
+    }();
     return script;
 }
 
@@ -83,6 +127,8 @@ const QList<AnalyticsSchema::Migration>& AnalyticsSchema::migrations() {
           QStringLiteral("ALTER TABLE coverage ADD COLUMN winner TEXT"),
           QStringLiteral("ALTER TABLE coverage ADD COLUMN calculation_version INTEGER"),
           QStringLiteral("ALTER TABLE coverage ADD COLUMN scanner_version INTEGER")}},
+        // Every report's summaries are made from its rows by the next write (or the launch repair).
+        {4, {summaryScript(), QStringLiteral("INSERT INTO breakdown_pending SELECT id, 0 FROM report")}},
     };
     return steps;
 }

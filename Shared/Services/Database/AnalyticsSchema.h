@@ -12,7 +12,10 @@ class AnalyticsSchema {
 public:
     AnalyticsSchema() = delete;
 
-    static constexpr int currentVersion = 3;
+    static constexpr int currentVersion = 4;
+    // The oldest version a reader takes as it is: version 4 only adds the breakdown summaries, which a
+    // reader of an older file does without (it reads the rows).
+    static constexpr int oldestReadableVersion = 3;
 
     // One schema step: the version it produces and its statements, run in order.
     struct Migration {
@@ -24,6 +27,12 @@ public:
     static const QString& creationScript();
     // The steps from version 1 on, ascending.
     static const QList<Migration>& migrations();
+    // The breakdown summaries' tables and the triggers that mark what they must make again: what
+    // version 4 adds. breakdown_month holds, per report, set of metrics, dimension and month (a day
+    // text's first seven characters), the month's days as the summed breakdown gives them and each
+    // category's sum; breakdown_summary names the (report, metrics, dimension) kept and the rules
+    // they were made by; breakdown_pending the (report, day) written since (day 0: the whole report).
+    static const QString& summaryScript();
 
     // The lookup tables that turn names into ids.
     enum class Lookup { report, metric, dimension, category, day };

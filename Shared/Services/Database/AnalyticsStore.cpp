@@ -114,6 +114,11 @@ AnalyticsStore::AnalyticsStore(const DataPath& file, bool readOnly, int busyTime
         const int stored = m_database.userVersion();
         if (stored > currentVersion) throw AnalyticsStoreError::unsupportedVersion(stored);
         if (stored == currentVersion) return;
+        // A reader of a file its writer has not brought up yet reads it as it is, without summaries.
+        if (readOnly && stored >= AnalyticsSchema::oldestReadableVersion) {
+            m_hasSummaries = false;
+            return;
+        }
         if (readOnly) throw AnalyticsStoreError::readOnlyStore();
         m_database.exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {

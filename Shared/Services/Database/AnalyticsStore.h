@@ -318,6 +318,22 @@ public:
     // baseline), and its first and last such day (baseline days only when they had rows).
     bool hasData(const QString& report) { return hasRecords(report); }
     std::optional<Extent> extent(const QString& report);
+    // The report's breakdown as a file (its schemas by day), the way every program reads one; nothing
+    // when the store has no data for the report. `summed` as summedBreakdown (when metrics and a
+    // dimension are given).
+    std::optional<BreakdownFile> breakdownFile(const QString& report, const std::optional<QString>& from,
+                                               const std::optional<QString>& through,
+                                               const std::optional<QSet<QString>>& metrics,
+                                               const std::optional<BreakdownDimension>& dimension,
+                                               bool summed);
+    // The dimensions the report's rows (analytics or baseline) were recorded with, sorted.
+    QStringList recordedDimensions(const QString& report);
+
+    // ---- breakdown summaries (BreakdownSummaries reads and makes them) ----
+
+    // Whether the file holds the summaries' tables: a reader of a version 3 file reads without them.
+    bool hasSummaries() const { return m_hasSummaries; }
+    std::optional<std::int64_t> reportRowID(const QString& report) { return reportID(report); }
 
 private:
     SQLiteStatement prepareAttributionUpdate();
@@ -330,6 +346,7 @@ private:
                                   const std::optional<QSet<QString>>& metrics,
                                   const std::optional<BreakdownDimension>& dimension, bool summed);
     std::optional<std::int64_t> reportID(const QString& report);
+    QSet<BreakdownDimension> recordedDimensions(std::int64_t report);
     std::optional<std::int64_t> scopeRowID(const Scope& scope);
     std::optional<std::int64_t> scopeSequence(std::int64_t scopeID);
     // The id of the row `select` finds with `values`, else of the row `insert` adds with them.
@@ -339,6 +356,7 @@ private:
     std::int64_t insertRow(const QString& insert, const QList<SQLiteBinding>& values);
 
     SQLiteDatabase m_database;
+    bool m_hasSummaries = true;
     // Per lookup table (the vocabulary table last): value -> row id.
     std::array<QHash<QString, std::int64_t>, 6> m_interned;
 };

@@ -1,5 +1,7 @@
 #include "Services/Database/AnalyticsStoreError.h"
 
+#include "Services/Database/AnalyticsSchema.h"
+
 namespace orv {
 
 AnalyticsStoreError::AnalyticsStoreError(Kind kind, QString description, int storedVersion, QString detail)
@@ -8,10 +10,11 @@ AnalyticsStoreError::AnalyticsStoreError(Kind kind, QString description, int sto
       m_storedVersion(storedVersion) {}
 
 AnalyticsStoreError AnalyticsStoreError::unsupportedVersion(int storedVersion) {
-    return AnalyticsStoreError(
-        Kind::unsupportedVersion,
-        QStringLiteral("analytics.sqlite is version %1; this build understands 3").arg(storedVersion),
-        storedVersion);
+    return AnalyticsStoreError(Kind::unsupportedVersion,
+                               QStringLiteral("analytics.sqlite is version %1; this build understands %2")
+                                   .arg(storedVersion)
+                                   .arg(AnalyticsSchema::currentVersion),
+                               storedVersion);
 }
 
 AnalyticsStoreError AnalyticsStoreError::readOnlyStore() {

@@ -356,18 +356,44 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
         readCells(QStringLiteral("baseline_cell"), &baselineRowDays);
     }
 
-    {
-        SQLiteStatement select = m_database.prepare(QStringLiteral(
-            "SELECT dim.key FROM report_dimension rd JOIN dimension dim ON dim.id = rd.dimension\n"
-            "WHERE rd.report = ?\n"
-            "UNION SELECT dim.key FROM baseline_dimension bd JOIN dimension dim ON dim.id = bd.dimension\n"
-            "WHERE bd.report = ?"));
-        select.bind({*report, *report});
-        while (select.step())
-            if (auto key = select.text(0))
-                if (auto known = BreakdownDimension::fromRawValue(*key)) result.dimensions.insert(*known);
-    }
+    result.dimensions = recordedDimensions(*report);
     return result;
+}
+
+QSet<BreakdownDimension> AnalyticsStore::recordedDimensions(std::int64_t report) {
+    QSet<BreakdownDimension> dimensions;
+    SQLiteStatement select = m_database.prepare(QStringLiteral(
+        "SELECT dim.key FROM report_dimension rd JOIN dimension dim ON dim.id = rd.dimension\n"
+        "WHERE rd.report = ?\n"
+        "UNION SELECT dim.key FROM baseline_dimension bd JOIN dimension dim ON dim.id = bd.dimension\n"
+        "WHERE bd.report = ?"));
+    select.bind({report, report});
+    while (select.step())
+        if (auto key = select.text(0))
+            if (auto known = BreakdownDimension::fromRawValue(*key)) dimensions.insert(*known);
+    return dimensions;
+}
+
+QStringList AnalyticsStore::recordedDimensions(const QString& reportName) {
+    QStringList names;
+    if (const auto report = reportID(reportName))
+        for (BreakdownDimension dimension : recordedDimensions(*report)) names.append(dimension.rawValue());
+    names.sort();
+    return names;
+}
+
+std::optional<BreakdownFile> AnalyticsStore::breakdownFile(const QString& report,
+                                                           const std::optional<QString>& from,
+                                                           const std::optional<QString>& through,
+                                                           const std::optional<QSet<QString>>& metrics,
+                                                           const std::optional<BreakdownDimension>& dimension,
+                                                           bool summed) {
+    if (!hasData(report)) return std::nullopt;
+    BreakdownResult result = summed && metrics && dimension
+                                 ? summedBreakdown(report, from, through, *metrics, *dimension)
+                                 : breakdown(report, from, through, metrics, dimension);
+    return BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions, std::nullopt,
+                                  result.schemas, {}, QDateTime::currentDateTimeUtc());
 }
 
 std::optional<AnalyticsStore::Extent> AnalyticsStore::extent(const QString& reportName) {

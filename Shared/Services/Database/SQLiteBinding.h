@@ -1,6 +1,7 @@
 #pragma once
 // One positional parameter value of a prepared statement. Values reach SQL only this way: no
 // statement text is ever assembled from outside input.
+#include <QByteArray>
 #include <QString>
 #include <concepts>
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace orv {
 
 class SQLiteBinding {
 public:
-    enum class Kind { integer, real, text, null };
+    enum class Kind { integer, real, text, blob, null };
 
     template <std::integral T>
     requires(!std::same_as<T, bool>) SQLiteBinding(T value)
@@ -23,17 +24,25 @@ public:
     SQLiteBinding(bool) = delete;
 
     static SQLiteBinding null() { return SQLiteBinding(nullptr); }
+    static SQLiteBinding blob(QByteArray bytes) {
+        SQLiteBinding binding(nullptr);
+        binding.m_kind = Kind::blob;
+        binding.m_blob = std::move(bytes);
+        return binding;
+    }
 
     Kind kind() const { return m_kind; }
     std::int64_t integer() const { return m_integer; }
     double real() const { return m_real; }
     const QString& text() const { return m_text; }
+    const QByteArray& blob() const { return m_blob; }
 
 private:
     Kind m_kind;
     std::int64_t m_integer = 0;
     double m_real = 0;
     QString m_text;
+    QByteArray m_blob;
 };
 
 }  // namespace orv

@@ -57,6 +57,10 @@ void SQLiteStatement::bindOne(int position, const SQLiteBinding& value) {
             rc = sqlite3_bind_text(m_handle, position, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
             break;
         }
+        case SQLiteBinding::Kind::blob:
+            rc = sqlite3_bind_blob(m_handle, position, value.blob().constData(), int(value.blob().size()),
+                                   SQLITE_TRANSIENT);
+            break;
         case SQLiteBinding::Kind::null:
             rc = sqlite3_bind_null(m_handle, position);
             break;
@@ -112,6 +116,13 @@ std::optional<QString> SQLiteStatement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_handle, column));
     if (!data) return std::nullopt;
     return QString::fromUtf8(data, sqlite3_column_bytes(m_handle, column));
+}
+
+std::optional<QByteArray> SQLiteStatement::blob(int column) const {
+    if (!m_handle || sqlite3_column_type(m_handle, column) == SQLITE_NULL) return std::nullopt;
+    const void* data = sqlite3_column_blob(m_handle, column);
+    const int size = sqlite3_column_bytes(m_handle, column);
+    return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
 }
 
 std::optional<std::int64_t> SQLiteStatement::integer(int column) const {

@@ -5,6 +5,7 @@
 // answers "closed" on failure instead of touching freed memory (the engine keeps a connection
 // closed with open statements alive until the last one is finalized).
 // Used by one thread at a time, like its connection.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -53,6 +54,8 @@ public:
     std::optional<QString> text(int column) const;
     std::optional<std::int64_t> integer(int column) const;
     std::optional<double> real(int column) const;
+    // The column's bytes (a text column's as UTF-8); absent for NULL or once finalized.
+    std::optional<QByteArray> blob(int column) const;
 
     // Finalizing twice does nothing.
     void finalize();

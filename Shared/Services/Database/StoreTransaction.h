@@ -1,8 +1,10 @@
 #pragma once
 // One transaction on an analytics store, rolled back on every way out that did not commit; after a
-// rollback the store forgets its interned ids, which may name rolled-back rows. Lives on the stack
-// of the thread that owns the store.
+// rollback the store forgets its interned ids, which may name rolled-back rows. A writer's commit
+// first makes the breakdown summaries of what the transaction wrote, so they are committed with
+// the rows they come from. Lives on the stack of the thread that owns the store.
 #include "Services/Database/AnalyticsStore.h"
+#include "Services/Database/BreakdownSummaries.h"
 
 namespace orv {
 
@@ -25,6 +27,7 @@ public:
     StoreTransaction& operator=(const StoreTransaction&) = delete;
 
     void commit() {
+        BreakdownSummaries::refresh(m_store);
         m_store.database().exec(QStringLiteral("COMMIT"));
         m_open = false;
     }

@@ -113,6 +113,9 @@ DataStore::Keychain DataStore::keychainOf(const KeychainStore& store) {
 
 std::optional<DataStore::LoadedConfig> DataStore::readConfig() {
     const DataPath path = m_paths.entry(configFileName);
+    // Taken before the read: a file changed while it is read is read again next time.
+    const std::optional<CompactCopy::Identity> identity = CompactCopy::Identity::ofFile(path.path());
+    m_configIdentity.reset();
     // An empty file holds nothing to lose (a crash before the first write); it counts as missing.
     if (QFileInfo(path.path()).isFile() && QFileInfo(path.path()).size() == 0) return std::nullopt;
     auto read = JsonFileRead<LoadedConfig>::read(path);
@@ -134,6 +137,7 @@ std::optional<DataStore::LoadedConfig> DataStore::readConfig() {
     m_configProblem.clear();
     m_setAsidePath.clear();
 
+    m_configIdentity = identity;
     LoadedConfig& file = *read.value;
     auto migrated = migrateHelpCards(std::move(file.apps), std::move(file.dismissedHelpCards));
     file.apps = std::move(migrated.apps);
@@ -209,6 +213,10 @@ bool DataStore::saveConfig() {
 }
 
 bool DataStore::reloadConfig() {
+    // The MCP server changes nothing it holds: what it read stands while the file is the same.
+    if (m_program == Program::mcpServer && m_configIdentity && m_configIdentity->settled() &&
+        m_configIdentity == CompactCopy::Identity::ofFile(m_paths.entry(configFileName).path()))
+        return false;
     auto loaded = readConfig();
     if (!loaded) return false;
 

@@ -54,6 +54,7 @@
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Model/Sales/SubscriptionEventDays.h"
 #include "Services/Storage/AIUsageStore.h"
+#include "Services/Storage/CacheBudget.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DecodedFileCache.h"
 #include "Services/Storage/InsightsStore.h"
@@ -258,6 +259,14 @@ public:
     // entry may be cleared only then, or a failed write would pass for a successful sync.
     bool setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID);
 
+    // The bound in bytes over the decoded files kept across reads (by default none): the MCP server
+    // sets one, and charges what else it keeps to it.
+    CacheBudget& cacheBudget() { return m_cacheBudget; }
+    // What a decoded file keeps in memory, roughly (what cacheBudget() is charged).
+    static qint64 keptBytes(const AppMetricsFile& file);
+    static qint64 keptBytes(const SalesMetricsFile& file);
+    static qint64 keptBytes(const SubscriptionEventDays& events);
+
     // Drops every cache of per-app files (the ratings store's storefront counts excepted), the
     // insights and version events stores' included, then posts
     // dataStoreMetricsDidChange, dataStoreInsightsDidChange and dataStoreEventsDidChange, in this
@@ -323,21 +332,31 @@ private:
     ConfigState m_configState = ConfigState::ok;
     QString m_configProblem;
     QString m_setAsidePath;
+    // The identity of config.json when it was last read whole; in the MCP server (which reloads it on
+    // every call and changes nothing it holds), a settled file that still has it is not read again.
+    std::optional<CompactCopy::Identity> m_configIdentity;
 
     // What a read or write of this process last saw, until invalidated.
     QHash<QString, std::shared_ptr<const AppMetricsFile>> m_metricsCache;
     // Null: the app has no readable sales metrics file (until invalidated).
     QHash<QString, std::shared_ptr<const SalesMetricsFile>> m_salesMetricsCache;
     QHash<QString, std::shared_ptr<const SalesMetricsFile>> m_salesFiguresCache;
+    // What the decoded files below keep, of every app, within one bound (unbounded unless set).
+    CacheBudget m_cacheBudget;
     // The last decoded metric and sales files of each app by file identity. Emptying the caches above
     // keeps these: a read looks at the file again and decodes it only when it changed (the MCP
     // server empties the caches before every tool call; decoding years of days is most of a call's
-    // time).
-    DecodedFileCache<AppMetricsFile> m_decodedMetrics;
-    DecodedFileCache<SalesMetricsFile> m_decodedSales;
-    DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures;
-    DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits;
-    DecodedFileCache<SubscriptionEventDays> m_decodedSalesEvents;
+    // time). The MCP server's forms come from the files' compact copies where those match.
+    DecodedFileCache<AppMetricsFile> m_decodedMetrics{
+        m_cacheBudget, [](const AppMetricsFile& value) { return keptBytes(value); }};
+    DecodedFileCache<SalesMetricsFile> m_decodedSales{
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
+    DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures{
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
+    DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits{
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
+    DecodedFileCache<SubscriptionEventDays> m_decodedSalesEvents{
+        m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); }};
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;

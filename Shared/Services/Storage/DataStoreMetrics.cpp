@@ -6,6 +6,7 @@
 
 #include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Sales/SalesMetricsFileDecoder.h"
+#include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"
@@ -25,7 +26,60 @@ QString integrationKey(const QString& appID, const QString& providerID) {
     return appID + QLatin1Char('|') + providerID;
 }
 
+qint64 textBytes(const QString& text) {
+    return 32 + 2 * qint64(text.size());
+}
+
+// A std::map node: its links and colour, beside the key and value counted apart.
+constexpr qint64 nodeBytes = 48;
+
 }  // namespace
+
+qint64 DataStore::keptBytes(const AppMetricsFile& file) {
+    qint64 bytes = qint64(sizeof(AppMetricsFile));
+    // Lists shared by days (a compact copy gives one list to every day that has it) count once.
+    QSet<const void*> lists;
+    const auto list = [&](const std::optional<QStringList>& texts) {
+        if (!texts || lists.contains(texts->constData())) return qint64(0);
+        lists.insert(texts->constData());
+        qint64 listBytes = 32;
+        for (const QString& text : *texts) listBytes += 8 + textBytes(text);
+        return listBytes;
+    };
+    for (const auto& [date, day] : file.daily) {
+        bytes += nodeBytes + qint64(sizeof(DailyMetrics)) + textBytes(date);
+        bytes += list(day.pendingReports) + list(day.coreReportCoverage) + list(day.reportCoverage);
+        if (day.salesReportMetrics) bytes += 64 + 48 * qint64(day.salesReportMetrics->size());
+    }
+    return bytes;
+}
+
+qint64 DataStore::keptBytes(const SalesMetricsFile& file) {
+    qint64 bytes = qint64(sizeof(SalesMetricsFile));
+    for (const auto& [date, day] : file.days) {
+        bytes += nodeBytes + qint64(sizeof(SalesReportDay)) + textBytes(date);
+        bytes += qint64(day.metrics.size()) * (nodeBytes + 16);
+        for (const auto& [metric, byDimension] : day.breakdowns)
+            for (const auto& [dimension, values] : byDimension) {
+                bytes += 2 * nodeBytes;
+                for (const auto& [category, value] : values) bytes += nodeBytes + 8 + textBytes(category);
+            }
+        if (day.subscriptionEvents)
+            for (const SubscriptionEventCount& event : *day.subscriptionEvents)
+                bytes += qint64(sizeof(SubscriptionEventCount)) + textBytes(event.event) +
+                         textBytes(event.subscription) + textBytes(event.territory);
+    }
+    return bytes;
+}
+
+qint64 DataStore::keptBytes(const SubscriptionEventDays& events) {
+    qint64 bytes = qint64(sizeof(SubscriptionEventDays)) +
+                   qint64(events.days.capacity() * sizeof(SubscriptionEventDays::Day)) +
+                   qint64(events.events.capacity() * sizeof(SubscriptionEventDays::Event));
+    for (const SubscriptionEventDays::Day& day : events.days) bytes += textBytes(day.date);
+    for (const QString& text : events.texts) bytes += 8 + textBytes(text);
+    return bytes;
+}
 
 std::optional<AppMetricsFile> DataStore::metricsFile(const QString& appID) {
     if (const auto file = sharedMetricsFile(appID)) return *file;
@@ -38,11 +92,14 @@ std::shared_ptr<const AppMetricsFile> DataStore::sharedMetricsFile(const QString
     std::shared_ptr<const AppMetricsFile> file;
     try {
         // An undecodable file reads as none, and is looked for again next time.
-        file = m_decodedMetrics.read(appID,
-                                     m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path(),
-                                     [](const QByteArray& bytes) {
-                                         return std::optional(json::decodeDocument<AppMetricsFile>(bytes));
-                                     });
+        file = m_decodedMetrics.read(
+            appID, m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path(),
+            [](const QByteArray& bytes) {
+                return std::optional(json::decodeDocument<AppMetricsFile>(bytes));
+            },
+            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::metrics(m_paths, appID, identity, digest);
+            });
     } catch (const DataPathError&) {
         // No file can exist under a name the builder refuses.
     }
@@ -92,10 +149,14 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& a
     bool decoded = false;
     try {
         file = m_decodedSalesFigures.read(
-            appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+            appID, m_salesMetrics.fileURL(appID).path(),
+            [&](const QByteArray& bytes) {
                 decoded = true;
                 return std::optional(SalesMetricsFileDecoder::decode(
                     bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop));
+            },
+            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::salesFigures(m_paths, appID, identity, digest);
             });
     } catch (const DataPathError&) {
     }
@@ -115,7 +176,8 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QSt
     bool decoded = false;
     try {
         file = m_decodedSalesSplits.read(
-            appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+            appID, m_salesMetrics.fileURL(appID).path(),
+            [&](const QByteArray& bytes) {
                 decoded = true;
                 SalesMetricsFile split = SalesMetricsFileDecoder::decode(
                     bytes, [&](const QString& day) { return splitDays.contains(day); },
@@ -123,6 +185,9 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFileWithSplits(const QSt
                 // The other days' figures are the figures form's: not kept twice.
                 std::erase_if(split.days, [&](const auto& day) { return !splitDays.contains(day.first); });
                 return std::optional(std::move(split));
+            },
+            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::salesSplits(m_paths, appID, splitDays, identity, digest);
             });
     } catch (const DataPathError&) {
     }
@@ -135,9 +200,13 @@ std::shared_ptr<const SubscriptionEventDays> DataStore::salesEvents(const QStrin
     bool decoded = false;
     try {
         file = m_decodedSalesEvents.read(
-            appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
+            appID, m_salesMetrics.fileURL(appID).path(),
+            [&](const QByteArray& bytes) {
                 decoded = true;
                 return std::optional(SalesMetricsFileDecoder::decodeEvents(bytes));
+            },
+            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::salesEvents(m_paths, appID, identity, digest);
             });
     } catch (const DataPathError&) {
     }
@@ -238,6 +307,7 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
     m_metricsCache.insert(appID, std::make_shared<const AppMetricsFile>(file));
     // What was decoded before this write can never match the new file's bytes again.
     m_decodedMetrics.drop(appID);
+    AppFileCopies::writeMetrics(m_paths, appID, *path, bytes);
     postMetricsDidChange(appID);
 }
 

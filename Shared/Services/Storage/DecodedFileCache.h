@@ -1,22 +1,27 @@
 #pragma once
 // Decoded JSON files kept by file identity, so a reader that is asked again and again (the MCP
 // server reads an app's metric and sales files on every tool call) decodes a file only when it
-// changed. A file is known by its device, inode, size and modification time as read from the open
-// descriptor; the agent replaces these files by renaming a new file over the old one, so each of its
-// writes gives a new identity, and a settled file whose identity is unchanged is not read again.
+// changed. A file is known by its device, inode, size, and modification and change times to the
+// nanosecond, as read from the open descriptor; the agent replaces these files by renaming a new file
+// over the old one, so each of its writes gives a new identity, and an edit in place changes the
+// change time even when the modification time is set back. A settled file whose identity is
+// unchanged is not read again.
 //
 // File times tick coarsely (a few milliseconds), so two writes in one tick can leave the same time,
-// and a freed inode number can come back. A file modified less than a second before it was looked at
+// and a freed inode number can come back. A file changed less than a second before it was looked at
 // is therefore not settled: it is read again each time, and decoded again only when its bytes differ
 // from those decoded.
 //
-// Missing and undecodable files are not kept: they are looked for again on the next read. The
+// A caller may give a way to take the value from the file's compact copy (CompactCopy) instead of
+// decoding it: it is asked first, with the file's identity and, for a file not settled, the digest of
+// its bytes, which the copy must match.
+//
+// Entries are charged to a CacheBudget by their estimated size: the budget may drop any of them (the
+// least recently used of all its caches first), and a value too large for it is answered but not
+// kept. Missing and undecodable files are not kept: they are looked for again on the next read. The
 // decoded values are shared and never changed, so a caller may hold one past later reads.
 //
-// A plain value; one thread (the owner's).
-#include <sys/stat.h>
-#include <time.h>
-
+// Not copyable; one thread (the owner's). The budget outlives the cache.
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
@@ -25,6 +30,8 @@
 #include <memory>
 #include <optional>
 
+#include "Services/Storage/CacheBudget.h"
+#include "Services/Storage/CompactCopy.h"
 #include "platform/Error.h"
 
 namespace orv {
@@ -32,50 +39,64 @@ namespace orv {
 template <typename T>
 class DecodedFileCache {
 public:
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        qint64 size = 0;
-        qint64 modified = 0;  // nanoseconds since the epoch
-        bool operator==(const Identity&) const = default;
-    };
+    using Identity = CompactCopy::Identity;
 
     // Throws orv::Error (or answers nothing) for bytes that are not the file it expects.
     using Decode = std::function<std::optional<T>(const QByteArray& bytes)>;
+    // The value from the file's compact copy, for a file of `identity` (and, when given, of that
+    // digest); nothing when there is no such copy.
+    using FromCopy =
+        std::function<std::optional<T>(const Identity& identity, const std::optional<QByteArray>& digest)>;
+    // The estimated bytes a value keeps in memory.
+    using Size = std::function<qint64(const T&)>;
 
     // The bytes handed to a Decode are followed by at least this many bytes of spare room in their
     // buffer (read from the file's size: unless the file grew while it was read), so a parser that
     // reads a block past the end of its text (simdjson's padding, 64 bytes) reads them in place.
     static constexpr qsizetype readPadding = 64;
 
+    DecodedFileCache(CacheBudget& budget, Size size) : m_budget(budget), m_size(std::move(size)) {}
+    ~DecodedFileCache() { clear(); }
+    DecodedFileCache(const DecodedFileCache&) = delete;
+    DecodedFileCache& operator=(const DecodedFileCache&) = delete;
+
     // The decoded file at `path`, kept under `key`; null when it is missing, unreadable or does not
     // decode.
-    std::shared_ptr<const T> read(const QString& key, const QString& path, const Decode& decode) {
+    std::shared_ptr<const T> read(const QString& key, const QString& path, const Decode& decode,
+                                  const FromCopy& fromCopy = {}) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            m_entries.remove(key);
+            drop(key);
             return nullptr;
         }
-        const std::optional<Identity> identity = identityOf(file.handle());
+        const std::optional<Identity> identity = Identity::of(file.handle());
         const auto kept = m_entries.find(key);
         const bool sameIdentity = identity && kept != m_entries.end() && kept->identity == *identity;
-        if (sameIdentity && kept->settled) return kept->value;
-        const QByteArray bytes = readPadded(file, identity ? identity->size : 0);
-        if (file.error() != QFileDevice::NoError || !identity) {
-            m_entries.remove(key);
-            return nullptr;
-        }
-        const bool settled = isSettled(*identity);
-        // The digest is only ever compared while a file is not settled: a settled entry is answered
-        // by its identity alone, and a settled file (most, and the large ones) is not hashed.
-        const QByteArray digest = settled && !sameIdentity
-                                      ? QByteArray()
-                                      : QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-        if (sameIdentity && kept->digest == digest) {
-            kept->settled = settled;
+        if (sameIdentity && kept->settled) {
+            m_budget.touch(kept->ticket);
             return kept->value;
         }
-        m_entries.remove(key);
+        const bool settled =
+            identity && identity->settled(m_now ? std::optional<qint64>(m_now()) : std::nullopt);
+        // A settled file's copy is taken on its identity alone.
+        if (identity && settled && fromCopy)
+            if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt)) return value;
+        const QByteArray bytes = readPadded(file, identity ? identity->size : 0);
+        if (file.error() != QFileDevice::NoError || !identity) {
+            drop(key);
+            return nullptr;
+        }
+        // The digest is only ever compared while a file is not settled: a settled entry is answered
+        // by its identity alone, and a settled file (most, and the large ones) is not hashed.
+        const QByteArray digest = settled && !sameIdentity ? QByteArray() : CompactCopy::digest(bytes);
+        if (sameIdentity && kept->digest == digest) {
+            kept->settled = settled;
+            m_budget.touch(kept->ticket);
+            return kept->value;
+        }
+        drop(key);
+        if (!settled && fromCopy)
+            if (auto value = takeCopy(key, file, *identity, fromCopy, digest)) return value;
         std::shared_ptr<const T> value;
         try {
             if (std::optional<T> decoded = decode(bytes))
@@ -84,23 +105,23 @@ public:
             return nullptr;
         }
         // A file that changed while it was read keeps no entry: its identity may not match its bytes.
-        if (value && identityOf(file.handle()) == identity)
-            m_entries.insert(key, {*identity, settled, digest, value});
+        if (value && Identity::of(file.handle()) == identity) keep(key, *identity, settled, digest, value);
         return value;
     }
 
-    void drop(const QString& key) { m_entries.remove(key); }
-    void clear() { m_entries.clear(); }
-
-    static std::optional<Identity> identityOf(int descriptor) {
-        struct stat info {};
-        if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return std::nullopt;
-        const auto nanoseconds = [](const timespec& t) {
-            return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + static_cast<qint64>(t.tv_nsec);
-        };
-        return Identity{info.st_dev, info.st_ino, static_cast<qint64>(info.st_size),
-                        nanoseconds(info.st_mtim)};
+    void drop(const QString& key) {
+        const auto kept = m_entries.find(key);
+        if (kept == m_entries.end()) return;
+        const CacheBudget::Ticket ticket = kept->ticket;
+        m_entries.erase(kept);
+        m_budget.release(ticket);
     }
+    void clear() {
+        while (!m_entries.isEmpty()) drop(m_entries.begin().key());
+    }
+    bool contains(const QString& key) const { return m_entries.contains(key); }
+    // The time files are settled against, in nanoseconds since the epoch (tests move it).
+    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
 private:
     struct Entry {
@@ -108,7 +129,26 @@ private:
         bool settled = false;
         QByteArray digest;  // of the bytes decoded; empty when the file was settled when read
         std::shared_ptr<const T> value;
+        CacheBudget::Ticket ticket = CacheBudget::none;
     };
+
+    std::shared_ptr<const T> takeCopy(const QString& key, const QFile& file, const Identity& identity,
+                                      const FromCopy& fromCopy, const std::optional<QByteArray>& digest) {
+        std::optional<T> copied = fromCopy(identity, digest);
+        if (!copied) return nullptr;
+        auto value = std::make_shared<const T>(std::move(*copied));
+        drop(key);
+        if (Identity::of(file.handle()) == identity)
+            keep(key, identity, !digest, digest.value_or(QByteArray()), value);
+        return value;
+    }
+
+    void keep(const QString& key, const Identity& identity, bool settled, const QByteArray& digest,
+              const std::shared_ptr<const T>& value) {
+        const CacheBudget::Ticket ticket =
+            m_budget.charge(m_size(*value), [this, key] { m_entries.remove(key); });
+        if (ticket != CacheBudget::none) m_entries.insert(key, {identity, settled, digest, value, ticket});
+    }
 
     // The whole file from its start, in a buffer with `readPadding` spare bytes after the `size` bytes
     // expected; a file that turns out longer is read to its end all the same (without the room).
@@ -130,13 +170,9 @@ private:
         return bytes;
     }
 
-    // Modified at least a second before now.
-    static bool isSettled(const Identity& identity) {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const qint64 nowNanoseconds = static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-        return identity.modified <= nowNanoseconds - 1'000'000'000;
-    }
+    CacheBudget& m_budget;
+    Size m_size;
+    std::function<qint64()> m_now;
     QHash<QString, Entry> m_entries;
 };
 

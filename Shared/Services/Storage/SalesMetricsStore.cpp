@@ -4,12 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/DataPathError.h"
 
 namespace orv {
 
 SalesMetricsStore::SalesMetricsStore(const DataPaths& paths)
-    : m_root(paths.entry(QStringLiteral("sales-metrics"))) {}
+    : m_paths(paths), m_root(paths.entry(QStringLiteral("sales-metrics"))) {}
 
 DataPath SalesMetricsStore::fileURL(const QString& appID) const {
     DataPaths::checkAppID(appID);
@@ -41,10 +42,12 @@ QStringList SalesMetricsStore::storedAppIDs() const {
 
 namespace {
 
-// Writes `file` unless the stored one decodes with equal days. The days go as soon as they are
-// encoded, before the text is made, so a year of days, its JSON tree and its text are never all held
-// at once (with the stored file's days dropped before any of them).
-bool writeUnlessUnchanged(const DataPath& path, SalesMetricsFile file) {
+// Writes `file` unless the stored one decodes with equal days, then its compact copy from the text
+// written. The days go as soon as they are encoded, before the text is made, so a year of days, its
+// JSON tree and its text are never all held at once (with the stored file's days dropped before any
+// of them).
+bool writeUnlessUnchanged(const DataPaths& paths, const QString& appID, const DataPath& path,
+                          SalesMetricsFile file) {
     {
         const JsonFileRead<SalesMetricsFile> stored = JsonFileRead<SalesMetricsFile>::read(path);
         if (stored.value && stored.value->days == file.days) return false;
@@ -56,13 +59,14 @@ bool writeUnlessUnchanged(const DataPath& path, SalesMetricsFile file) {
         text = json::writeDocument(tree, false);
     }
     path.write(text);
+    AppFileCopies::writeSales(paths, appID, path, text);
     return true;
 }
 
 }  // namespace
 
 bool SalesMetricsStore::write(SalesMetricsFile file, const QString& appID) const {
-    return writeUnlessUnchanged(fileURL(appID), std::move(file));
+    return writeUnlessUnchanged(m_paths, appID, fileURL(appID), std::move(file));
 }
 void SalesMetricsStore::remove(const QString& appID) const {
     const DataPath file = fileURL(appID);

@@ -35,7 +35,8 @@ public:
     QStringList storedAppIDs() const;
 
     // Writes the app's file unless the stored one decodes with equal days (its generatedAt then
-    // stays too); answers whether it wrote. Throws orv::Error when the file cannot be written.
+    // stays too), and its compact copy (AppFileCopies); answers whether it wrote. Throws orv::Error
+    // when the file cannot be written.
     bool write(SalesMetricsFile file, const QString& appID) const;
 
     // Deletes the app's file; throws orv::Error when it cannot be deleted, a missing file included
@@ -43,6 +44,7 @@ public:
     void remove(const QString& appID) const;
 
 private:
+    DataPaths m_paths;
     DataPath m_root;
 };
 

@@ -5,6 +5,7 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Database/AnalyticsProjection.h"
+#include "Services/Database/BreakdownSummaries.h"
 #include "Services/Database/StoreTransaction.h"
 #include "Services/Sync/BreakdownBuilder.h"
 #include "Services/Sync/InstanceCache.h"
@@ -45,6 +46,11 @@ AnalyticsMaintenance::Outcome AnalyticsMaintenance::run(const DataPath& cacheDir
         for (const auto& entry : scan->metrics) days.insert(entry.first);
         return days;
     };
+    // Summaries missing, of an older build's rules, or left behind by a write that did not make them.
+    outcome.summaryMonths = inTransaction(store, StoreTransaction::immediate(), [&] {
+        BreakdownSummaries::markOutdated(store);
+        return BreakdownSummaries::refresh(store);
+    });
     outcome.attribution =
         inTransaction(store, StoreTransaction::immediate(), [&] { return store.attributeCoverage(cache); });
     const AnalyticsStore::ReplayTargets stale = store.replayTargets();
@@ -117,6 +123,9 @@ void AnalyticsMaintenance::log(const Outcome& outcome, const QString& appID) {
         line(QStringLiteral(" had %1 ledger row(s) for raw files that are gone; the raw-cache check can "
                             "reach those dates now")
                  .arg(outcome.orphaned));
+    if (outcome.summaryMonths > 0)
+        line(QStringLiteral(" made the breakdown summaries of %1 month(s) from the stored rows")
+                 .arg(outcome.summaryMonths));
 }
 
 void AnalyticsMaintenance::markPublicationOwed(const DataPath& cacheDir) {

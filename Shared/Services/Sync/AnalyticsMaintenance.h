@@ -1,6 +1,7 @@
 #pragma once
 // One app's analytics.sqlite repaired at agent launch, before syncs may touch it (they wait at the
-// startup repair gate): covered days without a recorded source get one from the ledger, days
+// startup repair gate): breakdown summaries missing or made by other rules are made from the rows,
+// covered days without a recorded source get one from the ledger, days
 // derived under older rules are re-derived from the retained raw files, ledger rows whose raw files
 // are gone are dropped, and when a publication is owed the projection is read back for the agent to
 // republish. The ".metrics-publication-owed" marker in the app's cache folder carries an owed
@@ -29,6 +30,8 @@ public:
         int unattributable = 0;
         SyncEngine::ReplayOutcome replayed;
         int orphaned = 0;
+        // Months whose breakdown summaries were made from the rows.
+        int summaryMonths = 0;
         // Present only when a publication is owed.
         std::optional<DailyMetricsByDay> projection;
         bool publicationOwed = false;

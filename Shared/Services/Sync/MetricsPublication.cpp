@@ -15,7 +15,7 @@ namespace orv {
 
 namespace {
 
-QString appReference(const QString& appID) {
+QString publishedAppReference(const QString& appID) {
     return AppLog::reference(QStringLiteral("app"), appID);
 }
 
@@ -49,7 +49,7 @@ std::optional<DailyMetricsByDay> MetricsPublication::currentProjection(const Dat
         ORV_LOG(
             QStringLiteral("MetricsPublication: could not re-read %1 analytics store before publishing (%2); "
                            "publishing the figures the caller already had")
-                .arg(appReference(appID), qsw::describe(error)));
+                .arg(publishedAppReference(appID), qsw::describe(error)));
     }
     return std::nullopt;
 }
@@ -79,7 +79,7 @@ std::optional<AppMetricsFile> MetricsPublication::publishAfterSync(const AppMetr
 void MetricsPublication::publish(const DailyMetricsByDay& repaired, const QString& appID,
                                  const DataPath& cacheDir, bool notifyIfUnchanged) {
     if (!m_store.app(appID)) return;
-    const QString reference = appReference(appID);
+    const QString reference = publishedAppReference(appID);
     const std::optional<AppMetricsFile> stored = m_store.metricsFile(appID);
     if (!stored) {
         ORV_LOG(

@@ -6,6 +6,7 @@
 #include "Catalog/ReportSpec.h"
 #include "Services/Analytics/BreakdownKeeper.h"
 #include "Services/Analytics/BreakdownTotals.h"
+#include "Services/Database/StoreTransaction.h"
 #include "Services/Storage/DataPaths.h"
 #include "Shared/Services/Analytics/DownloadsByTerritory.h"
 #include "support/DataFileSupport.h"
@@ -85,6 +86,98 @@ TEST_F(BreakdownKeeperTest, KeptHistoryFoldsAsARangeReadDoes) {
     EXPECT_EQ(keeper.size(), 2);
 }
 
+// Three months of downloads written as the agent writes them (the summaries made in the same
+// transaction): stamped days with both metrics, a stamped day without cells, a day whose vocabulary
+// has no territory, an unstamped day with one metric's split, a baseline day, and one redownloads
+// figure that is not a whole number.
+void writeMonths(const QString& url) {
+    AnalyticsStore store(orvtest::dataFile(url), false);
+    StoreTransaction transaction(store, StoreTransaction::immediate());
+    AnalyticsSelection s;
+    s.dimensions = {territory, BreakdownDimension::device};
+    AnalyticsStore::InstanceFacts facts;
+    const BreakdownSchema both{{"firstTimeDownloads", "redownloads"}, {"device", "territory"}};
+    for (const char* day : {"2024-01-30", "2024-01-31", "2024-02-01", "2024-02-02", "2024-02-03",
+                            "2024-02-04", "2024-03-01", "2024-03-02"}) {
+        s.metrics[day] = {{"firstTimeDownloads", 1}, {"redownloads", 1}};
+        s.owner[day] = "2024-04-01";
+        facts.vocabularies[day] = both;
+    }
+    for (const char* day : {"2024-01-30", "2024-02-01", "2024-02-04", "2024-03-01", "2024-03-02"}) {
+        s.breakdown[day]["firstTimeDownloads"]["territory"] = {{"DE", 2}, {"US", 7}, {"", 1}};
+        s.breakdown[day]["redownloads"]["territory"] = {{"DE", 3}, {"FR", 4}};
+    }
+    s.breakdown["2024-03-02"]["redownloads"]["territory"]["FR"] = 4.25;
+    facts.vocabularies["2024-02-02"] = BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"device"}};
+    s.breakdown["2024-02-02"]["redownloads"]["device"] = {{"iPad", 6}};
+    facts.unstamped.insert("2024-02-03");
+    s.breakdown["2024-02-03"]["redownloads"]["territory"] = {{"JP", 5}};
+    store.apply(s, {"A", "ONGOING", "r1", orvtest::downloadsReport()}, facts);
+    AnalyticsStore::Baseline baseline;
+    baseline.metrics["2023-12-31"] = {{"firstTimeDownloads", 7}};
+    baseline.rows["2023-12-31"]["firstTimeDownloads"]["territory"] = {{"DE", 7}};
+    baseline.dimensions = {territory};
+    store.storeBaseline(baseline, orvtest::downloadsReport());
+    transaction.commit();
+}
+
+TEST_F(BreakdownKeeperTest, SummariesGiveWhatTheRowsGiveOrNothing) {
+    writeMonths(url);
+    BreakdownKeeper keeper;
+    // Sales-sourced days: one inside February's stored days, one after the stored history.
+    BreakdownTotals::Inputs in{cacheDir, {}, {}};
+    for (const char* day : {"2024-02-04", "2024-03-05"}) {
+        in.daily[day].salesReportMetrics = QSet<QString>{"firstTimeDownloads"};
+        in.sales[day].breakdowns[*DailyMetric::fromRawValue("firstTimeDownloads")][territory] = {{"GB", 9}};
+    }
+    const BreakdownTotals::Inputs bare{cacheDir, {}, {}};
+    struct Case {
+        const char* from;
+        const char* through;
+        // Whether the summaries answer it for first-time downloads (whole numbers throughout).
+        bool answered;
+    };
+    const Case cases[] = {
+        {"2023-01-01", "2024-12-31", true}, {"2024-02-01", "2024-02-29", true},
+        {"2024-01-31", "2024-02-03", true}, {"2024-02-04", "2024-02-04", true},
+        {"2023-12-31", "2023-12-31", true}, {"2022-01-01", "2022-12-31", true},
+        {"2024-03-03", "2024-03-31", true}, {"2024-03-01", "2024-03-09", true},
+    };
+    int answered = 0;
+    for (const Case& c : cases)
+        for (const bool withSales : {false, true})
+            for (const QStringList& keys : {QStringList{"firstTimeDownloads"}, QStringList{"redownloads"},
+                                            QStringList{"redownloads", "firstTimeDownloads"}})
+                for (const bool pointInTime : {false, true}) {
+                    const BreakdownTotals::Inputs& inputs = withSales ? in : bare;
+                    const BreakdownTotals::Metric metric{keys, report, pointInTime};
+                    const std::string what = std::string(c.from) + " " + c.through + " " +
+                                             keys.join('+').toStdString() + (pointInTime ? " reading" : "") +
+                                             (withSales ? " with sales days" : "");
+                    const auto fromRows =
+                        BreakdownTotals::totals(inputs, inputs.sales, metric, territory, c.from, c.through,
+                                                BreakdownTotals::Days::counted);
+                    const auto fromSummaries = keeper.summed(inputs, inputs.sales, metric, territory, c.from,
+                                                             c.through, BreakdownTotals::Days::counted);
+                    if (fromSummaries) {
+                        ++answered;
+                        EXPECT_EQ(*fromSummaries, fromRows) << what;
+                    }
+                    // Readings and whole numbers are answered; redownloads' March is not.
+                    const bool fractional = keys.contains("redownloads") &&
+                                            QString(c.through) >= "2024-03-02" &&
+                                            QString(c.from) <= "2024-03-02";
+                    if (pointInTime || (c.answered && !fractional)) EXPECT_TRUE(fromSummaries) << what;
+                    if (!pointInTime && fractional) EXPECT_FALSE(fromSummaries) << what;
+                }
+    EXPECT_GT(answered, 60);
+    // A listed range wants every day's own values: the summaries leave it to the days.
+    EXPECT_FALSE(keeper.summed(in, in.sales, downloads(), territory, "2024-01-01", "2024-03-31",
+                               BreakdownTotals::Days::listed));
+    // Nothing is kept in memory for any of it.
+    EXPECT_EQ(keeper.size(), 0);
+}
+
 TEST_F(BreakdownKeeperTest, ACommitAFileMadeAnewOrAMissingFileDropsWhatWasKept) {
     BreakdownKeeper keeper;
     const QStringList keys = downloads().keys;
@@ -125,12 +218,28 @@ TEST_F(BreakdownKeeperTest, ACommitAFileMadeAnewOrAMissingFileDropsWhatWasKept) 
     EXPECT_EQ(keeper.size(), 0);
 }
 
-TEST_F(BreakdownKeeperTest, KeepsAtMostItsCapacityAndAnUnreadableFileNothing) {
+TEST_F(BreakdownKeeperTest, KeepsWithinItsBudgetAndAnUnreadableFileNothing) {
     writeStore();
-    BreakdownKeeper keeper(2);
-    for (const QStringList& keys : {QStringList{"firstTimeDownloads"}, QStringList{"redownloads"},
-                                    QStringList{"firstTimeDownloads", "redownloads"}})
+    const QList<QStringList> keySets = {
+        {"firstTimeDownloads"}, {"redownloads"}, {"firstTimeDownloads", "redownloads"}};
+    QList<qint64> sizes;
+    {
+        CacheBudget roomy;
+        BreakdownKeeper keeper(&roomy);
+        for (const QStringList& keys : keySets) {
+            const qint64 before = roomy.used();
+            ASSERT_TRUE(keeper.read(cacheDir, report, keys, territory));
+            sizes.append(roomy.used() - before);
+            EXPECT_GT(sizes.last(), 0);
+        }
+    }
+    // Room for the last two.
+    CacheBudget budget(sizes[1] + sizes[2]);
+    BreakdownKeeper keeper(&budget);
+    for (const QStringList& keys : keySets) {
         ASSERT_TRUE(keeper.read(cacheDir, report, keys, territory));
+        EXPECT_LE(budget.used(), budget.limit());
+    }
     EXPECT_EQ(keeper.size(), 2);
     // The least recently used went first.
     EXPECT_FALSE(keeper.read(cacheDir, report, {"firstTimeDownloads"}, territory, false));
@@ -149,6 +258,7 @@ TEST_F(BreakdownKeeperTest, KeepsAtMostItsCapacityAndAnUnreadableFileNothing) {
     }
     EXPECT_FALSE(keeper.read(cacheDir, report, {"redownloads"}, territory));
     EXPECT_EQ(keeper.size(), 0);
+    EXPECT_EQ(budget.used(), 0);
 }
 
 }  // namespace

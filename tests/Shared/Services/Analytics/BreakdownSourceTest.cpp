@@ -71,7 +71,7 @@ TEST_F(BreakdownReadTest, MissingDatabaseIsAbsentAndNoStoreYet) {
 TEST_F(BreakdownReadTest, FailuresAreRecordedPostedOnChangeAndClearedByASuccess) {
     {
         AnalyticsStore store(orvtest::dataFile(url), false);
-        store.database().setUserVersion(4);
+        store.database().setUserVersion(AnalyticsStore::currentVersion + 1);
     }
     EXPECT_FALSE(BreakdownSource::hasData(cacheDir, kCrashes));
     EXPECT_FALSE(BreakdownSource::hasData(cacheDir, kCrashes));

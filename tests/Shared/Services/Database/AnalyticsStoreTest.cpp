@@ -14,7 +14,7 @@ namespace {
 
 using Scope = AnalyticsStore::Scope;
 
-// The version 1 layout: version 3 without the columns the two steps add.
+// The version 1 layout (the tables later steps touch): version 3 without the columns the two steps add.
 const char* kVersion1 = R"SQL(
 CREATE TABLE report (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
 CREATE TABLE vocabulary (id INTEGER PRIMARY KEY, metrics TEXT NOT NULL, dimensions TEXT NOT NULL);
@@ -29,6 +29,16 @@ CREATE TABLE coverage (report INTEGER NOT NULL, day INTEGER NOT NULL, scope INTE
 CREATE TABLE total (report INTEGER NOT NULL, day INTEGER NOT NULL, metric INTEGER NOT NULL,
     value REAL NOT NULL, scope INTEGER NOT NULL, proc_date TEXT NOT NULL,
     PRIMARY KEY (report, day, metric)) WITHOUT ROWID;
+CREATE TABLE cell (report INTEGER NOT NULL, day INTEGER NOT NULL, metric INTEGER NOT NULL,
+    dimension INTEGER NOT NULL, category INTEGER NOT NULL, value REAL NOT NULL,
+    PRIMARY KEY (report, day, metric, dimension, category)) WITHOUT ROWID;
+CREATE TABLE baseline_coverage (report INTEGER NOT NULL, day INTEGER NOT NULL, vocabulary INTEGER,
+    stamped INTEGER NOT NULL, has_rows INTEGER NOT NULL, PRIMARY KEY (report, day)) WITHOUT ROWID;
+CREATE TABLE baseline_total (report INTEGER NOT NULL, day INTEGER NOT NULL, metric INTEGER NOT NULL,
+    value REAL NOT NULL, PRIMARY KEY (report, day, metric)) WITHOUT ROWID;
+CREATE TABLE baseline_cell (report INTEGER NOT NULL, day INTEGER NOT NULL, metric INTEGER NOT NULL,
+    dimension INTEGER NOT NULL, category INTEGER NOT NULL, value REAL NOT NULL,
+    PRIMARY KEY (report, day, metric, dimension, category)) WITHOUT ROWID;
 INSERT INTO report (name) VALUES ('App Crashes');
 INSERT INTO day (date) VALUES ('2024-01-01');
 INSERT INTO scope VALUES (1, 'A', 'ONGOING', 'r1', 1, 0);
@@ -61,10 +71,10 @@ protected:
 
 TEST_F(AnalyticsStoreFileTest, NewFileInAMissingFolderGetsTheWholeSchema) {
     AnalyticsStore store(orvtest::dataFile(url), false);
-    EXPECT_EQ(store.database().userVersion(), 3);
+    EXPECT_EQ(store.database().userVersion(), 4);
     EXPECT_EQ(
         countOf(store.database(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")),
-        17);
+        20);
     EXPECT_EQ(countOf(store.database(),
                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name IN ('total_by_day','cell_by_metric','instance_by_scope')")),
@@ -79,7 +89,7 @@ TEST_F(AnalyticsStoreFileTest, ReadOnlyOpenNeverCreatesTheFile) {
 TEST_F(AnalyticsStoreFileTest, NewerVersionIsRefusedInEitherMode) {
     {
         AnalyticsStore store(orvtest::dataFile(url), false);
-        store.database().setUserVersion(4);
+        store.database().setUserVersion(AnalyticsStore::currentVersion + 1);
     }
     for (bool readOnly : {false, true}) {
         try {
@@ -87,13 +97,13 @@ TEST_F(AnalyticsStoreFileTest, NewerVersionIsRefusedInEitherMode) {
             FAIL() << "opened a newer file";
         } catch (const AnalyticsStoreError& error) {
             EXPECT_EQ(error.kind(), AnalyticsStoreError::Kind::unsupportedVersion);
-            EXPECT_EQ(error.storedVersion(), 4);
+            EXPECT_EQ(error.storedVersion(), 5);
             EXPECT_EQ(error.description(),
-                      QStringLiteral("analytics.sqlite is version 4; this build understands 3"));
+                      QStringLiteral("analytics.sqlite is version 5; this build understands 4"));
         }
     }
     SQLiteDatabase raw(url, true, 1000);
-    EXPECT_EQ(raw.userVersion(), 4);
+    EXPECT_EQ(raw.userVersion(), 5);
 }
 
 TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
@@ -107,7 +117,7 @@ TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
     }
 
     AnalyticsStore store(orvtest::dataFile(url), false);
-    EXPECT_EQ(store.database().userVersion(), 3);
+    EXPECT_EQ(store.database().userVersion(), 4);
     EXPECT_EQ(columnsOf(store.database(), QStringLiteral("coverage")),
               QStringList({"report", "day", "scope", "vocabulary", "stamped", "proc_date", "winner",
                            "calculation_version", "scanner_version"}));

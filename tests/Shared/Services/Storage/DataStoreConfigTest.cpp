@@ -137,6 +137,8 @@ TEST_F(DataStoreConfig, ReloadPostsExactlyWhatAnotherProgramChanged) {
     app().addAccount(account);
     app().addApp(makeApp("1", account.id));
     auto agent = makeStore(Program::agent);
+    // The MCP server's store reads the file again only when it changed: it must miss no change.
+    auto server = makeStore(Program::mcpServer);
     takePosted();
 
     struct Case {
@@ -174,6 +176,10 @@ TEST_F(DataStoreConfig, ReloadPostsExactlyWhatAnotherProgramChanged) {
         EXPECT_EQ(agent->accounts(), app().accounts());
         EXPECT_EQ(agent->storedApps(), app().storedApps());
         EXPECT_EQ(agent->settings(), app().settings());
+        EXPECT_EQ(server->reloadConfig(), !c.expected.isEmpty());
+        EXPECT_EQ(takePosted(), c.expected);
+        EXPECT_EQ(server->storedApps(), app().storedApps());
+        EXPECT_EQ(server->settings(), app().settings());
     }
 }
 

@@ -109,9 +109,10 @@ TEST_F(DataStoreMetrics, CachedFilesHoldUntilInvalidated) {
 }
 
 TEST_F(DataStoreMetrics, EmptiedCachesDecodeAgainOnlyWhatChanged) {
-    // The files are known by device, inode, size and modification time: a settled file whose bytes
-    // changed in place with all four kept is taken for the one already decoded, and any real write is
-    // not. A file modified within the last second is compared by its bytes.
+    // The files are known by device, inode, size and modification and change times: bytes changed in
+    // place with the size and modification time kept (as `cp -p` or `touch -r` leave them) change the
+    // change time, and are decoded again. A file changed within the last second is compared by its
+    // bytes.
     const auto setModified = [&](const QString& relative, qint64 seconds) {
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, 0), 0);
@@ -140,8 +141,9 @@ TEST_F(DataStoreMetrics, EmptiedCachesDecodeAgainOnlyWhatChanged) {
     setModified("metrics/123.json", 1700000000);
     setModified("sales-metrics/123.json", 1700000000);
     store.invalidateCaches();
-    EXPECT_EQ(store.sharedMetricsFile("123"), kept) << "the same decoded file, not a new decode";
-    EXPECT_EQ(store.salesFile("123"), keptSales);
+    EXPECT_EQ(store.sharedMetricsFile("123")->daily.at("2024-05-03").firstTimeDownloads, 6);
+    EXPECT_EQ(store.salesFile("123")->days.at("2024-05-04").metrics.at(DailyMetric::firstTimeDownloads), 4);
+    EXPECT_EQ(keptSales->days.at("2024-05-04").metrics.at(DailyMetric::firstTimeDownloads), 3);
 
     // Fresh files: in place, same size, within one tick of the clock, and still seen.
     rewriteInPlace("sales-metrics/123.json", salesFile("2024-05-04", 5));
@@ -162,6 +164,33 @@ TEST_F(DataStoreMetrics, EmptiedCachesDecodeAgainOnlyWhatChanged) {
     QFile::remove(path("sales-metrics/123.json"));
     store.invalidateCaches();
     EXPECT_EQ(store.salesFile("123"), nullptr);
+}
+
+TEST_F(DataStoreMetrics, ManyAppsAskedInTurnStayWithinTheBudget) {
+    // Thirty apps of a year each, asked in turn twice as the MCP server asks them (its caches
+    // emptied before every call) with room for three decoded files: every answer is the app's own
+    // and what is kept never passes the bound.
+    auto agent = makeStore(DataStore::Program::agent);
+    const auto yearOf = [](int app) {
+        DailyMetricsByDay daily;
+        for (int d = 0; d < 365; ++d)
+            daily.emplace(QDate(2024, 1, 1).addDays(d).toString(Qt::ISODate), downloads(app * 1000 + d));
+        return metricsFile(std::move(daily));
+    };
+    for (int app = 1; app <= 30; ++app) agent->setMetrics(yearOf(app), QString::number(app));
+    auto server = makeStore(DataStore::Program::mcpServer);
+    server->cacheBudget().setLimit(3 * DataStore::keptBytes(yearOf(1)) + 1024);
+    qint64 peak = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int app = 1; app <= 30; ++app) {
+            server->invalidateCaches();
+            const auto daily = server->dailyMetrics(QString::number(app), true);
+            ASSERT_EQ(daily.size(), 365u) << app;
+            EXPECT_EQ(daily.at("2024-12-30").firstTimeDownloads, app * 1000 + 364) << app;
+            peak = std::max(peak, server->cacheBudget().used());
+            EXPECT_LE(server->cacheBudget().used(), server->cacheBudget().limit()) << app;
+        }
+    EXPECT_GT(peak, 0) << "something is kept between calls";
 }
 
 TEST_F(DataStoreMetrics, AnUndecodableMetricFileIsLookedForAgain) {

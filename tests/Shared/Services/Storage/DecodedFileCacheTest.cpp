@@ -1,5 +1,7 @@
 // Decoded files kept by identity: the bytes a decoder is handed (the whole file, with room after it
-// for a parser that reads past the end), and when a file is decoded again.
+// for a parser that reads past the end), when a file is decoded again (an edit in place with its old
+// modification time restored included), when its compact copy stands in for it, and what the shared
+// budget keeps.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -30,19 +32,28 @@ protected:
         write(bytes, age, next);
         ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path()).constData()), 0);
     }
-    std::shared_ptr<const QByteArray> read() {
-        return m_cache.read(QStringLiteral("key"), path(),
-                            [this](const QByteArray& bytes) -> std::optional<QByteArray> {
-                                ++decodes;
-                                spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
-                                if (bytes.startsWith("bad")) return std::nullopt;
-                                return bytes;
-                            });
+    std::shared_ptr<const QByteArray> read(const DecodedFileCache<QByteArray>::FromCopy& fromCopy = {},
+                                           const QString& key = QStringLiteral("key")) {
+        return m_cache.read(
+            key, path(),
+            [this](const QByteArray& bytes) -> std::optional<QByteArray> {
+                ++decodes;
+                spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
+                if (bytes.startsWith("bad")) return std::nullopt;
+                return bytes;
+            },
+            fromCopy);
+    }
+    // Files count as settled when changed a minute before this clock.
+    void aMinuteOn() {
+        m_cache.setClock([] { return (QDateTime::currentMSecsSinceEpoch() + 60'000) * 1'000'000; });
     }
 
     QTemporaryDir m_dir;
     QDateTime m_now = QDateTime::currentDateTimeUtc();
-    DecodedFileCache<QByteArray> m_cache;
+    CacheBudget m_budget;
+    DecodedFileCache<QByteArray> m_cache{m_budget,
+                                         [](const QByteArray& bytes) { return qint64(bytes.size()); }};
     int decodes = 0;
     qsizetype spare = 0;
 };
@@ -91,6 +102,78 @@ TEST_F(DecodedFileCacheTest, DecodesAgainWhenTheFileChanges) {
     EXPECT_FALSE(read());
     replace("new", 3600);
     EXPECT_EQ(*read(), "new");
+}
+
+TEST_F(DecodedFileCacheTest, AnEditInPlaceWithItsOldTimeRestoredIsSeen) {
+    aMinuteOn();
+    replace("one", 3600);
+    EXPECT_EQ(*read(), "one");
+    EXPECT_EQ(*read(), "one");
+    EXPECT_EQ(decodes, 1);
+    // Same inode, same size, the modification time set back as `cp -p` or `touch -r` do: only the
+    // change time differs.
+    write("two", 3600);
+    EXPECT_EQ(*read(), "two");
+    EXPECT_EQ(decodes, 2);
+}
+
+TEST_F(DecodedFileCacheTest, TheCopyStandsInOnlyForItsFile) {
+    std::optional<QByteArray> digestSeen;
+    int copies = 0;
+    const auto copy = [&](const CompactCopy::Identity&,
+                          const std::optional<QByteArray>& digest) -> std::optional<QByteArray> {
+        ++copies;
+        digestSeen = digest;
+        return QByteArray("from the copy");
+    };
+    // A settled file: the copy is asked with its identity alone, and the file is not decoded.
+    aMinuteOn();
+    replace("one", 3600);
+    EXPECT_EQ(*read(copy), "from the copy");
+    EXPECT_EQ(*read(copy), "from the copy");
+    EXPECT_EQ(copies, 1);
+    EXPECT_FALSE(digestSeen);
+    EXPECT_EQ(decodes, 0);
+
+    // Not settled: the copy must match the bytes' digest.
+    m_cache.setClock({});
+    write("two", 0);
+    EXPECT_EQ(*read(copy), "from the copy");
+    ASSERT_TRUE(digestSeen);
+    EXPECT_EQ(*digestSeen, CompactCopy::digest("two"));
+    // Without a copy, the file is decoded.
+    replace("six", 0);
+    EXPECT_EQ(*read([](const CompactCopy::Identity&, const std::optional<QByteArray>&) {
+        return std::optional<QByteArray>();
+    }),
+              "six");
+    EXPECT_EQ(decodes, 1);
+}
+
+TEST_F(DecodedFileCacheTest, CachesSharingABudgetKeepItsLeastRecentlyUsedOut) {
+    aMinuteOn();
+    DecodedFileCache<QByteArray> other{m_budget,
+                                       [](const QByteArray& bytes) { return qint64(bytes.size()); }};
+    other.setClock([] { return (QDateTime::currentMSecsSinceEpoch() + 60'000) * 1'000'000; });
+    m_budget.setLimit(10);
+    replace("abcd", 3600);
+    ASSERT_TRUE(read({}, "a"));
+    ASSERT_TRUE(other.read("b", path(), [](const QByteArray& bytes) { return std::optional(bytes); }));
+    EXPECT_EQ(m_budget.used(), 8);
+    // "a" is used again; a third entry then drops "b", the least recently used, from the other cache.
+    ASSERT_TRUE(read({}, "a"));
+    ASSERT_TRUE(read({}, "c"));
+    EXPECT_TRUE(m_cache.contains("a"));
+    EXPECT_TRUE(m_cache.contains("c"));
+    EXPECT_FALSE(other.contains("b"));
+    EXPECT_EQ(m_budget.used(), 8);
+    // A file larger than the whole budget is answered and not kept.
+    replace("abcdefghijkl", 3600);
+    EXPECT_EQ(*read({}, "big"), "abcdefghijkl");
+    EXPECT_FALSE(m_cache.contains("big"));
+    EXPECT_LE(m_budget.used(), m_budget.limit());
+    m_cache.clear();
+    EXPECT_EQ(m_budget.used(), 0);
 }
 
 }  // namespace

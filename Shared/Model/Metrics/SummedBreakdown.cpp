@@ -1,4 +1,4 @@
-#include "Services/Analytics/SummedBreakdown.h"
+#include "Model/Metrics/SummedBreakdown.h"
 
 #include <algorithm>
 #include <map>

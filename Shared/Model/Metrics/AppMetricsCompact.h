@@ -1,0 +1,30 @@
+#pragma once
+// The body of a metrics file's compact copy (CompactCopy): a decoded AppMetricsFile in a form read
+// back without parsing text. Its days' columns are numbers under the column keys the copy lists, each
+// distinct text list (pending reports, coverage) is stored once and shared by the days that have it,
+// and the rest of the file (dates, request, sync status) is the file's own JSON without its days.
+//
+// decode(encode(file)) == file for a file the JSON codec decoded. A body written under other column
+// keys than this build's, or damaged, reads as nothing (the reader then decodes the file).
+//
+// Stateless; any thread.
+#include <QByteArray>
+#include <optional>
+
+#include "Model/Metrics/AppMetricsFile.h"
+
+namespace orv {
+
+class AppMetricsCompact {
+public:
+    AppMetricsCompact() = delete;
+
+    // The copy's kind (CompactCopy) and its one section.
+    static const QByteArray& kind();
+    static constexpr std::uint32_t section = 1;
+
+    static QByteArray encode(AppMetricsFile file);
+    static std::optional<AppMetricsFile> decode(const QByteArray& body);
+};
+
+}  // namespace orv

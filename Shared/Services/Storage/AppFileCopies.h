@@ -1,0 +1,58 @@
+#pragma once
+// The compact copies (CompactCopy) of an app's metrics file and sales metrics file: where they live
+// (the app's instance cache folder, "metrics.compact" and "sales-metrics.compact", removed with it),
+// the one writing that makes each from the bytes of its file just written, the readers' forms taken
+// from them, and the launch repair that makes the copies a folder lacks (files an earlier build
+// wrote).
+//
+// Writing never throws: a copy that cannot be made is logged and the older copy removed (readers
+// then decode the file). Stateless; any thread (each call opens its own files).
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "Model/Metrics/AppMetricsFile.h"
+#include "Model/Sales/SalesMetricsFile.h"
+#include "Model/Sales/SubscriptionEventDays.h"
+#include "Services/Storage/CompactCopy.h"
+#include "Services/Storage/DataPath.h"
+
+namespace orv {
+
+class DataPaths;
+
+class AppFileCopies {
+public:
+    AppFileCopies() = delete;
+
+    static DataPath metricsCopy(const DataPaths& paths, const QString& appID);
+    static DataPath salesCopy(const DataPaths& paths, const QString& appID);
+
+    // After "metrics/<appID>.json" (`source`) was written with `bytes`.
+    static bool writeMetrics(const DataPaths& paths, const QString& appID, const DataPath& source,
+                             const QByteArray& bytes);
+    // After "sales-metrics/<appID>.json" was written with `bytes`.
+    static bool writeSales(const DataPaths& paths, const QString& appID, const DataPath& source,
+                           const QByteArray& bytes);
+    // Makes the copy of each of the app's two files that has none matching it; answers how many.
+    static int repair(const DataPaths& paths, const QString& appID);
+
+    // The readers' forms from the app's copies, for its file of `identity` (`digest` as CompactCopy::open).
+    static std::optional<AppMetricsFile> metrics(const DataPaths& paths, const QString& appID,
+                                                 const CompactCopy::Identity& identity,
+                                                 const std::optional<QByteArray>& digest);
+    static std::optional<SalesMetricsFile> salesFigures(const DataPaths& paths, const QString& appID,
+                                                        const CompactCopy::Identity& identity,
+                                                        const std::optional<QByteArray>& digest);
+    // The days of `days` the file has, with their splits and without subscription events.
+    static std::optional<SalesMetricsFile> salesSplits(const DataPaths& paths, const QString& appID,
+                                                       const QSet<QString>& days,
+                                                       const CompactCopy::Identity& identity,
+                                                       const std::optional<QByteArray>& digest);
+    static std::optional<SubscriptionEventDays> salesEvents(const DataPaths& paths, const QString& appID,
+                                                            const CompactCopy::Identity& identity,
+                                                            const std::optional<QByteArray>& digest);
+};
+
+}  // namespace orv

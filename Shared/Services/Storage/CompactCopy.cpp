@@ -1,0 +1,158 @@
+#include "Services/Storage/CompactCopy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <map>
+
+#include "Services/Storage/DataPath.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+#include "platform/Error.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::uint32_t layoutVersion = 1;
+// Room enough for the header of any copy: read at once, the sections then on their own.
+constexpr qsizetype headerRoom = 4096;
+
+qint64 nanoseconds(const timespec& t) {
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + static_cast<qint64>(t.tv_nsec);
+}
+
+std::optional<QByteArray> readAt(int descriptor, qint64 offset, qint64 length) {
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(descriptor, bytes.data() + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        done += n;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+struct CompactCopy::Open {
+    int descriptor = -1;
+    std::map<std::uint32_t, std::pair<quint64, quint64>> sections;
+    ~Open() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+};
+
+std::optional<CompactCopy::Identity> CompactCopy::Identity::of(int descriptor) {
+    struct stat info {};
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return std::nullopt;
+    return Identity{info.st_dev, info.st_ino, static_cast<qint64>(info.st_size), nanoseconds(info.st_mtim),
+                    nanoseconds(info.st_ctim)};
+}
+
+std::optional<CompactCopy::Identity> CompactCopy::Identity::ofFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return Identity{info.st_dev, info.st_ino, static_cast<qint64>(info.st_size), nanoseconds(info.st_mtim),
+                    nanoseconds(info.st_ctim)};
+}
+
+bool CompactCopy::Identity::settled(std::optional<qint64> now) const {
+    if (!now) {
+        timespec real{};
+        ::clock_gettime(CLOCK_REALTIME, &real);
+        now = nanoseconds(real);
+    }
+    const qint64 second = *now - 1'000'000'000;
+    return modified <= second && changed <= second;
+}
+
+QByteArray CompactCopy::digest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+void CompactCopy::write(const DataPath& copy, const QByteArray& kind, const QString& source,
+                        const QByteArray& sourceBytes, const Sections& sections) {
+    const std::optional<Identity> identity = Identity::ofFile(source);
+    if (!identity || identity->size != sourceBytes.size())
+        throw Error(QStringLiteral("The file changed before its compact copy was written."));
+    ByteWriter out;
+    out.raw(kind);
+    out.u32(layoutVersion);
+    out.u64(std::uint64_t(identity->device));
+    out.u64(std::uint64_t(identity->inode));
+    out.i64(identity->size);
+    out.i64(identity->modified);
+    out.i64(identity->changed);
+    out.sized(digest(sourceBytes));
+    out.u32(std::uint32_t(sections.size()));
+    QList<qsizetype> offsetAt;
+    for (const auto& [id, bytes] : sections) {
+        out.u32(id);
+        offsetAt.append(out.size());
+        out.u64(0);
+        out.u64(std::uint64_t(bytes.size()));
+    }
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        out.patchU64(offsetAt[i], std::uint64_t(out.size()));
+        out.raw(sections[i].second);
+    }
+    copy.write(out.take());
+}
+
+std::optional<CompactCopy> CompactCopy::open(const QString& path, const QByteArray& kind,
+                                             const Identity& source,
+                                             const std::optional<QByteArray>& sourceDigest) {
+    auto open = std::make_shared<Open>();
+    open->descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (open->descriptor < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(open->descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const qint64 size = info.st_size;
+    const auto header = readAt(open->descriptor, 0, std::min<qint64>(size, headerRoom));
+    if (!header) return std::nullopt;
+    ByteReader in(*header);
+    if (in.raw(kind.size()).toByteArray() != kind || in.u32() != layoutVersion) return std::nullopt;
+    Identity stored;
+    stored.device = dev_t(in.u64());
+    stored.inode = ino_t(in.u64());
+    stored.size = in.i64();
+    stored.modified = in.i64();
+    stored.changed = in.i64();
+    const QByteArrayView storedDigest = in.sized();
+    if (!in.ok() || stored != source) return std::nullopt;
+    if (sourceDigest && storedDigest.toByteArray() != *sourceDigest) return std::nullopt;
+    const std::uint32_t count = in.u32();
+    for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
+        const std::uint32_t id = in.u32();
+        const quint64 offset = in.u64();
+        const quint64 length = in.u64();
+        if (offset > quint64(size) || length > quint64(size) - offset) return std::nullopt;
+        open->sections[id] = {offset, length};
+    }
+    if (!in.ok()) return std::nullopt;
+    return CompactCopy(std::move(open));
+}
+
+std::optional<QByteArray> CompactCopy::section(std::uint32_t id) const {
+    const auto found = m_open->sections.find(id);
+    if (found == m_open->sections.end()) return std::nullopt;
+    return readAt(m_open->descriptor, qint64(found->second.first), qint64(found->second.second));
+}
+
+std::optional<QByteArray> CompactCopy::part(std::uint32_t id, quint64 offset, quint64 length) const {
+    const auto found = m_open->sections.find(id);
+    if (found == m_open->sections.end() || offset > found->second.second ||
+        length > found->second.second - offset)
+        return std::nullopt;
+    return readAt(m_open->descriptor, qint64(found->second.first + offset), qint64(length));
+}
+
+}  // namespace orv

@@ -1,0 +1,74 @@
+#pragma once
+// A compact copy of one of the agent's per-app JSON files: the decoded file in sections a reader
+// takes in without parsing text, and only the sections it needs (years of an app's sales run to tens
+// of megabytes of JSON, decoded in a tenth of a second and more; their figures alone are a few
+// hundred kilobytes here). The file's writer makes it right after the file, from the bytes it wrote.
+//
+// A copy is bound to its file: it names the file's identity as written (device, inode, size,
+// modification and change times to the nanosecond) and the SHA-1 of its bytes. A reader takes the
+// copy only while the file has that identity; a file changed within the last second is read and its
+// digest compared too, since file times tick coarsely and a freed inode number can come back. An
+// edit in place shows in the change time, which no tool can set back. With no copy, another file's,
+// or a damaged one, the reader decodes the file itself.
+//
+// Layout (little-endian): eight bytes naming the kind of copy, a layout version, the file's identity
+// and digest, then the section table (id, offset, length) and the sections.
+//
+// A value holding the open copy; movable. One thread at a time.
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace orv {
+
+class DataPath;
+
+class CompactCopy {
+public:
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;  // nanoseconds since the epoch
+        qint64 changed = 0;
+        bool operator==(const Identity&) const = default;
+
+        static std::optional<Identity> of(int descriptor);
+        static std::optional<Identity> ofFile(const QString& path);
+        // Neither modified nor changed within the second before `now` (nanoseconds since the epoch;
+        // by default the real time).
+        bool settled(std::optional<qint64> now = std::nullopt) const;
+    };
+    using Sections = QList<std::pair<std::uint32_t, QByteArray>>;
+
+    // Writes `copy` atomically for the file at `source`, whose bytes are `sourceBytes` (the file as
+    // just written). Throws orv::Error when the file has changed since or the copy cannot be written.
+    static void write(const DataPath& copy, const QByteArray& kind, const QString& source,
+                      const QByteArray& sourceBytes, const Sections& sections);
+
+    // The copy at `path` of kind `kind` made for a file of identity `source`; with `digest` (the
+    // file's SHA-1, for a file not settled) it must match too. Nothing otherwise.
+    static std::optional<CompactCopy> open(const QString& path, const QByteArray& kind,
+                                           const Identity& source,
+                                           const std::optional<QByteArray>& digest = std::nullopt);
+
+    static QByteArray digest(const QByteArray& bytes);
+
+    // The section's bytes, or the part of it at `offset`; nothing when the copy has no such section,
+    // the part lies outside it, or it cannot be read.
+    std::optional<QByteArray> section(std::uint32_t id) const;
+    std::optional<QByteArray> part(std::uint32_t id, quint64 offset, quint64 length) const;
+
+private:
+    struct Open;
+    explicit CompactCopy(std::shared_ptr<const Open> open) : m_open(std::move(open)) {}
+    std::shared_ptr<const Open> m_open;
+};
+
+}  // namespace orv

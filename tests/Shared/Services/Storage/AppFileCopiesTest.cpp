@@ -1,0 +1,172 @@
+// The compact copies of an app's metrics and sales metrics files: what the agent's writers leave next
+// to each file gives exactly what the file decodes to, in each form the MCP server reads; a copy
+// stands only for the file it was made from (an edit in place, another app's copy, a damaged copy:
+// the file is decoded); the launch repair makes the copies a folder lacks.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFile>
+
+#include "Model/Metrics/AppMetricsCompact.h"
+#include "Model/Sales/SalesMetricsFileDecoder.h"
+#include "Services/Storage/AppFileCopies.h"
+#include "Services/Storage/SalesMetricsStore.h"
+#include "platform/JsonCoding.h"
+#include "support/DataStoreTestSupport.h"
+
+using namespace orv;
+
+namespace {
+
+AppMetricsFile metricsFile() {
+    AppMetricsFile file;
+    file.generatedAt = QDateTime(QDate(2025, 3, 2), QTime(8, 0, 0, 250), Qt::UTC);
+    file.dataChangedAt = QDateTime(QDate(2025, 3, 1), QTime(7, 30), Qt::OffsetFromUTC, 3600);
+    file.requestID = "request-1";
+    file.status.reportsFound = {"App Crashes", "App Downloads Standard"};
+    file.status.instancesPending = {"App Crashes"};
+    file.status.snapshot.present = true;
+    file.status.snapshot.reports["App Crashes"] = {3, 90};
+    const QStringList coverage = {"App Crashes", "App Downloads Standard"};
+    for (int i = 0; i < 40; ++i) {
+        DailyMetrics day;
+        day.firstTimeDownloads = 10 + i;
+        day.proceeds = 1.1 * i;
+        day.redownloads = i % 7 == 0 ? -0.0 : 1e15 + i;
+        if (i % 3 == 0) day.activeSubscriptions = 5;
+        if (i % 5 == 0) day.ratingCount = 0;
+        day.reportCoverage = coverage;
+        day.coreReportCoverage = i < 20 ? coverage : QStringList{"App Crashes"};
+        if (i > 35) day.pendingReports = QStringList{"App Downloads Standard", "Ünïcode \"report\""};
+        file.daily.emplace(QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate), day);
+    }
+    return file;
+}
+
+SalesMetricsFile salesFile() {
+    SalesMetricsFile file;
+    file.generatedAt = QDateTime(QDate(2025, 3, 2), QTime(8, 0), Qt::OffsetFromUTC, -7200);
+    for (int i = 0; i < 30; ++i) {
+        SalesReportDay day;
+        for (const auto& [territory, device, units] :
+             {std::tuple{"US", "iPhone", 3.0}, {"DE", "iPad", 1.5}, {"日本", "iPhone", 0.0}})
+            day.add(DailyMetric::units, units + i, QString::fromUtf8(territory), QString::fromLatin1(device));
+        day.add(DailyMetric::proceeds, -0.0, QStringLiteral("US"), std::nullopt);
+        if (i % 4 == 1) day.subscriptionEvents.emplace();
+        if (i % 4 == 2)
+            day.subscriptionEvents = QList<SubscriptionEventCount>{
+                {"Renew", std::nullopt, "Pro Yearly", "US", 2},
+                {"Start Introductory Offer", QStringLiteral("Free Trial"), "Pro Monthly", "DE", 1.0 + i},
+                {"Renew", std::nullopt, "Pro Yearly", "US", 4}};
+        file.days.emplace(QDate(2025, 1, 15).addDays(i).toString(Qt::ISODate), day);
+    }
+    return file;
+}
+
+class AppFileCopiesTest : public orvtest::DataStoreFixture {
+protected:
+    const QString appID = "123";
+    DataPaths paths{root.path()};
+
+    void writeBoth() {
+        makeStore(DataStore::Program::agent)->setMetrics(metricsFile(), appID);
+        ASSERT_TRUE(SalesMetricsStore(paths).write(salesFile(), appID));
+    }
+    CompactCopy::Identity identity(const char* relative) const {
+        return *CompactCopy::Identity::ofFile(path(QString::fromLatin1(relative)));
+    }
+    QByteArray metricsBytes() const { return read("metrics/123.json"); }
+    QByteArray salesBytes() const { return read("sales-metrics/123.json"); }
+};
+
+TEST_F(AppFileCopiesTest, CopiesGiveWhatTheFilesDecodeTo) {
+    writeBoth();
+    ASSERT_TRUE(AppFileCopies::metricsCopy(paths, appID).exists());
+    ASSERT_TRUE(AppFileCopies::salesCopy(paths, appID).exists());
+    const auto metricsID = identity("metrics/123.json");
+    const auto salesID = identity("sales-metrics/123.json");
+
+    EXPECT_EQ(AppFileCopies::metrics(paths, appID, metricsID, std::nullopt),
+              json::decodeDocument<AppMetricsFile>(metricsBytes()));
+    EXPECT_EQ(AppFileCopies::salesFigures(paths, appID, salesID, std::nullopt),
+              SalesMetricsFileDecoder::decode(
+                  salesBytes(), [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop));
+    EXPECT_EQ(AppFileCopies::salesEvents(paths, appID, salesID, std::nullopt),
+              SalesMetricsFileDecoder::decodeEvents(salesBytes()));
+    const QSet<QString> days = {"2025-01-15", "2025-02-01", "2025-12-31"};
+    SalesMetricsFile splits = SalesMetricsFileDecoder::decode(
+        salesBytes(), [&](const QString& day) { return days.contains(day); },
+        SalesMetricsFileDecoder::Events::drop);
+    std::erase_if(splits.days, [&](const auto& day) { return !days.contains(day.first); });
+    EXPECT_EQ(AppFileCopies::salesSplits(paths, appID, days, salesID, std::nullopt), splits);
+    // A file not settled yet is taken only with its bytes' digest.
+    EXPECT_TRUE(AppFileCopies::metrics(paths, appID, metricsID, CompactCopy::digest(metricsBytes())));
+    EXPECT_FALSE(AppFileCopies::metrics(paths, appID, metricsID, CompactCopy::digest("other bytes")));
+
+    // The MCP server's store reads the same through them.
+    auto server = makeStore(DataStore::Program::mcpServer);
+    EXPECT_EQ(*server->sharedMetricsFile(appID), json::decodeDocument<AppMetricsFile>(metricsBytes()));
+    EXPECT_EQ(*server->salesFileWithSplits(appID, days), splits);
+    EXPECT_EQ(*server->salesEvents(appID), SalesMetricsFileDecoder::decodeEvents(salesBytes()));
+}
+
+TEST_F(AppFileCopiesTest, ACopyStandsOnlyForTheFileItWasMadeFrom) {
+    writeBoth();
+    // Rewritten in place with a figure of the same width, the old modification time put back.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("metrics/123.json")).constData(), &before), 0);
+    QByteArray edited = metricsBytes();
+    const QByteArray figure = "\"firstTimeDownloads\":10";
+    const qsizetype at = edited.indexOf(figure);
+    ASSERT_GE(at, 0);
+    edited.replace(at, figure.size(), "\"firstTimeDownloads\":99");
+    {
+        QFile file(path("metrics/123.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(edited), edited.size());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path("metrics/123.json")).constData(), times, 0), 0);
+    const auto metricsID = identity("metrics/123.json");
+    EXPECT_EQ(metricsID.modified, before.st_mtim.tv_sec * 1'000'000'000LL + before.st_mtim.tv_nsec);
+    EXPECT_FALSE(AppFileCopies::metrics(paths, appID, metricsID, std::nullopt));
+    auto server = makeStore(DataStore::Program::mcpServer);
+    EXPECT_EQ(server->sharedMetricsFile(appID)->daily.begin()->second.firstTimeDownloads, 99);
+
+    // Another app's copy, and a damaged one, stand for nothing either.
+    const auto salesID = identity("sales-metrics/123.json");
+    ASSERT_TRUE(QFile::copy(AppFileCopies::salesCopy(paths, appID).path(), path("elsewhere.compact")));
+    ASSERT_TRUE(QFile::remove(AppFileCopies::salesCopy(paths, appID).path()));
+    makeStore(DataStore::Program::agent)->setMetrics(metricsFile(), "456");
+    ASSERT_TRUE(SalesMetricsStore(paths).write(salesFile(), "456"));
+    ASSERT_TRUE(QFile::remove(AppFileCopies::salesCopy(paths, "456").path()));
+    ASSERT_TRUE(QFile::copy(path("elsewhere.compact"), AppFileCopies::salesCopy(paths, "456").path()));
+    EXPECT_FALSE(AppFileCopies::salesFigures(paths, "456", identity("sales-metrics/456.json"), std::nullopt));
+    ASSERT_TRUE(QFile::copy(path("elsewhere.compact"), AppFileCopies::salesCopy(paths, appID).path()));
+    ASSERT_TRUE(AppFileCopies::salesFigures(paths, appID, salesID, std::nullopt));
+    for (const qint64 cut : {qint64(10), QFileInfo(path("elsewhere.compact")).size() - 3}) {
+        QFile copy(AppFileCopies::salesCopy(paths, appID).path());
+        ASSERT_TRUE(copy.resize(cut));
+        EXPECT_FALSE(AppFileCopies::salesFigures(paths, appID, salesID, std::nullopt)) << cut;
+        EXPECT_FALSE(AppFileCopies::salesEvents(paths, appID, salesID, std::nullopt)) << cut;
+    }
+    EXPECT_EQ(server->salesEvents(appID)->days.size(), 15u);
+}
+
+TEST_F(AppFileCopiesTest, TheLaunchRepairMakesTheCopiesAFolderLacks) {
+    writeBoth();
+    EXPECT_EQ(AppFileCopies::repair(paths, appID), 0);
+    ASSERT_TRUE(QFile::remove(AppFileCopies::metricsCopy(paths, appID).path()));
+    ASSERT_TRUE(QFile::remove(AppFileCopies::salesCopy(paths, appID).path()));
+    EXPECT_EQ(AppFileCopies::repair(paths, appID), 2);
+    EXPECT_EQ(AppFileCopies::repair(paths, appID), 0);
+    EXPECT_EQ(AppFileCopies::metrics(paths, appID, identity("metrics/123.json"), std::nullopt),
+              json::decodeDocument<AppMetricsFile>(metricsBytes()));
+    // An app without files has nothing to copy; a file that does not decode gets no copy.
+    EXPECT_EQ(AppFileCopies::repair(paths, "789"), 0);
+    write("sales-metrics/789.json", "{\"days\": 3}");
+    EXPECT_EQ(AppFileCopies::repair(paths, "789"), 0);
+    EXPECT_FALSE(AppFileCopies::salesCopy(paths, "789").exists());
+}
+
+}  // namespace
