@@ -27,6 +27,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -271,25 +272,20 @@ QMessageBox* InsightsViewController::alert() const {
 QMessageBox* InsightsViewController::showAlert(const QString& message, const QString& informative,
                                                const QStringList& buttons,
                                                std::function<void(int)> answered) {
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(buttons.size() > 1 ? QMessageBox::Warning : QMessageBox::Information);
-    box->setWindowTitle(QStringLiteral("Orvenna"));
-    box->setText(message);
-    box->setInformativeText(informative);
-    QList<QPushButton*> added;
+    qsw::Alert alert;
+    alert.message = message;
+    alert.informativeText = informative;
+    alert.title = QStringLiteral("Orvenna");
+    alert.icon = buttons.size() > 1 ? qsw::Alert::Icon::warning : qsw::Alert::Icon::information;
     for (qsizetype i = 0; i < buttons.size(); ++i)
-        added.append(box->addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-    if (!added.isEmpty()) box->setDefaultButton(added.first());
-    if (added.size() > 1) box->setEscapeButton(added.last());
-    connect(box, &QMessageBox::finished, this, [box, added, answered](int) {
-        if (!answered) return;
-        const qsizetype index = added.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));
-        answered(int(index));
+        alert.buttons.append(
+            {buttons[i], i == 0 ? qsw::Alert::Button::Role::accept : qsw::Alert::Button::Role::reject});
+    if (!buttons.isEmpty()) alert.defaultButton = 0;
+    if (buttons.size() > 1) alert.escapeButton = int(buttons.size() - 1);
+    // Parented to the tab (window-modal over its window) so the tab finds the box it shows.
+    return qsw::showAlert(alert, this, this, [answered = std::move(answered)](int button) {
+        if (answered) answered(button);
     });
-    box->open();
-    return box;
 }
 
 void InsightsViewController::confirmDismiss(const Insight& card) {

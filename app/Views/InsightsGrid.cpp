@@ -10,6 +10,7 @@
 
 #include "app/Models/InsightCardContent.h"
 #include "app/Models/InsightsListLayout.h"
+#include "utils/ui/SpringCurve.h"
 
 namespace orv {
 
@@ -40,10 +41,26 @@ InsightsGrid::InsightsGrid(QScrollArea* area, MakeInputs makeInputs, Attach atta
     connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { materialize(); });
 }
 
+namespace {
+
+// The list's spring: a response of 0.35 s with a damping ratio of 0.85, as stiffness (2π / response)²
+// and damping 4π · ratio / response for a mass of 1. It is within half a percent of its target when
+// the animation ends, and the last frame lands on it.
+qreal listSpringProgress(qreal progress) {
+    constexpr double response = InsightsGrid::animationMs / 1000.0;
+    constexpr double dampingRatio = 0.85;
+    static const qsw::SpringCurve spring(4.0 * M_PI * dampingRatio / response,
+                                         (2.0 * M_PI / response) * (2.0 * M_PI / response));
+    if (progress >= 1.0) return 1.0;
+    return spring.fraction(progress * response);
+}
+
+}  // namespace
+
 QEasingCurve InsightsGrid::listEasing() {
-    // Stands in for the list's spring (response 0.35 s, damping 0.85) until the shared spring curve
-    // of the UI helpers is there.
-    return QEasingCurve(QEasingCurve::OutCubic);
+    QEasingCurve curve;
+    curve.setCustomType(&listSpringProgress);
+    return curve;
 }
 
 void InsightsGrid::setMeasurements(double gridWidth, double viewportHeight) {

@@ -115,7 +115,7 @@ protected:
         services.scrollPositions = &positions;
         services.toasts = &toasts;
         orv::ShellExtensions extensions;
-        extensions.checkInstallLocation = [] { return true; };
+        extensions.checkInstallLocation = [](std::function<void(bool)> done) { done(true); };
         extensions.makeMainContent = [this]() -> std::unique_ptr<orv::MainContent> {
             return std::make_unique<orv::MainSplitViewController>(services);
         };

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEasingCurve>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -367,3 +368,16 @@ TEST_F(InsightsTab, KeyboardAndAssistiveTechnology) {
 }
 
 }  // namespace
+
+// The list moves on a spring that settles within its animation: it starts at rest, passes the halfway
+// mark early, overshoots by less than a percent and ends exactly on its target.
+TEST(InsightsGridMotion, TheListSpringSettlesWithinTheAnimation) {
+    const QEasingCurve curve = InsightsGrid::listEasing();
+    EXPECT_EQ(curve.valueForProgress(0.0), 0.0);
+    EXPECT_EQ(curve.valueForProgress(1.0), 1.0);
+    EXPECT_GT(curve.valueForProgress(0.3), 0.5);
+    double highest = 0;
+    for (int step = 0; step <= 100; ++step) highest = std::max(highest, curve.valueForProgress(step / 100.0));
+    EXPECT_LT(highest, 1.01);
+    EXPECT_NEAR(curve.valueForProgress(0.95), 1.0, 0.01);
+}
