@@ -81,31 +81,21 @@ void ClaudeCLIProcess::interrupt() {
 
 void ClaudeCLIProcess::handleLine(const QByteArray& line) {
     if (line.isEmpty()) return;
-    const QJsonDocument document = QJsonDocument::fromJson(line);
-    if (!document.isObject()) return;
-    const QJsonObject object = document.object();
-    if (const QJsonValue session = object.value(QStringLiteral("session_id")); session.isString())
-        if (!emitEvent(AIStreamEvent::sessionIDEvent(session.toString()))) return;
-    const QJsonValue typeValue = object.value(QStringLiteral("type"));
-    if (!typeValue.isString()) return;
-    const QString type = typeValue.toString();
+    if (!m_line.read(line)) return;
+    if (const std::optional<QString> session = m_line.string({"session_id"}))
+        if (!emitEvent(AIStreamEvent::sessionIDEvent(*session))) return;
 
-    if (type == QLatin1String("stream_event")) {
-        const QJsonValue eventValue = object.value(QStringLiteral("event"));
-        if (!eventValue.isObject()) return;
-        const QJsonObject streamEvent = eventValue.toObject();
-        const QJsonValue eventType = streamEvent.value(QStringLiteral("type"));
-        if (eventType == QLatin1String("content_block_delta")) {
-            const QJsonObject delta = streamEvent.value(QStringLiteral("delta")).toObject();
-            const QJsonValue text = delta.value(QStringLiteral("text"));
-            if (delta.value(QStringLiteral("type")) == QLatin1String("text_delta") && text.isString()) {
-                m_sawTextThisTurn = true;
-                emitEvent(AIStreamEvent::textDeltaEvent(text.toString()));
-                return;
-            }
-        } else if (eventType == QLatin1String("content_block_start")) {
-            const QJsonObject block = streamEvent.value(QStringLiteral("content_block")).toObject();
-            if (block.value(QStringLiteral("type")) == QLatin1String("text") && m_sawTextThisTurn) {
+    if (m_line.is({"type"}, "stream_event")) {
+        if (!m_line.isObject({"event"})) return;
+        if (m_line.is({"event", "type"}, "content_block_delta")) {
+            if (m_line.is({"event", "delta", "type"}, "text_delta"))
+                if (std::optional<QString> text = m_line.string({"event", "delta", "text"})) {
+                    m_sawTextThisTurn = true;
+                    emitEvent(AIStreamEvent::textDeltaEvent(std::move(*text)));
+                    return;
+                }
+        } else if (m_line.is({"event", "type"}, "content_block_start")) {
+            if (m_line.is({"event", "content_block", "type"}, "text") && m_sawTextThisTurn) {
                 emitEvent(AIStreamEvent::textDeltaEvent(QStringLiteral("\n\n")));
                 return;
             }
@@ -113,9 +103,9 @@ void ClaudeCLIProcess::handleLine(const QByteArray& line) {
         emitEvent(AIStreamEvent::activityEvent());
         return;
     }
-    if (type == QLatin1String("assistant")) {
+    if (m_line.is({"type"}, "assistant")) {
         const QJsonValue content =
-            object.value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
+            m_line.object().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
         if (!content.isArray()) return;
         const QJsonArray items = content.toArray();
         for (const QJsonValue& item : items) {
@@ -126,8 +116,9 @@ void ClaudeCLIProcess::handleLine(const QByteArray& line) {
         }
         return;
     }
-    if (type == QLatin1String("result")) {
+    if (m_line.is({"type"}, "result")) {
         m_sawTextThisTurn = false;
+        const QJsonObject object = m_line.object();
         const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);
         const QJsonValue resultText = object.value(QStringLiteral("result"));
         if (const QJsonValue usage = object.value(QStringLiteral("usage")); usage.isObject())

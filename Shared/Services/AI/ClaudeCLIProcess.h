@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "Services/AI/AIToolProcess.h"
+#include "Services/AI/ToolOutputLine.h"
 
 namespace orv {
 
@@ -56,6 +57,7 @@ protected:
 
 private:
     bool m_sawTextThisTurn = false;
+    ToolOutputLine m_line;
 };
 
 }  // namespace orv

@@ -1,8 +1,5 @@
 #include "Services/AI/CodexCLIProcess.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "platform/AppLog.h"
@@ -46,9 +43,8 @@ bool CodexCLIProcess::startWithPrompt() {
 }
 
 void CodexCLIProcess::handleLine(const QByteArray& line) {
-    const QJsonDocument document = QJsonDocument::fromJson(line);
-    if (!document.isObject()) return;
-    for (const AIStreamEvent& event : m_parser.events(document.object()))
+    if (!m_line.read(line)) return;
+    for (const AIStreamEvent& event : m_parser.events(m_line))
         if (!emitEvent(event)) return;
 }
 

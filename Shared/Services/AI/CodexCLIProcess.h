@@ -49,6 +49,7 @@ protected:
 private:
     QByteArray m_prompt;
     CodexEventParser m_parser;
+    ToolOutputLine m_line;
 };
 
 }  // namespace orv

@@ -17,66 +17,56 @@ bool isToolItemType(const QString& type) {
 }  // namespace
 
 QList<AIStreamEvent> CodexEventParser::events(const QJsonObject& object) {
-    const QJsonValue typeValue = object.value(QStringLiteral("type"));
-    if (!typeValue.isString()) return {};
-    const QString type = typeValue.toString();
+    return events(ToolOutputLine(object));
+}
 
-    if (type == QLatin1String("thread.started")) {
-        const QJsonValue id = object.value(QStringLiteral("thread_id"));
-        if (id.isString()) return {AIStreamEvent::sessionIDEvent(id.toString())};
+QList<AIStreamEvent> CodexEventParser::events(const ToolOutputLine& line) {
+    if (line.is({"type"}, "thread.started")) {
+        if (std::optional<QString> id = line.string({"thread_id"}))
+            return {AIStreamEvent::sessionIDEvent(std::move(*id))};
         return {};
     }
-    if (type == QLatin1String("item.started")) {
-        const QJsonValue item = object.value(QStringLiteral("item"));
-        if (!item.isObject()) return {};
-        const QJsonValue itemType = item.toObject().value(QStringLiteral("type"));
-        if (!itemType.isString()) return {};
-        if (isToolItemType(itemType.toString())) return {AIStreamEvent::toolUseEvent(itemType.toString())};
+    if (line.is({"type"}, "item.started")) {
+        const std::optional<QString> itemType = line.string({"item", "type"});
+        if (!itemType) return {};
+        if (isToolItemType(*itemType)) return {AIStreamEvent::toolUseEvent(*itemType)};
         return {AIStreamEvent::activityEvent()};
     }
-    if (type == QLatin1String("item.completed")) {
-        const QJsonValue itemValue = object.value(QStringLiteral("item"));
-        if (!itemValue.isObject()) return {};
-        const QJsonObject item = itemValue.toObject();
-        const QJsonValue itemType = item.value(QStringLiteral("type"));
-        if (!itemType.isString()) return {AIStreamEvent::activityEvent()};
-        if (itemType.toString() == QLatin1String("agent_message")) {
-            const QJsonValue text = item.value(QStringLiteral("text"));
-            if (!text.isString() || text.toString().isEmpty()) return {};
+    if (line.is({"type"}, "item.completed")) {
+        if (!line.isObject({"item"})) return {};
+        if (line.is({"item", "type"}, "agent_message")) {
+            std::optional<QString> text = line.string({"item", "text"});
+            if (!text || text->isEmpty()) return {};
             QList<AIStreamEvent> events;
             if (m_sawTextThisTurn) events.append(AIStreamEvent::textDeltaEvent(QStringLiteral("\n\n")));
-            events.append(AIStreamEvent::textDeltaEvent(text.toString()));
+            events.append(AIStreamEvent::textDeltaEvent(std::move(*text)));
             m_sawTextThisTurn = true;
             return events;
         }
-        if (itemType.toString() == QLatin1String("error")) {
-            const QJsonValue message = item.value(QStringLiteral("message"));
-            if (message.isString()) m_lastError = cleanErrorMessage(message.toString());
+        if (line.is({"item", "type"}, "error")) {
+            if (const std::optional<QString> message = line.string({"item", "message"}))
+                m_lastError = cleanErrorMessage(*message);
             return {};
         }
         return {AIStreamEvent::activityEvent()};
     }
-    if (type == QLatin1String("error")) {
-        const QJsonValue message = object.value(QStringLiteral("message"));
-        if (message.isString()) m_lastError = cleanErrorMessage(message.toString());
+    if (line.is({"type"}, "error")) {
+        if (const std::optional<QString> message = line.string({"message"}))
+            m_lastError = cleanErrorMessage(*message);
         return {};
     }
-    if (type == QLatin1String("turn.completed")) {
+    if (line.is({"type"}, "turn.completed")) {
         m_sawTextThisTurn = false;
-        const QJsonValue usage = object.value(QStringLiteral("usage"));
+        const QJsonValue usage = line.object().value(QStringLiteral("usage"));
         if (usage.isObject())
             if (const auto counted = AIUsage::fromCodexUsage(usage.toObject()))
                 return {AIStreamEvent::usageEvent(*counted), AIStreamEvent::turnCompletedEvent()};
         return {AIStreamEvent::turnCompletedEvent()};
     }
-    if (type == QLatin1String("turn.failed")) {
+    if (line.is({"type"}, "turn.failed")) {
         m_sawTextThisTurn = false;
-        const QJsonValue error = object.value(QStringLiteral("error"));
-        if (error.isObject()) {
-            const QJsonValue message = error.toObject().value(QStringLiteral("message"));
-            if (message.isString())
-                return {AIStreamEvent::turnFailedEvent(cleanErrorMessage(message.toString()))};
-        }
+        if (const std::optional<QString> message = line.string({"error", "message"}))
+            return {AIStreamEvent::turnFailedEvent(cleanErrorMessage(*message))};
         return {AIStreamEvent::turnFailedEvent(
             m_lastError.value_or(QStringLiteral("The assistant reported an error.")))};
     }

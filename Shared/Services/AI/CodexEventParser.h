@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Model/AI/AIStreamEvent.h"
+#include "Services/AI/ToolOutputLine.h"
 
 namespace orv {
 
@@ -19,6 +20,8 @@ class CodexEventParser {
 public:
     // The events of one output object, in delivery order.
     QList<AIStreamEvent> events(const QJsonObject& object);
+    // The same of one line as ToolOutputLine read it (how the conversation reads the tool's output).
+    QList<AIStreamEvent> events(const ToolOutputLine& line);
 
     // The human part of an error message that may itself be JSON: the "error"."message" or the
     // "message" of an object text; anything else unchanged.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Model/ASC/ASCReportInstance.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "utils/ListExtras.h"
 

@@ -10,6 +10,7 @@
 #include "Services/AI/AIToolEnvironment.h"
 #include "Services/AI/CodexEventParser.h"
 #include "Services/AI/MCPServerWiring.h"
+#include "Services/AI/ToolOutputLine.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/TestSupport.h"
 
@@ -91,6 +92,63 @@ TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
     ASSERT_EQ(servers.keys(), QStringList{"orvenna"});
     EXPECT_EQ(servers.value("orvenna").toObject().value("command").toString(), "/opt/a b/orvenna-mcp");
     EXPECT_EQ(servers.value("orvenna").toObject().value("args").toArray(), QJsonArray());
+}
+
+// The fast reading of a tool's line must find what QJsonObject finds, and take or refuse the same
+// lines; the lines simdjson declines go to Qt.
+TEST(ToolOutputLine, FindsWhatQtFinds) {
+    const QByteArray deep = QByteArray(100, '[') + QByteArray(100, ']');
+    const QByteArray tooDeep = QByteArray(2000, '[') + QByteArray(2000, ']');
+    const QList<QByteArray> lines{
+        R"({"type":"a","type":"b","event":{"type":"x"},"event":{"type":"y"}})",
+        R"({"t\u0079pe":"b","text":"a\"b\\c\/\u00e9\ud83d\ude00\n\t"})",
+        R"({"text":"t\u0000x","\u00e9":"x"})",
+        R"({"text":"\ud800 lone"})",
+        R"({"type":"b"} x)",
+        "\xEF\xBB\xBF{\"type\":\"b\"}",
+        "  {\"type\":\"b\"}\r",
+        "{\"text\":\"\xff\"}",
+        "{\"text\":\"raw\ttab\"}",
+        R"([{"type":"b"}])",
+        R"("b")",
+        "",
+        "{",
+        R"({"type":})",
+        R"({"text":"deep","a":)" + deep + "}",
+        R"({"text":"too deep","a":)" + tooDeep + "}",
+        R"({"n":123456789012345678901234567890,"text":"big"})",
+        R"({"n":1e400,"text":"huge"})",
+        R"({"event":"x","text":7})",
+        R"({"event":[{"type":"x"}],"type":null})",
+        R"({"event":{"type":5,"delta":{"text":"d"}}})",
+        R"({"text":")" + QByteArray(300 * 1024, 'x') + R"("})",
+    };
+    ToolOutputLine fast;
+    for (const QByteArray& line : lines) {
+        const std::string shown = line.left(80).toStdString();
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        ASSERT_EQ(fast.read(line), document.isObject()) << shown;
+        const ToolOutputLine qt(document.object());
+        const auto findsTheSame = [&](ToolOutputLine::Path path) {
+            std::string where = shown + " at";
+            for (const std::string_view key : path) where += " " + std::string(key);
+            EXPECT_EQ(fast.string(path), qt.string(path)) << where;
+            EXPECT_EQ(fast.isObject(path), qt.isObject(path)) << where;
+            for (const std::string_view text : {"b", "x", "y"})
+                EXPECT_EQ(fast.is(path, text), qt.is(path, text)) << where;
+        };
+        findsTheSame({"type"});
+        findsTheSame({"text"});
+        findsTheSame({"event"});
+        findsTheSame({"event", "type"});
+        findsTheSame({"event", "delta", "text"});
+        findsTheSame({"missing", "type"});
+        EXPECT_EQ(fast.object(), document.object()) << shown;
+    }
+    // Values found stay right when the next line is shorter.
+    ASSERT_TRUE(fast.read(R"({"text":"short"})"));
+    EXPECT_EQ(fast.string({"text"}), QString("short"));
+    EXPECT_TRUE(fast.is({"text"}, "short"));
 }
 
 TEST(CodexEventParser, EventsOfATurn) {
