@@ -3,7 +3,10 @@
 // nothing new.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <QSet>
+#include <limits>
+#include <typeinfo>
 
 #include "Services/Insights/InsightReview.h"
 #include "support/PlantedDetectorWorld.h"
@@ -57,4 +60,59 @@ TEST(PlantedWorld, AReviewADayLaterTellsNothingNew) {
     for (const Insight& insight : InsightReview::run(next, InsightReview::allDetectors(), true).insights)
         EXPECT_TRUE(ids.contains(insight.id()))
             << insight.rawKind.toStdString() << " " << insight.day.toStdString();
+}
+
+TEST(PlantedWorld, OddValuesAnywhereAreSafeAndTheSameInputGivesTheSameCards) {
+    InsightReviewInput world = plantedDetectorWorld(kToday, 400, false);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    int k = 0;
+    for (auto& [day, metrics] : world.daily) {
+        switch (k++ % 37) {
+            case 3:
+                metrics.firstTimeDownloads = nan;
+                break;
+            case 7:
+                metrics.redownloads = -20;
+                break;
+            case 11:
+                metrics.uniqueDevices = nan;
+                break;
+            case 13:
+                metrics.crashingDevices = inf;
+                break;
+            case 17:
+                metrics.deletions = -1;
+                break;
+            case 19:
+                metrics.installationsExcludingUpdates.reset();
+                break;
+            case 23:
+                metrics.totalSessionDuration = -5;
+                break;
+            case 29:
+                metrics.uniqueImpressions = nan;
+                break;
+            default:
+                break;
+        }
+    }
+    k = 0;
+    for (auto& [report, file] : world.breakdowns)
+        for (auto& [day, byMetric] : file.rows)
+            for (auto& [metric, byDimension] : byMetric)
+                for (auto& [dimension, categories] : byDimension)
+                    for (auto& [category, value] : categories)
+                        if (++k % 101 == 0) value = k % 2 ? nan : -value;
+    for (const InsightDetector* detector : InsightReview::allDetectors()) {
+        const auto once = detector->detect(world);
+        QByteArray first;
+        QByteArray second;
+        for (const Insight& insight : once)
+            first += QJsonDocument(insight.toJson()).toJson(QJsonDocument::Compact);
+        world.shared = std::make_shared<InsightReviewShared>();
+        for (const Insight& insight : detector->detect(world))
+            second += QJsonDocument(insight.toJson()).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(first, second) << typeid(*detector).name();
+    }
 }
