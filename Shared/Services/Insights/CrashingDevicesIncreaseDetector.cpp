@@ -26,14 +26,24 @@ std::optional<double> crashAverage(const CrashSeries& series, qint64 from, qint6
     return sum / count;
 }
 
+// The device mean of a baseline, when its days had devices at all.
+struct BaselineDevices {
+    bool known = false;
+    double mean = 0;
+};
+
+BaselineDevices baselineDevicesOf(const std::optional<double>& mean) {
+    return mean ? BaselineDevices{true, *mean} : BaselineDevices{};
+}
+
 // 1 without baseline devices or without devices on the days; nothing when the baseline had none active.
-std::optional<double> deviceScale(qint64 from, qint64 through, const std::optional<double>& baselineDevices,
+std::optional<double> deviceScale(qint64 from, qint64 through, const BaselineDevices& baseline,
                                   const CrashSeries& devices) {
-    if (!baselineDevices) return 1.0;
+    if (!baseline.known) return 1.0;
     const auto mean = crashAverage(devices, from, through);
     if (!mean) return 1.0;
-    if (!(*baselineDevices > 0)) return std::nullopt;
-    return std::max(1.0, *mean / *baselineDevices);
+    if (!(baseline.mean > 0)) return std::nullopt;
+    return std::max(1.0, *mean / baseline.mean);
 }
 
 std::optional<CrashIncident> spikeAt(qint64 start, const CrashSeries& crashing, const CrashSeries& devices,
@@ -61,8 +71,8 @@ std::optional<CrashIncident> spikeAt(qint64 start, const CrashSeries& crashing, 
             ++deviceCount;
         }
     }
-    const std::optional<double> baselineDevices =
-        deviceCount ? std::optional<double>(deviceSum / deviceCount) : std::nullopt;
+    const BaselineDevices baselineDevices =
+        deviceCount ? BaselineDevices{true, deviceSum / deviceCount} : BaselineDevices{};
     const double threshold = std::max(3 * baselineAverage, baselineAverage + 5);
     const auto above = [&](qint64 d) {
         const auto it = crashing.find(DayMath::dayString(d));
@@ -99,7 +109,7 @@ std::optional<CrashIncident> sustainedAt(qint64 start, const CrashSeries& crashi
         for (int k = 0; k < 7; ++k) sum += values[week * 7 + k];
         if (!(std::abs(sum / 7 / baselineAverage - 1) <= 0.35)) return std::nullopt;
     }
-    const auto baselineDevices = crashAverage(devices, start - 28, start - 1);
+    const BaselineDevices baselineDevices = baselineDevicesOf(crashAverage(devices, start - 28, start - 1));
     const double threshold = std::max(1.5 * baselineAverage, baselineAverage + 3);
     double recent = 0;
     for (int week = 0; week < 2; ++week) {
