@@ -149,6 +149,14 @@ TEST(SourceTrafficSpike, CompanionShareAndMinimumExtra) {
     total.erase("2025-01-29");
     EXPECT_TRUE(SourceTrafficSpike::startingRun("2025-01-29", browse, total, kFeaturing));
 
+    // The start minimum: 1,999 over a usual 0 starts nothing, 2,000 does.
+    Series quiet;
+    fill(quiet, "2025-01-01", 28, 0);
+    quiet["2025-01-29"] = 1999;
+    EXPECT_FALSE(SourceTrafficSpike::startingRun("2025-01-29", quiet, {}, kFeaturing));
+    quiet["2025-01-29"] = 2000;
+    EXPECT_TRUE(SourceTrafficSpike::startingRun("2025-01-29", quiet, {}, kFeaturing));
+
     // 4,999 extra impressions are dropped; 5,000 kept.
     browse["2025-01-29"] = 5999;
     browse["2025-01-30"] = 1000;

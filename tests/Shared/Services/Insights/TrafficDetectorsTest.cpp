@@ -371,3 +371,18 @@ TEST(ImpressionsDropDetector, ReadingsAddUpAndMainSources) {
     EXPECT_EQ(ImpressionsDropDetector::advice({{"apple watch", 1, 0}}),
               "Check what changed in that traffic.");
 }
+
+TEST(ImpressionsDropDetector, TwoReferenceBlocksAreEnough) {
+    for (const int history : {56, 55}) {
+        std::map<QString, double> totals;
+        for (int k = 0; k < history; ++k) totals[dayPlus("2025-01-01", k)] = 1000;
+        const QString dropStart = dayPlus("2025-01-01", history);
+        for (int k = 0; k < 7; ++k) totals[dayPlus(dropStart, k)] = 500;
+        const auto episodes = DropScan::episodes(totals, {}, ImpressionsDropDetector());
+        ASSERT_EQ(episodes.size(), history == 56 ? 1u : 0u) << history;
+        if (episodes.empty()) continue;
+        EXPECT_EQ(episodes[0].start, dropStart);
+        EXPECT_EQ(episodes[0].level, 500);
+        EXPECT_EQ(episodes[0].reference, 1000);
+    }
+}
