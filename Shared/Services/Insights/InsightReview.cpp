@@ -5,10 +5,26 @@
 #include <memory>
 #include <vector>
 
+#include "Services/Insights/AppReferralDetector.h"
+#include "Services/Insights/AppStoreLaunchDetector.h"
+#include "Services/Insights/BestDownloadDayDetector.h"
+#include "Services/Insights/BestDownloadMonthDetector.h"
+#include "Services/Insights/CrashingDevicesIncreaseDetector.h"
+#include "Services/Insights/DeletionSurgeDetector.h"
 #include "Services/Insights/DescriptionLengthDetector.h"
+#include "Services/Insights/DeviceMixDetector.h"
+#include "Services/Insights/DownloadGrowthDetector.h"
+#include "Services/Insights/DownloadMilestoneDetector.h"
+#include "Services/Insights/DownloadsDropDetector.h"
+#include "Services/Insights/EngagementChangeDetector.h"
+#include "Services/Insights/FeaturingDetector.h"
+#include "Services/Insights/FirstCountryDownloadDetector.h"
+#include "Services/Insights/ImpressionsDropDetector.h"
 #include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
+#include "Services/Insights/PressCoverageDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
+#include "Services/Insights/SearchRankingDetector.h"
 #include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
@@ -45,7 +61,24 @@ const std::vector<DetectorRow>& detectorRegistry() {
         // TerritoryConversionDeclineDetector, RefundSpikeDetector, ProceedsChangeDetector,
         // DeletionSurgeDetector, CrashingDevicesIncreaseDetector, CommissionRateDetector,
         // DeviceMixDetector, RatingVelocityDetector, AverageRatingThresholdDetector,
-        // EngagementChangeDetector.
+        // EngagementChangeDetector. Those of sales, ratings, conversion and territories are not in
+        // the table yet.
+        table.push_back(detectorRow(DetectorFamily::metric, AppStoreLaunchDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, DownloadMilestoneDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, DownloadGrowthDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, BestDownloadDayDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, BestDownloadMonthDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, FeaturingDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, PressCoverageDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, AppReferralDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, SearchRankingDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, ImpressionsDropDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, DownloadsDropDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, FirstCountryDownloadDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, DeviceMixDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, EngagementChangeDetector()));
 
         // Listing detectors.
         table.push_back(detectorRow(DetectorFamily::listing, RepeatedListingKeywordsDetector()));

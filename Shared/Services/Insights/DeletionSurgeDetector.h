@@ -1,0 +1,32 @@
+#pragma once
+// "Deletions increased": for two weeks in a row people deleted the app much more often per
+// installation (not counting updates) than in the four stable weeks before, with floors on the counts
+// so small numbers never trigger it. The two weeks must end by five days before today, so late reports
+// have arrived; the highest surge of a stretch is told, once a later window confirms it. Stateless;
+// any thread.
+#include <map>
+#include <utility>
+
+#include "Services/Insights/InsightDetector.h"
+
+namespace orv {
+
+class DeletionSurgeDetector : public InsightDetector {
+public:
+    struct Reading {
+        double installations = 0;
+        double deletions = 0;
+        bool operator==(const Reading&) const = default;
+    };
+    using Readings = std::map<QString, Reading>;
+
+    QList<Insight> detect(const InsightReviewInput& input) const override;
+
+    static Readings readings(const DailyMetricsByDay& daily);
+    // The baseline and recent totals of a surge starting on `start`; nothing when there is none.
+    static std::optional<std::pair<Reading, Reading>> surge(const QString& start, const Readings& readings);
+    static Insight insight(const QString& start, const Reading& baseline, const Reading& recent,
+                           const InsightReviewInput& input);
+};
+
+}  // namespace orv
