@@ -114,6 +114,14 @@ std::optional<ReportExporter::Format> ReportExporter::formatOfFilter(const QStri
     return std::nullopt;
 }
 
+ReportExporter::Format ReportExporter::formatOfChosenFile(const QString& path, const QString& filter,
+                                                          Format current) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (Format format : {Format::pdf, Format::markdown, Format::plainText})
+        if (suffix.compare(extension(format), Qt::CaseInsensitive) == 0) return format;
+    return formatOfFilter(filter).value_or(current);
+}
+
 ReportExporter::PrintLayout ReportExporter::printInfo() {
     const bool american = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
     return {QPageSize(american ? QPageSize::Letter : QPageSize::A4),
@@ -211,7 +219,6 @@ QFileDialog* ReportExporter::saveReport(const QString& documentName, const QStri
                                         std::shared_ptr<QTextDocument> pdfText,
                                         const std::optional<QString>& plainText, QWidget* window) {
     auto* dialog = new QFileDialog(window, QStringLiteral("Save Report"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(
@@ -235,10 +242,11 @@ QFileDialog* ReportExporter::saveReport(const QString& documentName, const QStri
         }
     });
     QObject::connect(dialog, &QFileDialog::fileSelected, window,
-                     [window, current, markdown, pdfText, plainText](const QString& path) {
+                     [window, dialog, current, markdown, pdfText, plainText](const QString& path) {
                          if (path.isEmpty()) return;
                          try {
-                             write(*current, path, markdown, *pdfText, plainText);
+                             write(formatOfChosenFile(path, dialog->selectedNameFilter(), *current), path,
+                                   markdown, *pdfText, plainText);
                          } catch (const std::exception& error) {
                              qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
                                                                QStringLiteral("Couldn’t save the report."),

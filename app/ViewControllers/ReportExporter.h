@@ -35,6 +35,9 @@ public:
     static QString nameFilter(Format format);
     // The format of a filter; none for another text.
     static std::optional<Format> formatOfFilter(const QString& filter);
+    // The format a chosen file is written in: its extension's when it has one of ours (the desktop's
+    // chooser may leave a typed extension as it was), else the chosen filter's, else `current`.
+    static Format formatOfChosenFile(const QString& path, const QString& filter, Format current);
 
     struct PrintLayout {
         QPageSize pageSize;

@@ -227,6 +227,8 @@ TEST_F(ReportWindowTest, TheDialogKeepsTheNameInStepWithTheFormat) {
     ASSERT_TRUE(name && formats);
     EXPECT_EQ(name->text(), QStringLiteral("Fixture-App Monthly Report 2024-02-29.pdf"));
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("PDF (*.pdf)"));
+    // The desktop's chooser where there is one; this platform has none and gives Qt's own.
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
 
     // What choosing an item of the pop-up sends.
     const auto choose = [formats](int index) {
@@ -243,6 +245,25 @@ TEST_F(ReportWindowTest, TheDialogKeepsTheNameInStepWithTheFormat) {
     static_cast<QDialog*>(dialog)->accept();
     orvtest::drainEvents();
     EXPECT_EQ(orvtest::readFile(out.file("My notes.txt")), window->plainText().toUtf8());
+}
+
+// The desktop's chooser may hand back a typed name whose extension disagrees with the chosen format:
+// the file's content follows its name, so a "notes.md" is never a PDF.
+TEST(ReportExporterChosenFile, TheNameDecidesBeforeTheFilter) {
+    struct Case {
+        const char* path;
+        QString filter;
+        Format expected;
+    };
+    const QString pdf = ReportExporter::nameFilter(Format::pdf);
+    const QString markdown = ReportExporter::nameFilter(Format::markdown);
+    for (const Case& c :
+         {Case{"/tmp/notes.md", pdf, Format::markdown}, Case{"/tmp/notes.TXT", pdf, Format::plainText},
+          Case{"/tmp/notes.pdf", markdown, Format::pdf}, Case{"/tmp/notes", markdown, Format::markdown},
+          Case{"/tmp/notes.doc", markdown, Format::markdown}, Case{"/tmp/notes", QString(), Format::pdf}})
+        EXPECT_EQ(ReportExporter::formatOfChosenFile(QString::fromUtf8(c.path), c.filter, Format::pdf),
+                  c.expected)
+            << c.path;
 }
 
 TEST_F(ReportWindowTest, AFailedSaveLeavesNoFileAndSaysSo) {
