@@ -200,7 +200,8 @@ QVariantMap MCPQueries::listApps() {
 
 QVariantMap MCPQueries::listEntry(const TrackedApp& stored) {
     const TrackedApp app = m_store.app(stored.id).value_or(stored);
-    const auto daily = m_store.dailyMetrics(app.id, true);
+    // The first and last day of the app's day map, from the figures its files' compact copies hold.
+    const DayExtent extent = m_store.dailyMetricsExtent(app.id);
     QVariantMap entry;
     entry.insert(QStringLiteral("appId"), app.id);
     entry.insert(QStringLiteral("name"), app.name);
@@ -208,9 +209,8 @@ QVariantMap MCPQueries::listEntry(const TrackedApp& stored) {
     entry.insert(QStringLiteral("eventCount"), static_cast<qlonglong>(app.events.size()));
     entry.insert(QStringLiteral("hasBreakdowns"), hasBreakdowns(app.id));
     entry.insert(QStringLiteral("bundleId"), app.bundleID ? QVariant(*app.bundleID) : QVariant());
-    // The day map is keyed by day text, which sorts as the dates do.
-    entry.insert(QStringLiteral("dataStart"), daily.empty() ? QVariant() : QVariant(daily.begin()->first));
-    entry.insert(QStringLiteral("dataEnd"), daily.empty() ? QVariant() : QVariant(daily.rbegin()->first));
+    entry.insert(QStringLiteral("dataStart"), extent.first ? QVariant(*extent.first) : QVariant());
+    entry.insert(QStringLiteral("dataEnd"), extent.last ? QVariant(*extent.last) : QVariant());
     if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
     return entry;
 }
