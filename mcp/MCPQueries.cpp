@@ -10,6 +10,7 @@
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
+#include "mcp/BreakdownPresence.h"
 #include "mcp/MCPToolError.h"
 #include "platform/DayMath.h"
 
@@ -39,19 +40,20 @@ MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(
     if (!reads.fetchImage) reads.fetchImage = &MCPQueries::fetchImage;
     if (!m_hooks.publicGet) m_hooks.publicGet = &PublicAppStore::cachedGet;
     if (!m_hooks.publicRemember) m_hooks.publicRemember = &PublicAppStore::remember;
-    if (!m_hooks.hasBreakdowns)
+    if (!m_hooks.hasBreakdowns) {
+        m_breakdownPresence =
+            std::make_unique<BreakdownPresence>(m_store.cacheBudget(), [](const DataPath& cacheDir) {
+                // One opening of the database for every report.
+                return BreakdownSource::read<bool>(cacheDir, [](AnalyticsStore& store) {
+                    for (const ReportSpec& report : ReportSpec::all())
+                        if (!report.dailyMetricKeys.isEmpty() && store.hasData(report.name)) return true;
+                    return false;
+                });
+            });
         m_hooks.hasBreakdowns = [this](const QString& appID) {
-            // One opening of the database for every report.
-            return BreakdownSource::read<bool>(
-                       instanceCacheFolder(appID),
-                       [](AnalyticsStore& store) {
-                           for (const ReportSpec& report : ReportSpec::all())
-                               if (!report.dailyMetricKeys.isEmpty() && store.hasData(report.name))
-                                   return true;
-                           return false;
-                       })
-                .value_or(false);
+            return m_breakdownPresence->has(instanceCacheFolder(appID));
         };
+    }
 }
 
 const QSet<QString>& MCPQueries::publicToolNames() {
