@@ -10,6 +10,7 @@
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
+#include "mcp/BreakdownPresence.h"
 #include "mcp/MCPToolError.h"
 #include "platform/DayMath.h"
 
@@ -39,19 +40,20 @@ MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(
     if (!reads.fetchImage) reads.fetchImage = &MCPQueries::fetchImage;
     if (!m_hooks.publicGet) m_hooks.publicGet = &PublicAppStore::cachedGet;
     if (!m_hooks.publicRemember) m_hooks.publicRemember = &PublicAppStore::remember;
-    if (!m_hooks.hasBreakdowns)
+    if (!m_hooks.hasBreakdowns) {
+        m_breakdownPresence =
+            std::make_unique<BreakdownPresence>(m_store.cacheBudget(), [](const DataPath& cacheDir) {
+                // One opening of the database for every report.
+                return BreakdownSource::read<bool>(cacheDir, [](AnalyticsStore& store) {
+                    for (const ReportSpec& report : ReportSpec::all())
+                        if (!report.dailyMetricKeys.isEmpty() && store.hasData(report.name)) return true;
+                    return false;
+                });
+            });
         m_hooks.hasBreakdowns = [this](const QString& appID) {
-            // One opening of the database for every report.
-            return BreakdownSource::read<bool>(
-                       instanceCacheFolder(appID),
-                       [](AnalyticsStore& store) {
-                           for (const ReportSpec& report : ReportSpec::all())
-                               if (!report.dailyMetricKeys.isEmpty() && store.hasData(report.name))
-                                   return true;
-                           return false;
-                       })
-                .value_or(false);
+            return m_breakdownPresence->has(instanceCacheFolder(appID));
         };
+    }
 }
 
 const QSet<QString>& MCPQueries::publicToolNames() {
@@ -200,7 +202,8 @@ QVariantMap MCPQueries::listApps() {
 
 QVariantMap MCPQueries::listEntry(const TrackedApp& stored) {
     const TrackedApp app = m_store.app(stored.id).value_or(stored);
-    const auto daily = m_store.dailyMetrics(app.id, true);
+    // The first and last day of the app's day map, from the figures its files' compact copies hold.
+    const DayExtent extent = m_store.dailyMetricsExtent(app.id);
     QVariantMap entry;
     entry.insert(QStringLiteral("appId"), app.id);
     entry.insert(QStringLiteral("name"), app.name);
@@ -208,9 +211,8 @@ QVariantMap MCPQueries::listEntry(const TrackedApp& stored) {
     entry.insert(QStringLiteral("eventCount"), static_cast<qlonglong>(app.events.size()));
     entry.insert(QStringLiteral("hasBreakdowns"), hasBreakdowns(app.id));
     entry.insert(QStringLiteral("bundleId"), app.bundleID ? QVariant(*app.bundleID) : QVariant());
-    // The day map is keyed by day text, which sorts as the dates do.
-    entry.insert(QStringLiteral("dataStart"), daily.empty() ? QVariant() : QVariant(daily.begin()->first));
-    entry.insert(QStringLiteral("dataEnd"), daily.empty() ? QVariant() : QVariant(daily.rbegin()->first));
+    entry.insert(QStringLiteral("dataStart"), extent.first ? QVariant(*extent.first) : QVariant());
+    entry.insert(QStringLiteral("dataEnd"), extent.last ? QVariant(*extent.last) : QVariant());
     if (app.isDemo.value_or(false)) entry.insert(QStringLiteral("isDemo"), true);
     return entry;
 }

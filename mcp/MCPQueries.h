@@ -37,6 +37,8 @@ struct SubscriptionEventDays;
 
 namespace orv::mcp {
 
+class BreakdownPresence;
+
 class MCPQueries {
 public:
     using Outcome = AgentListingReader::Outcome;
@@ -71,7 +73,8 @@ public:
 
     struct Hooks {
         // Whether the app's analytics database holds stored breakdown coverage for any report; by
-        // default the database under the data folder's instance cache is asked.
+        // default the database under the data folder's instance cache is asked, and its answer kept
+        // while the database is unchanged (BreakdownPresence).
         std::function<bool(const QString& appID)> hasBreakdowns;
         // The current moment (tests fix it).
         std::function<QDateTime()> now;
@@ -155,6 +158,8 @@ private:
     Hooks m_hooks;
     // Breakdowns over long ranges, kept while each app's database is unchanged.
     std::unique_ptr<BreakdownKeeper> m_breakdowns;
+    // Each app's answer of the default hasBreakdowns hook, kept while its database is unchanged.
+    std::unique_ptr<BreakdownPresence> m_breakdownPresence;
 };
 
 }  // namespace orv::mcp

@@ -1,11 +1,13 @@
 // The shared fixture data folder (tests/support/fixture) read back through the MCP tools: what the
-// writer puts in the metrics files, analytics databases and sales files adds up, and every metric
-// tool finds its data.
+// writer puts in the metrics files, analytics databases and sales files adds up, every metric tool
+// finds its data, and list_apps gives each app's first and last day as its day map has them.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "Services/Storage/AppFileCopies.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "mcp/MCPQueries.h"
 #include "platform/DayMath.h"
 #include "support/DataStoreTestSupport.h"
@@ -84,6 +86,47 @@ TEST_F(MCPFixtureFolderTest, EveryMetricToolFindsTheWrittenData) {
 
     EXPECT_EQ(call("reviews", {{"appId", "1000001"}})["reviews"].toArray().size(), 3);
     EXPECT_FALSE(call("sync_status", {{"appId", "1000001"}})["lastSyncSucceededAt"].isNull());
+}
+
+TEST_F(MCPFixtureFolderTest, ListAppsGivesTheFirstAndLastDaysOfEachAppsDayMap) {
+    // 60 days of metrics whose newest 4 only the sales files reach; 30 days of sales.
+    QString error;
+    const auto options = FixtureWriter::Options::parse(
+        {"--apps", "4", "--days", "60", "--analytics-lag", "4", "--sales", "--sales-days", "30"}, error);
+    ASSERT_TRUE(options) << error.toStdString();
+    FixtureWriter::write(root.path(), *options);
+    const orv::DataPaths paths(root.path());
+    auto agent = makeStore(orv::DataStore::Program::agent);
+    // Rating counts from before the metrics to after the sales.
+    write("ratings/1000001.json", R"({"2024-12-20": 4, "2025-02-01": 5, "2025-03-04": 6})");
+    // Metrics from mid-February on, sales from the end of January on whose first 5 days sold nothing.
+    orv::AppMetricsFile metrics = *agent->metricsFile("1000002");
+    std::erase_if(metrics.daily, [](const auto& day) { return day.first < "2025-02-20"; });
+    agent->setMetrics(metrics, "1000002");
+    orv::SalesMetricsFile sales = *agent->salesFile("1000002");
+    ASSERT_EQ(sales.days.begin()->first, "2025-01-31");
+    for (auto day = sales.days.begin(); day != std::next(sales.days.begin(), 5); ++day)
+        for (auto& [metric, value] : day->second.metrics) value = 0;
+    ASSERT_TRUE(orv::SalesMetricsStore(paths).write(sales, "1000002"));
+    // Sales alone.
+    ASSERT_TRUE(QFile::remove(path("metrics/1000003.json")));
+    // No compact copies: the files are decoded.
+    ASSERT_TRUE(QFile::remove(orv::AppFileCopies::metricsCopy(paths, "1000004").path()));
+    ASSERT_TRUE(QFile::remove(orv::AppFileCopies::salesCopy(paths, "1000004").path()));
+
+    const QJsonArray apps = call("list_apps", {})["apps"].toArray();
+    ASSERT_EQ(apps.size(), 4);
+    auto fromTheMaps = makeStore(orv::DataStore::Program::mcpServer);
+    QStringList answered;
+    for (const QJsonValue& entry : apps) {
+        const QString appID = entry["appId"].toString();
+        const orv::DayExtent extent = orv::DayExtent::of(fromTheMaps->dailyMetrics(appID, true));
+        EXPECT_EQ(entry["dataStart"].toString(), extent.first.value_or("none")) << appID.toStdString();
+        EXPECT_EQ(entry["dataEnd"].toString(), extent.last.value_or("none")) << appID.toStdString();
+        answered << entry["dataStart"].toString() + ".." + entry["dataEnd"].toString();
+    }
+    EXPECT_EQ(answered, (QStringList{"2024-12-20..2025-03-04", "2025-02-05..2025-03-01",
+                                     "2025-01-31..2025-03-01", "2025-01-01..2025-03-01"}));
 }
 
 TEST(FixtureWriterOptions, ReadsTheCommandLine) {

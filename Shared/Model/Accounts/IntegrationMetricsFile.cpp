@@ -51,6 +51,22 @@ DailyMetricsByDay IntegrationMetricsFile::merge(const QList<IntegrationDailyRow>
     return daily;
 }
 
+DayExtent IntegrationMetricsFile::mergeExtent(const QList<IntegrationDailyRow>& rows, DayExtent daily,
+                                              const std::map<CanonicalMetric, QString>& mapping) {
+    if (mapping.empty() || !daily.firstReportDay) return daily;
+    const QString first = *daily.firstReportDay;
+    for (const IntegrationDailyRow& row : rows) {
+        if (row.date < first) continue;
+        // A row's day is added, or kept, when it sets a value; the first day with report data stays.
+        for (const auto& [canonical, providerKey] : mapping)
+            if (row.values.contains(providerKey) && column(canonical)) {
+                daily.include(row.date);
+                break;
+            }
+    }
+    return daily;
+}
+
 IntegrationMetricsFile IntegrationMetricsFile::fromJson(const json::Object& object) {
     IntegrationMetricsFile file;
     file.providerID = object.get<QString>(QStringLiteral("providerID"));

@@ -18,6 +18,7 @@
 #include "Catalog/CanonicalMetric.h"
 #include "Model/Accounts/IntegrationDailyRow.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Model/Metrics/DayExtent.h"
 
 namespace orv {
 
@@ -42,6 +43,9 @@ struct IntegrationMetricsFile {
     // when there are no rows, no mapping, or no day with report data.
     static DailyMetricsByDay merge(const QList<IntegrationDailyRow>& rows, DailyMetricsByDay daily,
                                    const std::map<CanonicalMetric, QString>& mapping);
+    // DayExtent::of(merge(rows, daily, mapping)) from DayExtent::of(daily).
+    static DayExtent mergeExtent(const QList<IntegrationDailyRow>& rows, DayExtent daily,
+                                 const std::map<CanonicalMetric, QString>& mapping);
 
     static IntegrationMetricsFile fromJson(const json::Object& object);
     QJsonObject toJson() const;

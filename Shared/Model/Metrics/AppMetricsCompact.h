@@ -19,9 +19,11 @@ class AppMetricsCompact {
 public:
     AppMetricsCompact() = delete;
 
-    // The copy's kind (CompactCopy) and its one section.
+    // The copy's kind (CompactCopy) and its section; beside it the copy holds the days' DayExtent as
+    // DayExtent::encode gives it.
     static const QByteArray& kind();
     static constexpr std::uint32_t section = 1;
+    static constexpr std::uint32_t extentSection = 2;
 
     static QByteArray encode(AppMetricsFile file);
     static std::optional<AppMetricsFile> decode(const QByteArray& body);

@@ -27,7 +27,9 @@ public:
     SalesMetricsCompact() = delete;
 
     static const QByteArray& kind();
-    enum Section : std::uint32_t { figures = 1, splits = 2, events = 3 };
+    // Besides these three, the copy holds the days' extent (SalesMetricsFile::extent) as
+    // DayExtent::encode gives it.
+    enum Section : std::uint32_t { figures = 1, splits = 2, events = 3, extent = 4 };
 
     // From the file decoded with its splits and without its events, and the file's events.
     static QList<std::pair<std::uint32_t, QByteArray>> encode(SalesMetricsFile file,

@@ -94,6 +94,37 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
     return daily;
 }
 
+DayExtent SalesMetricsFile::extent(const Days& sales) {
+    DayExtent extent;
+    if (sales.empty()) return extent;
+    extent.first = sales.begin()->first;
+    extent.last = sales.rbegin()->first;
+    for (const auto& [day, salesDay] : sales)
+        if (salesDay.hasSales()) {
+            extent.firstReportDay = day;
+            break;
+        }
+    return extent;
+}
+
+DayExtent SalesMetricsFile::mergeExtent(const DayExtent& daily, const DayExtent& sales) {
+    if (!sales.first) return daily;
+    const auto earlier = [](const std::optional<QString>& a, const std::optional<QString>& b) {
+        return !a || (b && *b < *a) ? b : a;
+    };
+    // mergeDaily's start: the first day with report data or with a sale. Every sales day from there on
+    // is a day with report data in the merged map, and no earlier one is added.
+    const std::optional<QString> start = earlier(daily.firstReportDay, sales.firstReportDay);
+    if (!start) return daily;
+    DayExtent merged = daily;
+    // The first sales day from the start on: the first sale when that is the start; otherwise it
+    // lies after the map's first day with report data, which stays first in either role.
+    if (sales.firstReportDay) merged.include(*sales.firstReportDay);
+    if (!(*sales.last < *start)) merged.include(*sales.last);
+    merged.firstReportDay = start;
+    return merged;
+}
+
 std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
     const std::optional<BreakdownFile>& base, const QString& report, const Daily& daily, const Days& sales,
     const std::optional<QString>& from, const std::optional<QString>& through, const QDateTime& now) {

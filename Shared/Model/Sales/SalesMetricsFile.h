@@ -22,6 +22,7 @@
 
 #include "Model/Metrics/BreakdownFile.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Model/Metrics/DayExtent.h"
 #include "Model/Sales/SalesReportDay.h"
 
 namespace orv {
@@ -51,6 +52,10 @@ struct SalesMetricsFile {
     // all pending. Sales-only columns always take the sales value; a report column takes it only where
     // its report does not cover the day, and is then listed in the day's `salesReportMetrics`.
     static Daily mergeDaily(Daily daily, const Days& sales);
+    // The first and last of the sales days, and as its first report day the first day with a sale.
+    static DayExtent extent(const Days& sales);
+    // DayExtent::of(mergeDaily(daily, sales)) from DayExtent::of(daily) and extent(sales).
+    static DayExtent mergeExtent(const DayExtent& daily, const DayExtent& sales);
     // `base` with the territory and device splits of the sales-sourced columns of the report's days
     // within from...through (inclusive) laid over it, each such day replaced whole. `base` unchanged
     // (nothing stays nothing) when the report is unknown, carries neither dimension, or no day

@@ -44,6 +44,11 @@ std::optional<SalesMetricsCompact::Figures> figuresOf(const CompactCopy& copy) {
     return section ? SalesMetricsCompact::decodeFigures(*section) : std::nullopt;
 }
 
+std::optional<DayExtent> extentOf(const std::optional<CompactCopy>& copy, std::uint32_t section) {
+    const auto bytes = copy ? copy->section(section) : std::nullopt;
+    return bytes ? DayExtent::decode(*bytes) : std::nullopt;
+}
+
 // The file's bytes, when it is a regular file that can be read whole.
 std::optional<QByteArray> bytesOf(const DataPath& file) {
     QFile source(file.path());
@@ -67,9 +72,10 @@ bool AppFileCopies::writeMetrics(const DataPaths& paths, const QString& appID, c
                                  const QByteArray& bytes) {
     // From the bytes as the readers decode them, so the copy holds exactly what they would.
     return writeCopy(metricsCopy(paths, appID), AppMetricsCompact::kind(), source, bytes, [&] {
-        return CompactCopy::Sections{
-            {AppMetricsCompact::section,
-             AppMetricsCompact::encode(json::decodeDocument<AppMetricsFile>(bytes))}};
+        AppMetricsFile file = json::decodeDocument<AppMetricsFile>(bytes);
+        const QByteArray extent = DayExtent::of(file.daily).encode();
+        return CompactCopy::Sections{{AppMetricsCompact::section, AppMetricsCompact::encode(std::move(file))},
+                                     {AppMetricsCompact::extentSection, extent}};
     });
 }
 
@@ -78,8 +84,12 @@ bool AppFileCopies::writeSales(const DataPaths& paths, const QString& appID, con
     return writeCopy(salesCopy(paths, appID), SalesMetricsCompact::kind(), source, bytes, [&] {
         // The events and the rest apart: neither form holds the other's lists.
         const SubscriptionEventDays events = SalesMetricsFileDecoder::decodeEvents(bytes);
-        return SalesMetricsCompact::encode(
-            SalesMetricsFileDecoder::decode(bytes, {}, SalesMetricsFileDecoder::Events::drop), events);
+        SalesMetricsFile file =
+            SalesMetricsFileDecoder::decode(bytes, {}, SalesMetricsFileDecoder::Events::drop);
+        const QByteArray extent = SalesMetricsFile::extent(file.days).encode();
+        CompactCopy::Sections sections = SalesMetricsCompact::encode(std::move(file), events);
+        sections.append({SalesMetricsCompact::extent, extent});
+        return sections;
     });
 }
 
@@ -89,16 +99,20 @@ int AppFileCopies::repair(const DataPaths& paths, const QString& appID) {
         DataPath source;
         DataPath copy;
         const QByteArray& kind;
+        std::uint32_t extent;
         bool (*write)(const DataPaths&, const QString&, const DataPath&, const QByteArray&);
     } files[] = {
         {paths.appFile(QStringLiteral("metrics"), appID, QStringLiteral(".json")), metricsCopy(paths, appID),
-         AppMetricsCompact::kind(), &AppFileCopies::writeMetrics},
+         AppMetricsCompact::kind(), AppMetricsCompact::extentSection, &AppFileCopies::writeMetrics},
         {paths.appFile(QStringLiteral("sales-metrics"), appID, QStringLiteral(".json")),
-         salesCopy(paths, appID), SalesMetricsCompact::kind(), &AppFileCopies::writeSales},
+         salesCopy(paths, appID), SalesMetricsCompact::kind(), SalesMetricsCompact::extent,
+         &AppFileCopies::writeSales},
     };
     for (const auto& file : files) {
         const auto identity = CompactCopy::Identity::ofFile(file.source.path());
-        if (!identity || openCopy(file.copy, file.kind, *identity, std::nullopt)) continue;
+        // A copy an earlier build made matches its file but lacks the extent.
+        if (!identity || extentOf(openCopy(file.copy, file.kind, *identity, std::nullopt), file.extent))
+            continue;
         const auto bytes = bytesOf(file.source);
         if (bytes && file.write(paths, appID, file.source, *bytes)) ++made;
     }
@@ -141,6 +155,20 @@ std::optional<SalesMetricsFile> AppFileCopies::salesSplits(const DataPaths& path
         file.days.emplace(date, std::move(split));
     }
     return file;
+}
+
+std::optional<DayExtent> AppFileCopies::metricsExtent(const DataPaths& paths, const QString& appID,
+                                                      const CompactCopy::Identity& identity,
+                                                      const std::optional<QByteArray>& digest) {
+    return extentOf(openCopy(metricsCopy(paths, appID), AppMetricsCompact::kind(), identity, digest),
+                    AppMetricsCompact::extentSection);
+}
+
+std::optional<DayExtent> AppFileCopies::salesExtent(const DataPaths& paths, const QString& appID,
+                                                    const CompactCopy::Identity& identity,
+                                                    const std::optional<QByteArray>& digest) {
+    return extentOf(openCopy(salesCopy(paths, appID), SalesMetricsCompact::kind(), identity, digest),
+                    SalesMetricsCompact::extent);
 }
 
 std::optional<SubscriptionEventDays> AppFileCopies::salesEvents(const DataPaths& paths, const QString& appID,

@@ -3,7 +3,10 @@
 // (the app's instance cache folder, "metrics.compact" and "sales-metrics.compact", removed with it),
 // the one writing that makes each from the bytes of its file just written, the readers' forms taken
 // from them, and the launch repair that makes the copies a folder lacks (files an earlier build
-// wrote).
+// wrote) or that lack a section this build writes (a copy an earlier build made).
+//
+// Besides its file's decoded forms each copy holds the file's DayExtent, so the first and last days of
+// an app's history are read without its days.
 //
 // Writing never throws: a copy that cannot be made is logged and the older copy removed (readers
 // then decode the file). Stateless; any thread (each call opens its own files).
@@ -13,6 +16,7 @@
 #include <optional>
 
 #include "Model/Metrics/AppMetricsFile.h"
+#include "Model/Metrics/DayExtent.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Model/Sales/SubscriptionEventDays.h"
 #include "Services/Storage/CompactCopy.h"
@@ -35,7 +39,8 @@ public:
     // After "sales-metrics/<appID>.json" was written with `bytes`.
     static bool writeSales(const DataPaths& paths, const QString& appID, const DataPath& source,
                            const QByteArray& bytes);
-    // Makes the copy of each of the app's two files that has none matching it; answers how many.
+    // Makes the copy of each of the app's two files that has none matching it, or one without its
+    // extent; answers how many.
     static int repair(const DataPaths& paths, const QString& appID);
 
     // The readers' forms from the app's copies, for its file of `identity` (`digest` as CompactCopy::open).
@@ -50,6 +55,14 @@ public:
                                                        const QSet<QString>& days,
                                                        const CompactCopy::Identity& identity,
                                                        const std::optional<QByteArray>& digest);
+    // The extent of the metrics file's days (DayExtent::of), and of the sales file's
+    // (SalesMetricsFile::extent).
+    static std::optional<DayExtent> metricsExtent(const DataPaths& paths, const QString& appID,
+                                                  const CompactCopy::Identity& identity,
+                                                  const std::optional<QByteArray>& digest);
+    static std::optional<DayExtent> salesExtent(const DataPaths& paths, const QString& appID,
+                                                const CompactCopy::Identity& identity,
+                                                const std::optional<QByteArray>& digest);
     static std::optional<SubscriptionEventDays> salesEvents(const DataPaths& paths, const QString& appID,
                                                             const CompactCopy::Identity& identity,
                                                             const std::optional<QByteArray>& digest);

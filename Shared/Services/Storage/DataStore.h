@@ -49,6 +49,7 @@
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Model/Metrics/DayExtent.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Model/Notices/Notice.h"
 #include "Model/Sales/SalesMetricsFile.h"
@@ -237,6 +238,11 @@ public:
     // then the rows of each offered integration's file (metricIntegrations order). A later source
     // replaces what an earlier one set for the same column of the same day.
     DailyMetricsByDay dailyMetrics(const QString& appID, bool includingSales);
+    // The extent of dailyMetrics(appID, true) (DayExtent::of) without its days: from the extents the
+    // compact copies of the metric and sales files hold, each file decoded only when its copy is
+    // missing or lacks the extent (and kept by file identity like the files), then the rating counts
+    // and each offered integration's rows as dailyMetrics folds them in.
+    DayExtent dailyMetricsExtent(const QString& appID);
     // Whether any day of the map has report data; false for an empty map.
     static bool hasAnyReportData(const DailyMetricsByDay& daily);
 
@@ -357,6 +363,9 @@ private:
         m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
     DecodedFileCache<SubscriptionEventDays> m_decodedSalesEvents{
         m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); }};
+    // The extents of each app's metric and sales files.
+    DecodedFileCache<DayExtent> m_metricsExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); }};
+    DecodedFileCache<DayExtent> m_salesExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); }};
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;

@@ -238,6 +238,55 @@ DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSa
     return daily;
 }
 
+DayExtent DataStore::dailyMetricsExtent(const QString& appID) {
+    // A file without a copy to take the extent from (one an earlier build wrote, until the agent's
+    // launch repair) is decoded as dailyMetrics decodes it.
+    bool decoded = false;
+    std::shared_ptr<const DayExtent> metrics, sales;
+    try {
+        metrics = m_metricsExtents.read(
+            appID, m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path(),
+            [&](const QByteArray& bytes) {
+                decoded = true;
+                return std::optional(DayExtent::of(json::decodeDocument<AppMetricsFile>(bytes).daily));
+            },
+            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::metricsExtent(m_paths, appID, identity, digest);
+            });
+        sales = m_salesExtents.read(
+            appID, m_salesMetrics.fileURL(appID).path(),
+            [&](const QByteArray& bytes) {
+                decoded = true;
+                return std::optional(SalesMetricsFile::extent(
+                    SalesMetricsFileDecoder::decode(
+                        bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop)
+                        .days));
+            },
+            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::salesExtent(m_paths, appID, identity, digest);
+            });
+    } catch (const DataPathError&) {
+        // No file can exist under a name the builder refuses.
+    }
+    if (decoded) ProcessMemory::releaseFreeHeap();
+    DayExtent extent = metrics ? *metrics : DayExtent();
+    const RatingsStore::Counts counts = m_ratings.counts(appID);
+    if (!counts.isEmpty()) {
+        extent.include(counts.firstKey());
+        extent.include(counts.lastKey());
+    }
+    if (sales) extent = SalesMetricsFile::mergeExtent(extent, *sales);
+    for (const Integration& integration : metricIntegrations(appID)) {
+        const IntegrationProviderDescriptor* provider =
+            IntegrationProviderDescriptor::lookup(integration.providerID);
+        if (!provider || provider->canonicalMetrics.empty()) continue;
+        if (const auto file = integrationMetrics(appID, provider->id))
+            extent = IntegrationMetricsFile::mergeExtent(file->rows, std::move(extent),
+                                                         provider->canonicalMetrics);
+    }
+    return extent;
+}
+
 bool DataStore::hasAnyReportData(const DailyMetricsByDay& daily) {
     for (const auto& [day, metrics] : daily)
         if (metrics.hasReportData) return true;

@@ -1,13 +1,15 @@
 // The compact copies of an app's metrics and sales metrics files: what the agent's writers leave next
 // to each file gives exactly what the file decodes to, in each form the MCP server reads; a copy
 // stands only for the file it was made from (an edit in place, another app's copy, a damaged copy:
-// the file is decoded); the launch repair makes the copies a folder lacks.
+// the file is decoded); the launch repair makes the copies a folder lacks; the MCP server reads each
+// app's first and last days from them.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QFile>
 
 #include "Model/Metrics/AppMetricsCompact.h"
+#include "Model/Sales/SalesMetricsCompact.h"
 #include "Model/Sales/SalesMetricsFileDecoder.h"
 #include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/SalesMetricsStore.h"
@@ -99,6 +101,10 @@ TEST_F(AppFileCopiesTest, CopiesGiveWhatTheFilesDecodeTo) {
         SalesMetricsFileDecoder::Events::drop);
     std::erase_if(splits.days, [&](const auto& day) { return !days.contains(day.first); });
     EXPECT_EQ(AppFileCopies::salesSplits(paths, appID, days, salesID, std::nullopt), splits);
+    EXPECT_EQ(AppFileCopies::metricsExtent(paths, appID, metricsID, std::nullopt),
+              DayExtent::of(json::decodeDocument<AppMetricsFile>(metricsBytes()).daily));
+    EXPECT_EQ(AppFileCopies::salesExtent(paths, appID, salesID, std::nullopt),
+              SalesMetricsFile::extent(salesFile().days));
     // A file not settled yet is taken only with its bytes' digest.
     EXPECT_TRUE(AppFileCopies::metrics(paths, appID, metricsID, CompactCopy::digest(metricsBytes())));
     EXPECT_FALSE(AppFileCopies::metrics(paths, appID, metricsID, CompactCopy::digest("other bytes")));
@@ -151,6 +157,52 @@ TEST_F(AppFileCopiesTest, ACopyStandsOnlyForTheFileItWasMadeFrom) {
         EXPECT_FALSE(AppFileCopies::salesEvents(paths, appID, salesID, std::nullopt)) << cut;
     }
     EXPECT_EQ(server->salesEvents(appID)->days.size(), 15u);
+}
+
+TEST_F(AppFileCopiesTest, TheServerTakesAnAppsFirstAndLastDaysFromTheCopies) {
+    writeBoth();
+    write("ratings/123.json", R"({"2024-12-30": 4, "2025-01-20": 5})");
+    const DayExtent expected{"2024-12-30", "2025-02-13", "2025-01-01"};
+    EXPECT_EQ(makeStore(DataStore::Program::mcpServer)->dailyMetricsExtent(appID), expected);
+    EXPECT_EQ(DayExtent::of(makeStore(DataStore::Program::mcpServer)->dailyMetrics(appID, true)), expected);
+
+    // What the server answers is the copy's: a planted extent shows through.
+    CompactCopy::write(
+        AppFileCopies::metricsCopy(paths, appID), AppMetricsCompact::kind(), path("metrics/123.json"),
+        metricsBytes(),
+        {{AppMetricsCompact::extentSection, DayExtent{"2024-01-01", "2024-01-02", "2024-01-01"}.encode()}});
+    EXPECT_EQ(makeStore(DataStore::Program::mcpServer)->dailyMetricsExtent(appID),
+              (DayExtent{"2024-01-01", "2025-02-13", "2024-01-01"}));
+
+    // Without copies, or with an earlier build's copies (no extent), the files are decoded.
+    for (const bool earlierBuild : {false, true}) {
+        SCOPED_TRACE(earlierBuild ? "an earlier build's copies" : "no copies");
+        QFile::remove(AppFileCopies::metricsCopy(paths, appID).path());
+        QFile::remove(AppFileCopies::salesCopy(paths, appID).path());
+        if (earlierBuild) {
+            CompactCopy::write(
+                AppFileCopies::metricsCopy(paths, appID), AppMetricsCompact::kind(), path("metrics/123.json"),
+                metricsBytes(),
+                {{AppMetricsCompact::section,
+                  AppMetricsCompact::encode(json::decodeDocument<AppMetricsFile>(metricsBytes()))}});
+            CompactCopy::write(AppFileCopies::salesCopy(paths, appID), SalesMetricsCompact::kind(),
+                               path("sales-metrics/123.json"), salesBytes(), {});
+        }
+        EXPECT_EQ(makeStore(DataStore::Program::mcpServer)->dailyMetricsExtent(appID), expected);
+    }
+    // The launch repair writes copies with the extent over an earlier build's.
+    EXPECT_EQ(AppFileCopies::repair(paths, appID), 2);
+    EXPECT_EQ(AppFileCopies::salesExtent(paths, appID, identity("sales-metrics/123.json"), std::nullopt),
+              SalesMetricsFile::extent(salesFile().days));
+
+    // A server that read the extents sees the agent's next files on its next call.
+    auto server = makeStore(DataStore::Program::mcpServer);
+    EXPECT_EQ(server->dailyMetricsExtent(appID), expected);
+    SalesMetricsFile later = salesFile();
+    later.days.emplace("2025-03-01", later.days.begin()->second);
+    ASSERT_TRUE(SalesMetricsStore(paths).write(later, appID));
+    server->invalidateCaches();
+    EXPECT_EQ(server->dailyMetricsExtent(appID), (DayExtent{"2024-12-30", "2025-03-01", "2025-01-01"}));
 }
 
 TEST_F(AppFileCopiesTest, TheLaunchRepairMakesTheCopiesAFolderLacks) {
