@@ -189,7 +189,8 @@ TEST(AlertScreenshots, LightAndDark) {
         qsw::showAlert(
             qsw::Alert::confirmation(qsw::Alert::Icon::warning, QStringLiteral("Remove “Tide”?"),
                                      QStringLiteral("Its cached analytics data will be deleted. The app "
-                                                    "can be tracked again later from Settings."),
+                                                    "can be tracked again later with its account under "
+                                                    "Choose Apps in the + menu."),
                                      QStringLiteral("Remove"), qsw::Alert::Button::Role::destructive,
                                      QStringLiteral("Remove App")),
             &host);
