@@ -18,26 +18,12 @@
 #include "platform/DayMath.h"
 #include "support/BreakdownBuilders.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/DetectorInputs.h"
 
 using namespace orv;
 using namespace orvtest;
 
 namespace {
-
-const QDateTime kNow(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
-
-QString dayPlus(const QString& day, qint64 n) {
-    return DayMath::dayString(DayMath::dayNumber(day) + n);
-}
-
-InsightReviewInput inputFor(const QString& today) {
-    InsightReviewInput input;
-    input.appID = "1";
-    input.appName = "Demo";
-    input.today = today;
-    input.now = kNow;
-    return input;
-}
 
 void downloads(InsightReviewInput& input, const QString& first, int count, double firstTime,
                double redownloads) {
