@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "app/Models/InsightCardContent.h"
 #include "app/Models/InsightsListLayout.h"
@@ -271,7 +272,7 @@ void InsightsView::attach(InsightCardView* card) {
     const QPointer<InsightCardView> guard(card);
     const auto with = [this, guard](void (InsightsModel::*request)(const Insight&)) {
         return [this, guard, request] {
-            if (guard) (m_model.*request)(guard->insight());
+            if (guard) std::invoke(request, m_model, guard->insight());
         };
     };
     connect(card, &InsightCardView::dismissRequested, this, with(&InsightsModel::requestDismiss));
