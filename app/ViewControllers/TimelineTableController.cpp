@@ -111,6 +111,7 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
     };
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { columnMoved(); });
     m_table->viewport()->installEventFilter(this);
+    m_viewport = m_table->viewport();
     connect(m_header, &QHeaderView::sectionResized, this,
             [this](int logical) { sectionResizedByUser(logical); });
 
@@ -297,7 +298,9 @@ void TimelineTableController::stretchLastColumn() {
 }
 
 bool TimelineTableController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize) stretchLastColumn();
+    // Compared with the viewport kept at installation: while the table is being destroyed its viewport
+    // still sends events, and the table can no longer be asked for it.
+    if (watched == m_viewport && event->type() == QEvent::Resize) stretchLastColumn();
     return QObject::eventFilter(watched, event);
 }
 

@@ -147,6 +147,8 @@ private:
 
     qsw::UserDefaults& m_defaults;
     TimelineTableView* m_table = nullptr;
+    // The table's viewport, whose resizes refit the last column; only compared, never called.
+    const QObject* m_viewport = nullptr;
     TimelineHeaderView* m_header = nullptr;
     TimelineTableModel* m_model = nullptr;
     TimelineCellDelegate* m_delegate = nullptr;
