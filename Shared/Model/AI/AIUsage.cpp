@@ -12,11 +12,12 @@ namespace orv {
 namespace {
 
 // A count is a JSON number, taken as a whole number (the fraction cut off); anything else is absent.
+// Bounded so that the five counts of a Claude usage object add up without overflow.
 std::optional<qint64> countOf(const QJsonObject& usage, const char* key) {
     const QJsonValue value = usage.value(QLatin1String(key));
     if (!value.isDouble()) return std::nullopt;
     const double number = std::trunc(value.toDouble());
-    constexpr double limit = double(std::numeric_limits<qint64>::max() / 4);
+    constexpr double limit = double(std::numeric_limits<qint64>::max() / 8);
     return qint64(std::clamp(number, -limit, limit));
 }
 
@@ -51,7 +52,12 @@ std::optional<AIUsage> AIUsage::fromCodexUsage(const QJsonObject& usage) {
 }
 
 AIUsage AIUsage::operator+(const AIUsage& other) const {
-    return AIUsage(tokens + other.tokens, cachedTokens + other.cachedTokens);
+    // Both sides are normalised (never negative): a sum past the range stays at its end.
+    const auto add = [](qint64 a, qint64 b) {
+        qint64 sum = 0;
+        return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
+    };
+    return AIUsage(add(tokens, other.tokens), add(cachedTokens, other.cachedTokens));
 }
 
 AIUsage AIUsage::fromJson(const json::Object& object) {

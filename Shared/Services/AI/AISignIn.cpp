@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
 
+#include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolEnvironment.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/OpenRouterClient.h"
@@ -153,14 +153,10 @@ QString AISignIn::expiredTitle(AIBackend backend) {
 }
 
 std::optional<AISignIn::Status> AISignIn::parseClaudeStatus(const QString& output) {
-    const qsizetype open = output.indexOf(u'{');
-    const qsizetype close = output.lastIndexOf(u'}');
-    if (open < 0 || close < 0 || close <= open) return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(output.mid(open, close - open + 1).toUtf8());
-    if (!document.isObject()) return std::nullopt;
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("loggedIn")) != QJsonValue(true)) return Status{false, std::nullopt};
-    const QJsonValue email = object.value(QStringLiteral("email"));
+    const std::optional<QJsonObject> object = AIOneShot::jsonObject(output);
+    if (!object) return std::nullopt;
+    if (object->value(QStringLiteral("loggedIn")) != QJsonValue(true)) return Status{false, std::nullopt};
+    const QJsonValue email = object->value(QStringLiteral("email"));
     if (email.isString()) return Status{true, QStringLiteral("Signed in as ") + email.toString()};
     return Status{true, std::nullopt};
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <limits>
 
 #include "Model/AI/AIUsage.h"
 #include "platform/JsonCoding.h"
@@ -47,6 +48,16 @@ TEST(AIUsage, NormalisedOnMakingAddingAndReading) {
     EXPECT_EQ(AIUsage(-3, 5), AIUsage(0, 0));
     EXPECT_EQ(AIUsage(5, -1), AIUsage(5, 0));
     EXPECT_EQ(AIUsage(10, 4) + AIUsage(1, 9), AIUsage(11, 5));  // (1, 9) is (1, 1)
+    // Counts at the end of the range neither wrap nor overflow, read or added.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(AIUsage(most, most) + AIUsage(most, 1), AIUsage(most, most));
+    const auto huge = AIUsage::fromClaudeUsage(
+        object(R"({"input_tokens":1e300,"cache_creation_input_tokens":1e300,"cache_read_input_tokens":1e300,)"
+               R"("output_tokens":1e300,"reasoning_output_tokens":1e300})"));
+    ASSERT_TRUE(huge);
+    EXPECT_GT(huge->tokens, 0);
+    EXPECT_GT(huge->cachedTokens, 0);
+    EXPECT_LT(huge->cachedTokens, huge->tokens);
     EXPECT_EQ(json::decodeDocument<AIUsage>(R"({"tokens": 7})"), AIUsage(7, 0));
     EXPECT_EQ(json::decodeDocument<AIUsage>(R"({"tokens": 7, "cachedTokens": 70})"), AIUsage(7, 7));
     EXPECT_THROW(json::decodeDocument<AIUsage>(R"({"cachedTokens": 7})"), json::DecodingError);
