@@ -51,20 +51,8 @@ AttributedString AttributedString::attributed(const QString& text, QFont::Weight
     return AttributedString(text, {{attributeKey(fontKey), systemFont(17, weight)}});
 }
 
-AttributedString AttributedString::lightAttributed(const QString& text) {
-    return attributed(text, QFont::Light);
-}
-
-AttributedString AttributedString::regularAttributed(const QString& text) {
-    return attributed(text, QFont::Normal);
-}
-
 AttributedString AttributedString::semiboldAttributed(const QString& text) {
     return attributed(text, QFont::DemiBold);
-}
-
-AttributedString AttributedString::boldAttributed(const QString& text) {
-    return attributed(text, QFont::Bold);
 }
 
 AttributedString AttributedString::joined(const AttributedString& first, const AttributedString& second) {
@@ -301,11 +289,6 @@ AttributedString AttributedString::withFont(const QFont& font, const std::option
 AttributedString AttributedString::replacingFontFamily(const QFont& font,
                                                        const std::optional<Colour>& color) const {
     AttributedString copy = *this;
-    copy.replaceFontFamily(font, color);
-    return copy;
-}
-
-void AttributedString::replaceFontFamily(const QFont& font, const std::optional<Colour>& color) {
     const QString family = familyNameOrUnknown(font);
     for (const auto& [range, value] : runs(attributeKey(fontKey), fullRange())) {
         if (value.typeId() != QMetaType::QFont) continue;
@@ -318,9 +301,10 @@ void AttributedString::replaceFontFamily(const QFont& font, const std::optional<
         } else if (font.pixelSize() > 0) {
             moved.setPixelSize(font.pixelSize());
         }
-        addAttribute(attributeKey(fontKey), moved, range);
-        if (color) addAttribute(attributeKey(foregroundColorKey), QVariant::fromValue(*color), range);
+        copy.addAttribute(attributeKey(fontKey), moved, range);
+        if (color) copy.addAttribute(attributeKey(foregroundColorKey), QVariant::fromValue(*color), range);
     }
+    return copy;
 }
 
 AttributedString AttributedString::copyingBoldAndItalicFonts(const AttributedString& from) const {
@@ -336,21 +320,8 @@ AttributedString AttributedString::copyingBoldAndItalicFonts(const AttributedStr
 
 // ---- changes ----
 
-void AttributedString::setAttributes(const TextAttributes& attributes, TextRange range) {
-    change(range, [&](TextAttributes& own) { own = attributes; });
-}
-
 void AttributedString::addAttribute(const QString& name, const QVariant& value, TextRange range) {
     change(range, [&](TextAttributes& own) { own.insert(name, value); });
-}
-
-void AttributedString::addAttributes(const TextAttributes& attributes, TextRange range) {
-    change(range, [&](TextAttributes& own) { own.insert(attributes); });
-}
-
-void AttributedString::addAttributes(const AttributedString& from, qsizetype offset) {
-    for (const Run& run : from.attributeRuns())
-        addAttributes(run.attributes, TextRange{run.range.location + offset, run.range.length});
 }
 
 void AttributedString::removeAttribute(const QString& name, TextRange range) {

@@ -58,12 +58,9 @@ public:
     // The text with `attributes` over all of it (none by default).
     explicit AttributedString(QString text, const TextAttributes& attributes = {});
 
-    // The text in the system font at 17 points and the given weight, and its four usual weights.
+    // The text in the system font at 17 points and the given weight; semibold.
     static AttributedString attributed(const QString& text, QFont::Weight weight);
-    static AttributedString lightAttributed(const QString& text);
-    static AttributedString regularAttributed(const QString& text);
     static AttributedString semiboldAttributed(const QString& text);
-    static AttributedString boldAttributed(const QString& text);
     // The first followed by the second.
     static AttributedString joined(const AttributedString& first, const AttributedString& second);
 
@@ -110,17 +107,12 @@ public:
     // italic, ...); with a colour, that colour over every font run. Runs without a font are left alone.
     AttributedString replacingFontFamily(const QFont& font,
                                          const std::optional<Colour>& color = std::nullopt) const;
-    void replaceFontFamily(const QFont& font, const std::optional<Colour>& color = std::nullopt);
     // Of the same length: this string with the bold or italic fonts of `from` over their ranges.
     // Of another length: this string unchanged.
     AttributedString copyingBoldAndItalicFonts(const AttributedString& from) const;
 
     // ---- changes ----
-    void setAttributes(const TextAttributes& attributes, TextRange range);
     void addAttribute(const QString& key, const QVariant& value, TextRange range);
-    void addAttributes(const TextAttributes& attributes, TextRange range);
-    // Every attribute of each run of `from`, added over that run's range moved on by `offset`.
-    void addAttributes(const AttributedString& from, qsizetype offset);
     void removeAttribute(const QString& key, TextRange range);
     void removeAllAttributes(TextRange range);
     void append(const AttributedString& other);

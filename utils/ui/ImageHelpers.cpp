@@ -1,23 +1,18 @@
 #include "utils/ui/ImageHelpers.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QUuid>
-#include <cerrno>
 #include <cmath>
 
+#include "utils/AtomicFile.h"
 #include "utils/DataHelpers.h"
 #include "utils/DomainError.h"
-#include "utils/FileWriteError.h"
 #include "utils/HTTPError.h"
 #include "utils/HTTPURLResponse.h"
-#include "utils/PrivateFolder.h"
 #include "utils/URLCache.h"
 #include "utils/URLHelpers.h"
 
@@ -47,29 +42,6 @@ std::optional<QByteArray> written(const QImage& image, const char* format, int q
     writer.setQuality(quality);
     if (!writer.write(image)) return std::nullopt;
     return bytes;
-}
-
-void writeNewFile(const QString& path, const QByteArray& bytes) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileWriteError(FileWriteError::Step::open, path, errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(name.constData());
-            throw FileWriteError(FileWriteError::Step::write, path, error);
-        }
-        done += n;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(name.constData());
-        throw FileWriteError(FileWriteError::Step::sync, path, error);
-    }
 }
 
 }  // namespace
@@ -104,10 +76,9 @@ QString downloadImageFile(const QUrl& from, const QMap<QString, QString>& header
     if (QImage::fromData(bytes).isNull()) throw notAnImage();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (folder.isEmpty()) throw DomainError(QStringLiteral("NSCocoaErrorDomain"), kNoWritePermission);
-    PrivateFolder::make(folder);
     const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                                                imageFileExtension(bytes));
-    writeNewFile(path, bytes);
+    AtomicFile::write(path, bytes, {0600, folder});
     return path;
 }
 

@@ -35,8 +35,8 @@ void removeCachedImage(const QUrl& url);
 // Loads the URL's image bytes (answered from the shared cache when it holds them) and writes them,
 // as they came, to a new file in the cache folder (QStandardPaths::CacheLocation, made 0700 when
 // missing) named by a fresh upper-case UUID and imageFileExtension() of the bytes, readable by the
-// user alone (0600). Answers the file's path. No cache folder: DomainError("NSCocoaErrorDomain", 513);
-// a failed write: FileWriteError. Files are never removed here.
+// user alone (0600), through AtomicFile (whole or not at all). Answers the file's path. No cache folder:
+// DomainError("NSCocoaErrorDomain", 513); a failed write: FileWriteError. Files are never removed here.
 QString downloadImageFile(const QUrl& from, const QMap<QString, QString>& headers = {});
 
 // Bytes per row times the height; 0 for a null image.

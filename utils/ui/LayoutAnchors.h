@@ -31,8 +31,6 @@ LayoutConstraintRef constrainWidth(QWidget* view, double k, bool active = true);
 LayoutConstraintRef constrainHeight(QWidget* view, double k, bool active = true);
 // width = height × m, always active.
 LayoutConstraintRef constrainAspectRatio(QWidget* view, double m);
-// height = other.height; width = other.width.
-void matchSize(QWidget* view, QWidget* other);
 
 // left = O.left + k; right = O.right - k; bottom = O.bottom - k; top = O.top + k, where O is `other`
 // or its safe area.
@@ -65,37 +63,14 @@ LayoutConstraintRef pinRightToSuperview(QWidget* view, double k = 0, bool active
 LayoutConstraintRef pinBottomToSuperview(QWidget* view, double k = 0, bool active = true,
                                          bool suppressed = false, bool placeholder = false);
 
-// centerX = parent.centerX + k; centerY = parent.centerY + k.
+// centerX = parent.centerX + k.
 LayoutConstraintRef centerXInSuperview(QWidget* view, double k = 0, bool active = true);
-LayoutConstraintRef centerYInSuperview(QWidget* view, double k = 0, bool active = true);
-// centerY = parent.centerY × m, always active.
-LayoutConstraintRef centerYInSuperviewScaled(QWidget* view, double m);
-// centerX = other.centerX + k; centerY = other.centerY + k.
-LayoutConstraintRef centerX(QWidget* view, QWidget* other, double k = 0, bool active = true);
+// centerY = other.centerY + k.
 LayoutConstraintRef centerY(QWidget* view, QWidget* other, double k = 0, bool active = true);
 
-// other.top = bottom + k; other.bottom = top - k.
-LayoutConstraintRef above(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
+// other.bottom = top - k.
 LayoutConstraintRef below(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
-// other.leading = trailing + k; other.trailing = leading - k.
-LayoutConstraintRef before(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
+// other.trailing = leading - k.
 LayoutConstraintRef after(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
-// other.leading = trailing - k.
-LayoutConstraintRef trailingPastLeading(QWidget* view, QWidget* other, double k = 0, bool active = true);
-// other.right = left - k.
-LayoutConstraintRef rightOf(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
-// other.top = top + k; other.bottom = bottom + k; other.leading = leading - k; other.trailing =
-// trailing - k.
-LayoutConstraintRef alignTop(QWidget* view, QWidget* other, double k = 0, bool active = true);
-LayoutConstraintRef alignBottom(QWidget* view, QWidget* other, double k = 0, bool active = true);
-LayoutConstraintRef alignLeading(QWidget* view, QWidget* other, double k = 0, bool active = true);
-LayoutConstraintRef alignTrailing(QWidget* view, QWidget* other, double k = 0, bool active = true);
-// other.width = width + k; other.height = height + k.
-LayoutConstraintRef matchWidth(QWidget* view, QWidget* other, double k = 0, bool active = true);
-LayoutConstraintRef matchHeight(QWidget* view, QWidget* other, double k = 0, bool active = true);
-
-// Whether AnchorLayouts log the constraints they skip: the user-defaults key
-// "_UIConstraintBasedLayoutLogUnsatisfiable" (on when unset).
-void setLogsUnsatisfiableConstraints(bool logs);
 
 }  // namespace qsw

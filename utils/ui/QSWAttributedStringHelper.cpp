@@ -4,7 +4,6 @@ namespace qsw {
 
 QSWAttributedStringHelper::QSWAttributedStringHelper()
     : normAttrs{{QString::fromLatin1(AttributedString::fontKey), systemFont(15, QFont::Normal)}},
-      boldAttrs{{QString::fromLatin1(AttributedString::fontKey), systemFont(15, QFont::Bold)}},
-      lightAttrs{{QString::fromLatin1(AttributedString::fontKey), systemFont(15, QFont::Light)}} {}
+      boldAttrs{{QString::fromLatin1(AttributedString::fontKey), systemFont(15, QFont::Bold)}} {}
 
 }  // namespace qsw

@@ -1,8 +1,7 @@
 #pragma once
-// Six named attribute sets and a string to collect pieces in, for building a rich text piece by piece
-// with the same styles: normString() and the others make a piece of text with one set over all of it.
-// At creation the normal, bold and light sets hold the system font at 15 points in that weight and
-// the three others are empty; the helper never writes to `attributedString`, it is the caller's.
+// Named attribute sets for building a rich text piece by piece with the same styles: normString() and
+// the others make a piece of text with one set over all of it. At creation the normal and bold sets
+// hold the system font at 15 points in that weight and the other set is empty.
 //
 // A plain value holder; one thread at a time (the fonts need the application object).
 #include <QString>
@@ -17,18 +16,11 @@ public:
 
     TextAttributes normAttrs;
     TextAttributes boldAttrs;
-    TextAttributes lightAttrs;
     TextAttributes other1Attrs;
-    TextAttributes other2Attrs;
-    TextAttributes other3Attrs;
-    AttributedString attributedString;
 
     AttributedString normString(const QString& text) const { return AttributedString(text, normAttrs); }
     AttributedString boldString(const QString& text) const { return AttributedString(text, boldAttrs); }
-    AttributedString lightString(const QString& text) const { return AttributedString(text, lightAttrs); }
     AttributedString other1String(const QString& text) const { return AttributedString(text, other1Attrs); }
-    AttributedString other2String(const QString& text) const { return AttributedString(text, other2Attrs); }
-    AttributedString other3String(const QString& text) const { return AttributedString(text, other3Attrs); }
 };
 
 }  // namespace qsw

@@ -25,15 +25,11 @@ public:
     explicit QSWSpringAnimation(QObject* parent = nullptr);
     explicit QSWSpringAnimation(const SpringCurve& spring, QObject* parent = nullptr);
 
-    const SpringCurve& spring() const { return m_spring; }
-    void setSpring(const SpringCurve& spring) { m_spring = spring; }
-
     // The property the animation drives ("position", "bounds", "opacity", "transform" on a Layer).
     QString keyPath() const { return m_keyPath; }
     void setKeyPath(const QString& keyPath) { m_keyPath = keyPath; }
 
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
-    bool hasCompletion() const { return bool(m_completion); }
 
 protected:
     QVariant interpolated(const QVariant& from, const QVariant& to, qreal progress) const override;

@@ -76,7 +76,6 @@ std::shared_ptr<CoreDataManager> CoreDataManager::create(const QString& modelNam
                                                          std::weak_ptr<CoreDataManagerDelegate> delegate,
                                                          const Locations& locations) {
     std::shared_ptr<CoreDataManager> manager(new CoreDataManager());
-    manager->m_delegate = delegate;
     const QString bundle = bundleName ? findBundle(*bundleName, locations) : locations.mainBundleResources;
     const QString modelPath = bundle + u'/' + modelName + QStringLiteral(".momd");
     if (bundle.isEmpty() || !QFileInfo(modelPath).isFile())
@@ -91,23 +90,11 @@ std::shared_ptr<CoreDataManager> CoreDataManager::create(const QString& modelNam
 
     try {
         qsw::PrivateFolder::make(*locations.documents);
-        auto store = std::make_shared<SQLiteDatabase>(storeURL, false, kBusyTimeoutMs);
+        auto context = std::make_shared<ManagedObjectContext>(
+            model, std::make_shared<SQLiteDatabase>(storeURL, false, kBusyTimeoutMs));
         // Automatic migration: what the model adds is added, nothing else changes.
-        for (const ManagedObjectModel::EntityRef& entity : model->entities()) {
-            if (entity->isAbstract) continue;
-            const QString table = u'"' + entity->name + u'"';
-            store->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table +
-                        QStringLiteral(" (\"_pk\" INTEGER PRIMARY KEY AUTOINCREMENT)"));
-            QStringList columns;
-            SQLiteStatement info = store->prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-            info.bind({entity->name});
-            while (info.step()) columns.append(info.text(0).value_or(QString()));
-            for (const ManagedObjectModel::Attribute& attribute : entity->attributes)
-                if (!columns.contains(attribute.name))
-                    store->exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN \"") +
-                                attribute.name + u'"');
-        }
-        manager->m_mainContext = std::make_shared<ManagedObjectContext>(model, store);
+        context->addMissingTables();
+        manager->m_mainContext = std::move(context);
     } catch (const Error& error) {
         throw CoreDataError(QStringLiteral("Failed to add persistent store: ") + error.description());
     }

@@ -22,8 +22,8 @@
 // writes to standard error (standard output is the MCP server's protocol).
 //
 // Main thread: the manager, its context and the records are used on the thread that made them
-// (saveOnMainThread() moves there itself). The delegate is held weakly and told on the constructing
-// thread, before the store opens.
+// (saveOnMainThread() moves there itself). The delegate is told once, on the constructing thread,
+// before the store opens; the manager keeps no hold on it.
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -76,9 +76,6 @@ public:
     ~CoreDataManager() override;
 
     std::shared_ptr<ManagedObjectContext> mainContext() const { return m_mainContext; }
-    void setMainContext(std::shared_ptr<ManagedObjectContext> context) { m_mainContext = std::move(context); }
-    std::weak_ptr<CoreDataManagerDelegate> delegate() const { return m_delegate; }
-    void setDelegate(std::weak_ptr<CoreDataManagerDelegate> delegate) { m_delegate = std::move(delegate); }
     QString storeURL() const { return m_storeURL; }
 
     // Fetches of T's entity make T objects.
@@ -112,7 +109,6 @@ private:
     CoreDataManager() = default;
 
     std::shared_ptr<ManagedObjectContext> m_mainContext;
-    std::weak_ptr<CoreDataManagerDelegate> m_delegate;
     QString m_storeURL;
 };
 

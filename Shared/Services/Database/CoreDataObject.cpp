@@ -148,7 +148,7 @@ std::shared_ptr<CoreDataObject> CoreDataObject::findStoredTwin() const {
     return found;
 }
 
-CoreDataObject::InsertOrUpdateResult CoreDataObject::storeValues(bool save) {
+CoreDataObject::InsertOrUpdateResult CoreDataObject::insertOrUpdate(bool save) {
     const std::shared_ptr<CoreDataManager> manager = CoreDataManager::shared();
     if (!manager || !manager->mainContext())
         return {nullptr, false,
@@ -165,19 +165,6 @@ CoreDataObject::InsertOrUpdateResult CoreDataObject::storeValues(bool save) {
         if (std::exception_ptr error = manager->save()) return {nullptr, false, error};
     }
     return result;
-}
-
-CoreDataObject::InsertOrUpdateResult CoreDataObject::insertOrUpdate(bool save) {
-    return storeValues(save);
-}
-
-QFuture<CoreDataObject::Stored> CoreDataObject::insertOrUpdateOnMainThread(bool save) {
-    std::shared_ptr<CoreDataObject> self = shared_from_this();
-    return onMainThread<Stored>([self, save] {
-        const InsertOrUpdateResult result = self->storeValues(save);
-        if (result.error) std::rethrow_exception(result.error);
-        return Stored{result.record, result.inserted};
-    });
 }
 
 QFuture<CoreDataObject::Stored> CoreDataObject::insertOrUpdateAsync(bool save) {

@@ -19,8 +19,8 @@
 // boolean: bool, date: QDateTime); a null QVariant is an absent value. Setting a value of a name the
 // entity lacks, or one that does not convert, throws CoreDataError; reading one gives an absent value.
 //
-// The plain operations run on the main thread, with the manager's context; the Async and OnMainThread
-// forms may be called from any thread: they move to the main thread and answer through a QFuture,
+// The plain operations run on the main thread, with the manager's context; the Async forms may be
+// called from any thread: they move to the main thread and answer through a QFuture,
 // which fails with the error (or is cancelled when the manager goes first). Records are shared
 // (std::shared_ptr); the context holds the ones it knows.
 #include <QFuture>
@@ -77,7 +77,6 @@ public:
     QString coreDataAttrs() const;
     // False until the record is first saved (or when it was never in a store).
     bool hasPermanentID() const { return m_row.has_value(); }
-    std::optional<qint64> storedRow() const { return m_row; }
     // The context the record is in, if any.
     std::shared_ptr<ManagedObjectContext> context() const { return m_context.lock(); }
 
@@ -89,7 +88,6 @@ public:
     // Stores this record's values under its identifier: copied into the record found with it, or this
     // record inserted when none is; with `save`, then saved.
     virtual InsertOrUpdateResult insertOrUpdate(bool save);
-    QFuture<Stored> insertOrUpdateOnMainThread(bool save);
     QFuture<Stored> insertOrUpdateAsync(bool save);
     // Deletes the record from the context; with `save`, saves and answers the save's error.
     std::exception_ptr deleteRecord(bool save);
@@ -105,7 +103,6 @@ private:
     static ManagedObjectModel::EntityRef sharedEntity(const QString& name);
     // The record of this one's own class found under its identifier (insertOrUpdate's lookup).
     std::shared_ptr<CoreDataObject> findStoredTwin() const;
-    InsertOrUpdateResult storeValues(bool save);
 
     ManagedObjectModel::EntityRef m_entity;
     QHash<QString, QVariant> m_values;

@@ -16,6 +16,12 @@ QString sqlName(const QString& identifier) {
     return u'"' + identifier + u'"';
 }
 
+// Each table's own row number, beside the attributes' columns.
+const QString& rowColumn() {
+    static const QString column = sqlName(QStringLiteral("_pk"));
+    return column;
+}
+
 SQLiteBinding bindingFor(const ManagedObjectModel::Attribute& attribute, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return SQLiteBinding::null();
     switch (attribute.type) {
@@ -89,6 +95,23 @@ ManagedObjectContext::ManagedObjectContext(std::shared_ptr<const ManagedObjectMo
                                            std::shared_ptr<SQLiteDatabase> store)
     : m_model(std::move(model)), m_store(std::move(store)) {}
 
+void ManagedObjectContext::addMissingTables() {
+    for (const ManagedObjectModel::EntityRef& entity : m_model->entities()) {
+        if (entity->isAbstract) continue;
+        const QString table = sqlName(entity->name);
+        m_store->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table + QStringLiteral(" (") +
+                      rowColumn() + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT)"));
+        QStringList columns;
+        SQLiteStatement info = m_store->prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        info.bind({entity->name});
+        while (info.step()) columns.append(info.text(0).value_or(QString()));
+        for (const ManagedObjectModel::Attribute& attribute : entity->attributes)
+            if (!columns.contains(attribute.name))
+                m_store->exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
+                              sqlName(attribute.name));
+    }
+}
+
 void ManagedObjectContext::setFactory(const QString& entity, Factory factory) {
     m_factories.insert(entity, std::move(factory));
 }
@@ -155,7 +178,7 @@ QList<std::shared_ptr<CoreDataObject>> ManagedObjectContext::fetch(
     const QStringList tables = m_model->concreteEntities(entity);
     for (const QString& table : tables) {
         const ManagedObjectModel::EntityRef description = m_model->entity(table);
-        QStringList columns{sqlName(QStringLiteral("_pk"))};
+        QStringList columns{rowColumn()};
         for (const ManagedObjectModel::Attribute& attribute : description->attributes)
             columns.append(sqlName(attribute.name));
         QString sql =
@@ -168,7 +191,7 @@ QList<std::shared_ptr<CoreDataObject>> ManagedObjectContext::fetch(
             sql += QStringLiteral(" WHERE ") + sqlName(attribute->name) + QStringLiteral(" = ?");
             bindings.append(bindingFor(*attribute, equals->second));
         }
-        sql += QStringLiteral(" ORDER BY ") + sqlName(QStringLiteral("_pk"));
+        sql += QStringLiteral(" ORDER BY ") + rowColumn();
         SQLiteStatement statement = m_store->prepare(sql);
         statement.bind(bindings);
         while (statement.step()) {
@@ -197,7 +220,7 @@ void ManagedObjectContext::save() {
         for (const auto& record : m_deleted)
             m_store
                 ->prepare(QStringLiteral("DELETE FROM ") + sqlName(record->m_entity->name) +
-                          QStringLiteral(" WHERE ") + sqlName(QStringLiteral("_pk")) + QStringLiteral(" = ?"))
+                          QStringLiteral(" WHERE ") + rowColumn() + QStringLiteral(" = ?"))
                 .run({SQLiteBinding(*record->m_row)});
         for (const auto& record : m_updated) {
             const QList<ManagedObjectModel::Attribute>& attributes = record->m_entity->attributes;
@@ -212,7 +235,7 @@ void ManagedObjectContext::save() {
             m_store
                 ->prepare(QStringLiteral("UPDATE ") + sqlName(record->m_entity->name) +
                           QStringLiteral(" SET ") + sets.join(u',') + QStringLiteral(" WHERE ") +
-                          sqlName(QStringLiteral("_pk")) + QStringLiteral(" = ?"))
+                          rowColumn() + QStringLiteral(" = ?"))
                 .run(bindings);
         }
         for (const auto& record : m_inserted) {

@@ -41,6 +41,11 @@ public:
     const ManagedObjectModel& model() const { return *m_model; }
     SQLiteDatabase& store() const { return *m_store; }
 
+    // Adds what the model has and the store lacks: a table for each entity with a table that has none,
+    // a column for each attribute its table lacks. Nothing else changes (no column dropped or retyped),
+    // so rows written under an older model stay. Throws SQLiteError.
+    void addMissingTables();
+
     void setFactory(const QString& entity, Factory factory);
     // A new object of the entity's class, in no context; null for an unknown entity.
     std::shared_ptr<CoreDataObject> makeObject(const QString& entity) const;
