@@ -13,6 +13,7 @@
 #include "utils/DomainError.h"
 #include "utils/HTTPError.h"
 #include "utils/HTTPURLResponse.h"
+#include "utils/PrivateFolder.h"
 #include "utils/URLCache.h"
 #include "utils/URLHelpers.h"
 
@@ -76,6 +77,8 @@ QString downloadImageFile(const QUrl& from, const QMap<QString, QString>& header
     if (QImage::fromData(bytes).isNull()) throw notAnImage();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (folder.isEmpty()) throw DomainError(QStringLiteral("NSCocoaErrorDomain"), kNoWritePermission);
+    // Made first: the write below keeps the file inside this folder, which must exist to be resolved.
+    PrivateFolder::make(folder);
     const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                                                imageFileExtension(bytes));
     AtomicFile::write(path, bytes, {0600, folder});
