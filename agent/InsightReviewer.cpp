@@ -185,11 +185,12 @@ void InsightReviewer::performReview(const TrackedApp& app, Done finished) {
     review->insights = insightsForReading(app.id);
     const std::optional<ListingSnapshot> stored = ListingStore(m_store.paths()).snapshot(app.id);
     review->plan = LaunchCheckPlan::make(stored, review->insights, review->now);
-    startTasks(review);
+    startTasks(review, stored);
 }
 
-void InsightReviewer::startTasks(const std::shared_ptr<FullReview>& review) {
-    listingTask(review);
+void InsightReviewer::startTasks(const std::shared_ptr<FullReview>& review,
+                                 const std::optional<ListingSnapshot>& stored) {
+    listingTask(review, stored);
     lookupTask(review);
     const DataPath cacheDir = m_store.paths().instanceCache().child(review->app.id);
     static_cast<void>(QtConcurrent::run(&m_pool, [cacheDir] {
@@ -212,13 +213,13 @@ void InsightReviewer::startTasks(const std::shared_ptr<FullReview>& review) {
     }));
 }
 
-void InsightReviewer::listingTask(const std::shared_ptr<FullReview>& review) {
+void InsightReviewer::listingTask(const std::shared_ptr<FullReview>& review,
+                                  const std::optional<ListingSnapshot>& stored) {
     const TrackedApp& app = review->app;
     const auto read = [this](const TrackedApp& app, ListingDone done) {
         if (m_environment.readListing) return m_environment.readListing(app, this, std::move(done));
         failLater(this, std::move(done));
     };
-    const std::optional<ListingSnapshot> stored = ListingStore(m_store.paths()).snapshot(app.id);
     QSet<QString> reviewed(review->insights.reviewedListingVersionIDs.begin(),
                            review->insights.reviewedListingVersionIDs.end());
     if (!stored) {

@@ -111,8 +111,9 @@ private:
     void runReviews(const TrackedApp& app, Done finished);
     void performReview(const TrackedApp& app, Done finished);
     // Steps of the full review, each run when what it waits for has arrived.
-    void startTasks(const std::shared_ptr<FullReview>& review);
-    void listingTask(const std::shared_ptr<FullReview>& review);
+    // `stored` is the listing as stored when the review began.
+    void startTasks(const std::shared_ptr<FullReview>& review, const std::optional<ListingSnapshot>& stored);
+    void listingTask(const std::shared_ptr<FullReview>& review, const std::optional<ListingSnapshot>& stored);
     void readVersionTexts(const std::shared_ptr<FullReview>& review, QStringList versionIDs);
     void finishListingTask(const std::shared_ptr<FullReview>& review);
     void lookupTask(const std::shared_ptr<FullReview>& review);

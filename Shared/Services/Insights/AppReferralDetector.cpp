@@ -38,19 +38,11 @@ QStringList AppReferralDetector::requiredReports() const {
 }
 
 QList<Insight> AppReferralDetector::detect(const InsightReviewInput& input) const {
-    const auto& report = impressionsReportName();
-    if (!report) return {};
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return {};
-    const auto perDay = file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("impressions")});
-    if (perDay.empty()) return {};
-    SourceTrafficSpike::Series series;
-    for (const auto& [day, sources] : perDay) {
-        double sum = 0;
-        for (const auto& [source, value] : sources)
-            if (source.compare(QLatin1String("App referrer"), Qt::CaseInsensitive) == 0) sum += value;
-        series.emplace_hint(series.end(), day, sum);
-    }
+    const auto perDay = impressionsBySource(input);
+    if (perDay->empty()) return {};
+    const SourceTrafficSpike::Series series = sourceSeries(*perDay, [](const QString& source) {
+        return source.compare(QLatin1String("App referrer"), Qt::CaseInsensitive) == 0;
+    });
     const QString recent = offsetDay(input.today, -30);
     if (series.rbegin()->first < recent) return {};
     const auto held = input.breakdowns.find(attributionReport);
@@ -61,10 +53,8 @@ QList<Insight> AppReferralDetector::detect(const InsightReviewInput& input) cons
          SourceTrafficSpike::scan(series, {}, series.begin()->first, series.rbegin()->first, thresholds)) {
         if (run.start < recent) continue;
         Insight card = insight(run, sourceApps(run, series, attribution), input);
-        attachTrend(
-            card,
-            trendEndingOn(run.end, series, run.baseline, InsightRecordTrend::TrafficSource::appReferrer),
-            QStringLiteral(" The chart shows 30 calendar days ending on %1.").arg(mediumDayLabel(run.end)));
+        attachTrendEndingOn(card, run.end, series, run.baseline,
+                            InsightRecordTrend::TrafficSource::appReferrer);
         insights.append(std::move(card));
     }
     return insights;

@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <cmath>
-#include <cstdio>
 
 #include "Services/Insights/DetectorText.h"
 
@@ -16,27 +15,6 @@ std::optional<double> firstTimeDownloadsOf(const DailyMetrics* day) {
     if (!day || !day->hasReportData || !day->isSettled(kMonthFirstTimeKey)) return std::nullopt;
     if (!std::isfinite(day->firstTimeDownloads)) return std::nullopt;
     return day->firstTimeDownloads;
-}
-
-bool hasSalesDay(const DailyMetricsByDay& daily, const QString& from, const QString& through,
-                 const QString& metric) {
-    for (auto it = daily.lower_bound(from); it != daily.end() && it->first <= through; ++it)
-        if (it->second.salesReportMetrics && it->second.salesReportMetrics->contains(metric)) return true;
-    return false;
-}
-
-// The last day of the month that begins on `month`, as the day before the next month's first day.
-QString lastDayOfRecordMonth(const QString& month) {
-    bool ok = false;
-    int year = month.left(4).toInt(&ok);
-    if (!ok) year = 0;
-    const int monthNumber = static_cast<int>(DayMath::month(month));
-    char text[32];
-    if (monthNumber == 12)
-        std::snprintf(text, sizeof text, "%04d-01-01", year + 1);
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-01", year, monthNumber + 1);
-    return offsetDay(QString::fromLatin1(text), -1);
 }
 
 }  // namespace
@@ -79,7 +57,7 @@ QList<BestDownloadMonthDetector::Record> BestDownloadMonthDetector::monthlyRecor
         } else {
             if (!stretchStart) stretchStart = month;
             const double margin =
-                metric && hasSalesDay(daily, from, lastDay, *metric) ? salesReportMargin : 0;
+                metric && hasSalesReportDay(daily, from, lastDay, *metric) ? salesReportMargin : 0;
             if (best && count >= requiredMonths && total > 0 && total >= minimum && total > *best &&
                 total - *best >= std::abs(*best) * (baseMargin + margin))
                 records.append(Record{month, total, *best, bestMonth, *stretchStart, lifetime,
@@ -103,8 +81,8 @@ QList<BestDownloadMonthDetector::Record> BestDownloadMonthDetector::firstTimeRec
     QList<Record> records;
     for (Record record :
          monthlyRecords(merged.daily, input.today, &firstTimeDownloadsOf, kMonthFirstTimeKey, 0, 0.05)) {
-        if (!hasSalesDay(merged.daily, record.historyBegins, DayMath::lastDayOfMonth(record.month),
-                         kMonthFirstTimeKey))
+        if (!hasSalesReportDay(merged.daily, record.historyBegins, DayMath::lastDayOfMonth(record.month),
+                               kMonthFirstTimeKey))
             continue;
         record.basis = DownloadBasis::firstTime;
         if (!merged.hasCompleteDownloadHistory) {
@@ -123,12 +101,12 @@ QList<Insight> BestDownloadMonthDetector::detect(const InsightReviewInput& input
     if (input.hasCompleteDownloadHistory)
         for (const Record& record : monthlyRecords(
                  input.daily, input.today, &BestDownloadDayDetector::totalDownloads, std::nullopt, 0, 0))
-            if (lastDayOfRecordMonth(record.month) >= cutoff) {
+            if (DayMath::lastDayOfMonth(record.month) >= cutoff) {
                 insights.append(insight(record, input.now));
                 ids.insert(insights.last().id());
             }
     for (const Record& record : firstTimeRecords(input)) {
-        if (lastDayOfRecordMonth(record.month) < cutoff) continue;
+        if (DayMath::lastDayOfMonth(record.month) < cutoff) continue;
         Insight card = insight(record, input.now);
         if (!ids.contains(card.id())) insights.append(std::move(card));
     }
@@ -145,7 +123,7 @@ Insight BestDownloadMonthDetector::insight(const Record& record, const QDateTime
     Insight card;
     card.rawKind = Insight::Kind(Insight::Kind::bestDownloadMonth).rawValue();
     card.severity = Insight::Severity::celebration;
-    card.day = lastDayOfRecordMonth(record.month);
+    card.day = DayMath::lastDayOfMonth(record.month);
     card.createdAt = now;
     card.title = record.isLifetime       ? QStringLiteral("Your best month ever!")
                  : record.withinPastYear ? QStringLiteral("Your best month in the past year")

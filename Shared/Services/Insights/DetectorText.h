@@ -1,11 +1,17 @@
 #pragma once
-// Text pieces and the 30-day strip the metric detectors share. Pure; any thread.
+// Text pieces, the 30-day strip and the small day scans the metric detectors share. Pure apart from
+// the review input's cache (impressionsBySource); any thread.
 #include <QString>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "Model/Insights/Insight.h"
+#include "Model/Metrics/BreakdownFile.h"
+#include "Model/Metrics/DailyMetrics.h"
+#include "Services/Insights/InsightReviewInput.h"
+#include "Services/Insights/MetricReportNames.h"
 #include "platform/DayMath.h"
 #include "platform/ValueFormatting.h"
 
@@ -15,6 +21,11 @@ namespace orv {
 inline QString wholeNumberText(double value) {
     const double rounded = std::round(value);
     return formatNumber(rounded == 0 ? 0.0 : rounded, 0);
+}
+
+// A share as a whole percent, halves away from zero: 0.125 gives "13".
+inline QString wholePercentText(double share) {
+    return QString::number(static_cast<qint64>(std::round(share * 100)));
 }
 
 // A range of days with the year always shown.
@@ -47,6 +58,49 @@ inline void attachTrend(Insight& insight, InsightRecordTrend trend, const QStrin
     insight.presentation->quietPeriod.reset();
     insight.presentation->recordTrend = std::move(trend);
     insight.detail += sentence;
+}
+
+// attachTrend with the strip of `series` ending on `end` and the sentence naming that day.
+inline void attachTrendEndingOn(Insight& insight, const QString& end, const std::map<QString, double>& series,
+                                double previousBest,
+                                std::optional<InsightRecordTrend::TrafficSource> source) {
+    attachTrend(insight, trendEndingOn(end, series, previousBest, source),
+                QStringLiteral(" The chart shows 30 calendar days ending on %1.").arg(mediumDayLabel(end)));
+}
+
+// Whether the sales reports supplied `metric` on any day from `from` through `through`.
+inline bool hasSalesReportDay(const DailyMetricsByDay& daily, const QString& from, const QString& through,
+                              const QString& metric) {
+    for (auto it = daily.lower_bound(from); it != daily.end() && it->first <= through; ++it)
+        if (it->second.salesReportMetrics && it->second.salesReportMetrics->contains(metric)) return true;
+    return false;
+}
+
+// Day -> source -> impressions of the impressions report (BreakdownFile::dailyTotals by source), read
+// once per review input and shared by the traffic detectors; empty without the report.
+using ImpressionsBySource = std::map<QString, BreakdownFile::Categories>;
+inline std::shared_ptr<const ImpressionsBySource> impressionsBySource(const InsightReviewInput& input) {
+    return input.shared->value<std::shared_ptr<const ImpressionsBySource>>(
+        QStringLiteral("impressionsBySource"), [&] {
+            const auto& report = impressionsReportName();
+            const auto file = report ? input.breakdowns.find(*report) : input.breakdowns.end();
+            if (file == input.breakdowns.end()) return std::make_shared<const ImpressionsBySource>();
+            return std::make_shared<const ImpressionsBySource>(
+                file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("impressions")}));
+        });
+}
+
+// Day -> the impressions of the sources `counts` accepts, summed; every day of `perDay` kept.
+template <class Counts>
+std::map<QString, double> sourceSeries(const ImpressionsBySource& perDay, Counts counts) {
+    std::map<QString, double> series;
+    for (const auto& [day, sources] : perDay) {
+        double sum = 0;
+        for (const auto& [source, value] : sources)
+            if (counts(source)) sum += value;
+        series.emplace_hint(series.end(), day, sum);
+    }
+    return series;
 }
 
 // The day `days` after (before, when negative) a day string.

@@ -26,10 +26,6 @@ QSet<QString> devicesIn(const DeviceMixDetector::Table& table) {
     return devices;
 }
 
-QString shareText(double share) {
-    return QString::number(static_cast<qint64>(std::round(share * 100)));
-}
-
 }  // namespace
 
 QStringList DeviceMixDetector::requiredReports() const {
@@ -185,7 +181,7 @@ Insight DeviceMixDetector::downloadsInsight(const Shift& shift, const std::optio
     const QString range = dayRangeWithYear(shift.start, shift.end);
     const QString observed = wholeNumberText(shift.observed);
     const QString expected = wholeNumberText(shift.expected);
-    const QString share = shareText(shift.share);
+    const QString share = wholePercentText(shift.share);
     const bool none = shift.observed == 0;
     const QString opening =
         none ? QStringLiteral("Between %1, %2 had no downloads.").arg(range, device)
@@ -286,7 +282,7 @@ Insight DeviceMixDetector::visibilityInsight(const Shift& shift, const InsightRe
                       "is usually availability: check that the current build still supports %3, and that a "
                       "raised minimum OS version hasn\u2019t cut off older devices.")
                       .arg(range, app, device, wholeNumberText(shift.observed),
-                           wholeNumberText(shift.expected), shareText(shift.share));
+                           wholeNumberText(shift.expected), wholePercentText(shift.share));
     InsightPresentation presentation;
     presentation.summary =
         QStringLiteral(

@@ -147,15 +147,8 @@ QList<Insight> DownloadGrowthDetector::detect(const InsightReviewInput& input) c
     for (Insight& insight : growthInsights(merged, DownloadBasis::firstTime)) {
         if (ids.contains(insight.id())) continue;
         const QString from = offsetDay(insight.subject.value_or(insight.day), -7);
-        bool fromSales = false;
-        for (auto it = merged.daily.lower_bound(from); it != merged.daily.end() && it->first <= insight.day;
-             ++it)
-            if (it->second.salesReportMetrics &&
-                it->second.salesReportMetrics->contains(QStringLiteral("firstTimeDownloads"))) {
-                fromSales = true;
-                break;
-            }
-        if (fromSales) insights.append(std::move(insight));
+        if (hasSalesReportDay(merged.daily, from, insight.day, QStringLiteral("firstTimeDownloads")))
+            insights.append(std::move(insight));
     }
     std::sort(insights.begin(), insights.end(),
               [](const Insight& a, const Insight& b) { return a.sortsBefore(b); });

@@ -65,11 +65,15 @@ DownloadsDropDetector::Readings DownloadsDropDetector::readings(const InsightRev
     return readings;
 }
 
-std::vector<DropScan::Episode> DownloadsDropDetector::episodes(const Readings& readings) {
+std::map<QString, double> DownloadsDropDetector::totals(const Readings& readings) {
     std::map<QString, double> totals;
     for (const auto& [day, reading] : readings)
         totals.emplace_hint(totals.end(), day, reading.firstTime + reading.redownloads);
-    return DropScan::episodes(totals, {}, DownloadsDropDetector());
+    return totals;
+}
+
+std::vector<DropScan::Episode> DownloadsDropDetector::episodes(const Readings& readings) {
+    return DropScan::episodes(totals(readings), {}, DownloadsDropDetector());
 }
 
 QList<Insight> DownloadsDropDetector::detect(const InsightReviewInput& input) const {
@@ -85,35 +89,22 @@ QList<Insight> DownloadsDropDetector::insights(const InsightReviewInput& input, 
     static const qint64 recentDays = 60;
     static const qint64 salesLookBackDays = 98;
     const Readings byDay = readings(input, firstTimeOnly);
-    std::map<QString, double> totals;
-    for (const auto& [day, reading] : byDay)
-        totals.emplace_hint(totals.end(), day, reading.firstTime + reading.redownloads);
+    const std::map<QString, double> daily = totals(byDay);
     const QString cutoff = offsetDay(input.today, -recentDays);
     QList<Insight> found;
-    for (const DropScan::Episode& episode : DropScan::episodes(totals, {}, DownloadsDropDetector())) {
+    for (const DropScan::Episode& episode : DropScan::episodes(daily, {}, DownloadsDropDetector())) {
         if (episode.start < cutoff) continue;
         if (firstTimeOnly) {
             const QString from =
                 std::min(offsetDay(episode.start, -salesLookBackDays), episode.referenceStart);
-            bool fromSales = false;
-            for (auto it = input.daily.lower_bound(from); it != input.daily.end() && it->first <= episode.end;
-                 ++it)
-                if (it->second.salesReportMetrics &&
-                    it->second.salesReportMetrics->contains(kDropFirstTimeKey)) {
-                    fromSales = true;
-                    break;
-                }
-            if (!fromSales) continue;
+            if (!hasSalesReportDay(input.daily, from, episode.end, kDropFirstTimeKey)) continue;
         }
-        const QString lastDay = totals.empty() ? episode.end : totals.rbegin()->first;
+        const QString lastDay = daily.empty() ? episode.end : daily.rbegin()->first;
         const QString chartEnd = std::min(std::max(offsetDay(episode.start, 13), episode.end), lastDay);
         Insight card = insight(episode, byDay, input, firstTimeOnly);
-        attachTrend(
-            card,
-            trendEndingOn(chartEnd, totals, episode.reference,
-                          firstTimeOnly ? InsightRecordTrend::TrafficSource::firstTimeDownloads
-                                        : InsightRecordTrend::TrafficSource::downloads),
-            QStringLiteral(" The chart shows 30 calendar days ending on %1.").arg(mediumDayLabel(chartEnd)));
+        attachTrendEndingOn(card, chartEnd, daily, episode.reference,
+                            firstTimeOnly ? InsightRecordTrend::TrafficSource::firstTimeDownloads
+                                          : InsightRecordTrend::TrafficSource::downloads);
         found.append(std::move(card));
     }
     return found;
@@ -172,7 +163,6 @@ QString DownloadsDropDetector::changeText(double from, double to) {
 
 Insight DownloadsDropDetector::insight(const DropScan::Episode& episode, const Readings& readings,
                                        const InsightReviewInput& input, bool firstTimeOnly) {
-    const double pct = std::round((1 - episode.level / episode.reference) * 100);
     const Averages a = averages(episode, readings);
     const QString first = changeText(a.firstBefore, a.firstAfter);
     const QString redownloads = changeText(a.redownloadsBefore, a.redownloadsAfter);
@@ -203,7 +193,7 @@ Insight DownloadsDropDetector::insight(const DropScan::Episode& episode, const R
     const QString noun = firstTimeOnly ? QStringLiteral("first-time downloads") : QStringLiteral("downloads");
     const QString chartNoun =
         firstTimeOnly ? QStringLiteral("First-time downloads") : QStringLiteral("Total downloads");
-    const QString pctText = QString::number(static_cast<qint64>(pct));
+    const QString pctText = wholePercentText(1 - episode.level / episode.reference);
     const QString startLabel = mediumDayLabel(episode.start);
 
     QString detail =

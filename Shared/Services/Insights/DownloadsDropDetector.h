@@ -43,6 +43,8 @@ public:
     static QList<Insight> insights(const InsightReviewInput& input, bool firstTimeOnly);
     // The settled days before today with finite downloads.
     static Readings readings(const InsightReviewInput& input, bool firstTimeOnly);
+    // Day -> first-time downloads plus redownloads.
+    static std::map<QString, double> totals(const Readings& readings);
     static std::vector<DropScan::Episode> episodes(const Readings& readings);
     static Insight insight(const DropScan::Episode& episode, const Readings& readings,
                            const InsightReviewInput& input, bool firstTimeOnly);

@@ -3,9 +3,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "Services/Insights/DetectorText.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
@@ -42,9 +42,7 @@ QString versionTrimmed(const QString& text) {
 }
 
 QString changePercentText(double ratio) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", std::abs(ratio - 1) * 100);
-    return QString::fromLatin1(text);
+    return qsw::cFormatted("%.0f", std::abs(ratio - 1) * 100);
 }
 
 bool startsWithNumber(const QString& text) {

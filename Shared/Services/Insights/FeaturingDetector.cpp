@@ -22,20 +22,12 @@ QList<Insight> FeaturingDetector::detect(const InsightReviewInput& input) const 
     if (!report) return {};
     const auto file = input.breakdowns.find(*report);
     if (file == input.breakdowns.end()) return {};
-    const auto perDay = file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("impressions")});
-    if (perDay.empty()) return {};
-    SourceTrafficSpike::Series browse;
-    SourceTrafficSpike::Series total;
-    for (const auto& [day, sources] : perDay) {
-        double browsing = 0;
-        double all = 0;
-        for (const auto& [source, value] : sources) {
-            if (source.contains(QLatin1String("browse"), Qt::CaseInsensitive)) browsing += value;
-            all += value;
-        }
-        browse.emplace_hint(browse.end(), day, browsing);
-        total.emplace_hint(total.end(), day, all);
-    }
+    const auto perDay = impressionsBySource(input);
+    if (perDay->empty()) return {};
+    const SourceTrafficSpike::Series browse = sourceSeries(*perDay, [](const QString& source) {
+        return source.contains(QLatin1String("browse"), Qt::CaseInsensitive);
+    });
+    const SourceTrafficSpike::Series total = sourceSeries(*perDay, [](const QString&) { return true; });
     const QString last = browse.rbegin()->first;
     const QString recent = offsetDay(input.today, -30);
     if (last < recent) return {};

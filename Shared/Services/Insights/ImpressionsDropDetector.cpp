@@ -86,41 +86,34 @@ ImpressionsDropDetector::Readings ImpressionsDropDetector::readings(const Insigh
     return readings;
 }
 
-std::vector<DropScan::Episode> ImpressionsDropDetector::episodes(const Readings& readings) {
+std::map<QString, double> ImpressionsDropDetector::totals(const Readings& readings) {
     std::map<QString, double> totals;
     for (const auto& [day, sources] : readings) {
         double sum = 0;
         for (const auto& [source, value] : sources) sum += value;
         totals.emplace_hint(totals.end(), day, sum);
     }
-    return DropScan::episodes(totals, {}, ImpressionsDropDetector());
+    return totals;
 }
 
 QList<Insight> ImpressionsDropDetector::detect(const InsightReviewInput& input) const {
     const Readings byDay = readings(input);
     if (byDay.empty()) return {};
     const QList<SearchRankingDetector::Drop> searchDrops = SearchRankingDetector::history(input).drops;
-    std::map<QString, double> totals;
-    for (const auto& [day, sources] : byDay) {
-        double sum = 0;
-        for (const auto& [source, value] : sources) sum += value;
-        totals.emplace_hint(totals.end(), day, sum);
-    }
+    const std::map<QString, double> daily = totals(byDay);
     const QString cutoff = offsetDay(input.today, -60);
     QList<Insight> insights;
-    for (const DropScan::Episode& episode : DropScan::episodes(totals, {}, ImpressionsDropDetector())) {
+    for (const DropScan::Episode& episode : DropScan::episodes(daily, {}, ImpressionsDropDetector())) {
         if (episode.start < cutoff) continue;
         const QString suppressFrom = offsetDay(episode.start, -7);
         if (std::any_of(searchDrops.begin(), searchDrops.end(), [&](const SearchRankingDetector::Drop& drop) {
                 return drop.start >= suppressFrom && drop.start <= episode.end;
             }))
             continue;
-        const QString lastDay = totals.rbegin()->first;
+        const QString lastDay = daily.rbegin()->first;
         const QString chartEnd = std::min(std::max(offsetDay(episode.start, 13), episode.end), lastDay);
         Insight card = insight(episode, byDay, input);
-        attachTrend(
-            card, trendEndingOn(chartEnd, totals, episode.reference, InsightRecordTrend::TrafficSource::all),
-            QStringLiteral(" The chart shows 30 calendar days ending on %1.").arg(mediumDayLabel(chartEnd)));
+        attachTrendEndingOn(card, chartEnd, daily, episode.reference, InsightRecordTrend::TrafficSource::all);
         insights.append(std::move(card));
     }
     return insights;
@@ -213,8 +206,7 @@ Insight ImpressionsDropDetector::insight(const DropScan::Episode& episode, const
     QStringList names;
     for (const SourceLoss& loss : main) names.append(TapThroughDetector::sourceName(loss.source));
     const QString list = joinedList(names);
-    const QString pct =
-        QString::number(static_cast<qint64>(std::round((1 - episode.level / episode.reference) * 100)));
+    const QString pct = wholePercentText(1 - episode.level / episode.reference);
 
     QString breakdown;
     QString summaryPart;

@@ -39,7 +39,8 @@ public:
 
     // The settled days whose sources add up to the day's unique impressions.
     static Readings readings(const InsightReviewInput& input);
-    static std::vector<DropScan::Episode> episodes(const Readings& readings);
+    // Day -> unique impressions of all sources.
+    static std::map<QString, double> totals(const Readings& readings);
     static QList<SourceLoss> sourceLosses(const DropScan::Episode& episode, const Readings& readings);
     static double typicalValue(const QList<const std::map<QString, double>*>& days, const QString& source);
     // At most three, each with at least 15 % of the loss, until 75 % is covered.

@@ -1,14 +1,14 @@
 #include "Services/Insights/MetricReportNames.h"
 
-#include "Catalog/MetricDescriptor.h"
+#include "Catalog/ReportSpec.h"
 
 namespace orv {
 
 std::optional<QString> sourceReportName(const QString& metricKey) {
-    const auto& byKey = MetricDescriptor::byKey();
+    const auto& byKey = ReportSpec::reportNameByMetricKey();
     const auto it = byKey.constFind(metricKey);
     if (it == byKey.constEnd()) return std::nullopt;
-    return it->sourceReportName();
+    return *it;
 }
 
 const std::optional<QString>& firstTimeDownloadsReportName() {

@@ -6,7 +6,8 @@
 
 namespace orv {
 
-// The report of a daily metric key, looked up anew (the named helpers below keep theirs).
+// The report of a daily metric key (ReportSpec::reportNameByMetricKey); the named helpers below keep
+// theirs.
 std::optional<QString> sourceReportName(const QString& metricKey);
 
 const std::optional<QString>& firstTimeDownloadsReportName();

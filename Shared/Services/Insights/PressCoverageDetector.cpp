@@ -14,19 +14,11 @@ QStringList PressCoverageDetector::requiredReports() const {
 }
 
 QList<Insight> PressCoverageDetector::detect(const InsightReviewInput& input) const {
-    const auto& report = impressionsReportName();
-    if (!report) return {};
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return {};
-    const auto perDay = file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("impressions")});
-    if (perDay.empty()) return {};
-    SourceTrafficSpike::Series web;
-    for (const auto& [day, sources] : perDay) {
-        double sum = 0;
-        for (const auto& [source, value] : sources)
-            if (source.contains(QLatin1String("web referrer"), Qt::CaseInsensitive)) sum += value;
-        web.emplace_hint(web.end(), day, sum);
-    }
+    const auto perDay = impressionsBySource(input);
+    if (perDay->empty()) return {};
+    const SourceTrafficSpike::Series web = sourceSeries(*perDay, [](const QString& source) {
+        return source.contains(QLatin1String("web referrer"), Qt::CaseInsensitive);
+    });
     const QString last = web.rbegin()->first;
     const QString recent = offsetDay(input.today, -30);
     if (last < recent) return {};

@@ -23,21 +23,13 @@ SearchRankingDetector::History SearchRankingDetector::history(const InsightRevie
 
 SearchRankingDetector::History SearchRankingDetector::makeHistory(const InsightReviewInput& input) {
     History history;
-    const auto& report = impressionsReportName();
-    if (!report) return history;
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return history;
-    const auto perDay = file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("impressions")});
-    for (const auto& [day, sources] : perDay) {
-        double search = 0;
-        double browse = 0;
-        for (const auto& [source, value] : sources) {
-            if (source.compare(QLatin1String("App Store search"), Qt::CaseInsensitive) == 0) search += value;
-            if (source.compare(QLatin1String("App Store browse"), Qt::CaseInsensitive) == 0) browse += value;
-        }
-        history.search.emplace_hint(history.search.end(), day, search);
-        history.browse.emplace_hint(history.browse.end(), day, browse);
-    }
+    const auto perDay = impressionsBySource(input);
+    history.search = sourceSeries(*perDay, [](const QString& source) {
+        return source.compare(QLatin1String("App Store search"), Qt::CaseInsensitive) == 0;
+    });
+    history.browse = sourceSeries(*perDay, [](const QString& source) {
+        return source.compare(QLatin1String("App Store browse"), Qt::CaseInsensitive) == 0;
+    });
     if (!history.search.empty())
         history.drops = drops(history.search, history.browse, history.search.begin()->first,
                               history.search.rbegin()->first);
@@ -131,17 +123,15 @@ QList<Insight> SearchRankingDetector::detect(const InsightReviewInput& input) co
         if (drop.start < recent) continue;
         const QString chartEnd = std::min(offsetDay(drop.start, 13), last);
         Insight card = insight(drop, input);
-        attachTrend(
-            card, trendEndingOn(chartEnd, h.search, drop.baseline, InsightRecordTrend::TrafficSource::search),
-            QStringLiteral(" The chart shows 30 calendar days ending on %1.").arg(mediumDayLabel(chartEnd)));
+        attachTrendEndingOn(card, chartEnd, h.search, drop.baseline,
+                            InsightRecordTrend::TrafficSource::search);
         insights.append(std::move(card));
     }
     return insights;
 }
 
 Insight SearchRankingDetector::insight(const Drop& drop, const InsightReviewInput& input) {
-    const QString percent =
-        QString::number(static_cast<qint64>(std::round((1 - drop.newLevel / drop.baseline) * 100)));
+    const QString percent = wholePercentText(1 - drop.newLevel / drop.baseline);
     const QString startLabel = mediumDayLabel(drop.start);
     const QChar dash(0x2013);
     const QString before =
