@@ -56,6 +56,12 @@ constexpr int dashboardInset = 20;
 // Between the table and the action bar, and between the bar and the dashboard's edge.
 constexpr int actionPanelGap = 12;
 
+// A run of the comparison selection as the table takes it.
+std::optional<TimelineTableController::Span> timelineSpan(
+    const std::optional<ComparisonSelection::Span>& run) {
+    return run ? std::optional<TimelineTableController::Span>({run->lo, run->hi}) : std::nullopt;
+}
+
 // A row that holds one widget 20 pixels inside the content's left and right edges.
 QWidget* insetRow(QWidget* child, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -470,6 +476,10 @@ const DashboardViewState& DashboardViewController::viewState() const {
     return *m_state;
 }
 
+const ComparisonSelection& DashboardViewController::selection() const {
+    return m_state->selection;
+}
+
 QList<QAbstractButton*> DashboardViewController::modeButtons() const {
     return m_modeGroup->buttons();
 }
@@ -502,7 +512,7 @@ DashboardModel::Inputs DashboardViewController::modelInputs() const {
     inputs.app = m_app;
     inputs.section = m_section;
     inputs.mode = m_mode;
-    inputs.selection = m_selection;
+    inputs.selection = m_state->selection;
     inputs.sessionDismissed = m_sessionDismissed;
     inputs.agent = agentState();
     inputs.showEventsInTables = EventsInTablesPreference::showEventsInTables(*m_services.defaults);
@@ -530,7 +540,7 @@ void DashboardViewController::setApp(const std::optional<TrackedApp>& app) {
     const bool same = (!app && !m_app) || (app && m_app && app->id == m_app->id);
     if (!same) {
         m_scroll->remember(currentScrollKey());
-        m_selection = ComparisonSelection();
+        m_state->selection = ComparisonSelection();
         m_selectionBySection.clear();
         m_mode = app ? m_modeByApp.value(app->id, TimelineMode::weekly) : TimelineMode(TimelineMode::weekly);
         if (QAbstractButton* button = m_modeGroup->button(DashboardModel::segmentOfMode(m_mode)))
@@ -553,9 +563,9 @@ void DashboardViewController::setApp(const std::optional<TrackedApp>& app) {
 
 void DashboardViewController::showSection(TimelineSection section) {
     if (section == m_section) return;
-    m_selectionBySection.insert(m_section, m_selection);
+    m_selectionBySection.insert(m_section, m_state->selection);
     m_section = section;
-    m_selection = m_selectionBySection.take(section);
+    m_state->selection = m_selectionBySection.take(section);
     m_timeline->tableView()->clearSelection();
     reload();
     if (onContextDidChange) onContextDidChange();
@@ -574,7 +584,7 @@ void DashboardViewController::modeChosen(TimelineMode mode) {
         m_modeByApp.insert(m_app->id, mode);
         UIState::setTimelineMode(mode, m_app->id, *m_services.defaults);
     }
-    m_selection = ComparisonSelection();
+    m_state->selection = ComparisonSelection();
     m_selectionBySection.clear();
     reload();
     restoreScroll();
@@ -588,7 +598,7 @@ QString DashboardViewController::chatViewDescription() const {
     in.hasColumns = !m_state->sectionColumns.isEmpty();
     in.section = m_section;
     in.mode = m_mode;
-    in.selection = m_selection;
+    in.selection = m_state->selection;
     in.rows = m_state->rows;
     return DashboardModel::chatViewDescription(in);
 }
@@ -598,7 +608,6 @@ QString DashboardViewController::chatViewDescription() const {
 void DashboardViewController::reload() {
     if (!m_app) return;
     DashboardViewState state = m_model->reload(modelInputs());
-    m_selection = state.selection;
     apply(state);
     *m_state = std::move(state);
     updateActionPanel();
@@ -619,13 +628,7 @@ void DashboardViewController::apply(const DashboardViewState& state) {
         m_cardsView->setCards({});
         return;
     }
-    m_timeline->setSelectionSpans(
-        state.selection.setA ? std::optional<TimelineTableController::Span>(
-                                   {state.selection.setA->lo, state.selection.setA->hi})
-                             : std::nullopt,
-        state.selection.setB ? std::optional<TimelineTableController::Span>(
-                                   {state.selection.setB->lo, state.selection.setB->hi})
-                             : std::nullopt);
+    m_timeline->setSelectionSpans(timelineSpan(state.selection.setA), timelineSpan(state.selection.setB));
     m_timeline->setMode(m_mode);
     m_timeline->setCurrency(state.currency);
     m_timeline->setAvailableColumns(state.sectionColumns);
@@ -766,49 +769,46 @@ void DashboardViewController::editEvents(const std::optional<QString>& initialDa
 
 void DashboardViewController::toggleRow(int rowIndex, bool shift, bool command) {
     if (command)
-        m_selection.remove(rowIndex);
+        m_state->selection.remove(rowIndex);
     else if (shift)
-        m_selection.extend(rowIndex);
+        m_state->selection.extend(rowIndex);
     else
-        m_selection.begin(rowIndex);
+        m_state->selection.begin(rowIndex);
     selectionDidChange(true);
 }
 
 void DashboardViewController::dragRows(int firstRowIndex, int currentRowIndex) {
-    m_selection.begin(firstRowIndex);
-    m_selection.extend(currentRowIndex);
+    m_state->selection.begin(firstRowIndex);
+    m_state->selection.extend(currentRowIndex);
     selectionDidChange(false);
 }
 
 void DashboardViewController::clearSelection() {
-    if (!m_selection.setA && !m_selection.setB) return;
-    m_selection = ComparisonSelection();
+    if (!m_state->selection.setA && !m_state->selection.setB) return;
+    m_state->selection = ComparisonSelection();
     m_timeline->tableView()->clearSelection();
     selectionDidChange(true);
 }
 
 void DashboardViewController::beginCompareMode() {
-    if (m_selection.setA) m_selection.comparing = true;
+    if (m_state->selection.setA) m_state->selection.comparing = true;
     selectionDidChange(true);
 }
 
 void DashboardViewController::cancelCompare() {
-    m_selection.setB.reset();
-    m_selection.anchorB.reset();
-    m_selection.comparing = false;
+    m_state->selection.setB.reset();
+    m_state->selection.anchorB.reset();
+    m_state->selection.comparing = false;
     selectionDidChange(true);
 }
 
 void DashboardViewController::selectionDidChange(bool reloadTable) {
-    const auto span = [](const std::optional<ComparisonSelection::Span>& s) {
-        return s ? std::optional<TimelineTableController::Span>({s->lo, s->hi}) : std::nullopt;
-    };
-    m_timeline->setSelectionSpans(span(m_selection.setA), span(m_selection.setB));
+    m_timeline->setSelectionSpans(timelineSpan(m_state->selection.setA),
+                                  timelineSpan(m_state->selection.setB));
     if (reloadTable)
         m_timeline->reloadKeepingSelection();
     else
         m_timeline->refreshSelectionTint();
-    m_state->selection = m_selection;
     m_actionPanelDismissed = false;
     updateActionPanel();
     refreshHighlightCards();
@@ -832,7 +832,7 @@ void DashboardViewController::setActionMargin(int width) {
 }
 
 void DashboardViewController::updateActionPanel() {
-    const bool hasRun = m_selection.setA || m_selection.setB;
+    const bool hasRun = m_state->selection.setA || m_state->selection.setB;
     QWidget* table = m_timeline->tableView();
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive ||
                         QGuiApplication::platformName() == QLatin1String("offscreen");
@@ -843,15 +843,15 @@ void DashboardViewController::updateActionPanel() {
     }
     int lo = INT_MAX;
     int hi = -1;
-    for (const auto& run : {m_selection.setA, m_selection.setB}) {
+    for (const auto& run : {m_state->selection.setA, m_state->selection.setB}) {
         if (!run) continue;
         lo = std::min(lo, run->lo);
         hi = std::max(hi, run->hi);
     }
     SelectionActionPanel::Mode mode = SelectionActionPanel::Mode::chooseCompare;
-    if (m_selection.setA && m_selection.setB)
+    if (m_state->selection.setA && m_state->selection.setB)
         mode = SelectionActionPanel::Mode::ready;
-    else if (m_selection.comparing)
+    else if (m_state->selection.comparing)
         mode = SelectionActionPanel::Mode::awaitingSecond;
     m_actionPanel->configure(mode, hi - lo + 1 > 1);
     const QSize size = m_actionPanel->sizeHint();
@@ -888,7 +888,7 @@ QMenu* DashboardViewController::graphMenu() {
 void DashboardViewController::openGraph(const GraphableColumn& column) {
     if (!m_app) return;
     const std::optional<DashboardModel::GraphRange> range =
-        DashboardModel::graphRange(m_mode, m_selection, m_state->rows);
+        DashboardModel::graphRange(m_mode, m_state->selection, m_state->rows);
     if (!range || !onOpenGraph) return;
     onOpenGraph(*m_app, column, range->start, range->end, range->granularity, range->fromSelection);
 }
@@ -896,11 +896,11 @@ void DashboardViewController::openGraph(const GraphableColumn& column) {
 void DashboardViewController::compare() {
     if (!m_app) return;
     const std::optional<ComparisonSnapshot> snapshot =
-        DashboardModel::comparison(m_comparisonSeq + 1, m_mode, *m_app, m_selection, m_state->rows);
+        DashboardModel::comparison(m_comparisonSeq + 1, m_mode, *m_app, m_state->selection, m_state->rows);
     if (!snapshot) return;
     ++m_comparisonSeq;
     if (onOpenComparison) onOpenComparison(*m_app, *snapshot);
-    m_selection = ComparisonSelection();
+    m_state->selection = ComparisonSelection();
     m_timeline->tableView()->clearSelection();
     selectionDidChange(true);
 }
@@ -1081,7 +1081,7 @@ void DashboardViewController::useCardsForAllApps(const QList<HighlightCard>& car
 // ---- events of the widget ----
 
 void DashboardViewController::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && (m_selection.setA || m_selection.setB)) {
+    if (event->key() == Qt::Key_Escape && (m_state->selection.setA || m_state->selection.setB)) {
         clearSelection();
         event->accept();
         return;
@@ -1091,7 +1091,7 @@ void DashboardViewController::keyPressEvent(QKeyEvent* event) {
 
 void DashboardViewController::mousePressEvent(QMouseEvent* event) {
     // A press that no control took: a click on the dashboard's blank area clears the selection.
-    if (m_selection.setA || m_selection.setB) clearSelection();
+    if (m_state->selection.setA || m_state->selection.setB) clearSelection();
     QWidget::mousePressEvent(event);
 }
 

@@ -113,7 +113,8 @@ public:
     const std::optional<TrackedApp>& currentApp() const { return m_app; }
     TimelineSection section() const { return m_section; }
     TimelineMode mode() const { return m_mode; }
-    const ComparisonSelection& selection() const { return m_selection; }
+    // The rows selected for a graph or a comparison (the view state's, fitted to the rows at each reload).
+    const ComparisonSelection& selection() const;
     // The one-line text the chat is told this dashboard shows (e.g. "App Store tab, weekly
     // timeline; no rows selected").
     QString chatViewDescription() const;
@@ -221,7 +222,6 @@ private:
     std::optional<TrackedApp> m_app;
     TimelineSection m_section = TimelineSection::appStore;
     TimelineMode m_mode = TimelineMode::weekly;
-    ComparisonSelection m_selection;
     QHash<TimelineSection, ComparisonSelection> m_selectionBySection;
     QHash<QString, TimelineMode> m_modeByApp;
     int m_comparisonSeq = 0;

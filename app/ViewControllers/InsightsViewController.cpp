@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -10,7 +9,6 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/InsightActionTexts.h"
-#include "app/Models/InsightCardContent.h"
 #include "app/Models/InsightDismissal.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
@@ -50,13 +48,8 @@ InsightsViewController::Operations InsightsViewController::Operations::of(
     InsightListHelpers* lists = services.insights;
     AgentClient* agent = services.agent;
     ErrorInsightsStore* errorCards = services.errorCards;
-    NotificationCenter* notifications = services.notifications;
-    if (lists) {
+    if (lists)
         operations.visibleInsights = [lists](const TrackedApp& app) { return lists->visibleInsights(app); };
-        operations.loadReport = [lists](const Insight& insight, const TrackedApp& app) {
-            return lists->loadReport(insight, app);
-        };
-    }
     if (store) {
         operations.app = [store](const QString& appID) { return store->app(appID); };
         operations.dismissHelpCards = [store](const QList<Notice::Kind>& kinds, const QString& appID) {
@@ -95,7 +88,6 @@ InsightsViewController::Operations InsightsViewController::Operations::of(
         operations.dismissErrorCards = [errorCards](const QSet<QString>& ids, const QString& appID) {
             errorCards->dismiss(ids, appID, QDateTime::currentDateTimeUtc());
         };
-    Q_UNUSED(notifications);
     operations.showReport = [](const Insight& insight, const TrackedApp& app, std::function<void()> onChat) {
         ReportWindowController::show(insight, app, std::move(onChat));
     };
@@ -133,7 +125,6 @@ InsightsViewController::InsightsViewController(Operations operations, QWidget* p
     applyEmptyState();
 
     // The card actions.
-    m_model->setOffers(false, false, false);
     connect(m_model, &InsightsModel::dismissRequested, this, &InsightsViewController::confirmDismiss);
     connect(m_model, &InsightsModel::clearAllRequested, this, &InsightsViewController::clearAll);
     connect(m_model, &InsightsModel::generateRequested, this, &InsightsViewController::makeReport);
@@ -180,29 +171,27 @@ void InsightsViewController::applyEmptyState() {
 void InsightsViewController::setCurrentApp(const std::optional<TrackedApp>& app) {
     const std::optional<QString> oldID = m_currentApp ? std::optional(m_currentApp->id) : std::nullopt;
     const std::optional<QString> newID = app ? std::optional(app->id) : std::nullopt;
-    if (oldID == newID) {
-        m_currentApp = app;
-        applyEmptyState();
-        m_model->setAppID(newID);
-        m_model->setDemo(app && app->isDemo.value_or(false));
-        reloadInsights(true);
-        if (onContextDidChange) onContextDidChange();
-        return;
-    }
-    if (oldID) m_filterByApp.insert(*oldID, m_model->filter());
+    const bool sameApp = oldID == newID;
+    if (!sameApp && oldID) m_filterByApp.insert(*oldID, m_model->filter());
     m_currentApp = app;
     applyEmptyState();
-    m_pendingDismissals.clear();
-    m_pendingReveal.reset();
-    const QList<Insight> list =
-        app && m_operations.visibleInsights ? m_operations.visibleInsights(*app) : QList<Insight>{};
+    if (!sameApp) {
+        m_pendingDismissals.clear();
+        m_pendingReveal.reset();
+    }
     m_model->setAppID(newID);
     m_model->setDemo(app && app->isDemo.value_or(false));
-    m_model->setFilter(Insight::Filter(Insight::Filter::Case::all));
-    m_model->setInsights(list);
-    if (newID && m_filterByApp.contains(*newID)) {
-        const Insight::Filter remembered = m_filterByApp.value(*newID);
-        if (m_model->availableFilters().contains(remembered)) m_model->setFilter(remembered);
+    if (sameApp) {
+        reloadInsights(true);
+    } else {
+        // Another app: its cards as they are, its remembered filter when it is still offered.
+        m_model->setFilter(Insight::Filter(Insight::Filter::Case::all));
+        m_model->setInsights(app && m_operations.visibleInsights ? m_operations.visibleInsights(*app)
+                                                                 : QList<Insight>{});
+        if (newID && m_filterByApp.contains(*newID)) {
+            const Insight::Filter remembered = m_filterByApp.value(*newID);
+            if (m_model->availableFilters().contains(remembered)) m_model->setFilter(remembered);
+        }
     }
     if (onContextDidChange) onContextDidChange();
 }
@@ -269,52 +258,43 @@ QMessageBox* InsightsViewController::alert() const {
     return findChild<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-QMessageBox* InsightsViewController::showAlert(const QString& message, const QString& informative,
-                                               const QStringList& buttons,
-                                               std::function<void(int)> answered) {
-    qsw::Alert alert;
-    alert.message = message;
-    alert.informativeText = informative;
-    alert.title = QStringLiteral("Orvenna");
-    alert.icon = buttons.size() > 1 ? qsw::Alert::Icon::warning : qsw::Alert::Icon::information;
-    for (qsizetype i = 0; i < buttons.size(); ++i)
-        alert.buttons.append(
-            {buttons[i], i == 0 ? qsw::Alert::Button::Role::accept : qsw::Alert::Button::Role::reject});
-    if (!buttons.isEmpty()) alert.defaultButton = 0;
-    if (buttons.size() > 1) alert.escapeButton = int(buttons.size() - 1);
-    // Parented to the tab (window-modal over its window) so the tab finds the box it shows.
-    return qsw::showAlert(alert, this, this, [answered = std::move(answered)](int button) {
-        if (answered) answered(button);
-    });
+QSet<QString> InsightsViewController::loadedIDs() const {
+    QSet<QString> ids;
+    for (const Insight& insight : m_model->insights()) ids.insert(insight.id());
+    return ids;
+}
+
+// The tab's questions are window-modal alerts parented to the tab itself, so alert() finds the open one.
+void InsightsViewController::confirm(const QString& message, const QString& informative,
+                                     const QString& action, std::function<void()> confirmed) {
+    qsw::showAlert(qsw::Alert::confirmation(qsw::Alert::Icon::warning, message, informative, action,
+                                            qsw::Alert::Button::Role::accept, QStringLiteral("Orvenna")),
+                   this, this, [confirmed = std::move(confirmed)](int button) {
+                       if (button == 0) confirmed();
+                   });
 }
 
 void InsightsViewController::confirmDismiss(const Insight& card) {
     const std::optional<QString> message = InsightActionTexts::deleteReportMessage(card);
     if (!message) return dismiss({card});
     const QString id = card.id();
-    const QPointer<InsightsViewController> self(this);
-    showAlert(*message, InsightActionTexts::deleteReportInformative(),
-              {QStringLiteral("Delete"), QStringLiteral("Cancel")}, [self, id](int button) {
-                  if (!self || button != 0) return;
-                  for (const Insight& loaded : self->m_model->insights())
-                      if (loaded.id() == id) return self->dismiss({loaded});
-              });
+    confirm(*message, InsightActionTexts::deleteReportInformative(), QStringLiteral("Delete"), [this, id] {
+        for (const Insight& loaded : m_model->insights())
+            if (loaded.id() == id) return dismiss({loaded});
+    });
 }
 
 void InsightsViewController::clearAll() {
     const QList<Insight> shown = m_model->shownInsights();
     if (shown.isEmpty()) return;
-    showAlert(InsightActionTexts::clearAllMessage(shown.size(), m_model->filter()),
-              InsightActionTexts::clearAllInformative(shown),
-              {QStringLiteral("Clear"), QStringLiteral("Cancel")}, [this, shown](int button) {
-                  if (button != 0) return;
-                  QSet<QString> loaded;
-                  for (const Insight& insight : m_model->insights()) loaded.insert(insight.id());
-                  QList<Insight> cards;
-                  for (const Insight& insight : shown)
-                      if (loaded.contains(insight.id())) cards.append(insight);
-                  dismiss(cards);
-              });
+    confirm(InsightActionTexts::clearAllMessage(shown.size(), m_model->filter()),
+            InsightActionTexts::clearAllInformative(shown), QStringLiteral("Clear"), [this, shown] {
+                const QSet<QString> loaded = loadedIDs();
+                QList<Insight> cards;
+                for (const Insight& insight : shown)
+                    if (loaded.contains(insight.id())) cards.append(insight);
+                dismiss(cards);
+            });
 }
 
 void InsightsViewController::dismiss(const QList<Insight>& cards) {
@@ -344,8 +324,7 @@ void InsightsViewController::dismiss(const QList<Insight>& cards) {
                         __LINE__, "dismiss(_:)");
         if (!self) return;
         if (error && self->m_currentApp && self->m_currentApp->id == appID) {
-            QSet<QString> loaded;
-            for (const Insight& insight : self->m_model->insights()) loaded.insert(insight.id());
+            const QSet<QString> loaded = self->loadedIDs();
             QList<Insight> back;
             for (const Insight& card : agentCards)
                 if (!loaded.contains(card.id())) back.append(card);
@@ -375,8 +354,7 @@ void InsightsViewController::makeReport(const Insight& offer) {
         if (found != cards.end()) {
             const Insight report = *found;
             const QPointer<InsightsViewController> self(this);
-            auto task = std::make_shared<std::unique_ptr<TaskClock::Wait>>();
-            *task = m_operations.clock->after(
+            m_demoTasks.append(m_operations.clock->after(
                 std::chrono::seconds(demoReportSeconds), [self, app, offer, report, key] {
                     if (!self) return;
                     if (self->m_currentApp && self->m_currentApp->id == app.id) {
@@ -384,8 +362,7 @@ void InsightsViewController::makeReport(const Insight& offer) {
                         self->openReport(report);
                     }
                     self->m_model->removeGenerating(key);
-                });
-            m_demoTasks.append(std::shared_ptr<TaskClock::Wait>(std::move(*task)));
+                }));
             return;
         }
     }
@@ -402,10 +379,9 @@ void InsightsViewController::askAgentForReport(const TrackedApp& app, ReportCade
     const QPointer<InsightsViewController> self(this);
     const auto alertThenRelease = [self, key](const QString& informative) {
         if (!self) return;
-        self->showAlert(InsightActionTexts::reportFailedMessage(), informative, {QStringLiteral("OK")},
-                        [self, key](int) {
-                            if (self) self->m_model->removeGenerating(key);
-                        });
+        qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::information,
+                                          InsightActionTexts::reportFailedMessage(), informative),
+                       self.data(), self.data(), [self, key](int) { self->m_model->removeGenerating(key); });
     };
     if (!period) return alertThenRelease(InsightActionTexts::noPeriodInformative());
     if (!m_operations.generateReport)
@@ -432,8 +408,9 @@ void InsightsViewController::hideKind(const Insight& card) {
     if (m_operations.hideKind) m_operations.hideKind(card.kind());
     if (m_operations.notifications)
         m_operations.notifications->post(NotificationName::dataStoreInsightsDidChange);
-    showAlert(QStringLiteral("Insight Type Hidden"), InsightActionTexts::hiddenKindInformative(*title),
-              {QStringLiteral("OK")});
+    qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::information, QStringLiteral("Insight Type Hidden"),
+                                      InsightActionTexts::hiddenKindInformative(*title)),
+                   this);
 }
 
 }  // namespace orv

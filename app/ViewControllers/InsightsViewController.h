@@ -64,7 +64,6 @@ public:
         std::function<QDateTime()> now;
         std::function<QList<Insight>(const TrackedApp&)> visibleInsights;
         std::function<std::optional<TrackedApp>(const QString& appID)> app;
-        std::function<std::optional<QString>(const Insight&, const TrackedApp&)> loadReport;
         // The agent: dismissal (done with an error text on failure) and report making (done with
         // an error text, or the agent's refusal as reply, or neither when it took the request).
         std::function<void(const QString& appID, const QStringList& ids, QObject* context,
@@ -125,8 +124,11 @@ private:
     void applyPendingReveal();
     void startHighlight(const QString& id);
     QDateTime now() const;
-    QMessageBox* showAlert(const QString& message, const QString& informative, const QStringList& buttons,
-                           std::function<void(int button)> answered = {});
+    // The ids of the cards the model holds now.
+    QSet<QString> loadedIDs() const;
+    // Asks with `action` and Cancel; `confirmed` runs once `action` was pressed, while the tab lives.
+    void confirm(const QString& message, const QString& informative, const QString& action,
+                 std::function<void()> confirmed);
 
     // Card actions.
     void confirmDismiss(const Insight& card);

@@ -40,6 +40,9 @@ constexpr std::array<FormatRow, ReportExporter::formatCount> kFormats = {{
     {u"Plain Text", u"txt"},
 }};
 
+constexpr std::array<ReportExporter::Format, ReportExporter::formatCount> kAllFormats = {
+    ReportExporter::Format::pdf, ReportExporter::Format::markdown, ReportExporter::Format::plainText};
+
 const FormatRow& formatRow(ReportExporter::Format format) {
     return kFormats[size_t(format)];
 }
@@ -109,7 +112,7 @@ QString ReportExporter::nameFilter(Format format) {
 }
 
 std::optional<ReportExporter::Format> ReportExporter::formatOfFilter(const QString& filter) {
-    for (Format format : {Format::pdf, Format::markdown, Format::plainText})
+    for (Format format : kAllFormats)
         if (filter == nameFilter(format)) return format;
     return std::nullopt;
 }
@@ -117,7 +120,7 @@ std::optional<ReportExporter::Format> ReportExporter::formatOfFilter(const QStri
 ReportExporter::Format ReportExporter::formatOfChosenFile(const QString& path, const QString& filter,
                                                           Format current) {
     const QString suffix = QFileInfo(path).suffix();
-    for (Format format : {Format::pdf, Format::markdown, Format::plainText})
+    for (Format format : kAllFormats)
         if (suffix.compare(extension(format), Qt::CaseInsensitive) == 0) return format;
     return formatOfFilter(filter).value_or(current);
 }

@@ -45,10 +45,10 @@ void AIConfiguredOneShot::runConfigured(DataStore& store, const QString& prompt,
     request.workingDirectory = QDir(temporary).filePath(
         QStringLiteral("orvenna-%1-%2")
             .arg(purpose, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    QDir().mkpath(request.workingDirectory);  // a failure shows as the run's own launch failure
 
     AIUsageStore* usage = &store.aiUsage();
     qsw::globalQueueAsync([request, environment = std::move(environment), usage, answer] {
+        QDir().mkpath(request.workingDirectory);  // a failure shows as the run's own launch failure
         const AIOneShot::Outcome outcome = AIOneShot::run(request, environment.oneShot);
         IsolatedRun::removeWithoutFollowingLinks(request.workingDirectory);
         const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTimeUtc();
