@@ -479,7 +479,9 @@ TEST_F(AgentProcess, InnerSIGTERMDuringTheSalesImport) {
         EXPECT_EQ(agent.exitCode(), 0);
         EXPECT_EQ(asc.requests("GET", c.held).size(), 1u);
         // Stopped during a report, the import asks for nothing after it (no exchange rates).
-        if (c.reportOpen) EXPECT_TRUE(asc.requests("GET", ratesPath).empty());
+        if (c.reportOpen) {
+            EXPECT_TRUE(asc.requests("GET", ratesPath).empty());
+        }
 
         EXPECT_FALSE(exists("exchange-rates.json"));
         EXPECT_FALSE(exists("sales-metrics/111.json"));

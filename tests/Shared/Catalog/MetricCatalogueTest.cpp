@@ -39,7 +39,9 @@ TEST(MetricCatalogue, SourcesCarryWhatTheirKindNeeds) {
         EXPECT_EQ(d.sourceReport.has_value(), kind == MetricSource::Kind::ascReport);
         EXPECT_EQ(d.sourceReportName().has_value(), kind == MetricSource::Kind::ascReport);
         // Only an analytics report's metric can be stood in for by the sales reports.
-        if (d.salesCoverable) EXPECT_EQ(kind, MetricSource::Kind::ascReport);
+        if (d.salesCoverable) {
+            EXPECT_EQ(kind, MetricSource::Kind::ascReport);
+        }
         // Providers are chosen between, never added; everything else has one source.
         EXPECT_EQ(d.sources == SourceCombination::chooseOne, kind == MetricSource::Kind::integration);
         EXPECT_EQ(d.source.canonicalMetric().has_value(), kind == MetricSource::Kind::integration);
@@ -48,8 +50,9 @@ TEST(MetricCatalogue, SourcesCarryWhatTheirKindNeeds) {
             canonical.insert(*metric);
         }
         // A rolling count is a provider's own figure; no report gives one.
-        if (d.dates.kind() == DateCombination::Kind::rollingUniqueCount)
+        if (d.dates.kind() == DateCombination::Kind::rollingUniqueCount) {
             EXPECT_EQ(kind, MetricSource::Kind::integration);
+        }
     }
 }
 

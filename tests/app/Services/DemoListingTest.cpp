@@ -210,7 +210,9 @@ TEST(DemoTerritories, SplitsAddUpExactly) {
         double sum = 0;
         for (const auto& [code, value] : split) {
             EXPECT_GT(value, 0);
-            if (!c.money) EXPECT_EQ(value, std::floor(value));
+            if (!c.money) {
+                EXPECT_EQ(value, std::floor(value));
+            }
             sum += value;
         }
         if (c.total <= 0)
@@ -219,7 +221,9 @@ TEST(DemoTerritories, SplitsAddUpExactly) {
             EXPECT_EQ(std::llround(sum * 100), std::llround(c.total * 100));
         else
             EXPECT_EQ(sum, c.total);
-        if (c.territories) EXPECT_EQ(split.size(), c.territories);
+        if (c.territories) {
+            EXPECT_EQ(split.size(), c.territories);
+        }
     }
     // Stable for the same inputs; another day or other columns split the same total differently.
     const auto split = orv::demoTerritorySplit(5000, "units", "2026-05-01", false);

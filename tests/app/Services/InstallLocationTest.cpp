@@ -52,7 +52,9 @@ TEST(InstallLocationTest, OnlyTheDownloadFolderAsks) {
         Launch run(QString::fromLatin1(bundle), QString::fromLatin1(downloads));
         const auto placement = InstallLocation::placement(run.environment);
         ASSERT_EQ(placement.has_value(), original.has_value()) << bundle;
-        if (original) EXPECT_EQ(placement->originalPath, QString::fromLatin1(*original)) << bundle;
+        if (original) {
+            EXPECT_EQ(placement->originalPath, QString::fromLatin1(*original)) << bundle;
+        }
     }
 }
 

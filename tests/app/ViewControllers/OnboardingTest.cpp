@@ -266,7 +266,9 @@ TEST_F(OnboardingTest, LaunchAtLoginChoices) {
         EXPECT_EQ(calls, row.calls);
         EXPECT_EQ(recorder.takeSignals().first(), "Onboarding.launchAtLogin choice=" + row.choice);
         EXPECT_EQ(c().page(), Page::notifications);
-        if (row.confirmation == Choice::keepEnabled) EXPECT_TRUE(c().launchAtLoginCheckbox()->isChecked());
+        if (row.confirmation == Choice::keepEnabled) {
+            EXPECT_TRUE(c().launchAtLoginCheckbox()->isChecked());
+        }
     }
     // Back on the page the box shows what is stored, not what was last clicked.
     recorder.storedLaunchAtLogin = true;
@@ -329,7 +331,9 @@ TEST_F(OnboardingTest, NotificationAnswers) {
         if (row.page == Page::thankYou) {
             EXPECT_EQ(thankYouBody().endsWith(" Orvenna will notify you when your first data arrives."),
                       row.notifySentence);
-            if (!row.notifySentence) EXPECT_TRUE(thankYouBody().endsWith("4 days."));
+            if (!row.notifySentence) {
+                EXPECT_TRUE(thankYouBody().endsWith("4 days."));
+            }
         }
     }
     // After an error the page is usable again with the red text.

@@ -189,12 +189,15 @@ TEST(SalesMetricsFileDecoder, HandsWhatItDoesNotReadToTheCodec) {
                     day.subscriptionEvents.reset();
                 }
             const auto fast = SalesMetricsFileDecoder::decodeFast(c.bytes, splits, events);
-            if (c.fast != either) EXPECT_EQ(fast.has_value(), c.fast == reads) << qPrintable(name);
+            if (c.fast != either) {
+                EXPECT_EQ(fast.has_value(), c.fast == reads) << qPrintable(name);
+            }
             if (fast) {
                 EXPECT_EQ(fast, strict) << qPrintable(name);
                 // To the bit: a zero's sign shows in the text written back.
-                if (strict)
+                if (strict) {
                     EXPECT_EQ(json::encodeDocument(*fast), json::encodeDocument(*strict)) << qPrintable(name);
+                }
             }
             if (strict)
                 EXPECT_EQ(SalesMetricsFileDecoder::decode(c.bytes, splits, events), *strict)

@@ -167,8 +167,12 @@ TEST_F(BreakdownKeeperTest, SummariesGiveWhatTheRowsGiveOrNothing) {
                     const bool fractional = keys.contains("redownloads") &&
                                             QString(c.through) >= "2024-03-02" &&
                                             QString(c.from) <= "2024-03-02";
-                    if (pointInTime || (c.answered && !fractional)) EXPECT_TRUE(fromSummaries) << what;
-                    if (!pointInTime && fractional) EXPECT_FALSE(fromSummaries) << what;
+                    if (pointInTime || (c.answered && !fractional)) {
+                        EXPECT_TRUE(fromSummaries) << what;
+                    }
+                    if (!pointInTime && fractional) {
+                        EXPECT_FALSE(fromSummaries) << what;
+                    }
                 }
     EXPECT_GT(answered, 60);
     // A listed range wants every day's own values: the summaries leave it to the days.

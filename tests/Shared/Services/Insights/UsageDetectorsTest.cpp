@@ -277,6 +277,8 @@ TEST(DeviceMixDetector, ShiftsOfOneDevice) {
         const auto found = DeviceMixDetector::shifts("iPad", DayMath::days("2025-01-01", "2025-02-11"),
                                                      totals, values, 15, 12, 25);
         ASSERT_EQ(found.size(), own == 30 ? 1 : 0) << own;
-        if (!found.isEmpty()) EXPECT_EQ(found[0].direction, DeviceMixDetector::Shift::Direction::drop);
+        if (!found.isEmpty()) {
+            EXPECT_EQ(found[0].direction, DeviceMixDetector::Shift::Direction::drop);
+        }
     }
 }

@@ -86,8 +86,9 @@ TEST_F(SyncDataFolderTest, ALinkPlantedInTheCacheEndsTheSyncAndNothingLandsOutsi
         EXPECT_ANY_THROW(engine->sync(job()));
         EXPECT_EQ(snapshot(outside.path()), before);
         EXPECT_TRUE(QFileInfo(link).isSymLink());
-        if (!c.dangling || !c.folder)
+        if (!c.dangling || !c.folder) {
             EXPECT_TRUE(log.text().contains(QStringLiteral("refusing"))) << log.text().toStdString();
+        }
     }
 }
 
