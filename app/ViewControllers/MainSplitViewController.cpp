@@ -38,7 +38,13 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
       m_splitter(new QSplitter(Qt::Horizontal)),
       m_sidebar(new SidebarViewController(m_services)),
       m_detail(new DetailTabViewController(m_services)),
-      m_ai(new AIChatViewController),
+      m_ai(new AIChatViewController({m_services.store,
+                                     m_services.chats,
+                                     m_services.aiExport,
+                                     m_services.analytics,
+                                     m_services.notifications,
+                                     {},
+                                     m_services.openURL})),
       m_splitterObject(m_splitter.get()),
       m_detailObject(m_detail) {
     qsw::UserDefaults& defaults = splitDefaults(m_services);
@@ -212,7 +218,7 @@ void MainSplitViewController::toggleAIPanel() {
 
 void MainSplitViewController::openChat(const TrackedApp&, const QString& insightTitle,
                                        const std::optional<QString>& question) {
-    if (!m_sidebar->selectedApp() || !(m_ai->hasBackend && m_ai->hasBackend())) return;
+    if (!m_sidebar->selectedApp() || !m_ai->chatBackend()) return;
     applyAIPanelVisibility(true, true);
     setWantsVisible(true);
     m_ai->setHistoryVisible(false, true);
