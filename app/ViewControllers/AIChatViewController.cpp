@@ -153,8 +153,6 @@ void AIChatViewController::buildView() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_transcript->setStyleSheet(QString());
 
     // Empty state: the text and the suggestions.
     m_emptyLabel->setAlignment(Qt::AlignCenter);

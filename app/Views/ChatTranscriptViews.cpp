@@ -36,7 +36,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("background: transparent"));
+        setAutoFillBackground(false);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
         QPointer<ChatAnswerView> answer(owner);
         connect(this, &QTextBrowser::highlighted, this,
@@ -65,7 +65,7 @@ protected:
     }
     void changeEvent(QEvent* event) override {
         QTextBrowser::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) render();
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) render();
     }
 
 private:
@@ -137,6 +137,11 @@ ChatUserBubble::ChatUserBubble(const QString& text, QWidget* parent) : QFrame(pa
     label->setFont(uiFont(12.5));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setTextFormat(Qt::PlainText);
+    // Short questions stay on one line; long ones wrap at a comfortable width.
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(widest + 2, 230));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->addWidget(label);

@@ -24,6 +24,7 @@
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/SymbolIcons.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
 
@@ -380,6 +381,7 @@ TEST_F(AIChatPanelTest, Screenshots) {
     if (folder.isEmpty() || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "pictures only under Xvfb";
     QDir().mkpath(folder);
+    SymbolIcons::installThemeFallback();
     install();
     const bool twice = qEnvironmentVariable("QT_SCALE_FACTOR") == "2";
     const QDateTime now = QDateTime::currentDateTime();
