@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Model/Metrics/SyncSettings.h"
+#include "Services/AI/AISignIn.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
@@ -19,6 +20,7 @@
 #include "app/Models/ChatSuggestions.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/Views/ChatInputView.h"
 #include "app/Views/ChatTranscriptViews.h"
@@ -337,6 +339,7 @@ void AIChatViewController::beginTurn(const QString& text, const AIContext& conte
     m_streamingText.clear();
     m_streaming = nullptr;
     m_didInterruptThisTurn = false;
+    m_lastTurn = std::make_pair(text, context);
     m_session->send(text, context);
     updateActionButton();
 }
@@ -368,8 +371,9 @@ void AIChatViewController::finishTurn(const std::optional<AIChatSession::TurnFai
         QMap<QString, QString> parameters = chatParameters();
         parameters.insert(QStringLiteral("backend"), failure->backend.rawValue());
         parameters.insert(QStringLiteral("reason"),
-                          failure->isAuthFailure ? QStringLiteral("signedOut") : QStringLiteral("error"));
+                          failure->isAuthFailure ? QStringLiteral("signedOut") : QStringLiteral("other"));
         sendSignal(int(Analytics::Signal::chatFailed), parameters);
+        if (failure->isAuthFailure) reportSignedOut(*failure);
     }
     recordReply(text, failure);
     updateActionButton();
@@ -428,6 +432,40 @@ void AIChatViewController::appendFailure(const QString& message) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColor(label, ColorRole::systemRed);
     appendToTranscript(label);
+}
+
+void AIChatViewController::reportSignedOut(const AIChatSession::TurnFailure& failure) {
+    if (m_services.errorCards) {
+        const QString message =
+            failure.backend == AIBackend::openRouter
+                ? QStringLiteral(
+                      "Add or change the API key in Settings \u203A Agents to restore Chat and reports.")
+                : QStringLiteral("Sign in again in Settings \u203A Agents to restore Chat and reports.");
+        if (m_services.errorCards->add(Insight::Kind::errorAICredentialsExpired, std::nullopt,
+                                       AISignIn::expiredTitle(failure.backend), message,
+                                       QDateTime::currentDateTimeUtc())) {
+            m_services.errorCards->save();
+            m_services.errorCards->postInsightsDidChange();
+        }
+    }
+    // The prompt stands in the transcript; signing in through it runs the failed turn again.
+    auto* prompt = new AISignInPromptView(failure.backend, AISignIn::notSignedInMessage(failure.backend),
+                                          false, std::nullopt, m_services.signIn);
+    const std::optional<std::pair<QString, AIContext>> turn = m_lastTurn;
+    QPointer<AISignInPromptView> shown(prompt);
+    connect(prompt, &AISignInPromptView::signedIn, this, [this, turn, shown] {
+        if (m_services.errorCards) {
+            m_services.errorCards->clear(Insight::Kind::errorAICredentialsExpired, std::nullopt,
+                                         QDateTime::currentDateTimeUtc());
+            m_services.errorCards->postInsightsDidChange();
+        }
+        QTimer::singleShot(1500, this, [shown] {
+            if (shown) shown->deleteLater();
+        });
+        if (turn && m_session && m_session->state() == AIChatSession::State::idle)
+            beginTurn(turn->first, turn->second);
+    });
+    appendToTranscript(prompt);
 }
 
 void AIChatViewController::appendNotice(const QString& text) {

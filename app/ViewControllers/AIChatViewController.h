@@ -21,6 +21,7 @@
 #include "app/Models/AIChat.h"
 #include "app/Models/AIContext.h"
 #include "app/Services/AI/AIChatSession.h"
+#include "app/Views/AISignInPromptView.h"
 #include "app/Views/ChatInputView.h"
 #include "app/Views/ChatTranscriptViews.h"
 
@@ -37,6 +38,7 @@ class AIDataExporter;
 class Analytics;
 class CircularSpinner;
 class DataStore;
+class ErrorInsightsStore;
 class NotificationCenter;
 
 class AIChatViewController : public QWidget {
@@ -48,7 +50,11 @@ public:
         AIDataExporter* exporter = nullptr;
         Analytics* analytics = nullptr;
         NotificationCenter* notifications = nullptr;
+        // Where a signed-out tool is reported among the insights.
+        ErrorInsightsStore* errorCards = nullptr;
         AIChatSession::Environment session;
+        // The sign-in prompt's operations. Default: none (the prompt's button does nothing).
+        AISignInPromptView::Operations signIn;
         std::function<void(const QUrl&)> openURL;
     };
 
@@ -113,6 +119,7 @@ private:
                                            bool latest);
     void appendFailure(const QString& message);
     void appendNotice(const QString& text);
+    void reportSignedOut(const AIChatSession::TurnFailure& failure);
     void recordUserMessage(const QString& text);
     void recordReply(const QString& text, const std::optional<AIChatSession::TurnFailure>& failure);
     void stampSession(AIChat& chat) const;
@@ -150,6 +157,8 @@ private:
     QPointer<ChatAnswerView> m_streaming;
     QPointer<ChatAnswerView> m_lastAnswer;
     QPointer<ChatQuestionCard> m_activeQuestion;
+    // The last question sent and its context, run again after signing in.
+    std::optional<std::pair<QString, AIContext>> m_lastTurn;
     QTimer m_renderTimer;
 };
 

@@ -31,6 +31,22 @@ QStringList destinationIDs(const QList<NavigationDestination>& destinations) {
     return ids;
 }
 
+AIChatViewController::Services chatServices(const MainWindowServices& services) {
+    AIChatViewController::Services chat;
+    chat.store = services.store;
+    chat.chats = services.chats;
+    chat.exporter = services.aiExport;
+    chat.analytics = services.analytics;
+    chat.notifications = services.notifications;
+    chat.errorCards = services.errorCards;
+    chat.openURL = services.openURL;
+    if (services.store) {
+        chat.signIn = AISignInPromptView::Operations::real();
+        chat.signIn.openURL = services.openURL;
+    }
+    return chat;
+}
+
 }  // namespace
 
 MainSplitViewController::MainSplitViewController(MainWindowServices services)
@@ -38,13 +54,7 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
       m_splitter(new QSplitter(Qt::Horizontal)),
       m_sidebar(new SidebarViewController(m_services)),
       m_detail(new DetailTabViewController(m_services)),
-      m_ai(new AIChatViewController({m_services.store,
-                                     m_services.chats,
-                                     m_services.aiExport,
-                                     m_services.analytics,
-                                     m_services.notifications,
-                                     {},
-                                     m_services.openURL})),
+      m_ai(new AIChatViewController(chatServices(m_services))),
       m_splitterObject(m_splitter.get()),
       m_detailObject(m_detail) {
     qsw::UserDefaults& defaults = splitDefaults(m_services);

@@ -9,10 +9,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <atomic>
 
 #include "Services/AI/AIToolEnvironment.h"
 #include "Services/AI/BinaryResolver.h"
@@ -21,6 +23,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/AI/AIDataExporter.h"
+#include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/Views/ColorRoles.h"
@@ -80,6 +83,12 @@ protected:
     }
     std::unique_ptr<AIChatViewController> makePanel() {
         AIChatViewController::Services services;
+        services.errorCards = &errorCards;
+        services.signIn.signIn = [this](AIBackend, std::function<void(const QString&)> progress) {
+            progress("https://auth.example.com/login");
+            ++signIns;
+            return std::optional<QString>();
+        };
         services.store = &store;
         services.chats = &chats;
         services.exporter = &exporter;
@@ -120,8 +129,43 @@ protected:
     AIChatStore chats{data.path()};
     AIDataExporter exporter{store};
     std::unique_ptr<BinaryResolver> resolver;
+    ErrorInsightsStore errorCards{store, notifications, {}};
+    std::atomic<int> signIns = 0;
     QList<QUrl> opened;
 };
+
+TEST_F(AIChatPanelTest, ASignedOutToolLeavesAnErrorCardAndASignInPromptThatRetries) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"result","is_error":true,"result":"Invalid API key \u00b7 Please run /login"}
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Here again"}}}
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+    auto panel = makePanel();
+    panel->show();
+    panel->send(QString("How are sales?"));
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return panel->transcript()->findChild<AISignInPromptView*>() != nullptr; }));
+    auto* failure = panel->transcript()->findChild<QLabel*>("AIChatFailure");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text(), "Your Claude Code sign-in has expired. Sign in again to keep using Chat.");
+    const QList<Insight> cards = errorCards.insights("123");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].rawKind, "errorAICredentialsExpired");
+    EXPECT_EQ(cards[0].detail, "Sign in again in Settings \u203A Agents to restore Chat and reports.");
+
+    auto* prompt = panel->transcript()->findChild<AISignInPromptView*>();
+    EXPECT_EQ(prompt->button()->text(), "Sign In\u2026");
+    prompt->button()->click();
+    EXPECT_EQ(prompt->statusLabel()->text(), "Opening your browser to sign in\u2026");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return chats.load("123").value(0).messages.size() >= 3; }));
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(chats.load("123")[0].messages.last().text, "Here again");
+    EXPECT_TRUE(errorCards.insights("123").isEmpty());
+}
 
 TEST_F(AIChatPanelTest, EmptyStatesFollowTheSettingAndTheTools) {
     auto panel = makePanel();
