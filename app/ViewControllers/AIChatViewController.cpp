@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
@@ -262,12 +263,18 @@ void AIChatViewController::refreshAvailability() {
     }
     m_emptyLabel->setText(kReadyText);
     refreshSuggestions();
-    if (isVisible() && m_session) m_session->prewarm();
+    if (isVisible() && m_session) {
+        m_session->prewarm();
+        checkSignInOnce();
+    }
 }
 
 void AIChatViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_session && chatBackend()) m_session->prewarm();
+    if (m_session && chatBackend()) {
+        m_session->prewarm();
+        checkSignInOnce();
+    }
 }
 
 void AIChatViewController::refreshSuggestions() {
@@ -434,20 +441,65 @@ void AIChatViewController::appendFailure(const QString& message) {
     appendToTranscript(label);
 }
 
-void AIChatViewController::reportSignedOut(const AIChatSession::TurnFailure& failure) {
-    if (m_services.errorCards) {
-        const QString message =
-            failure.backend == AIBackend::openRouter
-                ? QStringLiteral(
-                      "Add or change the API key in Settings \u203A Agents to restore Chat and reports.")
-                : QStringLiteral("Sign in again in Settings \u203A Agents to restore Chat and reports.");
-        if (m_services.errorCards->add(Insight::Kind::errorAICredentialsExpired, std::nullopt,
-                                       AISignIn::expiredTitle(failure.backend), message,
-                                       QDateTime::currentDateTimeUtc())) {
-            m_services.errorCards->save();
-            m_services.errorCards->postInsightsDidChange();
-        }
+void AIChatViewController::addSignedOutCard(AIBackend backend) {
+    if (!m_services.errorCards) return;
+    const QString message =
+        backend == AIBackend::openRouter
+            ? QStringLiteral(
+                  "Add or change the API key in Settings \u203A Agents to restore Chat and reports.")
+            : QStringLiteral("Sign in again in Settings \u203A Agents to restore Chat and reports.");
+    if (m_services.errorCards->add(Insight::Kind::errorAICredentialsExpired, std::nullopt,
+                                   AISignIn::expiredTitle(backend), message,
+                                   QDateTime::currentDateTimeUtc())) {
+        m_services.errorCards->save();
+        m_services.errorCards->postInsightsDidChange();
     }
+}
+
+void AIChatViewController::checkSignInOnce() {
+    if (m_checkedSignIn || !m_services.signInStatus) return;
+    const std::optional<AIBackend> backend = chatBackend();
+    if (!backend) return;
+    m_checkedSignIn = true;
+    auto status = m_services.signInStatus;
+    const AIBackend asked = *backend;
+    QPointer<AIChatViewController> self(this);
+    QtConcurrent::run([status, asked] {
+        return status(asked);
+    }).then(this, [self, asked](std::optional<bool> signedIn) {
+        if (!self || !signedIn) return;
+        if (*signedIn) {
+            if (self->m_services.errorCards) {
+                self->m_services.errorCards->clear(Insight::Kind::errorAICredentialsExpired, std::nullopt,
+                                                   QDateTime::currentDateTimeUtc());
+                self->m_services.errorCards->postInsightsDidChange();
+            }
+            return;
+        }
+        self->addSignedOutCard(asked);
+        self->showSignInPrompt(asked);
+    });
+}
+
+void AIChatViewController::showSignInPrompt(AIBackend backend) {
+    if (m_emptyStatePrompt || !m_emptyState->isVisibleTo(this)) return;
+    auto* prompt = new AISignInPromptView(backend, AISignIn::notSignedInMessage(backend), false, std::nullopt,
+                                          m_services.signIn, m_emptyState);
+    m_emptyLabel->hide();
+    static_cast<QVBoxLayout*>(m_emptyState->layout())->insertWidget(0, prompt);
+    m_emptyStatePrompt = prompt;
+    connect(prompt, &AISignInPromptView::signedIn, this, [this, prompt] {
+        m_emptyStatePrompt = nullptr;
+        QPointer<AISignInPromptView> shown(prompt);
+        QTimer::singleShot(1500, this, [this, shown] {
+            if (shown) shown->deleteLater();
+            m_emptyLabel->show();
+        });
+    });
+}
+
+void AIChatViewController::reportSignedOut(const AIChatSession::TurnFailure& failure) {
+    addSignedOutCard(failure.backend);
     // The prompt stands in the transcript; signing in through it runs the failed turn again.
     auto* prompt = new AISignInPromptView(failure.backend, AISignIn::notSignedInMessage(failure.backend),
                                           false, std::nullopt, m_services.signIn);
@@ -573,6 +625,11 @@ void AIChatViewController::resetChat(bool focusInput) {
         widget->deleteLater();
     }
     setStatus(std::nullopt);
+    if (m_emptyStatePrompt && !m_emptyStatePrompt->isSigningIn()) {
+        m_emptyStatePrompt->deleteLater();
+        m_emptyStatePrompt = nullptr;
+        m_emptyLabel->show();
+    }
     m_scroll->hide();
     m_emptyState->show();
     refreshSuggestions();

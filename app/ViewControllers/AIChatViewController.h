@@ -55,6 +55,9 @@ public:
         AIChatSession::Environment session;
         // The sign-in prompt's operations. Default: none (the prompt's button does nothing).
         AISignInPromptView::Operations signIn;
+        // Whether a tool is signed in (blocking; run on a worker) for the one check of the empty state;
+        // none when the tool is missing. Default: no check.
+        std::function<std::optional<bool>(AIBackend)> signInStatus;
         std::function<void(const QUrl&)> openURL;
     };
 
@@ -96,6 +99,7 @@ public:
     AIChatHistoryViewController* history() const { return m_history; }
     QLabel* emptyStateLabel() const { return m_emptyLabel; }
     QWidget* emptyState() const { return m_emptyState; }
+    AISignInPromptView* emptyStatePrompt() const { return m_emptyStatePrompt.data(); }
     QWidget* suggestions() const { return m_suggestions; }
     QLabel* statusLabel() const { return m_statusLabel; }
     QWidget* transcript() const { return m_transcript; }
@@ -120,6 +124,9 @@ private:
     void appendFailure(const QString& message);
     void appendNotice(const QString& text);
     void reportSignedOut(const AIChatSession::TurnFailure& failure);
+    void addSignedOutCard(AIBackend backend);
+    void checkSignInOnce();
+    void showSignInPrompt(AIBackend backend);
     void recordUserMessage(const QString& text);
     void recordReply(const QString& text, const std::optional<AIChatSession::TurnFailure>& failure);
     void stampSession(AIChat& chat) const;
@@ -159,6 +166,8 @@ private:
     QPointer<ChatQuestionCard> m_activeQuestion;
     // The last question sent and its context, run again after signing in.
     std::optional<std::pair<QString, AIContext>> m_lastTurn;
+    bool m_checkedSignIn = false;
+    QPointer<AISignInPromptView> m_emptyStatePrompt;
     QTimer m_renderTimer;
 };
 

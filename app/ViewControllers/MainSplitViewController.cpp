@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "Services/AI/AISignIn.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/SidebarTreeModel.h"
@@ -43,6 +44,11 @@ AIChatViewController::Services chatServices(const MainWindowServices& services) 
     if (services.store) {
         chat.signIn = AISignInPromptView::Operations::real();
         chat.signIn.openURL = services.openURL;
+        chat.signInStatus = [](AIBackend backend) -> std::optional<bool> {
+            const std::optional<AISignIn::Status> status = AISignIn::status(backend);
+            if (!status) return std::nullopt;
+            return status->signedIn;
+        };
     }
     return chat;
 }

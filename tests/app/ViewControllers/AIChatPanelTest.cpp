@@ -111,6 +111,11 @@ protected:
             return new ClaudeConversation(c);
         };
         services.openURL = [this](const QUrl& url) { opened.append(url); };
+        if (statusChecks)
+            services.signInStatus = [this](AIBackend) -> std::optional<bool> {
+                ++*statusChecks;
+                return signedInAnswer;
+            };
         auto panel = std::make_unique<AIChatViewController>(services);
         panel->contextProvider = [this] {
             return AIContext{store.app("123"), "Dashboard", std::nullopt, true};
@@ -131,8 +136,29 @@ protected:
     std::unique_ptr<BinaryResolver> resolver;
     ErrorInsightsStore errorCards{store, notifications, {}};
     std::atomic<int> signIns = 0;
+    int* statusChecks = nullptr;
+    bool signedInAnswer = true;
     QList<QUrl> opened;
 };
+
+TEST_F(AIChatPanelTest, TheEmptyStateChecksTheSignInOnce) {
+    install();
+    int checks = 0;
+    signedInAnswer = false;
+    statusChecks = &checks;
+    auto panel = makePanel();
+    panel->show();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->emptyStatePrompt() != nullptr; }));
+    EXPECT_FALSE(panel->emptyStateLabel()->isVisible());
+    EXPECT_EQ(errorCards.insights("123").size(), 1);
+    panel->hide();
+    panel->show();
+    orvtest::drainEvents();
+    EXPECT_EQ(checks, 1);
+    panel->emptyStatePrompt()->button()->click();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->emptyStatePrompt() == nullptr; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->emptyStateLabel()->isVisible(); }));
+}
 
 TEST_F(AIChatPanelTest, ASignedOutToolLeavesAnErrorCardAndASignInPromptThatRetries) {
     install();
