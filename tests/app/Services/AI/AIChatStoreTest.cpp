@@ -8,6 +8,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Services/AI/AIChatStore.h"
+#include "app/Services/AI/AIChatTitler.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "platform/JsonCoding.h"
 #include "support/DailyMetricsBuilders.h"
@@ -143,6 +144,27 @@ TEST_F(AIChatStoreTest, DeleteAndSweep) {
     EXPECT_TRUE(store.load("2").isEmpty());
     EXPECT_EQ(changes.count(), 1);
     EXPECT_TRUE(log.text().contains("AIChatStore: dropping orphaned chats for app-"));
+}
+
+TEST(AIChatTitlerTest, NoModelNoTitleAndGuessesAreCleaned) {
+    EXPECT_FALSE(AIChatTitler::isAvailable());
+    EXPECT_FALSE(AIChatTitler::title("Q", "A"));
+    QString asked;
+    const auto model = [&](const QString& answer) {
+        return [&asked, answer](const QString& prompt) -> std::optional<QString> {
+            asked = prompt;
+            return answer;
+        };
+    };
+    EXPECT_EQ(AIChatTitler::title(QString(5000, 'q'), "A", model("\u201CDownloads in May.\u201D")),
+              "Downloads in May");
+    EXPECT_TRUE(asked.contains(":\n" + QString(1500, 'q') + "\n\nThe answer they got:\nA"));
+    EXPECT_TRUE(
+        asked.startsWith("Name this conversation between an app developer and an App Store analytics "
+                         "assistant.\n\nTheir question:\n"));
+    EXPECT_FALSE(AIChatTitler::title("Q", "A", model("New chat")));
+    EXPECT_FALSE(AIChatTitler::title("Q", "A", model("?!")));
+    EXPECT_EQ(AIChatTitler::title("Q", "A", model(QString(60, 'x'))), QString(48, 'x') + QChar(0x2026));
 }
 
 class AIDataExporterTest : public ::testing::Test {
