@@ -332,10 +332,12 @@ void AIChatViewController::send(const std::optional<QString>& given) {
                                     : AIContext{std::nullopt, QStringLiteral("Unknown"), {}, true});
 }
 
-void AIChatViewController::startChat(const QString& question, const QString& title, const QStringList&) {
+void AIChatViewController::startChat(const QString& question, const QString& title,
+                                     const QStringList& suggestions) {
     if (!m_session || !chatBackend() || question.trimmed().isEmpty()) return;
     resetChat(false);
     beginChat(title);
+    m_insightQuestions = suggestions;
     sendSignal(int(Analytics::Signal::chatStarted), chatParameters());
     beginTurn(question, contextProvider ? contextProvider() : AIContext());
 }
@@ -381,6 +383,22 @@ void AIChatViewController::finishTurn(const std::optional<AIChatSession::TurnFai
                           failure->isAuthFailure ? QStringLiteral("signedOut") : QStringLiteral("other"));
         sendSignal(int(Analytics::Signal::chatFailed), parameters);
         if (failure->isAuthFailure) reportSignedOut(*failure);
+    }
+    if (!failure && !m_insightQuestions.isEmpty()) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(6);
+        for (const QString& question : std::exchange(m_insightQuestions, {})) {
+            auto* bubble = new QToolButton(row);
+            bubble->setText(question);
+            bubble->setAccessibleName(question);
+            bubble->setObjectName(QStringLiteral("AIChatSuggestion"));
+            bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            connect(bubble, &QToolButton::clicked, this, [this, question] { send(question); });
+            rowLayout->addWidget(bubble);
+        }
+        appendToTranscript(row);
     }
     recordReply(text, failure);
     updateActionButton();
@@ -615,6 +633,7 @@ void AIChatViewController::resetChat(bool focusInput) {
     m_lastAnswer = nullptr;
     m_activeQuestion = nullptr;
     m_didInterruptThisTurn = false;
+    m_insightQuestions.clear();
     m_currentChat.reset();
     m_history->setCurrentChatID(std::nullopt);
     // Everything but the status row and the stretch goes.

@@ -167,6 +167,8 @@ private:
     // The last question sent and its context, run again after signing in.
     std::optional<std::pair<QString, AIContext>> m_lastTurn;
     bool m_checkedSignIn = false;
+    // Follow-up questions of a chat started from an insight, shown once after its first answer.
+    QStringList m_insightQuestions;
     QPointer<AISignInPromptView> m_emptyStatePrompt;
     QTimer m_renderTimer;
 };

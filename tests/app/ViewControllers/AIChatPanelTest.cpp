@@ -26,6 +26,7 @@
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/ViewControllers/AIChatViewController.h"
+#include "app/Views/AIInstallPromptView.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/FakeAITools.h"
@@ -427,6 +428,34 @@ TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {
     timer.start();
     ASSERT_TRUE(orvtest::waitUntil([&] { return answer.copyButton()->accessibleName() == "Copy response"; }));
     EXPECT_GE(timer.elapsed(), ChatAnswerView::copiedMilliseconds - 50);
+}
+
+TEST(ChatViews, InstallPromptChecksAgainOnAWorker) {
+    std::atomic<bool> installed = false;
+    QList<QUrl> opened;
+    AIInstallPromptView prompt(
+        AIBackend::openRouter, false,
+        [&](AIBackend backend) {
+            EXPECT_EQ(backend, AIBackend::openRouter);
+            return installed.load();
+        },
+        [&](const QUrl& url) { opened << url; });
+    EXPECT_EQ(AIInstallPromptView::message(AIBackend::openRouter),
+              "OpenRouter needs Codex\u2019s command-line tool, which isn\u2019t installed.");
+    EXPECT_EQ(prompt.installButton()->text(), "Install Codex\u2026");
+    prompt.installButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    int found = 0;
+    QObject::connect(&prompt, &AIInstallPromptView::found, [&] { ++found; });
+    prompt.checkAgain();
+    EXPECT_FALSE(prompt.checkButton()->isEnabled());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return prompt.checkButton()->isEnabled(); }));
+    EXPECT_EQ(prompt.statusLabel()->text(), "Still not found.");
+    EXPECT_EQ(found, 0);
+    installed = true;
+    prompt.checkAgain();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return found == 1; }));
+    EXPECT_TRUE(prompt.statusLabel()->isHidden());
 }
 
 TEST(ChatViews, QuestionCardAnswersOnce) {
