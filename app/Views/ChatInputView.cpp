@@ -42,7 +42,6 @@ void ChatInputView::setInputEnabled(bool enabled) {
     m_enabled = enabled;
     setReadOnly(!enabled);
     setTextInteractionFlags(enabled ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
-    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     if (enabled) {
         setGraphicsEffect(nullptr);
     } else {

@@ -27,6 +27,7 @@
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/Views/AIInstallPromptView.h"
+#include "app/Views/AIModeControl.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/FakeAITools.h"
@@ -456,6 +457,29 @@ TEST(ChatViews, InstallPromptChecksAgainOnAWorker) {
     prompt.checkAgain();
     ASSERT_TRUE(orvtest::waitUntil([&] { return found == 1; }));
     EXPECT_TRUE(prompt.statusLabel()->isHidden());
+}
+
+TEST(ChatViews, ModeControlGrowsItsHistorySegment) {
+    EXPECT_DOUBLE_EQ(AIModeControl::smoothstep(0.5), 0.5);
+    EXPECT_DOUBLE_EQ(AIModeControl::smoothstep(0.25), 0.15625);
+    EXPECT_DOUBLE_EQ(AIModeControl::smoothstep(2), 1);
+    QWidget window;
+    auto* control = new AIModeControl(&window);
+    window.show();
+    EXPECT_EQ(control->selectedSegment(), -1);
+    EXPECT_FALSE(control->historySegment()->isVisible());
+    EXPECT_EQ(control->historySegment()->accessibleName(), "Chat History");
+    control->update(true, false, true);
+    EXPECT_EQ(control->selectedSegment(), 0);
+    EXPECT_FALSE(control->historySegment()->isEnabled());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return control->progress() >= 1; }, 2000));
+    EXPECT_TRUE(control->historySegment()->isVisible());
+    EXPECT_TRUE(control->historySegment()->isEnabled());
+    control->update(true, true, false);
+    EXPECT_EQ(control->selectedSegment(), 1);
+    control->update(false, false, false);
+    EXPECT_EQ(control->progress(), 0);
+    EXPECT_FALSE(control->historySegment()->isVisible());
 }
 
 TEST(ChatViews, QuestionCardAnswersOnce) {
