@@ -293,7 +293,8 @@ void AIChatViewController::refreshSuggestions() {
         bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         bubble->setFont(uiFont(12));
         bubble->setObjectName(QStringLiteral("AIChatSuggestion"));
-        connect(bubble, &QToolButton::clicked, this, [this, question] { send(question); });
+        connect(bubble, &QToolButton::clicked, this,
+                [this, question] { send(question, QStringLiteral("suggestion")); });
         m_suggestionsLayout->addWidget(bubble);
     }
 }
@@ -317,7 +318,7 @@ void AIChatViewController::actionClicked() {
     send();
 }
 
-void AIChatViewController::send(const std::optional<QString>& given) {
+void AIChatViewController::send(const std::optional<QString>& given, const QString& source) {
     if (!m_session || m_session->state() == AIChatSession::State::running || !chatBackend()) return;
     const QString text = (given ? *given : m_input->toPlainText()).trimmed();
     if (text.isEmpty()) return;
@@ -326,8 +327,9 @@ void AIChatViewController::send(const std::optional<QString>& given) {
     const bool first = !m_currentChat;
     recordUserMessage(text);
     appendUserBubble(text);
-    if (first) sendSignal(int(Analytics::Signal::chatStarted), chatParameters());
-    sendSignal(int(Analytics::Signal::chatMessageSent), chatParameters());
+    QMap<QString, QString> parameters = chatParameters();
+    parameters.insert(QStringLiteral("source"), source);
+    sendSignal(int(first ? Analytics::Signal::chatStarted : Analytics::Signal::chatMessageSent), parameters);
     beginTurn(text, contextProvider ? contextProvider()
                                     : AIContext{std::nullopt, QStringLiteral("Unknown"), {}, true});
 }
@@ -338,7 +340,9 @@ void AIChatViewController::startChat(const QString& question, const QString& tit
     resetChat(false);
     beginChat(title);
     m_insightQuestions = suggestions;
-    sendSignal(int(Analytics::Signal::chatStarted), chatParameters());
+    QMap<QString, QString> parameters = chatParameters();
+    parameters.insert(QStringLiteral("source"), QStringLiteral("insight"));
+    sendSignal(int(Analytics::Signal::chatStarted), parameters);
     beginTurn(question, contextProvider ? contextProvider() : AIContext());
 }
 
@@ -377,7 +381,7 @@ void AIChatViewController::finishTurn(const std::optional<AIChatSession::TurnFai
     if (!text.trimmed().isEmpty()) appendAssistantMessage(text, std::nullopt, true);
     if (failure) {
         appendFailure(failure->message);
-        QMap<QString, QString> parameters = chatParameters();
+        QMap<QString, QString> parameters;
         parameters.insert(QStringLiteral("backend"), failure->backend.rawValue());
         parameters.insert(QStringLiteral("reason"),
                           failure->isAuthFailure ? QStringLiteral("signedOut") : QStringLiteral("other"));
@@ -395,7 +399,8 @@ void AIChatViewController::finishTurn(const std::optional<AIChatSession::TurnFai
             bubble->setAccessibleName(question);
             bubble->setObjectName(QStringLiteral("AIChatSuggestion"));
             bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            connect(bubble, &QToolButton::clicked, this, [this, question] { send(question); });
+            connect(bubble, &QToolButton::clicked, this,
+                    [this, question] { send(question, QStringLiteral("suggestion")); });
             rowLayout->addWidget(bubble);
         }
         appendToTranscript(row);
@@ -441,7 +446,8 @@ ChatAnswerView* AIChatViewController::appendAssistantMessage(const QString& text
     }
     if (reply.question) {
         auto* card = new ChatQuestionCard(*reply.question);
-        connect(card, &ChatQuestionCard::chosen, this, [this](const QString& label) { send(label); });
+        connect(card, &ChatQuestionCard::chosen, this,
+                [this](const QString& label) { send(label, QStringLiteral("question")); });
         appendToTranscript(card);
         if (answer)
             card->markAnswered(*answer);
@@ -740,6 +746,8 @@ QMap<QString, QString> AIChatViewController::chatParameters() const {
         if (const std::optional<TrackedApp> app = m_services.store->app(*m_historyAppID))
             demo = app->isDemo.value_or(false);
     parameters.insert(QStringLiteral("demo"), demo ? QStringLiteral("true") : QStringLiteral("false"));
+    const std::optional<AIBackend> backend = chatBackend();
+    parameters.insert(QStringLiteral("backend"), backend ? backend->rawValue() : QStringLiteral("none"));
     return parameters;
 }
 

@@ -83,7 +83,9 @@ public:
     // A chat about an insight: titled after it, its question sent without a bubble.
     void startChat(const QString& question, const QString& title, const QStringList& suggestions);
     // Sends `text`, or the input's text when none.
-    void send(const std::optional<QString>& text = std::nullopt);
+    // `source`: "typed", "suggestion" or "question" (a question card's option).
+    void send(const std::optional<QString>& text = std::nullopt,
+              const QString& source = QStringLiteral("typed"));
     void resetChat(bool focusInput);
     void openChat(const AIChat& chat);
     // Saves a partly streamed answer as interrupted.
