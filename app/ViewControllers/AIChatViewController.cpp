@@ -1,5 +1,6 @@
 #include "app/ViewControllers/AIChatViewController.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,6 +100,10 @@ AIChatViewController::AIChatViewController(Services services, QWidget* parent)
     m_renderTimer.setInterval(kRenderDelayMs);
     connect(&m_renderTimer, &QTimer::timeout, this, [this] { renderStreaming(); });
     buildView();
+    // Quitting mid-answer keeps what arrived.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { keepInterruptedAnswer(); });
     if (m_services.notifications) {
         m_services.notifications->addObserver(NotificationName::dataStoreSettingsDidChange, this,
                                               [this](const auto&) { refreshAvailability(); });

@@ -291,6 +291,28 @@ TEST_F(AIChatPanelTest, AQuestionStreamsInAndIsSaved) {
     EXPECT_FALSE(panel->history()->list()->item(0)->flags() & Qt::ItemIsSelectable);
 }
 
+TEST_F(AIChatPanelTest, StoppingKeepsThePartialAnswerAsInterrupted) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Half an"}}}
+  read-line
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+    auto panel = makePanel();
+    panel->show();
+    panel->send(QString("Long question"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->streamingAnswer() != nullptr; }));
+    EXPECT_EQ(panel->sendButton()->accessibleName(), "Stop");
+    panel->sendButton()->click();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !chats.load("123").isEmpty(); }));
+    const AIChat saved = chats.load("123")[0];
+    ASSERT_EQ(saved.messages.size(), 2);
+    EXPECT_EQ(saved.messages[1].text, "Half an");
+    EXPECT_TRUE(saved.messages[1].wasInterrupted);
+}
+
 TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     const QDateTime now = QDateTime::currentDateTime();
     const AIChat a = chatAt("A", now), b = chatAt("B", now.addSecs(-60)), c = chatAt("C", now.addDays(-3)),
