@@ -171,8 +171,10 @@ void AIChatViewController::buildView() {
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
     emptyLayout->setContentsMargins(24, 0, 24, 0);
     emptyLayout->setSpacing(14);
+    emptyLayout->addStretch(1);
     emptyLayout->addWidget(m_emptyLabel);
     emptyLayout->addWidget(m_suggestions);
+    emptyLayout->addStretch(1);
 
     // Input row.
     m_input->setPlaceholderText(QStringLiteral("Chat with your data\u2026"));
@@ -295,7 +297,7 @@ void AIChatViewController::refreshSuggestions() {
         bubble->setText(question);
         bubble->setAccessibleName(question);
         bubble->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         bubble->setFont(uiFont(12));
         bubble->setObjectName(QStringLiteral("AIChatSuggestion"));
         connect(bubble, &QToolButton::clicked, this,
