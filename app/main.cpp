@@ -24,6 +24,8 @@
 #include "app/Models/ToastCenter.h"
 #include "app/OrvennaApplication.h"
 #include "app/SecondaryWindows.h"
+#include "app/Services/AI/AIChatStore.h"
+#include "app/Services/AI/AIDataExporter.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
@@ -209,7 +211,14 @@ int main(int argc, char** argv) {
     orv::InsightListHelpers insightLists(store, notifications, defaults, std::move(insightSources));
     orv::ScrollPositionTable scrollPositions;
     orv::ToastCenter toasts;
+    orv::AIChatStore chatStore(store.rootURL());
+    orv::AIDataExporter aiExport(store);
+    extensions.savedChatCount = [&chatStore](const orv::TrackedApp& app) {
+        return int(chatStore.load(app.id).size());
+    };
     orv::MainWindowServices windowServices;
+    windowServices.chats = &chatStore;
+    windowServices.aiExport = &aiExport;
     windowServices.store = &store;
     windowServices.notifications = &notifications;
     windowServices.defaults = &defaults;

@@ -1,6 +1,7 @@
 #pragma once
 // What a chat message is sent with: the app the window shows, a sentence describing the screen, the
-// screen itself, and whether the app has any report data yet.
+// screen itself, and whether the app has any report data yet. Pure; any thread.
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,11 @@ struct AIContext {
     QString viewDescription;
     std::optional<AISurface> surface;
     bool hasData = true;
+
+    // The block put in front of every chat question: "<context>", the app (with the path of its
+    // daily.csv in the tools' working folder, or the sentence that it has no data yet), the view,
+    // today's UTC day and "</context>", one per line, no line feed at the end.
+    QString block(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
 };
 
 }  // namespace orv

@@ -16,6 +16,8 @@ struct AISurface {
     // overview
     std::optional<TimelineSection> section;
     std::optional<TimelineMode> mode;
+    // How many sets of rows are selected: 0, 1 or more.
+    int selectedSets = 0;
     // graph
     std::optional<GraphableColumn> column;
     std::optional<GraphGranularity> granularity;

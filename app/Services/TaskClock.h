@@ -23,8 +23,11 @@ public:
     // call) unless the returned wait is destroyed first. What `work` throws is logged.
     virtual std::unique_ptr<Wait> after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 
-    // Monotonic QTimer waits.
+    // Monotonic QTimer waits (these stand still while the computer sleeps).
     static TaskClock& system();
+    // Waits on the boot clock (a CLOCK_BOOTTIME timerfd), which keeps counting across suspend: for
+    // limits that must hold in wall time, such as a silent AI tool.
+    static TaskClock& bootTime();
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "Services/AI/AISignIn.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/SidebarTreeModel.h"
@@ -31,6 +32,27 @@ QStringList destinationIDs(const QList<NavigationDestination>& destinations) {
     return ids;
 }
 
+AIChatViewController::Services chatServices(const MainWindowServices& services) {
+    AIChatViewController::Services chat;
+    chat.store = services.store;
+    chat.chats = services.chats;
+    chat.exporter = services.aiExport;
+    chat.analytics = services.analytics;
+    chat.notifications = services.notifications;
+    chat.errorCards = services.errorCards;
+    chat.openURL = services.openURL;
+    if (services.store) {
+        chat.signIn = AISignInPromptView::Operations::real();
+        chat.signIn.openURL = services.openURL;
+        chat.signInStatus = [](AIBackend backend) -> std::optional<bool> {
+            const std::optional<AISignIn::Status> status = AISignIn::status(backend);
+            if (!status) return std::nullopt;
+            return status->signedIn;
+        };
+    }
+    return chat;
+}
+
 }  // namespace
 
 MainSplitViewController::MainSplitViewController(MainWindowServices services)
@@ -38,7 +60,7 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
       m_splitter(new QSplitter(Qt::Horizontal)),
       m_sidebar(new SidebarViewController(m_services)),
       m_detail(new DetailTabViewController(m_services)),
-      m_ai(new AIChatViewController),
+      m_ai(new AIChatViewController(chatServices(m_services))),
       m_splitterObject(m_splitter.get()),
       m_detailObject(m_detail) {
     qsw::UserDefaults& defaults = splitDefaults(m_services);
@@ -212,7 +234,7 @@ void MainSplitViewController::toggleAIPanel() {
 
 void MainSplitViewController::openChat(const TrackedApp&, const QString& insightTitle,
                                        const std::optional<QString>& question) {
-    if (!m_sidebar->selectedApp() || !(m_ai->hasBackend && m_ai->hasBackend())) return;
+    if (!m_sidebar->selectedApp() || !m_ai->chatBackend()) return;
     applyAIPanelVisibility(true, true);
     setWantsVisible(true);
     m_ai->setHistoryVisible(false, true);

@@ -24,6 +24,8 @@ class UserDefaults;
 namespace orv {
 
 struct AccountSetupContext;
+class AIChatStore;
+class AIDataExporter;
 class AgentClient;
 class Analytics;
 class AppIconService;
@@ -46,6 +48,9 @@ struct MainWindowServices {
     ErrorInsightsStore* errorCards = nullptr;
     ScrollPositionTable* scrollPositions = nullptr;
     ToastCenter* toasts = nullptr;
+    // The saved chats and the AI tools' data export, one of each per process.
+    AIChatStore* chats = nullptr;
+    AIDataExporter* aiExport = nullptr;
     // The sheets of the dashboard's notices.
     const AccountSetupContext* setup = nullptr;
     // The add-account sheet over a window; it reports the added account with the apps it fetched.

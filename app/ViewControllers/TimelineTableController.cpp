@@ -1,5 +1,6 @@
 #include "app/ViewControllers/TimelineTableController.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QScrollBar>
 

@@ -1,8 +1,12 @@
 #include "app/Views/AIModeControl.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 #include "app/Views/ShellIcons.h"
 
@@ -27,7 +31,8 @@ QToolButton* segment(const QString& title, const QString& symbol, QWidget* paren
 AIModeControl::AIModeControl(QWidget* parent)
     : QWidget(parent),
       m_chat(segment(QStringLiteral("Chat"), QStringLiteral("message"), this)),
-      m_history(segment(QStringLiteral("Chat History"), QStringLiteral("list.bullet"), this)) {
+      m_history(segment(QStringLiteral("Chat History"), QStringLiteral("list.bullet"), this)),
+      m_animation(new QVariantAnimation(this)) {
     setToolTip(QString::fromUtf8(toolTipText));
     m_chat->setToolTip(QString::fromUtf8(toolTipText));
     m_history->setToolTip(QStringLiteral("Chat History"));
@@ -38,6 +43,15 @@ AIModeControl::AIModeControl(QWidget* parent)
     layout->addWidget(m_chat);
     layout->addWidget(m_history);
     m_history->hide();
+    m_historyWidth = std::max(m_history->sizeHint().width(), 1);
+    m_history->setGraphicsEffect(new QGraphicsOpacityEffect(m_history));
+    m_animation->setDuration(250);
+    m_animation->setEasingCurve(QEasingCurve::Linear);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        apply(m_from + (m_to - m_from) * smoothstep(value.toDouble()));
+    });
     connect(m_chat, &QToolButton::clicked, this, [this] {
         select(0);
         Q_EMIT activated();
@@ -67,10 +81,39 @@ void AIModeControl::select(int segment) {
     m_history->setChecked(segment == 1);
 }
 
-void AIModeControl::update(bool available, bool showingHistory, bool) {
+double AIModeControl::smoothstep(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+void AIModeControl::apply(double progress) {
+    m_progress = progress;
+    m_history->setVisible(progress > 0);
+    if (progress > 0) m_history->setFixedWidth(std::max(1, int(std::lround(m_historyWidth * progress))));
+    m_history->setEnabled(progress >= 1);
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_history->graphicsEffect())) {
+        fade->setOpacity(progress);
+        fade->setEnabled(progress < 1);
+    }
+    updateGeometry();
+    if (parentWidget()) parentWidget()->updateGeometry();
+}
+
+void AIModeControl::update(bool available, bool showingHistory, bool animated) {
     m_available = available;
-    m_history->setVisible(available);
     select(available ? (showingHistory ? 1 : 0) : -1);
+    const double target = available ? 1 : 0;
+    if (animated && window() && isVisible()) {
+        const double end = m_animation->state() == QAbstractAnimation::Running ? m_to : m_progress;
+        if (end == target) return;
+        m_animation->stop();
+        m_from = m_progress;
+        m_to = target;
+        m_animation->start();
+        return;
+    }
+    m_animation->stop();
+    apply(target);
 }
 
 }  // namespace orv

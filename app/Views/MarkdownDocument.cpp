@@ -125,6 +125,15 @@ void MarkdownDocument::insertTable(QTextCursor& cursor, const MarkdownTable& tab
     cursor.movePosition(QTextCursor::NextBlock);
 }
 
+void MarkdownDocument::insertTextBlock(QTextCursor& cursor, const MarkdownTextBlock& block,
+                                       Appearance appearance) {
+    if (cursor.block().length() <= 1)
+        cursor.setBlockFormat(blockFormat(block.paragraph));
+    else
+        cursor.insertBlock(blockFormat(block.paragraph));
+    insertRuns(cursor, block.runs, appearance);
+}
+
 void MarkdownDocument::render(QTextDocument& document, const QString& markdown, Appearance appearance,
                               MarkdownStyle style) {
     document.clear();
@@ -146,12 +155,7 @@ bool MarkdownDocument::insert(QTextCursor& cursor, const QString& markdown, Appe
             inEmptyBlock = true;
             continue;
         }
-        const auto& text = std::get<MarkdownTextBlock>(block);
-        if (inEmptyBlock)
-            cursor.setBlockFormat(blockFormat(text.paragraph));
-        else
-            cursor.insertBlock(blockFormat(text.paragraph));
-        insertRuns(cursor, text.runs, appearance);
+        insertTextBlock(cursor, std::get<MarkdownTextBlock>(block), appearance);
         inEmptyBlock = false;
     }
     return inserted;

@@ -28,6 +28,9 @@ public:
     // still empty. Answers whether it inserted anything.
     static bool insert(QTextCursor& cursor, const QString& markdown, Appearance appearance,
                        MarkdownStyle style = MarkdownStyle::document);
+    // Puts one text block at the cursor: in the cursor's block when that is still empty, else in a new
+    // one (the chat transcript shows each block in its own document).
+    static void insertTextBlock(QTextCursor& cursor, const MarkdownTextBlock& block, Appearance appearance);
     // Appends one table at the cursor.
     static void insertTable(QTextCursor& cursor, const MarkdownTable& table, MarkdownStyle style,
                             Appearance appearance);

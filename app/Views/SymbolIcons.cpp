@@ -67,6 +67,13 @@ constexpr std::array kSymbols = {
     SymbolRow{"globe", "preferences-desktop-locale-symbolic"},
     SymbolRow{"chart.xyaxis.line", "power-profile-performance-symbolic"},
     SymbolRow{"rectangle.split.2x1", "view-dual-symbolic"},
+    // The chat panel.
+    SymbolRow{"doc.on.doc", "edit-copy-symbolic"},
+    SymbolRow{"checkmark", "object-select-symbolic"},
+    SymbolRow{"arrow.up.circle.fill", "go-up-symbolic"},
+    SymbolRow{"stop.circle.fill", "media-playback-stop-symbolic"},
+    SymbolRow{"square.and.pencil", "document-edit-symbolic"},
+    SymbolRow{"questionmark.bubble.fill", "dialog-question-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {

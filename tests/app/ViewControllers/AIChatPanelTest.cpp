@@ -1,0 +1,570 @@
+// The chat panel, its history list and its views on the offscreen platform, with the stand-in AI tool
+// for the end-to-end turn. With ORV_SCREENSHOT_DIR set (under xvfb-run) the panel is also pictured.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <atomic>
+
+#include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/BinaryResolver.h"
+#include "Services/AI/ClaudeConversation.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Services/AI/AIChatStore.h"
+#include "app/Services/AI/AIDataExporter.h"
+#include "app/Services/ErrorInsightsStore.h"
+#include "app/ViewControllers/AIChatHistoryViewController.h"
+#include "app/ViewControllers/AIChatViewController.h"
+#include "app/Views/AIInstallPromptView.h"
+#include "app/Views/AIModeControl.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/SymbolIcons.h"
+#include "support/FakeAITools.h"
+#include "support/LogCapture.h"
+
+using namespace orv;
+
+namespace {
+
+AIChat chatAt(const QString& title, const QDateTime& created) {
+    AIChat chat;
+    chat.id = QUuid::createUuid();
+    chat.appID = "123";
+    chat.title = title;
+    chat.createdAt = created;
+    chat.updatedAt = created;
+    chat.messages = {AIChatMessage{"user", title, created, false},
+                     AIChatMessage{"assistant", "Answer to " + title, created, false}};
+    return chat;
+}
+
+QMessageBox* openAlert() {
+    QMessageBox* found = nullptr;
+    orvtest::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) found = box;
+        return found != nullptr;
+    });
+    return found;
+}
+
+class AIChatPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(home.file(".local/bin"));
+        BinaryResolver::Environment found;
+        found.home = home.path();
+        found.systemRoot = home.file("system");
+        found.shell = QString("");
+        found.onMainThread = [] { return false; };
+        found.codexApplicationCopies = {};
+        resolver = std::make_unique<BinaryResolver>(found);
+        TrackedApp app;
+        app.id = "123";
+        app.name = "Demo";
+        app.currency = "USD";
+        app.accountID = QUuid::createUuid();
+        store.addApp(app);
+    }
+    void install() { QFile::link(tools.claude(), home.file(".local/bin/claude")); }
+    void choose(const QString& backend) {
+        SyncSettings settings = store.settings();
+        settings.aiBackend = backend;
+        store.updateSettings(settings);
+    }
+    std::unique_ptr<AIChatViewController> makePanel() {
+        AIChatViewController::Services services;
+        services.errorCards = &errorCards;
+        services.signIn.signIn = [this](AIBackend, std::function<void(const QString&)> progress) {
+            progress("https://auth.example.com/login");
+            ++signIns;
+            return std::optional<QString>();
+        };
+        services.store = &store;
+        services.chats = &chats;
+        services.exporter = &exporter;
+        services.notifications = &notifications;
+        services.session.resolver = resolver.get();
+        services.session.hasTools = [] { return false; };
+        services.session.makeConversation =
+            [this](const AIChatSession::ConversationSetup& setup) -> AIConversation* {
+            ClaudeConversation::Config c;
+            c.binary = setup.binary;
+            c.workingDirectory = setup.workingDirectory;
+            c.systemPrompt = setup.systemPrompt;
+            c.modelID = setup.modelID;
+            c.resumeSessionID = setup.resumeID;
+            c.mcpServer = [] { return std::optional<QString>(); };
+            c.environment = [this, binary = setup.binary] {
+                return AIToolEnvironment::make(std::nullopt, binary, tools.environment(), home.path(),
+                                               QString());
+            };
+            return new ClaudeConversation(c);
+        };
+        services.openURL = [this](const QUrl& url) { opened.append(url); };
+        if (statusChecks)
+            services.signInStatus = [this](AIBackend) -> std::optional<bool> {
+                ++*statusChecks;
+                return signedInAnswer;
+            };
+        auto panel = std::make_unique<AIChatViewController>(services);
+        panel->contextProvider = [this] {
+            return AIContext{store.app("123"), "Dashboard", std::nullopt, true};
+        };
+        panel->setHistoryAppID(QString("123"));
+        panel->resize(360, 640);
+        return panel;
+    }
+
+    orvtest::FakeAITools tools;
+    orvtest::TempDir home;
+    orvtest::TempDir data;
+    orvtest::LogCapture log;
+    NotificationCenter notifications;
+    DataStore store{DataStore::Program::application, data.path(), notifications};
+    AIChatStore chats{data.path()};
+    AIDataExporter exporter{store};
+    std::unique_ptr<BinaryResolver> resolver;
+    ErrorInsightsStore errorCards{store, notifications, {}};
+    std::atomic<int> signIns = 0;
+    int* statusChecks = nullptr;
+    bool signedInAnswer = true;
+    QList<QUrl> opened;
+};
+
+TEST_F(AIChatPanelTest, TheEmptyStateChecksTheSignInOnce) {
+    install();
+    int checks = 0;
+    signedInAnswer = false;
+    statusChecks = &checks;
+    auto panel = makePanel();
+    panel->show();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->emptyStatePrompt() != nullptr; }));
+    EXPECT_FALSE(panel->emptyStateLabel()->isVisible());
+    EXPECT_EQ(errorCards.insights("123").size(), 1);
+    panel->hide();
+    panel->show();
+    orvtest::drainEvents();
+    EXPECT_EQ(checks, 1);
+    panel->emptyStatePrompt()->button()->click();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->emptyStatePrompt() == nullptr; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->emptyStateLabel()->isVisible(); }));
+}
+
+TEST_F(AIChatPanelTest, ASignedOutToolLeavesAnErrorCardAndASignInPromptThatRetries) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"result","is_error":true,"result":"Invalid API key \u00b7 Please run /login"}
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Here again"}}}
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+    auto panel = makePanel();
+    panel->show();
+    panel->send(QString("How are sales?"));
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return panel->transcript()->findChild<AISignInPromptView*>() != nullptr; }));
+    auto* failure = panel->transcript()->findChild<QLabel*>("AIChatFailure");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text(), "Your Claude Code sign-in has expired. Sign in again to keep using Chat.");
+    const QList<Insight> cards = errorCards.insights("123");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].rawKind, "errorAICredentialsExpired");
+    EXPECT_EQ(cards[0].detail, "Sign in again in Settings \u203A Agents to restore Chat and reports.");
+
+    auto* prompt = panel->transcript()->findChild<AISignInPromptView*>();
+    EXPECT_EQ(prompt->button()->text(), "Sign In\u2026");
+    prompt->button()->click();
+    EXPECT_EQ(prompt->statusLabel()->text(), "Opening your browser to sign in\u2026");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return chats.load("123").value(0).messages.size() >= 3; }));
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(chats.load("123")[0].messages.last().text, "Here again");
+    EXPECT_TRUE(errorCards.insights("123").isEmpty());
+}
+
+TEST_F(AIChatPanelTest, EmptyStatesFollowTheSettingAndTheTools) {
+    auto panel = makePanel();
+    EXPECT_EQ(panel->emptyStateLabel()->text(),
+              "Chat needs the Claude Code CLI or the Codex CLI. Install one, sign in, and relaunch Orvenna.");
+    EXPECT_FALSE(panel->sendButton()->isEnabled());
+    EXPECT_FALSE(panel->inputField()->isInputEnabled());
+    choose("none");
+    EXPECT_EQ(makePanel()->emptyStateLabel()->text(),
+              "To chat, choose an AI agent in Settings \u203A Agents.");
+
+    install();
+    choose("claude");
+    EXPECT_EQ(panel->emptyStateLabel()->text(), "Ask anything about your app\u2019s performance.");
+    EXPECT_TRUE(panel->sendButton()->isEnabled());
+    EXPECT_EQ(panel->sendButton()->accessibleName(), "Send");
+    const auto suggestions = panel->suggestions()->findChildren<QToolButton*>();
+    ASSERT_EQ(suggestions.size(), 3);
+    EXPECT_EQ(suggestions[0]->text(), "How is Demo trending lately?");
+    // Only blanks: nothing is sent.
+    panel->inputField()->setPlainText("  \n ");
+    panel->send();
+    EXPECT_EQ(panel->session()->state(), AIChatSession::State::idle);
+    EXPECT_FALSE(panel->currentChat());
+}
+
+TEST_F(AIChatPanelTest, AQuestionStreamsInAndIsSaved) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"system","subtype":"init","session_id":"sess-7"}
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Downloads **rose**.\\n\\n"}}}
+  sleep 80
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"| Week | Downloads |\\n|---|---|\\n| 1 | 120 |\\n"}}}
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"\\n```orvenna-question\\n{\"question\":\"Next?\",\"options\":[{\"label\":\"By country\"},{\"label\":\"Stop\"}]}\\n```"}}}
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+    auto panel = makePanel();
+    panel->show();
+    panel->inputField()->setPlainText("How are downloads?");
+    QTest::keyClick(panel->inputField(), Qt::Key_Return);
+    EXPECT_TRUE(panel->inputField()->toPlainText().isEmpty());
+    EXPECT_EQ(panel->sendButton()->accessibleName(), "Stop");
+    EXPECT_TRUE(panel->statusLabel()->isVisible());
+    // Return during the turn leaves the text in the field.
+    panel->inputField()->setPlainText("Second");
+    QTest::keyClick(panel->inputField(), Qt::Key_Return);
+    EXPECT_EQ(panel->inputField()->toPlainText(), "Second");
+
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->session()->state() == AIChatSession::State::idle; }));
+    orvtest::drainEvents();
+    EXPECT_EQ(panel->sendButton()->accessibleName(), "Send");
+    const auto answers = panel->transcript()->findChildren<ChatAnswerView*>();
+    ASSERT_FALSE(answers.isEmpty());
+    ChatAnswerView* answer = answers.last();
+    ASSERT_TRUE(answer->disclaimer());
+    EXPECT_EQ(answer->disclaimer()->text(),
+              "Orvenna AI can make mistakes. Please double-check its findings.");
+    EXPECT_EQ(answer->copyButton()->accessibleName(), "Copy response");
+    EXPECT_FALSE(answer->findChildren<QFrame*>("AIChatTable").isEmpty());
+    EXPECT_FALSE(answer->markdown().contains("orvenna-question"));
+    auto* card = panel->transcript()->findChild<ChatQuestionCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->optionButtons().size(), 2);
+
+    // Saved under the app, with the tool's session to resume.
+    const QList<AIChat> saved = chats.load("123");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].title, "How are downloads");
+    EXPECT_FALSE(saved[0].titleIsGenerated);
+    EXPECT_EQ(saved[0].rawBackend, "claude");
+    EXPECT_EQ(saved[0].resumeID, "sess-7");
+    ASSERT_EQ(saved[0].messages.size(), 2);
+    EXPECT_TRUE(saved[0].messages[1].text.contains("```orvenna-question"));
+    EXPECT_TRUE(QFileInfo::exists(data.file("ai-chats/123/" + AIChatStore::fileName(saved[0].id))));
+
+    // The card answers once; the choice is the next question.
+    tools.setScenario("call\n read-line\n out {\"type\":\"result\",\"result\":\"x\"}\n read-line\n");
+    card->optionButtons()[0]->click();
+    EXPECT_TRUE(card->isAnswered());
+    EXPECT_FALSE(card->optionButtons()[1]->isEnabled());
+    card->optionButtons()[1]->click();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return chats.load("123").value(0).messages.size() >= 3; }));
+    EXPECT_EQ(chats.load("123")[0].messages[2].text, "By country");
+
+    // The history lists it under "Today"; choosing the open chat returns to it.
+    panel->setHistoryVisible(true, false);
+    const auto& rows = panel->history()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].header, "Today");
+    EXPECT_EQ(panel->history()->list()->item(1)->data(Qt::AccessibleTextRole).toString().section(", ", 0, 0),
+              "How are downloads");
+    EXPECT_TRUE(panel->history()->list()->item(1)->isSelected());
+    EXPECT_FALSE(panel->history()->list()->item(0)->flags() & Qt::ItemIsSelectable);
+}
+
+TEST_F(AIChatPanelTest, StoppingKeepsThePartialAnswerAsInterrupted) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Half an"}}}
+  read-line
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+    auto panel = makePanel();
+    panel->show();
+    panel->send(QString("Long question"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->streamingAnswer() != nullptr; }));
+    EXPECT_EQ(panel->sendButton()->accessibleName(), "Stop");
+    panel->sendButton()->click();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !chats.load("123").isEmpty(); }));
+    const AIChat saved = chats.load("123")[0];
+    ASSERT_EQ(saved.messages.size(), 2);
+    EXPECT_EQ(saved.messages[1].text, "Half an");
+    EXPECT_TRUE(saved.messages[1].wasInterrupted);
+}
+
+TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const AIChat a = chatAt("A", now), b = chatAt("B", now.addSecs(-60)), c = chatAt("C", now.addDays(-3)),
+                 d = chatAt("D", now.addDays(-4));
+    for (const AIChat& chat : {a, b, c, d}) chats.save(chat);
+    QWidget window;
+    AIChatHistoryViewController history(&chats, &window);
+    int deletedSignal = 0;
+    QSet<QUuid> deleted;
+    history.sendDeletedSignal = [&](int count) { deletedSignal = count; };
+    history.onDeleteChats = [&](const QSet<QUuid>& ids) { deleted = ids; };
+    history.setAppID(QString("123"));
+    window.show();
+    // Rows: Today, A, B, 3 days ago, C, 4 days ago, D.
+    ASSERT_EQ(history.rows().size(), 7);
+    QMenu menu;
+    history.fillMenu(menu, 0);
+    EXPECT_TRUE(menu.actions().isEmpty());
+    history.fillMenu(menu, 6);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), "Delete Chat\u2026");
+    history.fillMenu(menu, 4);
+    EXPECT_EQ(menu.actions()[1]->text(), "Delete 1 Chat Below\u2026");
+    history.fillMenu(menu, 1);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[1]->text(), "Delete 3 Chats Below\u2026");
+
+    // Cancel changes nothing.
+    menu.actions()[1]->trigger();
+    QMessageBox* box = openAlert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Delete 3 chats?");
+    EXPECT_EQ(
+        box->informativeText(),
+        "The 3 chats below \u201CA\u201D will be deleted, back to \u201CD\u201D. This can\u2019t be undone.");
+    ASSERT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : box->buttons()) (button->text() == "Cancel" ? cancel : confirm) = button;
+    ASSERT_TRUE(cancel && confirm);
+    EXPECT_EQ(confirm->text(), "Delete 3 Chats");
+    cancel->click();
+    orvtest::drainEvents();
+    EXPECT_EQ(chats.load("123").size(), 4);
+    EXPECT_EQ(deletedSignal, 0);
+
+    history.fillMenu(menu, 1);
+    menu.actions()[1]->trigger();
+    box = openAlert();
+    ASSERT_TRUE(box);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Delete 3 Chats") button->click();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return deletedSignal == 3; }));
+    EXPECT_EQ(deleted, (QSet<QUuid>{b.id, c.id, d.id}));
+    EXPECT_EQ(chats.load("123"), QList<AIChat>{a});
+    EXPECT_EQ(history.rows().size(), 2);  // reloaded on the store's change
+
+    history.fillMenu(menu, 1);
+    menu.actions()[0]->trigger();
+    box = openAlert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Delete \u201CA\u201D?");
+    EXPECT_EQ(box->informativeText(),
+              "This chat and its transcript will be deleted. This can\u2019t be undone.");
+
+    // A selection of another chat reports it once.
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Cancel") button->click();
+    orvtest::drainEvents();
+    int selected = 0;
+    history.onSelectChat = [&](const AIChat&) { ++selected; };
+    history.list()->setCurrentRow(1);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(history.currentChatID(), a.id);
+}
+
+TEST(ChatViews, InputGrowsToFiveLinesAndReturnSubmits) {
+    ChatInputView input;
+    input.resize(300, 40);
+    input.show();
+    const int line = input.lineHeight();
+    EXPECT_EQ(input.height(), line + 12);
+    int submitted = 0;
+    QObject::connect(&input, &ChatInputView::submitted, [&] { ++submitted; });
+    input.setFocus();
+    QTest::keyClick(&input, Qt::Key_A);
+    QTest::keyClick(&input, Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(input.toPlainText(), "a");
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(&input, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(&input, Qt::Key_B);
+        const int lines = std::min(i + 2, 5);
+        EXPECT_EQ(input.height(), lines * line + 12) << i;
+    }
+    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(input.toPlainText().count('\n'), 6);
+    input.setInputEnabled(false);
+    QTest::keyClick(&input, Qt::Key_C);
+    EXPECT_FALSE(input.toPlainText().contains('c'));
+}
+
+TEST(ChatViews, StreamingKeepsFinishedBlocksAndLinksStayInert) {
+    ChatAnswerView answer;
+    answer.resize(300, 400);
+    QList<QUrl> opened;
+    answer.openLink = [&](const QUrl& url) { opened.append(url); };
+    answer.setMarkdown("First paragraph.\n\nSecond");
+    EXPECT_EQ(answer.lastBuiltBlocks(), 2);
+    QWidget* first = answer.blockViews()[0];
+    answer.setMarkdown("First paragraph.\n\nSecond paragraph grows.\n\n| A | B |\n|---|---|\n| 1 | 2 |");
+    EXPECT_EQ(answer.lastBuiltBlocks(), 2);
+    EXPECT_EQ(answer.blockViews()[0], first);
+    EXPECT_EQ(answer.blockViews().size(), 3);
+
+    answer.setMarkdown("See [the file](file:///etc/passwd) and [orvenna](orvenna://x).");
+    auto* text = qobject_cast<QTextBrowser*>(answer.blockViews()[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), "See the file and orvenna.");
+    Q_EMIT text->anchorClicked(QUrl("file:///etc/passwd"));
+    Q_EMIT text->anchorClicked(QUrl("orvenna://x"));
+    EXPECT_TRUE(opened.isEmpty());
+    Q_EMIT text->anchorClicked(QUrl("https://example.com"));
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {
+    ChatAnswerView answer;
+    answer.setMarkdown("Hello **there**");
+    answer.finish(true);
+    answer.copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Hello **there**");
+    EXPECT_EQ(answer.copyButton()->accessibleName(), "Response copied");
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return answer.copyButton()->accessibleName() == "Copy response"; }));
+    EXPECT_GE(timer.elapsed(), ChatAnswerView::copiedMilliseconds - 50);
+}
+
+TEST(ChatViews, InstallPromptChecksAgainOnAWorker) {
+    std::atomic<bool> installed = false;
+    QList<QUrl> opened;
+    AIInstallPromptView prompt(
+        AIBackend::openRouter, false,
+        [&](AIBackend backend) {
+            EXPECT_EQ(backend, AIBackend::openRouter);
+            return installed.load();
+        },
+        [&](const QUrl& url) { opened << url; });
+    EXPECT_EQ(AIInstallPromptView::message(AIBackend::openRouter),
+              "OpenRouter needs Codex\u2019s command-line tool, which isn\u2019t installed.");
+    EXPECT_EQ(prompt.installButton()->text(), "Install Codex\u2026");
+    prompt.installButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    int found = 0;
+    QObject::connect(&prompt, &AIInstallPromptView::found, [&] { ++found; });
+    prompt.checkAgain();
+    EXPECT_FALSE(prompt.checkButton()->isEnabled());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return prompt.checkButton()->isEnabled(); }));
+    EXPECT_EQ(prompt.statusLabel()->text(), "Still not found.");
+    EXPECT_EQ(found, 0);
+    installed = true;
+    prompt.checkAgain();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return found == 1; }));
+    EXPECT_TRUE(prompt.statusLabel()->isHidden());
+}
+
+TEST(ChatViews, ModeControlGrowsItsHistorySegment) {
+    EXPECT_DOUBLE_EQ(AIModeControl::smoothstep(0.5), 0.5);
+    EXPECT_DOUBLE_EQ(AIModeControl::smoothstep(0.25), 0.15625);
+    EXPECT_DOUBLE_EQ(AIModeControl::smoothstep(2), 1);
+    QWidget window;
+    auto* control = new AIModeControl(&window);
+    window.show();
+    EXPECT_EQ(control->selectedSegment(), -1);
+    EXPECT_FALSE(control->historySegment()->isVisible());
+    EXPECT_EQ(control->historySegment()->accessibleName(), "Chat History");
+    control->update(true, false, true);
+    EXPECT_EQ(control->selectedSegment(), 0);
+    EXPECT_FALSE(control->historySegment()->isEnabled());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return control->progress() >= 1; }, 2000));
+    EXPECT_TRUE(control->historySegment()->isVisible());
+    EXPECT_TRUE(control->historySegment()->isEnabled());
+    control->update(true, true, false);
+    EXPECT_EQ(control->selectedSegment(), 1);
+    control->update(false, false, false);
+    EXPECT_EQ(control->progress(), 0);
+    EXPECT_FALSE(control->historySegment()->isVisible());
+}
+
+TEST(ChatViews, QuestionCardAnswersOnce) {
+    ChatQuestionCard card(
+        AIChatQuestion{"Make these changes now?", {{"Yes", QString("You review each")}, {"No", {}}}});
+    QStringList chosen;
+    QObject::connect(&card, &ChatQuestionCard::chosen, [&](const QString& label) { chosen << label; });
+    ASSERT_EQ(card.optionButtons().size(), 2);
+    EXPECT_EQ(card.optionButtons()[0]->accessibleName(), "Yes, You review each");
+    EXPECT_EQ(card.optionButtons()[0]->focusPolicy(), Qt::StrongFocus);
+    card.optionButtons()[0]->click();
+    card.optionButtons()[0]->click();
+    card.optionButtons()[1]->click();
+    EXPECT_EQ(chosen, QStringList{"Yes"});
+    EXPECT_TRUE(card.isAnswered());
+}
+
+// Pictures for review by eye: build/screenshots/chat-light.png, chat-dark.png, chat-2x.png (the 2x
+// run names its light picture so) and history-light.png.
+TEST_F(AIChatPanelTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "pictures only under Xvfb";
+    QDir().mkpath(folder);
+    SymbolIcons::installThemeFallback();
+    install();
+    const bool twice = qEnvironmentVariable("QT_SCALE_FACTOR") == "2";
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const char* title : {"Why did downloads rise in May", "Compare proceeds with last year"})
+        chats.save(chatAt(title, now.addDays(QString(title).startsWith("Why") ? 0 : -3)));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        if (twice && appearance == Appearance::dark) continue;
+        QApplication::setPalette(ColorRoles::palette(appearance));
+        auto panel = makePanel();
+        panel->show();
+        AIChat chat = chatAt("How are downloads?", now);
+        chat.messages = {
+            AIChatMessage{"user", "How are downloads this month?", now, false},
+            AIChatMessage{
+                "assistant",
+                "Downloads **rose 18%** in May, mostly from App Store Search.\n\n| Week | Downloads | Change "
+                "|\n|---|---|---|\n"
+                "| May 5 | 1,204 | +6% |\n| May 12 | 1,388 | +15% |\n| May 19 | 1,421 | +2% |\n\nThe rise "
+                "started "
+                "with version 2.4.\n\n```orvenna-question\n{\"question\":\"Look at the countries behind "
+                "it?\","
+                "\"options\":[{\"label\":\"Yes, by country\",\"detail\":\"Uses the territory breakdown.\"},"
+                "{\"label\":\"Not now\"}]}\n```",
+                now, false}};
+        panel->openChat(chat);
+        orvtest::waitUntil([] { return false; }, 300);
+        const QString suffix = twice ? "2x" : appearance == Appearance::dark ? "dark" : "light";
+        EXPECT_TRUE(panel->grab().save(folder + "/chat-" + suffix + ".png"));
+        if (appearance == Appearance::light && !twice) {
+            panel->resetChat(false);
+            orvtest::waitUntil([] { return false; }, 100);
+            EXPECT_TRUE(panel->grab().save(folder + "/chat-empty-light.png"));
+            panel->setHistoryVisible(true, false);
+            orvtest::waitUntil([] { return false; }, 200);
+            EXPECT_TRUE(panel->grab().save(folder + "/history-light.png"));
+        }
+    }
+    QApplication::setPalette(ColorRoles::palette(Appearance::light));
+}
+
+}  // namespace
