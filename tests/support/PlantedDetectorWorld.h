@@ -39,6 +39,8 @@ inline QList<PlantedCard> plantedCards(const QString& today, int days) {
         {"searchImpressionsDropped", "App Store search visibility dropped"},
         {"impressionsDropped", "Fewer people are seeing your app"},
         {"downloadsDropped", "Downloads dropped"},
+        // The same fall on steady page views.
+        {"conversionRateDropped", "Page conversion rate dropped"},
         {"firstCountryDownload", "Your first download from the Netherlands!"},
         {"deletionsSurged", "Deletions increased"},
         {"crashingDevicesIncreased", "More devices are crashing"},

@@ -28,6 +28,14 @@ inline QString wholePercentText(double share) {
     return QString::number(static_cast<qint64>(std::round(share * 100)));
 }
 
+// A share as a percent to a tenth, halves away from zero, the tenth written only when not 0:
+// 0.0346 gives "3.5", 0.05 gives "5".
+inline QString tenthPercentText(double share) {
+    const double tenths = std::round(share * 1000);
+    const double percent = (tenths == 0 ? 0.0 : tenths) / 10;
+    return formatNumber(percent, std::fmod(tenths, 10) == 0 ? 0 : 1);
+}
+
 // A range of days with the year always shown.
 inline QString dayRangeWithYear(const QString& start, const QString& end) {
     return dayRangeLabel(start, end, std::nullopt);

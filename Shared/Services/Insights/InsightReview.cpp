@@ -22,11 +22,14 @@
 #include "Services/Insights/ImpressionsDropDetector.h"
 #include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
+#include "Services/Insights/PageConversionDeclineDetector.h"
+#include "Services/Insights/PageConversionIncreaseDetector.h"
 #include "Services/Insights/PressCoverageDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/SearchRankingDetector.h"
 #include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
+#include "Services/Insights/TapThroughDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
 
@@ -74,6 +77,9 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::metric, SearchRankingDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, ImpressionsDropDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadsDropDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TapThroughDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, PageConversionDeclineDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, PageConversionIncreaseDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FirstCountryDownloadDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
