@@ -30,6 +30,8 @@
 #include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
 #include "Services/Insights/TapThroughDetector.h"
+#include "Services/Insights/TerritoryConversionDeclineDetector.h"
+#include "Services/Insights/TerritoryConversionDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
 
@@ -81,6 +83,8 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::metric, PageConversionDeclineDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, PageConversionIncreaseDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FirstCountryDownloadDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDeclineDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeviceMixDetector()));
