@@ -42,6 +42,8 @@ inline QList<PlantedCard> plantedCards(const QString& today, int days) {
         // The same fall on steady page views.
         {"conversionRateDropped", "Page conversion rate dropped"},
         {"firstCountryDownload", "Your first download from the Netherlands!"},
+        {"newTerritory", "Your app is catching on in the Netherlands"},
+        {"territoryWentQuiet", "Downloads in Sweden stopped, then resumed"},
         {"deletionsSurged", "Deletions increased"},
         {"crashingDevicesIncreased", "More devices are crashing"},
         {"deviceDownloadsDropped", "iPad downloads have stopped"},
@@ -154,13 +156,16 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
         m.uniqueImpressions = unique;
         m.pageViews = 0.2 * allImpressions;
 
-        // Territories: 59 from the start, the Netherlands from 8 days ago; the feature mostly in Britain.
+        // Territories: 59 from the start, the Netherlands from 8 days ago, none from Sweden from 20 to 14
+        // days ago; the feature mostly in Britain.
         for (qsizetype k = 0; k < territories.size(); ++k) {
             const QString& code = territories[k];
             impressions.rows[day][QStringLiteral("impressions")][QStringLiteral("territory")][code] =
                 100 + (code == QLatin1String("GB") && (ago == 20 || ago == 19) ? 9000 : 0);
             downloads.rows[day][QStringLiteral("firstTimeDownloads")][QStringLiteral("territory")][code] =
-                m.firstTimeDownloads / static_cast<double>(territories.size());
+                code == QLatin1String("SE") && ago <= 20 && ago >= 14
+                    ? 0
+                    : m.firstTimeDownloads / static_cast<double>(territories.size());
         }
         if (ago <= 8)
             downloads.rows[day][QStringLiteral("firstTimeDownloads")][QStringLiteral("territory")]["NL"] = 3;

@@ -32,6 +32,7 @@
 #include "Services/Insights/TapThroughDetector.h"
 #include "Services/Insights/TerritoryConversionDeclineDetector.h"
 #include "Services/Insights/TerritoryConversionDetector.h"
+#include "Services/Insights/TerritoryDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
 
@@ -82,6 +83,7 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::metric, TapThroughDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, PageConversionDeclineDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, PageConversionIncreaseDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TerritoryDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FirstCountryDownloadDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDeclineDetector()));
