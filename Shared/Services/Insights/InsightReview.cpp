@@ -7,6 +7,7 @@
 
 #include "Services/Insights/AppReferralDetector.h"
 #include "Services/Insights/AppStoreLaunchDetector.h"
+#include "Services/Insights/AverageRatingThresholdDetector.h"
 #include "Services/Insights/BestDownloadDayDetector.h"
 #include "Services/Insights/BestDownloadMonthDetector.h"
 #include "Services/Insights/CrashingDevicesIncreaseDetector.h"
@@ -90,6 +91,7 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeviceMixDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, AverageRatingThresholdDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, EngagementChangeDetector()));
 
         // Listing detectors.

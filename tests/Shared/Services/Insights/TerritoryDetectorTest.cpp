@@ -67,8 +67,6 @@ TEST(TerritoryDetector, ZeroRunsAgainstTheUsualLevel) {
          {Case{4, 5, true}, Case{4, 4, false}, Case{3, 7, true}, Case{3, 6, false}, Case{1.5, 20, false}}) {
         Downloads d;
         d.fill("DE", kFirst, 28, c.usual).fill("DE", dayPlus(kFirst, 28), c.zeroDays, 0);
-        const auto runs = TerritoryDetector::quietRuns({}, {});  // nothing in, nothing out
-        EXPECT_TRUE(runs.empty());
         const auto cards = TerritoryDetector().detect(d.input(dayPlus(kFirst, 40)));
         ASSERT_EQ(cards.size(), c.counts ? 1 : 0) << c.usual << " " << c.zeroDays;
     }

@@ -1,0 +1,120 @@
+// The rating detectors: average-rating marks, velocity, drops after a version, first ratings and milestones.
+#include <gtest/gtest.h>
+
+#include "Services/Insights/AverageRatingThresholdDetector.h"
+#include "support/DailyMetricsBuilders.h"
+#include "support/DetectorInputs.h"
+
+using namespace orv;
+using namespace orvtest;
+
+namespace {
+
+const QString kFirst = "2025-01-01";
+
+// Daily averages from `first`, one a day, each day with 100 ratings counted.
+void averages(InsightReviewInput& input, const QString& first, const QList<double>& values) {
+    for (qsizetype k = 0; k < values.size(); ++k) {
+        const QString day = dayPlus(first, k);
+        input.ratingAverages[day] = values[k];
+        input.daily[day] = dayMetrics({{"ratingCount", 100}});
+    }
+}
+
+QList<double> repeated(double value, int count) {
+    return QList<double>(count, value);
+}
+
+}  // namespace
+
+TEST(AverageRatingThresholdDetector, SidesOfAMark) {
+    using Side = AverageRatingThresholdDetector::Side;
+    const std::pair<double, Side> sides[] = {{4.44, Side::neither},
+                                             {4.45, Side::above},
+                                             {4.42, Side::below},
+                                             {4.5, Side::above},
+                                             {3.93, Side::neither}};
+    for (const auto& [average, side] : sides)
+        EXPECT_EQ(AverageRatingThresholdDetector::side(average, average < 4 ? 4.0 : 4.5), side) << average;
+}
+
+TEST(AverageRatingThresholdDetector, AReachedMarkAfterASettledSide) {
+    InsightReviewInput input = inputFor(dayPlus(kFirst, 20));
+    input.appName = "Foo";
+    averages(input, kFirst, repeated(4.3, 10) + repeated(4.5, 7));
+    auto cards = AverageRatingThresholdDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    const Insight& card = cards[0];
+    EXPECT_EQ(card.rawKind, "averageRatingReached");
+    EXPECT_EQ(card.severity, Insight::Severity::celebration);
+    EXPECT_EQ(card.subject, "4.5");
+    EXPECT_EQ(card.day, "2025-01-11");
+    EXPECT_EQ(card.title, "Your average rating reached 4.5 stars");
+    EXPECT_EQ(card.detail,
+              "Foo\u2019s worldwide average rating reached 4.5 stars on Jan 11, 2025 and stayed there "
+              "through Jan 17. Each country\u2019s App Store page shows its own average.");
+    ASSERT_TRUE(card.presentation->chart);
+    EXPECT_EQ(card.presentation->chart->caption, "The line marks 4.5 stars.");
+    EXPECT_TRUE(card.presentation->isWellFormed());
+
+    // The first settled side is silent; a run one day short confirms nothing.
+    InsightReviewInput always = inputFor(dayPlus(kFirst, 20));
+    averages(always, kFirst, repeated(4.7, 17));
+    EXPECT_TRUE(AverageRatingThresholdDetector().detect(always).isEmpty());
+    InsightReviewInput shortRun = inputFor(dayPlus(kFirst, 20));
+    averages(shortRun, kFirst, repeated(4.3, 10) + repeated(4.5, 6));
+    EXPECT_TRUE(AverageRatingThresholdDetector().detect(shortRun).isEmpty());
+}
+
+TEST(AverageRatingThresholdDetector, GapsCountsAndSelection) {
+    // Readings of 4.0 on d and d+1 and 4.1 on d+6 confirm 4.0 on d+6; low counts and odd values in
+    // between change nothing.
+    InsightReviewInput input = inputFor(dayPlus(kFirst, 20));
+    averages(input, kFirst, repeated(3.8, 8));
+    const QString d = dayPlus(kFirst, 8);
+    averages(input, d, {4.0, 4.0, 3.0, NAN, 7, 3.9, 4.1});
+    for (int k = 2; k <= 5; ++k) input.daily[dayPlus(d, k)].ratingCount = k == 2 ? 29 : 100;
+    input.ratingAverages.remove(dayPlus(d, 5));
+    const auto cards = AverageRatingThresholdDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].day, d);
+    EXPECT_EQ(cards[0].subject, "4.0");
+
+    // A climb past 4.0 and 4.5 tells only 4.5; a fall through both only 4.0.
+    InsightReviewInput climb = inputFor(dayPlus(kFirst, 30));
+    averages(climb, kFirst, repeated(3.8, 8) + repeated(4.6, 8));
+    const auto up = AverageRatingThresholdDetector().detect(climb);
+    ASSERT_EQ(up.size(), 1);
+    EXPECT_EQ(up[0].subject, "4.5");
+    InsightReviewInput fall = inputFor(dayPlus(kFirst, 30));
+    averages(fall, kFirst, repeated(4.6, 8) + repeated(3.8, 8));
+    const auto down = AverageRatingThresholdDetector().detect(fall);
+    ASSERT_EQ(down.size(), 1);
+    EXPECT_EQ(down[0].subject, "4.0");
+    EXPECT_EQ(down[0].title, "Your average rating fell below 4.0 stars");
+
+    // Confirmed 30 days ago it is told, 31 not.
+    fall.today = dayPlus(kFirst, 14 + 30);
+    EXPECT_EQ(AverageRatingThresholdDetector().detect(fall).size(), 1);
+    fall.today = dayPlus(kFirst, 14 + 31);
+    EXPECT_TRUE(AverageRatingThresholdDetector().detect(fall).isEmpty());
+    EXPECT_TRUE(AverageRatingThresholdDetector().detect(inputFor("2025-01-01")).isEmpty());
+}
+
+TEST(AverageRatingThresholdDetector, ASecondCrossingWithinSixtyDaysNeedsAMonth) {
+    using Reading = AverageRatingThresholdDetector::Reading;
+    struct Case {
+        int gap;  // days from the first crossing to the second run
+        int runDays;
+        qsizetype crossings;
+    };
+    for (const Case c : {Case{59, 7, 2}, Case{59, 30, 3}, Case{60, 7, 3}}) {
+        QList<Reading> readings;
+        for (int k = 0; k < 7; ++k) readings.append({dayPlus(kFirst, k), 3.8});
+        const QString crossed = dayPlus(kFirst, 7);
+        for (int k = 0; k < c.gap; ++k) readings.append({dayPlus(crossed, k), 4.2});
+        for (int k = 0; k < c.runDays; ++k) readings.append({dayPlus(crossed, c.gap + k), 3.8});
+        EXPECT_EQ(AverageRatingThresholdDetector::crossings(readings, 4.0).size(), c.crossings - 1)
+            << c.gap << " " << c.runDays;
+    }
+}
