@@ -26,6 +26,7 @@
 #include "Services/Insights/PageConversionDeclineDetector.h"
 #include "Services/Insights/PageConversionIncreaseDetector.h"
 #include "Services/Insights/PressCoverageDetector.h"
+#include "Services/Insights/RatingVelocityDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/SearchRankingDetector.h"
 #include "Services/Insights/SubtitleLengthDetector.h"
@@ -91,6 +92,7 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeviceMixDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, RatingVelocityDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, AverageRatingThresholdDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, EngagementChangeDetector()));
 

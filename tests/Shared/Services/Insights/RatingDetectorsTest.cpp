@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Insights/AverageRatingThresholdDetector.h"
+#include "Services/Insights/RatingVelocityDetector.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DetectorInputs.h"
 
@@ -117,4 +118,72 @@ TEST(AverageRatingThresholdDetector, ASecondCrossingWithinSixtyDaysNeedsAMonth) 
         EXPECT_EQ(AverageRatingThresholdDetector::crossings(readings, 4.0).size(), c.crossings - 1)
             << c.gap << " " << c.runDays;
     }
+}
+
+namespace {
+
+// Daily count readings and 1,000 first-time downloads a day: `perDay` new ratings a day for each stretch.
+InsightReviewInput ratingPace(const QList<std::pair<int, double>>& stretches) {
+    InsightReviewInput input = inputFor(kFirst);
+    double count = 100;
+    int k = 0;
+    for (const auto& [days, perDay] : stretches)
+        for (int i = 0; i < days; ++i, ++k) {
+            input.daily[dayPlus(kFirst, k)] =
+                dayMetrics({{"ratingCount", count}, {"firstTimeDownloads", 1000}});
+            count += perDay;
+        }
+    input.today = dayPlus(kFirst, k);
+    return input;
+}
+
+}  // namespace
+
+TEST(RatingVelocityDetector, BinomialTail) {
+    const double p = RatingVelocityDetector::pValue(5, 4000, 40, 8000);
+    EXPECT_NEAR(p / 5.8996e-4, 1, 1e-4);
+    EXPECT_EQ(RatingVelocityDetector::pValue(5, 0, 40, 8000), 1);
+    EXPECT_EQ(RatingVelocityDetector::pValue(-1, 10, 40, 8000), 1);
+    EXPECT_GT(RatingVelocityDetector::pValue(40, 4000, 5, 8000), 0.99);
+}
+
+TEST(RatingVelocityDetector, RatingsSlowedDown) {
+    InsightReviewInput input = ratingPace({{57, 5}, {28, 1}});
+    const auto cards = RatingVelocityDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    const Insight& card = cards[0];
+    EXPECT_EQ(card.rawKind, "ratingVelocityCollapsed");
+    EXPECT_EQ(card.day, dayPlus(kFirst, 58));
+    EXPECT_EQ(card.title, "Ratings are arriving more slowly");
+    EXPECT_EQ(
+        card.detail.toStdString(),
+        "You got 27 ratings from 27,000 first-time downloads over Feb 28 \u2013 Mar 26, 2025: about 1.0 for "
+        "every 1,000 downloads, down from 5.0 in the 8 weeks before. Check whether your rating prompt "
+        "changed "
+        "recently: when it appears, who sees it, or whether it still appears. The mix of people downloading "
+        "and "
+        "Apple\u2019s limits on how often the prompt can show also affect this.");
+    EXPECT_EQ(card.presentation->chart->style, InsightChart::Style::ratingWeeks);
+
+    // A release four days later is named with "around"; two equally near name none.
+    AppEvent release;
+    release.type = EventType::version;
+    release.label = "Version 2.4";
+    release.date = dayPlus(kFirst, 62);
+    input.events = {release};
+    auto named = RatingVelocityDetector().detect(input);
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(named[0].title, "Ratings slowed around version 2.4");
+    EXPECT_EQ(named[0].subject, "2.4");
+    EXPECT_EQ(named[0].day, dayPlus(kFirst, 62));
+    release.date = dayPlus(kFirst, 55);
+    input.events = {release};
+    release.date = dayPlus(kFirst, 61);
+    input.events.append(release);
+    EXPECT_EQ(RatingVelocityDetector().detect(input).at(0).title, "Ratings are arriving more slowly");
+
+    // A count that went down leaves a gap but no crash; a pending downloads day removes its interval.
+    EXPECT_TRUE(RatingVelocityDetector().detect(ratingPace({{57, 5}, {28, 5}})).isEmpty());
+    EXPECT_TRUE(RatingVelocityDetector().detect(ratingPace({{10, -3}})).isEmpty());
+    EXPECT_TRUE(RatingVelocityDetector().detect(inputFor(kFirst)).isEmpty());
 }
