@@ -26,6 +26,7 @@
 #include "Services/Insights/PageConversionDeclineDetector.h"
 #include "Services/Insights/PageConversionIncreaseDetector.h"
 #include "Services/Insights/PressCoverageDetector.h"
+#include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/SearchRankingDetector.h"
@@ -111,6 +112,7 @@ const std::vector<DetectorRow>& detectorRegistry() {
 
         // Review detectors, in this order: UnansweredReviewsDetector, RatingDropAfterVersionDetector,
         // LowStarReviewWaveDetector.
+        table.push_back(detectorRow(DetectorFamily::review, RatingDropAfterVersionDetector()));
         return table;
     }();
     return rows;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Insights/AverageRatingThresholdDetector.h"
+#include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DetectorInputs.h"
@@ -186,4 +187,85 @@ TEST(RatingVelocityDetector, RatingsSlowedDown) {
     EXPECT_TRUE(RatingVelocityDetector().detect(ratingPace({{57, 5}, {28, 5}})).isEmpty());
     EXPECT_TRUE(RatingVelocityDetector().detect(ratingPace({{10, -3}})).isEmpty());
     EXPECT_TRUE(RatingVelocityDetector().detect(inputFor(kFirst)).isEmpty());
+}
+
+namespace {
+
+// `count` reviews of one version and rating, one an hour from `day`.
+QList<CustomerReview> reviews(int count, int rating, const QString& version, const QString& day,
+                              const QString& platform = "IOS") {
+    QList<CustomerReview> list;
+    for (int k = 0; k < count; ++k) {
+        CustomerReview review;
+        review.id = QStringLiteral("%1-%2-%3-%4").arg(platform, version).arg(rating).arg(k);
+        review.rating = rating;
+        review.createdDate = QDateTime(QDate::fromString(day, Qt::ISODate), QTime(k % 24, 0), Qt::UTC);
+        review.versionString = version;
+        review.platform = platform;
+        list.append(review);
+    }
+    return list;
+}
+
+InsightReviewInput reviewed(const QList<CustomerReview>& list, const QString& today = "2025-03-20") {
+    InsightReviewInput input = inputFor(today);
+    input.reviews = ReviewsSnapshot{};
+    input.reviews->reviews = list;
+    return input;
+}
+
+}  // namespace
+
+TEST(RatingDropAfterVersionDetector, VersionOrder) {
+    EXPECT_TRUE(RatingDropAfterVersionDetector::versionPrecedes("2.9", "2.10"));
+    EXPECT_FALSE(RatingDropAfterVersionDetector::versionPrecedes("2.10", "2.9"));
+    EXPECT_TRUE(RatingDropAfterVersionDetector::versionPrecedes("2.1", "2.1.0"));
+    EXPECT_FALSE(RatingDropAfterVersionDetector::versionPrecedes("2.1", "2.1"));
+}
+
+TEST(RatingDropAfterVersionDetector, ANewVersionRatedLower) {
+    const auto before = reviews(2, 1, "2.0", "2025-01-10") + reviews(18, 5, "v2.0", "2025-01-12");
+    const auto input = reviewed(before + reviews(6, 1, "2.1", "2025-03-01"));
+    const auto drops = RatingDropAfterVersionDetector::drops(input.reviews->reviews, input.today);
+    ASSERT_EQ(drops.size(), 1);
+    EXPECT_NEAR(drops[0].pValue / 1.2162e-4, 1, 1e-4);
+    const auto cards = RatingDropAfterVersionDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    const Insight& card = cards[0];
+    EXPECT_EQ(card.title, "Version 2.1 is getting lower-rated reviews");
+    EXPECT_EQ(card.subject, "2.1");
+    EXPECT_EQ(card.day, "2025-03-01");
+    EXPECT_EQ(
+        card.detail.toStdString(),
+        "Written reviews of version 2.1 average 1.0 stars across 6 reviews, down from 4.6 across 20 reviews "
+        "of "
+        "version 2.0. 6 of 6 gave 1 or 2 stars (100%), compared with 2 of 20 (10%) before. Read the low-star "
+        "reviews of v2.1 on the Reviews tab for problems people mention.");
+    EXPECT_EQ(card.presentation->chart->caption, "1\u20132\u2605 reviews: 10% before, 100% for v2.1.");
+    EXPECT_EQ(card.presentation->chart->points[0].label, "Version 2.0");
+    EXPECT_TRUE(RatingDropAfterVersionDetector().recoveredRatingDrops(input)->count("2.0") == 0);
+
+    // Mac reviews of their own; five recent reviews are not tested; 91 days is too old; later than today
+    // ignored.
+    const auto mac = reviewed(reviews(20, 5, "2.9", "2025-01-10", "MAC_OS") +
+                              reviews(6, 1, "3.0", "2025-03-01", "MAC_OS"));
+    const auto macCards = RatingDropAfterVersionDetector().detect(mac);
+    ASSERT_EQ(macCards.size(), 1);
+    EXPECT_EQ(macCards[0].subject, "MAC_OS 3.0");
+    EXPECT_EQ(macCards[0].title, "Version 3.0 on Mac is getting lower-rated reviews");
+    EXPECT_TRUE(RatingDropAfterVersionDetector()
+                    .detect(reviewed(before + reviews(5, 1, "2.1", "2025-03-01")))
+                    .isEmpty());
+    EXPECT_EQ(RatingDropAfterVersionDetector()
+                  .detect(reviewed(before + reviews(6, 1, "2.1", "2025-03-01"), "2025-05-29"))
+                  .size(),
+              1);
+    EXPECT_TRUE(RatingDropAfterVersionDetector()
+                    .detect(reviewed(before + reviews(6, 1, "2.1", "2025-03-01"), "2025-05-31"))
+                    .isEmpty());
+    EXPECT_TRUE(RatingDropAfterVersionDetector()
+                    .detect(reviewed(before + reviews(6, 1, "2.1", "2025-03-21")))
+                    .isEmpty());
+    EXPECT_TRUE(RatingDropAfterVersionDetector().detect(inputFor("2025-03-20")).isEmpty());
+    EXPECT_FALSE(RatingDropAfterVersionDetector().recoveredRatingDrops(inputFor("2025-03-20")));
 }
