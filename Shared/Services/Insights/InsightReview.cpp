@@ -20,6 +20,7 @@
 #include "Services/Insights/EngagementChangeDetector.h"
 #include "Services/Insights/FeaturingDetector.h"
 #include "Services/Insights/FirstCountryDownloadDetector.h"
+#include "Services/Insights/FirstRatingDetector.h"
 #include "Services/Insights/ImpressionsDropDetector.h"
 #include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
@@ -28,6 +29,7 @@
 #include "Services/Insights/PressCoverageDetector.h"
 #include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
+#include "Services/Insights/RatingsMilestoneDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/SearchRankingDetector.h"
 #include "Services/Insights/SubtitleLengthDetector.h"
@@ -73,7 +75,9 @@ const std::vector<DetectorRow>& detectorRegistry() {
         // EngagementChangeDetector. Those of sales, ratings, conversion and territories are not in
         // the table yet.
         table.push_back(detectorRow(DetectorFamily::metric, AppStoreLaunchDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, FirstRatingDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadMilestoneDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, RatingsMilestoneDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadGrowthDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, BestDownloadDayDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, BestDownloadMonthDetector()));

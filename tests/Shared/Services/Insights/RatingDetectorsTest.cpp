@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "Services/Insights/AverageRatingThresholdDetector.h"
+#include "Services/Insights/FirstRatingDetector.h"
 #include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
+#include "Services/Insights/RatingsMilestoneDetector.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DetectorInputs.h"
 
@@ -268,4 +270,86 @@ TEST(RatingDropAfterVersionDetector, ANewVersionRatedLower) {
                     .isEmpty());
     EXPECT_TRUE(RatingDropAfterVersionDetector().detect(inputFor("2025-03-20")).isEmpty());
     EXPECT_FALSE(RatingDropAfterVersionDetector().recoveredRatingDrops(inputFor("2025-03-20")));
+}
+
+namespace {
+
+// Count readings on the given days after `first` (day offset, count), each day with 40 first-time downloads.
+InsightReviewInput counted(const QList<std::pair<int, double>>& readings, const QString& today) {
+    InsightReviewInput input = inputFor(today);
+    input.appName = "Foo";
+    input.hasCompleteDownloadHistory = true;
+    for (const auto& [offset, count] : readings)
+        input.daily[dayPlus(kFirst, offset)] =
+            dayMetrics({{"ratingCount", count}, {"firstTimeDownloads", 40}});
+    return input;
+}
+
+}  // namespace
+
+TEST(FirstRatingDetector, FirstRatingsAfterAZeroReading) {
+    auto cards = FirstRatingDetector().detect(counted({{0, 0}, {1, 0}, {2, 3}}, "2025-01-10"));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].title, "Your app got its first ratings!");
+    EXPECT_EQ(cards[0].day, "2025-01-03");
+    EXPECT_EQ(cards[0].detail,
+              "The App Store showed 3 ratings for Foo on Jan 3, 2025, up from none the day before. "
+              "This counts ratings in every country.");
+    EXPECT_EQ(cards[0].presentation->summary,
+              "A big moment! People have started rating Foo on the App Store.");
+
+    cards = FirstRatingDetector().detect(counted({{0, 0}, {5, 1}}, "2025-01-10"));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].title, "Your app got its first rating!");
+    EXPECT_TRUE(cards[0].detail.contains("showed 1 rating for Foo on Jan 6, 2025, up from none on Jan 1."));
+
+    struct Case {
+        const char* name;
+        InsightReviewInput input;
+    };
+    InsightReviewInput incomplete = counted({{0, 0}, {1, 3}}, "2025-01-10");
+    incomplete.hasCompleteDownloadHistory = false;
+    InsightReviewInput established = counted({{0, 0}, {1, 3}}, "2025-01-10");
+    established.daily[kFirst].firstTimeDownloads = 1001;  // through the zero reading
+    Case silent[] = {{"eight days", counted({{0, 0}, {8, 1}}, "2025-01-10")},
+                     {"rated from the start", counted({{0, 2}, {1, 3}}, "2025-01-10")},
+                     {"incomplete history", incomplete},
+                     {"established app", established},
+                     {"31 days ago", counted({{0, 0}, {1, 3}}, "2025-02-02")}};
+    for (const Case& c : silent) EXPECT_TRUE(FirstRatingDetector().detect(c.input).isEmpty()) << c.name;
+}
+
+TEST(RatingsMilestoneDetector, LadderLabelsAndCrossings) {
+    const std::pair<double, qint64> steps[] = {
+        {9, 0}, {10, 10}, {2499, 1000}, {150000, 100000}, {310000, 300000}};
+    for (const auto& [count, step] : steps)
+        EXPECT_EQ(RatingsMilestoneDetector::milestone(count).value_or(0), step);
+    EXPECT_EQ(RatingsMilestoneDetector::label(1500000), "1.5 million");
+    EXPECT_EQ(RatingsMilestoneDetector::label(12000000), "12 million");
+    EXPECT_EQ(RatingsMilestoneDetector::label(1000000), "1 million");
+    EXPECT_EQ(RatingsMilestoneDetector::label(2500), "2,500");
+
+    struct Case {
+        QList<std::pair<int, double>> readings;
+        qint64 milestone;  // 0: none
+        int day;
+    };
+    const Case cases[] = {
+        {{{0, 40}, {1, 45}, {2, 52}, {3, 51}, {4, 60}}, 50, 2},
+        {{{0, 5}, {1, 8}, {2, 120}, {3, 130}}, 100, 2},
+        {{{0, 0}, {1, 0}, {2, 120}, {3, 130}}, 0, 0},
+        {{{0, 990}, {1, 995}, {2, 1000}, {3, 998}}, 0, 0},
+        {{{0, 190000}, {1, 195000}, {2, 240000}, {3, 241000}, {4, 310000}, {5, 311000}}, 300000, 4},
+    };
+    for (const Case& c : cases) {
+        const auto cards = RatingsMilestoneDetector().detect(counted(c.readings, "2025-01-20"));
+        ASSERT_EQ(cards.size(), c.milestone ? 1 : 0) << c.milestone;
+        if (!c.milestone) continue;
+        EXPECT_EQ(cards[0].subject, QString::number(c.milestone));
+        EXPECT_EQ(cards[0].day, dayPlus(kFirst, c.day));
+    }
+    const auto card = RatingsMilestoneDetector::insight({2500, "2025-03-05", 2503}, "Foo", kNow);
+    EXPECT_EQ(card.title, "You passed 2,500 ratings");
+    EXPECT_EQ(card.detail, "Foo has 2,503 ratings worldwide on Mar 5, 2025. Congratulations!");
+    EXPECT_FALSE(card.presentation);
 }
