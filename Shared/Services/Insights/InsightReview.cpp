@@ -24,6 +24,7 @@
 #include "Services/Insights/ImpressionsDropDetector.h"
 #include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
+#include "Services/Insights/LowStarReviewWaveDetector.h"
 #include "Services/Insights/PageConversionDeclineDetector.h"
 #include "Services/Insights/PageConversionIncreaseDetector.h"
 #include "Services/Insights/PressCoverageDetector.h"
@@ -117,6 +118,7 @@ const std::vector<DetectorRow>& detectorRegistry() {
         // Review detectors, in this order: UnansweredReviewsDetector, RatingDropAfterVersionDetector,
         // LowStarReviewWaveDetector.
         table.push_back(detectorRow(DetectorFamily::review, RatingDropAfterVersionDetector()));
+        table.push_back(detectorRow(DetectorFamily::review, LowStarReviewWaveDetector()));
         return table;
     }();
     return rows;

@@ -1,8 +1,11 @@
 // The rating detectors: average-rating marks, velocity, drops after a version, first ratings and milestones.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Services/Insights/AverageRatingThresholdDetector.h"
 #include "Services/Insights/FirstRatingDetector.h"
+#include "Services/Insights/LowStarReviewWaveDetector.h"
 #include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
 #include "Services/Insights/RatingsMilestoneDetector.h"
@@ -352,4 +355,73 @@ TEST(RatingsMilestoneDetector, LadderLabelsAndCrossings) {
     EXPECT_EQ(card.title, "You passed 2,500 ratings");
     EXPECT_EQ(card.detail, "Foo has 2,503 ratings worldwide on Mar 5, 2025. Congratulations!");
     EXPECT_FALSE(card.presentation);
+}
+
+TEST(LowStarReviewWaveDetector, PoissonTails) {
+    EXPECT_NEAR(LowStarReviewWaveDetector::poissonUpperTail(4, 7.0 / 182) / 8.84e-8, 1, 2e-3);
+    EXPECT_NEAR(LowStarReviewWaveDetector::poissonUpperTail(260, 200) / 2.7626e-5, 1, 1e-4);
+    EXPECT_NEAR(LowStarReviewWaveDetector::poissonUpperTail(3, 3), 1 - 8.5 * std::exp(-3.0), 1e-12);
+    EXPECT_EQ(LowStarReviewWaveDetector::poissonUpperTail(0, 2), 1);
+    EXPECT_EQ(LowStarReviewWaveDetector::poissonUpperTail(5, 1e7), 1);
+    const std::pair<double, QString> paces[] = {
+        {0.35, "0.4"}, {12, "12.0"}, {150.26, "150"}, {1250.2, "1,250"}};
+    for (const auto& [pace, text] : paces) EXPECT_EQ(LowStarReviewWaveDetector::paceText(pace), text);
+}
+
+TEST(LowStarReviewWaveDetector, AWaveAfterQuietMonths) {
+    QList<CustomerReview> list;
+    for (int k = 0; k < 72; ++k) {
+        auto five = reviews(1, 5, "2.0", dayPlus("2024-06-01", 3 * k), "MAC_OS");
+        five[0].id = QStringLiteral("five-%1").arg(k);
+        five[0].territory = "US";
+        list += five;
+    }
+    for (int k = 0; k < 4; ++k) {
+        auto low = reviews(1, 1, "2.1", dayPlus("2025-01-10", k), "MAC_OS");
+        low[0].id = QStringLiteral("low-%1").arg(k);
+        low[0].territory = "DE";
+        list += low;
+    }
+    InsightReviewInput input = reviewed(list, "2025-01-20");
+    input.reviews->fetchedAt = QDateTime(QDate(2025, 1, 20), QTime(6, 0), Qt::UTC);
+    const auto cards = LowStarReviewWaveDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    const Insight& card = cards[0];
+    EXPECT_EQ(card.rawKind, "lowStarReviewWave");
+    EXPECT_EQ(card.day, "2025-01-10");
+    EXPECT_EQ(card.subject, "MAC_OS 2.1");
+    EXPECT_EQ(card.title, "A wave of 1\u20132\u2605 reviews");
+    EXPECT_EQ(
+        card.detail.toStdString(),
+        "4 one- and two-star reviews arrived between Jan 10 \u2013 13, 2025. Before this, the app had none "
+        "in "
+        "26 weeks. 4 of the 4 are from Germany. 4 of the 4 are on the Mac app\u2019s version 2.1. A sudden "
+        "wave like this often means something changed outside a release: a server problem, a price change, a "
+        "purchase that fails, or a feature changed on your backend. Read these reviews for what they have in "
+        "common.");
+    EXPECT_EQ(card.presentation->summary,
+              "4 one- and two-star reviews since Jan 10, well above the app\u2019s usual "
+              "pace. Read them for a common cause.");
+    ASSERT_TRUE(card.presentation->chart);
+    EXPECT_EQ(card.presentation->chart->points.size(), 12);
+    EXPECT_FALSE(card.reviewIDs);
+
+    // Fetched before the last low review: three in the scanned week open nothing.
+    input.reviews->fetchedAt = QDateTime(QDate(2025, 1, 12), QTime(6, 0), Qt::UTC);
+    EXPECT_TRUE(LowStarReviewWaveDetector().detect(input).isEmpty());
+    // Begun 31 days ago: not told.
+    input.reviews->fetchedAt = QDateTime(QDate(2025, 2, 10), QTime(6, 0), Qt::UTC);
+    input.today = "2025-02-09";
+    EXPECT_EQ(LowStarReviewWaveDetector().detect(input).size(), 1);
+    input.today = "2025-02-10";
+    EXPECT_TRUE(LowStarReviewWaveDetector().detect(input).isEmpty());
+}
+
+TEST(LowStarReviewWaveDetector, DominanceNeedsTwoThirds) {
+    QList<std::optional<QString>> values = {QString("2.1"), QString("2.1"), QString("2.1"),
+                                            QString("2.1"), std::nullopt,   std::nullopt};
+    EXPECT_EQ(LowStarReviewWaveDetector::dominantValue(values, 6), (std::make_pair(QString("2.1"), 4)));
+    values[3] = std::nullopt;
+    EXPECT_FALSE(LowStarReviewWaveDetector::dominantValue(values, 6));
+    EXPECT_EQ(LowStarReviewWaveDetector::mostCommon({{"b", 2}, {"a", 2}})->first, "a");
 }
