@@ -39,6 +39,7 @@
 #include "Services/Insights/TerritoryConversionDeclineDetector.h"
 #include "Services/Insights/TerritoryConversionDetector.h"
 #include "Services/Insights/TerritoryDetector.h"
+#include "Services/Insights/UnansweredReviewsDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
 
@@ -115,8 +116,8 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::listing,
                                     UntranslatedTextDetector(UntranslatedTextDetector::Field::subtitle)));
 
-        // Review detectors, in this order: UnansweredReviewsDetector, RatingDropAfterVersionDetector,
-        // LowStarReviewWaveDetector.
+        // Review detectors.
+        table.push_back(detectorRow(DetectorFamily::review, UnansweredReviewsDetector()));
         table.push_back(detectorRow(DetectorFamily::review, RatingDropAfterVersionDetector()));
         table.push_back(detectorRow(DetectorFamily::review, LowStarReviewWaveDetector()));
         return table;

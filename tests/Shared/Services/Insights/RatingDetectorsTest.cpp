@@ -9,6 +9,7 @@
 #include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
 #include "Services/Insights/RatingsMilestoneDetector.h"
+#include "Services/Insights/UnansweredReviewsDetector.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DetectorInputs.h"
 
@@ -424,4 +425,94 @@ TEST(LowStarReviewWaveDetector, DominanceNeedsTwoThirds) {
     values[3] = std::nullopt;
     EXPECT_FALSE(LowStarReviewWaveDetector::dominantValue(values, 6));
     EXPECT_EQ(LowStarReviewWaveDetector::mostCommon({{"b", 2}, {"a", 2}})->first, "a");
+}
+
+namespace {
+
+// A 1- or 2-star review created `secondsAgo` before kNow.
+CustomerReview waitingReview(const QString& id, int rating, qint64 secondsAgo) {
+    CustomerReview review;
+    review.id = id;
+    review.rating = rating;
+    review.createdDate = kNow.addSecs(-secondsAgo);
+    return review;
+}
+
+InsightReviewInput unanswered(const QList<CustomerReview>& list, qint64 readSecondsAgo = 3600) {
+    InsightReviewInput input = reviewed(list, "2025-06-01");
+    input.reviews->fetchedAt = kNow.addSecs(-readSecondsAgo);
+    input.reviews->fullReadAt = kNow.addSecs(-readSecondsAgo);
+    return input;
+}
+
+}  // namespace
+
+TEST(UnansweredReviewsDetector, ThreeWaitingReviews) {
+    const QList<CustomerReview> three = {waitingReview("b", 1, 3600), waitingReview("c", 1, 7200),
+                                         waitingReview("a", 1, 6 * 86400)};
+    const auto [fresh, cards] = UnansweredReviewsDetector::evaluate(unanswered(three));
+    EXPECT_TRUE(fresh);
+    ASSERT_EQ(cards.size(), 1);
+    const Insight& card = cards[0];
+    EXPECT_EQ(card.title, "3 low-star reviews are waiting for a reply");
+    EXPECT_EQ(card.detail,
+              "3 reviews with 1 star from the last 30 days have no reply yet. The oldest arrived on "
+              "May 26. Your reply shows under the review on the App Store, and a reviewer who hears "
+              "back may update their rating.");
+    EXPECT_EQ(card.reviewIDs, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(card.subject, "b");
+    EXPECT_EQ(card.day, "2025-06-01");
+    EXPECT_EQ(card.severity, Insight::Severity::opportunity);
+
+    // A full read 86,399 seconds old is trusted, 86,400 not.
+    EXPECT_TRUE(UnansweredReviewsDetector::evaluate(unanswered(three, 86399)).first);
+    EXPECT_EQ(UnansweredReviewsDetector::evaluate(unanswered(three, 86400)),
+              (std::pair<bool, QList<Insight>>{false, {}}));
+    // Trusted with nothing waiting still counts as read.
+    EXPECT_EQ(UnansweredReviewsDetector::evaluate(unanswered({})),
+              (std::pair<bool, QList<Insight>>{true, {}}));
+    const auto output = InsightReview::run(unanswered(three), InsightReview::reviewDetectors(), false);
+    EXPECT_EQ(output.unansweredReviewsReadAt, kNow.addSecs(-3600));
+}
+
+TEST(UnansweredReviewsDetector, WhichReviewsWaitAndWhenTwoAreEnough) {
+    struct Case {
+        const char* name;
+        QList<CustomerReview> reviews;
+        bool card;
+    };
+    CustomerReview answered = waitingReview("r", 1, 3600);
+    answered.response = CustomerReview::Response{"x", "Thanks", std::nullopt, QString("PENDING_PUBLISH")};
+    const Case cases[] = {
+        {"two yesterday", {waitingReview("a", 1, 86400), waitingReview("b", 2, 3600)}, false},
+        {"two, the older three days", {waitingReview("a", 1, 259200), waitingReview("b", 2, 3600)}, true},
+        {"a response in any state",
+         {waitingReview("a", 1, 3600), waitingReview("b", 2, 3600), answered},
+         false},
+        {"30 days and a second",
+         {waitingReview("a", 1, 3600), waitingReview("b", 1, 2592001), waitingReview("c", 1, 60)},
+         false},
+        {"exactly 30 days",
+         {waitingReview("a", 1, 3600), waitingReview("b", 1, 2592000), waitingReview("c", 1, 60)},
+         true},
+        {"from the future",
+         {waitingReview("a", 1, 3600), waitingReview("b", 1, -60), waitingReview("c", 1, 60)},
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnansweredReviewsDetector().detect(unanswered(c.reviews)).size(), c.card ? 1 : 0) << c.name;
+
+    const auto one = UnansweredReviewsDetector().detect(unanswered({waitingReview("a", 2, 4 * 86400)}));
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].title, "A low-star review is waiting for a reply");
+    EXPECT_EQ(one[0].detail,
+              "A review with 2 stars from the last 30 days has no reply yet. It arrived on May 28. Your "
+              "reply shows under the review on the App Store, and a reviewer who hears back may update "
+              "their rating.");
+    EXPECT_EQ(
+        one[0].presentation->summary,
+        "A recent review with 2 stars has no reply yet. Answering it shows shoppers you\u2019re listening.");
+    const auto mixed = UnansweredReviewsDetector().detect(
+        unanswered({waitingReview("a", 1, 60), waitingReview("b", 2, 120), waitingReview("c", 2, 180)}));
+    EXPECT_TRUE(mixed.at(0).detail.startsWith("3 reviews with 1 or 2 stars from"));
 }
