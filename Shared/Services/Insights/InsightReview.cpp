@@ -10,6 +10,8 @@
 #include "Services/Insights/AverageRatingThresholdDetector.h"
 #include "Services/Insights/BestDownloadDayDetector.h"
 #include "Services/Insights/BestDownloadMonthDetector.h"
+#include "Services/Insights/BestRevenueDayDetector.h"
+#include "Services/Insights/BestRevenueMonthDetector.h"
 #include "Services/Insights/CrashingDevicesIncreaseDetector.h"
 #include "Services/Insights/DeletionSurgeDetector.h"
 #include "Services/Insights/DescriptionLengthDetector.h"
@@ -21,6 +23,7 @@
 #include "Services/Insights/FeaturingDetector.h"
 #include "Services/Insights/FirstCountryDownloadDetector.h"
 #include "Services/Insights/FirstRatingDetector.h"
+#include "Services/Insights/FirstSaleDetector.h"
 #include "Services/Insights/ImpressionsDropDetector.h"
 #include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
@@ -77,12 +80,15 @@ const std::vector<DetectorRow>& detectorRegistry() {
         // EngagementChangeDetector. Those of sales, ratings, conversion and territories are not in
         // the table yet.
         table.push_back(detectorRow(DetectorFamily::metric, AppStoreLaunchDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, FirstSaleDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FirstRatingDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadMilestoneDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, RatingsMilestoneDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadGrowthDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, BestDownloadDayDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, BestDownloadMonthDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, BestRevenueDayDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, BestRevenueMonthDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FeaturingDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, PressCoverageDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, AppReferralDetector()));

@@ -1,0 +1,108 @@
+// The revenue detectors: record days and months, the first sale, proceeds changes, refunds and commission.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Services/Insights/BestRevenueDayDetector.h"
+#include "Services/Insights/BestRevenueMonthDetector.h"
+#include "Services/Insights/FirstSaleDetector.h"
+#include "support/DailyMetricsBuilders.h"
+#include "support/DetectorInputs.h"
+
+using namespace orv;
+using namespace orvtest;
+
+namespace {
+
+const QString kFirst = "2024-01-01";
+
+// `count` days from `first` with the given proceeds (and sales of the same amount).
+void proceedsDays(InsightReviewInput& input, const QString& first, int count, double proceeds) {
+    for (int k = 0; k < count; ++k)
+        input.daily[dayPlus(first, k)] = dayMetrics({{"proceeds", proceeds}, {"sales", proceeds}});
+}
+
+InsightReviewInput sold(const QString& today) {
+    InsightReviewInput input = inputFor(today);
+    input.hasCompleteSalesHistory = true;
+    return input;
+}
+
+}  // namespace
+
+TEST(BestRevenueDayDetector, PeaksThatCount) {
+    struct Case {
+        double usual;
+        double peak;
+        bool told;
+    };
+    for (const Case c :
+         {Case{0, 9.99, false}, Case{0, 10, true}, Case{100, 110, true}, Case{100, 109.99, false}}) {
+        InsightReviewInput input = sold(dayPlus(kFirst, 252));
+        proceedsDays(input, kFirst, 250, c.usual);
+        proceedsDays(input, dayPlus(kFirst, 250), 1, c.peak);
+        EXPECT_EQ(BestRevenueDayDetector().detect(input).size(), c.told ? 1 : 0) << c.usual << " " << c.peak;
+        input.hasCompleteSalesHistory = false;
+        EXPECT_TRUE(BestRevenueDayDetector().detect(input).isEmpty());
+    }
+    InsightReviewInput input = sold(dayPlus(kFirst, 254));
+    proceedsDays(input, kFirst, 250, 100);
+    proceedsDays(input, dayPlus(kFirst, 250), 1, 115);
+    proceedsDays(input, dayPlus(kFirst, 251), 1, 120);
+    const auto cards = BestRevenueDayDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].day, "2024-09-07");
+    EXPECT_EQ(cards[0].detail.toStdString(),
+              "You earned $120.00 in proceeds on Sep 8, 2024, after Apple\u2019s commission and refunds. "
+              "Your previous "
+              "best was $100.00, on Sep 6, 2024. It topped a streak of record days that began Sep 7.");
+    EXPECT_EQ(cards[0].recordRun, (DayMath::DateSpan{"2024-09-07", "2024-09-08"}));
+    ASSERT_TRUE(cards[0].presentation->recordTrend);
+    EXPECT_FALSE(cards[0].presentation->chart);
+    EXPECT_EQ(cards[0].presentation->recordTrend->points.last().day, "2024-09-08");
+
+    // Begun 31 days before today: not told.
+    input.today = dayPlus(kFirst, 250 + 31);
+    EXPECT_TRUE(BestRevenueDayDetector().detect(input).isEmpty());
+    input.today = dayPlus(kFirst, 250 + 30);
+    EXPECT_EQ(BestRevenueDayDetector().detect(input).size(), 1);
+}
+
+TEST(BestRevenueMonthDetector, ARecordMonth) {
+    InsightReviewInput input = sold("2024-06-15");
+    proceedsDays(input, "2024-01-01", 121, 10);  // January to April
+    proceedsDays(input, "2024-05-01", 31, 20);
+    const auto cards = BestRevenueMonthDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].day, "2024-05-31");
+    EXPECT_EQ(cards[0].title, "Your best revenue month on record");
+    EXPECT_EQ(cards[0].detail.toStdString(),
+              "You earned $620.00 in proceeds in May 2024, after Apple\u2019s commission and refunds. Your "
+              "previous "
+              "best was $310.00, in March 2024. This compares every month since January 2024.");
+    input.today = "2024-07-01";  // ended 31 days ago
+    EXPECT_TRUE(BestRevenueMonthDetector().detect(input).isEmpty());
+}
+
+TEST(FirstSaleDetector, TheFirstDayWithSales) {
+    InsightReviewInput input = sold("2025-03-31");
+    input.appName = "Foo";
+    input.daily["2025-02-27"] = dayMetrics({{"sales", 0}, {"refundedSales", 0}});
+    input.daily["2025-02-28"] = dayMetrics({{"sales", NAN}, {"refundedSales", NAN}});
+    input.daily["2025-03-01"] = dayMetrics({{"sales", NAN}, {"refundedSales", 4.99}});
+    input.daily["2025-03-02"] = dayMetrics({{"sales", 10}, {"refundedSales", 0}});
+    const auto cards = FirstSaleDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].day, "2025-03-01");
+    EXPECT_EQ(cards[0].title, "You made your first sale!");
+    EXPECT_EQ(cards[0].detail, "Foo recorded $4.99 in sales. Congratulations!");
+    EXPECT_FALSE(cards[0].presentation);
+
+    input.today = "2025-04-01";  // 31 days later
+    EXPECT_TRUE(FirstSaleDetector().detect(input).isEmpty());
+    input.today = "2025-03-31";
+    input.daily["2025-03-01"].pendingReports = QStringList{"App Store Purchases Standard"};
+    EXPECT_EQ(FirstSaleDetector().detect(input).at(0).day, "2025-03-02");
+    input.hasCompleteSalesHistory = false;
+    EXPECT_TRUE(FirstSaleDetector().detect(input).isEmpty());
+}
