@@ -31,6 +31,7 @@
 #include "Services/Insights/PageConversionDeclineDetector.h"
 #include "Services/Insights/PageConversionIncreaseDetector.h"
 #include "Services/Insights/PressCoverageDetector.h"
+#include "Services/Insights/ProceedsChangeDetector.h"
 #include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
 #include "Services/Insights/RatingsMilestoneDetector.h"
@@ -102,6 +103,7 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::metric, FirstCountryDownloadDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDeclineDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, ProceedsChangeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeviceMixDetector()));

@@ -300,17 +300,14 @@ Insight RatingVelocityDetector::insight(const Evidence& evidence, bool rose,
     if (auto weekly = weeklyChart(input.daily, evidence.day)) {
         presentation.chart = std::move(*weekly);
     } else {
-        const auto label = [](const QString& from, const QString& through) {
-            return from == through ? shortDayLabel(from)
-                                   : shortDayLabel(from) + QStringLiteral("\u2013") + shortDayLabel(through);
-        };
         InsightChart chart;
         chart.style = InsightChart::Style::comparison;
         chart.title = QStringLiteral("Ratings per 1,000 first-time downloads");
         chart.unit = InsightChart::Unit::decimal;
         chart.points = {
-            {label(offsetDay(evidence.day, -56), offsetDay(evidence.day, -1)), baseline, std::nullopt},
-            {label(evidence.day, evidence.recentEnd), recent, std::nullopt}};
+            {InsightPresentation::rangeLabel(offsetDay(evidence.day, -56), offsetDay(evidence.day, -1)),
+             baseline, std::nullopt},
+            {InsightPresentation::rangeLabel(evidence.day, evidence.recentEnd), recent, std::nullopt}};
         chart.caption = QStringLiteral("Recent period: %1.").arg(range);
         presentation.chart = std::move(chart);
     }

@@ -6,6 +6,7 @@
 #include "Services/Insights/BestRevenueDayDetector.h"
 #include "Services/Insights/BestRevenueMonthDetector.h"
 #include "Services/Insights/FirstSaleDetector.h"
+#include "Services/Insights/ProceedsChangeDetector.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DetectorInputs.h"
 
@@ -105,4 +106,66 @@ TEST(FirstSaleDetector, TheFirstDayWithSales) {
     EXPECT_EQ(FirstSaleDetector().detect(input).at(0).day, "2025-03-02");
     input.hasCompleteSalesHistory = false;
     EXPECT_TRUE(FirstSaleDetector().detect(input).isEmpty());
+}
+
+TEST(ProceedsChangeDetector, TextHelpers) {
+    const std::pair<double, QString> counts[] = {
+        {3, "3"}, {12.25, "12.3"}, {1234.4, "1,234"}, {0, "0"}, {NAN, "0"}};
+    for (const auto& [value, text] : counts)
+        EXPECT_EQ(ProceedsChangeDetector::countText(value), text) << value;
+    const std::pair<double, QString> money[] = {
+        {99.999, "$100.00"}, {100, "$100"}, {1234.5, "$1,235"}, {-5, "$0.00"}};
+    for (const auto& [value, text] : money)
+        EXPECT_EQ(ProceedsChangeDetector::moneyText(value), text) << value;
+}
+
+TEST(ProceedsChangeDetector, WhichCauseCarriedTheChange) {
+    using Explanation = ProceedsChangeDetector::Explanation;
+    using Cause = Explanation::Cause;
+    const ProceedsChangeDetector::Means before{100, 50, 0, 1000};
+    const Explanation price{before, {50, 50, 0, 1000}};
+    EXPECT_EQ(price.causes(), (std::vector<Cause>{Cause::perPurchase}));
+    EXPECT_EQ(price.sentences(false),
+              (std::pair<QString, QString>{
+                  "Mostly because each purchase earned about $1.00 after Apple\u2019s cut, down "
+                  "from $2.00. A price change, a sale, a different mix of plans or a change in "
+                  "Apple\u2019s commission can each do this.",
+                  " Each purchase earned less."}));
+    const Explanation downloads{before, {50, 25, 0, 500}};
+    EXPECT_EQ(downloads.causes(), (std::vector<Cause>{Cause::downloads}));
+    EXPECT_EQ(downloads.sentences(false).second, " Mostly fewer downloads.");
+    const Explanation spread{before, {51.2, 32, 0, 800}};
+    EXPECT_TRUE(spread.causes().empty());
+    EXPECT_EQ(spread.sentences(false),
+              (std::pair<QString, QString>{
+                  "No one cause stands out. Downloads went from about 1,000 to 800 a day, "
+                  "purchases from about 50 to 32 a day, and each purchase earned about $1.60 "
+                  "instead of $2.00.",
+                  ""}));
+    const Explanation noDownloads{{100, 50, 0, std::nullopt}, {60, 25, 5, std::nullopt}};
+    EXPECT_EQ(noDownloads.causes(), (std::vector<Cause>{Cause::purchases}));  // shares 0.74 and 0.26
+    EXPECT_EQ(noDownloads.sentences(false).second, " Mostly fewer purchases.");
+}
+
+TEST(ProceedsChangeDetector, ADropInDailyProceeds) {
+    InsightReviewInput input = sold(dayPlus(kFirst, 98));
+    input.appName = "Foo";
+    for (int k = 0; k < 98; ++k)
+        input.daily[dayPlus(kFirst, k)] =
+            dayMetrics({{"proceeds", k < 84 ? 50.0 : 20.0}, {"units", k < 84 ? 25.0 : 10.0}, {"refunds", 0}});
+    const auto cards = ProceedsChangeDetector().detect(input);
+    ASSERT_EQ(cards.size(), 1);
+    const Insight& card = cards[0];
+    EXPECT_EQ(card.rawKind, "proceedsDropped");
+    EXPECT_EQ(card.day, dayPlus(kFirst, 84));
+    EXPECT_EQ(card.title, "Proceeds dropped");
+    EXPECT_EQ(card.presentation->summary.toStdString(),
+              "Proceeds dropped 60%. Mostly fewer purchases.");
+    EXPECT_TRUE(card.detail.startsWith(
+        "From Mar 25 \u2013 31, 2024, Foo earned about $20.00 a day in proceeds, down "
+        "60% from about $50.00 a day in the four weeks ending Mar 24, 2024. "))
+        << card.detail.toStdString();
+    input.today = dayPlus(kFirst, 84 + 61);
+    EXPECT_TRUE(ProceedsChangeDetector().detect(input).isEmpty());
+    EXPECT_TRUE(ProceedsChangeDetector().detect(sold("2025-01-01")).isEmpty());
 }
