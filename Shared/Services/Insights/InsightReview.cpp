@@ -12,6 +12,7 @@
 #include "Services/Insights/BestDownloadMonthDetector.h"
 #include "Services/Insights/BestRevenueDayDetector.h"
 #include "Services/Insights/BestRevenueMonthDetector.h"
+#include "Services/Insights/CommissionRateDetector.h"
 #include "Services/Insights/CrashingDevicesIncreaseDetector.h"
 #include "Services/Insights/DeletionSurgeDetector.h"
 #include "Services/Insights/DescriptionLengthDetector.h"
@@ -35,6 +36,7 @@
 #include "Services/Insights/RatingDropAfterVersionDetector.h"
 #include "Services/Insights/RatingVelocityDetector.h"
 #include "Services/Insights/RatingsMilestoneDetector.h"
+#include "Services/Insights/RefundSpikeDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/SearchRankingDetector.h"
 #include "Services/Insights/SubtitleLengthDetector.h"
@@ -68,18 +70,7 @@ DetectorRow detectorRow(DetectorFamily family, Detector detector) {
 const std::vector<DetectorRow>& detectorRegistry() {
     static const std::vector<DetectorRow> rows = [] {
         std::vector<DetectorRow> table;
-        // Metric detectors, in this order: AppStoreLaunchDetector, FirstSaleDetector,
-        // FirstRatingDetector, DownloadMilestoneDetector, RatingsMilestoneDetector,
-        // DownloadGrowthDetector, BestDownloadDayDetector, BestDownloadMonthDetector,
-        // BestRevenueDayDetector, BestRevenueMonthDetector, FeaturingDetector, PressCoverageDetector,
-        // AppReferralDetector, SearchRankingDetector, ImpressionsDropDetector, DownloadsDropDetector,
-        // TapThroughDetector, PageConversionDeclineDetector, PageConversionIncreaseDetector,
-        // TerritoryDetector, FirstCountryDownloadDetector, TerritoryConversionDetector,
-        // TerritoryConversionDeclineDetector, RefundSpikeDetector, ProceedsChangeDetector,
-        // DeletionSurgeDetector, CrashingDevicesIncreaseDetector, CommissionRateDetector,
-        // DeviceMixDetector, RatingVelocityDetector, AverageRatingThresholdDetector,
-        // EngagementChangeDetector. Those of sales, ratings, conversion and territories are not in
-        // the table yet.
+        // Metric detectors.
         table.push_back(detectorRow(DetectorFamily::metric, AppStoreLaunchDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FirstSaleDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FirstRatingDetector()));
@@ -103,9 +94,11 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::metric, FirstCountryDownloadDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDeclineDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, RefundSpikeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, ProceedsChangeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, CommissionRateDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeviceMixDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, RatingVelocityDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, AverageRatingThresholdDetector()));

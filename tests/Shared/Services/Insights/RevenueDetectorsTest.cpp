@@ -5,8 +5,10 @@
 
 #include "Services/Insights/BestRevenueDayDetector.h"
 #include "Services/Insights/BestRevenueMonthDetector.h"
+#include "Services/Insights/CommissionRateDetector.h"
 #include "Services/Insights/FirstSaleDetector.h"
 #include "Services/Insights/ProceedsChangeDetector.h"
+#include "Services/Insights/RefundSpikeDetector.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DetectorInputs.h"
 
@@ -159,13 +161,98 @@ TEST(ProceedsChangeDetector, ADropInDailyProceeds) {
     EXPECT_EQ(card.rawKind, "proceedsDropped");
     EXPECT_EQ(card.day, dayPlus(kFirst, 84));
     EXPECT_EQ(card.title, "Proceeds dropped");
-    EXPECT_EQ(card.presentation->summary.toStdString(),
-              "Proceeds dropped 60%. Mostly fewer purchases.");
-    EXPECT_TRUE(card.detail.startsWith(
-        "From Mar 25 \u2013 31, 2024, Foo earned about $20.00 a day in proceeds, down "
-        "60% from about $50.00 a day in the four weeks ending Mar 24, 2024. "))
+    EXPECT_EQ(card.presentation->summary.toStdString(), "Proceeds dropped 60%. Mostly fewer purchases.");
+    EXPECT_TRUE(
+        card.detail.startsWith("From Mar 25 \u2013 31, 2024, Foo earned about $20.00 a day in proceeds, down "
+                               "60% from about $50.00 a day in the four weeks ending Mar 24, 2024. "))
         << card.detail.toStdString();
     input.today = dayPlus(kFirst, 84 + 61);
     EXPECT_TRUE(ProceedsChangeDetector().detect(input).isEmpty());
     EXPECT_TRUE(ProceedsChangeDetector().detect(sold("2025-01-01")).isEmpty());
+}
+
+namespace {
+
+// February with 25 purchases a day at `baselineRate` refunded, then Mar 1-7 with 20 purchases and 3 refunds.
+InsightReviewInput refundWeek(double baselineRate, int baselineDays = 28) {
+    InsightReviewInput input = inputFor("2025-03-10");
+    for (int k = 28 - baselineDays; k < 28; ++k)
+        input.daily[dayPlus("2025-02-01", k)] = dayMetrics(
+            {{"units", 25 * (1 - baselineRate)}, {"refunds", 25 * baselineRate}, {"refundedSales", 0}});
+    const double refunds[] = {1, 1, 1, 0, 0, 0, 0};
+    const double purchases[] = {3, 3, 3, 3, 3, 3, 2};
+    for (int k = 0; k < 7; ++k)
+        input.daily[dayPlus("2025-03-01", k)] = dayMetrics({{"units", purchases[k] - refunds[k]},
+                                                            {"refunds", refunds[k]},
+                                                            {"refundedSales", refunds[k] * 9.99}});
+    return input;
+}
+
+}  // namespace
+
+TEST(RefundSpikeDetector, ThreeOfTwentyAgainstTheMonthBefore) {
+    const auto cards = RefundSpikeDetector().detect(refundWeek(0.04));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].day, "2025-03-01");
+    EXPECT_EQ(cards[0].title, "Refunds increased");
+    EXPECT_EQ(
+        cards[0].detail.toStdString(),
+        "3 of the 20 purchases from Mar 1 \u2013 7, 2025 were refunded (15%), compared with about 4% in the "
+        "four "
+        "weeks before, for a total of $29.97. Refund increases usually follow a release, a price change or a "
+        "subscription people didn\u2019t expect, so start with what shipped that week.");
+    EXPECT_EQ(cards[0].presentation->chart->style, InsightChart::Style::threeWeeks);
+    EXPECT_TRUE(cards[0].presentation->isWellFormed());
+
+    EXPECT_TRUE(RefundSpikeDetector().detect(refundWeek(0.06)).isEmpty());
+    EXPECT_TRUE(RefundSpikeDetector().detect(refundWeek(0.04, 20)).isEmpty());
+    EXPECT_EQ(RefundSpikeDetector().detect(refundWeek(0.04, 21)).size(), 1);
+    InsightReviewInput sparse = refundWeek(0.04);
+    sparse.daily.erase("2025-03-05");
+    sparse.daily.erase("2025-03-06");
+    EXPECT_TRUE(RefundSpikeDetector().detect(sparse).isEmpty());
+    InsightReviewInput late = refundWeek(0.04);
+    late.today = "2025-03-31";
+    EXPECT_EQ(RefundSpikeDetector().detect(late).size(), 1);
+    late.today = "2025-04-01";
+    EXPECT_TRUE(RefundSpikeDetector().detect(late).isEmpty());
+    EXPECT_TRUE(RefundSpikeDetector().detect(inputFor("2025-03-10")).isEmpty());
+}
+
+namespace {
+
+// Ten dollars of sales a day keeping 70% until `day`, then twenty a day keeping `keptAfter`.
+InsightReviewInput commission(const QString& day, double keptAfter, const QString& today = "2025-04-30") {
+    InsightReviewInput input = inputFor(today);
+    for (const QString& d : DayMath::days("2025-01-01", "2025-04-28"))
+        input.daily[d] = d < day ? dayMetrics({{"sales", 10}, {"proceeds", 7}})
+                                 : dayMetrics({{"sales", 20}, {"proceeds", 20 * keptAfter}});
+    return input;
+}
+
+}  // namespace
+
+TEST(CommissionRateDetector, TheShareKeptChanged) {
+    const auto cards = CommissionRateDetector().detect(commission("2025-03-10", 0.85));
+    ASSERT_EQ(cards.size(), 1);
+    const Insight& card = cards[0];
+    EXPECT_EQ(card.title, "Revenue share increased");
+    EXPECT_EQ(card.severity, Insight::Severity::celebration);
+    EXPECT_EQ(card.day, "2025-03-10");
+    EXPECT_TRUE(
+        card.detail.startsWith("You kept about 70% of sales before Mar 10, 2025 and about 85% since. That is "
+                               "$150.00 more on everything sold since then."))
+        << card.detail.toStdString();
+    EXPECT_EQ(card.presentation->chart->points[0].label, "Through Mar 9");
+    EXPECT_EQ(card.presentation->chart->points[1].label, "From Mar 10");
+    EXPECT_TRUE(card.presentation->isWellFormed());
+
+    EXPECT_EQ(CommissionRateDetector().detect(commission("2025-03-10", 0.55)).at(0).title,
+              "Revenue share dropped");
+    EXPECT_TRUE(CommissionRateDetector().detect(commission("2025-03-10", 0.77)).isEmpty());  // 7 points
+    EXPECT_TRUE(
+        CommissionRateDetector().detect(commission("2025-04-20", 0.85)).isEmpty());  // under two weeks after
+    EXPECT_EQ(CommissionRateDetector().detect(commission("2025-03-10", 0.85, "2025-06-08")).size(), 1);
+    EXPECT_TRUE(CommissionRateDetector().detect(commission("2025-03-10", 0.85, "2025-06-09")).isEmpty());
+    EXPECT_TRUE(CommissionRateDetector().detect(inputFor("2025-04-30")).isEmpty());
 }
