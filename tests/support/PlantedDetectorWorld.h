@@ -1,9 +1,9 @@
 #pragma once
 // One generated app for the metric detectors: years of flat daily metrics and breakdowns (downloads,
-// impressions by source, 60 territories, devices, app versions, sessions, crashes, installations),
-// version events, optional sales-report days, and one episode planted for each detector of downloads,
-// traffic and engagement, dated against `today`. The test suite checks each planted card; the
-// detectors benchmark times the registry over the same input.
+// impressions by source, 60 territories, devices, app versions, sessions, crashes, installations,
+// ratings, sales), version events, reviews, optional sales-report days, and one episode planted for
+// each detector of downloads, traffic, engagement, ratings, reviews and revenue, dated against `today`. The
+// test suite checks each planted card; the detectors benchmark times the registry over the same input.
 #include <QStringList>
 #include <cmath>
 
@@ -48,6 +48,14 @@ inline QList<PlantedCard> plantedCards(const QString& today, int days) {
         {"crashingDevicesIncreased", "More devices are crashing"},
         {"deviceDownloadsDropped", "iPad downloads have stopped"},
         {"engagementChangedAfterVersion", "Time in app fell after version 3.0"},
+        {"averageRatingReached", "Your average rating reached 4.5 stars"},
+        {"ratingsDroppedAfterVersion", "Version 3.0 is getting lower-rated reviews"},
+        {"lowStarReviewWave", "A wave of 1\u20132\u2605 reviews"},
+        {"lowStarReviewsUnanswered", "3 low-star reviews are waiting for a reply"},
+        {"refundsSpiked", "Refunds increased"},
+        {"commissionRateChanged", "Revenue share increased"},
+        {"bestRevenueMonth",
+         lifetime ? "Your best revenue month ever!" : "Your best revenue month on record"},
     };
 }
 
@@ -105,6 +113,7 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
     }();
 
     const qint64 release = 35;  // version 3.0, days ago
+    const auto proceedsOf = [](qint64 ago) { return ago <= 60 ? 8.5 : 7.0; };
     for (qint64 ago = days; ago >= 1; --ago) {
         const QString day = dayOf(ago);
         const double downloadsToday = base * level(ago);
@@ -119,8 +128,16 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
         m.totalSessionDuration = 500.0 * (ago <= release - 7 ? 100 : 180);
         m.crashes = 12;
         m.crashingDevices = ago == 15 || ago == 14 ? 40 : 5;
+        // Sales: $10 a day keeping 70% until 60 days ago, 85% since (the October after it a record
+        // month); a week of refunds 10 to 4 days ago.
         m.units = 3;
-        m.proceeds = 2.1;
+        m.sales = 10;
+        m.proceeds = proceedsOf(ago);
+        m.refunds = ago <= 10 && ago >= 8 ? 2 : 0;
+        m.refundedSales = m.refunds * 3.33;
+        // Ratings: a steady count, the worldwide average above 4.5 for the last 13 days.
+        m.ratingCount = 5000;
+        input.ratingAverages[day] = ago <= 13 ? 4.6 : 4.3;
 
         // Impressions by source: a search drop 28 days ago, a feature 20 days ago, a web spike 12 days
         // ago, app referrals 25 days ago; unique impressions lose browse from 50 to 30 days ago.
@@ -229,12 +246,39 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
     input.appStoreListing =
         AppStoreListing{QStringLiteral("1.0"), input.now.addDays(-3), QStringLiteral("MAC_OS")};
 
+    // Reviews: version 2.9 well rated over the year before 3.0; six 1-star reviews of 3.0 from 20 to 15
+    // days ago, three of them answered. Read in full an hour ago.
+    ReviewsSnapshot reviews;
+    reviews.appID = input.appID;
+    reviews.fetchedAt = input.now.addSecs(-3600);
+    reviews.fullReadAt = reviews.fetchedAt;
+    const auto review = [&](int k, qint64 ago, int rating, const char* version) {
+        CustomerReview r;
+        r.id = QStringLiteral("review-%1").arg(k);
+        r.rating = rating;
+        r.createdDate = input.now.addDays(-ago);
+        r.territory = QStringLiteral("US");
+        r.versionString = QString::fromLatin1(version);
+        r.platform = QStringLiteral("IOS");
+        return r;
+    };
+    for (int k = 0; k < 20; ++k)
+        reviews.reviews.append(review(k, release + 10 + 15 * k, k < 2 ? 1 : 5, "2.9"));
+    for (int k = 0; k < 6; ++k) {
+        CustomerReview r = review(20 + k, 20 - k, 1, "3.0");
+        if (k % 2)
+            r.response = CustomerReview::Response{QStringLiteral("reply-%1").arg(k), QStringLiteral("Thanks"),
+                                                  std::nullopt, QStringLiteral("PUBLISHED")};
+        reviews.reviews.append(r);
+    }
+    input.reviews = std::move(reviews);
+
     if (withSalesDays) {
         auto sales = std::make_shared<SalesMetricsFile::Days>();
         for (qint64 ago = days; ago >= 1; --ago) {
             SalesReportDay day;
             day.metrics[DailyMetric::units] = 3;
-            day.metrics[DailyMetric::proceeds] = 2.1;
+            day.metrics[DailyMetric::proceeds] = proceedsOf(ago);
             (*sales)[dayOf(ago)] = std::move(day);
         }
         input.salesReportDays = std::move(sales);
