@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     int missing = 0;
     for (const orvtest::PlantedCard& card : orvtest::plantedCards(kToday, kDays)) {
         const bool found = std::any_of(told.begin(), told.end(), [&](const Insight& insight) {
-            return insight.rawKind == QLatin1String(card.kind) && insight.title == QLatin1String(card.title);
+            return insight.rawKind == QLatin1String(card.kind) &&
+                   insight.title == QString::fromUtf8(card.title);
         });
         if (!found) {
             std::fprintf(stderr, "planted episode not found: %s \"%s\"\n", card.kind, card.title);

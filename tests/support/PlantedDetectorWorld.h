@@ -180,9 +180,9 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
             impressions.rows[day][QStringLiteral("impressions")][QStringLiteral("territory")][code] =
                 100 + (code == QLatin1String("GB") && (ago == 20 || ago == 19) ? 9000 : 0);
             downloads.rows[day][QStringLiteral("firstTimeDownloads")][QStringLiteral("territory")][code] =
-                code == QLatin1String("SE") && ago <= 20 && ago >= 14
-                    ? 0
-                    : m.firstTimeDownloads / static_cast<double>(territories.size());
+                code != QLatin1String("SE") ? m.firstTimeDownloads / static_cast<double>(territories.size())
+                : ago <= 20 && ago >= 14    ? 0
+                                            : 5;
         }
         if (ago <= 8)
             downloads.rows[day][QStringLiteral("firstTimeDownloads")][QStringLiteral("territory")]["NL"] = 3;
