@@ -15,11 +15,16 @@
 
 namespace orvtest {
 
+// What a planted card is told from, for the tests that hand the world over only in part: the analytics
+// reports (page views apart), the page views, the sales, the ratings, the reviews.
+enum class PlantedFeed { analytics, pageViews, sales, ratings, reviews };
+
 // The cards the world plants: kind and title (the launch's title names no app; the others do not
-// depend on it).
+// depend on it), and what each is told from.
 struct PlantedCard {
     const char* kind;
     const char* title;
+    PlantedFeed feed = PlantedFeed::analytics;
 };
 
 // `days`: the history's length; one that begins after 2024-01-01 makes the record month a lifetime one.
@@ -40,7 +45,7 @@ inline QList<PlantedCard> plantedCards(const QString& today, int days) {
         {"impressionsDropped", "Fewer people are seeing your app"},
         {"downloadsDropped", "Downloads dropped"},
         // The same fall on steady page views.
-        {"conversionRateDropped", "Page conversion rate dropped"},
+        {"conversionRateDropped", "Page conversion rate dropped", PlantedFeed::pageViews},
         {"firstCountryDownload", "Your first download from the Netherlands!"},
         {"newTerritory", "Your app is catching on in the Netherlands"},
         {"territoryWentQuiet", "Downloads in Sweden stopped, then resumed"},
@@ -48,14 +53,14 @@ inline QList<PlantedCard> plantedCards(const QString& today, int days) {
         {"crashingDevicesIncreased", "More devices are crashing"},
         {"deviceDownloadsDropped", "iPad downloads have stopped"},
         {"engagementChangedAfterVersion", "Time in app fell after version 3.0"},
-        {"averageRatingReached", "Your average rating reached 4.5 stars"},
-        {"ratingsDroppedAfterVersion", "Version 3.0 is getting lower-rated reviews"},
-        {"lowStarReviewWave", "A wave of 1\u20132\u2605 reviews"},
-        {"lowStarReviewsUnanswered", "3 low-star reviews are waiting for a reply"},
-        {"refundsSpiked", "Refunds increased"},
-        {"commissionRateChanged", "Revenue share increased"},
-        {"bestRevenueMonth",
-         lifetime ? "Your best revenue month ever!" : "Your best revenue month on record"},
+        {"averageRatingReached", "Your average rating reached 4.5 stars", PlantedFeed::ratings},
+        {"ratingsDroppedAfterVersion", "Version 3.0 is getting lower-rated reviews", PlantedFeed::reviews},
+        {"lowStarReviewWave", "A wave of 1\u20132\u2605 reviews", PlantedFeed::reviews},
+        {"lowStarReviewsUnanswered", "3 low-star reviews are waiting for a reply", PlantedFeed::reviews},
+        {"refundsSpiked", "Refunds increased", PlantedFeed::sales},
+        {"commissionRateChanged", "Revenue share increased", PlantedFeed::sales},
+        {"bestRevenueMonth", lifetime ? "Your best revenue month ever!" : "Your best revenue month on record",
+         PlantedFeed::sales},
     };
 }
 

@@ -76,6 +76,22 @@ inline void attachTrendEndingOn(Insight& insight, const QString& end, const std:
                 QStringLiteral(" The chart shows 30 calendar days ending on %1.").arg(mediumDayLabel(end)));
 }
 
+// Whether a card's comparison chart may give way to three dated weeks: its presentation is well formed
+// and carries a chart.
+inline bool takesThreeWeeks(const Insight& insight) {
+    return insight.presentation && insight.presentation->isWellFormed() && insight.presentation->chart;
+}
+
+// Replaces the card's chart by three seven-day periods (same title, unit and threshold) when `points`
+// holds all three; otherwise the chart stays.
+inline void attachThreeWeeks(Insight& insight, QList<InsightChart::Point> points) {
+    if (points.size() != 3 || !takesThreeWeeks(insight)) return;
+    InsightChart& chart = *insight.presentation->chart;
+    chart.style = InsightChart::Style::threeWeeks;
+    chart.points = std::move(points);
+    chart.caption = QStringLiteral("Each date marks the start of a seven-day period.");
+}
+
 // Whether the sales reports supplied `metric` on any day from `from` through `through`.
 inline bool hasSalesReportDay(const DailyMetricsByDay& daily, const QString& from, const QString& through,
                               const QString& metric) {

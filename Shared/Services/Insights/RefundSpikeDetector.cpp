@@ -77,7 +77,7 @@ QList<Insight> RefundSpikeDetector::detect(const InsightReviewInput& input) cons
          spikes(refunds, purchases, refundedSales, purchases.begin()->first, purchases.rbegin()->first)) {
         if (spike.start < cutoff) continue;
         Insight card = insight(spike, input.now);
-        if (card.presentation && card.presentation->isWellFormed() && card.presentation->chart) {
+        if (takesThreeWeeks(card)) {
             QList<InsightChart::Point> points;
             for (const int offset : {-14, -7, 0}) {
                 const QString first = offsetDay(spike.start, offset);
@@ -88,12 +88,7 @@ QList<Insight> RefundSpikeDetector::detect(const InsightReviewInput& input) cons
                 if (!std::isfinite(rate) || rate < 0) break;
                 points.append({shortDayLabel(first), rate, first});
             }
-            if (points.size() == 3) {
-                InsightChart& chart = *card.presentation->chart;
-                chart.style = InsightChart::Style::threeWeeks;
-                chart.points = points;
-                chart.caption = QStringLiteral("Each date marks the start of a seven-day period.");
-            }
+            attachThreeWeeks(card, std::move(points));
         }
         found.append(std::move(card));
     }

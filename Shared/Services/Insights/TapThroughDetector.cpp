@@ -448,7 +448,7 @@ QList<Insight> TapThroughDetector::detect(const InsightReviewInput& input) const
                                        : sourceInsight(analysis, outcome.source, outcome.rose(), input);
 
         // Three dated weeks around the analysis day replace the comparison when all are complete.
-        if (!card.presentation || !card.presentation->isWellFormed() || !card.presentation->chart) {
+        if (!takesThreeWeeks(card)) {
             found.append(std::move(card));
             continue;
         }
@@ -470,12 +470,7 @@ QList<Insight> TapThroughDetector::detect(const InsightReviewInput& input) const
             if (!value || !std::isfinite(*value) || *value < 0) break;
             points.append({shortDayLabel(start), *value, start});
         }
-        if (points.size() == 3) {
-            InsightChart& chart = *card.presentation->chart;
-            chart.style = InsightChart::Style::threeWeeks;
-            chart.points = points;
-            chart.caption = QStringLiteral("Each date marks the start of a seven-day period.");
-        }
+        attachThreeWeeks(card, std::move(points));
         found.append(std::move(card));
     }
     return found;

@@ -110,7 +110,7 @@ QList<Insight> TerritoryConversionDeclineDetector::detect(const InsightReviewInp
     for (const Episode& episode : episodes(input, readings.get())) {
         if (episode.day < cutoff) continue;
         Insight card = insight(episode, input);
-        if (card.presentation && card.presentation->isWellFormed() && card.presentation->chart) {
+        if (takesThreeWeeks(card)) {
             QList<InsightChart::Point> points;
             const QString first = offsetDay(episode.after.start, -7);
             for (int k = 0; k < 3; ++k) {
@@ -131,12 +131,7 @@ QList<Insight> TerritoryConversionDeclineDetector::detect(const InsightReviewInp
                     break;
                 points.append({shortDayLabel(start), week.rate(), start});
             }
-            if (points.size() == 3) {
-                InsightChart& chart = *card.presentation->chart;
-                chart.style = InsightChart::Style::threeWeeks;
-                chart.points = points;
-                chart.caption = QStringLiteral("Each date marks the start of a seven-day period.");
-            }
+            attachThreeWeeks(card, std::move(points));
         }
         found.append(std::move(card));
     }
