@@ -8,6 +8,22 @@
 
 namespace orv {
 
+namespace {
+
+// The series' value on each of the days (both ascending), 0 where it has none: one pass over both.
+std::vector<double> valuesOn(const TerritoryDetector::Series& series, const QStringList& days) {
+    std::vector<double> values;
+    values.reserve(static_cast<size_t>(days.size()));
+    auto it = series.begin();
+    for (const QString& day : days) {
+        while (it != series.end() && it->first < day) ++it;
+        values.push_back(it != series.end() && it->first == day ? it->second : 0.0);
+    }
+    return values;
+}
+
+}  // namespace
+
 const std::optional<QString>& TerritoryDetector::downloadsReportName() {
     return firstTimeDownloadsReportName();
 }
@@ -28,10 +44,8 @@ std::vector<double> TerritoryDetector::baselineValues(const Series& series, cons
 std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(const Series& series,
                                                                       const QStringList& days) {
     std::vector<QuietRun> runs;
-    const auto valueAt = [&](qsizetype i) {
-        const auto it = series.find(days[i]);
-        return it == series.end() ? 0.0 : it->second;
-    };
+    const std::vector<double> values = valuesOn(series, days);
+    const auto valueAt = [&](qsizetype i) { return values[static_cast<size_t>(i)]; };
     qsizetype i = 0;
     while (i < days.size()) {
         if (valueAt(i) != 0) {
@@ -59,19 +73,17 @@ std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(const Seri
 
 std::optional<TerritoryDetector::Arrival> TerritoryDetector::firstArrival(const Series& series,
                                                                           const QStringList& days) {
+    const std::vector<double> values = valuesOn(series, days);
     qsizetype first = -1;
-    for (qsizetype i = 0; i < days.size() && first < 0; ++i) {
-        const auto it = series.find(days[i]);
-        if (it != series.end() && it->second > 0) first = i;
-    }
+    for (qsizetype i = 0; i < days.size() && first < 0; ++i)
+        if (values[static_cast<size_t>(i)] > 0) first = i;
     if (first < 90) return std::nullopt;
     Arrival arrival;
     arrival.day = days[first];
     arrival.silentDays = static_cast<int>(first);
     const QString last = offsetDay(arrival.day, 13);
     for (qsizetype i = first; i < days.size() && days[i] <= last; ++i) {
-        const auto it = series.find(days[i]);
-        const double value = it == series.end() ? 0 : it->second;
+        const double value = values[static_cast<size_t>(i)];
         arrival.downloads += value;
         if (value > 0) ++arrival.activeDays;
     }
