@@ -251,13 +251,13 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
     input.appStoreListing =
         AppStoreListing{QStringLiteral("1.0"), input.now.addDays(-3), QStringLiteral("MAC_OS")};
 
-    // Reviews: version 2.9 well rated over the year before 3.0; six 1-star reviews of 3.0 from 20 to 15
-    // days ago, three of them answered. Read in full an hour ago.
+    // Reviews: version 2.9 well rated over the year before 3.0 (two of them 1-star); six 1-star reviews of
+    // 3.0 from 20 to 15 days ago, three of them answered. Read in full an hour ago.
     ReviewsSnapshot reviews;
     reviews.appID = input.appID;
     reviews.fetchedAt = input.now.addSecs(-3600);
     reviews.fullReadAt = reviews.fetchedAt;
-    const auto review = [&](int k, qint64 ago, int rating, const char* version) {
+    const auto review = [&](int k, qint64 ago, int rating, const QByteArray& version) {
         CustomerReview r;
         r.id = QStringLiteral("review-%1").arg(k);
         r.rating = rating;
@@ -275,6 +275,16 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
             r.response = CustomerReview::Response{QStringLiteral("reply-%1").arg(k), QStringLiteral("Thanks"),
                                                   std::nullopt, QStringLiteral("PUBLISHED")};
         reviews.reviews.append(r);
+    }
+    // Two 5-star reviews a day (none every fifth day) up to 46 days ago, on the version of their day: about
+    // 3,000 over five years.
+    for (qint64 ago = days; ago >= 46; --ago) {
+        if (ago % 5 == 0) continue;
+        const qint64 k =
+            ago <= 80 ? 1 : (ago - 81) / 40 + 2;  // the release of that day, 1 the latest before 3.0
+        const QByteArray version = k > 40 ? QByteArray("1.0") : QByteArray("2.") + QByteArray::number(40 - k);
+        for (int n = 0; n < 2; ++n)
+            reviews.reviews.append(review(1000 + 2 * static_cast<int>(ago) + n, ago, 5, version));
     }
     input.reviews = std::move(reviews);
 
