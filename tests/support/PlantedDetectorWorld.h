@@ -46,6 +46,9 @@ inline QList<PlantedCard> plantedCards(const QString& today, int days) {
         {"downloadsDropped", "Downloads dropped"},
         // The same fall on steady page views.
         {"conversionRateDropped", "Page conversion rate dropped", PlantedFeed::pageViews},
+        // Browse's unique impressions fall from 50 to 30 days ago while its page views hold, and come back.
+        {"sourceTapThroughRose", "Browse TTR rose while traffic weakened", PlantedFeed::pageViews},
+        {"sourceTapThroughDropped", "Browse TTR fell", PlantedFeed::pageViews},
         {"firstCountryDownload", "Your first download from the Netherlands!"},
         {"newTerritory", "Your app is catching on in the Netherlands"},
         {"territoryWentQuiet", "Downloads in Sweden stopped, then resumed"},
@@ -172,6 +175,8 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
         double allImpressions = 0;
         for (const auto& [source, value] : bySource) {
             impressions.rows[day][QStringLiteral("impressions")][QStringLiteral("source")][source] = value;
+            impressions.rows[day][QStringLiteral("pageViews")][QStringLiteral("source")][source] =
+                0.2 * value;
             allImpressions += value;
         }
         m.impressions = allImpressions;
