@@ -1,10 +1,10 @@
-// The metric detectors at a five-year app's size: one generated app of 1,826 days (every metric read,
-// breakdowns by source, 60 territories, device and version, 41 version events, sales-report days and
-// one planted episode per detector). Ten rounds of the whole registry over the input, each with a
-// fresh cache (no merge, no write), against a reference that reads the same input once per round
-// (every daily value and breakdown cell summed). Medians. A planted episode not found fails the run.
-// The slowest detector is timed alone over a fresh cache holding the review's merged sales input.
-// The last line is
+// The metric and review detectors at a five-year app's size: one generated app of 1,826 days (every
+// metric read, breakdowns by source, 60 territories, device and version, 41 version events, rating
+// readings, about 3,000 reviews, refunds, sales-report days and one planted episode per detector). Ten rounds
+// of the whole registry over the input, each with a fresh cache (no merge, no write), against a reference
+// that reads the same input once per round (every daily value, breakdown cell, rating average and review
+// summed). Medians. A planted episode not found fails the run. The slowest detector is timed alone over a
+// fresh cache holding the review's merged sales input. The last line is
 //   detectors days=<n> detectors=<k> registry_ms=<x> reference_ms=<y> slowest=<type> slowest_ms=<z>
 // Goals: x <= 30 y, z <= 5 y.
 #include <cxxabi.h>
@@ -59,6 +59,12 @@ double readEverything(const InsightReviewInput& input) {
                     for (const auto& [category, value] : categories) sum += value;
     for (const auto& [day, sales] : *input.salesReportDays)
         for (const auto& [metric, value] : sales.metrics) sum += value;
+    for (auto it = input.ratingAverages.begin(); it != input.ratingAverages.end(); ++it) sum += it.value();
+    if (input.reviews)
+        for (const CustomerReview& review : input.reviews->reviews)
+            sum += static_cast<double>(review.rating) +
+                   static_cast<double>(review.createdDate.toSecsSinceEpoch() % 7) +
+                   review.versionString.value_or(QString()).size();
     return sum;
 }
 
@@ -105,7 +111,8 @@ int main(int argc, char** argv) {
     int missing = 0;
     for (const orvtest::PlantedCard& card : orvtest::plantedCards(kToday, kDays)) {
         const bool found = std::any_of(told.begin(), told.end(), [&](const Insight& insight) {
-            return insight.rawKind == QLatin1String(card.kind) && insight.title == QLatin1String(card.title);
+            return insight.rawKind == QLatin1String(card.kind) &&
+                   insight.title == QString::fromUtf8(card.title);
         });
         if (!found) {
             std::fprintf(stderr, "planted episode not found: %s \"%s\"\n", card.kind, card.title);

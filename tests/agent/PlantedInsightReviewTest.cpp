@@ -7,6 +7,7 @@
 
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/ReviewsStore.h"
 #include "agent/AgentFixture.h"
 #include "agent/InsightReviewer.h"
 #include "support/DataFileSupport.h"
@@ -50,6 +51,13 @@ protected:
         metrics.generatedAt = world.now;
         store->setMetrics(metrics, world.appID);
         writeBreakdowns();
+        // The ratings sweep's averages and the reviews as read in full an hour before the review.
+        QJsonObject averages;
+        for (auto it = world.ratingAverages.begin(); it != world.ratingAverages.end(); ++it)
+            averages.insert(it.key(), it.value());
+        write("ratings/" + world.appID + "-average.json",
+              QJsonDocument(averages).toJson(QJsonDocument::Compact));
+        orv::ReviewsStore(store->paths()).save(*world.reviews, world.appID);
 
         // The public App Store record: the Mac app's version 1.0, out three days ago.
         lookup.server().Get("/lookup", [this](const httplib::Request&, httplib::Response& r) {

@@ -317,14 +317,18 @@ TEST_F(PlantedInsightSync, TheSyncedAppHoldsEachPlantedCardOnceAndADayLaterNothi
     QStringList told;
     for (const orv::Insight& insight : first)
         told << insight.rawKind + " " + insight.day + " " + insight.title;
-    for (const PlantedCard& card : plantedCards(kToday, kDays)) {
+    // Only the analytics reports (page views apart) are served here.
+    QList<PlantedCard> served;
+    for (const PlantedCard& card : plantedCards(kToday, kDays))
+        if (card.feed == PlantedFeed::analytics) served.append(card);
+    for (const PlantedCard& card : served) {
         const auto found = std::count_if(first.begin(), first.end(), [&](const orv::Insight& i) {
             return i.rawKind == card.kind && i.title == card.title;
         });
         EXPECT_EQ(found, 1) << card.kind << "\n" << told.join("\n").toStdString() << log().toStdString();
     }
     const qsizetype afterFirst = reported;
-    EXPECT_GE(afterFirst, plantedCards(kToday, kDays).size());
+    EXPECT_GE(afterFirst, served.size());
 
     reviewNow = reviewNow.addDays(1);
     const QList<orv::Insight> next = refresh();

@@ -1,9 +1,9 @@
 #pragma once
 // One generated app for the metric detectors: years of flat daily metrics and breakdowns (downloads,
-// impressions by source, 60 territories, devices, app versions, sessions, crashes, installations),
-// version events, optional sales-report days, and one episode planted for each detector of downloads,
-// traffic and engagement, dated against `today`. The test suite checks each planted card; the
-// detectors benchmark times the registry over the same input.
+// impressions by source, 60 territories, devices, app versions, sessions, crashes, installations,
+// ratings, sales), version events, reviews, optional sales-report days, and one episode planted for
+// each detector of downloads, traffic, engagement, ratings, reviews and revenue, dated against `today`. The
+// test suite checks each planted card; the detectors benchmark times the registry over the same input.
 #include <QStringList>
 #include <cmath>
 
@@ -15,11 +15,16 @@
 
 namespace orvtest {
 
+// What a planted card is told from, for the tests that hand the world over only in part: the analytics
+// reports (page views apart), the page views, the sales, the ratings, the reviews.
+enum class PlantedFeed { analytics, pageViews, sales, ratings, reviews };
+
 // The cards the world plants: kind and title (the launch's title names no app; the others do not
-// depend on it).
+// depend on it), and what each is told from.
 struct PlantedCard {
     const char* kind;
     const char* title;
+    PlantedFeed feed = PlantedFeed::analytics;
 };
 
 // `days`: the history's length; one that begins after 2024-01-01 makes the record month a lifetime one.
@@ -39,11 +44,26 @@ inline QList<PlantedCard> plantedCards(const QString& today, int days) {
         {"searchImpressionsDropped", "App Store search visibility dropped"},
         {"impressionsDropped", "Fewer people are seeing your app"},
         {"downloadsDropped", "Downloads dropped"},
+        // The same fall on steady page views.
+        {"conversionRateDropped", "Page conversion rate dropped", PlantedFeed::pageViews},
+        // Browse's unique impressions fall from 50 to 30 days ago while its page views hold, and come back.
+        {"sourceTapThroughRose", "Browse TTR rose while traffic weakened", PlantedFeed::pageViews},
+        {"sourceTapThroughDropped", "Browse TTR fell", PlantedFeed::pageViews},
         {"firstCountryDownload", "Your first download from the Netherlands!"},
+        {"newTerritory", "Your app is catching on in the Netherlands"},
+        {"territoryWentQuiet", "Downloads in Sweden stopped, then resumed"},
         {"deletionsSurged", "Deletions increased"},
         {"crashingDevicesIncreased", "More devices are crashing"},
         {"deviceDownloadsDropped", "iPad downloads have stopped"},
         {"engagementChangedAfterVersion", "Time in app fell after version 3.0"},
+        {"averageRatingReached", "Your average rating reached 4.5 stars", PlantedFeed::ratings},
+        {"ratingsDroppedAfterVersion", "Version 3.0 is getting lower-rated reviews", PlantedFeed::reviews},
+        {"lowStarReviewWave", "A wave of 1\u20132\u2605 reviews", PlantedFeed::reviews},
+        {"lowStarReviewsUnanswered", "3 low-star reviews are waiting for a reply", PlantedFeed::reviews},
+        {"refundsSpiked", "Refunds increased", PlantedFeed::sales},
+        {"commissionRateChanged", "Revenue share increased", PlantedFeed::sales},
+        {"bestRevenueMonth", lifetime ? "Your best revenue month ever!" : "Your best revenue month on record",
+         PlantedFeed::sales},
     };
 }
 
@@ -101,6 +121,7 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
     }();
 
     const qint64 release = 35;  // version 3.0, days ago
+    const auto proceedsOf = [](qint64 ago) { return ago <= 60 ? 8.5 : 7.0; };
     for (qint64 ago = days; ago >= 1; --ago) {
         const QString day = dayOf(ago);
         const double downloadsToday = base * level(ago);
@@ -115,8 +136,16 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
         m.totalSessionDuration = 500.0 * (ago <= release - 7 ? 100 : 180);
         m.crashes = 12;
         m.crashingDevices = ago == 15 || ago == 14 ? 40 : 5;
+        // Sales: $10 a day keeping 70% until 60 days ago, 85% since (the October after it a record
+        // month); a week of refunds 10 to 4 days ago.
         m.units = 3;
-        m.proceeds = 2.1;
+        m.sales = 10;
+        m.proceeds = proceedsOf(ago);
+        m.refunds = ago <= 10 && ago >= 8 ? 2 : 0;
+        m.refundedSales = m.refunds * 3.33;
+        // Ratings: a steady count, the worldwide average above 4.5 for the last 13 days.
+        m.ratingCount = 5000;
+        input.ratingAverages[day] = ago <= 13 ? 4.6 : 4.3;
 
         // Impressions by source: a search drop 28 days ago, a feature 20 days ago, a web spike 12 days
         // ago, app referrals 25 days ago; unique impressions lose browse from 50 to 30 days ago.
@@ -146,19 +175,24 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
         double allImpressions = 0;
         for (const auto& [source, value] : bySource) {
             impressions.rows[day][QStringLiteral("impressions")][QStringLiteral("source")][source] = value;
+            impressions.rows[day][QStringLiteral("pageViews")][QStringLiteral("source")][source] =
+                0.2 * value;
             allImpressions += value;
         }
         m.impressions = allImpressions;
         m.uniqueImpressions = unique;
         m.pageViews = 0.2 * allImpressions;
 
-        // Territories: 59 from the start, the Netherlands from 8 days ago; the feature mostly in Britain.
+        // Territories: 59 from the start, the Netherlands from 8 days ago, none from Sweden from 20 to 14
+        // days ago; the feature mostly in Britain.
         for (qsizetype k = 0; k < territories.size(); ++k) {
             const QString& code = territories[k];
             impressions.rows[day][QStringLiteral("impressions")][QStringLiteral("territory")][code] =
                 100 + (code == QLatin1String("GB") && (ago == 20 || ago == 19) ? 9000 : 0);
             downloads.rows[day][QStringLiteral("firstTimeDownloads")][QStringLiteral("territory")][code] =
-                m.firstTimeDownloads / static_cast<double>(territories.size());
+                code != QLatin1String("SE") ? m.firstTimeDownloads / static_cast<double>(territories.size())
+                : ago <= 20 && ago >= 14    ? 0
+                                            : 5;
         }
         if (ago <= 8)
             downloads.rows[day][QStringLiteral("firstTimeDownloads")][QStringLiteral("territory")]["NL"] = 3;
@@ -222,12 +256,49 @@ inline orv::InsightReviewInput plantedDetectorWorld(const QString& today, int da
     input.appStoreListing =
         AppStoreListing{QStringLiteral("1.0"), input.now.addDays(-3), QStringLiteral("MAC_OS")};
 
+    // Reviews: version 2.9 well rated over the year before 3.0 (two of them 1-star); six 1-star reviews of
+    // 3.0 from 20 to 15 days ago, three of them answered. Read in full an hour ago.
+    ReviewsSnapshot reviews;
+    reviews.appID = input.appID;
+    reviews.fetchedAt = input.now.addSecs(-3600);
+    reviews.fullReadAt = reviews.fetchedAt;
+    const auto review = [&](int k, qint64 ago, int rating, const QByteArray& version) {
+        CustomerReview r;
+        r.id = QStringLiteral("review-%1").arg(k);
+        r.rating = rating;
+        r.createdDate = input.now.addDays(-ago);
+        r.territory = QStringLiteral("US");
+        r.versionString = QString::fromLatin1(version);
+        r.platform = QStringLiteral("IOS");
+        return r;
+    };
+    for (int k = 0; k < 20; ++k)
+        reviews.reviews.append(review(k, release + 10 + 15 * k, k < 2 ? 1 : 5, "2.9"));
+    for (int k = 0; k < 6; ++k) {
+        CustomerReview r = review(20 + k, 20 - k, 1, "3.0");
+        if (k % 2)
+            r.response = CustomerReview::Response{QStringLiteral("reply-%1").arg(k), QStringLiteral("Thanks"),
+                                                  std::nullopt, QStringLiteral("PUBLISHED")};
+        reviews.reviews.append(r);
+    }
+    // Two 5-star reviews a day (none every fifth day) up to 46 days ago, on the version of their day: about
+    // 3,000 over five years.
+    for (qint64 ago = days; ago >= 46; --ago) {
+        if (ago % 5 == 0) continue;
+        const qint64 k =
+            ago <= 80 ? 1 : (ago - 81) / 40 + 2;  // the release of that day, 1 the latest before 3.0
+        const QByteArray version = k > 40 ? QByteArray("1.0") : QByteArray("2.") + QByteArray::number(40 - k);
+        for (int n = 0; n < 2; ++n)
+            reviews.reviews.append(review(1000 + 2 * static_cast<int>(ago) + n, ago, 5, version));
+    }
+    input.reviews = std::move(reviews);
+
     if (withSalesDays) {
         auto sales = std::make_shared<SalesMetricsFile::Days>();
         for (qint64 ago = days; ago >= 1; --ago) {
             SalesReportDay day;
             day.metrics[DailyMetric::units] = 3;
-            day.metrics[DailyMetric::proceeds] = 2.1;
+            day.metrics[DailyMetric::proceeds] = proceedsOf(ago);
             (*sales)[dayOf(ago)] = std::move(day);
         }
         input.salesReportDays = std::move(sales);

@@ -28,6 +28,14 @@ inline QString wholePercentText(double share) {
     return QString::number(static_cast<qint64>(std::round(share * 100)));
 }
 
+// A share as a percent to a tenth, halves away from zero, the tenth written only when not 0:
+// 0.0346 gives "3.5", 0.05 gives "5".
+inline QString tenthPercentText(double share) {
+    const double tenths = std::round(share * 1000);
+    const double percent = (tenths == 0 ? 0.0 : tenths) / 10;
+    return formatNumber(percent, std::fmod(tenths, 10) == 0 ? 0 : 1);
+}
+
 // A range of days with the year always shown.
 inline QString dayRangeWithYear(const QString& start, const QString& end) {
     return dayRangeLabel(start, end, std::nullopt);
@@ -66,6 +74,22 @@ inline void attachTrendEndingOn(Insight& insight, const QString& end, const std:
                                 std::optional<InsightRecordTrend::TrafficSource> source) {
     attachTrend(insight, trendEndingOn(end, series, previousBest, source),
                 QStringLiteral(" The chart shows 30 calendar days ending on %1.").arg(mediumDayLabel(end)));
+}
+
+// Whether a card's comparison chart may give way to three dated weeks: its presentation is well formed
+// and carries a chart.
+inline bool takesThreeWeeks(const Insight& insight) {
+    return insight.presentation && insight.presentation->isWellFormed() && insight.presentation->chart;
+}
+
+// Replaces the card's chart by three seven-day periods (same title, unit and threshold) when `points`
+// holds all three; otherwise the chart stays.
+inline void attachThreeWeeks(Insight& insight, QList<InsightChart::Point> points) {
+    if (points.size() != 3 || !takesThreeWeeks(insight)) return;
+    InsightChart& chart = *insight.presentation->chart;
+    chart.style = InsightChart::Style::threeWeeks;
+    chart.points = std::move(points);
+    chart.caption = QStringLiteral("Each date marks the start of a seven-day period.");
 }
 
 // Whether the sales reports supplied `metric` on any day from `from` through `through`.

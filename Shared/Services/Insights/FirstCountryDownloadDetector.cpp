@@ -7,12 +7,12 @@
 #include "Catalog/Territories.h"
 #include "Services/Insights/DetectorText.h"
 #include "Services/Insights/MetricReportNames.h"
+#include "Services/Insights/TerritoryDetector.h"
 
 namespace orv {
 
 QStringList FirstCountryDownloadDetector::requiredReports() const {
-    if (!firstTimeDownloadsReportName()) return {};
-    return {*firstTimeDownloadsReportName()};
+    return TerritoryDetector().requiredReports();
 }
 
 void FirstCountryDownloadDetector::sortByCode(QList<std::pair<QString, double>>& pairs) {

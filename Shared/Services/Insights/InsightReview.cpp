@@ -7,8 +7,12 @@
 
 #include "Services/Insights/AppReferralDetector.h"
 #include "Services/Insights/AppStoreLaunchDetector.h"
+#include "Services/Insights/AverageRatingThresholdDetector.h"
 #include "Services/Insights/BestDownloadDayDetector.h"
 #include "Services/Insights/BestDownloadMonthDetector.h"
+#include "Services/Insights/BestRevenueDayDetector.h"
+#include "Services/Insights/BestRevenueMonthDetector.h"
+#include "Services/Insights/CommissionRateDetector.h"
 #include "Services/Insights/CrashingDevicesIncreaseDetector.h"
 #include "Services/Insights/DeletionSurgeDetector.h"
 #include "Services/Insights/DescriptionLengthDetector.h"
@@ -19,14 +23,29 @@
 #include "Services/Insights/EngagementChangeDetector.h"
 #include "Services/Insights/FeaturingDetector.h"
 #include "Services/Insights/FirstCountryDownloadDetector.h"
+#include "Services/Insights/FirstRatingDetector.h"
+#include "Services/Insights/FirstSaleDetector.h"
 #include "Services/Insights/ImpressionsDropDetector.h"
 #include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
+#include "Services/Insights/LowStarReviewWaveDetector.h"
+#include "Services/Insights/PageConversionDeclineDetector.h"
+#include "Services/Insights/PageConversionIncreaseDetector.h"
 #include "Services/Insights/PressCoverageDetector.h"
+#include "Services/Insights/ProceedsChangeDetector.h"
+#include "Services/Insights/RatingDropAfterVersionDetector.h"
+#include "Services/Insights/RatingVelocityDetector.h"
+#include "Services/Insights/RatingsMilestoneDetector.h"
+#include "Services/Insights/RefundSpikeDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/SearchRankingDetector.h"
 #include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
+#include "Services/Insights/TapThroughDetector.h"
+#include "Services/Insights/TerritoryConversionDeclineDetector.h"
+#include "Services/Insights/TerritoryConversionDetector.h"
+#include "Services/Insights/TerritoryDetector.h"
+#include "Services/Insights/UnansweredReviewsDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
 
@@ -51,33 +70,38 @@ DetectorRow detectorRow(DetectorFamily family, Detector detector) {
 const std::vector<DetectorRow>& detectorRegistry() {
     static const std::vector<DetectorRow> rows = [] {
         std::vector<DetectorRow> table;
-        // Metric detectors, in this order: AppStoreLaunchDetector, FirstSaleDetector,
-        // FirstRatingDetector, DownloadMilestoneDetector, RatingsMilestoneDetector,
-        // DownloadGrowthDetector, BestDownloadDayDetector, BestDownloadMonthDetector,
-        // BestRevenueDayDetector, BestRevenueMonthDetector, FeaturingDetector, PressCoverageDetector,
-        // AppReferralDetector, SearchRankingDetector, ImpressionsDropDetector, DownloadsDropDetector,
-        // TapThroughDetector, PageConversionDeclineDetector, PageConversionIncreaseDetector,
-        // TerritoryDetector, FirstCountryDownloadDetector, TerritoryConversionDetector,
-        // TerritoryConversionDeclineDetector, RefundSpikeDetector, ProceedsChangeDetector,
-        // DeletionSurgeDetector, CrashingDevicesIncreaseDetector, CommissionRateDetector,
-        // DeviceMixDetector, RatingVelocityDetector, AverageRatingThresholdDetector,
-        // EngagementChangeDetector. Those of sales, ratings, conversion and territories are not in
-        // the table yet.
+        // Metric detectors.
         table.push_back(detectorRow(DetectorFamily::metric, AppStoreLaunchDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, FirstSaleDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, FirstRatingDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadMilestoneDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, RatingsMilestoneDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadGrowthDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, BestDownloadDayDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, BestDownloadMonthDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, BestRevenueDayDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, BestRevenueMonthDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FeaturingDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, PressCoverageDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, AppReferralDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, SearchRankingDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, ImpressionsDropDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DownloadsDropDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TapThroughDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, PageConversionDeclineDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, PageConversionIncreaseDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TerritoryDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, FirstCountryDownloadDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, TerritoryConversionDeclineDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, RefundSpikeDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, ProceedsChangeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeletionSurgeDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, CrashingDevicesIncreaseDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, CommissionRateDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, DeviceMixDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, RatingVelocityDetector()));
+        table.push_back(detectorRow(DetectorFamily::metric, AverageRatingThresholdDetector()));
         table.push_back(detectorRow(DetectorFamily::metric, EngagementChangeDetector()));
 
         // Listing detectors.
@@ -93,8 +117,10 @@ const std::vector<DetectorRow>& detectorRegistry() {
         table.push_back(detectorRow(DetectorFamily::listing,
                                     UntranslatedTextDetector(UntranslatedTextDetector::Field::subtitle)));
 
-        // Review detectors, in this order: UnansweredReviewsDetector, RatingDropAfterVersionDetector,
-        // LowStarReviewWaveDetector.
+        // Review detectors.
+        table.push_back(detectorRow(DetectorFamily::review, UnansweredReviewsDetector()));
+        table.push_back(detectorRow(DetectorFamily::review, RatingDropAfterVersionDetector()));
+        table.push_back(detectorRow(DetectorFamily::review, LowStarReviewWaveDetector()));
         return table;
     }();
     return rows;

@@ -1,0 +1,84 @@
+#pragma once
+// Per-day, per-territory totals of unique impressions, downloads and pre-order events, read from the
+// impressions, downloads and pre-orders breakdown files, for the two territory conversion detectors.
+// A day enters only when every territory split is complete and adds up to the day's reported totals;
+// nothing is guessed. The readings are built once per review and kept in the review input's cache
+// under "TerritoryConversionData.readings" (an empty result too), so both detectors read one copy.
+//
+// Pure apart from that cache; any thread (the build runs under the cache's lock).
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Model/Metrics/BreakdownFile.h"
+#include "Services/Insights/InsightReviewInput.h"
+
+namespace orv {
+
+class TerritoryConversionData {
+public:
+    TerritoryConversionData() = delete;
+
+    struct Totals {
+        double impressions = 0;  // unique impressions
+        double firstTime = 0;    // first-time downloads
+        double downloads = 0;    // first-time downloads plus redownloads
+        double fulfilled = 0;    // the part of downloads that fulfilled earlier pre-orders
+        double placed = 0;       // pre-orders placed
+        double canceled = 0;     // pre-orders canceled
+        int downloadDays = 0;    // days (or territories) with downloads
+
+        Totals& operator+=(const Totals& other);
+        bool operator==(const Totals&) const = default;
+        // Downloads that fulfilled no earlier pre-order, plus pre-orders placed net of cancellations.
+        double conversions() const { return downloads - fulfilled + placed - canceled; }
+        double rate() const { return conversions() / impressions; }
+    };
+
+    struct Reading {
+        std::map<QString, Totals> territories;  // by upper-case code
+        Totals total;
+        bool operator==(const Reading&) const = default;
+    };
+
+    using Readings = std::map<QString, Reading>;
+
+    // The impressions, downloads and pre-orders reports, in that order.
+    static const QStringList& requiredReports();
+    // The readings of the input, built on the first call of a review and cached.
+    static std::shared_ptr<const Readings> readings(const InsightReviewInput& input);
+    static Readings buildReadings(const InsightReviewInput& input);
+    // Code -> amount of one metric on one day, upper-cased codes merged; nothing unless the split is
+    // covered, finite, non-negative and adds up to `total`.
+    static std::optional<std::map<QString, double>> territorySplit(const BreakdownFile& file,
+                                                                   const QString& metric, const QString& day,
+                                                                   double total);
+    static bool isTerritoryCode(const QString& text);
+    // A territory's daily series over the calendar days from the first to the last reading, with running
+    // sums, so that any window's totals are one subtraction.
+    struct Series {
+        qint64 firstDay = 0;
+        int size = 0;
+        std::vector<int> reportedSums;    // days with a reading before each index
+        std::vector<Totals> totalSums;    // the readings' totals
+        std::vector<Totals> countrySums;  // the territory's totals (empty while none is chosen)
+
+        QString dayAt(int index) const;
+        bool hasReading(int index) const { return reportedSums[index + 1] != reportedSums[index]; }
+        int reported(int from, int through) const { return reportedSums[through + 1] - reportedSums[from]; }
+        Totals all(int from, int through) const;
+        Totals country(int from, int through) const;
+    };
+    // The timeline of the readings; `code` empty leaves the territory's sums out.
+    static Series series(const Readings& readings, const QString& code);
+    // The territory codes of the readings that name regions, ascending.
+    static QStringList territoryCodes(const Readings& readings);
+
+    // A rate as a percent to a tenth, the tenth shown only when not 0: 0.04166 gives "4.2".
+    static QString rateText(double rate);
+};
+
+}  // namespace orv

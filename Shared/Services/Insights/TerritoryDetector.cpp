@@ -1,0 +1,209 @@
+#include "Services/Insights/TerritoryDetector.h"
+
+#include <set>
+
+#include "Catalog/Territories.h"
+#include "Services/Insights/DetectorText.h"
+#include "Services/Insights/SourceTrafficSpike.h"
+
+namespace orv {
+
+namespace {
+
+// The series' value on each of the days (both ascending), 0 where it has none: one pass over both.
+std::vector<double> valuesOn(const TerritoryDetector::Series& series, const QStringList& days) {
+    std::vector<double> values;
+    values.reserve(static_cast<size_t>(days.size()));
+    auto it = series.begin();
+    for (const QString& day : days) {
+        while (it != series.end() && it->first < day) ++it;
+        values.push_back(it != series.end() && it->first == day ? it->second : 0.0);
+    }
+    return values;
+}
+
+}  // namespace
+
+const std::optional<QString>& TerritoryDetector::downloadsReportName() {
+    return firstTimeDownloadsReportName();
+}
+
+QStringList TerritoryDetector::requiredReports() const {
+    if (const auto& name = downloadsReportName()) return {*name};
+    return {};
+}
+
+std::vector<double> TerritoryDetector::baselineValues(const Series& series, const QString& before) {
+    std::vector<double> values;
+    const QString from = offsetDay(before, -28);
+    for (auto it = series.lower_bound(from); it != series.end() && it->first < before; ++it)
+        values.push_back(it->second);
+    return values;
+}
+
+std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(const Series& series,
+                                                                      const QStringList& days) {
+    std::vector<QuietRun> runs;
+    const std::vector<double> values = valuesOn(series, days);
+    const auto valueAt = [&](qsizetype i) { return values[static_cast<size_t>(i)]; };
+    qsizetype i = 0;
+    while (i < days.size()) {
+        if (valueAt(i) != 0) {
+            ++i;
+            continue;
+        }
+        qsizetype b = i;
+        while (b + 1 < days.size() && valueAt(b + 1) == 0) ++b;
+        const qsizetype j = b + 1;
+        const int quietDays = static_cast<int>(b - i + 1);
+        const std::vector<double> values = baselineValues(series, days[i]);
+        const double median = SourceTrafficSpike::median(values);
+        const auto active = std::count_if(values.begin(), values.end(), [](double v) { return v > 0; });
+        if (values.size() >= 21 && median >= 2 &&
+            static_cast<double>(active) >= 0.7 * static_cast<double>(values.size()) && quietDays >= 5 &&
+            median * quietDays >= 20) {
+            QuietRun run{days[i], days[b], median, quietDays, std::nullopt};
+            if (j < days.size()) run.resumed = days[j];
+            runs.push_back(std::move(run));
+        }
+        i = j;
+    }
+    return runs;
+}
+
+std::optional<TerritoryDetector::Arrival> TerritoryDetector::firstArrival(const Series& series,
+                                                                          const QStringList& days) {
+    const std::vector<double> values = valuesOn(series, days);
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < days.size() && first < 0; ++i)
+        if (values[static_cast<size_t>(i)] > 0) first = i;
+    if (first < 90) return std::nullopt;
+    Arrival arrival;
+    arrival.day = days[first];
+    arrival.silentDays = static_cast<int>(first);
+    const QString last = offsetDay(arrival.day, 13);
+    for (qsizetype i = first; i < days.size() && days[i] <= last; ++i) {
+        const double value = values[static_cast<size_t>(i)];
+        arrival.downloads += value;
+        if (value > 0) ++arrival.activeDays;
+    }
+    if (!(arrival.downloads >= 5) || arrival.activeDays < 3) return std::nullopt;
+    return arrival;
+}
+
+QList<Insight> TerritoryDetector::detect(const InsightReviewInput& input) const {
+    const auto& report = downloadsReportName();
+    if (!report) return {};
+    const auto file = input.breakdowns.find(*report);
+    if (file == input.breakdowns.end()) return {};
+    const auto byDay =
+        file->second.dailyTotals(BreakdownDimension::territory, {QStringLiteral("firstTimeDownloads")});
+    if (byDay.empty()) return {};
+    QStringList days;
+    std::set<QString> codes;
+    for (const auto& [day, territories] : byDay) {
+        days.append(day);
+        for (const auto& [code, value] : territories) codes.insert(code);
+    }
+    const QString cutoff = offsetDay(input.today, -30);
+    QList<Insight> found;
+    for (const QString& code : codes) {
+        Series series;
+        for (const auto& [day, territories] : byDay) {
+            const auto it = territories.find(code);
+            series.emplace_hint(series.end(), day, it == territories.end() ? 0.0 : it->second);
+        }
+        for (const QuietRun& run : quietRuns(series, days)) {
+            if (run.start < cutoff) continue;
+            Insight card = quietInsight(run, code, input);
+            QString last = std::max(offsetDay(run.end, 7), offsetDay(run.start, 13));
+            last = std::min(last, days.last());
+            attachTrendEndingOn(card, last, series, run.baseline,
+                                InsightRecordTrend::TrafficSource::firstTimeDownloads);
+            found.append(std::move(card));
+        }
+        if (const auto arrival = firstArrival(series, days); arrival && arrival->day >= cutoff)
+            found.append(arrivalInsight(*arrival, code, input));
+    }
+    return found;
+}
+
+Insight TerritoryDetector::quietInsight(const QuietRun& run, const QString& territory,
+                                        const InsightReviewInput& input) {
+    const QString name = territoryNameWithArticle(territory);
+    const QString capitalized = name.left(1).toUpper() + name.mid(1);
+    Insight card;
+    card.rawKind = Insight::Kind(Insight::Kind::territoryWentQuiet).rawValue();
+    card.severity = Insight::Severity::problem;
+    card.day = run.start;
+    card.subject = territory;
+    const QString opening = QStringLiteral("%1 was getting about %2 first-time downloads a day")
+                                .arg(capitalized, wholeNumberText(run.baseline));
+    InsightPresentation presentation;
+    if (run.resumed) {
+        const QString back = run.resumed->left(4).toInt() == run.end.left(4).toInt()
+                                 ? shortDayLabel(*run.resumed)
+                                 : mediumDayLabel(*run.resumed);
+        card.title = QStringLiteral("Downloads in %1 stopped, then resumed").arg(name);
+        card.detail =
+            opening +
+            QStringLiteral(", then none from %1, before they came back on %2. ")
+                .arg(dayRangeWithYear(run.start, run.end), back) +
+            QStringLiteral(
+                "When one country drops to zero, it\u2019s usually because the app was removed from sale "
+                "there for a while. If you didn\u2019t expect that, check Pricing and Availability in App "
+                "Store Connect.");
+        presentation.summary =
+            QStringLiteral(
+                "Downloads came back on %1. If you didn\u2019t expect the pause, check Pricing and "
+                "Availability in App Store Connect.")
+                .arg(mediumDayLabel(*run.resumed));
+    } else {
+        card.title = QStringLiteral("Downloads in %1 went to zero").arg(name);
+        card.detail =
+            opening + QStringLiteral(", then none since %1. ").arg(mediumDayLabel(run.start)) +
+            QStringLiteral(
+                "When one country drops to zero, it\u2019s usually because the app was removed from sale "
+                "there. Check Pricing and Availability in App Store Connect, and look for any messages from "
+                "Apple about that country.");
+        presentation.summary =
+            QStringLiteral(
+                "Check that your app is still available in %1 under Pricing and Availability in App Store "
+                "Connect.")
+                .arg(name);
+    }
+    presentation.quietPeriod = InsightQuietPeriod{run.start, run.end, run.quietDays, run.baseline};
+    card.presentation = std::move(presentation);
+    card.createdAt = input.now;
+    return card;
+}
+
+Insight TerritoryDetector::arrivalInsight(const Arrival& arrival, const QString& territory,
+                                          const InsightReviewInput& input) {
+    const QString name = territoryNameWithArticle(territory);
+    Insight card;
+    card.rawKind = Insight::Kind(Insight::Kind::newTerritory).rawValue();
+    card.severity = Insight::Severity::opportunity;
+    card.day = arrival.day;
+    card.subject = territory;
+    card.title = QStringLiteral("Your app is catching on in %1").arg(name);
+    card.detail =
+        QStringLiteral(
+            "Nobody in %1 had downloaded %2 in the %3 days before %4. There have been %5 first-time "
+            "downloads since, across %6 days. If your app just went on sale there, check your listing and "
+            "price for %1.")
+            .arg(name, input.appName, QString::number(arrival.silentDays), mediumDayLabel(arrival.day),
+                 wholeNumberText(arrival.downloads), QString::number(arrival.activeDays));
+    InsightPresentation presentation;
+    presentation.summary =
+        QStringLiteral(
+            "People in %1 keep downloading your app. This could be a good time to review its local "
+            "listing and price.")
+            .arg(name);
+    presentation.arrivalDownloads = arrival.downloads;
+    card.presentation = std::move(presentation);
+    card.createdAt = input.now;
+    return card;
+}
+
+}  // namespace orv

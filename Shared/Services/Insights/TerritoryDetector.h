@@ -1,0 +1,52 @@
+#pragma once
+// "New audience in a country" and "A country went quiet": a territory that had no first-time download
+// for 90 reported days or more starts downloading steadily, or one with steady daily downloads drops
+// to none for several reported days (worded apart when downloads came back). Events that began within
+// the last 30 days are told. Positions count reported days of the territory breakdown; a day missing
+// from it is skipped, never zero. Stateless; any thread.
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "Services/Insights/InsightDetector.h"
+
+namespace orv {
+
+class TerritoryDetector : public InsightDetector {
+public:
+    struct Arrival {
+        QString day;  // the first reported day with downloads
+        int silentDays = 0;
+        double downloads = 0;  // from day through 13 days later
+        int activeDays = 0;
+        bool operator==(const Arrival&) const = default;
+    };
+
+    struct QuietRun {
+        QString start;
+        QString end;
+        double baseline = 0;  // the median of the reported days of the 28 calendar days before start
+        int quietDays = 0;
+        std::optional<QString> resumed;
+        bool operator==(const QuietRun&) const = default;
+    };
+
+    // Day -> first-time downloads of one territory, an entry for every reported day.
+    using Series = std::map<QString, double>;
+
+    // The report of first-time downloads; shared with FirstCountryDownloadDetector.
+    static const std::optional<QString>& downloadsReportName();
+
+    QStringList requiredReports() const override;
+    QList<Insight> detect(const InsightReviewInput& input) const override;
+
+    static std::vector<QuietRun> quietRuns(const Series& series, const QStringList& days);
+    static std::vector<double> baselineValues(const Series& series, const QString& before);
+    static std::optional<Arrival> firstArrival(const Series& series, const QStringList& days);
+    static Insight quietInsight(const QuietRun& run, const QString& territory,
+                                const InsightReviewInput& input);
+    static Insight arrivalInsight(const Arrival& arrival, const QString& territory,
+                                  const InsightReviewInput& input);
+};
+
+}  // namespace orv
