@@ -70,6 +70,14 @@ ReportPeriod ReportPeriod::endingBefore(ReportCadence cadence, const QString& da
     return previousYear(day);
 }
 
+std::optional<ReportPeriod> ReportPeriod::yearAgoPeriod(ReportCadence cadence, const QString& day) {
+    if (cadence != ReportCadence::monthly) return std::nullopt;
+    const QString start =
+        QString::asprintf("%04lld-%02lld-01", static_cast<long long>(DayMath::year(day) - 1),
+                          static_cast<long long>(DayMath::month(day)));
+    return ReportPeriod{ReportCadence::monthly, start, DayMath::lastDayOfMonth(start)};
+}
+
 std::optional<ReportPeriod> ReportPeriod::fromReportInsightID(const QString& reportInsightID) {
     const QStringList parts = reportInsightID.split(u'|', Qt::KeepEmptyParts);
     if (parts.size() != 3 || !parts[1].isEmpty()) return std::nullopt;
