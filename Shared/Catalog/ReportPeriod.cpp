@@ -26,16 +26,28 @@ ReportPeriod previousYear(const QString& day) {
 
 }  // namespace
 
-QString ReportPeriod::title() const {
+QString ReportPeriod::label() const {
     switch (cadence) {
         case ReportCadence::weekly:
-            return QStringLiteral("Weekly report: ") + dayRangeLabel(start, end, std::nullopt);
+            return dayRangeLabel(start, end, std::nullopt);
         case ReportCadence::monthly:
-            return QStringLiteral("Monthly report: ") + monthYearLabel(start);
+            return monthYearLabel(start);
         case ReportCadence::annual:
             break;
     }
-    return QStringLiteral("Annual report: ") + QString::number(DayMath::year(start));
+    return QString::number(DayMath::year(start));
+}
+
+QString ReportPeriod::title() const {
+    switch (cadence) {
+        case ReportCadence::weekly:
+            return QStringLiteral("Weekly report: ") + label();
+        case ReportCadence::monthly:
+            return QStringLiteral("Monthly report: ") + label();
+        case ReportCadence::annual:
+            break;
+    }
+    return QStringLiteral("Annual report: ") + label();
 }
 
 ReportPeriod ReportPeriod::lastComplete(ReportCadence cadence, const QString& asOf) {

@@ -17,6 +17,8 @@ struct ReportPeriod {
 
     bool operator==(const ReportPeriod&) const = default;
 
+    // "Mar 4 – 10, 2024" (the year always written), "March 2024", "2023".
+    QString label() const;
     // "Weekly report: Mar 4 – 10, 2024", "Monthly report: March 2024", "Annual report: 2023".
     QString title() const;
 

@@ -9,7 +9,6 @@
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "platform/DayMath.h"
-#include "platform/ValueFormatting.h"
 
 namespace orv {
 
@@ -111,18 +110,6 @@ bool hasColumn(const DailyMetricsByDay& daily, const QString& end, const QString
 
 DailyMetricsByDay slice(const DailyMetricsByDay& daily, const QString& from, const QString& through) {
     return DailyMetricsByDay(daily.lower_bound(from), daily.upper_bound(through));
-}
-
-QString priorLabel(const ReportPeriod& prior) {
-    switch (ReportCadence::Value(prior.cadence)) {
-        case ReportCadence::weekly:
-            return dayRangeLabel(prior.start, prior.end, std::nullopt);
-        case ReportCadence::monthly:
-            return monthYearLabel(prior.start);
-        case ReportCadence::annual:
-            break;
-    }
-    return QString::number(DayMath::year(prior.start));
 }
 
 }  // namespace
@@ -280,7 +267,7 @@ ReportHighlights ReportHighlightsComputation::compute(const ReportDigestInput& i
     ReportHighlights highlights;
     highlights.version = 1;
     highlights.currency = input.currency;
-    highlights.priorLabel = priorLabel(prior);
+    highlights.priorLabel = prior.label();
     highlights.cadence = input.period.cadence;
     highlights.trendInterval =
         annual ? ReportHighlights::TrendInterval::weekly : ReportHighlights::TrendInterval::daily;
