@@ -36,7 +36,9 @@
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
 #include "agent/RefreshScheduler.h"
+#include "agent/Reports/ReportGenerator.h"
 #include "agent/ReviewsScheduler.h"
+#include "agent/SchedulerClock.h"
 #include "agent/SyncEngineRunner.h"
 #include "agent/SystemWatch.h"
 #include "agent/VersionEventImporter.h"
@@ -164,7 +166,13 @@ int main(int argc, char** argv) {
     const auto versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
     orv::VersionEventImporter versionHistory(store, *versionEvents,
                                              orv::VersionEventImporter::catalogueRequest());
-    backends.attach({&ratings, &reviews, &notificationService, &integrations, &reviewer});
+    orv::ReportGenerator::Environment reportsEnvironment;
+    reportsEnvironment.reportReady = [&notificationService](const orv::TrackedApp& app,
+                                                            const orv::Insight& insight) {
+        notificationService.reportReady(app, insight);
+    };
+    orv::ReportGenerator reports(store, orv::SchedulerClock::system(), std::move(reportsEnvironment));
+    backends.attach({&ratings, &reviews, &notificationService, &integrations, &reviewer, &reports});
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
@@ -191,7 +199,7 @@ int main(int argc, char** argv) {
     orv::SyncEngine syncEngine(segmentLoader);
     orv::SyncEngineRunner syncRunner(syncEngine, orv::KeychainStore::apiKeys(keys), &gate);
     orv::AgentRefreshFollowUps followUps(
-        {&notificationService, &integrations, &versionHistory, &ratings, &reviewer});
+        {&notificationService, &integrations, &versionHistory, &ratings, &reviewer, &reports});
     orv::RefreshScheduler::Options refreshOptions;
     refreshOptions.sync = &syncRunner;
     refreshOptions.followUps = &followUps;
