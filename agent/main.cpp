@@ -36,6 +36,7 @@
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
 #include "agent/RefreshScheduler.h"
+#include "agent/Reports/ListingAIReviewer.h"
 #include "agent/Reports/ReportGenerator.h"
 #include "agent/ReviewsScheduler.h"
 #include "agent/SchedulerClock.h"
@@ -136,7 +137,17 @@ int main(int argc, char** argv) {
                                                                 const QList<orv::Insight>& added) {
         notificationService.reportInsights(app, added);
     };
-    // The AI wording check of listings is not part of this agent yet: nothing is queued.
+    orv::ListingAIReviewer::Environment listingAIEnvironment;
+    listingAIEnvironment.reportInsights = [&notificationService](const orv::TrackedApp& app,
+                                                                 const QList<orv::Insight>& added) {
+        notificationService.reportInsights(app, added);
+    };
+    orv::ListingAIReviewer listingAIReviewer(store, orv::SchedulerClock::system(),
+                                             std::move(listingAIEnvironment));
+    reviewerEnvironment.scheduleListingAIReview = [&listingAIReviewer](const orv::TrackedApp& app, bool force,
+                                                                       const QDateTime& now) {
+        listingAIReviewer.scheduleReview(app, force, now);
+    };
     orv::InsightReviewer reviewer(store, std::move(reviewerEnvironment));
     insightReviewer = &reviewer;
     orv::RatingsScheduler::Environment ratingsEnvironment;
