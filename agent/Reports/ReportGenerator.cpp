@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 #include <cmath>
 
+#include "Catalog/BreakdownMetric.h"
 #include "Catalog/ReportSpec.h"
 #include "Model/Reports/ReportHighlights.h"
 #include "Services/AI/BinaryResolver.h"
@@ -64,11 +65,20 @@ QString reportInsightID(const ReportPeriod& period) {
     return period.cadence.rawValue() + QStringLiteral("Report||") + period.end;
 }
 
-// The analytics reports that supply daily columns, in catalogue order.
-QStringList dailyReportNames() {
+// The analytics reports whose breakdowns the digest or a composition chart can split, in catalogue
+// order: the others are never looked at, and reading them would dominate a run.
+QStringList breakdownReportNames() {
+    QSet<QString> used;
+    QStringList metrics = ReportChartCompiler::availableMetricKeys();
+    for (const ReportDigest::BreakdownSpec& spec : ReportDigest::breakdownSpecs())
+        metrics.append(spec.metric);
+    for (const QString& metric : metrics)
+        if (const std::optional<BreakdownMetric> split = BreakdownMetric::named(metric);
+            split && split->kind == BreakdownMetric::Kind::additive)
+            used.insert(split->reportName);
     QStringList names;
     for (const ReportSpec& spec : ReportSpec::all())
-        if (!spec.dailyMetricKeys.isEmpty()) names.append(spec.name);
+        if (!spec.dailyMetricKeys.isEmpty() && used.contains(spec.name)) names.append(spec.name);
     return names;
 }
 
@@ -277,7 +287,7 @@ void ReportGenerator::afterTool(const std::shared_ptr<Run>& run) {
     step(
         run,
         [run, cacheDir, prior] {
-            for (const QString& report : dailyReportNames())
+            for (const QString& report : breakdownReportNames())
                 if (auto file =
                         BreakdownSource::breakdown(cacheDir, report, prior.start, run->input.period.end))
                     run->input.breakdowns[report] = std::move(*file);
