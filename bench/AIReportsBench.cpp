@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
     store.reports().setWriter(true, &notifications);
     BenchClock clock;
     ReportGenerator::Environment environment;
-    environment.installedBackends = [] { return QList<AIBackend>{AIBackend::claude}; };
-    environment.resolve = [](AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+    environment.tools.installedBackends = [] { return QList<AIBackend>{AIBackend::claude}; };
+    environment.tools.resolve = [](AIBackend) { return std::optional<QString>("/usr/bin/true"); };
     environment.mcpServer = [] { return std::optional<QString>(); };
-    environment.runAI = [](AIOneShot::Request, QObject* context,
-                           std::function<void(AIOneShot::Outcome)> done) {
+    environment.tools.runAI = [](AIOneShot::Request, QObject* context,
+                                 std::function<void(AIOneShot::Outcome)> done) {
         QMetaObject::invokeMethod(
             context,
             [done] {

@@ -6,7 +6,7 @@
 #include <QUuid>
 #include <cmath>
 
-#include "Services/AI/BinaryResolver.h"
+#include "Services/Insights/InsightReviewInput.h"
 #include "Services/Insights/ListingInsightRefresh.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ListingStore.h"
@@ -20,10 +20,6 @@ namespace {
 
 QString appReference(const QString& appID) {
     return AppLog::reference(QStringLiteral("app"), appID);
-}
-
-QString dayOf(const QDateTime& time) {
-    return DayMath::dayString(qint64(std::floor(double(time.toMSecsSinceEpoch()) / 86'400'000.0)));
 }
 
 constexpr qint64 kRetentionDays = 180;
@@ -46,15 +42,7 @@ struct ListingAIReviewer::Review {
 ListingAIReviewer::ListingAIReviewer(DataStore& store, SchedulerClock& clock, Environment environment,
                                      QObject* parent)
     : QObject(parent), m_store(store), m_clock(clock), m_environment(std::move(environment)) {
-    if (!m_environment.installedBackends)
-        m_environment.installedBackends = [] { return BinaryResolver::shared().installedBackends(); };
-    if (!m_environment.resolve)
-        m_environment.resolve = [](AIBackend backend) { return BinaryResolver::shared().resolve(backend); };
-    if (!m_environment.runAI)
-        m_environment.runAI = [](AIOneShot::Request request, QObject* context,
-                                 std::function<void(AIOneShot::Outcome)> done) {
-            AIOneShot::runAsync(std::move(request), context, std::move(done));
-        };
+    m_environment.tools = m_environment.tools.withDefaults();
     if (m_environment.temporaryFolder.isEmpty()) m_environment.temporaryFolder = QDir::tempPath();
 }
 
@@ -91,8 +79,8 @@ void ListingAIReviewer::startNext() {
         const QList<ListingAICheck::Item> items = unjudgedItems(appID);
         if (items.isEmpty()) continue;
         const std::optional<AIBackend> backend =
-            AIBackend::chatBackend(m_store.settings().aiBackend, m_environment.installedBackends());
-        const std::optional<QString> binary = backend ? m_environment.resolve(*backend) : std::nullopt;
+            AIBackend::chatBackend(m_store.settings().aiBackend, m_environment.tools.installedBackends());
+        const std::optional<QString> binary = backend ? m_environment.tools.resolve(*backend) : std::nullopt;
         if (!binary) {
             ORV_LOG(QStringLiteral("Listing AI check: no AI CLI installed; skipping %1")
                         .arg(appReference(appID)));
@@ -138,8 +126,8 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
         review->backend.effectiveEffort(model, settings),
         aiTimeout,
         QStringLiteral("listing-check")};
-    m_environment.runAI(std::move(request), this,
-                        [this, review](AIOneShot::Outcome outcome) { afterBatch(review, outcome); });
+    m_environment.tools.runAI(std::move(request), this,
+                              [this, review](AIOneShot::Outcome outcome) { afterBatch(review, outcome); });
 }
 
 void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome) {
@@ -198,7 +186,7 @@ bool ListingAIReviewer::record(const std::shared_ptr<Review>& review) {
     InsightsFile file = std::move(*loaded.file);
     const InsightsFile before = file;
     const QDateTime now = m_clock.now();
-    const QString today = dayOf(now);
+    const QString today = InsightReviewInput::dayOf(now);
     const QString cutoff = DayMath::dayString(DayMath::dayNumber(today) - kRetentionDays);
     QList<Insight> fresh;
     for (const Insight& insight : ListingAICheck::insights(review->findings, today, now))

@@ -22,6 +22,7 @@
 #include "Model/Insights/Insight.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Services/AI/AIOneShot.h"
+#include "agent/Reports/AIToolAccess.h"
 #include "agent/SchedulerClock.h"
 
 namespace orv {
@@ -32,12 +33,8 @@ class ListingAIReviewer : public QObject {
     Q_OBJECT
 public:
     struct Environment {
-        // Defaults: the shared BinaryResolver.
-        std::function<QList<AIBackend>()> installedBackends;
-        std::function<std::optional<QString>(AIBackend)> resolve;
-        // Default: AIOneShot::runAsync.
-        std::function<void(AIOneShot::Request, QObject* context, std::function<void(AIOneShot::Outcome)>)>
-            runAI;
+        // Unset members: AIToolAccess::withDefaults().
+        AIToolAccess tools;
         // Tells the user about the findings recorded as new; unset, nobody is told.
         std::function<void(const TrackedApp& app, const QList<Insight>& added)> reportInsights;
         // Default: QDir::tempPath().

@@ -11,9 +11,9 @@
 #include "Catalog/BreakdownMetric.h"
 #include "Catalog/ReportSpec.h"
 #include "Model/Reports/ReportHighlights.h"
-#include "Services/AI/BinaryResolver.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/Analytics/BreakdownSource.h"
+#include "Services/Insights/InsightReviewInput.h"
 #include "Services/Reports/ReportChartCompiler.h"
 #include "Services/Reports/ReportDigest.h"
 #include "Services/Reports/ReportEligibility.h"
@@ -37,16 +37,6 @@ const QString kNotRecorded = QStringLiteral("The report was written but couldn\u
 
 QString appReference(const QString& appID) {
     return AppLog::reference(QStringLiteral("app"), appID);
-}
-
-QString dayOf(const QDateTime& time) {
-    return DayMath::dayString(qint64(std::floor(double(time.toMSecsSinceEpoch()) / 86'400'000.0)));
-}
-
-QString cadenceTitle(ReportCadence cadence) {
-    QString title = cadence.rawValue();
-    title[0] = title[0].toUpper();
-    return title;
 }
 
 bool isSwitchedOn(const SyncSettings& settings, ReportCadence cadence) {
@@ -110,17 +100,9 @@ struct ReportGenerator::Run {
 ReportGenerator::ReportGenerator(DataStore& store, SchedulerClock& clock, Environment environment,
                                  QObject* parent)
     : QObject(parent), m_store(store), m_clock(clock), m_environment(std::move(environment)) {
-    if (!m_environment.installedBackends)
-        m_environment.installedBackends = [] { return BinaryResolver::shared().installedBackends(); };
-    if (!m_environment.resolve)
-        m_environment.resolve = [](AIBackend backend) { return BinaryResolver::shared().resolve(backend); };
+    m_environment.tools = m_environment.tools.withDefaults();
     if (!m_environment.mcpServer)
         m_environment.mcpServer = [] { return MCPServerWiring::bundledMCPServerURL(); };
-    if (!m_environment.runAI)
-        m_environment.runAI = [](AIOneShot::Request request, QObject* context,
-                                 std::function<void(AIOneShot::Outcome)> done) {
-            AIOneShot::runAsync(std::move(request), context, std::move(done));
-        };
     if (!m_environment.retryAfter) m_environment.retryAfter = &BootClockWait::after;
     if (m_environment.temporaryFolder.isEmpty()) m_environment.temporaryFolder = QDir::tempPath();
     m_pool.setMaxThreadCount(1);
@@ -141,7 +123,7 @@ void ReportGenerator::generateDueReports(const TrackedApp& app, const QDateTime&
     if (app.isDemo == true) return;
     const SyncSettings& settings = m_store.settings();
     if (settings.aiBackend == QLatin1String(AIBackend::noneSetting)) return;
-    const QString today = dayOf(now);
+    const QString today = InsightReviewInput::dayOf(now);
     const DailyMetricsByDay daily = m_store.dailyMetrics(app.id, false);
     if (daily.empty()) return;
     const InsightsStore::Load loaded = m_store.storedInsights().load(app.id);
@@ -176,7 +158,7 @@ void ReportGenerator::generateOnRequest(const QString& appID, ReportCadence cade
     if (m_store.settings().aiBackend == QLatin1String(AIBackend::noneSetting))
         return refuse(QStringLiteral("Choose an AI agent in Settings \u203a Agents to get reports."));
     const QDateTime now = m_clock.now();
-    const ReportPeriod period = ReportPeriod::lastComplete(cadence, dayOf(now));
+    const ReportPeriod period = ReportPeriod::lastComplete(cadence, InsightReviewInput::dayOf(now));
     const DailyMetricsByDay daily = m_store.dailyMetrics(appID, false);
     QStringList missing;
     const QStringList days = DayMath::days(period.start, period.end);
@@ -243,8 +225,8 @@ void ReportGenerator::startNext() {
     step(
         run,
         [this, run, setting] {
-            run->backend = AIBackend::chatBackend(setting, m_environment.installedBackends());
-            if (run->backend) run->binary = m_environment.resolve(*run->backend);
+            run->backend = AIBackend::chatBackend(setting, m_environment.tools.installedBackends());
+            if (run->backend) run->binary = m_environment.tools.resolve(*run->backend);
         },
         &ReportGenerator::afterTool);
 }
@@ -275,7 +257,7 @@ void ReportGenerator::afterTool(const std::shared_ptr<Run>& run) {
     input.appName = job.app.name;
     input.currency = job.app.currency;
     input.period = job.period;
-    input.today = dayOf(m_clock.now());
+    input.today = InsightReviewInput::dayOf(m_clock.now());
     input.daily = m_store.dailyMetrics(job.app.id, false);
     input.events = job.app.events;
     if (loaded.file)
@@ -323,7 +305,7 @@ void ReportGenerator::afterDigest(const std::shared_ptr<Run>& run) {
                                run->backend->effectiveEffort(model, settings),
                                aiTimeout,
                                QStringLiteral("period-report")};
-    m_environment.runAI(std::move(request), this, [this, run](AIOneShot::Outcome outcome) {
+    m_environment.tools.runAI(std::move(request), this, [this, run](AIOneShot::Outcome outcome) {
         if (m_running == run) afterAI(run, outcome);
     });
 }
@@ -399,7 +381,8 @@ void ReportGenerator::afterCharts(const std::shared_ptr<Run>& run) {
     if (loaded.file) {
         InsightsFile file = std::move(*loaded.file);
         const InsightsFile before = file;
-        const QString cutoff = DayMath::dayString(DayMath::dayNumber(dayOf(m_clock.now())) - retentionDays);
+        const QString cutoff =
+            DayMath::dayString(DayMath::dayNumber(InsightReviewInput::dayOf(m_clock.now())) - retentionDays);
         // The old card of this period goes without its document: the new one stands under its name.
         const bool replaced = job.replacing && file.insights.removeIf([&](const Insight& stored) {
             return stored.id() == id;
@@ -468,7 +451,7 @@ void ReportGenerator::saveStatus(const std::shared_ptr<Run>& run, const std::opt
     status.attemptedAt = m_clock.now();
     status.appID = run->job->app.id;
     status.appName = run->job->app.name;
-    status.cadence = cadenceTitle(run->job->period.cadence);
+    status.cadence = run->job->period.cadence.title();
     if (run->backend && run->binary) status.backend = run->backend->displayName();
     status.error = error;
     status.isAuthFailure = isAuthFailure;

@@ -30,6 +30,7 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
 #include "Services/AI/AIOneShot.h"
+#include "agent/Reports/AIToolAccess.h"
 #include "agent/SchedulerClock.h"
 
 namespace orv {
@@ -44,15 +45,10 @@ public:
     using Done = std::function<void(Message)>;
 
     struct Environment {
-        // Default: BinaryResolver::shared().installedBackends().
-        std::function<QList<AIBackend>()> installedBackends;
-        // Default: BinaryResolver::shared().resolve().
-        std::function<std::optional<QString>(AIBackend)> resolve;
+        // Unset members: AIToolAccess::withDefaults().
+        AIToolAccess tools;
         // Default: MCPServerWiring::bundledMCPServerURL().
         std::function<std::optional<QString>()> mcpServer;
-        // Default: AIOneShot::runAsync.
-        std::function<void(AIOneShot::Request, QObject* context, std::function<void(AIOneShot::Outcome)>)>
-            runAI;
         // The report-ready notification; unset, none is posted.
         std::function<void(const TrackedApp& app, const Insight& insight)> reportReady;
         // The one-hour retry's wait. Default: BootClockWait::after.

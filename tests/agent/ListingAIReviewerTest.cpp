@@ -38,10 +38,10 @@ protected:
                       .snapshot,
                   "111");
         ListingAIReviewer::Environment environment;
-        environment.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
-        environment.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
-        environment.runAI = [this](AIOneShot::Request request, QObject* context,
-                                   std::function<void(AIOneShot::Outcome)> done) {
+        environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+        environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+        environment.tools.runAI = [this](AIOneShot::Request request, QObject* context,
+                                         std::function<void(AIOneShot::Outcome)> done) {
             requests.append(request);
             const AIOneShot::Outcome outcome = answers.isEmpty()
                                                    ? AIOneShot::Outcome{QString("{\"items\":[]}"), {}, {}}

@@ -44,11 +44,11 @@ protected:
 
     void make() {
         ReportGenerator::Environment environment;
-        environment.installedBackends = [this] { return installed; };
-        environment.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+        environment.tools.installedBackends = [this] { return installed; };
+        environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
         environment.mcpServer = [this] { return mcp; };
-        environment.runAI = [this](AIOneShot::Request request, QObject* context,
-                                   std::function<void(AIOneShot::Outcome)> done) {
+        environment.tools.runAI = [this](AIOneShot::Request request, QObject* context,
+                                         std::function<void(AIOneShot::Outcome)> done) {
             requests.append(request);
             EXPECT_TRUE(QDir(request.workingDirectory).exists());
             const AIOneShot::Outcome outcome =

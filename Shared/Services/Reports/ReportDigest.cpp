@@ -33,18 +33,6 @@ QList<ReportDigest::Line> withoutIntegrations(const QList<RateLine>& lines) {
     return kept;
 }
 
-QString cadenceWord(ReportCadence cadence) {
-    switch (ReportCadence::Value(cadence)) {
-        case ReportCadence::weekly:
-            return QStringLiteral("Weekly");
-        case ReportCadence::monthly:
-            return QStringLiteral("Monthly");
-        case ReportCadence::annual:
-            break;
-    }
-    return QStringLiteral("Annual");
-}
-
 QString wholeText(double value) {
     double rounded = std::round(value);
     if (rounded == 0) rounded = 0;
@@ -457,7 +445,7 @@ QString ReportDigest::text(const Input& input) {
     const ReportPeriod& period = input.period;
     QStringList lines = {
         QStringLiteral("APP: ") + input.appName + QStringLiteral(" (prices in ") + input.currency + u')',
-        QStringLiteral("REPORT: ") + cadenceWord(period.cadence) + QStringLiteral(", ") + period.label() +
+        QStringLiteral("REPORT: ") + period.cadence.title() + QStringLiteral(", ") + period.label() +
             QStringLiteral(" (") + period.start + QStringLiteral(" to ") + period.end + u')',
         QStringLiteral("WRITTEN: ") + input.today,
         coverageLine(input),

@@ -9,18 +9,6 @@ namespace orv {
 
 namespace {
 
-QString cadenceTitle(ReportCadence cadence) {
-    switch (ReportCadence::Value(cadence)) {
-        case ReportCadence::weekly:
-            return QStringLiteral("Weekly");
-        case ReportCadence::monthly:
-            return QStringLiteral("Monthly");
-        case ReportCadence::annual:
-            break;
-    }
-    return QStringLiteral("Annual");
-}
-
 // Blanks and tabs only; line breaks stay.
 QString trimmedBlanks(const QString& text) {
     qsizetype from = 0;
@@ -42,7 +30,7 @@ QString trimmedOf(const QString& text, const QString& characters) {
 
 QString ReportPrompt::prompt(const QString& appName, const ReportPeriod& period, const QString& digest,
                              bool hasTools) {
-    const QString title = cadenceTitle(period.cadence);
+    const QString title = period.cadence.title();
     const QString label = period.label();
     QStringList sections;
     for (const char* name :
