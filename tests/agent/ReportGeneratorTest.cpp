@@ -114,6 +114,9 @@ TEST_F(ReportGeneratorTest, WritesTheDueWeeklyReport) {
         document.startsWith(QString::fromUtf8("# App 111 — Weekly Report, Mar 2 – 8, 2026\n\n"
                                               "```orvenna-highlights\n{")));
     EXPECT_TRUE(document.contains("```orvenna-chart\n{\"currency\":\"USD\",\"kind\":\"line\""));
+    // The whole document, byte for byte (the answer is fixed).
+    EXPECT_EQ(read("reports/111/weeklyReport_2026-03-08.md"),
+              readFile(QStringLiteral(ORV_TEST_FIXTURES "/reports/weeklyReport_2026-03-08.md")));
     EXPECT_EQ(insightIDs(), QStringList{"weeklyReport||2026-03-08"});
     const orv::Insight insight = store->storedInsights().insights("111").first();
     EXPECT_EQ(insight.title, QString::fromUtf8("Weekly report: Mar 2 – 8, 2026"));
