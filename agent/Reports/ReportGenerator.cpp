@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "Catalog/BreakdownMetric.h"
-#include "Catalog/ReportSpec.h"
 #include "Model/Reports/ReportHighlights.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/Analytics/BreakdownSource.h"
@@ -55,21 +54,18 @@ QString reportInsightID(const ReportPeriod& period) {
     return period.cadence.rawValue() + QStringLiteral("Report||") + period.end;
 }
 
-// The analytics reports whose breakdowns the digest or a composition chart can split, in catalogue
-// order: the others are never looked at, and reading them would dominate a run.
-QStringList breakdownReportNames() {
-    QSet<QString> used;
+// Per analytics report, the columns the digest or a composition chart can split by category: only
+// those are read (as the MCP server's breakdown tool reads them), in one transaction.
+QMap<QString, QSet<QString>> breakdownColumns() {
     QStringList metrics = ReportChartCompiler::availableMetricKeys();
     for (const ReportDigest::BreakdownSpec& spec : ReportDigest::breakdownSpecs())
         metrics.append(spec.metric);
+    QMap<QString, QSet<QString>> columns;
     for (const QString& metric : metrics)
         if (const std::optional<BreakdownMetric> split = BreakdownMetric::named(metric);
             split && split->kind == BreakdownMetric::Kind::additive)
-            used.insert(split->reportName);
-    QStringList names;
-    for (const ReportSpec& spec : ReportSpec::all())
-        if (!spec.dailyMetricKeys.isEmpty() && used.contains(spec.name)) names.append(spec.name);
-    return names;
+            for (const QString& column : split->columns) columns[split->reportName].insert(column);
+    return columns;
 }
 
 }  // namespace
@@ -269,10 +265,18 @@ void ReportGenerator::afterTool(const std::shared_ptr<Run>& run) {
     step(
         run,
         [run, cacheDir, prior] {
-            for (const QString& report : breakdownReportNames())
-                if (auto file =
-                        BreakdownSource::breakdown(cacheDir, report, prior.start, run->input.period.end))
-                    run->input.breakdowns[report] = std::move(*file);
+            const QMap<QString, QSet<QString>> columns = breakdownColumns();
+            const auto files =
+                BreakdownSource::read<std::map<QString, BreakdownFile>>(cacheDir, [&](AnalyticsStore& store) {
+                    std::map<QString, BreakdownFile> read;
+                    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+                        if (auto file = BreakdownSource::readBreakdown(store, it.key(), prior.start,
+                                                                       run->input.period.end, it.value(),
+                                                                       std::nullopt, false))
+                            read[it.key()] = std::move(*file);
+                    return read;
+                });
+            if (files) run->input.breakdowns = *files;
             run->digest = ReportDigest::text(run->input);
         },
         &ReportGenerator::afterDigest);
