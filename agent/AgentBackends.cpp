@@ -8,6 +8,7 @@
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
 #include "agent/RefreshScheduler.h"
+#include "agent/Reports/ReportGenerator.h"
 #include "agent/ReviewsScheduler.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
@@ -156,9 +157,15 @@ void AgentBackends::reviewInitialReviews(const QList<TrackedApp>& apps) {
     if (m_parts.reviewer) m_parts.reviewer->reviewInitialReviews(apps);
 }
 
-void AgentBackends::generateReport(const QString&, const QString&, QObject* context, TextCompletion done) {
-    later(context,
-          [done] { done(QStringLiteral("AI reports aren’t available in this version of the agent.")); });
+void AgentBackends::generateReport(const QString& appID, const QString& cadence, QObject* context,
+                                   TextCompletion done) {
+    const std::optional<ReportCadence> known = ReportCadence::fromRawValue(cadence);
+    if (!m_parts.reports || !known) {
+        later(context,
+              [done] { done(QStringLiteral("AI reports aren’t available in this version of the agent.")); });
+        return;
+    }
+    m_parts.reports->generateOnRequest(appID, *known, context, std::move(done));
 }
 
 void AgentBackends::requestNotificationAuthorization(QObject* context, AuthorizationCompletion done) {

@@ -40,6 +40,7 @@ class RatingsScheduler;
 class ReviewsScheduler;
 class AgentASCWork;
 class InsightReviewer;
+class ReportGenerator;
 
 class AgentBackends {
 public:
@@ -137,6 +138,7 @@ public:
         NotificationService* notifications = nullptr;
         IntegrationsSync* integrations = nullptr;
         InsightReviewer* reviewer = nullptr;
+        ReportGenerator* reports = nullptr;
     };
     void attach(SchedulerParts parts) { m_parts = parts; }
     const SchedulerParts& parts() const { return m_parts; }

@@ -4,6 +4,7 @@
 #include "agent/IntegrationsSync.h"
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
+#include "agent/Reports/ReportGenerator.h"
 #include "agent/VersionEventImporter.h"
 
 namespace orv {
@@ -36,6 +37,18 @@ bool AgentRefreshFollowUps::hasAppsWithRatingsError() const {
 
 void AgentRefreshFollowUps::retryFailedRatings() {
     if (m_parts.ratings) m_parts.ratings->retryFailedApps();
+}
+
+void AgentRefreshFollowUps::generateDueReports(const TrackedApp& app, const QDateTime& now) {
+    if (m_parts.reports) m_parts.reports->generateDueReports(app, now);
+}
+
+bool AgentRefreshFollowUps::hasRetryableReportFailure() const {
+    return m_parts.reports && m_parts.reports->hasRetryableFailure();
+}
+
+void AgentRefreshFollowUps::retryFailedReports() {
+    if (m_parts.reports) m_parts.reports->retryFailedReports();
 }
 
 }  // namespace orv

@@ -36,7 +36,10 @@
 #include "agent/NotificationService.h"
 #include "agent/RatingsScheduler.h"
 #include "agent/RefreshScheduler.h"
+#include "agent/Reports/ListingAIReviewer.h"
+#include "agent/Reports/ReportGenerator.h"
 #include "agent/ReviewsScheduler.h"
+#include "agent/SchedulerClock.h"
 #include "agent/SyncEngineRunner.h"
 #include "agent/SystemWatch.h"
 #include "agent/VersionEventImporter.h"
@@ -134,7 +137,17 @@ int main(int argc, char** argv) {
                                                                 const QList<orv::Insight>& added) {
         notificationService.reportInsights(app, added);
     };
-    // The AI wording check of listings is not part of this agent yet: nothing is queued.
+    orv::ListingAIReviewer::Environment listingAIEnvironment;
+    listingAIEnvironment.reportInsights = [&notificationService](const orv::TrackedApp& app,
+                                                                 const QList<orv::Insight>& added) {
+        notificationService.reportInsights(app, added);
+    };
+    orv::ListingAIReviewer listingAIReviewer(store, orv::SchedulerClock::system(),
+                                             std::move(listingAIEnvironment));
+    reviewerEnvironment.scheduleListingAIReview = [&listingAIReviewer](const orv::TrackedApp& app, bool force,
+                                                                       const QDateTime& now) {
+        listingAIReviewer.scheduleReview(app, force, now);
+    };
     orv::InsightReviewer reviewer(store, std::move(reviewerEnvironment));
     insightReviewer = &reviewer;
     orv::RatingsScheduler::Environment ratingsEnvironment;
@@ -164,7 +177,13 @@ int main(int argc, char** argv) {
     const auto versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
     orv::VersionEventImporter versionHistory(store, *versionEvents,
                                              orv::VersionEventImporter::catalogueRequest());
-    backends.attach({&ratings, &reviews, &notificationService, &integrations, &reviewer});
+    orv::ReportGenerator::Environment reportsEnvironment;
+    reportsEnvironment.reportReady = [&notificationService](const orv::TrackedApp& app,
+                                                            const orv::Insight& insight) {
+        notificationService.reportReady(app, insight);
+    };
+    orv::ReportGenerator reports(store, orv::SchedulerClock::system(), std::move(reportsEnvironment));
+    backends.attach({&ratings, &reviews, &notificationService, &integrations, &reviewer, &reports});
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
@@ -191,7 +210,7 @@ int main(int argc, char** argv) {
     orv::SyncEngine syncEngine(segmentLoader);
     orv::SyncEngineRunner syncRunner(syncEngine, orv::KeychainStore::apiKeys(keys), &gate);
     orv::AgentRefreshFollowUps followUps(
-        {&notificationService, &integrations, &versionHistory, &ratings, &reviewer});
+        {&notificationService, &integrations, &versionHistory, &ratings, &reviewer, &reports});
     orv::RefreshScheduler::Options refreshOptions;
     refreshOptions.sync = &syncRunner;
     refreshOptions.followUps = &followUps;

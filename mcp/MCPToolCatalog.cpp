@@ -2,11 +2,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <algorithm>
 
 #include "Catalog/BreakdownDimension.h"
-#include "Catalog/MetricDescriptor.h"
-#include "Catalog/ReportSpec.h"
 #include "Model/Metrics/DailyMetrics.h"
 
 namespace orv::mcp {
@@ -110,58 +107,12 @@ QStringList MCPToolCatalog::dailyColumnKeys() {
     return DailyMetrics::requiredKeys() + DailyMetrics::optionalKeys();
 }
 
-namespace {
-
-std::optional<MCPToolCatalog::MetricKind> kindOf(const QString& name) {
-    if (name == QLatin1String("totalDownloads")) return MCPToolCatalog::MetricKind::additive;
-    const auto& byKey = MetricDescriptor::byKey();
-    const auto it = byKey.constFind(name);
-    if (it == byKey.constEnd() || !it->sourceReportName() || it->categories != CategoryCombination::sum)
-        return std::nullopt;
-    switch (it->dates.kind()) {
-        case DateCombination::Kind::sum:
-            return MCPToolCatalog::MetricKind::additive;
-        case DateCombination::Kind::snapshot:
-            return MCPToolCatalog::MetricKind::snapshot;
-        default:
-            return std::nullopt;
-    }
-}
-
-}  // namespace
-
 const QStringList& MCPToolCatalog::breakdownMetricNames() {
-    static const QStringList names = [] {
-        QStringList kept;
-        const auto& byKey = MetricDescriptor::byKey();
-        for (auto it = ReportSpec::reportNameByMetricKey().cbegin();
-             it != ReportSpec::reportNameByMetricKey().cend(); ++it) {
-            const auto descriptor = byKey.constFind(it.key());
-            if (descriptor == byKey.constEnd() || descriptor->source.kind() != MetricSource::Kind::ascReport)
-                continue;
-            if (kindOf(it.key())) kept.append(it.key());
-        }
-        std::sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseSensitive) < 0;
-        });
-        kept.prepend(QStringLiteral("totalDownloads"));
-        return kept;
-    }();
-    return names;
+    return BreakdownMetric::names();
 }
 
 std::optional<MCPToolCatalog::BreakdownMetric> MCPToolCatalog::breakdownMetric(const QString& name) {
-    const auto kind = kindOf(name);
-    if (!kind) return std::nullopt;
-    const QStringList columns =
-        name == QLatin1String("totalDownloads")
-            ? QStringList{QStringLiteral("firstTimeDownloads"), QStringLiteral("redownloads")}
-            : QStringList{name};
-    const auto descriptor = MetricDescriptor::byKey().constFind(columns.first());
-    if (descriptor == MetricDescriptor::byKey().constEnd()) return std::nullopt;
-    const auto report = descriptor->sourceReportName();
-    if (!report) return std::nullopt;
-    return BreakdownMetric{columns, *report, *kind};
+    return BreakdownMetric::named(name);
 }
 
 }  // namespace orv::mcp

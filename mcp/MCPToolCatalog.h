@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "Catalog/BreakdownMetric.h"
+
 namespace orv::mcp {
 
 class MCPToolCatalog {
@@ -32,14 +34,9 @@ public:
     // integration columns only while a provider is available).
     static QStringList dailyColumnKeys();
 
-    enum class MetricKind { additive, snapshot };
-    struct BreakdownMetric {
-        QStringList columns;
-        QString reportName;
-        MetricKind kind;
-    };
-    // "totalDownloads", then every report column whose categories add up and whose days add up or
-    // are snapshots, in code-point order.
+    using MetricKind = orv::BreakdownMetric::Kind;
+    using BreakdownMetric = orv::BreakdownMetric;
+    // BreakdownMetric::names() and BreakdownMetric::named().
     static const QStringList& breakdownMetricNames();
     static std::optional<BreakdownMetric> breakdownMetric(const QString& name);
 

@@ -6,13 +6,24 @@
 
 namespace orv {
 
+namespace {
+
+QString resourceText(const QString& path) {
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    QSW_CHECK(opened);
+    return opened ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
 const QString& AppStoreKnowledge::text() {
-    static const QString knowledge = [] {
-        QFile file(QStringLiteral(":/prompts/app-store-knowledge.txt"));
-        const bool opened = file.open(QIODevice::ReadOnly);
-        QSW_CHECK(opened);
-        return opened ? QString::fromUtf8(file.readAll()) : QString();
-    }();
+    static const QString knowledge = resourceText(QStringLiteral(":/prompts/app-store-knowledge.txt"));
+    return knowledge;
+}
+
+const QString& AppStoreKnowledge::reportText() {
+    static const QString knowledge = resourceText(QStringLiteral(":/prompts/analytics-core.txt")) + text();
     return knowledge;
 }
 

@@ -14,6 +14,9 @@ public:
 
     // The whole text, ending with an empty line.
     static const QString& text();
+    // The knowledge block of report prompts: what Orvenna's own figures mean (from
+    // resources/prompts/analytics-core.txt), then text(). Ends with an empty line.
+    static const QString& reportText();
 };
 
 }  // namespace orv

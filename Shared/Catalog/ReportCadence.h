@@ -18,6 +18,13 @@ public:
     constexpr ReportCadence(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
+    // "Weekly", "Monthly", "Annual".
+    QString title() const {
+        QString text = rawValue();
+        text[0] = text[0].toUpper();
+        return text;
+    }
+
 private:
     Value m_value = weekly;
 };

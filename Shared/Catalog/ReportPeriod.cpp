@@ -26,16 +26,28 @@ ReportPeriod previousYear(const QString& day) {
 
 }  // namespace
 
-QString ReportPeriod::title() const {
+QString ReportPeriod::label() const {
     switch (cadence) {
         case ReportCadence::weekly:
-            return QStringLiteral("Weekly report: ") + dayRangeLabel(start, end, std::nullopt);
+            return dayRangeLabel(start, end, std::nullopt);
         case ReportCadence::monthly:
-            return QStringLiteral("Monthly report: ") + monthYearLabel(start);
+            return monthYearLabel(start);
         case ReportCadence::annual:
             break;
     }
-    return QStringLiteral("Annual report: ") + QString::number(DayMath::year(start));
+    return QString::number(DayMath::year(start));
+}
+
+QString ReportPeriod::title() const {
+    switch (cadence) {
+        case ReportCadence::weekly:
+            return QStringLiteral("Weekly report: ") + label();
+        case ReportCadence::monthly:
+            return QStringLiteral("Monthly report: ") + label();
+        case ReportCadence::annual:
+            break;
+    }
+    return QStringLiteral("Annual report: ") + label();
 }
 
 ReportPeriod ReportPeriod::lastComplete(ReportCadence cadence, const QString& asOf) {
@@ -68,6 +80,14 @@ ReportPeriod ReportPeriod::endingBefore(ReportCadence cadence, const QString& da
             break;
     }
     return previousYear(day);
+}
+
+std::optional<ReportPeriod> ReportPeriod::yearAgoPeriod(ReportCadence cadence, const QString& day) {
+    if (cadence != ReportCadence::monthly) return std::nullopt;
+    const QString start =
+        QString::asprintf("%04lld-%02lld-01", static_cast<long long>(DayMath::year(day) - 1),
+                          static_cast<long long>(DayMath::month(day)));
+    return ReportPeriod{ReportCadence::monthly, start, DayMath::lastDayOfMonth(start)};
 }
 
 std::optional<ReportPeriod> ReportPeriod::fromReportInsightID(const QString& reportInsightID) {

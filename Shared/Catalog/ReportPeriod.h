@@ -17,6 +17,8 @@ struct ReportPeriod {
 
     bool operator==(const ReportPeriod&) const = default;
 
+    // "Mar 4 – 10, 2024" (the year always written), "March 2024", "2023".
+    QString label() const;
     // "Weekly report: Mar 4 – 10, 2024", "Monthly report: March 2024", "Annual report: 2023".
     QString title() const;
 
@@ -26,6 +28,9 @@ struct ReportPeriod {
     // The period that ends the day before `day`: the seven days before it (not Monday-aligned), the
     // part of its month before it (the whole previous month on a first), or the previous year.
     static ReportPeriod endingBefore(ReportCadence cadence, const QString& day);
+    // The same calendar month a year earlier than the month holding `day` (2024-02 for any day of
+    // 2025-02, to its 29th); monthly only, nothing for the other cadences.
+    static std::optional<ReportPeriod> yearAgoPeriod(ReportCadence cadence, const QString& day);
     // The period named by a report insight's identifier "<kind>||<last day>", with kind one of
     // weeklyReport, monthlyReport, annualReport; nothing for any other text.
     static std::optional<ReportPeriod> fromReportInsightID(const QString& reportInsightID);

@@ -1,0 +1,221 @@
+#include "agent/Reports/ListingAIReviewer.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QUuid>
+#include <cmath>
+
+#include "Services/Insights/InsightReviewInput.h"
+#include "Services/Insights/ListingInsightRefresh.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/ListingStore.h"
+#include "platform/AppLog.h"
+#include "platform/DayMath.h"
+#include "utils/StringExtras.h"
+
+namespace orv {
+
+namespace {
+
+QString appReference(const QString& appID) {
+    return AppLog::reference(QStringLiteral("app"), appID);
+}
+
+constexpr qint64 kRetentionDays = 180;
+
+}  // namespace
+
+struct ListingAIReviewer::Review {
+    TrackedApp app;
+    ListingSnapshot listing;
+    AIBackend backend;
+    QString binary;
+    QList<QList<ListingAICheck::Item>> batches;
+    qsizetype next = 0;
+    QString workFolder;
+    QList<ListingAICheck::Finding> findings;
+    QStringList judged;
+    bool incomplete = false;
+};
+
+ListingAIReviewer::ListingAIReviewer(DataStore& store, SchedulerClock& clock, Environment environment,
+                                     QObject* parent)
+    : QObject(parent), m_store(store), m_clock(clock), m_environment(std::move(environment)) {
+    m_environment.tools = m_environment.tools.withDefaults();
+    if (m_environment.temporaryFolder.isEmpty()) m_environment.temporaryFolder = QDir::tempPath();
+}
+
+QList<ListingAICheck::Item> ListingAIReviewer::unjudgedItems(const QString& appID) {
+    const std::optional<ListingSnapshot> listing = ListingStore(m_store.paths()).snapshot(appID);
+    if (!listing) return {};
+    const InsightsStore::Load loaded = m_store.storedInsights().load(appID);
+    return ListingAICheck::unjudgedItems(*listing,
+                                         loaded.file ? loaded.file->listingTextsJudged : std::set<QString>());
+}
+
+void ListingAIReviewer::scheduleReview(const TrackedApp& app, bool force, const QDateTime& now) {
+    if (app.isDemo == true || m_waiting.contains(app.id)) return;
+    if (m_store.settings().aiBackend == QLatin1String(AIBackend::noneSetting)) return;
+    const auto failed = m_lastFailure.constFind(app.id);
+    if (!force && failed != m_lastFailure.constEnd() && failed->secsTo(now) < qint64(backOff)) return;
+    if (unjudgedItems(app.id).isEmpty()) return;
+    m_waiting.insert(app.id);
+    m_queue.push_back(app.id);
+    if (!m_running)
+        QMetaObject::invokeMethod(
+            this, [this] { startNext(); }, Qt::QueuedConnection);
+}
+
+void ListingAIReviewer::startNext() {
+    while (!m_running && !m_queue.empty()) {
+        const QString appID = m_queue.front();
+        m_queue.pop_front();
+        m_waiting.remove(appID);
+        const std::optional<TrackedApp> app = m_store.app(appID);
+        if (!app) continue;
+        const std::optional<ListingSnapshot> listing = ListingStore(m_store.paths()).snapshot(appID);
+        if (!listing) continue;
+        const QList<ListingAICheck::Item> items = unjudgedItems(appID);
+        if (items.isEmpty()) continue;
+        const std::optional<AIBackend> backend =
+            AIBackend::chatBackend(m_store.settings().aiBackend, m_environment.tools.installedBackends());
+        const std::optional<QString> binary = backend ? m_environment.tools.resolve(*backend) : std::nullopt;
+        if (!binary) {
+            ORV_LOG(QStringLiteral("Listing AI check: no AI CLI installed; skipping %1")
+                        .arg(appReference(appID)));
+            m_lastFailure.insert(appID, m_clock.now());
+            continue;
+        }
+        auto review = std::make_shared<Review>();
+        review->app = *app;
+        review->listing = *listing;
+        review->backend = *backend;
+        review->binary = *binary;
+        review->batches = ListingAICheck::batches(items, batchCharacters);
+        m_running = true;
+        runBatch(review);
+    }
+}
+
+void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
+    const QList<ListingAICheck::Item>& batch = review->batches[review->next];
+    // Made like mkdtemp: a new folder only this user can enter.
+    review->workFolder = QDir(m_environment.temporaryFolder)
+                             .filePath(QStringLiteral("orvenna-listing-") +
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (::mkdir(QFile::encodeName(review->workFolder).constData(), 0700) != 0) {
+        ORV_LOG(QStringLiteral("Listing AI check: couldn't make a work folder for %1: %2")
+                    .arg(appReference(review->app.id), QString::fromLocal8Bit(strerror(errno))));
+        review->workFolder.clear();
+        return end(review, true);
+    }
+    ORV_LOG(QStringLiteral("Listing AI check: judging %1 field(s) for %2 via %3")
+                .arg(batch.size())
+                .arg(appReference(review->app.id), review->backend.rawValue()));
+    const SyncSettings settings = m_store.settings();
+    const QString model = review->backend.model(settings);
+    AIOneShot::Request request{
+        review->backend,
+        review->binary,
+        ListingAICheck::prompt(review->app.name, ListingAICheck::appDescription(review->listing), batch),
+        std::nullopt,
+        review->workFolder,
+        model,
+        review->backend.contextWindow(model, settings),
+        review->backend.effectiveEffort(model, settings),
+        aiTimeout,
+        QStringLiteral("listing-check")};
+    m_environment.tools.runAI(std::move(request), this,
+                              [this, review](AIOneShot::Outcome outcome) { afterBatch(review, outcome); });
+}
+
+void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome) {
+    const QList<ListingAICheck::Item>& batch = review->batches[review->next];
+    const QString reference = appReference(review->app.id);
+    QDir(review->workFolder).removeRecursively();
+    review->workFolder.clear();
+    if (outcome.usage && outcome.usage->tokens > 0) {
+        AIUsageStore& usage = m_store.aiUsage();
+        QList<AIUsageStore::Record> records = usage.read(AIUsageStore::Writer::agent);
+        records.append({m_clock.now(), *outcome.usage, review->backend});
+        usage.write(records, AIUsageStore::Writer::agent, m_clock.now());
+    }
+    if (outcome.error) {
+        const QString message = AIBackend::isAuthFailure(outcome.error)
+                                    ? review->backend.displayName() + QStringLiteral(" is signed out")
+                                    : *outcome.error;
+        ORV_LOG(QStringLiteral("Listing AI check: failed for %1: %2")
+                    .arg(reference, message.left(qsw::index(message, 300))));
+        return end(review, true);
+    }
+    std::optional<ListingAICheck::Parse> parse;
+    try {
+        if (outcome.text) parse = ListingAICheck::parseFindings(*outcome.text, batch);
+    } catch (const Error&) {
+        parse.reset();
+    }
+    if (!parse) {
+        ORV_LOG(QStringLiteral("Listing AI check: unusable answer for %1; received %2 byte(s)")
+                    .arg(reference)
+                    .arg(outcome.text ? outcome.text->toUtf8().size() : 0));
+        return end(review, true);
+    }
+    if (!m_store.app(review->app.id)) {
+        m_running = false;
+        return startNext();
+    }
+    ORV_LOG(QStringLiteral("Listing AI check: judged %1 of %2 field(s), %3 finding(s) for %4")
+                .arg(parse->judged.size())
+                .arg(batch.size())
+                .arg(parse->findings.size())
+                .arg(reference));
+    review->findings += parse->findings;
+    review->judged += parse->judged;
+    if (parse->judged.size() < batch.size()) review->incomplete = true;
+    if (++review->next < review->batches.size()) return runBatch(review);
+    end(review, false);
+}
+
+bool ListingAIReviewer::record(const std::shared_ptr<Review>& review) {
+    if (review->judged.isEmpty() && review->findings.isEmpty()) return true;
+    const QString& appID = review->app.id;
+    InsightsStore& store = m_store.storedInsights();
+    InsightsStore::Load loaded = store.load(appID);
+    if (!loaded.file) return false;
+    InsightsFile file = std::move(*loaded.file);
+    const InsightsFile before = file;
+    const QDateTime now = m_clock.now();
+    const QString today = InsightReviewInput::dayOf(now);
+    const QString cutoff = DayMath::dayString(DayMath::dayNumber(today) - kRetentionDays);
+    QList<Insight> fresh;
+    for (const Insight& insight : ListingAICheck::insights(review->findings, today, now))
+        if (insight.isFresh(cutoff)) fresh.append(insight);
+    InsightsFile::MergeInputs inputs;
+    inputs.listingTextsJudged = review->judged;
+    inputs.listingTexts = &ListingInsightRefresh::wording();
+    const QList<Insight> added = file.merging(fresh, inputs);
+    const QList<Insight> removed = file.removeStale(cutoff);
+    if (file == before) return true;
+    store.save(file, appID);
+    store.reportRemoved(appID, removed);
+    if (!added.isEmpty() && m_environment.reportInsights) m_environment.reportInsights(review->app, added);
+    return true;
+}
+
+void ListingAIReviewer::end(const std::shared_ptr<Review>& review, bool failed) {
+    if (!record(review)) {
+        ORV_LOG(QStringLiteral("Listing AI check: couldn't record the findings for %1")
+                    .arg(appReference(review->app.id)));
+        failed = true;
+    }
+    if (failed || review->incomplete)
+        m_lastFailure.insert(review->app.id, m_clock.now());
+    else
+        m_lastFailure.remove(review->app.id);
+    m_running = false;
+    QMetaObject::invokeMethod(
+        this, [this] { startNext(); }, Qt::QueuedConnection);
+}
+
+}  // namespace orv

@@ -1,0 +1,77 @@
+#pragma once
+// The agent's AI wording check of App Store listings: sends the listing texts no AI has judged yet
+// (titles, subtitles, descriptions per language) to the user's AI tool in batches of at most 24,000
+// characters, and records the findings as insights and the judged texts' keys, so each wording is
+// sent once. Reviews run strictly one at a time across apps; an app waits in the queue at most once.
+// A failure (no tool, a tool error, an unusable answer, findings that cannot be recorded) stops the
+// review and holds off unforced requests for an hour; the findings of the batches before it are
+// recorded all the same, once, after the last batch run.
+//
+// main() makes one; the insight reviewer schedules it after its review of an app with a listing
+// (forced right after a fresh listing read). Main thread; each AI run happens in the AI runner's
+// worker; the destructor waits for nothing else.
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "Model/Accounts/TrackedApp.h"
+#include "Model/Insights/Insight.h"
+#include "Model/Listing/ListingAICheck.h"
+#include "Services/AI/AIOneShot.h"
+#include "agent/Reports/AIToolAccess.h"
+#include "agent/SchedulerClock.h"
+
+namespace orv {
+
+class DataStore;
+
+class ListingAIReviewer : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        // Unset members: AIToolAccess::withDefaults().
+        AIToolAccess tools;
+        // Tells the user about the findings recorded as new; unset, nobody is told.
+        std::function<void(const TrackedApp& app, const QList<Insight>& added)> reportInsights;
+        // Default: QDir::tempPath().
+        QString temporaryFolder;
+    };
+
+    static constexpr double backOff = 3600;
+    static constexpr qsizetype batchCharacters = 24000;
+    static constexpr double aiTimeout = 300;
+
+    ListingAIReviewer(DataStore& store, SchedulerClock& clock, Environment environment,
+                      QObject* parent = nullptr);
+
+    // Queues a review of the app when it has unjudged texts, is not waiting already, AI features are
+    // on and, unless forced, no failure of the last hour holds it off.
+    void scheduleReview(const TrackedApp& app, bool force, const QDateTime& now);
+    // The app's listing texts that still need a judgment.
+    QList<ListingAICheck::Item> unjudgedItems(const QString& appID);
+    bool isWaiting(const QString& appID) const { return m_waiting.contains(appID); }
+
+private:
+    struct Review;
+
+    void startNext();
+    void runBatch(const std::shared_ptr<Review>& review);
+    void afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome);
+    // Records what the batches judged; whether it could be recorded.
+    bool record(const std::shared_ptr<Review>& review);
+    void end(const std::shared_ptr<Review>& review, bool failed);
+
+    DataStore& m_store;
+    SchedulerClock& m_clock;
+    Environment m_environment;
+    std::deque<QString> m_queue;
+    QSet<QString> m_waiting;
+    bool m_running = false;
+    QHash<QString, QDateTime> m_lastFailure;
+};
+
+}  // namespace orv

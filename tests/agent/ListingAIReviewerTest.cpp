@@ -1,0 +1,144 @@
+// The AI wording check of listings over a real data folder with a scripted AI tool: batches, texts
+// judged once, findings recorded once, failures that stop the run and hold off unforced requests.
+#include <QDir>
+
+#include "Services/Storage/ListingStore.h"
+#include "agent/AgentFixture.h"
+#include "agent/RefreshSchedulerFakes.h"
+#include "agent/Reports/ListingAIReviewer.h"
+#include "support/ListingBuilders.h"
+#include "utils/Dispatch.h"
+
+namespace orvtest {
+namespace {
+
+using orv::AIOneShot;
+using orv::ListingAIReviewer;
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+
+QString description(const QString& first) {
+    return first + " " + QString(15000, u'x');
+}
+
+class ListingAIReviewerTest : public DataStoreFixture {
+protected:
+    void SetUp() override {
+        write("config.json", configJSON(accountID, {"111"}));
+        store = makeStore(orv::DataStore::Program::agent);
+        store->storedInsights().setWriter(true, &center);
+        orv::ListingStore(store->paths())
+            .save(ListingBuilder("111")
+                      .appInfo("en-US", "Lumen", "Photo studio")
+                      .version("v1", "2.0", "IOS",
+                               QList<orv::ListingLocalization>{
+                                   texts("en-US", "photo", description("You will recieve a reminder")),
+                                   texts("de-DE", "foto", description("Deutsch")),
+                                   texts("fr-FR", "photo", description("Français"))})
+                      .snapshot,
+                  "111");
+        ListingAIReviewer::Environment environment;
+        environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+        environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+        environment.tools.runAI = [this](AIOneShot::Request request, QObject* context,
+                                         std::function<void(AIOneShot::Outcome)> done) {
+            requests.append(request);
+            const AIOneShot::Outcome outcome = answers.isEmpty()
+                                                   ? AIOneShot::Outcome{QString("{\"items\":[]}"), {}, {}}
+                                                   : answers.takeFirst();
+            qsw::mainAsync(context, [done, outcome] { done(outcome); });
+        };
+        environment.reportInsights = [this](const orv::TrackedApp&, const QList<orv::Insight>& added) {
+            for (const orv::Insight& insight : added) told << insight.rawKind;
+        };
+        environment.temporaryFolder = temp.path();
+        reviewer = std::make_unique<ListingAIReviewer>(*store, clock, std::move(environment));
+    }
+
+    void schedule(bool force) {
+        reviewer->scheduleReview(*store->app("111"), force, clock.now());
+        settle();
+    }
+    // Every posted step of the review (each AI answer arrives from the event loop) has run.
+    static void settle() {
+        for (int i = 0; i < 50; ++i) drainEvents();
+    }
+
+    QUuid accountID = QUuid::createUuid();
+    std::unique_ptr<orv::DataStore> store;
+    ManualClock clock{kNow};
+    TempDir temp;
+    QList<AIOneShot::Outcome> answers;
+    QList<AIOneShot::Request> requests;
+    QStringList told;
+    std::unique_ptr<ListingAIReviewer> reviewer;
+};
+
+TEST_F(ListingAIReviewerTest, BatchesRunOnAndTheSkippedTextStaysUnjudged) {
+    ASSERT_EQ(reviewer->unjudgedItems("111").size(), 5);
+    answers = {{QString(R"({"items":[{"id":"t1","problem":null},{"id":"s1","problem":null},)"
+                        R"({"id":"d1","typos":[{"word":"recieve","fix":"receive"}]}]})"),
+                {},
+                orv::AIUsage{10, 0}},
+               {QString(R"({"items":[]})"), {}, {}},
+               {QString(R"({"items":[{"id":"d3","typos":[]}]})"), {}, {}}};
+    schedule(false);
+    ASSERT_EQ(requests.size(), 3);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.purpose, "listing-check");
+        EXPECT_EQ(request.timeoutSeconds, 300);
+        EXPECT_FALSE(request.mcpBinary);
+        EXPECT_LE(request.prompt.size(), 24000 + 10000);
+    }
+    EXPECT_EQ(told, QStringList{"descriptionTypos"});
+    const auto left = reviewer->unjudgedItems("111");
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].locale, "de-DE");
+    EXPECT_TRUE(log().contains("Listing AI check: judged 0 of 1 field(s), 0 finding(s) for app-"));
+
+    // The skipped text holds off unforced requests for an hour; a forced one runs.
+    schedule(false);
+    EXPECT_EQ(requests.size(), 3);
+    answers = {{QString(R"({"items":[{"id":"d1","typos":[]}]})"), {}, {}}};
+    schedule(true);
+    EXPECT_EQ(requests.size(), 4);
+    EXPECT_TRUE(reviewer->unjudgedItems("111").isEmpty());
+    // Nothing unjudged: no review, even forced.
+    schedule(true);
+    EXPECT_EQ(requests.size(), 4);
+}
+
+TEST_F(ListingAIReviewerTest, FailuresStopTheRunAndBackOff) {
+    answers = {{{}, QString("Invalid API key · Please run /login"), {}}};
+    schedule(false);
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_TRUE(log().contains("Listing AI check: failed for app-"));
+    EXPECT_TRUE(log().contains(": Claude Code is signed out"));
+    schedule(false);
+    EXPECT_EQ(requests.size(), 1);
+
+    clock.advance(3600);
+    answers = {{QString("no json here"), {}, {}}};
+    schedule(false);
+    EXPECT_EQ(requests.size(), 2);
+    EXPECT_TRUE(log().contains("; received 12 byte(s)"));
+    EXPECT_EQ(reviewer->unjudgedItems("111").size(), 5);
+}
+
+TEST_F(ListingAIReviewerTest, TwoRequestsBeforeTheStartQueueOneReview) {
+    answers = {
+        {QString(
+             R"({"items":[{"id":"t1","problem":null},{"id":"s1","problem":null},{"id":"d1","typos":[]}]})"),
+         {},
+         {}},
+        {QString(R"({"items":[{"id":"d2","typos":[]}]})"), {}, {}},
+        {QString(R"({"items":[{"id":"d3","typos":[]}]})"), {}, {}}};
+    reviewer->scheduleReview(*store->app("111"), false, clock.now());
+    reviewer->scheduleReview(*store->app("111"), true, clock.now());
+    settle();
+    EXPECT_EQ(requests.size(), 3);
+    EXPECT_TRUE(reviewer->unjudgedItems("111").isEmpty());
+}
+
+}  // namespace
+}  // namespace orvtest

@@ -1,0 +1,252 @@
+// The report generator over a real data folder with a scripted AI tool: the document, insight,
+// status, usage and notification of a written report, the failure cases with their statuses and
+// retries, the queue, and replacing a report on request.
+#include <QDir>
+
+#include "agent/AgentFixture.h"
+#include "agent/RefreshSchedulerFakes.h"
+#include "agent/Reports/ReportGenerator.h"
+#include "platform/JsonCoding.h"
+#include "support/DailyMetricsBuilders.h"
+#include "utils/Dispatch.h"
+
+namespace orvtest {
+namespace {
+
+using orv::AIOneShot;
+using orv::ReportGenerator;
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+
+const QString kAnswer = QString::fromUtf8(
+    "Downloads rose 12%, a steady week.\n\n"
+    "# App 111 — Weekly Report, Mar 2 – 8, 2026\n\n"
+    "## Summary\n\nA good week.\n\n"
+    "```orvenna-chart\n{\"type\":\"line\",\"metric\":\"totalDownloads\"}\n```\n\n"
+    "## Watch Items\n\nNothing needs action.\n");
+
+class ReportGeneratorTest : public DataStoreFixture {
+protected:
+    void SetUp() override {
+        QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
+        config["settings"] = QJsonObject{{"monthlyReports", false}, {"annualReports", false}};
+        write("config.json", QJsonDocument(config).toJson());
+        orv::AppMetricsFile metrics;
+        for (const QString& day : orv::DayMath::days("2026-02-01", "2026-03-09"))
+            metrics.daily[day] = dayMetrics({{"firstTimeDownloads", 10}, {"pageViews", 100}});
+        metrics.generatedAt = kNow;
+        write("metrics/111.json", orv::json::writeDocument(metrics.toJson()));
+        store = makeStore(orv::DataStore::Program::agent);
+        store->storedInsights().setWriter(true, &center);
+        store->reports().setWriter(true, &center);
+        make();
+    }
+
+    void make() {
+        ReportGenerator::Environment environment;
+        environment.tools.installedBackends = [this] { return installed; };
+        environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+        environment.mcpServer = [this] { return mcp; };
+        environment.tools.runAI = [this](AIOneShot::Request request, QObject* context,
+                                         std::function<void(AIOneShot::Outcome)> done) {
+            requests.append(request);
+            EXPECT_TRUE(QDir(request.workingDirectory).exists());
+            const AIOneShot::Outcome outcome =
+                outcomes.isEmpty() ? AIOneShot::Outcome{kAnswer, {}, {}} : outcomes.takeFirst();
+            qsw::mainAsync(context, [done, outcome] { done(outcome); });
+        };
+        environment.reportReady = [this](const orv::TrackedApp& app, const orv::Insight& insight) {
+            ready << app.id + " " + insight.id();
+        };
+        environment.retryAfter = [this](double seconds, std::function<void()> work) {
+            return clock.after(seconds, std::move(work));
+        };
+        environment.temporaryFolder = temp.path();
+        generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
+    }
+
+    orv::TrackedApp app() const { return *store->app("111"); }
+    void due() {
+        generator->generateDueReports(app(), clock.now());
+        clock.advance(0);
+        waitUntil([&] { return settled(); });
+    }
+    bool settled() {
+        clock.advance(0);
+        return QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty() &&
+               exists("reports/111/.status-weekly.json");
+    }
+    std::optional<orv::ReportStore::Status> status() {
+        for (const auto& s : store->reports().statuses())
+            if (s.cadence == "Weekly") return s;
+        return std::nullopt;
+    }
+    QStringList insightIDs() {
+        QStringList ids;
+        for (const orv::Insight& insight : store->storedInsights().insights("111")) ids << insight.id();
+        return ids;
+    }
+
+    QUuid accountID = QUuid::createUuid();
+    std::unique_ptr<orv::DataStore> store;
+    ManualClock clock{kNow};
+    TempDir temp;
+    QList<orv::AIBackend> installed = {orv::AIBackend::claude};
+    std::optional<QString> mcp;
+    QList<AIOneShot::Outcome> outcomes;
+    QList<AIOneShot::Request> requests;
+    QStringList ready;
+    std::unique_ptr<ReportGenerator> generator;
+};
+
+TEST_F(ReportGeneratorTest, WritesTheDueWeeklyReport) {
+    outcomes = {{kAnswer, {}, orv::AIUsage{1200, 300}}};
+    due();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].timeoutSeconds, 600);
+    EXPECT_EQ(requests[0].purpose, "period-report");
+    EXPECT_FALSE(requests[0].mcpBinary);
+    EXPECT_FALSE(requests[0].prompt.contains("(the orvenna MCP server)"));
+    EXPECT_TRUE(requests[0].workingDirectory.contains("/orvenna-report-"));
+
+    const QString document = QString::fromUtf8(read("reports/111/weeklyReport_2026-03-08.md"));
+    EXPECT_TRUE(
+        document.startsWith(QString::fromUtf8("# App 111 — Weekly Report, Mar 2 – 8, 2026\n\n"
+                                              "```orvenna-highlights\n{")));
+    EXPECT_TRUE(document.contains("```orvenna-chart\n{\"currency\":\"USD\",\"kind\":\"line\""));
+    // The whole document, byte for byte (the answer is fixed).
+    EXPECT_EQ(read("reports/111/weeklyReport_2026-03-08.md"),
+              readFile(QStringLiteral(ORV_TEST_FIXTURES "/reports/weeklyReport_2026-03-08.md")));
+    EXPECT_EQ(insightIDs(), QStringList{"weeklyReport||2026-03-08"});
+    const orv::Insight insight = store->storedInsights().insights("111").first();
+    EXPECT_EQ(insight.title, QString::fromUtf8("Weekly report: Mar 2 – 8, 2026"));
+    EXPECT_EQ(insight.detail, "Downloads rose 12%, a steady week.");
+    const auto saved = status();
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->error);
+    EXPECT_EQ(saved->backend, "Claude Code");
+    EXPECT_EQ(ready, QStringList{"111 weeklyReport||2026-03-08"});
+    const auto usage = store->aiUsage().read(orv::AIUsageStore::Writer::agent);
+    ASSERT_EQ(usage.size(), 1);
+    EXPECT_EQ(usage[0].usage.tokens, 1200);
+    EXPECT_TRUE(log().contains("Reports: orvenna-mcp unavailable; using the digest only"));
+
+    // Recorded: not due again, even after the hour.
+    clock.advance(3600);
+    generator->generateDueReports(app(), clock.now());
+    clock.advance(1);
+    EXPECT_EQ(requests.size(), 1);
+}
+
+TEST_F(ReportGeneratorTest, FailuresStoreTheirStatusAndRetryWhenWorthIt) {
+    struct Case {
+        const char* name;
+        QList<orv::AIBackend> installed;
+        AIOneShot::Outcome outcome;
+        QString error;
+        std::optional<QString> backend;
+        bool auth;
+        bool retried;
+    };
+    const Case cases[] = {
+        {"no tool",
+         {},
+         {},
+         "No AI CLI is installed. Install Claude Code or Codex to get reports.",
+         {},
+         false,
+         true},
+        {"signed out",
+         {orv::AIBackend::claude},
+         {{}, QString("Invalid API key · Please run /login"), orv::AIUsage{50, 0}},
+         QString::fromUtf8("Claude Code is signed out. Sign in from Settings › Agents."),
+         QString("Claude Code"),
+         true,
+         false},
+        {"no summary",
+         {orv::AIBackend::claude},
+         {QString("# Title\nBody"), {}, {}},
+         QString::fromUtf8("Claude Code didn’t answer in the report format."),
+         QString("Claude Code"),
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("reports")).removeRecursively();
+        installed = c.installed;
+        outcomes = {c.outcome};
+        make();
+        due();
+        const auto saved = status();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->error, c.error);
+        EXPECT_EQ(saved->backend, c.backend);
+        EXPECT_EQ(saved->isAuthFailure, c.auth);
+        EXPECT_EQ(clock.pending().contains(3600), c.retried);
+        EXPECT_FALSE(exists("reports/111/weeklyReport_2026-03-08.md"));
+        EXPECT_EQ(generator->hasRetryableFailure(), !c.auth);
+        clock.advance(3600);  // a pending retry of the case before runs into nothing
+    }
+    // The failed signed-out run's tokens were booked all the same.
+    EXPECT_EQ(store->aiUsage().read(orv::AIUsageStore::Writer::agent).size(), 1);
+}
+
+TEST_F(ReportGeneratorTest, TheHourlyRetryWritesTheReportOnceDue) {
+    outcomes = {{QString("no title here"), {}, {}}};
+    due();
+    ASSERT_EQ(requests.size(), 1);
+    // Within the hour a refresh starts nothing; two retries of the key run once.
+    generator->generateDueReports(app(), clock.now().addSecs(3599));
+    generator->retryFailedReports();
+    generator->retryFailedReports();
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(0);
+        return requests.size() == 2 && QDir(temp.path()).isEmpty();
+    }));
+    clock.advance(1);
+    EXPECT_EQ(requests.size(), 2);
+    EXPECT_EQ(insightIDs(), QStringList{"weeklyReport||2026-03-08"});
+    EXPECT_FALSE(status()->error);
+    EXPECT_FALSE(clock.pending().contains(3600));  // the success cancelled the hourly retry
+}
+
+TEST_F(ReportGeneratorTest, AnUnreadableInsightsFileRunsNoAI) {
+    write("insights/111.json", "{not json");
+    due();
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_EQ(status()->error, QString::fromUtf8("The report was written but couldn’t be recorded."));
+    EXPECT_TRUE(clock.pending().isEmpty());
+    EXPECT_EQ(read("insights/111.json"), "{not json");
+    // The same file an hour later: still no run.
+    clock.advance(3600);
+    generator->retryFailedReports();
+    clock.advance(1);
+    EXPECT_TRUE(requests.isEmpty());
+}
+
+TEST_F(ReportGeneratorTest, OnRequestReplacesTheRecordedReport) {
+    due();
+    ASSERT_EQ(ready.size(), 1);
+    outcomes = {{QString(kAnswer).replace("A good week.", "A second look."), {}, {}}};
+    std::optional<ReportGenerator::Message> answer;
+    generator->generateOnRequest("111", orv::ReportCadence::weekly, &context,
+                                 [&](ReportGenerator::Message message) { answer = message; });
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(0);
+        return answer.has_value();
+    }));
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_EQ(ready.size(), 2);
+    EXPECT_EQ(insightIDs(), QStringList{"weeklyReport||2026-03-08"});
+    EXPECT_TRUE(QString::fromUtf8(read("reports/111/weeklyReport_2026-03-08.md")).contains("A second look."));
+
+    std::optional<ReportGenerator::Message> refused;
+    generator->generateOnRequest("999", orv::ReportCadence::weekly, &context,
+                                 [&](ReportGenerator::Message message) { refused = message; });
+    ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, QString("That app is no longer tracked."));
+}
+
+}  // namespace
+}  // namespace orvtest
