@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Model/Reports/ReportHighlights.h"
+#include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Reports/ReportDigestInput.h"
 
 namespace orv {
@@ -30,6 +31,9 @@ public:
     // not.
     static bool isPartial(const QString& from, const QString& through, const QStringList& keys,
                           const DailyMetricsByDay& daily);
+    // Ratings gained over an aggregated period: its last count less the count before it, when both
+    // were read.
+    static std::optional<double> ratingGain(const MetricsAggregator::Aggregate& aggregate);
 };
 
 }  // namespace orv
