@@ -1,5 +1,6 @@
 #include "app/ViewControllers/InsightsViewController.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
