@@ -1,4 +1,4 @@
-#include "app/Services/Listing/ListingFixDiff.h"
+#include "app/Models/Listing/ListingFixDiff.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/Services/Listing/ListingFixRequests.h"
+#include "app/Models/Listing/ListingFixRequests.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Services/Listing/ListingFixFixture.h"
-#include "app/Services/Listing/ListingFixRequests.h"
+#include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/Listing/ListingFixRequests.h"
 
 using namespace orv;
 using namespace orvtest;

@@ -1,4 +1,4 @@
-#include "app/Services/Listing/ListingFieldWriting.h"
+#include "app/Models/Listing/ListingFieldWriting.h"
 
 #include <QJsonObject>
 
@@ -7,8 +7,8 @@
 #include "Model/Insights/ListingText.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Services/AI/AIOneShot.h"
-#include "app/Services/Listing/ListingFixPlanning.h"
-#include "app/Services/Listing/ListingFixWriting.h"
+#include "app/Models/Listing/ListingFixPlanning.h"
+#include "app/Models/Listing/ListingFixWriting.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "app/Services/Listing/ListingFixPlanning.h"
+#include "app/Models/Listing/ListingFixPlanning.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/Services/Listing/ListingEdit.h"
-#include "app/Services/Listing/ListingFieldWriting.h"
-#include "app/Services/Listing/ListingFixFixture.h"
-#include "app/Services/Listing/ListingFixWriting.h"
+#include "app/Models/Listing/ListingEdit.h"
+#include "app/Models/Listing/ListingFieldWriting.h"
+#include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/Listing/ListingFixWriting.h"
 
 using namespace orv;
 using namespace orvtest;

@@ -1,4 +1,4 @@
-#include "app/Services/Listing/ListingEdit.h"
+#include "app/Models/Listing/ListingEdit.h"
 
 #include <algorithm>
 

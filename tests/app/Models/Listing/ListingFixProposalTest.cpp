@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/Services/Listing/ListingFixDiff.h"
-#include "app/Services/Listing/ListingFixFixture.h"
-#include "app/Services/Listing/ListingFixProposal.h"
+#include "app/Models/Listing/ListingFixDiff.h"
+#include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/Listing/ListingFixProposal.h"
 
 using namespace orv;
 using namespace orvtest;

@@ -1,10 +1,10 @@
-#include "app/Services/Listing/ListingFixProposal.h"
+#include "app/Models/Listing/ListingFixProposal.h"
 
 #include <QJsonArray>
 
 #include "Model/Insights/ListingText.h"
 #include "Services/AI/AIOneShot.h"
-#include "app/Services/Listing/ListingFixPlanning.h"
+#include "app/Models/Listing/ListingFixPlanning.h"
 
 namespace orv {
 

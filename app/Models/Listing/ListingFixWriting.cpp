@@ -1,4 +1,4 @@
-#include "app/Services/Listing/ListingFixWriting.h"
+#include "app/Models/Listing/ListingFixWriting.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,7 +8,7 @@
 #include "Model/Insights/ListingText.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Services/AI/AIOneShot.h"
-#include "app/Services/Listing/ListingFixPlanning.h"
+#include "app/Models/Listing/ListingFixPlanning.h"
 
 namespace orv {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Model/Listing/ListingAICheck.h"
-#include "app/Services/Listing/ListingFixFixture.h"
-#include "app/Services/Listing/ListingFixPlanning.h"
+#include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/Listing/ListingFixPlanning.h"
 
 using namespace orv;
 using namespace orvtest;
