@@ -120,6 +120,12 @@ void ListingFixModel::load() {
 void ListingFixModel::sourceRead(quint64 generation, const ListingFix::Source& source) {
     if (generation != m_generation) return;
     set(m_source, std::optional<ListingFix::Source>(source), &ListingFixModel::sourceChanged);
+    const QString language = ListingText::languageCode(source.primaryLocale);
+    if (!m_translations || m_translations->target() != language) {
+        if (m_translations) m_translations->deleteLater();
+        m_translations = new ListingFixTranslations(language, this);
+        Q_EMIT translationsChanged();
+    }
     const auto plan = ListingFixPlanning::plan(m_requests(source), source);
     if (plan.writing.isEmpty() || !m_environment.write) {
         if (!plan.writing.isEmpty())

@@ -30,6 +30,7 @@
 #include "Services/AI/AIOneShot.h"
 #include "app/Models/Listing/ListingEdit.h"
 #include "app/Models/Listing/ListingFixProposal.h"
+#include "app/Models/ListingFixTranslations.h"
 #include "utils/CancelToken.h"
 
 namespace orv {
@@ -103,6 +104,9 @@ public:
     const QMap<QString, QString>& suggested() const { return m_suggested; }
     const QSet<QString>& excluded() const { return m_excluded; }
     const std::optional<ListingFix::Source>& source() const { return m_source; }
+    // Translations into the primary language; made by the first load, replaced only when a later
+    // load finds another primary language. Owned by the model.
+    ListingFixTranslations* translations() const { return m_translations; }
 
     std::function<void()> onClose;
     std::function<void()> onBack;
@@ -137,6 +141,7 @@ Q_SIGNALS:
     void suggestedChanged();
     void excludedChanged();
     void sourceChanged();
+    void translationsChanged();
 
 private:
     using Requests = std::function<QList<ListingFix::Request>(const ListingFix::Source&)>;
@@ -178,6 +183,7 @@ private:
     QMap<QString, QString> m_suggested;
     QSet<QString> m_excluded;
     std::optional<ListingFix::Source> m_source;
+    ListingFixTranslations* m_translations = nullptr;
 
     quint64 m_generation = 0;
     bool m_saving = false;

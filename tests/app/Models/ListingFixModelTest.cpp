@@ -5,6 +5,7 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ListingService.h"
+#include "Services/Insights/LanguageDetection.h"
 #include "Shared/Services/ASC/ASCClientFixture.h"
 #include "app/Models/Listing/ListingFixFixture.h"
 #include "app/Models/ListingFixModel.h"
@@ -372,4 +373,75 @@ TEST(ListingFixModel, EditorDraftAndFailedRead) {
     EXPECT_EQ(
         failing->phase(),
         Phase::failed(ListingService::ListingError::text(ListingService::ListingError::Kind::noListingKey)));
+}
+
+namespace {
+
+class FakeTranslator : public Translator {
+public:
+    int availabilityAsked = 0;
+    std::optional<QList<Response>> answer;
+    QList<Request> sent;
+    void availability(const QString&, const QString&, QObject* context,
+                      std::function<void(Availability)> done) override {
+        ++availabilityAsked;
+        QMetaObject::invokeMethod(
+            context, [done] { done(Availability::supported); }, Qt::QueuedConnection);
+    }
+    void translate(const QList<Request>& requests, const QString&, const QString&, QObject* context,
+                   std::function<void(std::optional<QList<Response>>)> done) override {
+        sent = requests;
+        const auto reply = answer;
+        QMetaObject::invokeMethod(
+            context, [done, reply] { done(reply); }, Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+TEST(ListingFixTranslations, TranslatesWaitingTexts) {
+    ListingFixTranslations translations("en");
+    FakeTranslator translator;
+    EXPECT_EQ(translations.translation({" ", "\n"}, "de-DE"), std::nullopt);
+    EXPECT_TRUE(translations.untranslated({" "}, "de-DE").isEmpty());
+    const QString english = "This sentence is clearly written in the English language for everyone.";
+    EXPECT_TRUE(translations.untranslated({english}, "de-DE").isEmpty());
+    EXPECT_EQ(translations.translation({english}, "de-DE"), std::nullopt);
+
+    translations.pending["c1"] = {"Kurz", "Zwei", "Drei"};
+    translator.answer = QList<Translator::Response>{{"0", "Short"}, {"1", "Two"}, {"7", "ignored"}};
+    translations.translate("c1", "de-DE", translator);
+    ASSERT_TRUE(waitUntil([&] { return !translations.translated().isEmpty(); }));
+    EXPECT_EQ(translator.sent.size(), 3);
+    EXPECT_EQ(translations.translated().size(), 2);
+    EXPECT_EQ(translations.translation({"Kurz", "Zwei", "Drei"}, "de-DE"), std::nullopt);
+    EXPECT_EQ(translations.translation({"Kurz", "Zwei"}, "de-DE"), "Short\n…\nTwo");
+    EXPECT_EQ(translations.availability().value("de"), Translator::Availability::installed);
+    EXPECT_EQ(translations.untranslated({"Kurz", "Drei"}, "de-DE"), QStringList{"Drei"});
+    EXPECT_EQ(translations.untranslated({"Kurz"}, "nl-NL"), QStringList{"Kurz"});
+
+    std::optional<Translator::Availability> status;
+    translations.checkAvailability("fr-FR", translator, [&](Translator::Availability s) { status = s; });
+    ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
+    status.reset();
+    translations.checkAvailability("fr-FR", translator, [&](Translator::Availability s) { status = s; });
+    ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(translator.availabilityAsked, 1);
+
+    translator.answer.reset();
+    translations.pending["c2"] = {"Vier"};
+    translations.translate("c2", "fr-FR", translator);
+    EXPECT_FALSE(waitUntil(
+        [&] { return translations.availability().value("fr") == Translator::Availability::installed; }, 200));
+}
+
+TEST(LanguageDetection, DetectsAndCompares) {
+    EXPECT_EQ(
+        LanguageDetection::detectLanguage("Dies ist ein ganz normaler deutscher Satz über das Wetter heute."),
+        "de");
+    EXPECT_EQ(LanguageDetection::detectLanguage("Kurz"), std::nullopt);
+    EXPECT_TRUE(LanguageDetection::isSameLanguage("en", "en-GB"));
+    EXPECT_TRUE(LanguageDetection::isSameLanguage("zh", "zh-Hans"));
+    EXPECT_FALSE(LanguageDetection::isSameLanguage("zh-Hans", "zh-Hant"));
+    EXPECT_EQ(LanguageDetection::minimalIdentifier("de-Latn-DE"), "de");
 }
