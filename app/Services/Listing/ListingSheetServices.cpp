@@ -142,4 +142,25 @@ ListingReviewModel::Environment ListingSheetServices::reviewEnvironment() const 
     return environment;
 }
 
+ListingNewLanguageModel::Environment ListingSheetServices::newLanguageEnvironment(
+    const TrackedApp& app) const {
+    const ListingFixModel::Environment fix = fixEnvironment(app);
+    ListingNewLanguageModel::Environment environment;
+    DataStore* store = &m_store;
+    const KeychainStore keychain = m_keychain;
+    environment.prepareCreate = [store, keychain,
+                                 app](const QString& versionID) -> ListingNewLanguageModel::Create {
+        const Account account = ListingService::requireAccount(app, *store);
+        ListingService::requireListingKey(account, app);
+        const auto makeClient = ListingService::listingClients(keychain);
+        return [account, makeClient, appID = app.id, versionID](const QString& locale, const QString& name,
+                                                                const qsw::CancelToken& cancel) {
+            makeClient(account)->addLanguage(appID, versionID, locale, name, cancel);
+        };
+    };
+    environment.errorMessage = fix.errorMessage;
+    environment.usage = fix.usage;
+    return environment;
+}
+
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
+#include "app/Models/ListingNewLanguageModel.h"
 #include "app/Models/ListingReviewModel.h"
 #include "platform/KeychainStore.h"
 
@@ -30,6 +31,7 @@ public:
     ListingEditModel::Environment editEnvironment(const TrackedApp& app, const QString& platform,
                                                   const std::optional<QString>& versionID) const;
     ListingReviewModel::Environment reviewEnvironment() const;
+    ListingNewLanguageModel::Environment newLanguageEnvironment(const TrackedApp& app) const;
 
 private:
     DataStore& m_store;
