@@ -163,4 +163,24 @@ ListingNewLanguageModel::Environment ListingSheetServices::newLanguageEnvironmen
     return environment;
 }
 
+ListingNewVersionModel::Environment ListingSheetServices::newVersionEnvironment(
+    const TrackedApp& app, const QString& platform) const {
+    const ListingFixModel::Environment fix = fixEnvironment(app);
+    ListingNewVersionModel::Environment environment;
+    DataStore* store = &m_store;
+    const KeychainStore keychain = m_keychain;
+    environment.prepareCreate = [store, keychain, app, platform]() -> ListingNewVersionModel::Create {
+        const Account account = ListingService::requireAccount(app, *store);
+        ListingService::requireListingKey(account, app);
+        const auto makeClient = ListingService::listingClients(keychain);
+        return [account, makeClient, appID = app.id, platform](const QString& versionString,
+                                                               const qsw::CancelToken& cancel) {
+            makeClient(account)->createVersion(appID, platform, versionString, cancel);
+        };
+    };
+    environment.errorMessage = fix.errorMessage;
+    environment.usage = fix.usage;
+    return environment;
+}
+
 }  // namespace orv

@@ -12,6 +12,7 @@
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/ListingNewVersionModel.h"
 #include "app/Models/ListingReviewModel.h"
 #include "platform/KeychainStore.h"
 
@@ -32,6 +33,8 @@ public:
                                                   const std::optional<QString>& versionID) const;
     ListingReviewModel::Environment reviewEnvironment() const;
     ListingNewLanguageModel::Environment newLanguageEnvironment(const TrackedApp& app) const;
+    ListingNewVersionModel::Environment newVersionEnvironment(const TrackedApp& app,
+                                                              const QString& platform) const;
 
 private:
     DataStore& m_store;
