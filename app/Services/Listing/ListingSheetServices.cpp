@@ -183,4 +183,30 @@ ListingNewVersionModel::Environment ListingSheetServices::newVersionEnvironment(
     return environment;
 }
 
+ListingScreenshotsModel::Environment ListingSheetServices::screenshotsEnvironment() const {
+    ListingScreenshotsModel::Environment environment;
+    DataStore* store = &m_store;
+    const KeychainStore keychain = m_keychain;
+    const auto client = [store, keychain](const TrackedApp& app) {
+        const Account account = ListingService::requireAccount(app, *store);
+        ListingService::requireListingKey(account, app);
+        return std::make_pair(account, ListingService::listingClients(keychain));
+    };
+    environment.readLocalizationIDs = [client](const TrackedApp& app, const QString& versionID) {
+        const auto [account, makeClient] = client(app);
+        return std::function<QMap<QString, QString>(const qsw::CancelToken&)>(
+            [account, makeClient, versionID](const qsw::CancelToken& cancel) {
+                return makeClient(account)->versionLocalizations(versionID, cancel);
+            });
+    };
+    environment.readSets = [client](const TrackedApp& app, const QString& localizationID) {
+        const auto [account, makeClient] = client(app);
+        return std::function<QList<ListingScreenshotSet>(const qsw::CancelToken&)>(
+            [account, makeClient, localizationID](const qsw::CancelToken& cancel) {
+                return makeClient(account)->screenshotSets(localizationID, false, cancel);
+            });
+    };
+    return environment;
+}
+
 }  // namespace orv

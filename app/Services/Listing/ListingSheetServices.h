@@ -14,6 +14,7 @@
 #include "app/Models/ListingNewLanguageModel.h"
 #include "app/Models/ListingNewVersionModel.h"
 #include "app/Models/ListingReviewModel.h"
+#include "app/Models/ListingScreenshotsModel.h"
 #include "platform/KeychainStore.h"
 
 namespace orv {
@@ -33,6 +34,7 @@ public:
                                                   const std::optional<QString>& versionID) const;
     ListingReviewModel::Environment reviewEnvironment() const;
     ListingNewLanguageModel::Environment newLanguageEnvironment(const TrackedApp& app) const;
+    ListingScreenshotsModel::Environment screenshotsEnvironment() const;
     ListingNewVersionModel::Environment newVersionEnvironment(const TrackedApp& app,
                                                               const QString& platform) const;
 
