@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "Catalog/MetricKey.h"
 #include "Model/Metrics/DailyMetrics.h"
 #include "app/Models/ComparisonSnapshot.h"
 
