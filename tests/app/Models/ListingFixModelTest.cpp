@@ -9,6 +9,7 @@
 #include "Shared/Services/ASC/ASCClientFixture.h"
 #include "app/Models/Listing/ListingFixFixture.h"
 #include "app/Models/ListingFixModel.h"
+#include "support/StandInListing.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -444,4 +445,85 @@ TEST(LanguageDetection, DetectsAndCompares) {
     EXPECT_TRUE(LanguageDetection::isSameLanguage("zh", "zh-Hans"));
     EXPECT_FALSE(LanguageDetection::isSameLanguage("zh-Hans", "zh-Hant"));
     EXPECT_EQ(LanguageDetection::minimalIdentifier("de-Latn-DE"), "de");
+}
+
+namespace {
+
+QJsonObject standInListing() {
+    const auto localization = [](const QString& id, const QString& locale, const QJsonObject& texts) {
+        QJsonObject object = texts;
+        object["id"] = id;
+        object["locale"] = locale;
+        return object;
+    };
+    return QJsonObject{
+        {"appID", "111"},
+        {"name", "Snapshot"},
+        {"primaryLocale", "en-US"},
+        {"appInfos",
+         QJsonArray{QJsonObject{
+             {"id", "ai1"},
+             {"state", "READY_FOR_DISTRIBUTION"},
+             {"localizations", QJsonArray{localization("ail-en", "en-US", {{"name", "Snapshot"}})}}}}},
+        {"versions",
+         QJsonArray{QJsonObject{
+             {"id", "v2"},
+             {"versionString", "2.0"},
+             {"state", "PREPARE_FOR_SUBMISSION"},
+             {"platform", "IOS"},
+             {"localizations", QJsonArray{localization("vl-en", "en-US",
+                                                       {{"keywords", "photo, photos ,Photo editor"},
+                                                        {"description", "Edit photos."}})}}}}}};
+}
+
+}  // namespace
+
+TEST_F(ListingFixSaveTest, StandInListingIsReadAndChangedByTheSave) {
+    StandInListing standIn(standInListing());
+    standIn.serve(server);
+    standIn.fault(server, "PATCH", "/v1/appStoreVersionLocalizations/vl-en", FakeASCServer::error(429), 5);
+    auto environment = ::environment({}, recorder);
+    environment.prepareRead = [this] {
+        return [this](const qsw::CancelToken& cancel) {
+            return makeClient(ASCServerInterface::Purpose::listing)
+                ->listingSource("111", "Snapshot", {}, {}, cancel);
+        };
+    };
+    environment.prepareSave = [this] {
+        return [this](const QList<ListingFix::Change>& changes, const qsw::CancelToken& cancel) {
+            return makeClient(ASCServerInterface::Purpose::listing)->applyListingChanges(changes, cancel);
+        };
+    };
+    std::unique_ptr<ListingFixModel> fix(
+        ListingFixModel::forInsight(trackedApp(), repeatedKeywords(), true, environment));
+    QList<Phase> phases;
+    QObject::connect(fix.get(), &ListingFixModel::phaseChanged, [&] { phases.append(fix->phase()); });
+    fix->load();
+    ASSERT_TRUE(waitUntil([&] { return settled(*fix); }));
+    ASSERT_EQ(fix->phase(), Phase::ready());
+    ASSERT_EQ(fix->changes().size(), 1);
+    EXPECT_EQ(fix->changes().first().after, "photo,editor");
+    EXPECT_EQ(fix->goLiveNote(),
+              "Changes will go into version 2.0, which you’re preparing in App Store Connect.");
+
+    applyAndWait(*fix);
+    EXPECT_EQ(fix->phase(), Phase::ready());
+    EXPECT_EQ(fix->changes().first().after, "photo,editor");
+    EXPECT_FALSE(fix->saveFailures().isEmpty());
+    EXPECT_EQ(standIn.listing()["versions"]
+                  .toArray()[0]
+                  .toObject()["localizations"]
+                  .toArray()[0]
+                  .toObject()["keywords"],
+              "photo, photos ,Photo editor");
+
+    applyAndWait(*fix);
+    EXPECT_EQ(fix->phase().kind, Phase::Kind::applied);
+    EXPECT_EQ(patches().size(), 6);
+    EXPECT_EQ(standIn.listing()["versions"]
+                  .toArray()[0]
+                  .toObject()["localizations"]
+                  .toArray()[0]
+                  .toObject()["keywords"],
+              "photo,editor");
 }
