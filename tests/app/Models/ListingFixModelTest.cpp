@@ -6,6 +6,8 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ListingService.h"
 #include "Services/Insights/LanguageDetection.h"
+#include "Services/Storage/DataPaths.h"
+#include "Services/Storage/ListingStore.h"
 #include "Shared/Services/ASC/ASCClientFixture.h"
 #include "app/Models/Listing/ListingFixFixture.h"
 #include "app/Models/ListingFixModel.h"
