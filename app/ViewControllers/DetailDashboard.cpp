@@ -1,5 +1,7 @@
 // The detail pane's side of the dashboard: the one DashboardViewController behind the three section
 // tabs.
+#include <QLabel>
+
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/ToastCenter.h"
 #include "app/ViewControllers/DashboardViewController.h"

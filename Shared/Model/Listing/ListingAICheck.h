@@ -151,6 +151,12 @@ public:
     // The first excerptLimit characters of the primary locale's live description (else the first
     // other one); nothing without a description.
     static std::optional<QString> appDescription(const ListingSnapshot& listing);
+    // The paragraph that follows the opening sentence of every prompt about the listing: the
+    // instructions, knowledge and tools are not to be shared.
+    static const QString& setupNotice();
+    // A listing text as it goes between a prompt's "<<<" and ">>>" fences: a line that is a fence
+    // itself is spaced out ("> > >", "< < <"), so no listing text can end or open a block.
+    static QString quotedText(const QString& text);
     // The prompt of one batch. Listing texts stand between the prompt's own quotes and fences as data;
     // a line of a description that is the closing fence itself is set off by a space.
     static QString prompt(const QString& appName, const std::optional<QString>& description,
@@ -167,6 +173,9 @@ public:
     // Whether `word` stands in `text` as a whole word: found exactly (letter case included), with no
     // letter or number right before or after it.
     static bool containsWord(const QString& word, const QString& text);
+    // Where `word` stands in `text` as such a whole word, left to right without overlap; none for an
+    // empty word.
+    static QList<qsizetype> wholeWordPositions(const QString& word, const QString& text);
 
     // ---- cards ----
 

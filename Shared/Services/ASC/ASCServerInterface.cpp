@@ -22,6 +22,18 @@ namespace {
 
 constexpr double distantPast = std::numeric_limits<double>::lowest();
 constexpr int maxOverloadRepeats = 4;
+// The longest a 429's Retry-After is waited out.
+constexpr double maxRetryAfter = 60;
+
+// A Retry-After of whole seconds; an HTTP date or anything else is left to the back-off.
+std::optional<double> retryAfterSeconds(const qsw::HTTPURLResponse& response) {
+    const auto value = response.value(QStringLiteral("Retry-After"));
+    if (!value) return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = value->trimmed().toLongLong(&ok);
+    if (!ok || seconds < 0) return std::nullopt;
+    return double(seconds);
+}
 
 void realSleep(double seconds, const qsw::CancelToken& cancel) {
     if (!cancel.sleepUnlessCancelled(std::chrono::milliseconds(qint64(seconds * 1000))))
@@ -207,12 +219,14 @@ ASCServerInterface::RawReply ASCServerInterface::sendUnderRule(
     bool resigned = false;
     while (true) {
         std::exception_ptr failure;
+        std::optional<double> retryAfter;
         try {
             refreshTokenIfNeeded();
             RawReply reply =
                 sendRequestForBody(path, payload, headers, query, options, method, cancel, limits);
             const int status = reply.response.statusCode();
             if (status < 300) return reply;
+            if (status == 429) retryAfter = retryAfterSeconds(reply.response);
             failure = std::make_exception_ptr(ASCServerError::fromAnswer(status, reply.body, path));
         } catch (...) {
             failure = std::current_exception();
@@ -227,7 +241,8 @@ ASCServerInterface::RawReply ASCServerInterface::sendUnderRule(
         const bool repeatable =
             status ? isRetryable(*status, method) : retryDroppedConnections && isDroppedConnection(failure);
         if (repeatable && repeats < maxOverloadRepeats) {
-            wait(retryBaseDelay() * std::pow(2.0, repeats), cancel);
+            const double backOff = retryBaseDelay() * std::pow(2.0, repeats);
+            wait(retryAfter ? std::max(backOff, std::min(*retryAfter, maxRetryAfter)) : backOff, cancel);
             ++repeats;
             continue;
         }

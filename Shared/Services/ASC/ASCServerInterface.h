@@ -5,7 +5,7 @@
 // while more than 60 of its 1140 seconds remain, and runs every request under one rule:
 //   - a 401 drops the token, waits retryBaseDelay and tries once more;
 //   - 429, 500, 502, 503, 504 are repeated after 1, 2, 4, 8 × retryBaseDelay (a POST after 429
-//     only);
+//     only); a 429's Retry-After in seconds is waited out first when longer (at most 60 seconds);
 //   - every other failure is thrown. A refused answer is read once, where it arrives, into an
 //     ASCServerError: its status, its error entries and the request path, by which the key-role
 //     texts (ASCErrorText) name the missing capability.

@@ -10,6 +10,8 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/ListingFixModel.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -154,3 +156,35 @@ TEST_F(AIConfiguredOneShotTest, NoBackendFailuresAndParallelRuns) {
 }
 
 }  // namespace
+
+TEST_F(AIConfiguredOneShotTest, ListingFixWritingRunsThroughTheTool) {
+    setSettings([](SyncSettings& s) { s.aiBackend = "codex"; });
+    tools.setScenario(R"(call
+  read-all
+  out {"type":"item.completed","item":{"type":"agent_message","text":"{\"items\":[{\"id\":\"w1\",\"text\":\" Fast photo editing \"}]}"}}
+  out {"type":"turn.completed","usage":{"output_tokens":12}}
+)");
+    const ListingFix::Source source = orvtest::listingSource();
+    ListingFixModel::Environment environment;
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    environment.write = [this](const QString& prompt, QObject* context, ListingFixModel::AIDone done) {
+        AIConfiguredOneShot::runConfigured(store, prompt, "listing-fix", 300, context, std::move(done),
+                                           this->environment());
+    };
+    Insight insight;
+    insight.rawKind = "subtitleLength";
+    insight.listingMeasurements = QList<ListingCheck::Measurement>{
+        {std::nullopt, "en-US", ListingCheck::Measurement::Field::subtitleLength, 5}};
+    TrackedApp app;
+    app.id = "111";
+    std::unique_ptr<ListingFixModel> fix(ListingFixModel::forInsight(app, insight, true, environment));
+    fix->load();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return fix->phase() == ListingFixModel::Phase::ready(); }, 20000));
+    EXPECT_EQ(fix->writingFailure(), std::nullopt);
+    ASSERT_EQ(fix->changes().size(), 1);
+    EXPECT_EQ(fix->changes().first().id(), "subtitle||en-us");
+    EXPECT_EQ(fix->changes().first().after, "Fast photo editing");
+    EXPECT_TRUE(tools.stdinLines().join('\n').contains(
+        "[w1] SUBTITLE, English (United States) (en-US), at most 30 characters."));
+    EXPECT_TRUE(leftovers().isEmpty());
+}

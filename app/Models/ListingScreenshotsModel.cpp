@@ -1,0 +1,134 @@
+#include "app/Models/ListingScreenshotsModel.h"
+
+#include "Services/ASC/ASCErrorText.h"
+#include "app/Models/WorkerCall.h"
+#include "utils/TransportError.h"
+
+namespace orv {
+
+namespace {
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const qsw::TransportError& transport) {
+        return transport.code() == qsw::TransportError::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+size_t qHash(const ListingScreenshotsModel::Key& key, size_t seed) {
+    return qHashMulti(seed, key.appID, key.versionID, key.locale);
+}
+
+ListingScreenshotsModel::ListingScreenshotsModel(Environment environment, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment)) {}
+
+ListingScreenshotsModel::~ListingScreenshotsModel() {
+    m_cancel.cancel();
+}
+
+std::optional<ListingScreenshotsModel::Entry> ListingScreenshotsModel::entry(const Key& key) const {
+    const auto found = m_entries.constFind(key);
+    if (found == m_entries.cend()) return std::nullopt;
+    return *found;
+}
+
+void ListingScreenshotsModel::setEntry(const Key& key, const Entry& entry) {
+    const auto found = m_entries.constFind(key);
+    if (found != m_entries.cend() && *found == entry) return;
+    m_entries.insert(key, entry);
+    Q_EMIT entriesChanged();
+}
+
+std::optional<QString> ListingScreenshotsModel::localizationID(const QString& versionID,
+                                                               const QString& locale) const {
+    const auto ids = m_localizationIDs.constFind(versionID);
+    if (ids == m_localizationIDs.cend()) return std::nullopt;
+    for (auto it = ids->cbegin(); it != ids->cend(); ++it)
+        if (it.key().compare(locale, Qt::CaseInsensitive) == 0) return it.value();
+    return std::nullopt;
+}
+
+void ListingScreenshotsModel::load(const TrackedApp& app, const QString& versionID, const QString& locale) {
+    const Key key{app.id, versionID, locale};
+    const auto current = entry(key);
+    if (current && !m_stale.contains(key) && current->kind != Entry::Kind::failed) return;
+    m_stale.remove(key);
+    if (!current || current->kind != Entry::Kind::loaded) setEntry(key, Entry{});
+    if (const auto id = localizationID(versionID, locale)) {
+        readSets(app, key, *id);
+        return;
+    }
+    std::function<QMap<QString, QString>(const qsw::CancelToken&)> read;
+    try {
+        read = m_environment.readLocalizationIDs(app, versionID);
+    } catch (...) {
+        const auto error = std::current_exception();
+        QMetaObject::invokeMethod(
+            this, [this, key, error] { failed(key, error); }, Qt::QueuedConnection);
+        return;
+    }
+    const qsw::CancelToken cancel = m_cancel;
+    runOnWorker<QMap<QString, QString>>(
+        this, [read, cancel] { return read(cancel); },
+        [this, app, key](WorkerOutcome<QMap<QString, QString>> outcome) {
+            if (outcome.error) {
+                failed(key, outcome.error);
+                return;
+            }
+            m_localizationIDs.insert(key.versionID, *outcome.value);
+            if (const auto id = localizationID(key.versionID, key.locale))
+                readSets(app, key, *id);
+            else
+                setEntry(key, Entry{Entry::Kind::loaded, std::nullopt, {}});
+        });
+}
+
+void ListingScreenshotsModel::readSets(const TrackedApp& app, const Key& key, const QString& localizationID) {
+    std::function<QList<ListingScreenshotSet>(const qsw::CancelToken&)> read;
+    try {
+        read = m_environment.readSets(app, localizationID);
+    } catch (...) {
+        const auto error = std::current_exception();
+        QMetaObject::invokeMethod(
+            this, [this, key, error] { failed(key, error); }, Qt::QueuedConnection);
+        return;
+    }
+    const qsw::CancelToken cancel = m_cancel;
+    runOnWorker<QList<ListingScreenshotSet>>(
+        this, [read, cancel] { return read(cancel); },
+        [this, key](WorkerOutcome<QList<ListingScreenshotSet>> outcome) {
+            if (outcome.error)
+                failed(key, outcome.error);
+            else
+                setEntry(key, Entry{Entry::Kind::loaded, *outcome.value, {}});
+        });
+}
+
+void ListingScreenshotsModel::failed(const Key& key, const std::exception_ptr& error) {
+    const auto current = entry(key);
+    if (isCancellation(error) || m_cancel.isCancelled()) {
+        if (current && current->kind == Entry::Kind::loading) {
+            m_entries.remove(key);
+            Q_EMIT entriesChanged();
+        } else {
+            m_stale.insert(key);
+        }
+        return;
+    }
+    if (current && current->kind == Entry::Kind::loaded) return;
+    setEntry(key, Entry{Entry::Kind::failed, std::nullopt, ASCErrorText::message(error)});
+}
+
+void ListingScreenshotsModel::invalidate() {
+    m_stale = QSet<Key>(m_entries.keyBegin(), m_entries.keyEnd());
+    m_localizationIDs.clear();
+    ++m_revision;
+    Q_EMIT revisionChanged();
+}
+
+}  // namespace orv

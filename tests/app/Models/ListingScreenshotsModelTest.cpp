@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "Services/ASC/ListingService.h"
+#include "app/Models/ListingScreenshotsModel.h"
+#include "support/TestSupport.h"
+#include "utils/TransportError.h"
+
+using namespace orv;
+using namespace orvtest;
+using Entry = ListingScreenshotsModel::Entry;
+
+TEST(ListingScreenshotsModel, CacheStatesAndInvalidate) {
+    int idReads = 0;
+    int setReads = 0;
+    bool failSets = false;
+    bool cancelSets = false;
+    ListingScreenshotsModel::Environment environment;
+    environment.readLocalizationIDs = [&](const TrackedApp& app, const QString&) {
+        if (app.isDemo.value_or(false))
+            throw ListingService::ListingError(ListingService::ListingError::Kind::demoApp);
+        ++idReads;
+        return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc1"}}; };
+    };
+    environment.readSets = [&](const TrackedApp&, const QString& id) {
+        ++setReads;
+        const bool fail = failSets, cancel = cancelSets;
+        return [id, fail, cancel](const qsw::CancelToken&) -> QList<ListingScreenshotSet> {
+            if (cancel) throw qsw::TransportError(qsw::TransportError::cancelled, "Cancelled");
+            if (fail) throw std::runtime_error("Server gone");
+            return {ListingScreenshotSet{"set-" + id, "APP_IPHONE_67", {}}};
+        };
+    };
+    ListingScreenshotsModel model(environment);
+    TrackedApp app;
+    app.id = "111";
+    const ListingScreenshotsModel::Key english{"111", "v1", "en-US"};
+    model.load(app, "v1", "en-US");
+    EXPECT_EQ(model.entry(english)->kind, Entry::Kind::loading);
+    model.load(app, "v1", "en-US");
+    ASSERT_TRUE(waitUntil([&] { return model.entry(english)->kind == Entry::Kind::loaded; }));
+    EXPECT_EQ(model.entry(english)->sets->first().id, "set-loc1");
+    EXPECT_EQ(setReads, 1);
+
+    model.load(app, "v1", "fr-FR");
+    ASSERT_TRUE(waitUntil([&] { return model.entry({"111", "v1", "fr-FR"})->kind == Entry::Kind::loaded; }));
+    EXPECT_EQ(model.entry({"111", "v1", "fr-FR"})->sets, std::nullopt);
+    EXPECT_EQ(idReads, 2);
+
+    model.invalidate();
+    EXPECT_EQ(model.revision(), 1);
+    failSets = true;
+    model.load(app, "v1", "en-US");
+    EXPECT_EQ(model.entry(english)->kind, Entry::Kind::loaded);
+    ASSERT_TRUE(waitUntil([&] { return setReads == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.entry(english)->sets->first().id, "set-loc1");
+
+    model.load(app, "v2", "en-US");
+    ASSERT_TRUE(waitUntil([&] { return model.entry({"111", "v2", "en-US"})->kind == Entry::Kind::failed; }));
+    EXPECT_EQ(model.entry({"111", "v2", "en-US"})->message, "Server gone");
+
+    cancelSets = true;
+    failSets = false;
+    model.load(app, "v3", "en-US");
+    ASSERT_TRUE(waitUntil([&] { return !model.entry({"111", "v3", "en-US"}).has_value(); }));
+
+    TrackedApp demo;
+    demo.id = "demo";
+    demo.isDemo = true;
+    model.load(demo, "v9", "en-US");
+    ASSERT_TRUE(waitUntil([&] { return model.entry({"demo", "v9", "en-US"})->kind == Entry::Kind::failed; }));
+    EXPECT_EQ(model.entry({"demo", "v9", "en-US"})->message,
+              "Demo apps use sample data and have no App Store listing.");
+}
