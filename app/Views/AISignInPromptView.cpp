@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+#include <utility>
 
 #include "Services/AI/AISignIn.h"
 #include "Services/AI/OpenRouterClient.h"
@@ -114,6 +115,11 @@ void AISignInPromptView::begin(const QString& status) {
     m_status->setText(status);
     m_status->show();
     m_link->hide();
+    Q_EMIT signingInChanged(true);
+}
+
+void AISignInPromptView::complete(bool succeeded) {
+    if (auto done = std::exchange(completion, {})) done(succeeded);
 }
 
 void AISignInPromptView::signIn() {
@@ -124,7 +130,8 @@ void AISignInPromptView::signIn() {
         m_operations.askForKey(
             window(), m_operations.hasStoredKey && m_operations.hasStoredKey(),
             [self](std::optional<QString> key) {
-                if (!self || !key || self->m_signingIn) return;
+                if (!self || self->m_signingIn) return;
+                if (!key) return self->complete(false);
                 self->begin(QStringLiteral("Checking the API key\u2026"));
                 auto check = self->m_operations.checkAndStoreKey;
                 self->m_watcher.setFuture(QtConcurrent::run([check, key = *key] { return check(key); }));
@@ -169,12 +176,17 @@ void AISignInPromptView::finish(const std::optional<QString>& error) {
         QPalette palette = m_status->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, this));
         m_status->setPalette(palette);
+        Q_EMIT signingInChanged(false);
+        complete(false);
         return;
     }
     m_status->setText(m_backend == AIBackend::openRouter
                           ? QStringLiteral("OpenRouter API key saved.")
                           : QStringLiteral("Signed in to ") + m_backend.displayName() + QStringLiteral("."));
-    Q_EMIT signedIn();
+    QPointer<AISignInPromptView> self(this);
+    Q_EMIT signingInChanged(false);
+    if (self) Q_EMIT signedIn();
+    if (self) complete(true);
 }
 
 }  // namespace orv

@@ -47,6 +47,9 @@ public:
     ~AISignInPromptView() override;
 
     bool isSigningIn() const { return m_signingIn; }
+    // Runs once when the sign-in started next ends: whether it succeeded (a cancelled key alert is a
+    // failure). Cleared before it runs.
+    std::function<void(bool succeeded)> completion;
     void signIn();
     QPushButton* button() const { return m_button; }
     QLabel* statusLabel() const { return m_status; }
@@ -54,11 +57,14 @@ public:
 
 Q_SIGNALS:
     void signedIn();
+    // isSigningIn() changed.
+    void signingInChanged(bool signingIn);
 
 private:
     void begin(const QString& status);
     void finish(const std::optional<QString>& error);
     void showLink(const QString& url);
+    void complete(bool succeeded);
 
     AIBackend m_backend;
     Operations m_operations;

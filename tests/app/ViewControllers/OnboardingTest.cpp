@@ -3,10 +3,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
@@ -18,6 +22,10 @@
 using orv::Analytics;
 using orv::OnboardingViewController;
 using Page = OnboardingViewController::Page;
+using orv::AIBackend;
+using orv::AIModelCatalog;
+using orv::AIModelChoice;
+using SignInState = OnboardingViewController::AISignInState;
 
 namespace {
 
@@ -33,6 +41,21 @@ struct Recorder {
     std::function<void()> configurationChanged;
     std::optional<OnboardingViewController::LaunchAtLoginConfirmationChoice> confirmation;
     QList<OnboardingViewController::NotificationCompletion> pendingRequests;
+
+    // The AI tools as the ai page sees them. Status and discovery answers run on workers; a gate
+    // holds a backend's answer until the test releases it.
+    QList<AIBackend> installed{AIBackend::claude};
+    orv::SyncSettings settings;
+    int settingsWrites = 0;
+    bool openRouterKey = true;
+    std::map<AIBackend::Value, std::optional<orv::AISignIn::Status>> statuses;
+    std::map<AIBackend::Value, std::optional<AIModelCatalog>> discovered;
+    std::map<AIBackend::Value, std::shared_ptr<QSemaphore>> statusGates;
+    std::shared_ptr<std::atomic<int>> discoveries = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> statusChecks = std::make_shared<std::atomic<int>>(0);
+    QList<std::pair<AIBackend, std::function<void(bool)>>> signInQuestions;
+    qsw::UserDefaults* defaults = nullptr;
+    void gate(AIBackend backend) { statusGates[backend] = std::make_shared<QSemaphore>(0); }
 
     OnboardingViewController::Operations operations() {
         OnboardingViewController::Operations ops;
@@ -90,6 +113,40 @@ struct Recorder {
         ops.observeConfiguration = [this](QObject*, std::function<void()> changed) {
             configurationChanged = changed;
         };
+        ops.installedAIBackends = [this] { return installed; };
+        ops.resolveAIExecutable = [this](AIBackend backend) -> std::optional<QString> {
+            if (!installed.contains(backend)) return std::nullopt;
+            return "/fake/" + backend.cliName();
+        };
+        ops.discoverModelCatalog = [answers = discovered, count = discoveries](AIBackend backend,
+                                                                               const QString&) {
+            ++*count;
+            const auto found = answers.find(backend);
+            return found == answers.end() ? std::nullopt : found->second;
+        };
+        ops.aiSignInStatus = [answers = statuses, gates = statusGates, count = statusChecks](
+                                 AIBackend backend) -> std::optional<orv::AISignIn::Status> {
+            ++*count;
+            if (const auto gate = gates.find(backend); gate != gates.end()) gate->second->acquire();
+            const auto found = answers.find(backend);
+            if (found == answers.end()) return orv::AISignIn::Status{true, std::nullopt};
+            return found->second;
+        };
+        ops.hasOpenRouterKey = [this] { return openRouterKey; };
+        ops.confirmAISignIn = [this](AIBackend backend, std::function<void(bool)> answer) {
+            calls << "confirmAISignIn(" + backend.rawValue() + ")";
+            signInQuestions.append({backend, answer});
+        };
+        ops.aiSignInActions.signIn = [](AIBackend,
+                                        std::function<void(const QString&)>) -> std::optional<QString> {
+            return std::nullopt;
+        };
+        ops.settings = [this] { return settings; };
+        ops.updateSettings = [this](const orv::SyncSettings& changed) {
+            settings = changed;
+            ++settingsWrites;
+        };
+        ops.defaults = defaults;
         return ops;
     }
     void answer(std::optional<OnboardingViewController::NotificationAnswer> answer) {
@@ -116,9 +173,16 @@ protected:
         auto* label = c().pageView()->findChild<QLabel*>("onboarding.thankYouBody");
         return label ? label->text() : QString();
     }
+    // Continue on the ai page once its sign-in check has answered.
+    void passAIPage() {
+        ASSERT_EQ(c().page(), Page::ai);
+        QTRY_VERIFY(c().continueButton()->isEnabled());
+        c().continueForward();
+    }
     void goToNotifications() {
         c().continueForward();
         c().continueForward();
+        passAIPage();
         c().continueForward();
         ASSERT_EQ(c().page(), Page::notifications);
         recorder.takeCalls();
@@ -148,6 +212,7 @@ TEST_F(OnboardingTest, NavigationBarAndButtonsOfEveryPage) {
     const Expected table[] = {
         {Page::welcome, "hidden", "hidden", "Get Started"},
         {Page::connect, "Back", "Skip for Now", "Continue"},
+        {Page::ai, "Back", "Skip for Now", "Continue (disabled)"},
         {Page::background, "Back", "hidden", "Continue"},
         {Page::notifications, "Back", "Not Now", "Enable Notifications"},
         {Page::thankYou, "hidden", "Add Demo App Now", "Finish"},
@@ -166,11 +231,10 @@ TEST_F(OnboardingTest, NavigationBarAndButtonsOfEveryPage) {
     EXPECT_EQ(c().continueButton()->objectName(), "onboarding.continue");
 
     // Back from each page, passing over the pages this build does not have.
-    const std::pair<Page, Page> back[] = {{Page::connect, Page::welcome},
-                                          {Page::background, Page::connect},
-                                          {Page::notifications, Page::background},
-                                          {Page::thankYou, Page::notifications},
-                                          {Page::welcome, Page::welcome}};
+    const std::pair<Page, Page> back[] = {
+        {Page::connect, Page::welcome},        {Page::ai, Page::connect},
+        {Page::background, Page::ai},          {Page::notifications, Page::background},
+        {Page::thankYou, Page::notifications}, {Page::welcome, Page::welcome}};
     for (const auto& [from, to] : back) {
         c().show(from, false);
         c().goBack();
@@ -207,6 +271,9 @@ TEST_F(OnboardingTest, ReturnPressesContinue) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
     QTest::keyClick(&c(), Qt::Key_Return);
     EXPECT_EQ(c().page(), Page::connect);
+    QTest::keyClick(&c(), Qt::Key_Return);
+    EXPECT_EQ(c().page(), Page::ai);
+    QTRY_VERIFY(c().continueButton()->isEnabled());
     QTest::keyClick(&c(), Qt::Key_Return);
     EXPECT_EQ(c().page(), Page::background);
     // Still Continue when another control has the focus.
@@ -428,6 +495,7 @@ TEST_F(OnboardingTest, TheThankYouPageSaysWhatIsTrue) {
         controller = std::make_unique<OnboardingViewController>(recorder.operations());
         c().continueForward();
         c().skip();  // past the connect page, with or without an account
+        passAIPage();
         c().continueForward();
         ASSERT_EQ(c().page(), Page::notifications);
         if (row.notifications) {
@@ -592,7 +660,7 @@ TEST_F(OnboardingTest, TheConnectPageShowsWhatIsConnected) {
     // Skipping says whether an account exists.
     recorder.takeSignals();
     c().skip();
-    EXPECT_EQ(c().page(), Page::background);
+    EXPECT_EQ(c().page(), Page::ai);
     EXPECT_EQ(recorder.takeSignals().first(), "Onboarding.connectSkipped hasAccount=true");
 }
 
