@@ -510,6 +510,7 @@ void OnboardingViewController::showSignInPrompt(AIBackend backend) {
                                       QStringLiteral(" yet.");
     auto* prompt = new AISignInPromptView(backend, message, false, std::nullopt, m_ops.aiSignInActions,
                                           m_aiSignInContainer);
+    prompt->setCentred();
     QPointer<OnboardingViewController> self(this);
     connect(prompt, &AISignInPromptView::signingInChanged, this, [self] {
         if (self) self->updateNavigation();

@@ -72,8 +72,9 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(
-        promptLabel(message, 11.5, isFailure ? ColorRole::systemRed : ColorRole::secondaryLabel, this));
+    m_message =
+        promptLabel(message, 11.5, isFailure ? ColorRole::systemRed : ColorRole::secondaryLabel, this);
+    column->addWidget(m_message);
     if (detail && !detail->isEmpty())
         column->addWidget(promptLabel(*detail, 10.5, ColorRole::tertiaryLabel, this));
     const bool hasKey = m_operations.hasStoredKey && m_operations.hasStoredKey();
@@ -82,12 +83,12 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
                                                        : QStringLiteral("Sign In\u2026"));
     m_button->setFont(uiFont(11.5));
     connect(m_button, &QPushButton::clicked, this, &AISignInPromptView::signIn);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(m_button);
-    row->addWidget(m_spinner);
-    row->addWidget(m_status, 1);
-    column->addLayout(row);
+    m_row = new QHBoxLayout;
+    m_row->setSpacing(6);
+    m_row->addWidget(m_button);
+    m_row->addWidget(m_spinner);
+    m_row->addWidget(m_status, 1);
+    column->addLayout(m_row);
     m_spinner->hide();
     m_status->hide();
     m_link->setFont(uiFont(11));
@@ -106,6 +107,14 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
 
 AISignInPromptView::~AISignInPromptView() {
     m_watcher.waitForFinished();
+}
+
+void AISignInPromptView::setCentred() {
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_link->setAlignment(Qt::AlignHCenter);
+    m_row->setStretchFactor(m_status, 0);
+    m_row->insertStretch(0, 1);
+    m_row->addStretch(1);
 }
 
 void AISignInPromptView::begin(const QString& status) {

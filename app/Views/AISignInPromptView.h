@@ -16,6 +16,7 @@
 
 #include "Model/AI/AIBackend.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -46,6 +47,8 @@ public:
                        QWidget* parent = nullptr);
     ~AISignInPromptView() override;
 
+    // Onboarding's look: the texts and the button row centred, the button as wide as its title.
+    void setCentred();
     bool isSigningIn() const { return m_signingIn; }
     // Runs once when the sign-in started next ends: whether it succeeded (a cancelled key alert is a
     // failure). Cleared before it runs.
@@ -72,6 +75,8 @@ private:
     CircularSpinner* m_spinner;
     QLabel* m_status;
     QLabel* m_link;
+    QLabel* m_message = nullptr;
+    QHBoxLayout* m_row = nullptr;
     bool m_signingIn = false;
     QFutureWatcher<std::optional<QString>> m_watcher;
 };
