@@ -1,6 +1,7 @@
 // The onboarding flow driven through its navigation bar with recording operations, and its window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,9 +17,12 @@
 #include <memory>
 
 #include "Services/AI/AIModelDiscovery.h"
+#include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/BinaryResolver.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
 #include "app/Views/TintedView.h"
+#include "support/FakeAITools.h"
 #include "support/LogCapture.h"
 #include "support/RecordTestSupport.h"
 #include "support/TestSupport.h"
@@ -1121,4 +1125,86 @@ TEST_F(OnboardingAIPageTest, SkippingTheChoice) {
         EXPECT_EQ(recorder.settings.aiBackend, "none");
         c().window()->hide();
     }
+}
+
+// The real back ends over a fixture home: the resolver finds only the stand-in "claude", which
+// answers the status check (signed out) and lists its models.
+TEST_F(OnboardingAIPageTest, RealToolsFoundListedAndChecked) {
+    orvtest::FakeAITools tools;
+    const QString home = folder.file("home");
+    QDir().mkpath(home + "/.local/bin");
+    QFile::link(tools.claude(), home + "/.local/bin/claude");
+    tools.setScenario(R"(call
+  when auth status --json
+  out {"loggedIn": false}
+call
+  when --print --input-format stream-json --output-format stream-json --verbose
+  out {"type":"system","subtype":"init"}
+  read-line
+  out {"type":"control_response","response":{"subtype":"success","request_id":"{request_id}","response":{"models":[{"value":"opus","displayName":"Opus","resolvedModel":"claude-opus-5","supportsEffort":true},{"value":"sonnet","displayName":"Sonnet","resolvedModel":"claude-sonnet-5"}]}}}
+)");
+    orv::BinaryResolver::Environment found;
+    found.home = home;
+    found.systemRoot = folder.file("system");
+    found.shell = QString("");
+    found.onMainThread = [] { return false; };
+    found.codexApplicationCopies = {};
+    orv::BinaryResolver resolver(found);
+    const auto toolEnvironment = [&tools, home](const QString& binary) {
+        QProcessEnvironment base = tools.environment();
+        base.insert("HOME", home);
+        return orv::AIToolEnvironment::make(std::nullopt, binary, base, home, std::nullopt);
+    };
+    OnboardingViewController::Operations ops = recorder.operations();
+    ops.installedAIBackends = [&resolver] { return resolver.installedBackends(); };
+    ops.resolveAIExecutable = [&resolver](AIBackend backend) { return resolver.resolve(backend); };
+    ops.aiSignInStatus = [&resolver, toolEnvironment](AIBackend backend) {
+        orv::AISignIn::Environment e;
+        e.resolver = &resolver;
+        e.openRouterKey = [] { return std::nullopt; };
+        e.environment = toolEnvironment;
+        return orv::AISignIn::status(backend, e);
+    };
+    ops.discoverModelCatalog = [home, toolEnvironment](AIBackend backend, const QString& binary) {
+        orv::AIModelDiscovery::Environment e;
+        e.environment = toolEnvironment;
+        e.home = home;
+        return orv::AIModelDiscovery::discover(backend, binary, e);
+    };
+    controller = std::make_unique<OnboardingViewController>(std::move(ops));
+    recorder.takeSignals();
+    c().show(Page::ai, false);
+    EXPECT_EQ(itemTitles(c().backendPopup()),
+              (QStringList{"Claude Code", "Codex (Not Installed)", "OpenRouter (Not Installed)"}));
+    EXPECT_TRUE(recorder.takeSignals().contains("Onboarding.aiToolsFound installed=claude"));
+    EXPECT_EQ(itemTitles(c().modelPopup()), QStringList{"Loading models\u2026"});
+    QTRY_COMPARE_WITH_TIMEOUT(itemTitles(c().modelPopup()), (QStringList{"Opus", "Sonnet"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(c().aiSignInState(AIBackend::claude), SignInState::signedOut, 10000);
+    ASSERT_TRUE(c().aiSignInPrompt());
+    EXPECT_EQ(c().aiSignInPrompt()->button()->text(), "Sign In\u2026");
+
+    // Keyboard: the pop-ups with their labels, then the prompt, then the navigation bar.
+    c().window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c().window()));
+    c().show(Page::ai, false);
+    QTRY_VERIFY(c().aiSignInPrompt());
+    QList<QLabel*> buddies;
+    for (QLabel* label : c().pageView()->findChildren<QLabel*>())
+        if (label->buddy()) buddies << label;
+    ASSERT_EQ(buddies.size(), 2);
+    EXPECT_EQ(c().backendPopup()->accessibleName(), "Agent");
+    EXPECT_EQ(c().modelPopup()->accessibleName(), "Model");
+    c().backendPopup()->setFocus();
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        auto* button = qobject_cast<QAbstractButton*>(focus);
+        order << (!focus->accessibleName().isEmpty() ? focus->accessibleName()
+                  : button                           ? button->text()
+                                                     : focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"Agent", "Model", "Sign In…", "Back", "Skip for Now"}));
+    c().window()->hide();
 }
