@@ -52,10 +52,14 @@ bool aiPage(const QString& path, const QList<AIBackend>& installed, qsw::UserDef
     };
     ops.discoverModelCatalog = [](AIBackend backend, const QString&) -> std::optional<AIModelCatalog> {
         if (backend != AIBackend::claude) return std::nullopt;
-        return AIModelCatalog{{{QStringLiteral("claude-opus-5"), QStringLiteral("Claude Opus 5")},
-                               {QStringLiteral("claude-sonnet-5"), QStringLiteral("Claude Sonnet 5")}},
-                              QStringLiteral("claude-opus-5"),
-                              QDateTime::currentDateTimeUtc()};
+        AIModelChoice opus;
+        opus.id = QStringLiteral("claude-opus-5");
+        opus.displayName = QStringLiteral("Claude Opus 5");
+        AIModelChoice sonnet;
+        sonnet.id = QStringLiteral("claude-sonnet-5");
+        sonnet.displayName = QStringLiteral("Claude Sonnet 5");
+        return AIModelCatalog{
+            {opus, sonnet}, QStringLiteral("claude-opus-5"), QDateTime::currentDateTimeUtc()};
     };
     ops.aiSignInStatus = [](AIBackend) { return std::optional<AISignIn::Status>(AISignIn::Status{}); };
     defaults.remove(QStringLiteral("aiModelCatalog.v1.claude"));
@@ -65,13 +69,13 @@ bool aiPage(const QString& path, const QList<AIBackend>& installed, qsw::UserDef
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     OnboardingViewController& c = window.controller();
     c.show(OnboardingViewController::Page::ai, false);
-    QTest::qWaitFor([&c] {
+    const bool settled = QTest::qWaitFor([&c] {
         const auto selected = c.selectedBackend();
         return !selected ||
                (c.aiSignInState(*selected) != OnboardingViewController::AISignInState::checking &&
                 !c.isProbingModels(*selected));
     });
-    return save(window, path);
+    return settled && save(window, path);
 }
 
 int onboarding(const QString& folder, const QString& suffix) {
