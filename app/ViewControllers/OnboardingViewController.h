@@ -146,7 +146,6 @@ public:
         AgentServiceManager& agentService;
         Analytics& analytics;
         std::function<void()> installDemoApp;
-        qsw::UserDefaults* defaults = nullptr;
         // Where the data store posts its changes (the connect page follows them).
         NotificationCenter* notifications = nullptr;
         // The account sheets (empty: the connect page's button does nothing).
@@ -155,6 +154,8 @@ public:
         std::function<void(QWidget*, const Account&, const std::optional<QList<ASCApp>>&,
                            std::function<void()>)>
             presentAppPicker;
+        // The application's defaults (model catalogues, recent OpenRouter models).
+        qsw::UserDefaults* defaults = nullptr;
     };
     static Operations defaultOperations(const Services& services);
 
