@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
     extensions.refreshAppIcons = [&icons](const QList<orv::TrackedApp>& apps) { icons.refresh(apps); };
     extensions.makeOnboardingWindow = [&]() -> std::unique_ptr<orv::OnboardingWindowController> {
         return std::make_unique<orv::OnboardingWindow>(
-            orv::OnboardingViewController::defaultOperations({store, agentClient, agentService, analytics,
-                                                              extensions.installDemoApp, &notifications,
-                                                              presentAddAccount, presentAppPicker}),
+            orv::OnboardingViewController::defaultOperations(
+                {store, agentClient, agentService, analytics, extensions.installDemoApp, &notifications,
+                 presentAddAccount, presentAppPicker, &defaults}),
             defaults);
     };
     // The main windows' panes.

@@ -116,9 +116,8 @@ QWidget* OnboardingViewController::buildPage(Page page) {
         case Page::connect:
             return buildConnectPage();
         case Page::ai:
-            break;
+            return buildAIPage();
     }
-    // Pages this build does not have are never shown.
     return new QWidget;
 }
 

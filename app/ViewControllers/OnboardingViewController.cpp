@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Services/AI/AIModelDiscovery.h"
+#include "Services/AI/BinaryResolver.h"
+#include "Services/AI/OpenRouterClient.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Services/AgentClient.h"
@@ -70,8 +73,8 @@ QString OnboardingViewController::pageName(Page page) {
     return {};
 }
 
-bool OnboardingViewController::isPageAvailable(Page page) {
-    return page != Page::ai;
+bool OnboardingViewController::isPageAvailable(Page) {
+    return true;
 }
 
 OnboardingViewController::Operations OnboardingViewController::defaultOperations(const Services& services) {
@@ -118,6 +121,28 @@ OnboardingViewController::Operations OnboardingViewController::defaultOperations
             if (center) center->addObserver(name, context, [changed](const auto&) { changed(); });
     };
     ops.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    ops.installedAIBackends = [] { return BinaryResolver::shared().installedBackends(); };
+    ops.resolveAIExecutable = [](AIBackend backend) { return BinaryResolver::shared().resolve(backend); };
+    ops.whenAIToolFound = [](QObject* context, AIBackend backend, std::function<void()> found) {
+        BinaryResolver::shared().resolveAsync(backend, context, [found](std::optional<QString> path) {
+            if (path) found();
+        });
+    };
+    ops.discoverModelCatalog = [](AIBackend backend, const QString& binary) -> std::optional<AIModelCatalog> {
+        if (backend != AIBackend::openRouter) return AIModelDiscovery::discover(backend, binary);
+        const std::optional<QString> key = OpenRouterClient::storedAPIKey();
+        if (!key) return std::nullopt;
+        auto result = OpenRouterClient::fetchModels(*key, QDateTime::currentDateTimeUtc());
+        if (result.failure) return std::nullopt;
+        return result.value;
+    };
+    ops.aiSignInStatus = [](AIBackend backend) { return AISignIn::status(backend); };
+    ops.hasOpenRouterKey = [] { return OpenRouterClient::storedAPIKey().has_value(); };
+    ops.aiSignInActions = AISignInPromptView::Operations::real();
+    ops.aiSignInActions.openURL = ops.openURL;
+    ops.settings = [store] { return store->settings(); };
+    ops.updateSettings = [store](const SyncSettings& settings) { store->updateSettings(settings); };
+    ops.defaults = services.defaults;
     return ops;
 }
 
@@ -285,7 +310,8 @@ void OnboardingViewController::show(Page page, bool animated) {
     // The controls kept between visits leave the old page before it goes.
     for (QWidget* kept :
          {static_cast<QWidget*>(m_launchAtLoginCheckbox), static_cast<QWidget*>(m_notificationStatus),
-          static_cast<QWidget*>(m_connectionStatusCard)}) {
+          static_cast<QWidget*>(m_connectionStatusCard), static_cast<QWidget*>(m_aiCard)}) {
+        if (!kept) continue;
         kept->hide();
         kept->setParent(this);
     }
@@ -310,10 +336,23 @@ void OnboardingViewController::show(Page page, bool animated) {
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     if (page == Page::connect) refreshConnectionStatus();
+    if (page == Page::ai) reloadAIControls();
     updateNavigation();
     // Keyboard order: the page's own control, then the navigation bar; Continue has the focus.
     if (page == Page::background) QWidget::setTabOrder(m_launchAtLoginCheckbox, m_backButton);
     if (page == Page::connect) QWidget::setTabOrder(m_connectButton, m_backButton);
+    if (page == Page::ai) {
+        QWidget::setTabOrder(m_backendPopup, m_modelPopup);
+        QWidget::setTabOrder(m_modelPopup, m_openRouterModelButton);
+        QWidget* last = m_openRouterModelButton;
+        for (QWidget* inPrompt : m_aiSignInContainer->findChildren<QWidget*>()) {
+            if (inPrompt->focusPolicy() & Qt::TabFocus) {
+                QWidget::setTabOrder(last, inPrompt);
+                last = inPrompt;
+            }
+        }
+        QWidget::setTabOrder(last, m_backButton);
+    }
     QWidget::setTabOrder(m_backButton, m_skipButton);
     QWidget::setTabOrder(m_skipButton, m_continueButton);
     if (m_continueButton->isEnabled())
@@ -344,12 +383,16 @@ void OnboardingViewController::updateNavigation() {
             set(m_skipButton, true, skipForNow, true);
             set(m_continueButton, true, continueText, m_ops.trackedAppCount && m_ops.trackedAppCount() >= 1);
             break;
-        case Page::ai:
-            // Not in this build: never shown.
-            set(m_backButton, true, QStringLiteral("Back"), true);
-            set(m_skipButton, true, skipForNow, true);
-            set(m_continueButton, true, continueText, true);
+        case Page::ai: {
+            const bool signingIn = isSigningIn();
+            const std::optional<AIBackend> selected = selectedBackend();
+            set(m_backButton, true, QStringLiteral("Back"), !signingIn);
+            set(m_skipButton, true, skipForNow, !signingIn);
+            set(m_continueButton, true, continueText,
+                !signingIn && selected && aiSignInState(*selected) != AISignInState::checking);
+            if (m_backendPopup) m_backendPopup->setEnabled(!signingIn);
             break;
+        }
         case Page::background:
             set(m_backButton, true, QStringLiteral("Back"), true);
             set(m_skipButton, false, skipForNow, true);
@@ -375,9 +418,19 @@ void OnboardingViewController::continueForward() {
     if (m_isFinished) return;
     switch (m_page) {
         case Page::welcome:
-        case Page::ai:
             if (const auto next = nextAvailable(m_page, 1)) show(*next, true);
             break;
+        case Page::ai: {
+            if (!m_continueButton->isEnabled()) break;
+            const std::optional<AIBackend> selected = selectedBackend();
+            if (selected && aiSignInState(*selected) == AISignInState::signedOut) {
+                askToSignIn(*selected);
+                break;
+            }
+            commitAIChoice();
+            show(Page::background, true);
+            break;
+        }
         case Page::connect:
             if (!m_continueButton->isEnabled()) break;
             if (const auto next = nextAvailable(m_page, 1)) show(*next, true);
@@ -399,13 +452,16 @@ void OnboardingViewController::continueForward() {
 }
 
 void OnboardingViewController::goBack() {
-    if (m_isFinished || m_page == Page::welcome) return;
+    if (m_isFinished || m_page == Page::welcome || isSigningIn()) return;
     if (const auto previous = nextAvailable(m_page, -1)) show(*previous, true);
 }
 
 void OnboardingViewController::skip() {
-    if (m_isFinished) return;
+    if (m_isFinished || isSigningIn()) return;
     switch (m_page) {
+        case Page::ai:
+            skipAIChoice();
+            break;
         case Page::notifications:
             declineNotifications();
             break;
@@ -420,9 +476,8 @@ void OnboardingViewController::skip() {
             if (const auto next = nextAvailable(m_page, 1)) show(*next, true);
             break;
         case Page::welcome:
-        case Page::ai:
         case Page::background:
-            // Hidden, or a page this build does not have.
+            // Hidden.
             break;
     }
 }
@@ -495,6 +550,7 @@ void OnboardingViewController::connectAccount() {
 }
 
 void OnboardingViewController::appDidBecomeActive() {
+    if (m_page == Page::ai) aiBecameActive();
     if (m_page == Page::notifications && m_notificationsDenied && !m_isRequestingNotificationAuthorization)
         recheckDeniedNotifications();
 }

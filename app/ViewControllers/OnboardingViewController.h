@@ -2,8 +2,10 @@
 // The content of the onboarding window and all of onboarding's state: one page at a time above a
 // navigation bar (Back, Skip, Continue), the page order and navigation, the usage signals about
 // pages, and finishing. Pages in order: welcome, connect, ai, background, notifications, thankYou.
-// The ai page (choosing an AI tool) is not part of this build: the flow passes over it, so Continue
-// and Skip on the connect page lead to the background page and Back there to the connect page.
+// The ai page (OnboardingAIPage.cpp) finds the installed AI tools, lists their models (cached
+// catalogues, refreshed on a worker at most every 900 seconds per controller), checks on a worker
+// whether the chosen tool is signed in (only the latest check is applied), offers install or sign-in
+// inline, and writes the choice to the settings only on Continue or after a successful sign-in.
 //
 // The connect page opens the add-account sheet (when no account exists) or the app picker (for the
 // first account) and follows the data store: Continue is enabled once at least one app is tracked.
@@ -17,22 +19,38 @@
 #include <QDateTime>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
+#include "Model/AI/AIBackend.h"
+#include "Model/AI/AIModelCatalog.h"
 #include "Model/ASC/ASCApp.h"
 #include "Model/Accounts/Account.h"
+#include "Model/Metrics/SyncSettings.h"
+#include "Services/AI/AISignIn.h"
 #include "app/Models/Appearance.h"
 #include "app/Services/Analytics.h"
+#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
+#include "app/Views/AIInstallPromptView.h"
+#include "app/Views/AISignInPromptView.h"
 #include "app/Views/ColorRoles.h"
 
 class QCheckBox;
+class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+namespace qsw {
+class UserDefaults;
+}
 
 namespace orv {
 
@@ -94,6 +112,31 @@ public:
         // Calls `changed` on every change of the accounts or the tracked apps while `context` lives.
         std::function<void(QObject* context, std::function<void()> changed)> observeConfiguration;
         std::function<void(const QUrl&)> openURL;
+
+        // ---- the ai page ----
+        // The backends whose tool is found now; never waits (a search still running counts as not
+        // found).
+        std::function<QList<AIBackend>()> installedAIBackends;
+        // The executable of a backend's tool, from the main thread; never waits.
+        std::function<std::optional<QString>(AIBackend)> resolveAIExecutable;
+        // Calls `found` on the main thread once a search for the tool that was still running finds it,
+        // unless `context` went first.
+        std::function<void(QObject* context, AIBackend, std::function<void()> found)> whenAIToolFound;
+        // Blocking, on a worker: the backend's models (the tool's executable given), none on failure.
+        std::function<std::optional<AIModelCatalog>(AIBackend, const QString& binary)> discoverModelCatalog;
+        // Blocking, on a worker: the sign-in status, none when it cannot be told.
+        std::function<std::optional<AISignIn::Status>(AIBackend)> aiSignInStatus;
+        // Whether an OpenRouter API key is stored.
+        std::function<bool()> hasOpenRouterKey;
+        // Empty: the built-in alert asks whether to sign in; else called with the backend and the
+        // completion (true: sign in).
+        std::function<void(AIBackend, std::function<void(bool)>)> confirmAISignIn;
+        AISignInPromptView::Operations aiSignInActions;
+        AIInstallPromptView::LookUp aiInstallLookUp;
+        std::function<SyncSettings()> settings;
+        std::function<void(const SyncSettings&)> updateSettings;
+        // The application's defaults: model catalogues and recent OpenRouter models.
+        qsw::UserDefaults* defaults = nullptr;
     };
 
     // The real services behind the operations.
@@ -111,6 +154,8 @@ public:
         std::function<void(QWidget*, const Account&, const std::optional<QList<ASCApp>>&,
                            std::function<void()>)>
             presentAppPicker;
+        // The application's defaults (model catalogues, recent OpenRouter models).
+        qsw::UserDefaults* defaults = nullptr;
     };
     static Operations defaultOperations(const Services& services);
 
@@ -135,6 +180,25 @@ public:
     QLabel* connectionDetail() const { return m_connectionDetail; }
     QPushButton* connectButton() const { return m_connectButton; }
     QWidget* connectionStatusCard() const;
+    // ---- the ai page ----
+    enum class AISignInState { checking, signedIn, signedOut, unknown };
+    QComboBox* backendPopup() const { return m_backendPopup; }
+    QComboBox* modelPopup() const { return m_modelPopup; }
+    QPushButton* openRouterModelButton() const { return m_openRouterModelButton; }
+    QLabel* aiStatus() const { return m_aiStatus; }
+    QWidget* aiSignInContainer() const { return m_aiSignInContainer; }
+    AISignInPromptView* aiSignInPrompt() const { return m_aiSignInPrompt; }
+    OpenRouterModelChooserViewController* modelChooser() const { return m_modelChooserPopover; }
+    std::optional<AISignInState> aiSignInState(AIBackend backend) const;
+    bool isProbingModels(AIBackend backend) const { return m_modelProbes.count(backend) > 0; }
+    // The backend selected in the pop-up when it is installed.
+    std::optional<AIBackend> selectedBackend() const;
+    void reloadAIControls();
+    void backendChanged(int index);
+    void showOpenRouterModelChooser();
+    void commitAIChoice();
+    bool isSigningIn() const;
+
     // The page view on screen.
     QWidget* pageView() const { return m_pageView; }
 
@@ -175,6 +239,27 @@ private:
     QWidget* pageColumn(const QString& symbol, const QString& title, const QString& body, QWidget* card,
                         const QString& note);
 
+    // The ai page (OnboardingAIPage.cpp).
+    QWidget* buildAIPage();
+    void configureAIControls();
+    void updateModelControls(AIBackend backend);
+    void fillModelList(AIBackend backend);
+    void startModelProbe(AIBackend backend);
+    void setAIStatus(const QString& text);
+    void removeSignInPrompt();
+    void showInstallPrompt(AIBackend backend);
+    void startSignInCheck(AIBackend backend);
+    void applySignInResult(AIBackend backend, const std::optional<AISignIn::Status>& status);
+    void showSignInPrompt(AIBackend backend);
+    void askToSignIn(AIBackend backend);
+    void answerSignIn(AIBackend backend, bool signIn);
+    void skipAIChoice();
+    void useNoAI();
+    void aiBecameActive();
+    // The current OpenRouter model: picked in this run, else saved, else the catalogue's default.
+    std::optional<QString> currentOpenRouterModelID() const;
+    std::optional<AIModelCatalog> catalog(AIBackend backend) const;
+
     // Launch at login and notifications.
     void decideLaunchAtLogin();
     void applyLaunchAtLoginChoice(LaunchAtLoginConfirmationChoice choice);
@@ -214,6 +299,29 @@ private:
     QWidget* m_connectionLeadingSpacer = nullptr;
     QWidget* m_connectionTrailingSpacer = nullptr;
     class TintedView* m_connectionStatusCard = nullptr;
+
+    // The ai page: controls made once and placed into each new page view.
+    class TintedView* m_aiCard = nullptr;
+    QComboBox* m_backendPopup = nullptr;
+    QComboBox* m_modelPopup = nullptr;
+    QPushButton* m_openRouterModelButton = nullptr;
+    QWidget* m_modelControl = nullptr;
+    QLabel* m_aiStatus = nullptr;
+    QWidget* m_aiSignInContainer = nullptr;
+    QPointer<AISignInPromptView> m_aiSignInPrompt;
+    QPointer<OpenRouterModelChooserViewController> m_modelChooserPopover;
+    QList<AIBackend> m_backends;
+    std::optional<AIBackend> m_pickedBackend;
+    std::map<AIBackend::Value, AIModelCatalog> m_catalogs;
+    std::set<AIBackend::Value> m_modelProbes;
+    std::optional<QString> m_pendingOpenRouterModelID;
+    bool m_didConfigureAIControls = false;
+    std::map<AIBackend::Value, AISignInState> m_aiSignInStates;
+    int m_aiSignInProbe = 0;
+    bool m_loggedAITools = false;
+    std::set<AIBackend::Value> m_loggedSignInStates;
+    // Tools whose running search the page waits for (once per controller).
+    std::set<AIBackend::Value> m_awaitedTools;
 };
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+#include <utility>
 
 #include "Services/AI/AISignIn.h"
 #include "Services/AI/OpenRouterClient.h"
@@ -71,8 +72,9 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(
-        promptLabel(message, 11.5, isFailure ? ColorRole::systemRed : ColorRole::secondaryLabel, this));
+    m_message =
+        promptLabel(message, 11.5, isFailure ? ColorRole::systemRed : ColorRole::secondaryLabel, this);
+    column->addWidget(m_message);
     if (detail && !detail->isEmpty())
         column->addWidget(promptLabel(*detail, 10.5, ColorRole::tertiaryLabel, this));
     const bool hasKey = m_operations.hasStoredKey && m_operations.hasStoredKey();
@@ -81,12 +83,12 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
                                                        : QStringLiteral("Sign In\u2026"));
     m_button->setFont(uiFont(11.5));
     connect(m_button, &QPushButton::clicked, this, &AISignInPromptView::signIn);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(m_button);
-    row->addWidget(m_spinner);
-    row->addWidget(m_status, 1);
-    column->addLayout(row);
+    m_row = new QHBoxLayout;
+    m_row->setSpacing(6);
+    m_row->addWidget(m_button);
+    m_row->addWidget(m_spinner);
+    m_row->addWidget(m_status, 1);
+    column->addLayout(m_row);
     m_spinner->hide();
     m_status->hide();
     m_link->setFont(uiFont(11));
@@ -107,6 +109,14 @@ AISignInPromptView::~AISignInPromptView() {
     m_watcher.waitForFinished();
 }
 
+void AISignInPromptView::setCentred() {
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_link->setAlignment(Qt::AlignHCenter);
+    m_row->setStretchFactor(m_status, 0);
+    m_row->insertStretch(0, 1);
+    m_row->addStretch(1);
+}
+
 void AISignInPromptView::begin(const QString& status) {
     m_signingIn = true;
     m_button->setEnabled(false);
@@ -114,6 +124,11 @@ void AISignInPromptView::begin(const QString& status) {
     m_status->setText(status);
     m_status->show();
     m_link->hide();
+    Q_EMIT signingInChanged(true);
+}
+
+void AISignInPromptView::complete(bool succeeded) {
+    if (auto done = std::exchange(completion, {})) done(succeeded);
 }
 
 void AISignInPromptView::signIn() {
@@ -124,7 +139,8 @@ void AISignInPromptView::signIn() {
         m_operations.askForKey(
             window(), m_operations.hasStoredKey && m_operations.hasStoredKey(),
             [self](std::optional<QString> key) {
-                if (!self || !key || self->m_signingIn) return;
+                if (!self || self->m_signingIn) return;
+                if (!key) return self->complete(false);
                 self->begin(QStringLiteral("Checking the API key\u2026"));
                 auto check = self->m_operations.checkAndStoreKey;
                 self->m_watcher.setFuture(QtConcurrent::run([check, key = *key] { return check(key); }));
@@ -169,12 +185,17 @@ void AISignInPromptView::finish(const std::optional<QString>& error) {
         QPalette palette = m_status->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, this));
         m_status->setPalette(palette);
+        Q_EMIT signingInChanged(false);
+        complete(false);
         return;
     }
     m_status->setText(m_backend == AIBackend::openRouter
                           ? QStringLiteral("OpenRouter API key saved.")
                           : QStringLiteral("Signed in to ") + m_backend.displayName() + QStringLiteral("."));
-    Q_EMIT signedIn();
+    QPointer<AISignInPromptView> self(this);
+    Q_EMIT signingInChanged(false);
+    if (self) Q_EMIT signedIn();
+    if (self) complete(true);
 }
 
 }  // namespace orv

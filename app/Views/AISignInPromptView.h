@@ -16,6 +16,7 @@
 
 #include "Model/AI/AIBackend.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -46,7 +47,12 @@ public:
                        QWidget* parent = nullptr);
     ~AISignInPromptView() override;
 
+    // Onboarding's look: the texts and the button row centred, the button as wide as its title.
+    void setCentred();
     bool isSigningIn() const { return m_signingIn; }
+    // Runs once when the sign-in started next ends: whether it succeeded (a cancelled key alert is a
+    // failure). Cleared before it runs.
+    std::function<void(bool succeeded)> completion;
     void signIn();
     QPushButton* button() const { return m_button; }
     QLabel* statusLabel() const { return m_status; }
@@ -54,11 +60,14 @@ public:
 
 Q_SIGNALS:
     void signedIn();
+    // isSigningIn() changed.
+    void signingInChanged(bool signingIn);
 
 private:
     void begin(const QString& status);
     void finish(const std::optional<QString>& error);
     void showLink(const QString& url);
+    void complete(bool succeeded);
 
     AIBackend m_backend;
     Operations m_operations;
@@ -66,6 +75,8 @@ private:
     CircularSpinner* m_spinner;
     QLabel* m_status;
     QLabel* m_link;
+    QLabel* m_message = nullptr;
+    QHBoxLayout* m_row = nullptr;
     bool m_signingIn = false;
     QFutureWatcher<std::optional<QString>> m_watcher;
 };

@@ -34,6 +34,9 @@ constexpr std::array kSymbols = {
     SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
     SymbolRow{"desktopcomputer", "computer-symbolic"},
     SymbolRow{"bell.badge", "preferences-system-notifications-symbolic"},
+    // The AI page of onboarding and the model chooser's button.
+    SymbolRow{"sparkles", "starred-symbolic"},
+    SymbolRow{"chevron.down", "pan-down-symbolic"},
     SymbolRow{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     SymbolRow{"doc", "text-x-generic-symbolic"},
     SymbolRow{"xmark.circle.fill", "edit-clear-symbolic"},

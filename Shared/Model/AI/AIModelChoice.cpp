@@ -4,6 +4,21 @@
 
 namespace orv {
 
+QString AIModelChoice::menuTitle() const {
+    if (id == QLatin1String("openrouter/auto")) return QStringLiteral("OpenRouter Auto");
+    if (!id.isEmpty() && displayName.endsWith(id)) {
+        QString head = displayName.left(displayName.size() - id.size()).trimmed();
+        for (const QChar dash : {QChar(u'-'), QChar(0x2013), QChar(0x2014)}) {
+            if (head.endsWith(dash)) {
+                head.chop(1);
+                head = head.trimmed();
+                if (!head.isEmpty()) return head;
+            }
+        }
+    }
+    return displayName;
+}
+
 const QStringList& AIModelChoice::defaultEffortLevels() {
     static const QStringList levels{QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
                                     QStringLiteral("xhigh"), QStringLiteral("max")};

@@ -39,6 +39,10 @@ struct AIModelChoice {
     static std::optional<QString> effort(const std::optional<AIModelChoice>& model,
                                          const std::optional<QString>& preferred);
 
+    // The label in model menus: "OpenRouter Auto" for "openrouter/auto", else the display name without
+    // a trailing copy of the id set off by a dash ("GPT-5 - openai/gpt-5" -> "GPT-5").
+    QString menuTitle() const;
+
     static AIModelChoice fromJson(const json::Object& object);
     QJsonObject toJson() const;
 };

@@ -2,7 +2,9 @@
 // demo app installed into a data folder, and a grab of the whole screen (for the application as
 // it runs under Xvfb).
 //
-//   orvenna_screenshots onboarding <folder> [suffix]   onboarding-<page><suffix>.png
+//   orvenna_screenshots onboarding <folder> [suffix]   onboarding-<page><suffix>.png (the ai page with
+//                                                      Claude Code signed out, and as onboarding-ai-none
+//                                                      with no tool installed)
 //   orvenna_screenshots install-demo <data folder>     the demo app, as "Add Demo App Now" installs it
 //   orvenna_screenshots grab-screen <file>             the whole screen of the display
 //
@@ -40,6 +42,42 @@ bool save(QWidget& widget, const QString& path) {
     return true;
 }
 
+// The ai page with stand-in tools: `installed`, Claude Code's models listed, every tool signed out.
+bool aiPage(const QString& path, const QList<AIBackend>& installed, qsw::UserDefaults& defaults) {
+    OnboardingViewController::Operations ops;
+    ops.installedAIBackends = [installed] { return installed; };
+    ops.resolveAIExecutable = [installed](AIBackend backend) -> std::optional<QString> {
+        if (!installed.contains(backend)) return std::nullopt;
+        return QStringLiteral("/stand-in/") + backend.cliName();
+    };
+    ops.discoverModelCatalog = [](AIBackend backend, const QString&) -> std::optional<AIModelCatalog> {
+        if (backend != AIBackend::claude) return std::nullopt;
+        AIModelChoice opus;
+        opus.id = QStringLiteral("claude-opus-5");
+        opus.displayName = QStringLiteral("Claude Opus 5");
+        AIModelChoice sonnet;
+        sonnet.id = QStringLiteral("claude-sonnet-5");
+        sonnet.displayName = QStringLiteral("Claude Sonnet 5");
+        return AIModelCatalog{
+            {opus, sonnet}, QStringLiteral("claude-opus-5"), QDateTime::currentDateTimeUtc()};
+    };
+    ops.aiSignInStatus = [](AIBackend) { return std::optional<AISignIn::Status>(AISignIn::Status{}); };
+    defaults.remove(QStringLiteral("aiModelCatalog.v1.claude"));
+    ops.defaults = &defaults;
+    OnboardingWindow window(ops, defaults);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    OnboardingViewController& c = window.controller();
+    c.show(OnboardingViewController::Page::ai, false);
+    const bool settled = QTest::qWaitFor([&c] {
+        const auto selected = c.selectedBackend();
+        return !selected ||
+               (c.aiSignInState(*selected) != OnboardingViewController::AISignInState::checking &&
+                !c.isProbingModels(*selected));
+    });
+    return settled && save(window, path);
+}
+
 int onboarding(const QString& folder, const QString& suffix) {
     QDir().mkpath(folder);
     QDir scratch(QDir::tempPath());
@@ -70,6 +108,9 @@ int onboarding(const QString& folder, const QString& suffix) {
             folder + QStringLiteral("/onboarding-") + QString::fromLatin1(name) + suffix + ".png";
         if (!save(window, path)) return fail("a picture could not be written");
     }
+    if (!aiPage(folder + QStringLiteral("/onboarding-ai") + suffix + ".png", {AIBackend::claude}, defaults) ||
+        !aiPage(folder + QStringLiteral("/onboarding-ai-none") + suffix + ".png", {}, defaults))
+        return fail("a picture of the ai page could not be written");
     return 0;
 }
 

@@ -1,16 +1,29 @@
 // The onboarding flow driven through its navigation bar with recording operations, and its window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
+#include "Services/AI/AIModelDiscovery.h"
+#include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/BinaryResolver.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
 #include "app/Views/TintedView.h"
+#include "support/FakeAITools.h"
+#include "support/LogCapture.h"
 #include "support/RecordTestSupport.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
@@ -18,6 +31,10 @@
 using orv::Analytics;
 using orv::OnboardingViewController;
 using Page = OnboardingViewController::Page;
+using orv::AIBackend;
+using orv::AIModelCatalog;
+using orv::AIModelChoice;
+using SignInState = OnboardingViewController::AISignInState;
 
 namespace {
 
@@ -33,6 +50,21 @@ struct Recorder {
     std::function<void()> configurationChanged;
     std::optional<OnboardingViewController::LaunchAtLoginConfirmationChoice> confirmation;
     QList<OnboardingViewController::NotificationCompletion> pendingRequests;
+
+    // The AI tools as the ai page sees them. Status and discovery answers run on workers; a gate
+    // holds a backend's answer until the test releases it.
+    QList<AIBackend> installed{AIBackend::claude};
+    orv::SyncSettings settings;
+    int settingsWrites = 0;
+    bool openRouterKey = true;
+    std::map<AIBackend::Value, std::optional<orv::AISignIn::Status>> statuses;
+    std::map<AIBackend::Value, std::optional<AIModelCatalog>> discovered;
+    std::map<AIBackend::Value, std::shared_ptr<QSemaphore>> statusGates;
+    std::shared_ptr<std::atomic<int>> discoveries = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> statusChecks = std::make_shared<std::atomic<int>>(0);
+    QList<std::pair<AIBackend, std::function<void(bool)>>> signInQuestions;
+    qsw::UserDefaults* defaults = nullptr;
+    void gate(AIBackend backend) { statusGates[backend] = std::make_shared<QSemaphore>(0); }
 
     OnboardingViewController::Operations operations() {
         OnboardingViewController::Operations ops;
@@ -90,6 +122,40 @@ struct Recorder {
         ops.observeConfiguration = [this](QObject*, std::function<void()> changed) {
             configurationChanged = changed;
         };
+        ops.installedAIBackends = [this] { return installed; };
+        ops.resolveAIExecutable = [this](AIBackend backend) -> std::optional<QString> {
+            if (!installed.contains(backend)) return std::nullopt;
+            return "/fake/" + backend.cliName();
+        };
+        ops.discoverModelCatalog = [answers = discovered, count = discoveries](AIBackend backend,
+                                                                               const QString&) {
+            ++*count;
+            const auto found = answers.find(backend);
+            return found == answers.end() ? std::nullopt : found->second;
+        };
+        ops.aiSignInStatus = [answers = statuses, gates = statusGates, count = statusChecks](
+                                 AIBackend backend) -> std::optional<orv::AISignIn::Status> {
+            ++*count;
+            if (const auto gate = gates.find(backend); gate != gates.end()) gate->second->acquire();
+            const auto found = answers.find(backend);
+            if (found == answers.end()) return orv::AISignIn::Status{true, std::nullopt};
+            return found->second;
+        };
+        ops.hasOpenRouterKey = [this] { return openRouterKey; };
+        ops.confirmAISignIn = [this](AIBackend backend, std::function<void(bool)> answer) {
+            calls << "confirmAISignIn(" + backend.rawValue() + ")";
+            signInQuestions.append({backend, answer});
+        };
+        ops.aiSignInActions.signIn = [](AIBackend,
+                                        std::function<void(const QString&)>) -> std::optional<QString> {
+            return std::nullopt;
+        };
+        ops.settings = [this] { return settings; };
+        ops.updateSettings = [this](const orv::SyncSettings& changed) {
+            settings = changed;
+            ++settingsWrites;
+        };
+        ops.defaults = defaults;
         return ops;
     }
     void answer(std::optional<OnboardingViewController::NotificationAnswer> answer) {
@@ -116,9 +182,16 @@ protected:
         auto* label = c().pageView()->findChild<QLabel*>("onboarding.thankYouBody");
         return label ? label->text() : QString();
     }
+    // Continue on the ai page once its sign-in check has answered.
+    void passAIPage() {
+        ASSERT_EQ(c().page(), Page::ai);
+        QTRY_VERIFY(c().continueButton()->isEnabled());
+        c().continueForward();
+    }
     void goToNotifications() {
         c().continueForward();
         c().continueForward();
+        passAIPage();
         c().continueForward();
         ASSERT_EQ(c().page(), Page::notifications);
         recorder.takeCalls();
@@ -148,6 +221,7 @@ TEST_F(OnboardingTest, NavigationBarAndButtonsOfEveryPage) {
     const Expected table[] = {
         {Page::welcome, "hidden", "hidden", "Get Started"},
         {Page::connect, "Back", "Skip for Now", "Continue"},
+        {Page::ai, "Back", "Skip for Now", "Continue (disabled)"},
         {Page::background, "Back", "hidden", "Continue"},
         {Page::notifications, "Back", "Not Now", "Enable Notifications"},
         {Page::thankYou, "hidden", "Add Demo App Now", "Finish"},
@@ -166,11 +240,10 @@ TEST_F(OnboardingTest, NavigationBarAndButtonsOfEveryPage) {
     EXPECT_EQ(c().continueButton()->objectName(), "onboarding.continue");
 
     // Back from each page, passing over the pages this build does not have.
-    const std::pair<Page, Page> back[] = {{Page::connect, Page::welcome},
-                                          {Page::background, Page::connect},
-                                          {Page::notifications, Page::background},
-                                          {Page::thankYou, Page::notifications},
-                                          {Page::welcome, Page::welcome}};
+    const std::pair<Page, Page> back[] = {
+        {Page::connect, Page::welcome},        {Page::ai, Page::connect},
+        {Page::background, Page::ai},          {Page::notifications, Page::background},
+        {Page::thankYou, Page::notifications}, {Page::welcome, Page::welcome}};
     for (const auto& [from, to] : back) {
         c().show(from, false);
         c().goBack();
@@ -207,6 +280,9 @@ TEST_F(OnboardingTest, ReturnPressesContinue) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
     QTest::keyClick(&c(), Qt::Key_Return);
     EXPECT_EQ(c().page(), Page::connect);
+    QTest::keyClick(&c(), Qt::Key_Return);
+    EXPECT_EQ(c().page(), Page::ai);
+    QTRY_VERIFY(c().continueButton()->isEnabled());
     QTest::keyClick(&c(), Qt::Key_Return);
     EXPECT_EQ(c().page(), Page::background);
     // Still Continue when another control has the focus.
@@ -428,6 +504,7 @@ TEST_F(OnboardingTest, TheThankYouPageSaysWhatIsTrue) {
         controller = std::make_unique<OnboardingViewController>(recorder.operations());
         c().continueForward();
         c().skip();  // past the connect page, with or without an account
+        passAIPage();
         c().continueForward();
         ASSERT_EQ(c().page(), Page::notifications);
         if (row.notifications) {
@@ -592,7 +669,7 @@ TEST_F(OnboardingTest, TheConnectPageShowsWhatIsConnected) {
     // Skipping says whether an account exists.
     recorder.takeSignals();
     c().skip();
-    EXPECT_EQ(c().page(), Page::background);
+    EXPECT_EQ(c().page(), Page::ai);
     EXPECT_EQ(recorder.takeSignals().first(), "Onboarding.connectSkipped hasAccount=true");
 }
 
@@ -621,4 +698,513 @@ TEST_F(OnboardingTest, TheConnectButtonAddsAnAccountThenOpensThePicker) {
     // Keyboard: the page's button comes before the navigation bar.
     EXPECT_EQ(c().connectButton()->nextInFocusChain(), c().backButton());
     EXPECT_EQ(c().connectButton()->accessibleName(), "Choose Apps…");
+}
+
+// ---- the ai page ----
+
+namespace {
+
+AIModelChoice modelChoice(const QString& id, const QString& name, std::optional<qint64> window = std::nullopt,
+                          std::optional<bool> effort = std::nullopt) {
+    AIModelChoice choice;
+    choice.id = id;
+    choice.displayName = name;
+    choice.contextWindow = window;
+    choice.supportsEffort = effort;
+    return choice;
+}
+
+AIModelCatalog catalogOf(QList<AIModelChoice> models, const QString& defaultID, const QDateTime& fetchedAt) {
+    return AIModelCatalog{std::move(models), defaultID, fetchedAt};
+}
+
+QStringList itemTitles(QComboBox* box) {
+    QStringList titles;
+    for (int i = 0; i < box->count(); ++i) titles << box->itemText(i);
+    return titles;
+}
+
+class OnboardingAIPageTest : public OnboardingTest {
+protected:
+    OnboardingAIPageTest() : defaults(folder.file("defaults.json")) { recorder.defaults = &defaults; }
+    // A new controller on the ai page with the recorder as it is now.
+    void openAIPage() {
+        controller = std::make_unique<OnboardingViewController>(recorder.operations());
+        c().show(Page::ai, false);
+        recorder.takeSignals();
+    }
+    void settle() {
+        QTRY_VERIFY(!c().isProbingModels(AIBackend::claude) && !c().isProbingModels(AIBackend::codex) &&
+                    !c().isProbingModels(AIBackend::openRouter));
+        QTRY_VERIFY(!c().selectedBackend() ||
+                    c().aiSignInState(*c().selectedBackend()) != SignInState::checking);
+    }
+    void pick(AIBackend backend) {
+        c().backendPopup()->setCurrentIndex(int(AIBackend::Value(backend)));
+        c().backendChanged(int(AIBackend::Value(backend)));
+    }
+
+    orvtest::TempDir folder;
+    qsw::UserDefaults defaults;
+};
+
+}  // namespace
+
+// Which backend is selected, and how the pop-up names the tools that are missing.
+TEST_F(OnboardingAIPageTest, TheBackendChosenAndTheMissingTools) {
+    struct Case {
+        const char* name;
+        QList<AIBackend> installed;
+        std::optional<QString> saved;
+        std::optional<AIBackend> picked;
+        int selected;
+        bool canContinue;
+        QStringList titles;
+    };
+    const QStringList allThere{"Claude Code", "Codex", "OpenRouter"};
+    const Case cases[] = {
+        {"nothing installed",
+         {},
+         std::nullopt,
+         std::nullopt,
+         0,
+         false,
+         {"Claude Code (Not Installed)", "Codex (Not Installed)", "OpenRouter (Not Installed)"}},
+        {"only claude: openrouter runs through codex",
+         {AIBackend::claude},
+         QString("codex"),
+         std::nullopt,
+         0,
+         true,
+         {"Claude Code", "Codex (Not Installed)", "OpenRouter (Not Installed)"}},
+        {"saved and installed",
+         {AIBackend::claude, AIBackend::codex, AIBackend::openRouter},
+         QString("openrouter"),
+         std::nullopt,
+         2,
+         true,
+         allThere},
+        {"saved but missing: the first installed",
+         {AIBackend::codex, AIBackend::openRouter},
+         QString("claude"),
+         std::nullopt,
+         1,
+         true,
+         {"Claude Code (Not Installed)", "Codex", "OpenRouter"}},
+        {"none saved: the first installed",
+         {AIBackend::codex, AIBackend::openRouter},
+         QString("none"),
+         std::nullopt,
+         1,
+         true,
+         {"Claude Code (Not Installed)", "Codex", "OpenRouter"}},
+        {"picked wins over saved",
+         {AIBackend::claude, AIBackend::codex, AIBackend::openRouter},
+         QString("claude"),
+         AIBackend::codex,
+         1,
+         true,
+         allThere},
+        {"picked but missing: kept, no Continue",
+         {AIBackend::claude},
+         QString("claude"),
+         AIBackend::codex,
+         1,
+         false,
+         {"Claude Code", "Codex (Not Installed)", "OpenRouter (Not Installed)"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        recorder.installed = row.installed;
+        recorder.settings.aiBackend = row.saved;
+        openAIPage();
+        if (row.picked) {
+            pick(*row.picked);
+            // A reload (coming back to the page) keeps the pick.
+            c().goBack();
+            c().continueForward();
+            QTRY_VERIFY(c().continueButton()->isEnabled() || !row.canContinue);
+        }
+        settle();
+        EXPECT_EQ(itemTitles(c().backendPopup()), row.titles);
+        EXPECT_EQ(c().backendPopup()->currentIndex(), row.selected);
+        EXPECT_EQ(c().continueButton()->isEnabled(), row.canContinue);
+        const bool missing = !row.installed.contains(AIBackend::Value(row.selected));
+        if (missing) {
+            EXPECT_EQ(itemTitles(c().modelPopup()), QStringList{"No models available"});
+            EXPECT_FALSE(c().modelPopup()->isEnabled());
+            ASSERT_FALSE(c().aiSignInContainer()->findChildren<orv::AIInstallPromptView*>().isEmpty());
+        }
+    }
+}
+
+// The model list: a cached catalogue, none (the default title, or "Loading models…" while asked), and
+// OpenRouter without a key.
+TEST_F(OnboardingAIPageTest, TheModelList) {
+    recorder.installed = {AIBackend::claude, AIBackend::codex, AIBackend::openRouter};
+    recorder.settings.aiModels["claude"] = "claude-sonnet-5";
+    orv::AIModelDiscovery::saveCatalog(catalogOf({modelChoice("claude-opus-5", "Claude Opus 5"),
+                                                  modelChoice("claude-sonnet-5", "Claude Sonnet 5")},
+                                                 "claude-opus-5", recorder.now),
+                                       AIBackend::claude, defaults);
+    defaults.setValue("aiModelCatalog.v1.codex", QJsonValue("not a catalogue"));
+    recorder.discovered[AIBackend::codex] =
+        catalogOf({modelChoice("gpt-5.6-sol", "GPT-5.6 Sol"), modelChoice("gpt-5.6-mini", "GPT-5.6 Mini")},
+                  "gpt-5.6-sol", recorder.now);
+    openAIPage();
+    EXPECT_EQ(itemTitles(c().modelPopup()), (QStringList{"Claude Opus 5", "Claude Sonnet 5"}));
+    EXPECT_EQ(c().modelPopup()->currentData().toString(), "claude-sonnet-5");
+    EXPECT_TRUE(c().modelPopup()->isEnabled());
+    EXPECT_EQ(c().aiStatus()->text(), "Used for chat, insights, and reports.");
+    EXPECT_EQ(*recorder.discoveries, 0);  // fresh: not asked again
+
+    // Codex: its cached data is unreadable, so the tool is asked; meanwhile "Loading models…".
+    pick(AIBackend::codex);
+    EXPECT_EQ(itemTitles(c().modelPopup()), QStringList{"Loading models\u2026"});
+    EXPECT_FALSE(c().modelPopup()->isEnabled());
+    EXPECT_EQ(c().aiStatus()->text(), "Checking the models available to your account\u2026");
+    settle();
+    EXPECT_EQ(itemTitles(c().modelPopup()), (QStringList{"GPT-5.6 Sol", "GPT-5.6 Mini"}));
+    EXPECT_TRUE(orv::AIModelDiscovery::loadCatalog(AIBackend::codex, defaults).has_value());
+
+    // OpenRouter with a key but no catalogue from the service: the default title, disabled.
+    pick(AIBackend::openRouter);
+    settle();
+    EXPECT_TRUE(c().openRouterModelButton()->isVisible() || !c().isVisible());
+    EXPECT_EQ(c().openRouterModelButton()->text(), "OpenRouter Auto");
+    EXPECT_FALSE(c().openRouterModelButton()->isEnabled());
+    EXPECT_EQ(c().aiStatus()->text(), "The model list will refresh after you sign in.");
+
+    // Without a key: no probe at all.
+    recorder.openRouterKey = false;
+    openAIPage();
+    const int asked = *recorder.discoveries;
+    pick(AIBackend::openRouter);
+    EXPECT_EQ(c().openRouterModelButton()->text(), "Add an API key first");
+    EXPECT_EQ(c().openRouterModelButton()->accessibleName(), "Model: Add an API key first");
+    EXPECT_FALSE(c().openRouterModelButton()->isEnabled());
+    EXPECT_EQ(c().aiStatus()->text(), "OpenRouter needs an API key before it can load your models.");
+    settle();
+    EXPECT_EQ(*recorder.discoveries, asked);
+}
+
+// One probe per backend at a time, and a result for a controller that is gone is dropped.
+TEST_F(OnboardingAIPageTest, ModelProbes) {
+    recorder.discovered[AIBackend::claude] =
+        catalogOf({modelChoice("claude-opus-5", "Claude Opus 5")}, "claude-opus-5", recorder.now);
+    openAIPage();
+    ASSERT_TRUE(c().isProbingModels(AIBackend::claude));
+    c().reloadAIControls();
+    c().backendChanged(0);
+    settle();
+    EXPECT_EQ(*recorder.discoveries, 1);
+    // Fresh for 900 seconds in this controller.
+    c().reloadAIControls();
+    EXPECT_FALSE(c().isProbingModels(AIBackend::claude));
+
+    defaults.remove("aiModelCatalog.v1.claude");
+    openAIPage();
+    ASSERT_TRUE(c().isProbingModels(AIBackend::claude));
+    controller.reset();
+    QTest::qWait(50);
+    EXPECT_FALSE(defaults.value("aiModelCatalog.v1.claude").has_value());
+}
+
+// What Continue writes: the model, its context window, whether it takes an effort, and the effort; the
+// selection line only when something changed; nothing while browsing.
+TEST_F(OnboardingAIPageTest, CommittingTheChoice) {
+    recorder.installed = {AIBackend::claude, AIBackend::codex, AIBackend::openRouter};
+    AIModelChoice mini = modelChoice("gpt-5.6-mini", "GPT-5.6 Mini", 400000, true);
+    mini.effortLevels = QStringList{"low", "high"};
+    mini.defaultEffort = "high";
+    orv::AIModelDiscovery::saveCatalog(
+        catalogOf({modelChoice("gpt-5.6-sol", "GPT-5.6 Sol", 200000), mini}, "gpt-5.6-sol", recorder.now),
+        AIBackend::codex, defaults);
+    recorder.settings.aiBackend = "claude";
+    recorder.settings.aiModelSupportsEffort["codex"]["gpt-5.6-sol"] = false;
+    orvtest::LogCapture log;
+    openAIPage();
+    pick(AIBackend::codex);
+    c().modelPopup()->setCurrentIndex(0);
+    pick(AIBackend::claude);
+    pick(AIBackend::codex);
+    settle();
+    EXPECT_EQ(recorder.settingsWrites, 0);  // browsing writes nothing
+
+    c().modelPopup()->setCurrentIndex(0);
+    c().continueForward();
+    EXPECT_EQ(c().page(), Page::background);
+    EXPECT_EQ(recorder.settings.aiBackend, "codex");
+    EXPECT_EQ(recorder.settings.aiModels.value("codex"), "gpt-5.6-sol");
+    EXPECT_EQ(recorder.settings.aiModelContextWindows.value("codex").value("gpt-5.6-sol"), 200000);
+    EXPECT_FALSE(recorder.settings.aiModelSupportsEffort.contains("codex"));  // absent: the entry goes
+    EXPECT_EQ(recorder.settings.aiReasoningEfforts.value("codex"), "medium");
+    EXPECT_TRUE(log.text().contains(
+        "AI selection changed: onboarding, provider codex, model gpt-5.6-sol, effort medium"));
+    EXPECT_TRUE(recorder.takeSignals().contains("AI.backendChosen backend=codex via=onboarding"));
+
+    // The effort follows the model's own levels.
+    c().goBack();
+    settle();
+    c().modelPopup()->setCurrentIndex(1);
+    c().continueForward();
+    EXPECT_EQ(recorder.settings.aiModelSupportsEffort.value("codex").value("gpt-5.6-mini"), true);
+    EXPECT_EQ(recorder.settings.aiReasoningEfforts.value("codex"), "high");
+
+    // The same choice again: the signal, but no selection line.
+    c().goBack();
+    settle();
+    const int lines = log.text().count("AI selection changed");
+    c().continueForward();
+    EXPECT_EQ(log.text().count("AI selection changed"), lines);
+    EXPECT_TRUE(recorder.takeSignals().contains("AI.backendChosen backend=codex via=onboarding"));
+
+    // Claude without a catalogue: the model shown, no effort.
+    c().goBack();
+    pick(AIBackend::claude);
+    settle();
+    c().continueForward();
+    EXPECT_EQ(recorder.settings.aiModels.value("claude"), "claude-opus-5");
+    EXPECT_FALSE(recorder.settings.aiReasoningEfforts.contains("claude"));
+}
+
+// The OpenRouter chooser: recent ids first, an unavailable saved model, Return chooses; the recent list.
+TEST_F(OnboardingAIPageTest, TheOpenRouterChooser) {
+    recorder.installed = {AIBackend::codex, AIBackend::openRouter};
+    recorder.settings.aiBackend = "openrouter";
+    recorder.settings.aiModels["openrouter"] = "gone/model";
+    orv::AIModelDiscovery::saveCatalog(
+        catalogOf({modelChoice("openrouter/auto", "Auto Router"), modelChoice("a/one", "One - a/one"),
+                   modelChoice("b/two", "Two")},
+                  "openrouter/auto", recorder.now),
+        AIBackend::openRouter, defaults);
+    defaults.setValue("openRouterRecentModelIDs", QJsonArray{"b/two", "x/1", "x/2", "x/3", "x/4"});
+    openAIPage();
+    c().window()->show();
+    EXPECT_EQ(c().openRouterModelButton()->text(), "gone/model");
+    EXPECT_EQ(c().openRouterModelButton()->toolTip(), "gone/model");
+    c().showOpenRouterModelChooser();
+    orv::OpenRouterModelChooserViewController* chooser = c().modelChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->size(), QSize(520, 420));
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_TRUE(chooser->searchField()->hasFocus());
+    EXPECT_EQ(chooser->visibleIDs(), (QStringList{"b/two", "openrouter/auto", "a/one", "gone/model"}));
+    EXPECT_EQ(chooser->list()->item(3)->text(), "gone/model \u2014 Unavailable");
+    EXPECT_EQ(chooser->list()->item(2)->text(), "One");
+    QTest::keyClicks(chooser->searchField(), "a/one");
+    EXPECT_EQ(chooser->visibleIDs(), QStringList{"a/one"});
+    EXPECT_EQ(chooser->countLabel()->text(), "1 model");
+    QTest::keyClick(chooser->searchField(), Qt::Key_Return);
+    QTRY_VERIFY(!c().modelChooser());
+    EXPECT_EQ(c().openRouterModelButton()->text(), "One");
+    EXPECT_EQ(c().openRouterModelButton()->accessibleName(), "Model: One");
+    EXPECT_EQ(recorder.settingsWrites, 0);
+    c().continueForward();
+    EXPECT_EQ(recorder.settings.aiModels.value("openrouter"), "a/one");
+    EXPECT_EQ(defaults.value("openRouterRecentModelIDs")->toArray(),
+              (QJsonArray{"a/one", "b/two", "x/1", "x/2", "x/3"}));
+
+    // Escape closes without a choice.
+    c().goBack();
+    settle();
+    c().showOpenRouterModelChooser();
+    ASSERT_TRUE(c().modelChooser());
+    QTest::keyClick(c().modelChooser(), Qt::Key_Escape);
+    QTRY_VERIFY(!c().modelChooser());
+    c().window()->hide();
+}
+
+TEST(OpenRouterRecentModels, UpdatedRecentIDs) {
+    struct Case {
+        QString choosing;
+        QStringList recent;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a", {}, {"a"}},
+        {"a", {"b", "a", "c"}, {"a", "b", "c"}},
+        {"a", {"auto", "b"}, {"a", "b"}},
+        {"auto", {"auto", "b"}, {"b"}},
+        {"f", {"a", "b", "c", "d", "e"}, {"f", "a", "b", "c", "d"}},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(
+            orv::OpenRouterModelChooserViewController::updatedRecentIDs(row.choosing, row.recent, "auto", 5),
+            row.expected);
+    EXPECT_EQ(modelChoice("openrouter/auto", "Anything").menuTitle(), "OpenRouter Auto");
+    EXPECT_EQ(modelChoice("a/b", "Bee \u2014 a/b").menuTitle(), "Bee");
+    EXPECT_EQ(modelChoice("a/b", "Bee").menuTitle(), "Bee");
+}
+
+// Only the latest sign-in check is applied; each backend's state is reported once.
+TEST_F(OnboardingAIPageTest, SignInChecks) {
+    recorder.installed = {AIBackend::claude, AIBackend::codex, AIBackend::openRouter};
+    recorder.statuses[AIBackend::claude] = orv::AISignIn::Status{true, std::nullopt};
+    recorder.statuses[AIBackend::codex] = orv::AISignIn::Status{false, std::nullopt};
+    recorder.gate(AIBackend::claude);
+    auto claudeGate = recorder.statusGates[AIBackend::claude];
+    openAIPage();
+    EXPECT_EQ(c().aiSignInState(AIBackend::claude), SignInState::checking);
+    EXPECT_FALSE(c().continueButton()->isEnabled());
+    pick(AIBackend::codex);
+    QTRY_COMPARE(c().aiSignInState(AIBackend::codex), SignInState::signedOut);
+    ASSERT_TRUE(c().aiSignInPrompt());
+    EXPECT_TRUE(c().aiSignInContainer()->isVisibleTo(c().aiSignInContainer()->parentWidget()));
+    claudeGate->release();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c().aiSignInState(AIBackend::claude), SignInState::checking);  // its late answer is dropped
+    EXPECT_TRUE(c().continueButton()->isEnabled());
+    // Again and again: reported once per backend.
+    claudeGate->release(10);
+    pick(AIBackend::claude);
+    QTRY_COMPARE(c().aiSignInState(AIBackend::claude), SignInState::signedIn);
+    pick(AIBackend::codex);
+    QTRY_COMPARE(c().aiSignInState(AIBackend::codex), SignInState::signedOut);
+    EXPECT_EQ(recorder.takeSignals().filter("Onboarding.aiSignInChecked"),
+              (QStringList{"Onboarding.aiSignInChecked backend=codex state=signedOut",
+                           "Onboarding.aiSignInChecked backend=claude state=signedIn"}));
+
+    // Continue while signed out asks; "Not Now" keeps the page.
+    c().continueForward();
+    ASSERT_EQ(recorder.signInQuestions.size(), 1);
+    recorder.signInQuestions.takeFirst().second(false);
+    EXPECT_EQ(c().page(), Page::ai);
+    EXPECT_EQ(recorder.takeSignals(), QStringList{"Onboarding.aiSignInPrompt answer=notNow backend=codex"});
+    EXPECT_EQ(recorder.settingsWrites, 0);
+
+    // "Sign In": the prompt signs in, navigation is locked meanwhile, then the choice is committed.
+    c().continueForward();
+    ASSERT_EQ(recorder.signInQuestions.size(), 1);
+    recorder.signInQuestions.takeFirst().second(true);
+    EXPECT_TRUE(c().aiSignInPrompt()->isSigningIn());
+    for (QWidget* locked : std::initializer_list<QWidget*>{c().backButton(), c().skipButton(),
+                                                           c().continueButton(), c().backendPopup()})
+        EXPECT_FALSE(locked->isEnabled());
+    QTRY_COMPARE(c().page(), Page::background);
+    EXPECT_EQ(recorder.settings.aiBackend, "codex");
+    EXPECT_EQ(c().aiSignInState(AIBackend::codex), SignInState::signedIn);
+}
+
+// Skip: a warning only when apps are tracked and an AI backend may be in use; the signal after it.
+TEST_F(OnboardingAIPageTest, SkippingTheChoice) {
+    struct Case {
+        const char* name;
+        int apps;
+        std::optional<QString> saved;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"no app tracked", 0, QString("claude"), false},
+        {"already none", 1, QString("none"), false},
+        {"apps and a backend", 1, QString("claude"), true},
+        {"apps and nothing saved", 1, std::nullopt, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        recorder.apps = row.apps;
+        recorder.settings.aiBackend = row.saved;
+        openAIPage();
+        c().window()->show();
+        c().skip();
+        if (row.warns) {
+            EXPECT_EQ(c().page(), Page::ai);
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY((box = c().window()->findChild<QMessageBox*>("onboarding.skipAIAlert")) != nullptr);
+            EXPECT_EQ(box->text(), "Continue Without an AI Agent?");
+            EXPECT_TRUE(recorder.takeSignals().filter("skippedAI").isEmpty());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "Continue Without AI") button->click();
+            QTRY_COMPARE(c().page(), Page::background);
+            EXPECT_EQ(recorder.takeSignals().filter("skippedAI"), QStringList{"Onboarding.skippedAI"});
+        } else {
+            EXPECT_EQ(c().page(), Page::background);
+            EXPECT_TRUE(recorder.takeSignals().filter("skippedAI").isEmpty());
+        }
+        EXPECT_EQ(recorder.settings.aiBackend, "none");
+        c().window()->hide();
+    }
+}
+
+// The real back ends over a fixture home: the resolver finds only the stand-in "claude", which
+// answers the status check (signed out) and lists its models.
+TEST_F(OnboardingAIPageTest, RealToolsFoundListedAndChecked) {
+    orvtest::FakeAITools tools;
+    const QString home = folder.file("home");
+    QDir().mkpath(home + "/.local/bin");
+    QFile::link(tools.claude(), home + "/.local/bin/claude");
+    tools.setScenario(R"(call
+  when auth status --json
+  out {"loggedIn": false}
+call
+  when --print --input-format stream-json --output-format stream-json --verbose
+  out {"type":"system","subtype":"init"}
+  read-line
+  out {"type":"control_response","response":{"subtype":"success","request_id":"{request_id}","response":{"models":[{"value":"opus","displayName":"Opus","resolvedModel":"claude-opus-5","supportsEffort":true},{"value":"sonnet","displayName":"Sonnet","resolvedModel":"claude-sonnet-5"}]}}}
+)");
+    orv::BinaryResolver::Environment found;
+    found.home = home;
+    found.systemRoot = folder.file("system");
+    found.shell = QString("");
+    found.onMainThread = [] { return false; };
+    found.codexApplicationCopies = {};
+    orv::BinaryResolver resolver(found);
+    const auto toolEnvironment = [&tools, home](const QString& binary) {
+        QProcessEnvironment base = tools.environment();
+        base.insert("HOME", home);
+        return orv::AIToolEnvironment::make(std::nullopt, binary, base, home, std::nullopt);
+    };
+    OnboardingViewController::Operations ops = recorder.operations();
+    ops.installedAIBackends = [&resolver] { return resolver.installedBackends(); };
+    ops.resolveAIExecutable = [&resolver](AIBackend backend) { return resolver.resolve(backend); };
+    ops.aiSignInStatus = [&resolver, toolEnvironment](AIBackend backend) {
+        orv::AISignIn::Environment e;
+        e.resolver = &resolver;
+        e.openRouterKey = [] { return std::nullopt; };
+        e.environment = toolEnvironment;
+        return orv::AISignIn::status(backend, e);
+    };
+    ops.discoverModelCatalog = [home, toolEnvironment](AIBackend backend, const QString& binary) {
+        orv::AIModelDiscovery::Environment e;
+        e.environment = toolEnvironment;
+        e.home = home;
+        return orv::AIModelDiscovery::discover(backend, binary, e);
+    };
+    controller = std::make_unique<OnboardingViewController>(std::move(ops));
+    recorder.takeSignals();
+    c().show(Page::ai, false);
+    EXPECT_EQ(itemTitles(c().backendPopup()),
+              (QStringList{"Claude Code", "Codex (Not Installed)", "OpenRouter (Not Installed)"}));
+    EXPECT_TRUE(recorder.takeSignals().contains("Onboarding.aiToolsFound installed=claude"));
+    EXPECT_EQ(itemTitles(c().modelPopup()), QStringList{"Loading models\u2026"});
+    QTRY_COMPARE_WITH_TIMEOUT(itemTitles(c().modelPopup()), (QStringList{"Opus", "Sonnet"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(c().aiSignInState(AIBackend::claude), SignInState::signedOut, 10000);
+    ASSERT_TRUE(c().aiSignInPrompt());
+    EXPECT_EQ(c().aiSignInPrompt()->button()->text(), "Sign In\u2026");
+
+    // Keyboard: the pop-ups with their labels, then the prompt, then the navigation bar.
+    c().window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c().window()));
+    c().show(Page::ai, false);
+    QTRY_VERIFY(c().aiSignInPrompt());
+    QList<QLabel*> buddies;
+    for (QLabel* label : c().pageView()->findChildren<QLabel*>())
+        if (label->buddy()) buddies << label;
+    ASSERT_EQ(buddies.size(), 2);
+    EXPECT_EQ(c().backendPopup()->accessibleName(), "Agent");
+    EXPECT_EQ(c().modelPopup()->accessibleName(), "Model");
+    c().backendPopup()->setFocus();
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        auto* button = qobject_cast<QAbstractButton*>(focus);
+        order << (!focus->accessibleName().isEmpty() ? focus->accessibleName()
+                  : button                           ? button->text()
+                                                     : focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"Agent", "Model", "Sign In…", "Back", "Skip for Now"}));
+    c().window()->hide();
 }
