@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/Models/AIChat.h"
-#include "app/Models/ListingFixProposal.h"
+#include "app/Models/Listing/ListingFixProposal.h"
 
 namespace orv {
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <variant>
 
 #include "Model/Listing/ListingFix.h"
 
@@ -35,6 +36,15 @@ struct ListingFixProposal {
     // One replace per item and platform: a version field without a platform goes to every platform of
     // the source; a later item for the same target takes the earlier one's place.
     QList<ListingFix::Request> requests(const ListingFix::Source& source) const;
+
+    // What an answer held: no block, a block that parsed, a block that did not.
+    struct None {
+        bool operator==(const None&) const = default;
+    };
+    struct Unreadable {
+        bool operator==(const Unreadable&) const = default;
+    };
+    using Parsed = std::variant<None, ListingFixProposal, Unreadable>;
 };
 
 }  // namespace orv
