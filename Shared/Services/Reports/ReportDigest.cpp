@@ -43,11 +43,6 @@ QString shareText(double part, double total) {
     return total > 0 ? qsw::cFormatted("%.1f%%", part / total * 100) : QStringLiteral("0%");
 }
 
-std::optional<double> ratingGain(const MetricsAggregator::Aggregate& aggregate) {
-    if (!aggregate.metrics.ratingCount || !aggregate.metrics.ratingCountBaseline) return std::nullopt;
-    return *aggregate.metrics.ratingCount - *aggregate.metrics.ratingCountBaseline;
-}
-
 std::optional<double> ratingsPerThousand(const MetricsAggregator::Aggregate& aggregate) {
     const PeriodMetrics& m = aggregate.metrics;
     if (aggregate.daysWithData < 1 || !m.ratingCount || !m.ratingCountBaseline || !m.ratingWindowDownloads ||
@@ -295,11 +290,14 @@ QStringList ReportDigest::comparisonSection(const QString& title, const Input& i
 
     const auto aggregate = MetricsAggregator::aggregate(input.daily, period.start, period.end);
     const auto otherAggregate = MetricsAggregator::aggregate(input.daily, other.start, other.end);
-    if (ratingGain(aggregate) || ratingGain(otherAggregate)) {
+    if (ReportHighlightsComputation::ratingGain(aggregate) ||
+        ReportHighlightsComputation::ratingGain(otherAggregate)) {
         const std::optional<double> perThousand = ratingsPerThousand(aggregate);
         const std::optional<double> otherPerThousand = ratingsPerThousand(otherAggregate);
-        lines.append(QStringLiteral("Ratings gained: ") + signedCount(ratingGain(aggregate)) +
-                     QStringLiteral(" (") + word + u' ' + signedCount(ratingGain(otherAggregate)) + u')');
+        lines.append(QStringLiteral("Ratings gained: ") +
+                     signedCount(ReportHighlightsComputation::ratingGain(aggregate)) + QStringLiteral(" (") +
+                     word + u' ' + signedCount(ReportHighlightsComputation::ratingGain(otherAggregate)) +
+                     u')');
         lines.append(QStringLiteral("  Ratings per 1,000 first-time downloads: ") +
                      format(perThousand, Style::ratio, input.currency) + QStringLiteral(" (") + word + u' ' +
                      format(otherPerThousand, Style::ratio, input.currency) +

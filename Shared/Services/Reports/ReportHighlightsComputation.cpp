@@ -41,11 +41,6 @@ std::optional<double> pageConversion(const PeriodBody& body) {
     return body.rates.value(QStringLiteral("pageConversionRate"));
 }
 
-std::optional<double> ratingGain(const MetricsAggregator::Aggregate& aggregate) {
-    if (!aggregate.metrics.ratingCount || !aggregate.metrics.ratingCountBaseline) return std::nullopt;
-    return *aggregate.metrics.ratingCount - *aggregate.metrics.ratingCountBaseline;
-}
-
 std::optional<double> netSubscriptionChange(const QString& from, const QString& through,
                                             const QStringList& readingDays, const DailyMetricsByDay& daily) {
     QStringList inRange;
@@ -137,6 +132,11 @@ bool ReportHighlightsComputation::isPartial(const QString& from, const QString& 
     return false;
 }
 
+std::optional<double> ReportHighlightsComputation::ratingGain(const MetricsAggregator::Aggregate& aggregate) {
+    if (!aggregate.metrics.ratingCount || !aggregate.metrics.ratingCountBaseline) return std::nullopt;
+    return *aggregate.metrics.ratingCount - *aggregate.metrics.ratingCountBaseline;
+}
+
 QList<std::pair<QString, QString>> ReportHighlightsComputation::trendBuckets(const ReportPeriod& period) {
     QList<std::pair<QString, QString>> buckets;
     if (period.start > period.end) return buckets;
@@ -187,8 +187,8 @@ ReportHighlights ReportHighlightsComputation::compute(const ReportDigestInput& i
     if (anyRating || keepAll) {
         ReportHighlights::Item ratings;
         ratings.metric = Metric::ratings;
-        ratings.value = ratingGain(aggregate);
-        ratings.prior = ratingGain(priorAggregate);
+        ratings.value = ReportHighlightsComputation::ratingGain(aggregate);
+        ratings.prior = ReportHighlightsComputation::ratingGain(priorAggregate);
         items.append(ratings);
     }
 

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 #include "Model/Reports/ReportHighlights.h"
+#include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Reports/ReportDigestInput.h"
 
 namespace orv {
@@ -30,6 +32,9 @@ public:
     // not.
     static bool isPartial(const QString& from, const QString& through, const QStringList& keys,
                           const DailyMetricsByDay& daily);
+    // Ratings gained over an aggregate's range: the last rating count minus the baseline before the
+    // range; absent when either is unknown.
+    static std::optional<double> ratingGain(const MetricsAggregator::Aggregate& aggregate);
 };
 
 }  // namespace orv
