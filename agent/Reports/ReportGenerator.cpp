@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <QtConcurrent>
+#include <algorithm>
 #include <cmath>
 
 #include "Catalog/BreakdownMetric.h"
+#include "Catalog/ReportSpec.h"
 #include "Model/Reports/ReportHighlights.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/Analytics/BreakdownSource.h"
@@ -54,18 +56,45 @@ QString reportInsightID(const ReportPeriod& period) {
     return period.cadence.rawValue() + QStringLiteral("Report||") + period.end;
 }
 
-// Per analytics report, the columns the digest or a composition chart can split by category: only
-// those are read (as the MCP server's breakdown tool reads them), in one transaction.
-QMap<QString, QSet<QString>> breakdownColumns() {
-    QStringList metrics = ReportChartCompiler::availableMetricKeys();
+// One split of an additive metric by one dimension of its report.
+struct Split {
+    QString report;
+    QStringList columns;
+    BreakdownDimension dimension;
+};
+
+// The splits the digest writes and a composition chart can ask for: only their columns are read
+// (as the MCP server's breakdown tool reads them), each summed by the database, in one transaction.
+QList<Split> breakdownSplits() {
+    QList<std::pair<QString, std::optional<BreakdownDimension>>> wanted;
+    for (const QString& metric : ReportChartCompiler::availableMetricKeys())
+        wanted.append({metric, std::nullopt});
     for (const ReportDigest::BreakdownSpec& spec : ReportDigest::breakdownSpecs())
-        metrics.append(spec.metric);
-    QMap<QString, QSet<QString>> columns;
-    for (const QString& metric : metrics)
-        if (const std::optional<BreakdownMetric> split = BreakdownMetric::named(metric);
-            split && split->kind == BreakdownMetric::Kind::additive)
-            for (const QString& column : split->columns) columns[split->reportName].insert(column);
-    return columns;
+        wanted.append({spec.metric, spec.dimension});
+    QList<Split> splits;
+    QSet<QString> keys;
+    const auto add = [&](const BreakdownMetric& split, BreakdownDimension dimension) {
+        const QString key = ReportDigestInput::splitKey(split.reportName, split.columns, dimension);
+        if (keys.contains(key)) return;
+        keys.insert(key);
+        splits.append({split.reportName, split.columns, dimension});
+    };
+    for (const auto& [metric, dimension] : wanted) {
+        const std::optional<BreakdownMetric> split = BreakdownMetric::named(metric);
+        if (!split || split->kind != BreakdownMetric::Kind::additive) continue;
+        if (dimension) {
+            add(*split, *dimension);
+            continue;
+        }
+        const auto spec = ReportSpec::byName().find(split->reportName);
+        if (spec == ReportSpec::byName().end()) continue;
+        QList<BreakdownDimension> dimensions((*spec)->breakdownDimensions.begin(),
+                                             (*spec)->breakdownDimensions.end());
+        std::sort(dimensions.begin(), dimensions.end(),
+                  [](BreakdownDimension a, BreakdownDimension b) { return a.rawValue() < b.rawValue(); });
+        for (BreakdownDimension each : dimensions) add(*split, each);
+    }
+    return splits;
 }
 
 }  // namespace
@@ -265,18 +294,29 @@ void ReportGenerator::afterTool(const std::shared_ptr<Run>& run) {
     step(
         run,
         [run, cacheDir, prior] {
-            const QMap<QString, QSet<QString>> columns = breakdownColumns();
-            const auto files =
+            const QList<Split> splits = breakdownSplits();
+            auto files =
                 BreakdownSource::read<std::map<QString, BreakdownFile>>(cacheDir, [&](AnalyticsStore& store) {
+                    // One read per report: its days and schemas once, then each split's summed cells.
+                    QMap<QString, QList<Split>> byReport;
+                    for (const Split& split : splits) byReport[split.report].append(split);
                     std::map<QString, BreakdownFile> read;
-                    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
-                        if (auto file = BreakdownSource::readBreakdown(store, it.key(), prior.start,
-                                                                       run->input.period.end, it.value(),
-                                                                       std::nullopt, false))
-                            read[it.key()] = std::move(*file);
+                    for (auto it = byReport.cbegin(); it != byReport.cend(); ++it) {
+                        std::vector<AnalyticsStore::BreakdownSelection> selections;
+                        for (const Split& split : it.value())
+                            selections.push_back({QSet<QString>(split.columns.begin(), split.columns.end()),
+                                                  split.dimension, true});
+                        std::vector<BreakdownFile> files =
+                            store.breakdownFiles(it.key(), prior.start, run->input.period.end, selections);
+                        for (std::size_t i = 0; i < files.size(); ++i) {
+                            const Split& split = it.value()[qsizetype(i)];
+                            read[ReportDigestInput::splitKey(split.report, split.columns, split.dimension)] =
+                                std::move(files[i]);
+                        }
+                    }
                     return read;
                 });
-            if (files) run->input.breakdowns = *files;
+            if (files) run->input.splits = std::move(*files);
             run->digest = ReportDigest::text(run->input);
         },
         &ReportGenerator::afterDigest);

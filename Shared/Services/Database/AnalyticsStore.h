@@ -321,6 +321,18 @@ public:
     // The report's breakdown as a file (its schemas by day), the way every program reads one; nothing
     // when the store has no data for the report. `summed` as summedBreakdown (when metrics and a
     // dimension are given).
+    // What one read of a report's cells selects: `summed` as summedBreakdown (when metrics and a
+    // dimension are given).
+    struct BreakdownSelection {
+        std::optional<QSet<QString>> metrics;
+        std::optional<BreakdownDimension> dimension;
+        bool summed = false;
+    };
+    // breakdownFile for each selection, in order, over one range: the days, totals and schemas are
+    // read once for all of them. Empty when the store has no data for the report.
+    std::vector<BreakdownFile> breakdownFiles(const QString& report, const std::optional<QString>& from,
+                                              const std::optional<QString>& through,
+                                              const std::vector<BreakdownSelection>& selections);
     std::optional<BreakdownFile> breakdownFile(const QString& report, const std::optional<QString>& from,
                                                const std::optional<QString>& through,
                                                const std::optional<QSet<QString>>& metrics,
@@ -345,6 +357,9 @@ private:
                                   const std::optional<QString>& through,
                                   const std::optional<QSet<QString>>& metrics,
                                   const std::optional<BreakdownDimension>& dimension, bool summed);
+    std::vector<BreakdownResult> readBreakdowns(const QString& report, const std::optional<QString>& from,
+                                                const std::optional<QString>& through,
+                                                const std::vector<BreakdownSelection>& selections);
     std::optional<std::int64_t> reportID(const QString& report);
     QSet<BreakdownDimension> recordedDimensions(std::int64_t report);
     std::optional<std::int64_t> scopeRowID(const Scope& scope);

@@ -153,33 +153,22 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
     const QString& reportName, const std::optional<QString>& from, const std::optional<QString>& through,
     const std::optional<QSet<QString>>& metrics, const std::optional<BreakdownDimension>& dimension,
     bool summed) {
+    return std::move(readBreakdowns(reportName, from, through, {{metrics, dimension, summed}}).front());
+}
+
+std::vector<AnalyticsStore::BreakdownResult> AnalyticsStore::readBreakdowns(
+    const QString& reportName, const std::optional<QString>& from, const std::optional<QString>& through,
+    const std::vector<BreakdownSelection>& selections) {
+    std::vector<BreakdownResult> results(selections.size());
     BreakdownResult result;
     const auto report = reportID(reportName);
-    if (!report) return result;
+    if (!report) return results;
     const DayRange range{from, through};
 
-    QString filter;
-    QString idFilter;
-    QList<SQLiteBinding> filterBindings;
-    QStringList keys;
-    if (metrics) {
-        keys = QStringList(metrics->begin(), metrics->end());
-        keys.sort();
-        filter += QStringLiteral(" AND m.key IN (") + placeholders(keys.size()) + QStringLiteral(")");
-        idFilter += QStringLiteral(" AND c.metric IN (SELECT id FROM metric WHERE key IN (") +
-                    placeholders(keys.size()) + QStringLiteral("))");
-        for (const QString& key : keys) filterBindings.append(key);
-    }
-    if (dimension) {
-        filter += QStringLiteral(" AND dim.key = ?");
-        idFilter += QStringLiteral(" AND c.dimension IN (SELECT id FROM dimension WHERE key = ?)");
-        filterBindings.append(dimension->rawValue());
-    }
-    summed = summed && dimension && !keys.isEmpty();
-    auto bindings = [&](bool withFilter) {
+    auto bindings = [&](const QList<SQLiteBinding>& filterBindings) {
         QList<SQLiteBinding> values{*report};
         range.appendBindings(values);
-        if (withFilter) values += filterBindings;
+        values += filterBindings;
         return values;
     };
 
@@ -190,7 +179,7 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
             QStringLiteral("SELECT DISTINCT d.date, t.scope FROM total t JOIN day d ON d.id = t.day\n"
                            "WHERE t.report = ?") +
             range.clause("t.day"));
-        select.bind(bindings(false));
+        select.bind(bindings({}));
         while (select.step()) {
             const auto date = select.text(0);
             const auto scope = select.integer(1);
@@ -209,7 +198,7 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
                            "JOIN day d ON d.id = c.day JOIN scope s ON s.id = c.scope\n"
                            "WHERE c.report = ?") +
             range.clause("c.day") + QStringLiteral(" ORDER BY d.date, s.sequence"));
-        select.bind(bindings(false));
+        select.bind(bindings({}));
         while (select.step()) {
             const auto date = select.text(0);
             const auto scope = select.integer(1);
@@ -256,66 +245,9 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
                                               "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
                                               "WHERE t.report = ?") +
                                range.clause("t.day"));
-        select.bind(bindings(false));
+        select.bind(bindings({}));
         readDayMetricValues(select, result.totals);
     }
-    const QString cellColumns = QStringLiteral(
-        "SELECT d.date, m.key, dim.key, cat.name, c.value FROM %1 c\n"
-        "JOIN day d ON d.id = c.day JOIN metric m ON m.id = c.metric\n"
-        "JOIN dimension dim ON dim.id = c.dimension JOIN category cat ON cat.id = c.category\n"
-        "WHERE c.report = ?");
-    // Summed: the cells come as ids and are added up per day and category, their texts looked up in
-    // the (small) day and category tables read once; every day's sum sits under the first metric key.
-    std::unordered_map<std::int64_t, QString> dayTexts;
-    std::unordered_map<std::int64_t, QString> categoryTexts;
-    auto readTexts = [&](std::unordered_map<std::int64_t, QString>& texts, const char* sql) {
-        if (!texts.empty()) return;
-        SQLiteStatement select = m_database.prepare(QString::fromLatin1(sql));
-        while (select.step())
-            if (const auto id = select.integer(0))
-                if (auto name = select.text(1)) texts.emplace(*id, std::move(*name));
-    };
-    auto readSummedCells = [&](const QString& table, const QSet<QString>* onlyDays) {
-        SQLiteStatement select = m_database.prepare(
-            QStringLiteral("SELECT c.day, c.category, c.value FROM %1 c WHERE c.report = ?").arg(table) +
-            range.clause("c.day") + idFilter);
-        select.bind(bindings(true));
-        readTexts(dayTexts, "SELECT id, date FROM day");
-        readTexts(categoryTexts, "SELECT id, name FROM category");
-        const QString& metric = keys.first();
-        const QString dimensionKey = dimension->rawValue();
-        std::optional<std::int64_t> lastDay;
-        BreakdownFile::Categories* sums = nullptr;
-        bool skipDay = false;
-        while (select.step()) {
-            const auto day = select.integer(0), category = select.integer(1);
-            const auto value = select.real(2);
-            if (!day || !category || !value) continue;
-            if (day != lastDay) {
-                lastDay = day;
-                const auto date = dayTexts.find(*day);
-                skipDay = date == dayTexts.end() || (onlyDays && !onlyDays->contains(date->second));
-                if (!skipDay) sums = &result.rows[date->second][metric][dimensionKey];
-            }
-            const auto name = categoryTexts.find(*category);
-            if (skipDay || name == categoryTexts.end()) continue;
-            (*sums)[name->second] += *value;
-        }
-    };
-    auto readCells = [&](const QString& table, const QSet<QString>* onlyDays) {
-        if (summed) return readSummedCells(table, onlyDays);
-        SQLiteStatement select = m_database.prepare(cellColumns.arg(table) + range.clause("c.day") + filter);
-        select.bind(bindings(true));
-        while (select.step()) {
-            const auto date = select.text(0), metric = select.text(1), dim = select.text(2),
-                       category = select.text(3);
-            const auto value = select.real(4);
-            if (!date || !metric || !dim || !category || !value) continue;
-            if (onlyDays && !onlyDays->contains(*date)) continue;
-            result.rows[*date][*metric][*dim][*category] = *value;
-        }
-    };
-    readCells(QStringLiteral("cell"), nullptr);
 
     // The legacy baseline fills only days the report's coverage and totals do not reach.
     QSet<QString> baselineDays;
@@ -326,7 +258,7 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
                                               "FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
                                               "WHERE b.report = ?") +
                                range.clause("b.day"));
-        select.bind(bindings(false));
+        select.bind(bindings({}));
         while (select.step()) {
             const auto date = select.text(0);
             if (!date || result.totals.count(*date)) continue;
@@ -350,14 +282,97 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
                                               "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric\n"
                                               "WHERE b.report = ?") +
                                range.clause("b.day"));
-        select.bind(bindings(false));
+        select.bind(bindings({}));
         readDayMetricValues(select, result.totals, &baselineDays);
-        select.finalize();
-        readCells(QStringLiteral("baseline_cell"), &baselineRowDays);
     }
-
     result.dimensions = recordedDimensions(*report);
-    return result;
+
+    // Summed: the cells come as ids and are added up per day and category, their texts looked up in
+    // the (small) day and category tables read once; every day's sum sits under the first metric key.
+    std::unordered_map<std::int64_t, QString> dayTexts;
+    std::unordered_map<std::int64_t, QString> categoryTexts;
+    auto readTexts = [&](std::unordered_map<std::int64_t, QString>& texts, const char* sql) {
+        if (!texts.empty()) return;
+        SQLiteStatement select = m_database.prepare(QString::fromLatin1(sql));
+        while (select.step())
+            if (const auto id = select.integer(0))
+                if (auto name = select.text(1)) texts.emplace(*id, std::move(*name));
+    };
+    // The days, totals and schemas are the same for every selection; the cells are its own.
+    for (std::size_t index = 0; index < selections.size(); ++index) {
+        const std::optional<QSet<QString>>& metrics = selections[index].metrics;
+        const std::optional<BreakdownDimension>& dimension = selections[index].dimension;
+        bool summed = selections[index].summed;
+        results[index] = index + 1 < selections.size() ? result : std::move(result);
+        BreakdownResult& selected = results[index];
+        QString filter;
+        QString idFilter;
+        QList<SQLiteBinding> filterBindings;
+        QStringList keys;
+        if (metrics) {
+            keys = QStringList(metrics->begin(), metrics->end());
+            keys.sort();
+            filter += QStringLiteral(" AND m.key IN (") + placeholders(keys.size()) + QStringLiteral(")");
+            idFilter += QStringLiteral(" AND c.metric IN (SELECT id FROM metric WHERE key IN (") +
+                        placeholders(keys.size()) + QStringLiteral("))");
+            for (const QString& key : keys) filterBindings.append(key);
+        }
+        if (dimension) {
+            filter += QStringLiteral(" AND dim.key = ?");
+            idFilter += QStringLiteral(" AND c.dimension IN (SELECT id FROM dimension WHERE key = ?)");
+            filterBindings.append(dimension->rawValue());
+        }
+        summed = summed && dimension && !keys.isEmpty();
+        const QString cellColumns = QStringLiteral(
+            "SELECT d.date, m.key, dim.key, cat.name, c.value FROM %1 c\n"
+            "JOIN day d ON d.id = c.day JOIN metric m ON m.id = c.metric\n"
+            "JOIN dimension dim ON dim.id = c.dimension JOIN category cat ON cat.id = c.category\n"
+            "WHERE c.report = ?");
+        auto readSummedCells = [&](const QString& table, const QSet<QString>* onlyDays) {
+            SQLiteStatement select = m_database.prepare(
+                QStringLiteral("SELECT c.day, c.category, c.value FROM %1 c WHERE c.report = ?").arg(table) +
+                range.clause("c.day") + idFilter);
+            select.bind(bindings(filterBindings));
+            readTexts(dayTexts, "SELECT id, date FROM day");
+            readTexts(categoryTexts, "SELECT id, name FROM category");
+            const QString& metric = keys.first();
+            const QString dimensionKey = dimension->rawValue();
+            std::optional<std::int64_t> lastDay;
+            BreakdownFile::Categories* sums = nullptr;
+            bool skipDay = false;
+            while (select.step()) {
+                const auto day = select.integer(0), category = select.integer(1);
+                const auto value = select.real(2);
+                if (!day || !category || !value) continue;
+                if (day != lastDay) {
+                    lastDay = day;
+                    const auto date = dayTexts.find(*day);
+                    skipDay = date == dayTexts.end() || (onlyDays && !onlyDays->contains(date->second));
+                    if (!skipDay) sums = &selected.rows[date->second][metric][dimensionKey];
+                }
+                const auto name = categoryTexts.find(*category);
+                if (skipDay || name == categoryTexts.end()) continue;
+                (*sums)[name->second] += *value;
+            }
+        };
+        auto readCells = [&](const QString& table, const QSet<QString>* onlyDays) {
+            if (summed) return readSummedCells(table, onlyDays);
+            SQLiteStatement select =
+                m_database.prepare(cellColumns.arg(table) + range.clause("c.day") + filter);
+            select.bind(bindings(filterBindings));
+            while (select.step()) {
+                const auto date = select.text(0), metric = select.text(1), dim = select.text(2),
+                           category = select.text(3);
+                const auto value = select.real(4);
+                if (!date || !metric || !dim || !category || !value) continue;
+                if (onlyDays && !onlyDays->contains(*date)) continue;
+                selected.rows[*date][*metric][*dim][*category] = *value;
+            }
+        };
+        readCells(QStringLiteral("cell"), nullptr);
+        if (!baselineDays.isEmpty()) readCells(QStringLiteral("baseline_cell"), &baselineRowDays);
+    }
+    return results;
 }
 
 QSet<BreakdownDimension> AnalyticsStore::recordedDimensions(std::int64_t report) {
@@ -394,6 +409,19 @@ std::optional<BreakdownFile> AnalyticsStore::breakdownFile(const QString& report
                                  : breakdown(report, from, through, metrics, dimension);
     return BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions, std::nullopt,
                                   result.schemas, {}, QDateTime::currentDateTimeUtc());
+}
+
+std::vector<BreakdownFile> AnalyticsStore::breakdownFiles(const QString& report,
+                                                          const std::optional<QString>& from,
+                                                          const std::optional<QString>& through,
+                                                          const std::vector<BreakdownSelection>& selections) {
+    std::vector<BreakdownFile> files;
+    if (!hasData(report)) return files;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (BreakdownResult& result : readBreakdowns(report, from, through, selections))
+        files.push_back(BreakdownFile::merging(std::nullopt, std::move(result.rows), result.dimensions,
+                                               std::nullopt, result.schemas, {}, now));
+    return files;
 }
 
 std::optional<AnalyticsStore::Extent> AnalyticsStore::extent(const QString& reportName) {

@@ -145,12 +145,12 @@ std::optional<QList<ReportChart::Point>> compositionOf(const ReportChartCompiler
                                                        const ReportDigestInput& input) {
     const std::optional<BreakdownMetric> split = BreakdownMetric::named(metric.key);
     if (!split || split->kind != BreakdownMetric::Kind::additive) return std::nullopt;
-    const auto file = input.breakdowns.find(split->reportName);
-    if (file == input.breakdowns.end()) return std::nullopt;
+    const BreakdownFile* file = input.breakdown(split->reportName, split->columns, dimension);
+    if (!file) return std::nullopt;
     const ReportPeriod& period = input.period;
-    if (!file->second.uncoveredDates(dimension, split->columns, period.start, period.end).isEmpty())
+    if (!file->uncoveredDates(dimension, split->columns, period.start, period.end).isEmpty())
         return std::nullopt;
-    const auto totals = file->second.dailyTotals(dimension, split->columns);
+    const auto totals = file->dailyTotals(dimension, split->columns);
     QMap<QString, double> sums;
     for (auto it = totals.lower_bound(period.start); it != totals.end() && it->first <= period.end; ++it)
         for (const auto& [category, value] : it->second) sums[category] += value;

@@ -315,17 +315,16 @@ QStringList ReportDigest::breakdownSection(const Input& input) {
     for (const BreakdownSpec& spec : breakdownSpecs()) {
         const std::optional<BreakdownMetric> metric = BreakdownMetric::named(spec.metric);
         if (!metric || metric->kind != BreakdownMetric::Kind::additive) continue;
-        const auto file = input.breakdowns.find(metric->reportName);
+        const BreakdownFile* file = input.breakdown(metric->reportName, metric->columns, spec.dimension);
         const auto notStored = [&] { missing.append(spec.title.toLower()); };
-        if (file == input.breakdowns.end() ||
-            !file->second.uncoveredDates(spec.dimension, metric->columns, period.start, period.end)
-                 .isEmpty()) {
+        if (!file ||
+            !file->uncoveredDates(spec.dimension, metric->columns, period.start, period.end).isEmpty()) {
             notStored();
             continue;
         }
         const bool priorMissing =
-            !file->second.uncoveredDates(spec.dimension, metric->columns, prior.start, prior.end).isEmpty();
-        const auto totals = file->second.dailyTotals(spec.dimension, metric->columns);
+            !file->uncoveredDates(spec.dimension, metric->columns, prior.start, prior.end).isEmpty();
+        const auto totals = file->dailyTotals(spec.dimension, metric->columns);
         const QMap<QString, double> sums = categorySums(totals, period.start, period.end);
         const QMap<QString, double> priorSums =
             priorMissing ? QMap<QString, double>() : categorySums(totals, prior.start, prior.end);

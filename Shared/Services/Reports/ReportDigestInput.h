@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <map>
 
+#include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportPeriod.h"
 #include "Model/Insights/Insight.h"
 #include "Model/Metrics/AppEvent.h"
@@ -28,12 +29,28 @@ struct ReportDigestInput {
     // Per analytics-report name, the stored rows from the prior period's first day through the
     // period's last day.
     std::map<QString, BreakdownFile> breakdowns;
+    // Per split (splitKey), the same days' rows of one metric's columns by one dimension, summed
+    // over the columns as the analytics database sums them. A split found here is read instead of
+    // its report's entry in `breakdowns`; the two answer coverage and daily totals alike.
+    std::map<QString, BreakdownFile> splits;
     // Recorded and imported.
     QList<AppEvent> events;
     // The app's current insights.
     QList<Insight> insights;
     // The period's days Apple had not reported when the report was started, ascending.
     QStringList missingDays;
+
+    static QString splitKey(const QString& report, const QStringList& columns, BreakdownDimension dimension) {
+        return report + u'|' + columns.join(u',') + u'|' + dimension.rawValue();
+    }
+    // The rows a split of the report's columns by the dimension is read from; null when none are kept.
+    const BreakdownFile* breakdown(const QString& report, const QStringList& columns,
+                                   BreakdownDimension dimension) const {
+        if (const auto split = splits.find(splitKey(report, columns, dimension)); split != splits.end())
+            return &split->second;
+        const auto file = breakdowns.find(report);
+        return file == breakdowns.end() ? nullptr : &file->second;
+    }
 };
 
 }  // namespace orv

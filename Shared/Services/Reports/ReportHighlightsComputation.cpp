@@ -132,6 +132,11 @@ bool ReportHighlightsComputation::isPartial(const QString& from, const QString& 
     return false;
 }
 
+std::optional<double> ReportHighlightsComputation::ratingGain(const MetricsAggregator::Aggregate& aggregate) {
+    if (!aggregate.metrics.ratingCount || !aggregate.metrics.ratingCountBaseline) return std::nullopt;
+    return *aggregate.metrics.ratingCount - *aggregate.metrics.ratingCountBaseline;
+}
+
 QList<std::pair<QString, QString>> ReportHighlightsComputation::trendBuckets(const ReportPeriod& period) {
     QList<std::pair<QString, QString>> buckets;
     if (period.start > period.end) return buckets;
@@ -268,11 +273,6 @@ ReportHighlights ReportHighlightsComputation::compute(const ReportDigestInput& i
         annual ? ReportHighlights::TrendInterval::weekly : ReportHighlights::TrendInterval::daily;
     highlights.items = items;
     return highlights;
-}
-
-std::optional<double> ReportHighlightsComputation::ratingGain(const MetricsAggregator::Aggregate& aggregate) {
-    if (!aggregate.metrics.ratingCount || !aggregate.metrics.ratingCountBaseline) return std::nullopt;
-    return *aggregate.metrics.ratingCount - *aggregate.metrics.ratingCountBaseline;
 }
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 #include "Model/Reports/ReportHighlights.h"
@@ -31,8 +32,8 @@ public:
     // not.
     static bool isPartial(const QString& from, const QString& through, const QStringList& keys,
                           const DailyMetricsByDay& daily);
-    // Ratings gained over an aggregated period: its last count less the count before it, when both
-    // were read.
+    // Ratings gained over an aggregate's range: the last rating count minus the baseline before the
+    // range; absent when either is unknown.
     static std::optional<double> ratingGain(const MetricsAggregator::Aggregate& aggregate);
 };
 
