@@ -41,7 +41,7 @@ std::optional<double> pageConversion(const PeriodBody& body) {
     return body.rates.value(QStringLiteral("pageConversionRate"));
 }
 
-std::optional<double> ratingGain(const MetricsAggregator::Aggregate& aggregate) {
+std::optional<double> highlightRatingGain(const MetricsAggregator::Aggregate& aggregate) {
     if (!aggregate.metrics.ratingCount || !aggregate.metrics.ratingCountBaseline) return std::nullopt;
     return *aggregate.metrics.ratingCount - *aggregate.metrics.ratingCountBaseline;
 }
@@ -187,8 +187,8 @@ ReportHighlights ReportHighlightsComputation::compute(const ReportDigestInput& i
     if (anyRating || keepAll) {
         ReportHighlights::Item ratings;
         ratings.metric = Metric::ratings;
-        ratings.value = ratingGain(aggregate);
-        ratings.prior = ratingGain(priorAggregate);
+        ratings.value = highlightRatingGain(aggregate);
+        ratings.prior = highlightRatingGain(priorAggregate);
         items.append(ratings);
     }
 
