@@ -567,8 +567,10 @@ QList<Insight> DemoData::insights(const QString& today, const icu::Calendar& cal
         card.severity = Severity::info;
         card.title = period.title();
         card.detail = QString::fromUtf8(reportDetail(cadence));
-        card.day = shifted(period.end, 1);
-        card.createdAt = wallClock(card.day, 7, 10, calendar);
+        // The day names the period's last day, as every report card's identifier does (opening the
+        // card reads the period from it); the card is dated the morning after.
+        card.day = period.end;
+        card.createdAt = wallClock(shifted(period.end, 1), 7, 10, calendar);
         list.append(card);
     }
     return list;

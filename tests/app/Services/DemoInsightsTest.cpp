@@ -86,8 +86,12 @@ TEST(DemoInsightPlan, ListHoldsOffersPlanCardsAndReportsInOrder) {
         const Insight& card = list[66 + i];
         EXPECT_EQ(card.kind(), reports[i].kind);
         EXPECT_EQ(card.title, QString::fromUtf8(reports[i].title));
-        EXPECT_EQ(card.day, reports[i].day);
         EXPECT_EQ(card.createdAt, utc(reports[i].day, 7, 10));
+        // Opening the card finds its period from its identifier.
+        const auto period = orv::ReportPeriod::fromReportInsightID(card.id());
+        ASSERT_TRUE(period);
+        EXPECT_EQ(*period, orv::ReportPeriod::lastComplete(period->cadence, kToday));
+        EXPECT_EQ(card.day, period->end);
         EXPECT_FALSE(card.presentation);
     }
 }
