@@ -9,6 +9,7 @@
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/AppUpdateController.h"
+#include "app/Services/DemoData.h"
 #include "app/Services/FeedbackClient.h"
 #include "app/Services/InstallLocation.h"
 #include "app/Services/ReleaseNotes.h"
@@ -64,6 +65,9 @@ SecondaryWindows::SecondaryWindows(Services services)
     reports.reports = &m_services.store.reports();
     reports.analytics = &m_services.analytics;
     reports.defaults = &m_services.defaults;
+    reports.demoReport = [](const ReportPeriod& period) -> std::optional<QString> {
+        return DemoData::report(period);
+    };
     if (AppIconService* icons = m_services.icons)
         reports.appIcon = [icons](const TrackedApp& app) { return icons->icon(app.id); };
     ReportWindowController::setEnvironment(std::move(reports));

@@ -34,6 +34,7 @@
 #include "app/Services/AppIconService.h"
 #include "app/Services/ApplicationInstance.h"
 #include "app/Services/DemoData.h"
+#include "app/Services/DemoInsights.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/Services/KeychainSweep.h"
 #include "app/Services/LaunchStatusLog.h"
@@ -202,7 +203,20 @@ int main(int argc, char** argv) {
             defaults);
     };
     // The main windows' panes.
+    orv::DemoInsights demoInsights(notifications);
     orv::InsightListHelpers::Sources insightSources;
+    insightSources.demoInsights = [&demoInsights](const QString& appID) {
+        return demoInsights.insights(appID);
+    };
+    insightSources.demoSeenThrough = [&demoInsights](const QString& appID) {
+        return demoInsights.seenThrough(appID);
+    };
+    insightSources.markDemoSeen = [&demoInsights](const QString& appID) {
+        return demoInsights.markSeen(appID);
+    };
+    insightSources.demoReport = [](const orv::ReportPeriod& period) -> std::optional<QString> {
+        return orv::DemoData::report(period);
+    };
     insightSources.errorCards = [&errorCards](const QString& appID) { return errorCards.insights(appID); };
     insightSources.sendSignal = [&analytics](const QString& name, const QMap<QString, QString>& parameters) {
         if (name == QLatin1String("Insight.shown"))
@@ -227,6 +241,7 @@ int main(int argc, char** argv) {
     windowServices.icons = &icons;
     windowServices.insights = &insightLists;
     windowServices.errorCards = &errorCards;
+    windowServices.demoInsights = &demoInsights;
     windowServices.scrollPositions = &scrollPositions;
     windowServices.toasts = &toasts;
     windowServices.setup = &setup;

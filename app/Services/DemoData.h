@@ -10,16 +10,25 @@
 // floating-point contraction so that no multiply-add is fused behind the written order of operations.
 //
 // No state; main thread only (the data store lives there).
+#include <unicode/uversion.h>
+
 #include <QDateTime>
 #include <QLatin1String>
 #include <QString>
 #include <QUuid>
 #include <functional>
 
+#include "Catalog/ReportPeriod.h"
 #include "Model/Accounts/Account.h"
 #include "Model/Accounts/TrackedApp.h"
+#include "Model/Insights/Insight.h"
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Model/Reviews/CustomerReview.h"
+
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
 
 namespace orv {
 
@@ -80,6 +89,60 @@ public:
 
     // The UTC calendar day of an instant, "yyyy-MM-dd": "today" for every demo part.
     static QString utcDay(const QDateTime& now);
+
+    // --- Insights: a year of cards of nearly every kind, dated as if the detectors had found them.
+
+    // One row of the fixed insight plan.
+    struct PlannedInsight {
+        Insight::Kind kind;
+        Insight::Severity severity;
+        std::optional<QString> subject;
+        int daysBack = 0;
+        int hour = 0;
+        int minute = 0;
+        QString title;   // empty: generated
+        QString detail;  // empty: generated
+    };
+
+    // The 63 planned cards, in order.
+    static const QList<PlannedInsight>& plans();
+
+    // The whole list for the UTC day `today`: three report offers, one card per plan row, three
+    // report cards. Card times are the calendar's wall-clock times (a time its zone skips moves on as
+    // the clocks did). Regenerates the demo metrics for the milestones and the launch day. Pure.
+    static QList<Insight> insights(const QString& today, const icu::Calendar& calendar);
+
+    // One plan row as a card.
+    // `daily`: the generated metrics; `launchDay`: their first day.
+    static Insight makeInsight(const PlannedInsight& plan, const QString& today,
+                               const icu::Calendar& calendar, const QString& launchDay,
+                               const DailyMetricsByDay& daily);
+
+    // The card's reference day: its day moved by the offset of its kind.
+    static QString referenceDay(Insight::Kind kind, const QString& day);
+
+    // The wall-clock time of a day at hour:minute in the calendar's zone; 1970-01-01 UTC when the
+    // calendar cannot form it.
+    static QDateTime wallClock(const QString& day, int hour, int minute, const icu::Calendar& calendar);
+
+    // The generated detail of a kind whose wording is the demo's own; nothing for the other kinds.
+    static std::optional<QString> generatedDetail(Insight::Kind kind, const QString& day,
+                                                  const QString& reference, const DailyMetricsByDay& daily,
+                                                  const QString& launchDay);
+
+    // The fixed body (chart, trend or figure) of a kind whose texts are the demo's own, dated from
+    // the card's reference day; nothing for the other kinds.
+    static std::optional<InsightPresentation> presentation(Insight::Kind kind, const QString& referenceDay);
+
+    // The 43 reviews behind the low-star wave card, around the reference day `around`.
+    static QList<CustomerReview> waveReviews(const QString& around);
+
+    // --- Reports: the fixed Markdown behind the demo app's report cards.
+    static QString weeklyReport(const ReportPeriod& period);
+    static QString monthlyReport(const ReportPeriod& period);
+    static QString annualReport(const ReportPeriod& period);
+    // The report of the period's cadence.
+    static QString report(const ReportPeriod& period);
 };
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/UIState.h"
 #include "app/Services/AgentClient.h"
+#include "app/Services/DemoInsights.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/HelpWindowController.h"
 #include "app/ViewControllers/MainWindowServices.h"
@@ -85,6 +86,10 @@ InsightsViewController::Operations InsightsViewController::Operations::of(
                                       });
             };
     }
+    if (DemoInsights* demo = services.demoInsights)
+        operations.dismissDemoCards = [demo](const QSet<QString>& ids, const QString& appID) {
+            demo->dismiss(QStringList(ids.begin(), ids.end()), appID, QDateTime::currentDateTimeUtc());
+        };
     if (errorCards)
         operations.dismissErrorCards = [errorCards](const QSet<QString>& ids, const QString& appID) {
             errorCards->dismiss(ids, appID, QDateTime::currentDateTimeUtc());

@@ -30,6 +30,7 @@ class AgentClient;
 class Analytics;
 class AppIconService;
 class DataStore;
+class DemoInsights;
 class ErrorInsightsStore;
 class InsightListHelpers;
 class NotificationCenter;
@@ -46,6 +47,8 @@ struct MainWindowServices {
     InsightListHelpers* insights = nullptr;
     // The error cards, which the Insights tab dismisses.
     ErrorInsightsStore* errorCards = nullptr;
+    // The demo app's insights, which the Insights tab dismisses.
+    DemoInsights* demoInsights = nullptr;
     ScrollPositionTable* scrollPositions = nullptr;
     ToastCenter* toasts = nullptr;
     // The saved chats and the AI tools' data export, one of each per process.

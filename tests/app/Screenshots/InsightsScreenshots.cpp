@@ -26,6 +26,7 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/DemoData.h"
+#include "app/Services/DemoInsights.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/InsightsViewController.h"
@@ -201,6 +202,95 @@ TEST_F(InsightsScreenshots, TheWeeklyReport) {
         save(report->window(), QStringLiteral("report") + suffix());
         report->window()->close();
         break;  // the newest week's report
+    }
+}
+
+// The demo app's own insights: the planned year of cards and the sample error cards, as the
+// application shows them with today fixed at 2026-12-15, then its weekly report in the report window.
+TEST_F(InsightsScreenshots, TheDemoApp) {
+    const QDateTime now(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    for (const auto& [appearance, name] :
+         {std::pair{Appearance::light, "demo-insights"}, std::pair{Appearance::dark, "demo-insights-dark"}}) {
+        if (ratio > 1 && appearance == Appearance::dark) continue;
+        QApplication::setPalette(orv::ColorRoles::palette(appearance));
+        orvtest::TempDir settings;
+        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+        orv::DemoData::installDemoApp(
+            store, [](const QString&, const QString&) { return false; }, [now] { return now; });
+        orv::DemoInsights demo(center, [now] { return now; });
+        orv::InsightListHelpers::Sources listSources;
+        listSources.demoInsights = [&](const QString& appID) { return demo.insights(appID); };
+        listSources.demoSeenThrough = [&](const QString& appID) { return demo.seenThrough(appID); };
+        listSources.markDemoSeen = [&](const QString& appID) { return demo.markSeen(appID); };
+        listSources.demoReport = [](const orv::ReportPeriod& period) -> std::optional<QString> {
+            return orv::DemoData::report(period);
+        };
+        orv::InsightListHelpers lists(store, center, defaults, listSources);
+        orv::ScrollPositionTable positions;
+        orv::ToastCenter toasts;
+        orv::MainWindowServices services;
+        services.store = &store;
+        services.notifications = &center;
+        services.defaults = &defaults;
+        services.scrollPositions = &positions;
+        services.toasts = &toasts;
+        services.insights = &lists;
+        services.demoInsights = &demo;
+
+        QMainWindow window;
+        orv::MainSplitViewController content(services);
+        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
+        toolbar->setMovable(false);
+        toolbar->addWidget(content.toolbarTitleView());
+        window.setCentralWidget(content.widget());
+        window.resize(1440, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(content.selectApp(QString(orv::DemoData::appID)));
+        content.selectTab("insights", true);
+        QTest::qWait(600);
+
+        orv::InsightsViewController* tab = content.detailViewController()->insights();
+        ASSERT_TRUE(tab->isVisible());
+        ASSERT_TRUE(tab->model().isDemo());
+        const QList<orv::Insight> shown = tab->model().shownInsights();
+        // All holds the 69 planned items; the 14 sample error cards show under Errors.
+        EXPECT_EQ(shown.size(), 69);
+        EXPECT_EQ(lists.visibleInsights(*store.app(QString(orv::DemoData::appID))).size(), 83);
+        EXPECT_FALSE(tab->insightsView()->showsEmptyState());
+        save(&window, QString::fromLatin1(ratio > 1 ? "demo-insights-2x" : name));
+        QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 3);
+        QTest::qWait(100);
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts") + suffix());
+
+        if (appearance != Appearance::light) continue;
+        orv::ReportWindowController::Environment environment;
+        environment.reports = &store.reports();
+        environment.defaults = &defaults;
+        environment.demoReport = listSources.demoReport;
+        orv::ReportWindowController::setEnvironment(environment);
+        const auto app = store.app(QString(orv::DemoData::appID));
+        ASSERT_TRUE(app);
+        for (const orv::Insight& insight : shown) {
+            if (insight.kind() != orv::Insight::Kind::weeklyReport) continue;
+            EXPECT_EQ(insight.day, "2026-12-13");
+            orv::ReportWindowController::show(insight, *app);
+            orv::ReportWindowController* report =
+                orv::ReportWindowController::controller({app->id, insight.id()});
+            ASSERT_TRUE(report);
+            report->window()->resize(orv::ReportWindowController::width, 1200);
+            report->window()->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(report->window()));
+            QCoreApplication::processEvents();
+            // The "At a Glance" picture and the report's text.
+            EXPECT_GE(report->textView()->toPlainText().count(QChar(0xFFFC)), 1);
+            EXPECT_TRUE(report->textView()->toPlainText().contains(QStringLiteral("A quiet, healthy week.")));
+            save(report->window(), QStringLiteral("demo-report") + suffix());
+            report->window()->close();
+        }
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "app/Services/DemoData.h"
+#include "app/Services/DemoInsights.h"
 #include "app/ShellTestSupport.h"
 #include "app/ViewControllers/InsightsViewController.h"
 #include "app/Views/CircleSymbolButton.h"
@@ -367,8 +369,6 @@ TEST_F(InsightsTab, KeyboardAndAssistiveTechnology) {
         QRect(following->mapTo(tab->insightsView()->scrollArea()->viewport(), QPoint()), following->size())));
 }
 
-}  // namespace
-
 // The list moves on a spring that settles within its animation: it starts at rest, passes the halfway
 // mark early, overshoots by less than a percent and ends exactly on its target.
 TEST(InsightsGridMotion, TheListSpringSettlesWithinTheAnimation) {
@@ -381,3 +381,40 @@ TEST(InsightsGridMotion, TheListSpringSettlesWithinTheAnimation) {
     EXPECT_LT(highest, 1.01);
     EXPECT_NEAR(curve.valueForProgress(0.95), 1.0, 0.01);
 }
+
+// The demo app's own cards: the planned year in All, its sample errors under Errors, and a dismissal
+// that goes to the demo insights and stays out of the next reload.
+TEST(InsightsTabDemo, ShowsTheDemoCardsAndSendsDismissalsToThem) {
+    orvtest::TempDir dir;
+    qsw::UserDefaults defaults{dir.file("defaults.json")};
+    orv::NotificationCenter center;
+    const QDateTime now(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    orv::DemoInsights demo(center, [now] { return now; });
+    InsightsViewController::Operations ops;
+    ops.defaults = &defaults;
+    ops.now = [now] { return now; };
+    ops.visibleInsights = [&demo](const orv::TrackedApp& a) { return demo.insights(a.id); };
+    ops.dismissDemoCards = [&demo, now](const QSet<QString>& ids, const QString& appID) {
+        demo.dismiss(QStringList(ids.begin(), ids.end()), appID, now);
+    };
+    InsightsViewController tab(ops);
+    tab.resize(1200, 900);
+    tab.show();
+    orv::TrackedApp demoApp = app("demo");
+    demoApp.id = QString(orv::DemoData::appID);
+    demoApp.isDemo = true;
+    tab.setCurrentApp(demoApp);
+    orvtest::drainEvents();
+    ASSERT_TRUE(tab.model().isDemo());
+    const QList<Insight> shown = tab.model().shownInsights();
+    EXPECT_EQ(shown.size(), 69);
+    EXPECT_EQ(tab.model().insights().size(), 83);
+
+    const Insight first = shown.first();
+    tab.dismiss({first});
+    tab.reloadInsights(true);
+    EXPECT_EQ(tab.model().shownInsights().size(), 68);
+    for (const Insight& insight : tab.model().shownInsights()) EXPECT_NE(insight.id(), first.id());
+}
+
+}  // namespace
