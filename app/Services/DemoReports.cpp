@@ -21,22 +21,8 @@ struct Bucket {
     QString end;
 };
 
-QString periodLabel(const ReportPeriod& period) {
-    switch (period.cadence) {
-        case ReportCadence::weekly:
-            return dayRangeLabel(period.start, period.end, std::nullopt);
-        case ReportCadence::monthly:
-            return monthYearLabel(period.start);
-        case ReportCadence::annual:
-            break;
-    }
-    bool ok = false;
-    const int year = period.start.left(4).toInt(&ok);
-    return QString::number(ok ? year : 0);
-}
-
 QString previousLabel(const ReportPeriod& period) {
-    return periodLabel(ReportPeriod::endingBefore(period.cadence, period.start));
+    return ReportPeriod::endingBefore(period.cadence, period.start).label();
 }
 
 double frac(double x) {
@@ -167,7 +153,7 @@ const QString kAppName = QStringLiteral("Levenry: Demo Baking App");
 
 QString DemoData::weeklyReport(const ReportPeriod& period) {
     const QString markdown =
-        "# " + kAppName + " \u2014 Weekly Report, " + periodLabel(period) +
+        "# " + kAppName + " \u2014 Weekly Report, " + period.label() +
         "\n\n## Summary\n\nA quiet, healthy week. Total downloads were **4,912**, up 2.1% from 4,810 the "
         "week "
         "before, and sales rose to **$3,184.20** from $2,948.60 \u2014 an 8.0% increase with little change "
@@ -209,7 +195,7 @@ QString DemoData::weeklyReport(const ReportPeriod& period) {
 
 QString DemoData::monthlyReport(const ReportPeriod& period) {
     const QString markdown =
-        "# " + kAppName + " \u2014 Monthly Report, " + periodLabel(period) +
+        "# " + kAppName + " \u2014 Monthly Report, " + period.label() +
         "\n\n## Summary\n\nA solid month. Total downloads were **21,140**, up 4.6% from 20,210 in " +
         previousLabel(period) +
         ", and sales rose 6.3% to **$13,720.45** from $12,907.20. Search held steady and weekends did most "
@@ -241,7 +227,7 @@ QString DemoData::monthlyReport(const ReportPeriod& period) {
 
 QString DemoData::annualReport(const ReportPeriod& period) {
     const QString markdown =
-        "# " + kAppName + " \u2014 Annual Report, " + periodLabel(period) + "\n\n## Summary\n\n" +
+        "# " + kAppName + " \u2014 Annual Report, " + period.label() + "\n\n## Summary\n\n" +
         demo::appWord() +
         "\u2019s first year on the App Store. Since launch it has had **38,460** downloads and "
         "**$24,315.80** in "

@@ -37,17 +37,7 @@ QString InsightReportCoverView::cadenceWord(const ReportPeriod& period) {
 }
 
 QString InsightReportCoverView::periodText(const ReportPeriod& period) {
-    switch (ReportCadence::Value(period.cadence)) {
-        case ReportCadence::weekly:
-            return dayRangeLabel(period.start, period.end, std::nullopt);
-        case ReportCadence::monthly:
-            return monthYearLabel(period.start);
-        case ReportCadence::annual:
-            break;
-    }
-    bool ok = false;
-    const int year = period.start.left(4).toInt(&ok);
-    return QString::number(ok ? year : 0);
+    return period.label();
 }
 
 QColor InsightReportCoverView::accent(Appearance appearance) {

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "Catalog/AppStoreKnowledge.h"
 #include "Model/Insights/ListingCheck.h"
@@ -82,19 +83,8 @@ int ListingFixWriting::weight(const Item& item) {
     const ListingFix::Edit& edit = item.request.edit;
     if (edit.isWrite() && edit.writing.kind == Writing::Kind::translation)
         return std::max<int>(1, int(ListingText::characterCount(edit.writing.text)));
-    switch (item.request.target.field) {
-        case Field::name:
-        case Field::subtitle:
-            return 30;
-        case Field::keywords:
-            return 100;
-        case Field::promotionalText:
-            return 170;
-        case Field::whatsNew:
-        case Field::description:
-            return 2000;
-    }
-    return 0;
+    // A field's limit, with the long texts weighed as 2,000 characters (what a rewrite of one runs to).
+    return std::min(ListingFix::limit(item.request.target.field), 2000);
 }
 
 QList<QList<ListingFixWriting::Item>> ListingFixWriting::batches(const QList<Item>& items, int budget) {
