@@ -3,8 +3,13 @@
 // installed, where a tool's executable is, and one run of it. standard() is the real thing; tests
 // script each member. Members are called on the main thread, except that installedBackends and
 // resolve may run on a worker.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QObject>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -32,6 +37,16 @@ struct AIToolAccess {
                 AIOneShot::runAsync(std::move(request), context, std::move(done));
             };
         return access;
+    }
+
+    // A new folder only this user can enter, made like mkdtemp: <temporaryFolder>/<prefix><UUID>.
+    // Absent when it can't be made; errno says why.
+    static std::optional<QString> makeWorkFolder(const QString& temporaryFolder, const QString& prefix) {
+        const QString folder =
+            QDir(temporaryFolder)
+                .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) return std::nullopt;
+        return folder;
     }
 };
 

@@ -100,11 +100,10 @@ void ListingAIReviewer::startNext() {
 
 void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
-    // Made like mkdtemp: a new folder only this user can enter.
-    review->workFolder = QDir(m_environment.temporaryFolder)
-                             .filePath(QStringLiteral("orvenna-listing-") +
-                                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (::mkdir(QFile::encodeName(review->workFolder).constData(), 0700) != 0) {
+    const std::optional<QString> folder =
+        AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-listing-"));
+    review->workFolder = folder.value_or(QString());
+    if (!folder) {
         ORV_LOG(QStringLiteral("Listing AI check: couldn't make a work folder for %1: %2")
                     .arg(appReference(review->app.id), QString::fromLocal8Bit(strerror(errno))));
         review->workFolder.clear();

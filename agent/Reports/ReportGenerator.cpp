@@ -327,23 +327,21 @@ void ReportGenerator::afterDigest(const std::shared_ptr<Run>& run) {
     const std::optional<QString> mcp = m_environment.mcpServer();
     if (!mcp) ORV_LOG(QStringLiteral("Reports: orvenna-mcp unavailable; using the digest only"));
     const QString prompt = ReportPrompt::prompt(job.app.name, job.period, run->digest, mcp.has_value());
-    // Made like mkdtemp: a new folder only this user can enter.
-    const QString folder = QDir(m_environment.temporaryFolder)
-                               .filePath(QStringLiteral("orvenna-report-") +
-                                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+    const std::optional<QString> folder =
+        AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-report-"));
+    if (!folder) {
         ORV_LOG(QStringLiteral("Reports: couldn't make a work folder for %1: %2")
                     .arg(appReference(job.app.id), QString::fromLocal8Bit(strerror(errno))));
         return fail(run, QStringLiteral("Couldn\u2019t make a working folder for the AI tool."), true);
     }
-    run->workFolder = folder;
+    run->workFolder = *folder;
     const SyncSettings settings = m_store.settings();
     const QString model = run->backend->model(settings);
     AIOneShot::Request request{*run->backend,
                                *run->binary,
                                prompt,
                                mcp,
-                               folder,
+                               *folder,
                                model,
                                run->backend->contextWindow(model, settings),
                                run->backend->effectiveEffort(model, settings),
