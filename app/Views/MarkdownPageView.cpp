@@ -47,7 +47,10 @@ void MarkdownPageView::render() {
         MarkdownDocument::render(*document(), m_markdown, ColorRoles::appearanceOf(this));
     }
     document()->setDocumentMargin(m_inset);
-    // Reading starts at the top; the caret (for keyboard selection) waits there too.
+    // Reading starts at the top, where keyboard selection starts too. A page to read shows no caret
+    // (beside a picture it would stand as tall as the picture); the width lives on the document's
+    // layout, so it is set again for every document the page is given.
+    setCursorWidth(0);
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(scrolled);
 }
