@@ -1,9 +1,11 @@
 // orv-asc-standin: serves an App Store listing from a JSON file (see StandInListing.h) on loopback,
 // as App Store Connect, for trying the listing sheets and the agent by hand or from scripts. Prints
-// its base URL (for ORVENNA_ASC_BASE_URL) on the first line and serves until ended.
+// its base URL (for ORVENNA_ASC_BASE_URL) on the first line, then one line for each change the
+// listing takes ("PATCH <localisation id> <attributes as JSON>"), and serves until ended.
 //   orv-asc-standin LISTING.json [--fault METHOD PATH STATUS [TIMES]]...
 // A STATUS of 0 drops the connection; 403 answers FORBIDDEN_ERROR.
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QStringList>
 #include <cstdio>
 
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
                                                              : FakeASCServer::error(status);
         listing.fault(server, method, path, answer, std::max(1, times));
     }
+    listing.onChange([](const QString& id, const QJsonObject& attributes) {
+        std::printf("PATCH %s %s\n", qPrintable(id),
+                    QJsonDocument(attributes).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+    });
     std::printf("%s\n", qPrintable(server.baseURL().toString()));
     std::fflush(stdout);
     return application.exec();
