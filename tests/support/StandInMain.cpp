@@ -4,6 +4,8 @@
 // listing takes ("PATCH <localisation id> <attributes as JSON>"), and serves until ended.
 //   orv-asc-standin LISTING.json [--fault METHOD PATH STATUS [TIMES]]...
 // A STATUS of 0 drops the connection; 403 answers FORBIDDEN_ERROR.
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QStringList>
@@ -15,6 +17,8 @@ using namespace orvtest;
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    // A reader that stopped reading (`| head -1`) must not end the server at its next change line.
+    ::signal(SIGPIPE, SIG_IGN);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty()) {
         std::fprintf(stderr, "usage: orv-asc-standin LISTING.json [--fault METHOD PATH STATUS [TIMES]]...\n");
