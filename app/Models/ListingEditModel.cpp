@@ -6,7 +6,7 @@
 #include "app/Models/Listing/ListingFieldWriting.h"
 #include "app/Models/Listing/ListingFixPlanning.h"
 #include "app/Models/Listing/ListingFixWriting.h"
-#include "app/Models/WorkerCall.h"
+#include "app/Models/ListingSheetCalls.h"
 
 namespace orv {
 
@@ -42,36 +42,11 @@ QString ListingEditModel::title() const {
 void ListingEditModel::load() {
     const quint64 generation = ++m_loadGeneration;
     set(m_phase, Phase{Phase::Kind::loading, {}}, &ListingEditModel::phaseChanged);
-    const auto fail = [this](const std::exception_ptr& error) {
-        const QString message =
-            m_environment.errorMessage
-                ? m_environment.errorMessage(error, QStringLiteral("a refused listing fix"))
-                : QStringLiteral("Couldn’t read your listing.");
-        set(m_phase, Phase{Phase::Kind::failed, message}, &ListingEditModel::phaseChanged);
-    };
-    ListingFixModel::Read read;
-    try {
-        read = m_environment.prepareRead();
-    } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, error, fail] {
-                if (generation == m_loadGeneration) fail(error);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<ListingFix::Source>(
-        this, [read, cancel] { return read(cancel); },
-        [this, generation, fail](WorkerOutcome<ListingFix::Source> outcome) {
-            if (generation != m_loadGeneration) return;
-            if (outcome.error) {
-                fail(outcome.error);
-                return;
-            }
-            set(m_source, outcome.value, &ListingEditModel::sourceChanged);
+    ListingSheetCalls::readSource(
+        this, m_environment.prepareRead, m_cancel, m_environment.errorMessage,
+        [this, generation] { return generation == m_loadGeneration; },
+        [this](const ListingFix::Source& source) {
+            set(m_source, std::optional<ListingFix::Source>(source), &ListingEditModel::sourceChanged);
             QMap<Field, QString> texts;
             for (Field field : editableFields()) {
                 const auto record = m_source->record(field, m_edit.platform);
@@ -86,6 +61,9 @@ void ListingEditModel::load() {
             edit.translate.clear();
             set(m_edit, edit, &ListingEditModel::editChanged);
             set(m_phase, Phase{Phase::Kind::ready, {}}, &ListingEditModel::phaseChanged);
+        },
+        [this](const QString& message) {
+            set(m_phase, Phase{Phase::Kind::failed, message}, &ListingEditModel::phaseChanged);
         });
 }
 

@@ -8,6 +8,7 @@
 #include "app/Models/Listing/ListingFixPlanning.h"
 #include "app/Models/Listing/ListingFixRequests.h"
 #include "app/Models/Listing/ListingFixWriting.h"
+#include "app/Models/ListingSheetCalls.h"
 #include "app/Models/WorkerCall.h"
 
 namespace orv {
@@ -87,34 +88,11 @@ void ListingFixModel::load() {
             this, [this, generation, source] { sourceRead(generation, source); }, Qt::QueuedConnection);
         return;
     }
-    const auto fail = [this](const std::exception_ptr& error) {
-        const QString message = m_environment.errorMessage ? m_environment.errorMessage(error, kRefusedFix)
-                                                           : QStringLiteral("Couldn’t read your listing.");
-        setPhase(Phase::failed(message));
-    };
-    Read read;
-    try {
-        read = m_environment.prepareRead();
-    } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, error, fail] {
-                if (generation == m_generation) fail(error);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<ListingFix::Source>(
-        this, [read, cancel] { return read(cancel); },
-        [this, generation, fail](WorkerOutcome<ListingFix::Source> outcome) {
-            if (generation != m_generation) return;
-            if (outcome.error)
-                fail(outcome.error);
-            else
-                sourceRead(generation, *outcome.value);
-        });
+    ListingSheetCalls::readSource(
+        this, m_environment.prepareRead, m_cancel, m_environment.errorMessage,
+        [this, generation] { return generation == m_generation; },
+        [this, generation](const ListingFix::Source& source) { sourceRead(generation, source); },
+        [this](const QString& message) { setPhase(Phase::failed(message)); });
 }
 
 void ListingFixModel::sourceRead(quint64 generation, const ListingFix::Source& source) {

@@ -5,7 +5,7 @@
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingCheck.h"
 #include "Model/Insights/ListingText.h"
-#include "app/Models/WorkerCall.h"
+#include "app/Models/ListingSheetCalls.h"
 
 namespace orv {
 
@@ -106,41 +106,25 @@ void ListingNewLanguageModel::createLanguage() {
     const QString locale = m_locale;
     const QString name = ListingText::trimmedSpaces(m_name);
     setPhase({Phase::Kind::creating, {}});
-    const QString reason = QStringLiteral("a refused new language");
-    const auto fail = [this, reason](const std::exception_ptr& error) {
-        setPhase({Phase::Kind::failed, m_environment.errorMessage
-                                           ? m_environment.errorMessage(error, reason)
-                                           : QStringLiteral("Couldn’t add the language.")});
-    };
-    Create create;
-    try {
-        create = m_environment.prepareCreate(m_versionID);
-    } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this, [fail, error] { fail(error); }, Qt::QueuedConnection);
-        return;
-    }
-    const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<bool>(
+    ListingSheetCalls::Creation creation;
+    creation.reason = QStringLiteral("a refused new language");
+    creation.fallback = QStringLiteral("Couldn’t add the language.");
+    creation.signal = QStringLiteral("Listing.languageAdded");
+    creation.parameters = {{QStringLiteral("platform"), m_platform}, {QStringLiteral("locale"), locale}};
+    creation.demo = m_app.isDemo.value_or(false);
+    const QString versionID = m_versionID;
+    ListingSheetCalls::create(
         this,
-        [create, locale, name, cancel] {
-            create(locale, name, cancel);
-            return true;
+        [this, versionID, locale, name]() -> ListingSheetCalls::Work {
+            const Create create = m_environment.prepareCreate(versionID);
+            return [create, locale, name](const qsw::CancelToken& cancel) { create(locale, name, cancel); };
         },
-        [this, fail, locale](WorkerOutcome<bool> outcome) {
-            if (outcome.error) {
-                fail(outcome.error);
-                return;
-            }
-            if (m_environment.usage)
-                m_environment.usage(
-                    QStringLiteral("Listing.languageAdded"),
-                    {{QStringLiteral("platform"), m_platform},
-                     {QStringLiteral("locale"), locale},
-                     {QStringLiteral("demo"),
-                      m_app.isDemo.value_or(false) ? QStringLiteral("true") : QStringLiteral("false")}});
+        m_cancel, creation, m_environment.errorMessage, m_environment.usage,
+        [this, locale] {
             if (onClose) onClose(locale);
+        },
+        [this](const QString& message) {
+            setPhase({Phase::Kind::failed, message});
         });
 }
 

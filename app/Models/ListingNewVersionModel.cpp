@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Model/Insights/ListingText.h"
-#include "app/Models/WorkerCall.h"
+#include "app/Models/ListingSheetCalls.h"
 
 namespace orv {
 
@@ -61,40 +61,24 @@ void ListingNewVersionModel::createVersion() {
     if (!canCreate()) return;
     const QString versionString = ListingText::trimmedSpaces(m_versionString);
     setPhase({Phase::Kind::creating, {}});
-    const auto fail = [this](const std::exception_ptr& error) {
-        setPhase({Phase::Kind::failed,
-                  m_environment.errorMessage
-                      ? m_environment.errorMessage(error, QStringLiteral("a refused new version"))
-                      : QStringLiteral("Couldn’t add the version.")});
-    };
-    Create create;
-    try {
-        create = m_environment.prepareCreate();
-    } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this, [fail, error] { fail(error); }, Qt::QueuedConnection);
-        return;
-    }
-    const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<bool>(
+    ListingSheetCalls::Creation creation;
+    creation.reason = QStringLiteral("a refused new version");
+    creation.fallback = QStringLiteral("Couldn’t add the version.");
+    creation.signal = QStringLiteral("Listing.versionCreated");
+    creation.parameters = {{QStringLiteral("platform"), m_platform}};
+    creation.demo = m_app.isDemo.value_or(false);
+    ListingSheetCalls::create(
         this,
-        [create, versionString, cancel] {
-            create(versionString, cancel);
-            return true;
+        [this, versionString]() -> ListingSheetCalls::Work {
+            const Create create = m_environment.prepareCreate();
+            return [create, versionString](const qsw::CancelToken& cancel) { create(versionString, cancel); };
         },
-        [this, fail, versionString](WorkerOutcome<bool> outcome) {
-            if (outcome.error) {
-                fail(outcome.error);
-                return;
-            }
-            if (m_environment.usage)
-                m_environment.usage(
-                    QStringLiteral("Listing.versionCreated"),
-                    {{QStringLiteral("platform"), m_platform},
-                     {QStringLiteral("demo"),
-                      m_app.isDemo.value_or(false) ? QStringLiteral("true") : QStringLiteral("false")}});
+        m_cancel, creation, m_environment.errorMessage, m_environment.usage,
+        [this, versionString] {
             if (onClose) onClose(versionString);
+        },
+        [this](const QString& message) {
+            setPhase({Phase::Kind::failed, message});
         });
 }
 

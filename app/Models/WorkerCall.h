@@ -2,6 +2,7 @@
 // One blocking call (a network request, a keychain look-up) run on the shared worker pool, whose
 // outcome comes back to the main thread: the value, or what the call threw. The answer is dropped
 // when `context` (an object of the main thread) is gone by then. Never runs anything inline.
+// runPreparedOnWorker does the same for a call whose preparation may throw.
 #include <QObject>
 #include <QPointer>
 #include <exception>
@@ -33,6 +34,27 @@ void runOnWorker(QObject* context, std::function<T()> work, std::function<void(W
             if (guard) done(std::move(*outcome));
         });
     });
+}
+
+// runOnWorker for a call prepared on the main thread first: `prepare` runs now (it may throw, as the
+// account and key checks do) and gives the blocking call for the worker. A throw of `prepare` is the
+// outcome's error, answered from the event loop like any other; never inline.
+template <typename T>
+void runPreparedOnWorker(QObject* context, const std::function<std::function<T()>()>& prepare,
+                         std::function<void(WorkerOutcome<T>)> done) {
+    std::function<T()> work;
+    try {
+        work = prepare();
+    } catch (...) {
+        QMetaObject::invokeMethod(
+            context,
+            [done = std::move(done), error = std::current_exception()] {
+                done({std::nullopt, error});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    runOnWorker<T>(context, std::move(work), std::move(done));
 }
 
 }  // namespace orv

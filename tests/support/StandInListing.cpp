@@ -36,6 +36,11 @@ QJsonObject StandInListing::listing() const {
     return m_state->listing;
 }
 
+void StandInListing::onChange(ChangeObserver observer) {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->observer = std::move(observer);
+}
+
 QByteArray StandInListing::answerFor(const FakeASCServer::Request& request) {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     QJsonObject& listing = m_state->listing;
@@ -106,6 +111,7 @@ QByteArray StandInListing::answerFor(const FakeASCServer::Request& request) {
                     owner["localizations"] = list;
                     owners[o] = owner;
                     listing[group] = owners;
+                    if (m_state->observer) m_state->observer(id, attributes);
                     return document(QJsonObject{{"data", localization}});
                 }
             }

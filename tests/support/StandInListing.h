@@ -10,6 +10,7 @@
 // answer (fault(): 429 n times, 500, 403 FORBIDDEN_ERROR, a dropped connection), so the listing
 // answers once they are used up. Thread-safe (the server answers on its own threads).
 #include <QJsonObject>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +29,10 @@ public:
     void fault(FakeASCServer& server, const std::string& method, const std::string& path,
                const FakeASCServer::Answer& answer, int times = 1);
     QJsonObject listing() const;
+    // Hears each change the listing takes (a PATCH's localisation id and attributes), on a server
+    // thread, in the order they are taken.
+    using ChangeObserver = std::function<void(const QString& id, const QJsonObject& attributes)>;
+    void onChange(ChangeObserver observer);
 
 private:
     FakeASCServer::Answer stateAnswer(const std::string& method, const std::string& path) const;
@@ -35,7 +40,8 @@ private:
 
     struct State {
         std::mutex mutex;
-        QJsonObject listing;  // guarded by mutex
+        QJsonObject listing;      // guarded by mutex
+        ChangeObserver observer;  // guarded by mutex
     };
     std::shared_ptr<State> m_state;
 };

@@ -1,9 +1,13 @@
 // orv-asc-standin: serves an App Store listing from a JSON file (see StandInListing.h) on loopback,
 // as App Store Connect, for trying the listing sheets and the agent by hand or from scripts. Prints
-// its base URL (for ORVENNA_ASC_BASE_URL) on the first line and serves until ended.
+// its base URL (for ORVENNA_ASC_BASE_URL) on the first line, then one line for each change the
+// listing takes ("PATCH <localisation id> <attributes as JSON>"), and serves until ended.
 //   orv-asc-standin LISTING.json [--fault METHOD PATH STATUS [TIMES]]...
 // A STATUS of 0 drops the connection; 403 answers FORBIDDEN_ERROR.
+#include <signal.h>
+
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QStringList>
 #include <cstdio>
 
@@ -13,6 +17,8 @@ using namespace orvtest;
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    // A reader that stopped reading (`| head -1`) must not end the server at its next change line.
+    ::signal(SIGPIPE, SIG_IGN);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty()) {
         std::fprintf(stderr, "usage: orv-asc-standin LISTING.json [--fault METHOD PATH STATUS [TIMES]]...\n");
@@ -42,6 +48,11 @@ int main(int argc, char** argv) {
                                                              : FakeASCServer::error(status);
         listing.fault(server, method, path, answer, std::max(1, times));
     }
+    listing.onChange([](const QString& id, const QJsonObject& attributes) {
+        std::printf("PATCH %s %s\n", qPrintable(id),
+                    QJsonDocument(attributes).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+    });
     std::printf("%s\n", qPrintable(server.baseURL().toString()));
     std::fflush(stdout);
     return application.exec();

@@ -12,14 +12,14 @@ bool isWordCharacter(char32_t c) {
 }
 
 // The code point at `at`, and where the next one starts.
-char32_t codePointAt(const QString& text, qsizetype& at) {
+char32_t codePointAt(QStringView text, qsizetype& at) {
     const QChar first = text[at++];
     if (first.isHighSurrogate() && at < text.size() && text[at].isLowSurrogate())
         return QChar::surrogateToUcs4(first, text[at++]);
     return first.unicode();
 }
 
-bool holdsLetterOrDigit(const QString& token) {
+bool holdsLetterOrDigit(QStringView token) {
     for (qsizetype at = 0; at < token.size();)
         if (QChar::isLetterOrNumber(codePointAt(token, at))) return true;
     return false;
@@ -75,7 +75,7 @@ void myers(const std::vector<int>& a, const std::vector<int>& b, std::vector<boo
 
 // Tokens as numbers; a token the other text lacks is changed outright and left out of the script
 // (it can be in no common subsequence), as are the common ends.
-void markDifference(const QStringList& a, const QStringList& b, std::vector<bool>& removed,
+void markDifference(const QList<QStringView>& a, const QList<QStringView>& b, std::vector<bool>& removed,
                     std::vector<bool>& inserted) {
     removed.assign(a.size(), false);
     inserted.assign(b.size(), false);
@@ -83,9 +83,9 @@ void markDifference(const QStringList& a, const QStringList& b, std::vector<bool
     while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
     qsizetype tailA = a.size(), tailB = b.size();
     while (tailA > head && tailB > head && a[tailA - 1] == b[tailB - 1]) --tailA, --tailB;
-    QHash<QString, int> numbers;
+    QHash<QStringView, int> numbers;
     numbers.reserve((tailA - head) + (tailB - head));
-    const auto number = [&](const QString& token) {
+    const auto number = [&](QStringView token) {
         const auto found = numbers.constFind(token);
         if (found != numbers.cend()) return *found;
         const int next = int(numbers.size());
@@ -124,7 +124,8 @@ void markDifference(const QStringList& a, const QStringList& b, std::vector<bool
         if (s[i]) inserted[wb[i]] = true;
 }
 
-QList<ListingFixDiff::Segment> segmentsOf(const QStringList& tokens, std::vector<bool> changed) {
+// Tokens are views into one text, one after another, so a run of them is one slice of it.
+QList<ListingFixDiff::Segment> segmentsOf(const QList<QStringView>& tokens, std::vector<bool> changed) {
     for (qsizetype i = 1; i + 1 < tokens.size(); ++i)
         if (!changed[i] && changed[i - 1] && changed[i + 1] && !holdsLetterOrDigit(tokens[i]) &&
             !tokens[i].contains(u'\n'))
@@ -133,21 +134,16 @@ QList<ListingFixDiff::Segment> segmentsOf(const QStringList& tokens, std::vector
     for (qsizetype i = 0; i < tokens.size();) {
         qsizetype end = i + 1;
         while (end < tokens.size() && changed[end] == changed[i]) ++end;
-        QString text;
-        qsizetype length = 0;
-        for (qsizetype j = i; j < end; ++j) length += tokens[j].size();
-        text.reserve(length);
-        for (qsizetype j = i; j < end; ++j) text += tokens[j];
-        segments.append({text, bool(changed[i])});
+        const QStringView run(tokens[i].data(), tokens[end - 1].data() + tokens[end - 1].size());
+        segments.append({run.toString(), bool(changed[i])});
         i = end;
     }
     return segments;
 }
 
-}  // namespace
-
-QStringList ListingFixDiff::words(const QString& text) {
-    QStringList tokens;
+// The tokens as views into `text`, which must outlive them.
+QList<QStringView> tokensOf(QStringView text) {
+    QList<QStringView> tokens;
     qsizetype start = 0;
     bool startIsWord = false;
     for (qsizetype at = 0; at < text.size();) {
@@ -165,9 +161,17 @@ QStringList ListingFixDiff::words(const QString& text) {
     return tokens;
 }
 
+}  // namespace
+
+QStringList ListingFixDiff::words(const QString& text) {
+    QStringList words;
+    for (const QStringView token : tokensOf(text)) words.append(token.toString());
+    return words;
+}
+
 std::pair<QList<ListingFixDiff::Segment>, QList<ListingFixDiff::Segment>> ListingFixDiff::segments(
     const QString& before, const QString& after) {
-    const QStringList a = words(before), b = words(after);
+    const QList<QStringView> a = tokensOf(before), b = tokensOf(after);
     std::vector<bool> removed, inserted;
     markDifference(a, b, removed, inserted);
     return {segmentsOf(a, removed), segmentsOf(b, inserted)};

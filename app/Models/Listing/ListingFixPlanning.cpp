@@ -197,7 +197,7 @@ ListingFixPlanning::Plan ListingFixPlanning::plan(const QList<ListingFix::Reques
             continue;
         }
         const QString next = apply(request.edit, current).value_or(current);
-        if (nfc(next) == nfc(current))
+        if (next == current || nfc(next) == nfc(current))
             plan.alreadyFixed.append(request.target);
         else
             plan.changes.append(changeAt(request.target, current, next, *place));
@@ -216,7 +216,7 @@ ListingFixPlanning::Plan ListingFixPlanning::complete(const Plan& plan,
         const auto place = placeOf(request.target, source);
         if (!place) continue;
         const QString current = place->localization.text(request.target.field).value_or(QString());
-        if (nfc(*text) == nfc(current))
+        if (*text == current || nfc(*text) == nfc(current))
             done.alreadyFixed.append(request.target);
         else
             done.changes.append(changeAt(request.target, current, *text, *place));

@@ -8,6 +8,7 @@
 #include "Services/Storage/DataStore.h"
 #include "platform/IsolatedRun.h"
 #include "utils/Dispatch.h"
+#include "utils/PrivateFolder.h"
 
 namespace orv {
 
@@ -48,7 +49,11 @@ void AIConfiguredOneShot::runConfigured(DataStore& store, const QString& prompt,
 
     AIUsageStore* usage = &store.aiUsage();
     qsw::globalQueueAsync([request, environment = std::move(environment), usage, answer] {
-        QDir().mkpath(request.workingDirectory);  // a failure shows as the run's own launch failure
+        try {
+            qsw::PrivateFolder::make(request.workingDirectory);
+        } catch (const std::exception&) {
+            // Not made: the run's own launch failure says so.
+        }
         const AIOneShot::Outcome outcome = AIOneShot::run(request, environment.oneShot);
         IsolatedRun::removeWithoutFollowingLinks(request.workingDirectory);
         const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTimeUtc();

@@ -41,11 +41,13 @@
 //                        the tool names
 //   exit <code>          ends with that status (the end of the section ends with 0)
 //
-// Log: one JSON object per line: {"event":"start","argv":[...],"cwd":...,"env":{...},"call":name},
+// Log: one JSON object per line: {"event":"start","argv":[...],"cwd":...,"cwdMode":"700","env":{...},
+// "call":name} (cwdMode: the working folder's permission bits in octal),
 // {"event":"stdin","line":...}, {"event":"read","path":...,"ok":bool}, {"event":"mcp-tools",
 // "tools":[...]}, {"event":"grandchild","pid":n}, {"event":"exit","status":n}.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +83,12 @@ struct Section {
 QString g_logPath;
 QJsonObject g_lastInput;
 QByteArray g_stdinBuffer;
+
+QString cwdMode() {
+    struct stat info {};
+    if (::stat(".", &info) != 0) return QString();
+    return QString::number(info.st_mode & 07777, 8);
+}
 
 void logEvent(const QJsonObject& object) {
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -488,6 +496,7 @@ int main(int argc, char** argv) {
     logEvent({{QStringLiteral("event"), QStringLiteral("start")},
               {QStringLiteral("argv"), QJsonArray::fromStringList(arguments)},
               {QStringLiteral("cwd"), QDir::currentPath()},
+              {QStringLiteral("cwdMode"), cwdMode()},
               {QStringLiteral("pid"), int(::getpid())},
               {QStringLiteral("env"), environment},
               {QStringLiteral("call"), chosen ? chosen->name : QStringLiteral("(none)")}});

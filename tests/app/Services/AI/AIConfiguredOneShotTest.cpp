@@ -1,5 +1,5 @@
 // The application's configured one-shot run over a data folder of the test's own: the settings pick
-// backend, model and effort, the run gets a fresh folder that is removed afterwards, and the tokens
+// backend, model and effort, the run gets a fresh private folder that is removed afterwards, and the tokens
 // are booked in "ai-usage/ui.json" (failed runs too).
 #include <gtest/gtest.h>
 
@@ -101,6 +101,7 @@ TEST_F(AIConfiguredOneShotTest, RunsTheSettingsModelAndBooksItsTokens) {
     EXPECT_EQ(tools.stdinLines(), QStringList{"Reply to: Great app"});
     EXPECT_TRUE(
         tools.log("start")[0].value("cwd").toString().startsWith(scratch.file("orvenna-review-reply-")));
+    EXPECT_EQ(tools.log("start")[0].value("cwdMode").toString(), "700");
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_EQ(log.text().count("AI use: review-reply, provider codex, model gpt-x, effort low"), 1);
 
