@@ -102,6 +102,11 @@ InsightsViewController::Operations InsightsViewController::Operations::of(
         ReportWindowController::show(insight, app, std::move(onChat));
     };
     operations.showHelp = [](HelpTopic topic) { HelpWindowController::show(topic); };
+    operations.reportText = [](const Insight& insight, const TrackedApp& app) -> std::optional<QString> {
+        const ReportWindowController* window = ReportWindowController::controller({app.id, insight.id()});
+        if (!window) return std::nullopt;
+        return window->portableMarkdown();
+    };
     if (store)
         operations.reviews = [paths = store->paths()](const TrackedApp& app) {
             if (app.id == DemoData::appID)
@@ -415,8 +420,25 @@ void InsightsViewController::askAgentForReport(const TrackedApp& app, ReportCade
 
 void InsightsViewController::openReport(const Insight& card) {
     if (!m_currentApp || !m_operations.showReport) return;
-    // The report's chat action comes with the AI chat; without it the window offers none.
-    m_operations.showReport(card, *m_currentApp, {});
+    const TrackedApp app = *m_currentApp;
+    // The window offers a chat about the report while the owner opens chats and a back end is there;
+    // the chat opens with the report's text as the window read it.
+    std::function<void()> onChat;
+    if (m_model->offersChat() && m_operations.chatAvailable && m_operations.chatAvailable() &&
+        m_operations.reportText) {
+        const QPointer<InsightsViewController> self(this);
+        onChat = [self, card, app] {
+            if (!self) return;
+            const std::optional<QString> report = self->m_operations.reportText(card, app);
+            if (!report) return;
+            if (QWidget* tabWindow = self->window()) {
+                tabWindow->raise();
+                tabWindow->activateWindow();
+            }
+            Q_EMIT self->chatRequested(app, card, card.reportChatOpeningPrompt(app.name, *report));
+        };
+    }
+    m_operations.showReport(card, app, std::move(onChat));
 }
 
 void InsightsViewController::offerChat(std::function<bool()> available) {

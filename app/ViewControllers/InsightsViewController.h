@@ -88,6 +88,9 @@ public:
         // An app's customer reviews (the demo app's made up, others' as last stored), read on a
         // worker thread for the opening of a chat about unanswered reviews.
         std::function<std::optional<ReviewsSnapshot>(const TrackedApp&)> reviews;
+        // A report's text as prompts take it, from its open window (which read it); none when the
+        // report is not shown.
+        std::function<std::optional<QString>(const Insight&, const TrackedApp&)> reportText;
         std::function<bool(const QString& key)> claimConfetti;
 
         static Operations of(const MainWindowServices& services);

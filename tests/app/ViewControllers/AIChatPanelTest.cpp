@@ -600,10 +600,11 @@ TEST_F(AIChatPanelTest, Screenshots) {
         orvtest::waitUntil([] { return false; }, 300);
         const QString suffix = twice ? "2x" : appearance == Appearance::dark ? "dark" : "light";
         EXPECT_TRUE(panel->grab().save(folder + "/chat-" + suffix + ".png"));
+        // The empty state with its suggestion bubbles.
+        panel->resetChat(false);
+        orvtest::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(panel->grab().save(folder + "/chat-empty-" + suffix + ".png"));
         if (appearance == Appearance::light && !twice) {
-            panel->resetChat(false);
-            orvtest::waitUntil([] { return false; }, 100);
-            EXPECT_TRUE(panel->grab().save(folder + "/chat-empty-light.png"));
             panel->setHistoryVisible(true, false);
             orvtest::waitUntil([] { return false; }, 200);
             EXPECT_TRUE(panel->grab().save(folder + "/history-light.png"));

@@ -73,6 +73,8 @@ protected:
     QStringList opened;
     std::optional<orv::ReviewsSnapshot> reviews;
     int reviewReads = 0;
+    std::function<void()> reportChat;
+    std::optional<QString> reportText;
     std::unique_ptr<InsightsViewController> tab;
 
     void SetUp() override {
@@ -100,9 +102,12 @@ protected:
                                     std::function<void(std::optional<QString>, std::optional<QString>)>) {
             ++reportsAsked;
         };
-        ops.showReport = [this](const Insight& insight, const orv::TrackedApp&, std::function<void()>) {
+        ops.showReport = [this](const Insight& insight, const orv::TrackedApp&,
+                                std::function<void()> onChat) {
             opened.append(insight.id());
+            reportChat = std::move(onChat);
         };
+        ops.reportText = [this](const Insight&, const orv::TrackedApp&) { return reportText; };
         ops.reviews = [this](const orv::TrackedApp&) {
             ++reviewReads;
             return reviews;
@@ -264,8 +269,12 @@ TEST_F(InsightsTab, TheChatActionGoesToTheOwnerWithTheCardsUnansweredReviews) {
             if (!view->isHidden() && view->insight().title == title) return view->chatButton();
         return nullptr;
     };
-    // Until the owner opens chats no card offers one.
+    // Until the owner opens chats no card offers one, nor does a report's window.
     EXPECT_FALSE(chatButton("Dropped"));
+    Insight report = card("weeklyReport", "Weekly report");
+    report.subject.reset();
+    tab->model().requestOpen(report);
+    EXPECT_FALSE(reportChat);
     bool available = false;
     tab->offerChat([&available] { return available; });
     orvtest::drainEvents();
@@ -306,6 +315,17 @@ TEST_F(InsightsTab, TheChatActionGoesToTheOwnerWithTheCardsUnansweredReviews) {
     orvtest::drainEvents();
     ASSERT_EQ(asked.size(), 4);
     EXPECT_EQ(asked[3], std::make_tuple(QString("1"), QString("Unanswered"), std::optional<QString>()));
+
+    // A report's window: the chat opens with the report's text as the window read it.
+    tab->model().requestOpen(report);
+    ASSERT_TRUE(reportChat);
+    reportChat();
+    EXPECT_EQ(asked.size(), 4);  // the window no longer shows it
+    reportText = QStringLiteral("# Weekly report\n\nDownloads rose.");
+    reportChat();
+    ASSERT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked[4], std::make_tuple(QString("1"), QString("Weekly report"),
+                                        std::optional(report.reportChatOpeningPrompt("App 1", *reportText))));
 }
 
 TEST_F(InsightsTab, ReportOffersAskTheAgentOnceAndExplainMissingData) {
