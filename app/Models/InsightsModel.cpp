@@ -85,6 +85,11 @@ void InsightsModel::refreshChatAvailability() {
     setChatAvailable(m_chatAvailability && m_chatAvailability());
 }
 
+void InsightsModel::setChatAvailability(std::function<bool()> chatAvailable) {
+    m_chatAvailability = std::move(chatAvailable);
+    refreshChatAvailability();
+}
+
 void InsightsModel::setHighlightedID(const std::optional<QString>& id) {
     if (m_highlightedID == id) return;
     m_highlightedID = id;

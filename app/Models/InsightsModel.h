@@ -72,6 +72,8 @@ public:
     void setChatAvailable(bool available);
     // Re-reads whether a chat back end is there.
     void refreshChatAvailability();
+    // Replaces what says whether a chat back end is there, and re-reads it.
+    void setChatAvailability(std::function<bool()> chatAvailable);
     const std::optional<RevealRequest>& revealRequest() const { return m_revealRequest; }
     const std::optional<QString>& highlightedID() const { return m_highlightedID; }
     void setHighlightedID(const std::optional<QString>& id);

@@ -112,7 +112,12 @@ AIChatHistoryViewController::AIChatHistoryViewController(AIChatStore* store, QWi
         fillMenu(menu, item ? m_list->row(item) : -1);
         if (!menu.isEmpty()) menu.exec(m_list->viewport()->mapToGlobal(at));
     });
-    if (m_store) connect(m_store, &AIChatStore::historyDidChange, this, [this] { reload(); });
+    if (m_store) {
+        connect(m_store, &AIChatStore::historyDidChange, this, [this] { reload(); });
+        connect(m_store, &AIChatStore::chatsLoaded, this, [this](const QString& appID) {
+            if (m_appID == appID) reload();
+        });
+    }
     reload();
 }
 
@@ -129,7 +134,13 @@ void AIChatHistoryViewController::setCurrentChatID(const std::optional<QUuid>& i
 }
 
 void AIChatHistoryViewController::reload() {
-    const QList<AIChat> chats = m_appID && m_store ? m_store->load(*m_appID) : QList<AIChat>();
+    // The folder is read on a worker; until then the list shows nothing, not "no chats".
+    std::optional<QList<AIChat>> read = QList<AIChat>();
+    if (m_appID && m_store) {
+        read = m_store->cachedChats(*m_appID);
+        if (!read) m_store->request(*m_appID);
+    }
+    const QList<AIChat> chats = read.value_or(QList<AIChat>());
     const QDateTime current = now ? now() : QDateTime::currentDateTime();
     const AIChatGrouping::Calendar calendar = AIChatGrouping::Calendar::current();
     m_rows.clear();
@@ -157,7 +168,7 @@ void AIChatHistoryViewController::reload() {
         }
     }
     m_syncing = false;
-    m_empty->setVisible(chats.isEmpty());
+    m_empty->setVisible(read && chats.isEmpty());
     m_list->setVisible(!chats.isEmpty());
     syncSelection();
 }

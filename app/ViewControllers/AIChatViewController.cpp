@@ -25,6 +25,7 @@
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/Views/ChatInputView.h"
+#include "app/Views/ChatSuggestionBubble.h"
 #include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
@@ -293,14 +294,8 @@ void AIChatViewController::refreshSuggestions() {
     const AIContext context = contextProvider ? contextProvider() : AIContext();
     m_emptyLabel->setText(context.app && !context.hasData ? kNoDataText : kReadyText);
     for (const QString& question : ChatSuggestions::forContext(context)) {
-        auto* bubble = new QToolButton(m_suggestions);
-        bubble->setText(question);
-        bubble->setAccessibleName(question);
-        bubble->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        bubble->setFont(uiFont(12));
-        bubble->setObjectName(QStringLiteral("AIChatSuggestion"));
-        connect(bubble, &QToolButton::clicked, this,
+        auto* bubble = new ChatSuggestionBubble(question, 12.5, m_suggestions);
+        connect(bubble, &QAbstractButton::clicked, this,
                 [this, question] { send(question, QStringLiteral("suggestion")); });
         m_suggestionsLayout->addWidget(bubble);
     }
@@ -401,12 +396,8 @@ void AIChatViewController::finishTurn(const std::optional<AIChatSession::TurnFai
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(6);
         for (const QString& question : std::exchange(m_insightQuestions, {})) {
-            auto* bubble = new QToolButton(row);
-            bubble->setText(question);
-            bubble->setAccessibleName(question);
-            bubble->setObjectName(QStringLiteral("AIChatSuggestion"));
-            bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            connect(bubble, &QToolButton::clicked, this,
+            auto* bubble = new ChatSuggestionBubble(question, 12.5, row);
+            connect(bubble, &QAbstractButton::clicked, this,
                     [this, question] { send(question, QStringLiteral("suggestion")); });
             rowLayout->addWidget(bubble);
         }

@@ -9,13 +9,17 @@
 #include "Model/Metrics/DailyMetrics.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "Services/Storage/ReviewsStore.h"
 #include "app/Models/InsightActionTexts.h"
 #include "app/Models/InsightDismissal.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/UIState.h"
+#include "app/Models/WorkerCall.h"
 #include "app/Services/AgentClient.h"
+#include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
+#include "app/Services/DemoReviews.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/HelpWindowController.h"
 #include "app/ViewControllers/MainWindowServices.h"
@@ -98,6 +102,17 @@ InsightsViewController::Operations InsightsViewController::Operations::of(
         ReportWindowController::show(insight, app, std::move(onChat));
     };
     operations.showHelp = [](HelpTopic topic) { HelpWindowController::show(topic); };
+    operations.reportText = [](const Insight& insight, const TrackedApp& app) -> std::optional<QString> {
+        const ReportWindowController* window = ReportWindowController::controller({app.id, insight.id()});
+        if (!window) return std::nullopt;
+        return window->portableMarkdown();
+    };
+    if (store)
+        operations.reviews = [paths = store->paths()](const TrackedApp& app) {
+            if (app.id == DemoData::appID)
+                return DemoReviews::snapshot(app.id, QDateTime::currentDateTimeUtc());
+            return ReviewsStore(paths).snapshot(app.id);
+        };
     qsw::UserDefaults* defaults = services.defaults;
     operations.claimConfetti = [defaults](const QString& key) {
         return UIState::claimConfetti(key, QDateTime::currentDateTimeUtc(),
@@ -139,6 +154,7 @@ InsightsViewController::InsightsViewController(Operations operations, QWidget* p
     connect(m_model, &InsightsModel::readMoreRequested, this, [this](HelpTopic topic) {
         if (m_operations.showHelp) m_operations.showHelp(topic);
     });
+    connect(m_model, &InsightsModel::chatRequested, this, &InsightsViewController::chatAbout);
     connect(m_model, &InsightsModel::contextDidChange, this, [this] {
         if (onContextDidChange) onContextDidChange();
     });
@@ -404,8 +420,55 @@ void InsightsViewController::askAgentForReport(const TrackedApp& app, ReportCade
 
 void InsightsViewController::openReport(const Insight& card) {
     if (!m_currentApp || !m_operations.showReport) return;
-    // The report's chat action comes with the AI chat; without it the window offers none.
-    m_operations.showReport(card, *m_currentApp, {});
+    const TrackedApp app = *m_currentApp;
+    // The window offers a chat about the report while the owner opens chats and a back end is there;
+    // the chat opens with the report's text as the window read it.
+    std::function<void()> onChat;
+    if (m_model->offersChat() && m_operations.chatAvailable && m_operations.chatAvailable() &&
+        m_operations.reportText) {
+        const QPointer<InsightsViewController> self(this);
+        onChat = [self, card, app] {
+            if (!self) return;
+            const std::optional<QString> report = self->m_operations.reportText(card, app);
+            if (!report) return;
+            if (QWidget* tabWindow = self->window()) {
+                tabWindow->raise();
+                tabWindow->activateWindow();
+            }
+            Q_EMIT self->chatRequested(app, card, card.reportChatOpeningPrompt(app.name, *report));
+        };
+    }
+    m_operations.showReport(card, app, std::move(onChat));
+}
+
+void InsightsViewController::offerChat(std::function<bool()> available) {
+    m_operations.chatAvailable = available;
+    m_model->setChatAvailability(std::move(available));
+    m_model->setOffers(m_model->offersFix(), m_model->offersReviews(), true);
+}
+
+void InsightsViewController::chatAbout(const Insight& card) {
+    if (!m_currentApp || !m_model->offersChat()) return;
+    const TrackedApp app = *m_currentApp;
+    const quint64 ticket = ++m_chatTicket;
+    if (card.kind() != Insight::Kind::lowStarReviewsUnanswered || !card.reviewIDs || !m_operations.reviews) {
+        Q_EMIT chatRequested(app, card, std::nullopt);
+        return;
+    }
+    // The opening quotes the card's reviews still unanswered; the file is read off the main thread.
+    runOnWorker<std::optional<ReviewsSnapshot>>(
+        this, [read = m_operations.reviews, app] { return read(app); },
+        [this, ticket, app, card](WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
+            if (ticket != m_chatTicket || !m_currentApp || m_currentApp->id != app.id) return;
+            QList<CustomerReview> unanswered;
+            if (outcome.value && *outcome.value)
+                for (const CustomerReview& review : (*outcome.value)->reviews)
+                    if (card.reviewIDs->contains(review.id) && !review.response) unanswered.append(review);
+            Q_EMIT chatRequested(app, card,
+                                 unanswered.isEmpty()
+                                     ? std::nullopt
+                                     : std::optional(card.reviewsChatOpeningPrompt(app.name, unanswered)));
+        });
 }
 
 void InsightsViewController::hideKind(const Insight& card) {

@@ -32,6 +32,7 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
 #include "Model/Notices/Notice.h"
+#include "Model/Reviews/ReviewsSnapshot.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/HelpTopic.h"
 #include "app/Models/InsightsModel.h"
@@ -84,6 +85,12 @@ public:
         std::function<void(const Insight&, const TrackedApp&, std::function<void()> onChat)> showReport;
         std::function<void(HelpTopic)> showHelp;
         std::function<bool()> chatAvailable;
+        // An app's customer reviews (the demo app's made up, others' as last stored), read on a
+        // worker thread for the opening of a chat about unanswered reviews.
+        std::function<std::optional<ReviewsSnapshot>(const TrackedApp&)> reviews;
+        // A report's text as prompts take it, from its open window (which read it); none when the
+        // report is not shown.
+        std::function<std::optional<QString>(const Insight&, const TrackedApp&)> reportText;
         std::function<bool(const QString& key)> claimConfetti;
 
         static Operations of(const MainWindowServices& services);
@@ -106,6 +113,9 @@ public:
     // Asks for a card to be revealed within the next 10 seconds (the owner selects the tab first).
     void revealInsight(const QString& insightID);
     QString chatContext() const { return m_model->chatContext(); }
+    // The owner opens chats (chatRequested): from now on cards offer the chat action while
+    // `available` says a chat back end is there.
+    void offerChat(std::function<bool()> available);
     // The one way cards leave the tab.
     void dismiss(const QList<Insight>& cards);
 
@@ -116,6 +126,12 @@ public:
     bool hasPendingReveal() const { return m_pendingReveal.has_value(); }
     // The open alert, if any.
     QMessageBox* alert() const;
+
+Q_SIGNALS:
+    // The user asked to chat about `insight` of `app`; the chat opens with `question` when given,
+    // else with the owner's default opening for the card.
+    void chatRequested(const orv::TrackedApp& app, const orv::Insight& insight,
+                       const std::optional<QString>& question);
 
 private:
     void applyEmptyState();
@@ -137,6 +153,7 @@ private:
     void askAgentForReport(const TrackedApp& app, ReportCadence cadence, const QString& key);
     void openReport(const Insight& card);
     void hideKind(const Insight& card);
+    void chatAbout(const Insight& card);
 
     Operations m_operations;
     std::optional<TrackedApp> m_currentApp;
@@ -150,6 +167,8 @@ private:
     std::unique_ptr<TaskClock::Wait> m_highlightTask;
     QList<std::shared_ptr<TaskClock::Wait>> m_demoTasks;
     QList<NotificationCenter::Token> m_observers;
+    // The latest chat request; an opening read for an earlier one is dropped.
+    quint64 m_chatTicket = 0;
 };
 
 }  // namespace orv

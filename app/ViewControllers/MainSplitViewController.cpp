@@ -8,10 +8,12 @@
 #include "Services/AI/AISignIn.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/Models/ChatSuggestions.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/ToastStackView.h"
@@ -41,6 +43,7 @@ AIChatViewController::Services chatServices(const MainWindowServices& services) 
     chat.notifications = services.notifications;
     chat.errorCards = services.errorCards;
     chat.openURL = services.openURL;
+    chat.session.resolver = services.aiResolver;
     if (services.store) {
         chat.signIn = AISignInPromptView::Operations::real();
         chat.signIn.openURL = services.openURL;
@@ -117,6 +120,10 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     m_detail->onContextDidChange = [this, alive] {
         if (alive) m_ai->refreshSuggestions();
     };
+    m_detail->insights()->offerChat([this, alive] { return alive && m_ai->chatBackend().has_value(); });
+    QObject::connect(m_detail->insights(), &InsightsViewController::chatRequested, this,
+                     [this](const TrackedApp& app, const Insight& insight,
+                            const std::optional<QString>& question) { openChat(app, insight, question); });
     m_ai->onHistoryVisibilityChanged = [this, alive](bool visible) {
         if (alive && onAIChatHistoryVisibilityChanged) onAIChatHistoryVisibilityChanged(visible);
     };
@@ -232,13 +239,14 @@ void MainSplitViewController::toggleAIPanel() {
     if (visible && m_ai->inputField()->window()) m_ai->inputField()->setFocus(Qt::OtherFocusReason);
 }
 
-void MainSplitViewController::openChat(const TrackedApp&, const QString& insightTitle,
+void MainSplitViewController::openChat(const TrackedApp& app, const Insight& insight,
                                        const std::optional<QString>& question) {
     if (!m_sidebar->selectedApp() || !m_ai->chatBackend()) return;
     applyAIPanelVisibility(true, true);
     setWantsVisible(true);
     m_ai->setHistoryVisible(false, true);
-    m_ai->startChat(question.value_or(QString()), insightTitle, {});
+    m_ai->startChat(question.value_or(insight.chatOpeningPrompt(app.name)), insight.title,
+                    ChatSuggestions::forInsight(insight));
 }
 
 AIContext MainSplitViewController::currentChatContext() const {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "Model/Insights/Insight.h"
 #include "app/Models/AIContext.h"
 #include "app/ViewControllers/MainContent.h"
 #include "app/ViewControllers/MainWindowServices.h"
@@ -60,7 +61,8 @@ public:
     void toggleAIPanel();
     bool wantsAIPanel() const { return m_wantsVisible; }
     bool reportedAIPanelVisible() const { return m_reportedVisible; }
-    void openChat(const TrackedApp& app, const QString& insightTitle, const std::optional<QString>& question);
+    // A chat about a card of the Insights tab, opening with `question` or else the card's own opening.
+    void openChat(const TrackedApp& app, const Insight& insight, const std::optional<QString>& question);
     AIContext currentChatContext() const;
     // The list width: the sidebar's width without the rail.
     double listWidth() const;

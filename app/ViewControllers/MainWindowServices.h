@@ -29,6 +29,7 @@ class AIDataExporter;
 class AgentClient;
 class Analytics;
 class AppIconService;
+class BinaryResolver;
 class DataStore;
 class DemoInsights;
 class ErrorInsightsStore;
@@ -54,6 +55,8 @@ struct MainWindowServices {
     // The saved chats and the AI tools' data export, one of each per process.
     AIChatStore* chats = nullptr;
     AIDataExporter* aiExport = nullptr;
+    // Finds the AI command-line tools; none: the process's shared resolver.
+    BinaryResolver* aiResolver = nullptr;
     // The sheets of the dashboard's notices.
     const AccountSetupContext* setup = nullptr;
     // The add-account sheet over a window; it reports the added account with the apps it fetched.

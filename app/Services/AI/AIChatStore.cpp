@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 
@@ -44,39 +45,75 @@ std::optional<DataPath> AIChatStore::appFolder(const QString& appID) const {
     return m_paths.appFolder(kChatsFolder, appID);
 }
 
-QList<AIChat> AIChatStore::readFolder(const QString& appID) {
-    QList<AIChat> chats;
-    const std::optional<DataPath> folder = appFolder(appID);
-    if (!folder) return chats;
-    const QStringList names = QDir(folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+AIChatStore::FolderRead AIChatStore::readFolder(const QString& folderPath) {
+    FolderRead read;
+    const QStringList names = QDir(folderPath).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QString& name : names) {
         if (!name.endsWith(QLatin1String(".json"))) continue;
-        const QString path = folder->child(name).path();
+        const QString path = QDir(folderPath).filePath(name);
         try {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) throw orv::Error(file.errorString());
             AIChat chat = AIChat::fromJson(json::Object::parse(file.readAll()));
-            if (!chat.messages.isEmpty()) chats.append(std::move(chat));
+            if (!chat.messages.isEmpty()) read.chats.append(std::move(chat));
         } catch (const orv::Error& error) {
-            if (!m_unreadable.contains(path)) {
-                m_unreadable.insert(path);
-                ORV_LOG(QStringLiteral("AIChatStore: couldn\u2019t read ") + name + QStringLiteral(": ") +
-                        error.description());
-            }
+            read.unreadable.append({path, name + QStringLiteral(": ") + error.description()});
         }
     }
+    return read;
+}
+
+void AIChatStore::applyRead(const QString& appID, FolderRead read, const PendingRead& pending) {
+    for (const auto& [path, problem] : read.unreadable) {
+        if (m_unreadable.contains(path)) continue;
+        m_unreadable.insert(path);
+        ORV_LOG(QStringLiteral("AIChatStore: couldn\u2019t read ") + problem);
+    }
+    QList<AIChat>& chats = read.chats;
+    chats.removeIf([&](const AIChat& chat) {
+        return pending.removed.contains(chat.id) || pending.saved.contains(chat.id);
+    });
+    for (const AIChat& chat : pending.saved) chats.append(chat);
     sortNewestFirst(chats);
-    return chats;
+    m_cache.insert(appID, std::move(chats));
+    trimToLimit(appID);
 }
 
 QList<AIChat>& AIChatStore::cached(const QString& appID) {
     auto found = m_cache.find(appID);
-    if (found == m_cache.end()) found = m_cache.insert(appID, readFolder(appID));
-    return *found;
+    if (found != m_cache.end()) return *found;
+    // A read running on a worker is overtaken: its result is dropped, what changed meanwhile kept.
+    const PendingRead pending = m_reads.take(appID);
+    const std::optional<DataPath> folder = appFolder(appID);
+    applyRead(appID, folder ? readFolder(folder->path()) : FolderRead(), pending);
+    return m_cache[appID];
 }
 
 QList<AIChat> AIChatStore::load(const QString& appID) {
     return cached(appID);
+}
+
+std::optional<QList<AIChat>> AIChatStore::cachedChats(const QString& appID) const {
+    const auto found = m_cache.constFind(appID);
+    if (found == m_cache.constEnd()) return std::nullopt;
+    return *found;
+}
+
+void AIChatStore::request(const QString& appID) {
+    if (m_cache.contains(appID) || m_reads.contains(appID)) return;
+    const quint64 ticket = ++m_lastTicket;
+    m_reads.insert(appID, PendingRead{ticket, {}, {}});
+    const std::optional<DataPath> folder = appFolder(appID);
+    const QString path = folder ? folder->path() : QString();
+    runOnWorker<FolderRead>(
+        this, [path] { return path.isEmpty() ? FolderRead() : readFolder(path); },
+        [this, appID, ticket](WorkerOutcome<FolderRead> outcome) {
+            const auto found = m_reads.constFind(appID);
+            if (found == m_reads.constEnd() || found->ticket != ticket) return;
+            const PendingRead pending = m_reads.take(appID);
+            applyRead(appID, outcome.value ? std::move(*outcome.value) : FolderRead(), pending);
+            Q_EMIT chatsLoaded(appID);
+        });
 }
 
 std::optional<AIChat> AIChatStore::chat(const QUuid& id, const QString& appID) {
@@ -99,11 +136,19 @@ void AIChatStore::save(const AIChat& chat) {
                 QStringLiteral(": ") + error.description());
         return;
     }
-    QList<AIChat>& chats = cached(chat.appID);
-    chats.removeIf([&](const AIChat& other) { return other.id == chat.id; });
-    chats.append(chat);
-    sortNewestFirst(chats);
-    trimToLimit(chat.appID);
+    if (m_cache.contains(chat.appID)) {
+        QList<AIChat>& chats = m_cache[chat.appID];
+        chats.removeIf([&](const AIChat& other) { return other.id == chat.id; });
+        chats.append(chat);
+        sortNewestFirst(chats);
+        trimToLimit(chat.appID);
+    } else {
+        // Not read yet: the read, started now if need be, adds it and trims.
+        request(chat.appID);
+        PendingRead& pending = m_reads[chat.appID];
+        pending.removed.remove(chat.id);
+        pending.saved.insert(chat.id, chat);
+    }
     Q_EMIT historyDidChange(chat.appID);
 }
 
@@ -120,17 +165,19 @@ void AIChatStore::remove(const QList<QUuid>& ids, const QString& appID) {
     const QSet<QUuid> gone(ids.begin(), ids.end());
     if (const std::optional<DataPath> folder = appFolder(appID))
         for (const QUuid& id : gone) folder->child(fileName(id)).removeRecursively();
-    cached(appID).removeIf([&](const AIChat& chat) { return gone.contains(chat.id); });
+    if (const auto cache = m_cache.find(appID); cache != m_cache.end())
+        cache->removeIf([&](const AIChat& chat) { return gone.contains(chat.id); });
+    else if (const auto read = m_reads.find(appID); read != m_reads.end())
+        for (const QUuid& id : gone) {
+            read->saved.remove(id);
+            read->removed.insert(id);
+        }
     Q_EMIT historyDidChange(appID);
 }
 
 void AIChatStore::sweepOrphaned(const QSet<QString>& tracked) {
-    for (auto it = m_cache.begin(); it != m_cache.end();) {
-        if (tracked.contains(it.key()))
-            ++it;
-        else
-            it = m_cache.erase(it);
-    }
+    m_cache.removeIf([&](const auto& entry) { return !tracked.contains(entry.key()); });
+    m_reads.removeIf([&](const auto& entry) { return !tracked.contains(entry.key()); });
     const QStringList folders =
         QDir(m_root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : folders) {

@@ -180,6 +180,30 @@ TEST(ChatSystemPromptTest, ToolsAndBackends) {
     EXPECT_TRUE(claude.contains("Columns: " + columns.join(", ") + ".\n\n"));
 }
 
+// The whole knowledge text is bundled: the analytics rules, the notes on App Store Connect's
+// analytics and the nine-section guide, each with all of its lines.
+TEST(ChatSystemPromptTest, KnowledgeTextIsWhole) {
+    const QString knowledge = ChatSystemPrompt::knowledge();
+    EXPECT_TRUE(knowledge.startsWith("ORVENNA ANALYTICS CORE\n\n- "));
+    EXPECT_TRUE(knowledge.endsWith(".\n\n"));
+    EXPECT_TRUE(ChatSystemPrompt::text(AIBackend::codex, false)
+                    .contains("from the daily totals.\n\n" + knowledge + "\n\nEach user message begins"));
+
+    const qsizetype store = knowledge.indexOf("\n\nAPP STORE AND ASO PRIOR KNOWLEDGE\n");
+    const qsizetype guide = knowledge.indexOf("\nASO GUIDE\n");
+    ASSERT_GT(store, 0);
+    ASSERT_GT(guide, store);
+    EXPECT_EQ(knowledge.left(store).count("\n- "), 30);
+    EXPECT_EQ(knowledge.mid(guide).count("\n- "), 172);
+    EXPECT_GT(knowledge.size(), 30000);
+    for (const char* heading :
+         {"Search ranking and the conversion funnel:", "Source types:", "Page types and the funnel:",
+          "Territory and localization:", "Peer group benchmarks:", "Product page optimization:",
+          "Custom product pages:", "In-app events:", "PLATFORM SCOPE",
+          "9. MEASUREMENT AND PRIORITIES: DECIDE WHAT TO WORK ON NEXT"})
+        EXPECT_TRUE(knowledge.mid(store).contains(QString("\n") + heading + "\n")) << heading;
+}
+
 // The fixture day of the committed daily.csv.
 orv::DailyMetricsByDay fixtureDays() {
     orv::DailyMetricsByDay daily;

@@ -2,10 +2,12 @@
 // for the end-to-end turn. With ORV_SCREENSHOT_DIR set (under xvfb-run) the panel is also pictured.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <atomic>
 
 #include "Services/AI/AIToolEnvironment.h"
@@ -28,6 +31,7 @@
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AIModeControl.h"
+#include "app/Views/ChatSuggestionBubble.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/FakeAITools.h"
@@ -210,7 +214,7 @@ TEST_F(AIChatPanelTest, EmptyStatesFollowTheSettingAndTheTools) {
     EXPECT_EQ(panel->emptyStateLabel()->text(), "Ask anything about your app\u2019s performance.");
     EXPECT_TRUE(panel->sendButton()->isEnabled());
     EXPECT_EQ(panel->sendButton()->accessibleName(), "Send");
-    const auto suggestions = panel->suggestions()->findChildren<QToolButton*>();
+    const auto suggestions = panel->suggestions()->findChildren<ChatSuggestionBubble*>();
     ASSERT_EQ(suggestions.size(), 3);
     EXPECT_EQ(suggestions[0]->text(), "How is Demo trending lately?");
     // Only blanks: nothing is sent.
@@ -326,7 +330,8 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     history.onDeleteChats = [&](const QSet<QUuid>& ids) { deleted = ids; };
     history.setAppID(QString("123"));
     window.show();
-    // Rows: Today, A, B, 3 days ago, C, 4 days ago, D.
+    // Rows: Today, A, B, 3 days ago, C, 4 days ago, D, once the folder was read on a worker.
+    orvtest::waitUntil([&] { return history.rows().size() == 7; });
     ASSERT_EQ(history.rows().size(), 7);
     QMenu menu;
     history.fillMenu(menu, 0);
@@ -438,6 +443,46 @@ TEST(ChatViews, StreamingKeepsFinishedBlocksAndLinksStayInert) {
     EXPECT_TRUE(opened.isEmpty());
     Q_EMIT text->anchorClicked(QUrl("https://example.com"));
     EXPECT_EQ(opened.size(), 1);
+}
+
+// A suggestion is a button named by its question: Tab reaches it, Space and Return choose it, a press
+// dragged out of it chooses nothing, and its text wraps to the bubble's width.
+TEST(ChatViews, SuggestionBubblesAreButtonsThatWrap) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* input = new QLineEdit(&window);
+    const QString question =
+        QString::fromUtf8("What\u2019s driving the trend in impressions over the last weeks?");
+    auto* bubble = new ChatSuggestionBubble(question, 12.5, &window);
+    layout->addWidget(input);
+    layout->addWidget(bubble);
+    window.resize(180, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(bubble, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+
+    EXPECT_EQ(bubble->accessibleName(), question);
+    EXPECT_EQ(bubble->toolTip(), question);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bubble);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Tab);
+    EXPECT_TRUE(bubble->hasFocus());
+    QTest::keyClick(bubble, Qt::Key_Space);
+    QTest::keyClick(bubble, Qt::Key_Return);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return clicks == 2; }));
+
+    QTest::mousePress(bubble, Qt::LeftButton, {}, bubble->rect().center());
+    EXPECT_TRUE(bubble->isHighlighted());
+    QTest::mouseRelease(bubble, Qt::LeftButton, {}, QPoint(bubble->width() + 20, -20));
+    EXPECT_EQ(clicks, 2);
+
+    EXPECT_GE(bubble->heightForWidth(2000), bubble->fontMetrics().height() + 12);
+    EXPECT_GT(bubble->heightForWidth(160), bubble->heightForWidth(2000));
+    EXPECT_GE(bubble->height(), bubble->heightForWidth(bubble->width()));
 }
 
 TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {
@@ -555,10 +600,11 @@ TEST_F(AIChatPanelTest, Screenshots) {
         orvtest::waitUntil([] { return false; }, 300);
         const QString suffix = twice ? "2x" : appearance == Appearance::dark ? "dark" : "light";
         EXPECT_TRUE(panel->grab().save(folder + "/chat-" + suffix + ".png"));
+        // The empty state with its suggestion bubbles.
+        panel->resetChat(false);
+        orvtest::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(panel->grab().save(folder + "/chat-empty-" + suffix + ".png"));
         if (appearance == Appearance::light && !twice) {
-            panel->resetChat(false);
-            orvtest::waitUntil([] { return false; }, 100);
-            EXPECT_TRUE(panel->grab().save(folder + "/chat-empty-light.png"));
             panel->setHistoryVisible(true, false);
             orvtest::waitUntil([] { return false; }, 200);
             EXPECT_TRUE(panel->grab().save(folder + "/history-light.png"));

@@ -71,6 +71,10 @@ protected:
     int reportsAsked = 0;
     std::optional<orv::ReportPeriod> period;
     QStringList opened;
+    std::optional<orv::ReviewsSnapshot> reviews;
+    int reviewReads = 0;
+    std::function<void()> reportChat;
+    std::optional<QString> reportText;
     std::unique_ptr<InsightsViewController> tab;
 
     void SetUp() override {
@@ -98,8 +102,15 @@ protected:
                                     std::function<void(std::optional<QString>, std::optional<QString>)>) {
             ++reportsAsked;
         };
-        ops.showReport = [this](const Insight& insight, const orv::TrackedApp&, std::function<void()>) {
+        ops.showReport = [this](const Insight& insight, const orv::TrackedApp&,
+                                std::function<void()> onChat) {
             opened.append(insight.id());
+            reportChat = std::move(onChat);
+        };
+        ops.reportText = [this](const Insight&, const orv::TrackedApp&) { return reportText; };
+        ops.reviews = [this](const orv::TrackedApp&) {
+            ++reviewReads;
+            return reviews;
         };
         tab = std::make_unique<InsightsViewController>(ops);
         tab->resize(1200, 900);
@@ -235,6 +246,86 @@ TEST_F(InsightsTab, HidingAKindOnlyForTitledKinds) {
     EXPECT_EQ(tab->alert()->text(), "Insight Type Hidden");
     EXPECT_EQ(tab->alert()->informativeText(),
               "You can turn “Downloads dropped” back on in Settings › Insights.");
+}
+
+orv::CustomerReview review(const char* id, bool answered) {
+    orv::CustomerReview r;
+    r.id = QString::fromLatin1(id);
+    r.rating = 1;
+    r.body = QStringLiteral("Body of ") + r.id;
+    r.createdDate = QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC);
+    if (answered) r.response = orv::CustomerReview::Response{QStringLiteral("a") + r.id, "Thanks", {}, {}};
+    return r;
+}
+
+TEST_F(InsightsTab, TheChatActionGoesToTheOwnerWithTheCardsUnansweredReviews) {
+    Insight unanswered = card("lowStarReviewsUnanswered", "Unanswered", Insight::Severity::problem);
+    unanswered.reviewIDs = QStringList{"r1", "r2", "r9"};
+    cards["1"] = {unanswered, card("downloadsDropped", "Dropped", Insight::Severity::problem)};
+    tab->setCurrentApp(app("1"));
+    orvtest::drainEvents();
+    const auto chatButton = [&](const char* title) -> QAbstractButton* {
+        for (InsightCardView* view : tab->insightsView()->findChildren<InsightCardView*>())
+            if (!view->isHidden() && view->insight().title == title) return view->chatButton();
+        return nullptr;
+    };
+    // Until the owner opens chats no card offers one, nor does a report's window.
+    EXPECT_FALSE(chatButton("Dropped"));
+    Insight report = card("weeklyReport", "Weekly report");
+    report.subject.reset();
+    tab->model().requestOpen(report);
+    EXPECT_FALSE(reportChat);
+    bool available = false;
+    tab->offerChat([&available] { return available; });
+    orvtest::drainEvents();
+    EXPECT_FALSE(chatButton("Dropped"));
+    available = true;
+    tab->model().refreshChatAvailability();
+    orvtest::drainEvents();
+    ASSERT_TRUE(chatButton("Dropped"));
+    EXPECT_EQ(chatButton("Dropped")->accessibleName(), "Chat about insight");
+
+    QList<std::tuple<QString, QString, std::optional<QString>>> asked;
+    QObject::connect(tab.get(), &InsightsViewController::chatRequested,
+                     [&asked](const orv::TrackedApp& a, const Insight& i, const std::optional<QString>& q) {
+                         asked.append({a.id, i.title, q});
+                     });
+    chatButton("Dropped")->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], std::make_tuple(QString("1"), QString("Dropped"), std::optional<QString>()));
+    EXPECT_EQ(reviewReads, 0);
+
+    // The reviews card opens with its reviews still unanswered (r1; r2 was answered, r3 is not its
+    // own), read off the main thread.
+    reviews = orv::ReviewsSnapshot{};
+    reviews->reviews = {review("r1", false), review("r2", true), review("r3", false)};
+    chatButton("Unanswered")->click();
+    EXPECT_EQ(asked.size(), 1);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return asked.size() == 2; }));
+    EXPECT_EQ(std::get<2>(asked[1]), unanswered.reviewsChatOpeningPrompt("App 1", {review("r1", false)}));
+
+    // Answered meanwhile, or a newer request first: no special opening, and one answer per click.
+    reviews->reviews = {review("r1", true), review("r2", true)};
+    tab->model().requestChat(unanswered);
+    chatButton("Dropped")->click();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(std::get<1>(asked[2]), "Dropped");
+    tab->model().requestChat(unanswered);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return asked.size() >= 4 && reviewReads == 3; }));
+    orvtest::drainEvents();
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[3], std::make_tuple(QString("1"), QString("Unanswered"), std::optional<QString>()));
+
+    // A report's window: the chat opens with the report's text as the window read it.
+    tab->model().requestOpen(report);
+    ASSERT_TRUE(reportChat);
+    reportChat();
+    EXPECT_EQ(asked.size(), 4);  // the window no longer shows it
+    reportText = QStringLiteral("# Weekly report\n\nDownloads rose.");
+    reportChat();
+    ASSERT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked[4], std::make_tuple(QString("1"), QString("Weekly report"),
+                                        std::optional(report.reportChatOpeningPrompt("App 1", *reportText))));
 }
 
 TEST_F(InsightsTab, ReportOffersAskTheAgentOnceAndExplainMissingData) {

@@ -6,6 +6,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -14,19 +19,25 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
+#include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/Models/ChatSuggestions.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
 #include "app/QtPrinters.h"
+#include "app/Services/AI/AIChatStore.h"
+#include "app/Services/AI/AIDataExporter.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/ColorRoles.h"
@@ -37,6 +48,7 @@
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/FakeAITools.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;
@@ -77,6 +89,7 @@ struct Panes : ::testing::Test {
         s.notifications = &center;
         s.defaults = &defaults;
         s.scrollPositions = &positions;
+        s.aiResolver = aiResolver;
         return s;
     }
 
@@ -110,6 +123,7 @@ struct Panes : ::testing::Test {
     Account first, second;
     std::vector<std::unique_ptr<MainSplitViewController>> contents;
     std::vector<std::unique_ptr<QMainWindow>> windows;
+    BinaryResolver* aiResolver = nullptr;
 };
 
 }  // namespace
@@ -389,6 +403,97 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&rail);
     EXPECT_EQ(list->role(), QAccessible::List);
     EXPECT_EQ(content.sidebarViewController()->outlineView()->accessibleName(), "App navigation");
+}
+
+// A chat about a card of the Insights tab: the panel opens on a new chat titled after the card,
+// which asks the card's opening question and then offers the card's questions.
+TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
+    orvtest::FakeAITools tools;
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Fewer people found the app."}}}
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+    orvtest::TempDir home;
+    QDir().mkpath(home.file(".local/bin"));
+    QFile::link(tools.claude(), home.file(".local/bin/claude"));
+    BinaryResolver::Environment found;
+    found.home = home.path();
+    found.systemRoot = home.file("system");
+    found.shell = QString("");
+    found.onMainThread = [] { return false; };
+    found.codexApplicationCopies = {};
+    BinaryResolver resolver(found);
+    // The window's conversations start from the process's environment.
+    const QProcessEnvironment toolEnvironment = tools.environment();
+    for (const char* name : {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG"})
+        qputenv(name, toolEnvironment.value(name).toUtf8());
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_AI_TOOL_SCENARIO");
+        qunsetenv("FAKE_AI_TOOL_LOG");
+    });
+    AIChatStore chats(dir.file("data"));
+    AIDataExporter exporter(*store);
+    aiResolver = &resolver;
+    // The window goes before the chat store, the export and the resolver it uses.
+    const auto close = qScopeGuard([this] {
+        windows.clear();
+        contents.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    MainSplitViewController* content = nullptr;
+    {
+        MainWindowServices s = services();
+        s.chats = &chats;
+        s.aiExport = &exporter;
+        auto window = std::make_unique<QMainWindow>();
+        auto made = std::make_unique<MainSplitViewController>(s);
+        window->setCentralWidget(made->widget());
+        window->resize(1400, 900);
+        window->show();
+        QApplication::processEvents();
+        content = made.get();
+        contents.push_back(std::move(made));
+        windows.push_back(std::move(window));
+    }
+    ASSERT_TRUE(content->aiChatViewController()->chatBackend());
+    ASSERT_FALSE(content->isAIPanelVisible());
+
+    Insight insight;
+    insight.rawKind = "downloadsDropped";
+    insight.severity = Insight::Severity::problem;
+    insight.day = "2025-03-03";
+    insight.title = "Downloads dropped";
+    insight.detail = "Fewer downloads than the weeks before.";
+    insight.createdAt = QDateTime(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
+    InsightsViewController& tab = *content->detailViewController()->insights();
+    ASSERT_TRUE(tab.currentApp());
+    const TrackedApp app = *tab.currentApp();
+    tab.model().requestChat(insight);
+    EXPECT_TRUE(content->isAIPanelVisible());
+    AIChatViewController& panel = *content->aiChatViewController();
+    ASSERT_TRUE(panel.currentChat());
+    EXPECT_EQ(panel.currentChat()->title, "Downloads dropped");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel.session()->state() == AIChatSession::State::idle; }));
+    orvtest::drainEvents();
+    // The tool is asked the card's opening after the context block; the chat keeps only the answer.
+    const QStringList asked = tools.stdinLines();
+    ASSERT_EQ(asked.size(), 1);
+    const QString wire =
+        QJsonDocument::fromJson(asked[0].toUtf8())["message"]["content"][0]["text"].toString();
+    EXPECT_TRUE(wire.startsWith("<context>\nSelected app: \u201CApp 101\u201D"));
+    EXPECT_TRUE(wire.endsWith("</context>\n\n" + insight.chatOpeningPrompt(app.name)));
+    const QList<AIChat> saved = chats.load(app.id);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].title, "Downloads dropped");
+    ASSERT_EQ(saved[0].messages.size(), 1);
+    EXPECT_EQ(saved[0].messages[0].text, "Fewer people found the app.");
+    QStringList offered;
+    for (QAbstractButton* bubble : panel.transcript()->findChildren<QAbstractButton*>("AIChatSuggestion"))
+        offered.append(bubble->text());
+    EXPECT_EQ(offered, ChatSuggestions::forInsight(insight));
+    EXPECT_FALSE(offered.isEmpty());
 }
 
 TEST(DetailToolbarTitle, WidensForLongTitlesOnly) {

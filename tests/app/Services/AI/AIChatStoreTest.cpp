@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Services/Storage/DataStore.h"
@@ -73,6 +74,9 @@ TEST_F(AIChatStoreTest, SavesOneFilePerChatAndKeepsTheNewest200) {
     EXPECT_TRUE(bytes.contains("\"createdAt\": \"2025-05-01T12:34:56Z\""));
     EXPECT_LT(bytes.indexOf("\"appID\""), bytes.indexOf("\"createdAt\""));
 
+    // The saves went to a read of the folder started by the first; it has reached the cache.
+    ASSERT_TRUE(orvtest::waitUntil([&] { return store.cachedChats("123").has_value(); }));
+    EXPECT_EQ(store.cachedChats("123")->size(), AIChatStore::limit);
     // The 201st, newer than the rest, pushes out the oldest-created.
     store.save(makeChat("123", kStart.addDays(1)));
     EXPECT_FALSE(QFileInfo::exists(first));
@@ -144,6 +148,45 @@ TEST_F(AIChatStoreTest, DeleteAndSweep) {
     EXPECT_TRUE(store.load("2").isEmpty());
     EXPECT_EQ(changes.count(), 1);
     EXPECT_TRUE(log.text().contains("AIChatStore: dropping orphaned chats for app-"));
+}
+
+// Views read through request(): the folder is read on a worker, and what is saved or deleted while
+// it runs is laid over its result; the sweep drops a read of an app no longer tracked.
+TEST_F(AIChatStoreTest, ReadsOnAWorkerAndKeepsWhatChangedMeanwhile) {
+    const AIChat a = makeChat("1", kStart), b = makeChat("1", kStart.addSecs(1)),
+                 other = makeChat("2", kStart);
+    {
+        AIChatStore writer(data.path());
+        for (const AIChat& chat : {a, b, other}) writer.save(chat);
+    }
+    orvtest::writeFile(data.file("ai-chats/1/broken.json"), "{");
+    AIChatStore store(data.path());
+    QSignalSpy loaded(&store, &AIChatStore::chatsLoaded);
+    store.request("1");
+    store.request("1");
+    EXPECT_FALSE(store.cachedChats("1"));
+    AIChat edited = b;
+    edited.title = "Edited";
+    const AIChat c = makeChat("1", kStart.addSecs(2));
+    store.save(edited);
+    store.save(c);
+    store.remove({a.id}, "1");
+    store.request("2");
+    store.sweepOrphaned({"1"});
+    EXPECT_EQ(loaded.count(), 0);  // never inline
+
+    QThreadPool::globalInstance()->waitForDone();
+    orvtest::drainEvents();
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded.at(0).at(0).toString(), "1");
+    EXPECT_EQ(store.cachedChats("1"), (QList<AIChat>{c, edited}));
+    EXPECT_FALSE(store.cachedChats("2"));
+    EXPECT_EQ(log.text().count("AIChatStore: couldn\u2019t read broken.json"), 1);
+    // Read once: asking again answers from memory.
+    store.request("1");
+    QThreadPool::globalInstance()->waitForDone();
+    orvtest::drainEvents();
+    EXPECT_EQ(loaded.count(), 1);
 }
 
 TEST(AIChatTitlerTest, NoModelNoTitleAndGuessesAreCleaned) {
