@@ -15,23 +15,13 @@ bool sameGroup(const NavigationDestination& a, const NavigationDestination& b) {
 }  // namespace
 
 DetailTabModel::DetailTabModel(Hooks hooks, const QString& initialTabID) : m_hooks(std::move(hooks)) {
-    const auto fixed = [this](const QString& id, const QString& title, Pinned pinned) {
+    for (const NavigationDestination::PinnedSection& section : NavigationDestination::pinnedSections()) {
         Tab tab;
-        tab.id = id;
-        tab.title = title;
-        tab.pinned = pinned;
+        tab.id = section.id;
+        tab.title = section.title;
+        tab.pinned = section.pinned;
         m_tabs.append(tab);
-    };
-    fixed(insightsTabID, QStringLiteral("Insights"), Pinned::insights);
-    fixed(QStringLiteral("listing"), QStringLiteral("Listing"), Pinned::listing);
-    fixed(QStringLiteral("reviews"), QStringLiteral("Reviews"), Pinned::reviews);
-    fixed(sectionTabID(TimelineSection::appStore), TimelineSection(TimelineSection::appStore).title(),
-          Pinned::overviewAppStore);
-    fixed(sectionTabID(TimelineSection::sales), TimelineSection(TimelineSection::sales).title(),
-          Pinned::overviewSales);
-    fixed(sectionTabID(TimelineSection::usage), TimelineSection(TimelineSection::usage).title(),
-          Pinned::overviewUsage);
-    fixed(QStringLiteral("territories"), QStringLiteral("Territories"), Pinned::territories);
+    }
     if (const Tab* initial = tab(initialTabID); initial && initial->pinned)
         m_selectedID = m_lastPinnedID = initialTabID;
 }
@@ -42,20 +32,13 @@ DetailTabModel::~DetailTabModel() {
 }
 
 QString DetailTabModel::sectionTabID(TimelineSection section) {
-    return QStringLiteral("overview.") + section.rawValue();
+    for (const NavigationDestination::PinnedSection& pinned : NavigationDestination::pinnedSections())
+        if (pinned.section == section) return pinned.id;
+    return {};
 }
 
 std::optional<TimelineSection> DetailTabModel::section(Pinned pinned) {
-    switch (pinned) {
-        case Pinned::overviewAppStore:
-            return TimelineSection::appStore;
-        case Pinned::overviewSales:
-            return TimelineSection::sales;
-        case Pinned::overviewUsage:
-            return TimelineSection::usage;
-        default:
-            return std::nullopt;
-    }
+    return NavigationDestination::pinnedSection(pinned).section;
 }
 
 const DetailTabModel::Tab* DetailTabModel::tab(const QString& id) const {

@@ -43,6 +43,30 @@ QString HighlightCardPresentation::spanName(HighlightCard::Span span) {
     return {};
 }
 
+QString HighlightCardPresentation::comparisonName(HighlightCard::Comparison comparison) {
+    switch (comparison) {
+        case HighlightCard::Comparison::previousPeriod:
+            return QStringLiteral("Previous Period");
+        case HighlightCard::Comparison::previousYear:
+            return QStringLiteral("Same Period Last Year");
+        case HighlightCard::Comparison::none:
+            return QStringLiteral("Nothing");
+    }
+    return {};
+}
+
+QString HighlightCardPresentation::chartStyleName(HighlightCard::ChartStyle style) {
+    switch (style) {
+        case HighlightCard::ChartStyle::bars:
+            return QStringLiteral("Bars");
+        case HighlightCard::ChartStyle::line:
+            return QStringLiteral("Line");
+        case HighlightCard::ChartStyle::none:
+            return QStringLiteral("None");
+    }
+    return {};
+}
+
 std::optional<HighlightCardPresentation> HighlightCardPresentation::make(
     const HighlightCard& card, const std::optional<HighlightCardReading>& reading, const QString& currency,
     bool picked) {

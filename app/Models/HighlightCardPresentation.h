@@ -48,6 +48,9 @@ struct HighlightCardPresentation {
                                                          const QString& currency, bool picked);
     // "Last 7 Days", ..., "All Time".
     static QString spanName(HighlightCard::Span span);
+    // The card menu's names: "Previous Period", ..., "Nothing"; "Bars", "Line", "None".
+    static QString comparisonName(HighlightCard::Comparison comparison);
+    static QString chartStyleName(HighlightCard::ChartStyle style);
     // Title, amount and change (when there is one), joined with ", ".
     QString accessibleName() const;
 };

@@ -1,37 +1,12 @@
 #include "app/Models/NavigationDestination.h"
 
+#include <algorithm>
+
 #include "platform/ValueFormatting.h"
 
 namespace orv {
 
 namespace {
-
-struct PinnedRow {
-    std::optional<NavigationDestination::Group> group;
-    const char* symbol;
-};
-
-PinnedRow pinnedRow(NavigationDestination::Pinned pinned) {
-    using P = NavigationDestination::Pinned;
-    using G = NavigationDestination::Group;
-    switch (pinned) {
-        case P::insights:
-            return {std::nullopt, "lightbulb.max"};
-        case P::listing:
-            return {std::nullopt, "doc.text"};
-        case P::reviews:
-            return {std::nullopt, "star.bubble"};
-        case P::overviewAppStore:
-            return {G::analytics, "bag"};
-        case P::overviewSales:
-            return {G::analytics, "creditcard"};
-        case P::overviewUsage:
-            return {G::analytics, "person.2"};
-        case P::territories:
-            break;
-    }
-    return {G::analytics, "globe"};
-}
 
 std::optional<qint64> yearOf(const QString& today) {
     bool ok = false;
@@ -41,6 +16,43 @@ std::optional<qint64> yearOf(const QString& today) {
 }
 
 }  // namespace
+
+const QList<NavigationDestination::PinnedSection>& NavigationDestination::pinnedSections() {
+    using P = Pinned;
+    using G = Group;
+    using K = AISurface::Kind;
+    const auto overview = [](P pinned, TimelineSection::Value section, const char* symbol) {
+        return PinnedSection{pinned,
+                             QStringLiteral("overview.") + TimelineSection(section).rawValue(),
+                             TimelineSection(section).title(),
+                             G::analytics,
+                             symbol,
+                             section,
+                             std::nullopt};
+    };
+    static const QList<PinnedSection> sections = {
+        {P::insights, QStringLiteral("insights"), QStringLiteral("Insights"), std::nullopt, "lightbulb.max",
+         std::nullopt, K::insights},
+        {P::listing, QStringLiteral("listing"), QStringLiteral("Listing"), std::nullopt, "doc.text",
+         std::nullopt, K::listing},
+        {P::reviews, QStringLiteral("reviews"), QStringLiteral("Reviews"), std::nullopt, "star.bubble",
+         std::nullopt, K::reviews},
+        overview(P::overviewAppStore, TimelineSection::appStore, "bag"),
+        overview(P::overviewSales, TimelineSection::sales, "creditcard"),
+        overview(P::overviewUsage, TimelineSection::usage, "person.2"),
+        {P::territories, QStringLiteral("territories"), QStringLiteral("Territories"), G::analytics, "globe",
+         std::nullopt, K::territories},
+    };
+    return sections;
+}
+
+const NavigationDestination::PinnedSection& NavigationDestination::pinnedSection(Pinned pinned) {
+    const QList<PinnedSection>& sections = pinnedSections();
+    const auto found = std::find_if(sections.begin(), sections.end(),
+                                    [pinned](const PinnedSection& s) { return s.pinned == pinned; });
+    Q_ASSERT(found != sections.end());
+    return found != sections.end() ? *found : sections.first();
+}
 
 QString NavigationDestination::Group::title() const {
     switch (m_value) {
@@ -57,7 +69,7 @@ QString NavigationDestination::Group::title() const {
 std::optional<NavigationDestination> NavigationDestination::destination(
     const Tab& tab, const std::optional<QString>& currentAppID, const QString& today) {
     if (tab.pinned) {
-        const PinnedRow row = pinnedRow(*tab.pinned);
+        const PinnedSection& row = pinnedSection(*tab.pinned);
         return NavigationDestination{tab.id,       tab.title, row.group, QString::fromLatin1(row.symbol),
                                      std::nullopt, false};
     }

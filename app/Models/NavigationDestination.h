@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+#include "Model/Notices/TimelineSection.h"
+#include "app/Models/AISurface.h"
 #include "app/Models/RestorableTab.h"
 #include "platform/TextEnum.h"
 
@@ -43,6 +45,25 @@ struct NavigationDestination {
         overviewUsage,
         territories
     };
+
+    // One fixed tab: everything the sidebar, the detail pane and the chat know of it, in one row.
+    struct PinnedSection {
+        Pinned pinned;
+        // The tab's id ("insights", "overview.appStore", ...) and its row's title.
+        QString id;
+        QString title;
+        // The header its row sits under; none for the rows above every header.
+        std::optional<Group> group;
+        // The row's system symbol.
+        const char* symbol;
+        // The dashboard section it shows; none for a tab with a view of its own.
+        std::optional<TimelineSection> section;
+        // What the chat is told the user looks at; none for a dashboard section (the dashboard tells).
+        std::optional<AISurface::Kind> surface;
+    };
+    // The fixed tabs in the sidebar's order, one row each; a new one is a row here and its view.
+    static const QList<PinnedSection>& pinnedSections();
+    static const PinnedSection& pinnedSection(Pinned pinned);
 
     // What destination() reads of one tab of the detail pane.
     struct Tab {

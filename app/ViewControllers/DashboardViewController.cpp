@@ -7,8 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -21,7 +19,6 @@
 #include "Services/Storage/NotificationName.h"
 #include "Services/Storage/SyncStateStore.h"
 #include "app/Models/EventsInTablesPreference.h"
-#include "app/Models/HighlightCardList.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/ToastCenter.h"
@@ -29,13 +26,14 @@
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/HistoryDepthCache.h"
+#include "app/ViewControllers/DashboardSelection.h"
 #include "app/ViewControllers/EventsEditorViewController.h"
+#include "app/ViewControllers/HighlightCardEditor.h"
 #include "app/ViewControllers/ReportActivationView.h"
 #include "app/ViewControllers/SalesImportOfferSheetController.h"
 #include "app/ViewControllers/TimelineTableController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/HairlineDivider.h"
-#include "app/Views/HighlightCardPalette.h"
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/NoticeStackView.h"
 #include "app/Views/SalesImportOfferView.h"
@@ -46,22 +44,12 @@
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
-#include "utils/ui/Alert.h"
 
 namespace orv {
 
 namespace {
 
 constexpr int dashboardInset = 20;
-// Between the table and the action bar, and between the bar and the dashboard's edge.
-constexpr int actionPanelGap = 12;
-
-// A run of the comparison selection as the table takes it.
-std::optional<TimelineTableController::Span> timelineSpan(
-    const std::optional<ComparisonSelection::Span>& run) {
-    return run ? std::optional<TimelineTableController::Span>({run->lo, run->hi}) : std::nullopt;
-}
-
 // A row that holds one widget 20 pixels inside the content's left and right edges.
 QWidget* insetRow(QWidget* child, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -106,30 +94,6 @@ private:
     static constexpr int bottomGap = 8;
     QWidget* m_child;
 };
-
-QPixmap paletteDot(qint64 colorIndex, Appearance appearance) {
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(12, 12) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(highlightCardColor(colorIndex, appearance));
-    painter.drawEllipse(QRectF(1, 1, 10, 10));
-    return pixmap;
-}
-
-// Runs a menu item's work after the menu closed, guarded by the dashboard's life.
-template <class F>
-void addMenuItem(QMenu* menu, const QString& title, QObject* context, F&& work, bool checked = false,
-                 bool enabled = true) {
-    QAction* action = menu->addAction(title);
-    action->setCheckable(checked);
-    action->setChecked(checked);
-    action->setEnabled(enabled);
-    QObject::connect(action, &QAction::triggered, context, std::forward<F>(work));
-}
 
 }  // namespace
 
@@ -187,7 +151,10 @@ DashboardViewController::DashboardViewController(Services services, QWidget* par
 }
 
 DashboardViewController::~DashboardViewController() {
-    // Before the widget tree goes: the controller looks at its table when it ends.
+    // Before the widget tree goes: the selection reads the table's controller, and the controller looks
+    // at its table when it ends.
+    delete m_selection;
+    m_selection = nullptr;
     delete m_timeline;
     m_timeline = nullptr;
 }
@@ -213,6 +180,7 @@ void DashboardViewController::buildViews() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_noticeStack = new NoticeStackView(m_outer);
+    m_noticeStack->setObjectName(QStringLiteral("dashboard.notices"));
     outer->addWidget(m_noticeStack);
     m_content = new QWidget(m_outer);
     m_content->setObjectName(QStringLiteral("dashboard.content"));
@@ -222,8 +190,21 @@ void DashboardViewController::buildViews() {
     m_contentLayout->setContentsMargins(0, 22, 0, 12);
     m_contentLayout->setSpacing(8);
 
-    // The mode control, a spacer and the add-card button.
-    m_segRow = new QWidget(m_content);
+    m_contentLayout->addWidget(buildModeRow(m_content));
+    buildCards();
+    buildSectionUnavailable();
+    buildTimeline();
+    buildEmptyState();
+    buildProgress();
+    // The action bar floats over the dashboard, beside the selection.
+    m_selection = new DashboardSelection(*this, *m_timeline, *m_timelineContainer);
+    m_selection->setObjectName(QStringLiteral("dashboard.selection"));
+    connectParts();
+}
+
+// The mode control, a spacer and the add-card button.
+QWidget* DashboardViewController::buildModeRow(QWidget* parent) {
+    m_segRow = new QWidget(parent);
     m_segRow->setObjectName(QStringLiteral("dashboard.segRow"));
     auto* segRow = new QHBoxLayout(m_segRow);
     // With the column's spacing of 8, 14 below the row and 16 below the cards.
@@ -251,8 +232,6 @@ void DashboardViewController::buildViews() {
         segments->addWidget(button);
     }
     styleModeControl();
-    connect(m_modeGroup, &QButtonGroup::idClicked, this,
-            [this](int id) { modeChosen(DashboardModel::modeOfSegment(id)); });
     segRow->addWidget(segmented);
     segRow->addStretch(1);
     m_addCardButton = new QToolButton(m_segRow);
@@ -262,41 +241,32 @@ void DashboardViewController::buildViews() {
     m_addCardButton->setAutoRaise(true);
     m_addCardButton->setToolTip(QStringLiteral("Add Card"));
     m_addCardButton->setAccessibleName(QStringLiteral("Add Card"));
-    connect(m_addCardButton, &QToolButton::clicked, this, [this] {
-        QPointer<DashboardViewController> self(this);
-        QMenu* menu = metricMenu(std::nullopt, [self](const QString& id) {
-            if (self) self->saveHighlightCards(HighlightCardList::appending(id, self->storedCards()));
-        });
-        menu->popup(m_addCardButton->mapToGlobal(QPoint(0, m_addCardButton->height() + 4)));
-        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater, Qt::QueuedConnection);
-    });
     segRow->addWidget(m_addCardButton);
-    m_contentLayout->addWidget(m_segRow);
+    return m_segRow;
+}
 
-    // The cards.
+void DashboardViewController::buildCards() {
     m_cardsView = new HighlightCardsView(m_content);
     m_cardsView->setObjectName(QStringLiteral("dashboard.cards"));
     m_cardsRow = new DashboardInsetBox(m_cardsView, m_content);
     m_contentLayout->addWidget(m_cardsRow);
-    QPointer<DashboardViewController> self(this);
-    m_cardsView->onOpen = [self](const QUuid& id) {
-        if (self) self->openHighlightCard(id);
-    };
-    m_cardsView->onReorder = [self](const QList<QUuid>& ids) {
-        if (self) self->saveHighlightCards(HighlightCardList::reordered(self->storedCards(), ids));
-    };
-    m_cardsView->menuForCard = [self](const QUuid& id) -> QMenu* {
-        return self ? self->cardMenu(id) : nullptr;
-    };
+    m_cardEditor = new HighlightCardEditor(*this, *m_services.store, *m_services.defaults);
+    m_cardEditor->setObjectName(QStringLiteral("dashboard.cardEditor"));
+    m_cardsView->menuForCard = [editor = m_cardEditor](const QUuid& id) { return editor->cardMenu(id); };
+}
 
+void DashboardViewController::buildSectionUnavailable() {
     m_sectionUnavailable = new ToneLabel(QString(), ColorRole::secondaryLabel, m_content);
     m_sectionUnavailable->setFont(uiFont(15));
     m_sectionUnavailable->setWordWrap(true);
     m_sectionUnavailable->setVisible(false);
     m_contentLayout->addWidget(m_sectionUnavailable);
+}
 
-    // The table under its divider, reaching the content's edges.
+// The table under its divider, reaching the content's edges.
+void DashboardViewController::buildTimeline() {
     m_timeline = new TimelineTableController(*m_services.defaults, this);
+    m_timeline->setObjectName(QStringLiteral("dashboard.timelineController"));
     m_timelineContainer = new QWidget(m_content);
     m_timelineContainer->setObjectName(QStringLiteral("dashboard.timeline"));
     auto* container = new QVBoxLayout(m_timelineContainer);
@@ -307,38 +277,12 @@ void DashboardViewController::buildViews() {
     m_contentLayout->addWidget(m_timelineContainer, 1);
     m_scrollTarget = std::make_unique<ScrollAreaTarget>(m_timeline->tableView());
     m_scroll = std::make_unique<ScrollRestorer>(*m_services.scrollPositions, *m_scrollTarget);
-    connect(m_timeline->tableView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { updateActionPanel(); });
+    m_timeline->isHighlightPinned = [editor = m_cardEditor](const QString& id) {
+        return editor->isShown(id);
+    };
+}
 
-    m_timeline->onToggleRow = [self](int row, bool shift, bool command) {
-        if (self) self->toggleRow(row, shift, command);
-    };
-    m_timeline->onDragRows = [self](int first, int current) {
-        if (self) self->dragRows(first, current);
-    };
-    m_timeline->onBlankClick = [self] {
-        if (self) self->clearSelection();
-    };
-    m_timeline->onGraphColumn = [self](const GraphableColumn& column) {
-        if (self) self->openGraph(column);
-    };
-    m_timeline->onPinHighlight = [self](const QString& id) {
-        if (self) self->saveHighlightCards(HighlightCardList::appending(id, self->storedCards()));
-    };
-    m_timeline->isHighlightPinned = [self](const QString& id) {
-        if (!self) return false;
-        for (const HighlightCard& card : self->m_state->cards)
-            if (card.columnID == id) return true;
-        return false;
-    };
-    m_timeline->onColumnsChanged = [self](const QStringList& ids) {
-        if (self) self->columnsChanged(ids);
-    };
-    m_timeline->onCreateEvent = [self](const QString& day) {
-        if (self) self->editEvents(day);
-    };
-
-    // The empty state.
+void DashboardViewController::buildEmptyState() {
     m_emptyStateSpacer = new QWidget(m_content);
     m_emptyStateSpacer->setObjectName(QStringLiteral("dashboard.emptyState"));
     auto* spacer = new QVBoxLayout(m_emptyStateSpacer);
@@ -358,8 +302,9 @@ void DashboardViewController::buildViews() {
     spacer->addStretch(1);
     m_emptyStateSpacer->setVisible(false);
     m_contentLayout->addWidget(m_emptyStateSpacer, 1);
+}
 
-    // The progress row.
+void DashboardViewController::buildProgress() {
     m_progressStatus = new ToneLabel(QString(), ColorRole::secondaryLabel, m_content);
     m_progressStatus->setObjectName(QStringLiteral("dashboard.progressStatus"));
     m_progressStatus->setFont(uiFont(10.5));
@@ -375,43 +320,48 @@ void DashboardViewController::buildViews() {
     m_progressBarRow = insetRow(m_progressBar, m_content);
     m_progressBarRow->setVisible(false);
     m_contentLayout->addWidget(m_progressBarRow);
+}
 
-    // The action bar floats over the dashboard, beside the selection.
-    m_actionPanel = new SelectionActionPanel(this);
-    m_actionPanel->setObjectName(QStringLiteral("dashboard.actionPanel"));
-    m_actionPanel->hide();
-    m_actionPanel->onCompareWith = [self] {
-        if (self) self->beginCompareMode();
-    };
-    m_actionPanel->onCancelCompare = [self] {
-        if (self) self->cancelCompare();
-    };
-    m_actionPanel->onCompare = [self] {
-        if (self) self->compare();
-    };
-    m_actionPanel->onGraph = [self](QWidget* anchor) {
-        if (!self) return;
-        QMenu* menu = self->graphMenu();
-        if (menu->isEmpty()) {
-            delete menu;
-            return;
-        }
-        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater, Qt::QueuedConnection);
-        menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
-    };
-    m_actionPanel->onDismiss = [self] {
-        if (!self) return;
-        self->m_actionPanelDismissed = true;
-        self->m_actionPanel->hide();
-        self->setActionMargin(0);
-    };
+// What the parts report, each to the one that answers it.
+void DashboardViewController::connectParts() {
+    connect(m_modeGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { modeChosen(DashboardModel::modeOfSegment(id)); });
+    connect(m_addCardButton, &QToolButton::clicked, m_cardEditor,
+            [this] { m_cardEditor->showAddMenu(m_addCardButton); });
 
-    m_noticeStack->onDismiss = [self](const Notice& notice) {
-        if (self) self->noticeDismissed(notice);
-    };
-    m_noticeStack->onAction = [self](const Notice& notice) {
-        if (self) self->noticeAction(notice);
-    };
+    connect(m_cardsView, &HighlightCardsView::openRequested, this,
+            &DashboardViewController::openHighlightCard);
+    connect(m_cardsView, &HighlightCardsView::reordered, m_cardEditor, &HighlightCardEditor::reorder);
+
+    connect(m_timeline->tableView()->verticalScrollBar(), &QScrollBar::valueChanged, m_selection,
+            &DashboardSelection::updateActionPanel);
+    connect(m_timeline, &TimelineTableController::rowToggled, m_selection, &DashboardSelection::toggleRow);
+    connect(m_timeline, &TimelineTableController::rowsDragged, m_selection, &DashboardSelection::dragRows);
+    connect(m_timeline, &TimelineTableController::blankClicked, m_selection, &DashboardSelection::clear);
+    connect(m_timeline, &TimelineTableController::graphRequested, m_selection,
+            &DashboardSelection::openGraph);
+    connect(m_timeline, &TimelineTableController::pinHighlightRequested, m_cardEditor,
+            &HighlightCardEditor::addCard);
+    connect(m_timeline, &TimelineTableController::columnsChanged, this,
+            &DashboardViewController::columnsChanged);
+    connect(m_timeline, &TimelineTableController::createEventRequested, this,
+            [this](const QString& day) { editEvents(day); });
+
+    connect(m_selection, &DashboardSelection::selectionChanged, this,
+            &DashboardViewController::selectionDidChange);
+    connect(m_selection, &DashboardSelection::graphRequested, this,
+            [this](const GraphableColumn& column, const QString& start, const QString& end,
+                   GraphGranularity granularity, bool fromSelection) {
+                if (m_app) Q_EMIT openGraphRequested(*m_app, column, start, end, granularity, fromSelection);
+            });
+    connect(m_selection, &DashboardSelection::comparisonRequested, this,
+            [this](const ComparisonSnapshot& snapshot) {
+                if (m_app) Q_EMIT openComparisonRequested(*m_app, snapshot);
+            });
+
+    connect(m_noticeStack, &NoticeStackView::dismissRequested, this,
+            &DashboardViewController::noticeDismissed);
+    connect(m_noticeStack, &NoticeStackView::actionRequested, this, &DashboardViewController::noticeAction);
 }
 
 void DashboardViewController::observe() {
@@ -467,7 +417,8 @@ void DashboardViewController::observe() {
                             if (agent.syncing || !agent.ratingsFetch) return;
                             m_progressBar->setValue(int(std::lround(agent.ratingsFetch->fraction * 1000)));
                         });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { updateActionPanel(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_selection,
+            &DashboardSelection::updateActionPanel);
 }
 
 // ---- state ----
@@ -478,18 +429,6 @@ const DashboardViewState& DashboardViewController::viewState() const {
 
 const ComparisonSelection& DashboardViewController::selection() const {
     return m_state->selection;
-}
-
-QList<QAbstractButton*> DashboardViewController::modeButtons() const {
-    return m_modeGroup->buttons();
-}
-
-QWidget* DashboardViewController::salesOfferView() const {
-    return m_salesOffer;
-}
-
-int DashboardViewController::contentBottomInset() const {
-    return m_contentLayout->contentsMargins().bottom();
 }
 
 DashboardAgentState DashboardViewController::agentState() const {
@@ -552,10 +491,9 @@ void DashboardViewController::setApp(const std::optional<TrackedApp>& app) {
     if (!m_app) {
         m_state = std::make_unique<DashboardViewState>();
         m_cardsView->setCards({});
-        m_actionPanel->hide();
-        setActionMargin(0);
+        m_selection->hideActionPanel();
     }
-    if (onContextDidChange) onContextDidChange();
+    Q_EMIT contextDidChange();
     if (!m_app) return;
     reload();
     if (!same) restoreScroll();
@@ -568,7 +506,7 @@ void DashboardViewController::showSection(TimelineSection section) {
     m_state->selection = m_selectionBySection.take(section);
     m_timeline->tableView()->clearSelection();
     reload();
-    if (onContextDidChange) onContextDidChange();
+    Q_EMIT contextDidChange();
 }
 
 void DashboardViewController::selectMode(TimelineMode mode) {
@@ -588,7 +526,7 @@ void DashboardViewController::modeChosen(TimelineMode mode) {
     m_selectionBySection.clear();
     reload();
     restoreScroll();
-    if (onContextDidChange) onContextDidChange();
+    Q_EMIT contextDidChange();
 }
 
 QString DashboardViewController::chatViewDescription() const {
@@ -610,7 +548,7 @@ void DashboardViewController::reload() {
     DashboardViewState state = m_model->reload(modelInputs());
     apply(state);
     *m_state = std::move(state);
-    updateActionPanel();
+    m_selection->updateActionPanel();
 }
 
 void DashboardViewController::apply(const DashboardViewState& state) {
@@ -628,7 +566,8 @@ void DashboardViewController::apply(const DashboardViewState& state) {
         m_cardsView->setCards({});
         return;
     }
-    m_timeline->setSelectionSpans(timelineSpan(state.selection.setA), timelineSpan(state.selection.setB));
+    m_timeline->setSelectionSpans(DashboardSelection::timelineSpan(state.selection.setA),
+                                  DashboardSelection::timelineSpan(state.selection.setB));
     m_timeline->setMode(m_mode);
     m_timeline->setCurrency(state.currency);
     m_timeline->setAvailableColumns(state.sectionColumns);
@@ -671,6 +610,9 @@ void DashboardViewController::updateSalesOffer(const std::optional<QUuid>& accou
     if (!m_services.setup) return;
     if (accountID && m_salesOffer && m_salesOfferAccount == accountID) return;
     if (m_salesOffer) {
+        // Goes at the next turn of the event loop; its name goes now, so the part by that name is the
+        // shown offer.
+        m_salesOffer->setObjectName(QString());
         m_salesOffer->hide();
         m_salesOffer->deleteLater();
         m_salesOffer = nullptr;
@@ -678,6 +620,7 @@ void DashboardViewController::updateSalesOffer(const std::optional<QUuid>& accou
     }
     if (!accountID) return;
     auto* offer = new SalesImportOfferView(*m_services.setup, *accountID, true, m_emptyStateSpacer);
+    offer->setObjectName(QStringLiteral("dashboard.salesOffer"));
     m_emptyStateStack->addWidget(offer, 0, Qt::AlignHCenter);
     m_salesOffer = offer;
     m_salesOfferAccount = accountID;
@@ -767,52 +710,9 @@ void DashboardViewController::editEvents(const std::optional<QString>& initialDa
 
 // ---- selection ----
 
-void DashboardViewController::toggleRow(int rowIndex, bool shift, bool command) {
-    if (command)
-        m_state->selection.remove(rowIndex);
-    else if (shift)
-        m_state->selection.extend(rowIndex);
-    else
-        m_state->selection.begin(rowIndex);
-    selectionDidChange(true);
-}
-
-void DashboardViewController::dragRows(int firstRowIndex, int currentRowIndex) {
-    m_state->selection.begin(firstRowIndex);
-    m_state->selection.extend(currentRowIndex);
-    selectionDidChange(false);
-}
-
-void DashboardViewController::clearSelection() {
-    if (!m_state->selection.setA && !m_state->selection.setB) return;
-    m_state->selection = ComparisonSelection();
-    m_timeline->tableView()->clearSelection();
-    selectionDidChange(true);
-}
-
-void DashboardViewController::beginCompareMode() {
-    if (m_state->selection.setA) m_state->selection.comparing = true;
-    selectionDidChange(true);
-}
-
-void DashboardViewController::cancelCompare() {
-    m_state->selection.setB.reset();
-    m_state->selection.anchorB.reset();
-    m_state->selection.comparing = false;
-    selectionDidChange(true);
-}
-
-void DashboardViewController::selectionDidChange(bool reloadTable) {
-    m_timeline->setSelectionSpans(timelineSpan(m_state->selection.setA),
-                                  timelineSpan(m_state->selection.setB));
-    if (reloadTable)
-        m_timeline->reloadKeepingSelection();
-    else
-        m_timeline->refreshSelectionTint();
-    m_actionPanelDismissed = false;
-    updateActionPanel();
+void DashboardViewController::selectionDidChange() {
     refreshHighlightCards();
-    if (onContextDidChange) onContextDidChange();
+    Q_EMIT contextDidChange();
 }
 
 void DashboardViewController::refreshHighlightCards() {
@@ -822,106 +722,7 @@ void DashboardViewController::refreshHighlightCards() {
     m_cardsView->setCards(m_state->presentations);
 }
 
-void DashboardViewController::setActionMargin(int width) {
-    auto* layout = static_cast<QVBoxLayout*>(m_timelineContainer->layout());
-    const QMargins margins = layout->contentsMargins();
-    if (margins.right() == width) return;
-    layout->setContentsMargins(margins.left(), margins.top(), width, margins.bottom());
-    // The table takes its new width now, so the bar is placed against the rows where they are.
-    layout->activate();
-}
-
-void DashboardViewController::updateActionPanel() {
-    const bool hasRun = m_state->selection.setA || m_state->selection.setB;
-    QWidget* table = m_timeline->tableView();
-    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive ||
-                        QGuiApplication::platformName() == QLatin1String("offscreen");
-    if (!hasRun || m_actionPanelDismissed || !table->isVisibleTo(this) || !isVisible()) {
-        m_actionPanel->hide();
-        setActionMargin(0);
-        return;
-    }
-    int lo = INT_MAX;
-    int hi = -1;
-    for (const auto& run : {m_state->selection.setA, m_state->selection.setB}) {
-        if (!run) continue;
-        lo = std::min(lo, run->lo);
-        hi = std::max(hi, run->hi);
-    }
-    SelectionActionPanel::Mode mode = SelectionActionPanel::Mode::chooseCompare;
-    if (m_state->selection.setA && m_state->selection.setB)
-        mode = SelectionActionPanel::Mode::ready;
-    else if (m_state->selection.comparing)
-        mode = SelectionActionPanel::Mode::awaitingSecond;
-    m_actionPanel->configure(mode, hi - lo + 1 > 1);
-    const QSize size = m_actionPanel->sizeHint();
-    // The bar has a margin of its own right of the table, so it never covers the rows it acts on: the
-    // table gives up that width while the bar shows.
-    setActionMargin(size.width() + 2 * actionPanelGap);
-    // While another application is active the bar goes, its margin stays: the table keeps its width.
-    const std::optional<QRect> anchor = m_timeline->rectOfRow(hi, this);
-    if (!anchor || !active) {
-        m_actionPanel->hide();
-        return;
-    }
-    // Centred on the anchor row, kept within the table's height.
-    const QRect tableRect(table->mapTo(this, QPoint(0, 0)), table->size());
-    const int x = tableRect.right() + 1 + actionPanelGap;
-    const int y = std::clamp(anchor->center().y() - size.height() / 2, tableRect.top(),
-                             std::max(tableRect.top(), tableRect.bottom() + 1 - size.height()));
-    m_actionPanel->setGeometry(QRect(QPoint(x, y), size));
-    m_actionPanel->show();
-    m_actionPanel->raise();
-}
-
-// ---- graph and compare ----
-
-QMenu* DashboardViewController::graphMenu() {
-    auto* menu = new QMenu(this);
-    for (const auto& [title, column] : m_timeline->visibleGraphableColumns()) {
-        const GraphableColumn graphed = column;
-        addMenuItem(menu, title, this, [this, graphed] { openGraph(graphed); });
-    }
-    return menu;
-}
-
-void DashboardViewController::openGraph(const GraphableColumn& column) {
-    if (!m_app) return;
-    const std::optional<DashboardModel::GraphRange> range =
-        DashboardModel::graphRange(m_mode, m_state->selection, m_state->rows);
-    if (!range || !onOpenGraph) return;
-    onOpenGraph(*m_app, column, range->start, range->end, range->granularity, range->fromSelection);
-}
-
-void DashboardViewController::compare() {
-    if (!m_app) return;
-    const std::optional<ComparisonSnapshot> snapshot =
-        DashboardModel::comparison(m_comparisonSeq + 1, m_mode, *m_app, m_state->selection, m_state->rows);
-    if (!snapshot) return;
-    ++m_comparisonSeq;
-    if (onOpenComparison) onOpenComparison(*m_app, *snapshot);
-    m_state->selection = ComparisonSelection();
-    m_timeline->tableView()->clearSelection();
-    selectionDidChange(true);
-}
-
 // ---- cards ----
-
-QList<HighlightCard> DashboardViewController::storedCards() const {
-    if (!m_app) return {};
-    return HighlightCardList::storedCards(*m_app, m_section,
-                                          UIState::headerHighlights(m_section, *m_services.defaults));
-}
-
-void DashboardViewController::saveHighlightCards(const QList<HighlightCard>& cards) {
-    if (!m_app || cards == storedCards()) return;
-    TrackedApp copy = *m_app;
-    QMap<QString, QList<HighlightCard>> map =
-        copy.highlightCards.value_or(QMap<QString, QList<HighlightCard>>());
-    map.insert(m_section.rawValue(), cards);
-    copy.highlightCards = map;
-    m_services.store->updateApp(copy);
-}
 
 void DashboardViewController::openHighlightCard(const QUuid& cardID) {
     if (!m_app) return;
@@ -931,158 +732,15 @@ void DashboardViewController::openHighlightCard(const QUuid& cardID) {
     const TimelineColumnSpec* spec = TimelineColumnSpec::spec(card->columnID);
     const auto reading = m_state->readings.constFind(cardID);
     if (!spec || reading == m_state->readings.constEnd()) return;
-    if (onOpenGraph)
-        onOpenGraph(*m_app, spec->column, reading->start, reading->end, reading->granularity, false);
-}
-
-QMenu* DashboardViewController::metricMenu(const std::optional<QString>& selectedColumn,
-                                           std::function<void(const QString&)> onPick) {
-    auto* menu = new QMenu(this);
-    const auto fill = [&](QMenu* target, TimelineSection section) {
-        for (const QString& id : TimelineColumnSpec::columns(section, m_state->hasActiveUsers)) {
-            const TimelineColumnSpec* spec = TimelineColumnSpec::spec(id);
-            if (!spec) continue;
-            addMenuItem(
-                target, spec->column.cardTitle(), this, [onPick, id] { onPick(id); },
-                selectedColumn && *selectedColumn == id);
-        }
-    };
-    fill(menu, m_section);
-    menu->addSeparator();
-    for (TimelineSection section : TimelineSection::allCases()) {
-        if (section == m_section || TimelineColumnSpec::columns(section, m_state->hasActiveUsers).isEmpty())
-            continue;
-        QMenu* sub = menu->addMenu(TimelineSection(section).title());
-        fill(sub, section);
-    }
-    return menu;
-}
-
-void DashboardViewController::setCardField(const QUuid& cardID,
-                                           const std::function<void(HighlightCard&)>& change) {
-    const QList<HighlightCard> cards = storedCards();
-    const auto it =
-        std::find_if(cards.begin(), cards.end(), [&](const HighlightCard& c) { return c.id == cardID; });
-    if (it == cards.end()) return;
-    HighlightCard card = *it;
-    change(card);
-    saveHighlightCards(HighlightCardList::replacing(card, cards));
-}
-
-QMenu* DashboardViewController::cardMenu(const QUuid& cardID) {
-    const auto found = std::find_if(m_state->cards.begin(), m_state->cards.end(),
-                                    [&](const HighlightCard& c) { return c.id == cardID; });
-    if (found == m_state->cards.end()) return nullptr;
-    const HighlightCard card = *found;
-    QPointer<DashboardViewController> self(this);
-    auto* menu = new QMenu(this);
-
-    QMenu* metric = metricMenu(card.columnID, [self, cardID](const QString& id) {
-        if (self) self->setCardField(cardID, [id](HighlightCard& c) { c.columnID = id; });
-    });
-    metric->setTitle(QStringLiteral("Metric"));
-    menu->addMenu(metric);
-
-    QMenu* span = menu->addMenu(QStringLiteral("Time Span"));
-    for (HighlightCard::Span value :
-         {HighlightCard::Span::last7, HighlightCard::Span::last28, HighlightCard::Span::last30,
-          HighlightCard::Span::last90, HighlightCard::Span::thisMonth, HighlightCard::Span::lastMonth,
-          HighlightCard::Span::thisYear, HighlightCard::Span::allTime})
-        addMenuItem(
-            span, HighlightCardPresentation::spanName(value), this,
-            [self, cardID, value] {
-                if (self) self->setCardField(cardID, [value](HighlightCard& c) { c.span = value; });
-            },
-            card.span == value);
-
-    QMenu* comparison = menu->addMenu(QStringLiteral("Compare With"));
-    comparison->menuAction()->setEnabled(card.span != HighlightCard::Span::allTime);
-    const QList<std::pair<HighlightCard::Comparison, QString>> comparisons{
-        {HighlightCard::Comparison::previousPeriod, QStringLiteral("Previous Period")},
-        {HighlightCard::Comparison::previousYear, QStringLiteral("Same Period Last Year")},
-        {HighlightCard::Comparison::none, QStringLiteral("Nothing")}};
-    for (const auto& [value, title] : comparisons)
-        addMenuItem(
-            comparison, title, this,
-            [self, cardID, value] {
-                if (self) self->setCardField(cardID, [value](HighlightCard& c) { c.comparison = value; });
-            },
-            card.comparison == value);
-
-    QMenu* chart = menu->addMenu(QStringLiteral("Chart"));
-    const QList<std::pair<HighlightCard::ChartStyle, QString>> charts{
-        {HighlightCard::ChartStyle::bars, QStringLiteral("Bars")},
-        {HighlightCard::ChartStyle::line, QStringLiteral("Line")},
-        {HighlightCard::ChartStyle::none, QStringLiteral("None")}};
-    for (const auto& [value, title] : charts)
-        addMenuItem(
-            chart, title, this,
-            [self, cardID, value] {
-                if (self) self->setCardField(cardID, [value](HighlightCard& c) { c.chart = value; });
-            },
-            card.chart == value);
-
-    QMenu* color = menu->addMenu(QStringLiteral("Color"));
-    const int marked = HighlightCardList::paletteIndex(card.colorIndex);
-    const Appearance appearance = ColorRoles::appearanceOf(this);
-    for (int i = 0; i < HighlightCardList::paletteSize; ++i) {
-        QAction* action =
-            color->addAction(QIcon(paletteDot(i, appearance)), HighlightCardList::paletteNames()[i]);
-        action->setCheckable(true);
-        action->setChecked(i == marked);
-        connect(action, &QAction::triggered, this, [self, cardID, i] {
-            if (self) self->setCardField(cardID, [i](HighlightCard& c) { c.colorIndex = i; });
-        });
-    }
-
-    menu->addSeparator();
-    addMenuItem(menu, QStringLiteral("Duplicate"), this, [self, cardID] {
-        if (self) self->saveHighlightCards(HighlightCardList::duplicating(cardID, self->storedCards()));
-    });
-    addMenuItem(menu, QStringLiteral("Remove Card"), this, [self, cardID] {
-        if (self) self->saveHighlightCards(HighlightCardList::removing(cardID, self->storedCards()));
-    });
-    menu->addSeparator();
-    addMenuItem(
-        menu, QStringLiteral("Use These Cards for All Apps…"), this,
-        [self] {
-            if (self) self->confirmUseCardsForAllApps();
-        },
-        false, m_services.store->storedApps().size() > 1);
-    return menu;
-}
-
-void DashboardViewController::confirmUseCardsForAllApps() {
-    if (!window()) return;
-    const QList<HighlightCard> cards = storedCards();
-    const TimelineSection section = m_section;
-    qsw::Alert alert;
-    alert.message = QStringLiteral("Use these cards for all apps?");
-    alert.informativeText = QStringLiteral("Every app’s ") + TimelineSection(section).title() +
-                            QStringLiteral(" cards will be replaced with these.");
-    alert.buttons = {{QStringLiteral("Use for All Apps"), qsw::Alert::Button::Role::accept},
-                     {QStringLiteral("Cancel"), qsw::Alert::Button::Role::reject}};
-    qsw::showAlert(alert, window(), this, [this, cards, section](int button) {
-        if (button == 0) useCardsForAllApps(cards, section);
-    });
-}
-
-void DashboardViewController::useCardsForAllApps(const QList<HighlightCard>& cards, TimelineSection section) {
-    const QList<TrackedApp> apps = m_services.store->storedApps();
-    for (TrackedApp app : apps) {
-        QMap<QString, QList<HighlightCard>> map =
-            app.highlightCards.value_or(QMap<QString, QList<HighlightCard>>());
-        map.insert(section.rawValue(), cards);
-        app.highlightCards = map;
-        m_services.store->updateApp(app);
-    }
+    Q_EMIT openGraphRequested(*m_app, spec->column, reading->start, reading->end, reading->granularity,
+                              false);
 }
 
 // ---- events of the widget ----
 
 void DashboardViewController::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && (m_state->selection.setA || m_state->selection.setB)) {
-        clearSelection();
+        m_selection->clear();
         event->accept();
         return;
     }
@@ -1091,13 +749,13 @@ void DashboardViewController::keyPressEvent(QKeyEvent* event) {
 
 void DashboardViewController::mousePressEvent(QMouseEvent* event) {
     // A press that no control took: a click on the dashboard's blank area clears the selection.
-    if (m_state->selection.setA || m_state->selection.setB) clearSelection();
+    if (m_state->selection.setA || m_state->selection.setB) m_selection->clear();
     QWidget::mousePressEvent(event);
 }
 
 void DashboardViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    updateActionPanel();
+    m_selection->updateActionPanel();
 }
 
 // One bordered strip of five segments, the chosen one filled, in the colours of the appearance.
@@ -1133,12 +791,12 @@ void DashboardViewController::changeEvent(QEvent* event) {
 
 void DashboardViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { updateActionPanel(); });
+    QTimer::singleShot(0, m_selection, &DashboardSelection::updateActionPanel);
 }
 
 void DashboardViewController::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    m_actionPanel->hide();
+    m_selection->actionPanel()->hide();
 }
 
 }  // namespace orv

@@ -6,14 +6,12 @@
 // fetches ratings. Without report data an empty state takes the table's place.
 //
 // The detail pane owns one dashboard per window: it sets the app (setApp) and the section
-// (showSection), and hears through the on* callbacks when the user asks for a graph tab or a
-// comparison tab and whenever the app, section, mode or selection changed. What the dashboard shows
+// (showSection), and hears by signals when the user asks for a graph tab or a comparison tab and
+// whenever the app, section, mode or selection changed. What the dashboard shows
 // is computed by DashboardModel (no widgets) on every reload; every data change ends in reload().
 //
-// Rows are selected with the mouse into up to two runs (ComparisonSelection); while a run exists a
-// small action bar sits in a margin right of the table (the table gives up that width), beside the
-// newest selected row, and offers to graph the range or to compare two ranges. Escape clears the
-// selection.
+// Rows are selected with the mouse into up to two runs and compared (DashboardSelection); the cards
+// are edited through their menus (HighlightCardEditor). Escape clears the selection.
 //
 // Main thread. Changes go through the data store, and the dashboard shows them when the store's
 // notification makes it reload.
@@ -58,6 +56,8 @@ class AgentClientError;
 class Analytics;
 class AppIconService;
 class DataStore;
+class DashboardSelection;
+class HighlightCardEditor;
 class HighlightCardsView;
 class HistoryDepthCache;
 class NotificationCenter;
@@ -65,7 +65,6 @@ class NoticeStackView;
 class ScrollPositionTable;
 class ScrollAreaTarget;
 class ScrollRestorer;
-class SelectionActionPanel;
 class TimelineTableController;
 class ToastCenter;
 
@@ -126,61 +125,34 @@ public:
     // Opens the events editor over the window for the shown app, preset to a day when given.
     void editEvents(const std::optional<QString>& initialDate = std::nullopt);
 
-    // ---- callbacks (each optional) ----
-    // Open a graph tab of one column over start...end ("yyyy-MM-dd") by a granularity; the flag says
-    // whether the range came from a table selection.
-    std::function<void(const TrackedApp& app, const GraphableColumn& column, const QString& start,
-                       const QString& end, GraphGranularity granularity, bool fromSelection)>
-        onOpenGraph;
-    // Open a comparison tab of two runs.
-    std::function<void(const TrackedApp& app, const ComparisonSnapshot& snapshot)> onOpenComparison;
-    // The app, section, mode or selection changed.
-    std::function<void()> onContextDidChange;
-    // Replaceable; default: the agent client's refresh, its text answer becoming a failure.
-    RequestRefresh requestRefresh;
-
-    // ---- what the tests and the benchmark reach ----
-    const DashboardViewState& viewState() const;
-    TimelineTableController* timeline() const { return m_timeline; }
-    NoticeStackView* noticeStack() const { return m_noticeStack; }
-    HighlightCardsView* highlightCardsView() const { return m_cardsView; }
-    SelectionActionPanel* actionPanel() const { return m_actionPanel; }
-    // The mode control's buttons, left to right.
-    QList<QAbstractButton*> modeButtons() const;
-    QToolButton* addCardButton() const { return m_addCardButton; }
-    QLabel* placeholderLabel() const { return m_placeholder; }
-    QLabel* emptyStateLabel() const { return m_emptyStateLabel; }
-    QLabel* progressStatusLabel() const { return m_progressStatus; }
-    QProgressBar* progressBar() const { return m_progressBar; }
-    QWidget* segmentRow() const { return m_segRow; }
-    QWidget* timelineContainer() const { return m_timelineContainer; }
-    QWidget* salesOfferView() const;
-    int contentBottomInset() const;
-    // Whether a refresh of the app waits for the agent's answer.
-    bool isRefreshInFlight(const QString& appID) const { return m_refreshInFlight.contains(appID); }
-    // Selects a mode as the mode control does.
-    void selectMode(TimelineMode mode);
-    // The table's mouse input and the action bar's buttons.
-    void toggleRow(int rowIndex, bool shift, bool command);
-    void dragRows(int firstRowIndex, int currentRowIndex);
-    void clearSelection();
-    void beginCompareMode();
-    void cancelCompare();
-    void compare();
-    void openGraph(const GraphableColumn& column);
-    // The graph menu over the selection: one item per visible column. The caller owns it.
-    QMenu* graphMenu();
-    // The add-card menu and a card's context menu (null without that card). The caller owns them.
-    QMenu* metricMenu(const std::optional<QString>& selectedColumn,
-                      std::function<void(const QString&)> onPick);
-    QMenu* cardMenu(const QUuid& cardID);
-    void openHighlightCard(const QUuid& cardID);
-    // Stores the section's cards for the shown app (nothing when they equal the stored ones).
-    void saveHighlightCards(const QList<HighlightCard>& cards);
-    // Gives every tracked app these cards for the shown section.
-    void useCardsForAllApps(const QList<HighlightCard>& cards, TimelineSection section);
     // Reads the data again and shows it.
     void reload();
+    // Selects a mode as the mode control does.
+    void selectMode(TimelineMode mode);
+    const DashboardViewState& viewState() const;
+    TimelineTableController* timeline() const { return m_timeline; }
+
+    // Replaceable; default: the agent client's refresh, its text answer becoming a failure.
+    RequestRefresh requestRefresh;
+    // Whether a refresh of the app waits for the agent's answer.
+    bool isRefreshInFlight(const QString& appID) const { return m_refreshInFlight.contains(appID); }
+
+    // The parts, by object name: "dashboard.notices" (NoticeStackView), "dashboard.cards"
+    // (HighlightCardsView), "dashboard.cardEditor" (HighlightCardEditor), "dashboard.timelineController"
+    // (TimelineTableController), "dashboard.selection" (DashboardSelection), "dashboard.actionPanel"
+    // (SelectionActionPanel), "dashboard.modeControl" with its buttons "segment0"..., "dashboard.addCard",
+    // "dashboard.segRow", "dashboard.timeline", "dashboard.placeholder", "dashboard.emptyStateText",
+    // "dashboard.salesOffer", "dashboard.progressStatus", "dashboard.progressBar".
+
+Q_SIGNALS:
+    // Open a graph tab of one column over start...end ("yyyy-MM-dd") by a granularity; the flag says
+    // whether the range came from a table selection.
+    void openGraphRequested(const TrackedApp& app, const GraphableColumn& column, const QString& start,
+                            const QString& end, GraphGranularity granularity, bool fromSelection);
+    // Open a comparison tab of two runs.
+    void openComparisonRequested(const TrackedApp& app, const ComparisonSnapshot& snapshot);
+    // The app, section, mode or selection changed.
+    void contextDidChange();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -191,7 +163,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    friend class DashboardSelection;
+
+    // The view tree, top to bottom, then the wiring of its reports.
     void buildViews();
+    QWidget* buildModeRow(QWidget* parent);
+    void buildCards();
+    void buildSectionUnavailable();
+    void buildTimeline();
+    void buildEmptyState();
+    void buildProgress();
+    void connectParts();
     void styleModeControl();
     void observe();
     DashboardModel::Inputs modelInputs() const;
@@ -202,17 +184,12 @@ private:
     void updateProgressOnly(bool hasData);
     void updateSalesOffer(const std::optional<QUuid>& accountID);
     void modeChosen(TimelineMode mode);
-    void selectionDidChange(bool reloadTable);
-    void updateActionPanel();
-    // The room right of the table that the action bar takes (0 while it is hidden).
-    void setActionMargin(int width);
+    void selectionDidChange();
     void refreshHighlightCards();
+    void openHighlightCard(const QUuid& cardID);
     void noticeDismissed(const Notice& notice);
     void noticeAction(const Notice& notice);
     void columnsChanged(const QStringList& ids);
-    void setCardField(const QUuid& cardID, const std::function<void(HighlightCard&)>& change);
-    void confirmUseCardsForAllApps();
-    QList<HighlightCard> storedCards() const;
     std::optional<QString> currentScrollKey() const;
     void restoreScroll();
 
@@ -224,10 +201,8 @@ private:
     TimelineMode m_mode = TimelineMode::weekly;
     QHash<TimelineSection, ComparisonSelection> m_selectionBySection;
     QHash<QString, TimelineMode> m_modeByApp;
-    int m_comparisonSeq = 0;
     QSet<Notice::Kind> m_sessionDismissed;
     QSet<QString> m_refreshInFlight;
-    bool m_actionPanelDismissed = false;
     std::optional<QUuid> m_salesOfferAccount;
 
     TimelineTableController* m_timeline = nullptr;
@@ -256,7 +231,8 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QWidget* m_progressBarRow = nullptr;
     QLabel* m_placeholder = nullptr;
-    SelectionActionPanel* m_actionPanel = nullptr;
+    HighlightCardEditor* m_cardEditor = nullptr;
+    DashboardSelection* m_selection = nullptr;
 };
 
 }  // namespace orv

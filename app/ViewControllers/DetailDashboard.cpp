@@ -27,20 +27,15 @@ QWidget* DetailTabViewController::makeDashboard() {
     services.analytics = m_services.analytics;
     services.defaults = m_services.defaults;
     auto* dashboard = new DashboardViewController(services);
-    const QPointer<DetailTabViewController> self(this);
-    dashboard->onOpenGraph = [self](const TrackedApp& app, const GraphableColumn& column,
-                                    const QString& start, const QString& end, GraphGranularity granularity,
-                                    bool fromSelection) {
-        if (self) self->openGraphFromDashboard(app, column, start, end, granularity, fromSelection);
-    };
-    dashboard->onOpenComparison = [self](const TrackedApp& app, const ComparisonSnapshot& snapshot) {
-        if (self) self->openComparisonFromDashboard(app, snapshot);
-    };
-    dashboard->onContextDidChange = [self] {
-        if (!self || !self->onContextDidChange) return;
-        const DetailTabModel::Tab* tab = self->m_model ? self->m_model->selectedTab() : nullptr;
-        if (tab && tab->pinned && DetailTabModel::section(*tab->pinned)) self->onContextDidChange();
-    };
+    connect(dashboard, &DashboardViewController::openGraphRequested, this,
+            &DetailTabViewController::openGraphFromDashboard);
+    connect(dashboard, &DashboardViewController::openComparisonRequested, this,
+            &DetailTabViewController::openComparisonFromDashboard);
+    connect(dashboard, &DashboardViewController::contextDidChange, this, [this] {
+        if (!onContextDidChange) return;
+        const DetailTabModel::Tab* tab = m_model ? m_model->selectedTab() : nullptr;
+        if (tab && tab->pinned && DetailTabModel::section(*tab->pinned)) onContextDidChange();
+    });
     return dashboard;
 }
 

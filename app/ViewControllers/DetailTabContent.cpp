@@ -246,21 +246,9 @@ std::optional<AISurface> DetailTabViewController::chatSurface() const {
         return surface;
     }
     if (tab && tab->pinned) {
-        switch (*tab->pinned) {
-            case DetailTabModel::Pinned::insights:
-                surface.kind = AISurface::Kind::insights;
-                return surface;
-            case DetailTabModel::Pinned::listing:
-                surface.kind = AISurface::Kind::listing;
-                return surface;
-            case DetailTabModel::Pinned::reviews:
-                surface.kind = AISurface::Kind::reviews;
-                return surface;
-            case DetailTabModel::Pinned::territories:
-                surface.kind = AISurface::Kind::territories;
-                return surface;
-            default:
-                break;
+        if (const auto kind = NavigationDestination::pinnedSection(*tab->pinned).surface) {
+            surface.kind = *kind;
+            return surface;
         }
     }
     return dashboardChatSurface();

@@ -88,19 +88,18 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
 
     // Wiring: every closure holds this controller weakly (through the splitter it owns).
     const QPointer<QSplitter> alive(m_splitter);
-    m_sidebar->onSelectDestination = [this, alive](const QString& id) {
-        if (alive) m_detail->selectDestination(id);
-    };
-    m_sidebar->onCloseDestination = [this, alive](const QString& id, bool all) {
-        if (!alive) return;
-        if (all)
-            m_detail->closeAllTabs();
-        else
-            m_detail->closeTab(id);
-    };
-    m_sidebar->onMoveDestination = [this, alive](const QString& id, const std::optional<QString>& before) {
-        if (alive) m_detail->moveTab(id, before);
-    };
+    QObject::connect(m_sidebar, &SidebarViewController::destinationSelected, m_splitter,
+                     [this](const QString& id) { m_detail->selectDestination(id); });
+    QObject::connect(m_sidebar, &SidebarViewController::closeDestinationRequested, m_splitter,
+                     [this](const QString& id, bool all) {
+                         if (all)
+                             m_detail->closeAllTabs();
+                         else
+                             m_detail->closeTab(id);
+                     });
+    QObject::connect(
+        m_sidebar, &SidebarViewController::moveDestinationRequested, m_splitter,
+        [this](const QString& id, const std::optional<QString>& before) { m_detail->moveTab(id, before); });
     // The events editor works on the shown app: the app menu of another tile shows that app first.
     m_sidebar->presentEventsEditor = [this, alive](const TrackedApp& app) {
         if (!alive) return;
@@ -110,9 +109,8 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     m_detail->onNavigationDidChange = [this, alive] {
         if (alive) m_sidebar->setDestinations(m_detail->navigationOrder(), m_detail->selectedID());
     };
-    m_sidebar->onSelectApp = [this, alive](const std::optional<TrackedApp>& app) {
-        if (alive) appSelected(app);
-    };
+    QObject::connect(m_sidebar, &SidebarViewController::appSelected, m_splitter,
+                     [this](const std::optional<TrackedApp>& app) { appSelected(app); });
     m_ai->contextProvider = [this, alive] {
         return alive ? currentChatContext()
                      : AIContext{std::nullopt, QStringLiteral("Unknown"), std::nullopt, true};

@@ -67,10 +67,10 @@ void SidebarViewController::fillDestinationMenu(QMenu& menu, const QModelIndex& 
     const qsizetype position = std::max<qsizetype>(0, siblings.indexOf(id));
     const QPointer<SidebarViewController> self(this);
     QAction* close = menu.addAction(QStringLiteral("Close View"), this, [self, id] {
-        if (self && self->onCloseDestination) self->onCloseDestination(id, false);
+        if (self) Q_EMIT self->closeDestinationRequested(id, false);
     });
     QAction* closeAll = menu.addAction(QStringLiteral("Close All Views for This App"), this, [self, id] {
-        if (self && self->onCloseDestination) self->onCloseDestination(id, true);
+        if (self) Q_EMIT self->closeDestinationRequested(id, true);
     });
     QAction* up = menu.addAction(QStringLiteral("Move Up"), this, [self, id] {
         if (self) self->moveDestination(id, -1);
@@ -87,7 +87,7 @@ void SidebarViewController::moveDestination(const QString& id, int by) {
     const NavigationDestination* found = nullptr;
     for (const NavigationDestination& destination : m_destinations)
         if (destination.id == id) found = &destination;
-    if (!found || !onMoveDestination) return;
+    if (!found) return;
     const QStringList siblings = siblingIDs(m_destinations, *found);
     const qsizetype i = siblings.indexOf(id);
     // Up: before the previous sibling; down: before the one after the next (or to the end).
@@ -95,7 +95,7 @@ void SidebarViewController::moveDestination(const QString& id, int by) {
     if (target < 0) return;
     const std::optional<QString> before =
         target < siblings.size() ? std::optional(siblings.at(target)) : std::nullopt;
-    onMoveDestination(id, before);
+    Q_EMIT moveDestinationRequested(id, before);
 }
 
 std::optional<QUrl> SidebarViewController::productPage(const QString& appID) {

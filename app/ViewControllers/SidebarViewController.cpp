@@ -82,12 +82,11 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
             &SidebarViewController::outlineSelectionChanged);
     const QPointer<SidebarViewController> self(this);
     m_model->onMove = [self](const QString& id, const std::optional<QString>& before) {
-        if (self && self->onMoveDestination) self->onMoveDestination(id, before);
+        if (self) Q_EMIT self->moveDestinationRequested(id, before);
     };
     m_delegate->onToggle = [self](const QString& group) { return self ? self->toggleGroup(group) : false; };
-    m_delegate->onClose = [self](const QString& id, bool all) {
-        if (self && self->onCloseDestination) self->onCloseDestination(id, all);
-    };
+    connect(m_delegate, &NavigationCellDelegate::closeRequested, this,
+            &SidebarViewController::closeDestinationRequested);
 
     m_updatedLabel->setFont(uiFont(10.5));
     m_updatedLabel->setTextFormat(Qt::PlainText);
@@ -98,17 +97,17 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
     m_groupReload.setInterval(groupReloadMs);
     connect(&m_groupReload, &QTimer::timeout, this, [this] { rebuildTree(false); });
 
-    m_rail->onSelect = [self](const QString& appID) {
-        if (!self || !self->m_services.store) return;
-        if (const std::optional<TrackedApp> app = self->m_services.store->app(appID)) self->selectApp(*app);
-    };
+    connect(m_rail, &SidebarAppRail::appSelected, this, [this](const QString& appID) {
+        if (!m_services.store) return;
+        if (const std::optional<TrackedApp> app = m_services.store->app(appID)) selectApp(*app);
+    });
     m_rail->onCommandShortcut = [self](int index) { return self && self->selectApp(index); };
-    m_rail->onReorderApps = [self](const QStringList& ids) {
-        if (self && self->m_services.store) self->m_services.store->reorderApps(ids);
-    };
-    m_rail->onReorderAccounts = [self](const QList<QUuid>& ids) {
-        if (self && self->m_services.store) self->m_services.store->reorderAccounts(ids);
-    };
+    connect(m_rail, &SidebarAppRail::appsReordered, this, [this](const QStringList& ids) {
+        if (m_services.store) m_services.store->reorderApps(ids);
+    });
+    connect(m_rail, &SidebarAppRail::accountsReordered, this, [this](const QList<QUuid>& ids) {
+        if (m_services.store) m_services.store->reorderAccounts(ids);
+    });
     m_rail->menuProvider = [self](const QString& appID) -> QMenu* {
         return self ? self->appMenu(appID, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
                     : nullptr;
@@ -190,7 +189,7 @@ void SidebarViewController::reloadFromStore() {
     m_appTitle->setVisible(m_selectedApp.has_value());
     m_outline->setVisible(m_selectedApp.has_value());
     refreshUpdatedLabel();
-    if (onSelectApp) onSelectApp(m_selectedApp);
+    Q_EMIT appSelected(m_selectedApp);
     reloadInsightsRow();
 }
 
@@ -201,7 +200,7 @@ void SidebarViewController::selectApp(const TrackedApp& app) {
     m_appTitle->setVisible(true);
     m_outline->setVisible(true);
     refreshUpdatedLabel();
-    if (onSelectApp) onSelectApp(m_selectedApp);
+    Q_EMIT appSelected(m_selectedApp);
     reloadInsightsRow();
 }
 
@@ -347,7 +346,7 @@ void SidebarViewController::outlineSelectionChanged() {
     const QModelIndexList rows = m_outline->selectionModel()->selectedRows();
     if (rows.isEmpty()) return;
     const std::optional<NavigationDestination> destination = m_model->destination(rows.first());
-    if (destination && onSelectDestination) onSelectDestination(destination->id);
+    if (destination) Q_EMIT destinationSelected(destination->id);
 }
 
 bool SidebarViewController::toggleGroup(const QString& group) {

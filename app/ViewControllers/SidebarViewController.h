@@ -5,9 +5,9 @@
 // (when the data was updated, syncing or the last failure, ratings progress).
 //
 // It owns the choice of app: a tile, Ctrl+1 to Ctrl+9, a deep link (selectApp(id)), or automatically
-// when the store changes; the choice goes to the host through onSelectApp and is saved through
+// when the store changes; the choice goes to the host by appSelected and is saved through
 // saveSelectedApp. The choice of view is the host's: the host hands in the destinations and the
-// selected id (setDestinations) and hears the user's picks, closes and moves through the callbacks;
+// selected id (setDestinations) and hears the user's picks, closes and moves by signals;
 // the sidebar never closes or reorders views itself. Collapsed groups are saved through
 // saveCollapsedGroups. The context menus of rows and tiles, the add menu and the app commands are
 // built here too (SidebarMenus.cpp).
@@ -48,16 +48,12 @@ public:
     explicit SidebarViewController(MainWindowServices services, QWidget* parent = nullptr);
     ~SidebarViewController() override;
 
-    std::function<void(const std::optional<TrackedApp>&)> onSelectApp;
-    std::function<void(const QString& id)> onSelectDestination;
-    std::function<void(const QString& id, bool closeAll)> onCloseDestination;
-    std::function<void(const QString& id, const std::optional<QString>& beforeID)> onMoveDestination;
     // The events editor for an app, with no event chosen (the app menu's "Add Timeline Event…").
     std::function<void(const TrackedApp&)> presentEventsEditor;
     std::function<void(const std::optional<QString>& appID)> saveSelectedApp;
     std::function<void(const QSet<QString>& groups)> saveCollapsedGroups;
 
-    // Loads the store and delivers the first selection (the host wires its callbacks first).
+    // Loads the store and delivers the first selection (the host connects its signals first).
     void start();
 
     const std::optional<TrackedApp>& selectedApp() const { return m_selectedApp; }
@@ -102,6 +98,14 @@ public:
     void showBackfillOutcome(const BackfillOutcome& outcome, const QString& appName);
     // The App Store product page of an app; nothing for an id that is not a number.
     static std::optional<QUrl> productPage(const QString& appID);
+
+Q_SIGNALS:
+    // The selected app changed (none when the store has no app).
+    void appSelected(const std::optional<TrackedApp>& app);
+    // The user chose, closed (one view or all of the app's) or moved a view's row.
+    void destinationSelected(const QString& id);
+    void closeDestinationRequested(const QString& id, bool closeAll);
+    void moveDestinationRequested(const QString& id, const std::optional<QString>& beforeID);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -138,7 +138,7 @@ TerritoriesViewController::TerritoriesViewController(Sources sources, qsw::UserD
     headerRow->addWidget(m_summary, 1);
 
     // The map and its caption.
-    m_map->onSelect = [this](const std::optional<QString>& code) { mapSelected(code); };
+    connect(m_map, &TerritoryMapView::territorySelected, this, &TerritoriesViewController::mapSelected);
     m_map->tooltipProvider = [this](const QString& code) -> std::optional<TerritoryTooltip> {
         if (!m_app) return std::nullopt;
         return m_model->tooltip(code);

@@ -60,14 +60,11 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
         const TimelineColumnSpec* spec = TimelineColumnSpec::spec(id);
         return spec ? spec->info : std::nullopt;
     };
-    m_header->onGraphButton = [self](int logical) {
-        if (!self) return;
-        const TimelineColumnSpec* spec = TimelineColumnSpec::spec(self->m_model->columnID(logical));
-        if (spec && self->onGraphColumn) self->onGraphColumn(spec->column);
-    };
-    m_header->onInfoButton = [self](const QString& id, const QRect& anchor) {
-        if (self) self->showInfo(id, anchor);
-    };
+    connect(m_header, &TimelineHeaderView::graphButtonPressed, this, [this](int logical) {
+        if (const TimelineColumnSpec* spec = TimelineColumnSpec::spec(m_model->columnID(logical)))
+            Q_EMIT graphRequested(spec->column);
+    });
+    connect(m_header, &TimelineHeaderView::infoButtonPressed, this, &TimelineTableController::showInfo);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const int logical = m_header->logicalIndexAt(pos);
@@ -75,41 +72,33 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_header->viewport()->mapToGlobal(pos));
     });
-    m_table->onMenuKey = [self] {
-        if (!self) return;
+    connect(m_table, &TimelineTableView::menuKeyPressed, this, [this] {
         // From the keyboard the current cell's column stands for the clicked one, so its graph and
         // card items are reachable without a mouse.
-        const int column = self->m_table->currentIndex().column();
-        QMenu* menu =
-            self->buildHeaderMenu(column > 0 ? std::optional<int>(column) : std::nullopt, self->m_table);
+        const int column = m_table->currentIndex().column();
+        QMenu* menu = buildHeaderMenu(column > 0 ? std::optional<int>(column) : std::nullopt, m_table);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(self->m_header->mapToGlobal(QPoint(8, self->m_header->height())));
-    };
-    m_table->onBodyContextMenu = [self](int tableRow, const QPoint& globalPos) {
-        if (!self) return;
-        QMenu* menu = self->buildBodyMenu(tableRow, self->m_table);
-        if (menu->isEmpty()) {
-            delete menu;
-            return;
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(globalPos);
-    };
-    m_table->onRowClicked = [self](int tableRow, Qt::KeyboardModifiers modifiers) {
-        if (self) self->rowClicked(tableRow, modifiers);
-    };
-    m_table->onKeyboardSelectionChanged = [self](int tableRow, Qt::KeyboardModifiers modifiers) {
-        if (self) self->rowClicked(tableRow, modifiers);
-    };
-    m_table->onBlankClick = [self] {
-        if (self && self->onBlankClick) self->onBlankClick();
-    };
-    m_table->onDragRows = [self](int anchor, int other) {
-        if (!self || !self->onDragRows) return;
-        const int a = self->m_model->rowIndex(anchor);
-        const int b = self->m_model->rowIndex(other);
-        if (a >= 0 && b >= 0) self->onDragRows(a, b);
-    };
+        menu->popup(m_header->mapToGlobal(QPoint(8, m_header->height())));
+    });
+    connect(m_table, &TimelineTableView::bodyContextMenuRequested, this,
+            [this](int tableRow, const QPoint& globalPos) {
+                QMenu* menu = buildBodyMenu(tableRow, m_table);
+                if (menu->isEmpty()) {
+                    delete menu;
+                    return;
+                }
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(globalPos);
+            });
+    connect(m_table, &TimelineTableView::rowClicked, this, &TimelineTableController::rowClicked);
+    connect(m_table, &TimelineTableView::keyboardSelectionChanged, this,
+            &TimelineTableController::rowClicked);
+    connect(m_table, &TimelineTableView::blankClicked, this, &TimelineTableController::blankClicked);
+    connect(m_table, &TimelineTableView::rowsDragged, this, [this](int anchor, int other) {
+        const int a = m_model->rowIndex(anchor);
+        const int b = m_model->rowIndex(other);
+        if (a >= 0 && b >= 0) Q_EMIT rowsDragged(a, b);
+    });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { columnMoved(); });
     m_table->viewport()->installEventFilter(this);
     m_viewport = m_table->viewport();
@@ -206,9 +195,9 @@ std::optional<QRect> TimelineTableController::rectOfRow(int rowIndex, const QWid
 
 void TimelineTableController::rowClicked(int tableRow, Qt::KeyboardModifiers modifiers) {
     const int index = m_model->rowIndex(tableRow);
-    if (index < 0 || !onToggleRow) return;
-    onToggleRow(index, modifiers & Qt::ShiftModifier,
-                bool(modifiers & (Qt::ControlModifier | Qt::MetaModifier)));
+    if (index < 0) return;
+    Q_EMIT rowToggled(index, modifiers & Qt::ShiftModifier,
+                      bool(modifiers & (Qt::ControlModifier | Qt::MetaModifier)));
 }
 
 // ---- columns ----
@@ -313,7 +302,7 @@ void TimelineTableController::toggleColumn(const QString& id) {
         next.append(id);
     }
     setVisibleColumns(next);
-    if (onColumnsChanged) onColumnsChanged(m_visibleColumns);
+    Q_EMIT columnsChanged(m_visibleColumns);
 }
 
 void TimelineTableController::columnMoved() {
@@ -333,7 +322,7 @@ void TimelineTableController::columnMoved() {
     stretchLastColumn();
     if (current == m_visibleColumns) return;
     m_visibleColumns = current;
-    if (onColumnsChanged) onColumnsChanged(m_visibleColumns);
+    Q_EMIT columnsChanged(m_visibleColumns);
 }
 
 // ---- widths ----
@@ -422,10 +411,8 @@ QMenu* TimelineTableController::buildHeaderMenu(std::optional<int> clickedColumn
         action->setCheckable(true);
         action->setChecked(m_visibleColumns.contains(spec.id));
         action->setEnabled(true);
-        action->setData(spec.id);
-        connect(action, &QAction::triggered, this, [this, action] {
-            if (action->data().typeId() == QMetaType::QString) toggleColumn(action->data().toString());
-        });
+        const QString id = spec.id;
+        connect(action, &QAction::triggered, this, [this, id] { toggleColumn(id); });
     }
     menu->addSeparator();
     QAction* reset = menu->addAction(QStringLiteral("Reset Column Widths"));
@@ -441,21 +428,12 @@ QMenu* TimelineTableController::buildHeaderMenu(std::optional<int> clickedColumn
             QStringLiteral("Graph \u201C") + spec->title +
             (overSelection ? QStringLiteral("\u201D over selection") : QStringLiteral("\u201D (all data)"))));
         graph->setEnabled(true);
-        graph->setData(spec->column.index());
-        connect(graph, &QAction::triggered, this, [this, graph] {
-            bool ok = false;
-            const int index = graph->data().toInt(&ok);
-            if (!ok || graph->data().typeId() != QMetaType::Int) return;
-            if (index >= 0 && index < GraphableColumn::allCases().size() && onGraphColumn)
-                onGraphColumn(GraphableColumn::allCases()[index]);
-        });
+        const GraphableColumn column = spec->column;
+        connect(graph, &QAction::triggered, this, [this, column] { Q_EMIT graphRequested(column); });
         QAction* pin = menu->addAction(QStringLiteral("Add as Card"));
         pin->setEnabled(!(isHighlightPinned && isHighlightPinned(spec->id)));
-        pin->setData(spec->id);
-        connect(pin, &QAction::triggered, this, [this, pin] {
-            if (pin->data().typeId() == QMetaType::QString && onPinHighlight)
-                onPinHighlight(pin->data().toString());
-        });
+        const QString id = spec->id;
+        connect(pin, &QAction::triggered, this, [this, id] { Q_EMIT pinHighlightRequested(id); });
     }
     return menu;
 }
@@ -466,11 +444,8 @@ QMenu* TimelineTableController::buildBodyMenu(int tableRow, QWidget* parent) {
     if (m_model->mode() == TimelineMode::daily && row) {
         QAction* create = menu->addAction(QStringLiteral("Create a new event for this day"));
         create->setEnabled(true);
-        create->setData(row->start);
-        connect(create, &QAction::triggered, this, [this, create] {
-            if (create->data().typeId() == QMetaType::QString && onCreateEvent)
-                onCreateEvent(create->data().toString());
-        });
+        const QString day = row->start;
+        connect(create, &QAction::triggered, this, [this, day] { Q_EMIT createEventRequested(day); });
     }
     const auto columns = visibleGraphableColumns();
     if (!columns.isEmpty()) {
@@ -480,14 +455,8 @@ QMenu* TimelineTableController::buildBodyMenu(int tableRow, QWidget* parent) {
         for (const auto& [title, column] : columns) {
             QAction* graph = menu->addAction(menuText(title));
             graph->setEnabled(true);
-            graph->setData(column.index());
-            connect(graph, &QAction::triggered, this, [this, graph] {
-                bool ok = false;
-                const int index = graph->data().toInt(&ok);
-                if (!ok || graph->data().typeId() != QMetaType::Int) return;
-                if (index >= 0 && index < GraphableColumn::allCases().size() && onGraphColumn)
-                    onGraphColumn(GraphableColumn::allCases()[index]);
-            });
+            const GraphableColumn graphed = column;
+            connect(graph, &QAction::triggered, this, [this, graphed] { Q_EMIT graphRequested(graphed); });
         }
     }
     return menu;
@@ -509,13 +478,12 @@ void TimelineTableController::showInfo(const QString& columnID, const QRect& glo
     popover->isAnchorClick = [header, columnID](const QPoint& globalPos) {
         return header && header->infoButtonColumnID(globalPos) == columnID;
     };
-    QPointer<TimelineTableController> self(this);
     QPointer<InfoPopoverWindow> shown(popover);
-    popover->onClose = [self, shown] {
-        if (!self || self->m_infoWindow != shown) return;
-        self->m_infoWindow.clear();
-        self->m_infoColumnID.reset();
-    };
+    connect(popover, &InfoPopoverWindow::closed, this, [this, shown] {
+        if (m_infoWindow != shown) return;
+        m_infoWindow.clear();
+        m_infoColumnID.reset();
+    });
     m_infoWindow = popover;
     m_infoColumnID = columnID;
     popover->show(m_table->window(), globalAnchor);

@@ -2,14 +2,14 @@
 // The dashboard's timeline table: one row per period (day, week, month, year or the span between two
 // timeline events), newest first, and one column per metric of the column catalogue, the period
 // column pinned first. The dashboard creates one controller, embeds tableView(), feeds it rows and
-// settings, and hears the user's actions through the callbacks; it never touches the table directly.
+// settings, and hears the user's actions through its signals; it never touches the table directly.
 //
-// Row indexes in every callback and span count from the oldest row (0); the table shows row index i
+// Row indexes in every signal and span count from the oldest row (0); the table shows row index i
 // at table row count - 1 - i.
 //
 // Columns: the model has every catalogue column; the controller hides, shows and orders them to match
 // the visible list (setVisibleColumns), keeps "date" first when the user drags it, and reports the
-// user's changes (menu toggles, drags) through onColumnsChanged. Widths persist per section in the UI
+// user's changes (menu toggles, drags) through columnsChanged. Widths persist per section in the UI
 // state: a user resize is saved 0.25 s after the last one of a burst; switching the section saves the
 // old section's widths at once and applies the new section's. Every shown column is at least as wide
 // as its header and its widest value need; the last one fills the room the others leave (that extra
@@ -86,15 +86,8 @@ public:
     std::optional<Span> selectionSpanA() const { return m_spanA; }
     std::optional<Span> selectionSpanB() const { return m_spanB; }
 
-    // ---- callbacks (each optional) ----
-    std::function<void(int rowIndex, bool shift, bool command)> onToggleRow;
-    std::function<void()> onBlankClick;
-    std::function<void(int anchorRowIndex, int otherRowIndex)> onDragRows;
-    std::function<void(const GraphableColumn& column)> onGraphColumn;
-    std::function<void(const QString& columnID)> onPinHighlight;
+    // Whether a column already has a card (its "Add as Card" item is then off); none: never.
     std::function<bool(const QString& columnID)> isHighlightPinned;
-    std::function<void(const QStringList& columnIDs)> onColumnsChanged;
-    std::function<void(const QString& day)> onCreateEvent;
 
     // ---- columns ----
     const QStringList& visibleColumns() const { return m_visibleColumns; }
@@ -130,6 +123,18 @@ public:
     void reloadKeepingSelection();
     // The row's rectangle in `in`'s coordinates while the row is on screen; nothing otherwise.
     std::optional<QRect> rectOfRow(int rowIndex, const QWidget* in) const;
+
+Q_SIGNALS:
+    // Gestures, in row indexes (into rows(), oldest first).
+    void rowToggled(int rowIndex, bool shift, bool command);
+    void blankClicked();
+    void rowsDragged(int anchorRowIndex, int otherRowIndex);
+    // From the header's graph button and the menus.
+    void graphRequested(const GraphableColumn& column);
+    void pinHighlightRequested(const QString& columnID);
+    // The visible columns changed by the user (toggled in the menu or dragged), in order.
+    void columnsChanged(const QStringList& columnIDs);
+    void createEventRequested(const QString& day);
 
 private:
     // Raises each shown column's minimum to what its header and its content need, then stretches.

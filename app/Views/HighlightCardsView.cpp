@@ -96,7 +96,7 @@ HighlightCardView::HighlightCardView(const QUuid& cardID, QWidget* parent)
     m_infoButton->setFocusPolicy(Qt::NoFocus);
     m_infoButton->setCursor(Qt::ArrowCursor);
     connect(m_infoButton, &QToolButton::clicked, this, [this] {
-        if (onInfo && m_presentation && m_presentation->info) onInfo(*m_presentation->info);
+        if (m_presentation && m_presentation->info) Q_EMIT infoRequested(*m_presentation->info);
     });
     runDrag = [](QDrag* drag) { return drag->exec(Qt::MoveAction); };
 }
@@ -148,7 +148,7 @@ void HighlightCardView::resizeEvent(QResizeEvent* event) {
 void HighlightCardView::apply(const HighlightCardPresentation& p) {
     m_presentation = p;
     m_infoButton->setVisible(p.info.has_value());
-    m_chart->setVisible(p.card.chart != HighlightCard::ChartStyle::none);
+    m_chart->setVisible(HighlightSparkline::draws(p.card.chart));
     if (m_hoveredBar && *m_hoveredBar >= p.bars.size()) m_hoveredBar.reset();
     setAccessibleName(p.accessibleName());
     m_background.invalidate();
@@ -266,19 +266,19 @@ void HighlightCardView::startDrag() {
     drag->setMimeData(makeDragData ? makeDragData() : new QMimeData);
     drag->setPixmap(grab());
     drag->setHotSpot(m_pressedAt->toPoint());
-    if (onDragBegan) onDragBegan();
+    Q_EMIT dragStarted();
     const Qt::DropAction result = runDrag ? runDrag(drag) : Qt::IgnoreAction;
     drag->deleteLater();
     m_beganDrag = false;
     m_pressedAt.reset();
-    if (onDragEnded) onDragEnded(result == Qt::MoveAction);
+    Q_EMIT dragFinished(result == Qt::MoveAction);
 }
 
 void HighlightCardView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool click = m_pressedAt && !m_beganDrag && rect().contains(event->position().toPoint());
     m_pressedAt.reset();
-    if (click && onClick) onClick();
+    if (click) Q_EMIT openRequested();
 }
 
 void HighlightCardView::leaveEvent(QEvent* event) {
@@ -293,7 +293,7 @@ void HighlightCardView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            if (onClick) onClick();
+            Q_EMIT openRequested();
             return;
         case Qt::Key_Menu:
             showMenu(mapToGlobal(rect().center()));
@@ -350,17 +350,13 @@ void HighlightCardsView::setCards(const QList<HighlightCardPresentation>& presen
         if (!view || next.contains(view)) {
             view = new HighlightCardView(p.card.id, this);
             const QUuid id = p.card.id;
-            QPointer<HighlightCardView> weakView(view);
-            view->onClick = [this, id] {
-                if (onOpen) onOpen(id);
-            };
-            view->onInfo = [this, weakView](const QString& text) {
-                if (weakView) showInfo(weakView, text);
-            };
+            connect(view, &HighlightCardView::openRequested, this, [this, id] { Q_EMIT openRequested(id); });
+            connect(view, &HighlightCardView::infoRequested, this,
+                    [this, view](const QString& text) { showInfo(view, text); });
             view->contextMenu = [this, id]() -> QMenu* { return menuForCard ? menuForCard(id) : nullptr; };
             view->makeDragData = [this, id] { return dragData(id); };
-            view->onDragBegan = [this] { dragBegan(); };
-            view->onDragEnded = [this](bool moved) { dragEnded(moved); };
+            connect(view, &HighlightCardView::dragStarted, this, &HighlightCardsView::dragBegan);
+            connect(view, &HighlightCardView::dragFinished, this, &HighlightCardsView::dragEnded);
             view->show();
         }
         view->apply(p);
@@ -451,7 +447,7 @@ void HighlightCardsView::dropEvent(QDropEvent* event) {
     }
     QList<QUuid> ids;
     for (HighlightCardView* view : m_cardViews) ids.append(view->cardID());
-    if (onReorder) onReorder(ids);
+    Q_EMIT reordered(ids);
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
@@ -504,10 +500,10 @@ void HighlightCardsView::showInfo(HighlightCardView* card, const QString& text) 
     const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
     QPointer<InfoPopoverWindow> weak(popover);
     popover->isAnchorClick = [anchor](const QPoint& global) { return anchor.contains(global); };
-    popover->onClose = [this, weak] {
+    connect(popover, &InfoPopoverWindow::closed, this, [this, weak] {
         if (m_info == weak || !m_info) m_info = nullptr;
         if (weak) weak->deleteLater();
-    };
+    });
     m_info = popover;
     m_infoCard = card;
     popover->show(window(), anchor);

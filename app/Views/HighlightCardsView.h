@@ -61,15 +61,21 @@ public:
     };
     TextRects textRects() const;
 
-    std::function<void()> onClick;
-    std::function<void(const QString& info)> onInfo;
+    // The card's menu, made by the strip for each showing; none without it. The card owns it.
     std::function<QMenu*()> contextMenu;
     // The drag's payload, given by the strip.
     std::function<QMimeData*()> makeDragData;
-    std::function<void()> onDragBegan;
-    std::function<void(bool moved)> onDragEnded;
     // Runs the drag and answers how it ended; QDrag::exec by default (tests stand in).
     std::function<Qt::DropAction(QDrag* drag)> runDrag;
+
+Q_SIGNALS:
+    // A click, Return or Space.
+    void openRequested();
+    // The information button, with the text to show.
+    void infoRequested(const QString& info);
+    // Around one drag of the card.
+    void dragStarted();
+    void dragFinished(bool moved);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,8 +118,7 @@ public:
     const QList<HighlightCardView*>& cardViews() const { return m_cardViews; }
     HighlightCardView* cardView(const QUuid& id) const;
 
-    std::function<void(const QUuid& id)> onOpen;
-    std::function<void(const QList<QUuid>& ids)> onReorder;
+    // A card's menu, made for each showing; none without it. The caller owns it.
     std::function<QMenu*(const QUuid& id)> menuForCard;
 
     // The drag payload of one of this strip's cards.
@@ -129,6 +134,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void openRequested(const QUuid& id);
+    // Once per drop, with every card's id in the new order.
+    void reordered(const QList<QUuid>& ids);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -49,8 +49,17 @@ std::optional<QRectF> HighlightSparkline::labelRect(const QRectF& bounds) const 
     const double width =
         std::ceil(metrics.horizontalAdvance(label.value) + 6 + metrics.horizontalAdvance(label.date)) + 12;
     const double height = std::ceil(metrics.height()) + 2;
-    const double left =
-        style == HighlightCard::ChartStyle::line ? x(bounds, *hovered) : x(bounds, *hovered - kHalfBar);
+    // Every style switches here and in paint(): a new style does not compile until both draw it.
+    double left = 0;
+    switch (style) {
+        case HighlightCard::ChartStyle::line:
+        case HighlightCard::ChartStyle::none:
+            left = x(bounds, *hovered);
+            break;
+        case HighlightCard::ChartStyle::bars:
+            left = x(bounds, *hovered - kHalfBar);
+            break;
+    }
     const auto [lower, upper] = yDomain();
     const double value = *hovered < values.size() ? std::max(values[*hovered].value_or(0), 0.0) : 0;
     const double y = upper > lower ? bounds.bottom() - (value - lower) / (upper - lower) * bounds.height()
@@ -60,35 +69,60 @@ std::optional<QRectF> HighlightSparkline::labelRect(const QRectF& bounds) const 
                   std::max(bounds.top(), y - 4 - height), width, height);
 }
 
-void HighlightSparkline::paint(QPainter& p, const QRectF& bounds, const ChartStyle& chartStyle) const {
-    if (style == HighlightCard::ChartStyle::none) return;
+bool HighlightSparkline::draws(HighlightCard::ChartStyle style) {
+    switch (style) {
+        case HighlightCard::ChartStyle::bars:
+        case HighlightCard::ChartStyle::line:
+            return true;
+        case HighlightCard::ChartStyle::none:
+            return false;
+    }
+    return false;
+}
+
+double HighlightSparkline::y(const QRectF& bounds, double v) const {
     const auto [lower, upper] = yDomain();
-    const auto y = [&, lower = lower, upper = upper](double v) {
-        return bounds.bottom() - (v - lower) / (upper - lower) * bounds.height();
-    };
+    return bounds.bottom() - (v - lower) / (upper - lower) * bounds.height();
+}
+
+void HighlightSparkline::paintLine(QPainter& p, const QRectF& bounds) const {
+    const QColor lineColor = withAlpha(tint, hovered ? 0.5 : 0.75);
+    for (const QList<QPointF>& run : AxisTicks::valueRuns(values)) {
+        QPolygonF line;
+        for (const QPointF& point : run) line.append(QPointF(x(bounds, point.x()), y(bounds, point.y())));
+        ChartCanvas::drawSeriesLine(p, line, lineColor, 1.5);
+    }
+    if (hovered && *hovered >= 0 && *hovered < values.size() && values[*hovered])
+        ChartCanvas::drawDot(p, QPointF(x(bounds, *hovered), y(bounds, *values[*hovered])), std::sqrt(30.0),
+                             tint);
+}
+
+void HighlightSparkline::paintBars(QPainter& p, const QRectF& bounds) const {
+    p.setPen(Qt::NoPen);
+    const double base = y(bounds, 0);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!values[i]) continue;
+        const double alpha = !hovered ? 0.75 : (*hovered == i ? 1.0 : 0.3);
+        const double top = y(bounds, *values[i]);
+        p.setBrush(withAlpha(tint, alpha));
+        p.drawRect(QRectF(QPointF(x(bounds, double(i) - kHalfBar), std::min(top, base)),
+                          QPointF(x(bounds, double(i) + kHalfBar), std::max(top, base))));
+    }
+}
+
+void HighlightSparkline::paint(QPainter& p, const QRectF& bounds, const ChartStyle& chartStyle) const {
+    if (!draws(style)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (style == HighlightCard::ChartStyle::line) {
-        const QColor lineColor = withAlpha(tint, hovered ? 0.5 : 0.75);
-        for (const QList<QPointF>& run : AxisTicks::valueRuns(values)) {
-            QPolygonF line;
-            for (const QPointF& point : run) line.append(QPointF(x(bounds, point.x()), y(point.y())));
-            ChartCanvas::drawSeriesLine(p, line, lineColor, 1.5);
-        }
-        if (hovered && *hovered >= 0 && *hovered < values.size() && values[*hovered])
-            ChartCanvas::drawDot(p, QPointF(x(bounds, *hovered), y(*values[*hovered])), std::sqrt(30.0),
-                                 tint);
-    } else {
-        p.setPen(Qt::NoPen);
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (!values[i]) continue;
-            const double alpha = !hovered ? 0.75 : (*hovered == i ? 1.0 : 0.3);
-            const double top = y(*values[i]);
-            const double base = y(0);
-            p.setBrush(withAlpha(tint, alpha));
-            p.drawRect(QRectF(QPointF(x(bounds, double(i) - kHalfBar), std::min(top, base)),
-                              QPointF(x(bounds, double(i) + kHalfBar), std::max(top, base))));
-        }
+    switch (style) {
+        case HighlightCard::ChartStyle::bars:
+            paintBars(p, bounds);
+            break;
+        case HighlightCard::ChartStyle::line:
+            paintLine(p, bounds);
+            break;
+        case HighlightCard::ChartStyle::none:
+            break;
     }
     if (const auto rect = labelRect(bounds)) {
         const SparklineLabel& label = labels[*hovered];

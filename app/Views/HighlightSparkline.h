@@ -31,6 +31,14 @@ struct HighlightSparkline {
     void paint(QPainter& painter, const QRectF& bounds, const ChartStyle& chartStyle) const;
     // The hover label's rectangle in `bounds`, when a hovered bar has a label.
     std::optional<QRectF> labelRect(const QRectF& bounds) const;
+    // Whether a style draws anything (a card hides the chart of one that does not).
+    static bool draws(HighlightCard::ChartStyle style);
+
+private:
+    void paintBars(QPainter& painter, const QRectF& bounds) const;
+    void paintLine(QPainter& painter, const QRectF& bounds) const;
+    // Value v's y in `bounds` on the domain.
+    double y(const QRectF& bounds, double v) const;
 };
 
 class SparklineView : public QWidget {

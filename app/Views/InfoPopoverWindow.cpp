@@ -62,7 +62,7 @@ void InfoPopoverWindow::dismiss() {
     m_closed = true;
     if (m_host) m_host->removeEventFilter(this);
     hide();
-    if (auto done = std::exchange(onClose, nullptr)) done();
+    Q_EMIT closed();
 }
 
 void InfoPopoverWindow::hideEvent(QHideEvent* event) {

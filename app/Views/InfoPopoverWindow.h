@@ -9,8 +9,8 @@
 // bottom, window background, radius 8, a border of the separator colour at 0.6 of its alpha and a soft
 // shadow in the 10-pixel margin around it. Colours are resolved at every paint.
 //
-// A closed popover is not shown again; callers make a new one each time. `onClose` runs once, however
-// it closed. Main thread only.
+// A closed popover is not shown again; callers make a new one each time. `closed` fires once, however it
+// closed. Main thread only.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -28,7 +28,6 @@ public:
 
     // Set between making and showing: whether a press at a global position is on this popover's anchor.
     std::function<bool(const QPoint& globalPosition)> isAnchorClick;
-    std::function<void()> onClose;
 
     // Sizes and places the panel by the anchor (global coordinates) within the host's screen and shows
     // it above the host.
@@ -36,6 +35,10 @@ public:
     void dismiss();
     bool isClosed() const { return m_closed; }
     QLabel* label() const { return m_label; }
+
+Q_SIGNALS:
+    // Once, when the popover closes by any means.
+    void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

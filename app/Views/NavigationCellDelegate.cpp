@@ -252,8 +252,9 @@ bool NavigationCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* mode
     }
     if (!index.data(SidebarTreeModel::CloseableRole).toBool()) return false;
     if (!closeRect(option.rect).contains(mouse->position().toPoint())) return false;
-    if (event->type() == QEvent::MouseButtonRelease && onClose)
-        onClose(index.data(SidebarTreeModel::IDRole).toString(), mouse->modifiers() & Qt::ShiftModifier);
+    if (event->type() == QEvent::MouseButtonRelease)
+        Q_EMIT closeRequested(index.data(SidebarTreeModel::IDRole).toString(),
+                              mouse->modifiers() & Qt::ShiftModifier);
     return true;
 }
 

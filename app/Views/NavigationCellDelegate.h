@@ -33,8 +33,6 @@ public:
 
     // Asked on a click of a collapsible group row (the group's raw value); gives the new expanded state.
     std::function<bool(const QString& group)> onToggle;
-    // The close button of a view row: its id and whether Shift was held.
-    std::function<void(const QString& id, bool all)> onClose;
     // Turns a group's triangle to a state (the sidebar's rebuilds set it without animation).
     void setExpanded(const QString& group, bool expanded, bool animated);
     // The triangle's angle in degrees: 90 expanded (down), 0 collapsed (right).
@@ -58,6 +56,10 @@ public:
     // Over a close button: "Close view (Shift-click to close this app’s views)".
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+Q_SIGNALS:
+    // The close button of a view row: its id and whether Shift was held.
+    void closeRequested(const QString& id, bool all);
 
 private:
     struct Disclosure {

@@ -33,15 +33,12 @@ void NoticeStackView::setNotices(const QList<Notice>& notices) {
         hide();
         return;
     }
-    const QPointer<NoticeStackView> self(this);
     for (const Notice& notice : notices) {
         auto* banner = new NoticeView(notice, this);
-        banner->onDismiss = [self, notice] {
-            if (self && self->onDismiss) self->onDismiss(notice);
-        };
-        banner->onAction = [self, notice] {
-            if (self && self->onAction) self->onAction(notice);
-        };
+        connect(banner, &NoticeView::dismissRequested, this,
+                [this, notice] { Q_EMIT dismissRequested(notice); });
+        connect(banner, &NoticeView::actionRequested, this,
+                [this, notice] { Q_EMIT actionRequested(notice); });
         m_layout->addWidget(banner);
     }
     show();

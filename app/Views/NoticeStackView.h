@@ -2,10 +2,9 @@
 // A column of notice banners, touching, 10 pixels below the top. The host decides which notices exist
 // and answers the clicks: setNotices() rebuilds every banner when the list differs from the shown one
 // and does nothing when it is equal (banners keep their state); the stack is hidden while the list is
-// empty. Closing a banner or pressing its action only calls back with the whole notice.
+// empty. Closing a banner or pressing its action only reports the whole notice.
 #include <QList>
 #include <QWidget>
-#include <functional>
 
 #include "Model/Notices/Notice.h"
 
@@ -21,12 +20,13 @@ class NoticeStackView : public QWidget {
 public:
     explicit NoticeStackView(QWidget* parent = nullptr);
 
-    std::function<void(const Notice&)> onDismiss;
-    std::function<void(const Notice&)> onAction;
-
     const QList<Notice>& shown() const { return m_shown; }
     QList<NoticeView*> banners() const;
     void setNotices(const QList<Notice>& notices);
+
+Q_SIGNALS:
+    void dismissRequested(const Notice& notice);
+    void actionRequested(const Notice& notice);
 
 private:
     QVBoxLayout* m_layout = nullptr;

@@ -97,16 +97,12 @@ NoticeView::NoticeView(const Notice& notice, QWidget* parent) : QWidget(parent),
         m_actionButton->setFont(uiFont(11));
         m_actionButton->setAutoDefault(false);
         m_actionButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(m_actionButton, &QPushButton::clicked, this, [this] {
-            if (onAction) onAction();
-        });
+        connect(m_actionButton, &QPushButton::clicked, this, &NoticeView::actionRequested);
         row->addWidget(m_actionButton, 0, Qt::AlignVCenter);
     }
     if (notice.dismissible) {
         m_closeButton = new DismissButton(11, this);
-        connect(m_closeButton, &DismissButton::clicked, this, [this] {
-            if (onDismiss) onDismiss();
-        });
+        connect(m_closeButton, &DismissButton::clicked, this, &NoticeView::dismissRequested);
         row->addWidget(m_closeButton, 0, Qt::AlignVCenter);
     }
 }

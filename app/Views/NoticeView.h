@@ -7,7 +7,6 @@
 // (exclamationmark.circle in orange blended 0.3 towards the appearance's contrast, a yellow wash),
 // problem (exclamationmark.octagon.fill in red, red at alpha 0.12 behind).
 #include <QWidget>
-#include <functional>
 
 #include "Model/Notices/Notice.h"
 #include "app/Views/ColorRoles.h"
@@ -28,8 +27,6 @@ public:
     explicit NoticeView(const Notice& notice, QWidget* parent = nullptr);
 
     const Notice& notice() const { return m_notice; }
-    std::function<void()> onDismiss;
-    std::function<void()> onAction;
 
     ElidedLabel* label() const { return m_label; }
     QPushButton* actionButton() const { return m_actionButton; }
@@ -40,6 +37,11 @@ public:
     static QColor textColor(Notice::Style style, Appearance appearance);
     static QColor backgroundColor(Notice::Style style, Appearance appearance);
     static QString actionTitle(Notice::Action action);
+
+Q_SIGNALS:
+    // One per press of the close or the action button.
+    void dismissRequested();
+    void actionRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -44,15 +44,9 @@ SelectionActionPanel::SelectionActionPanel(QWidget* parent)
     stack->addWidget(m_cancel);
 
     connect(m_primary, &QPushButton::clicked, this, &SelectionActionPanel::primaryClicked);
-    connect(m_graph, &QPushButton::clicked, this, [this] {
-        if (onGraph) onGraph(m_graph);
-    });
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (onCancelCompare) onCancelCompare();
-    });
-    connect(m_close, &QAbstractButton::clicked, this, [this] {
-        if (onDismiss) onDismiss();
-    });
+    connect(m_graph, &QPushButton::clicked, this, [this] { Q_EMIT graphRequested(m_graph); });
+    connect(m_cancel, &QPushButton::clicked, this, &SelectionActionPanel::cancelCompareRequested);
+    connect(m_close, &QAbstractButton::clicked, this, &SelectionActionPanel::dismissRequested);
     configure(Mode::chooseCompare, false);
 }
 
@@ -85,13 +79,13 @@ void SelectionActionPanel::configure(Mode mode, bool multipleRows) {
 void SelectionActionPanel::primaryClicked() {
     switch (m_mode) {
         case Mode::chooseCompare:
-            if (onCompareWith) onCompareWith();
+            Q_EMIT compareWithRequested();
             break;
         case Mode::awaitingSecond:
-            if (onCancelCompare) onCancelCompare();
+            Q_EMIT cancelCompareRequested();
             break;
         case Mode::ready:
-            if (onCompare) onCompare();
+            Q_EMIT compareRequested();
             break;
     }
 }

@@ -2,8 +2,7 @@
 // The small rounded bar that floats beside the dashboard's timeline table while rows are selected. It
 // offers the next step of the range workflow: graph the selected range, start a comparison, wait for
 // the second range, or compare the two; and it can be closed. It knows nothing about rows or apps: it
-// shows one of three modes and reports presses through the callbacks (a press whose callback is unset
-// does nothing).
+// shows one of three modes and reports presses by signals.
 //
 //   chooseCompare   one range, compare mode off: "Compare…", and "Graph this range" for several rows
 //   awaitingSecond  one range, compare mode on: the hint "Select a second range to compare." and
@@ -13,7 +12,6 @@
 // Background: the window colour with a separator-coloured border at 0.6 of its alpha, corner radius
 // 10, painted for the current appearance. Main thread.
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -29,13 +27,6 @@ public:
 
     explicit SelectionActionPanel(QWidget* parent = nullptr);
 
-    std::function<void()> onCompareWith;
-    std::function<void()> onCancelCompare;
-    // Receives the graph button, to anchor a menu at.
-    std::function<void(QWidget* anchor)> onGraph;
-    std::function<void()> onCompare;
-    std::function<void()> onDismiss;
-
     void configure(Mode mode, bool multipleRows);
     Mode currentMode() const { return m_mode; }
 
@@ -50,6 +41,15 @@ public:
     QColor borderColor() const;
 
     static constexpr const char* hintText = "Select a second range to compare.";
+
+Q_SIGNALS:
+    // One per press.
+    void compareWithRequested();
+    void cancelCompareRequested();
+    // Carries the graph button, to anchor a menu at.
+    void graphRequested(QWidget* anchor);
+    void compareRequested();
+    void dismissRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -250,9 +250,7 @@ void SidebarAppRail::reload() {
             item->setSelected(m_selectedAppID && *m_selectedAppID == entry.appID);
             const QPointer<SidebarAppRail> rail(this);
             const QString appID = entry.appID;
-            item->onPress = [rail, appID] {
-                if (rail && rail->onSelect) rail->onSelect(appID);
-            };
+            connect(item, &SidebarAppRailItem::pressed, this, [this, appID] { Q_EMIT appSelected(appID); });
             item->menuProvider = [rail, appID]() -> QMenu* {
                 return rail && rail->menuProvider ? rail->menuProvider(appID) : nullptr;
             };
@@ -428,11 +426,11 @@ void SidebarAppRail::endDrag() {
         Q_UNUSED(section);
         QList<QUuid> order;
         for (SidebarAppRailSection* each : m_sectionViews) order.append(each->accountID());
-        if (onReorderAccounts) onReorderAccounts(order);
+        Q_EMIT accountsReordered(order);
     } else if (auto* group = qobject_cast<SidebarAppRailSection*>(view->parentWidget())) {
         QStringList order;
         for (SidebarAppRailItem* item : itemViews(group)) order.append(item->appID());
-        if (onReorderApps) onReorderApps(order);
+        Q_EMIT appsReordered(order);
     }
     if (!visibleOrderMatchesModel()) reload();
 }

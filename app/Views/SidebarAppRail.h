@@ -61,12 +61,9 @@ public:
     explicit SidebarAppRail(QWidget* parent = nullptr);
     ~SidebarAppRail() override;
 
-    std::function<void(const QString& appID)> onSelect;
     // Index 0 to 8; true when handled.
     std::function<bool(int index)> onCommandShortcut;
     std::function<QMenu*(const QString& appID)> menuProvider;
-    std::function<void(const QStringList& appIDs)> onReorderApps;
-    std::function<void(const QList<QUuid>& accountIDs)> onReorderAccounts;
     std::function<QMenu*()> addMenuProvider;
 
     void update(const QList<Section>& sections, const std::optional<QString>& selectedAppID);
@@ -95,6 +92,13 @@ public:
     static int dropIndex(int current, const QList<double>& midpoints, double ghostTop, double ghostBottom);
     // Whether the on-screen order equals the sections held.
     bool visibleOrderMatchesModel() const;
+
+Q_SIGNALS:
+    // An app's tile was chosen.
+    void appSelected(const QString& appID);
+    // A drop put the apps of one account, or the accounts, in a new order.
+    void appsReordered(const QStringList& appIDs);
+    void accountsReordered(const QList<QUuid>& accountIDs);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

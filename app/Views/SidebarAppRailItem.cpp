@@ -91,7 +91,7 @@ void SidebarAppRailItem::applySelectionStyle() {
 }
 
 void SidebarAppRailItem::activate() {
-    if (onPress) onPress();
+    Q_EMIT pressed();
 }
 
 void SidebarAppRailItem::enterEvent(QEnterEvent* event) {

@@ -25,7 +25,6 @@ public:
 
     const QString& appID() const { return m_entry.appID; }
     const SidebarAppRail::Entry& entry() const { return m_entry; }
-    std::function<void()> onPress;
     std::function<QMenu*()> menuProvider;
 
     bool isSelected() const { return m_isSelected; }
@@ -37,6 +36,10 @@ public:
 
     void activate() override;
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // A click or the keyboard chose the app.
+    void pressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -37,9 +37,6 @@ constexpr std::array kSymbols = {
     // The AI page of onboarding and the model chooser's button.
     SymbolRow{"sparkles", "starred-symbolic"},
     SymbolRow{"chevron.down", "pan-down-symbolic"},
-    SymbolRow{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
-    SymbolRow{"doc", "text-x-generic-symbolic"},
-    SymbolRow{"xmark.circle.fill", "edit-clear-symbolic"},
     SymbolRow{"arrow.up.right.square", "insert-link-symbolic"},
     // An account on the desktop's theme (no vendor logo here).
     SymbolRow{"apple.logo", "avatar-default-symbolic"},
@@ -47,7 +44,6 @@ constexpr std::array kSymbols = {
     SymbolRow{"chevron.backward", "go-previous-symbolic"},
     SymbolRow{"arrow.right", "go-next-symbolic"},
     SymbolRow{"square.and.arrow.up", "document-send-symbolic"},
-    SymbolRow{"square.and.arrow.down", "document-save-symbolic"},
     SymbolRow{"doc.richtext", "document-open-symbolic"},
     SymbolRow{"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
     // App Store platforms (AppStorePlatform's symbol names).
@@ -77,7 +73,23 @@ constexpr std::array kSymbols = {
     SymbolRow{"stop.circle.fill", "media-playback-stop-symbolic"},
     SymbolRow{"square.and.pencil", "document-edit-symbolic"},
     SymbolRow{"questionmark.bubble.fill", "dialog-question-symbolic"},
+    // The window's toolbar: the events editor.
+    SymbolRow{"calendar", "x-office-calendar-symbolic"},
 };
+
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// One row per symbol: a second row for a name would never be read.
+constexpr bool symbolsAreUnique() {
+    for (std::size_t i = 0; i < kSymbols.size(); ++i)
+        for (std::size_t j = i + 1; j < kSymbols.size(); ++j)
+            if (sameName(kSymbols[i].symbol, kSymbols[j].symbol)) return false;
+    return true;
+}
+static_assert(symbolsAreUnique(), "a symbol has two rows in kSymbols");
 
 QHash<QString, QPixmap>& tintedCache() {
     static QHash<QString, QPixmap> cache;

@@ -397,7 +397,7 @@ void TerritoryMapView::mousePressEvent(QMouseEvent* event) {
     m_selected = code;
     refreshAccessibleName();
     update();
-    if (onSelect) onSelect(code);
+    Q_EMIT territorySelected(code);
 }
 
 void TerritoryMapView::leaveEvent(QEvent* event) {

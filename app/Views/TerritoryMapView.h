@@ -110,7 +110,6 @@ public:
     const std::optional<QString>& selectedCode() const { return m_selected; }
     const std::optional<QString>& hoverCode() const { return m_hover; }
 
-    std::function<void(const std::optional<QString>& code)> onSelect;
     std::function<std::optional<TerritoryTooltip>(const QString& code)> tooltipProvider;
 
     // The geometry for the current size (rebuilt when the size changed); nothing without outlines.
@@ -129,6 +128,10 @@ public:
     // The map without the hover and selection outlines, and those outlines.
     void paintMap(QPainter& painter, Appearance appearance);
     void paintOutlines(QPainter& painter, Appearance appearance);
+
+Q_SIGNALS:
+    // A click chose a territory, or none (outside every territory).
+    void territorySelected(const std::optional<QString>& code);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -361,13 +361,12 @@ void TimelineHeaderView::mousePressEvent(QMouseEvent* event) {
     if (logical >= 0 && event->button() == Qt::LeftButton) {
         const auto rects = buttonRects(logical);
         if (rects.info && rects.info->contains(pos)) {
-            if (onInfoButton)
-                onInfoButton(columnID(logical),
-                             QRect(viewport()->mapToGlobal(rects.info->topLeft()), rects.info->size()));
+            Q_EMIT infoButtonPressed(
+                columnID(logical), QRect(viewport()->mapToGlobal(rects.info->topLeft()), rects.info->size()));
             return;
         }
         if (rects.graph && rects.graph->contains(pos)) {
-            if (onGraphButton) onGraphButton(logical);
+            Q_EMIT graphButtonPressed(logical);
             return;
         }
     }
@@ -398,11 +397,12 @@ QList<HeaderButtonElement*> TimelineHeaderView::accessibleButtons() {
             e->label = QStringLiteral("About ") + title;
             e->rectInHeader = *rects.info;
             e->press = [self, id] {
-                if (!self || !self->onInfoButton) return;
+                if (!self) return;
                 const auto current = self->buttonRects(self->logicalIndexOf(id));
                 if (current.info)
-                    self->onInfoButton(id, QRect(self->viewport()->mapToGlobal(current.info->topLeft()),
-                                                 current.info->size()));
+                    Q_EMIT self->infoButtonPressed(
+                        id,
+                        QRect(self->viewport()->mapToGlobal(current.info->topLeft()), current.info->size()));
             };
             out.append(e);
         }
@@ -411,9 +411,10 @@ QList<HeaderButtonElement*> TimelineHeaderView::accessibleButtons() {
             e->label = QStringLiteral("Graph ") + title;
             e->rectInHeader = *rects.graph;
             e->press = [self, id] {
-                if (!self || !self->onGraphButton) return;
+                if (!self) return;
                 // The column may have gone since the element was made.
-                if (const int logical = self->logicalIndexOf(id); logical >= 0) self->onGraphButton(logical);
+                if (const int logical = self->logicalIndexOf(id); logical >= 0)
+                    Q_EMIT self->graphButtonPressed(logical);
             };
             out.append(e);
         }

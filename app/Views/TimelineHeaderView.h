@@ -2,9 +2,9 @@
 // The header of the timeline table (and of the other tables that look like it): its own background,
 // column titles and separators, and two small buttons after a column's title: "About" for a column
 // with a help text and "Graph" for a column that can be graphed. The header knows nothing of metrics;
-// it asks its owner through four callbacks keyed by the model's column ids
-// (TimelineTableModel::ColumnIDRole). Clicks on a button never start a column drag; clicks elsewhere
-// resize, move and open the context menu as usual.
+// it asks its owner through two queries and reports the buttons by signals, keyed by the model's
+// column ids (TimelineTableModel::ColumnIDRole). Clicks on a button never start a column drag; clicks
+// elsewhere resize, move and open the context menu as usual.
 //
 // Per-column minimum and maximum widths are kept here and enforced on every resize (QHeaderView has
 // only one global minimum). The period column (logical 0) reserves no button space. Titles take the
@@ -33,10 +33,6 @@ public:
 
     std::function<bool(const QString& columnID)> isGraphable;
     std::function<std::optional<QString>(const QString& columnID)> infoText;
-    // The graph button of the column at this logical index was pressed.
-    std::function<void(int logicalIndex)> onGraphButton;
-    // The about button of a column was pressed; its rectangle in global coordinates.
-    std::function<void(const QString& columnID, const QRect& globalRect)> onInfoButton;
     // The title font of a column; the header's 12-point font when unset. A table sorted by one
     // column sets it semibold there.
     std::function<QFont(int logicalIndex)> sectionFont;
@@ -73,6 +69,12 @@ public:
 
     static constexpr int buttonSize = 13;
     static constexpr int reservedButtonSpace = 30;
+
+Q_SIGNALS:
+    // The graph button of the column at this logical index was pressed.
+    void graphButtonPressed(int logicalIndex);
+    // The about button of a column was pressed; its rectangle in global coordinates.
+    void infoButtonPressed(const QString& columnID, const QRect& globalRect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

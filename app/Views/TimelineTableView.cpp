@@ -169,7 +169,7 @@ void TimelineTableView::selectionChanged(const QItemSelection& selected, const Q
     } else if (!m_dragging) {
         return;
     }
-    if (onDragRows) onDragRows(anchor, other);
+    Q_EMIT rowsDragged(anchor, other);
 }
 
 void TimelineTableView::mouseReleaseEvent(QMouseEvent* event) {
@@ -185,11 +185,11 @@ void TimelineTableView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (!pressRow) {
-        if (viewport()->rect().contains(event->position().toPoint()) && onBlankClick) onBlankClick();
+        if (viewport()->rect().contains(event->position().toPoint())) Q_EMIT blankClicked();
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    if (onRowClicked) onRowClicked(*pressRow, event->modifiers());
+    Q_EMIT rowClicked(*pressRow, event->modifiers());
     // Whatever the click did to the item selection, it shows the runs the host kept.
     selectSpans();
 }
@@ -199,8 +199,7 @@ void TimelineTableView::keyPressEvent(QKeyEvent* event) {
         const int before = currentIndex().row();
         QTableView::keyPressEvent(event);
         const int after = currentIndex().row();
-        if (after >= 0 && after != before && onKeyboardSelectionChanged)
-            onKeyboardSelectionChanged(after, event->modifiers());
+        if (after >= 0 && after != before) Q_EMIT keyboardSelectionChanged(after, event->modifiers());
         return;
     }
     QTableView::keyPressEvent(event);
@@ -208,10 +207,10 @@ void TimelineTableView::keyPressEvent(QKeyEvent* event) {
 
 void TimelineTableView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        if (onMenuKey) onMenuKey();
+        Q_EMIT menuKeyPressed();
         return;
     }
-    if (onBodyContextMenu) onBodyContextMenu(rowAt(event->pos().y()), event->globalPos());
+    Q_EMIT bodyContextMenuRequested(rowAt(event->pos().y()), event->globalPos());
 }
 
 }  // namespace orv

@@ -15,7 +15,6 @@
 //
 // Row heights come from the model for every row (never measured from the cells). Main thread.
 #include <QTableView>
-#include <functional>
 #include <optional>
 
 namespace orv {
@@ -26,14 +25,6 @@ class TimelineTableView : public QTableView {
     Q_OBJECT
 public:
     explicit TimelineTableView(QWidget* parent = nullptr);
-
-    std::function<void(int tableRow, Qt::KeyboardModifiers modifiers)> onRowClicked;
-    std::function<void()> onBlankClick;
-    std::function<void(int anchorTableRow, int otherTableRow)> onDragRows;
-    std::function<void(int tableRow, Qt::KeyboardModifiers modifiers)> onKeyboardSelectionChanged;
-    std::function<void()> onMenuKey;
-    // A right click on the body: the table row under it (-1 for none) and the global position.
-    std::function<void(int tableRow, const QPoint& globalPos)> onBodyContextMenu;
 
     TimelineTableModel* timelineModel() const;
     void setTimelineModel(TimelineTableModel* model);
@@ -55,6 +46,15 @@ public:
     // The row where a plain press began, and whether it has swept over other rows.
     std::optional<int> mouseSelectionAnchor() const { return m_anchor; }
     bool isDraggingRowSelection() const { return m_dragging; }
+
+Q_SIGNALS:
+    void rowClicked(int tableRow, Qt::KeyboardModifiers modifiers);
+    void blankClicked();
+    void rowsDragged(int anchorTableRow, int otherTableRow);
+    void keyboardSelectionChanged(int tableRow, Qt::KeyboardModifiers modifiers);
+    void menuKeyPressed();
+    // A right click on the body: the table row under it (-1 for none) and the global position.
+    void bodyContextMenuRequested(int tableRow, const QPoint& globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -103,13 +103,12 @@ void ToastStackView::sync() {
             delete existing;
         }
         auto* card = new ToastView(toast, this);
-        const QPointer<ToastStackView> self(this);
-        card->onDismiss = [self](const QString& id) {
-            if (self && self->m_center) self->m_center->dismiss(id);
-        };
-        card->onRunAction = [self](const QString& id) {
-            if (self && self->m_center) self->m_center->runAction(id);
-        };
+        connect(card, &ToastView::dismissRequested, this, [this](const QString& id) {
+            if (m_center) m_center->dismiss(id);
+        });
+        connect(card, &ToastView::actionRequested, this, [this](const QString& id) {
+            if (m_center) m_center->runAction(id);
+        });
         m_cardsByID.insert(toast.id, card);
         m_order.insert(std::min<qsizetype>(i, m_order.size()), card);
         card->show();

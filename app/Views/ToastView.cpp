@@ -56,11 +56,11 @@ ToastView::ToastView(const Toast& toast, QWidget* parent) : QWidget(parent), m_t
 }
 
 void ToastView::dismiss() {
-    if (onDismiss) onDismiss(m_toast.id);
+    Q_EMIT dismissRequested(m_toast.id);
 }
 
 void ToastView::runAction() {
-    if (onRunAction) onRunAction(m_toast.id);
+    Q_EMIT actionRequested(m_toast.id);
 }
 
 int ToastView::contentHeight() const {

@@ -6,7 +6,6 @@
 // Geometry in logical pixels: 455 wide (icon 14 from the left, a 380-pixel text column, close button
 // 10 from the right), 11 above and below the text. The overlay paints the card's shadow.
 #include <QWidget>
-#include <functional>
 
 #include "app/Models/Toast.h"
 
@@ -29,14 +28,16 @@ public:
     explicit ToastView(const Toast& toast, QWidget* parent = nullptr);
 
     const Toast& toast() const { return m_toast; }
-    // Called with the toast's id when the close button or the action button is pressed.
-    std::function<void(const QString&)> onDismiss;
-    std::function<void(const QString&)> onRunAction;
 
     QPushButton* actionButton() const { return m_actionButton; }
     DismissButton* closeButton() const { return m_closeButton; }
 
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // With the toast's id, when the close button or the action button is pressed.
+    void dismissRequested(const QString& id);
+    void actionRequested(const QString& id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

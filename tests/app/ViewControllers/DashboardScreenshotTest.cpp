@@ -12,6 +12,7 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/DashboardParts.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/TimelineFixture.h"
@@ -27,6 +28,7 @@
 #include "utils/UserDefaults.h"
 
 using namespace orv;
+namespace dash = orvtest::dashboard;
 
 namespace {
 
@@ -96,14 +98,14 @@ TEST(DashboardScreenshots, RenderOne) {
     dashboard.show();
     dashboard.setApp(store.app(app.id));
     const int rows = int(dashboard.timeline()->rows().size());
-    dashboard.toggleRow(rows - 3, false, false);
-    dashboard.toggleRow(rows - 2, true, false);
+    dash::selection(dashboard)->toggleRow(rows - 3, false, false);
+    dash::selection(dashboard)->toggleRow(rows - 2, true, false);
     QApplication::processEvents();
     QApplication::processEvents();
-    ASSERT_TRUE(dashboard.highlightCardsView()->isVisible());
-    ASSERT_EQ(dashboard.highlightCardsView()->cardViews().size(), 4);
-    ASSERT_TRUE(dashboard.timelineContainer()->isVisible());
-    ASSERT_TRUE(dashboard.actionPanel()->isVisible());
+    ASSERT_TRUE(dash::cards(dashboard)->isVisible());
+    ASSERT_EQ(dash::cards(dashboard)->cardViews().size(), 4);
+    ASSERT_TRUE(dash::timelineContainer(dashboard)->isVisible());
+    ASSERT_TRUE(dash::actionPanel(dashboard)->isVisible());
     ASSERT_TRUE(dashboard.grab().save(folder + "/dashboard" + suffix + ".png"));
 
     // As the presenter hands it over: the imported release merged in.

@@ -24,6 +24,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/DashboardParts.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
@@ -47,6 +48,7 @@
 #include "utils/UserDefaults.h"
 
 using namespace orv;
+namespace dash = orvtest::dashboard;
 
 namespace {
 
@@ -134,34 +136,35 @@ protected:
 TEST_F(DashboardTest, ShowsTheAppsCardsAndTable) {
     auto dashboard = make();
     dashboard->show();
-    EXPECT_TRUE(dashboard->placeholderLabel()->isVisible());
-    EXPECT_EQ(dashboard->placeholderLabel()->text(), "Select an app in the sidebar");
+    EXPECT_TRUE(dash::placeholder(*dashboard)->isVisible());
+    EXPECT_EQ(dash::placeholder(*dashboard)->text(), "Select an app in the sidebar");
     EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab (no app selected)");
 
     dashboard->setApp(tracked("1000001"));
-    EXPECT_FALSE(dashboard->placeholderLabel()->isVisible());
-    EXPECT_TRUE(dashboard->segmentRow()->isVisible());
-    EXPECT_TRUE(dashboard->timelineContainer()->isVisible());
-    EXPECT_TRUE(dashboard->highlightCardsView()->isVisible());
-    EXPECT_EQ(dashboard->highlightCardsView()->cardViews().size(), 4);
+    EXPECT_FALSE(dash::placeholder(*dashboard)->isVisible());
+    EXPECT_TRUE(dash::segmentRow(*dashboard)->isVisible());
+    EXPECT_TRUE(dash::timelineContainer(*dashboard)->isVisible());
+    EXPECT_TRUE(dash::cards(*dashboard)->isVisible());
+    EXPECT_EQ(dash::cards(*dashboard)->cardViews().size(), 4);
     EXPECT_GT(rowCount(*dashboard), 50);
     EXPECT_EQ(dashboard->mode(), TimelineMode::weekly);
-    EXPECT_TRUE(dashboard->modeButtons()[1]->isChecked());
-    EXPECT_EQ(dashboard->modeButtons()[1]->text(), "Weekly");
-    EXPECT_EQ(dashboard->addCardButton()->accessibleName(), "Add Card");
-    EXPECT_EQ(dashboard->contentBottomInset(), 0);
+    EXPECT_TRUE(dash::modeButtons(*dashboard)[1]->isChecked());
+    EXPECT_EQ(dash::modeButtons(*dashboard)[1]->text(), "Weekly");
+    EXPECT_EQ(dash::addCardButton(*dashboard)->accessibleName(), "Add Card");
+    EXPECT_EQ(dash::contentBottomInset(*dashboard), 0);
     EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab, weekly timeline; no rows selected");
 
     dashboard->setApp(std::nullopt);
-    EXPECT_TRUE(dashboard->placeholderLabel()->isVisible());
-    EXPECT_TRUE(dashboard->highlightCardsView()->cardViews().isEmpty());
+    EXPECT_TRUE(dash::placeholder(*dashboard)->isVisible());
+    EXPECT_TRUE(dash::cards(*dashboard)->cardViews().isEmpty());
 }
 
 TEST_F(DashboardTest, ModesAreRememberedPerAppWithTheirScrollPositions) {
     auto dashboard = make();
     dashboard->show();
     int contextChanges = 0;
-    dashboard->onContextDidChange = [&] { ++contextChanges; };
+    QObject::connect(dashboard.get(), &DashboardViewController::contextDidChange, dashboard.get(),
+                     [&] { ++contextChanges; });
     dashboard->setApp(tracked("1000002"));
     dashboard->selectMode(TimelineMode::monthly);
     EXPECT_EQ(UIState::load(defaults).timelineModeByApp->at("1000002"), TimelineMode::monthly);
@@ -173,14 +176,14 @@ TEST_F(DashboardTest, ModesAreRememberedPerAppWithTheirScrollPositions) {
     ASSERT_GT(bar->maximum(), 500);
     bar->setValue(500);
     const int rows = rowCount(*dashboard);
-    dashboard->toggleRow(rows - 30, false, false);
+    dash::selection(*dashboard)->toggleRow(rows - 30, false, false);
     EXPECT_TRUE(dashboard->selection().setA);
 
     contextChanges = 0;
     dashboard->setApp(tracked("1000002"));
     EXPECT_GT(contextChanges, 0);
     EXPECT_EQ(dashboard->mode(), TimelineMode::monthly);
-    EXPECT_TRUE(dashboard->modeButtons()[2]->isChecked()) << "the control shows Monthly";
+    EXPECT_TRUE(dash::modeButtons(*dashboard)[2]->isChecked()) << "the control shows Monthly";
     EXPECT_EQ(dashboard->selection(), ComparisonSelection()) << "the selection is gone";
 
     dashboard->setApp(tracked("1000001"));
@@ -197,12 +200,12 @@ TEST_F(DashboardTest, SectionsKeepTheirOwnSelectionAndAppChangesKeepTheView) {
     dashboard->show();
     dashboard->setApp(tracked("1000001"));
     const int rows = rowCount(*dashboard);
-    dashboard->toggleRow(rows - 2, false, false);
+    dash::selection(*dashboard)->toggleRow(rows - 2, false, false);
     const ComparisonSelection appStore = dashboard->selection();
     dashboard->showSection(TimelineSection::sales);
     EXPECT_EQ(dashboard->selection(), ComparisonSelection());
     EXPECT_EQ(dashboard->timeline()->section(), TimelineSection::sales);
-    dashboard->toggleRow(rows - 5, false, false);
+    dash::selection(*dashboard)->toggleRow(rows - 5, false, false);
     dashboard->showSection(TimelineSection::appStore);
     EXPECT_EQ(dashboard->selection(), appStore);
 
@@ -224,32 +227,33 @@ TEST_F(DashboardTest, TheActionBarLeadsThroughAComparison) {
     dashboard->show();
     dashboard->setApp(tracked("1000001"));
     QList<ComparisonSnapshot> opened;
-    dashboard->onOpenComparison = [&](const TrackedApp& app, const ComparisonSnapshot& snapshot) {
-        EXPECT_EQ(app.id, "1000001");
-        opened.append(snapshot);
-    };
-    SelectionActionPanel* panel = dashboard->actionPanel();
+    QObject::connect(dashboard.get(), &DashboardViewController::openComparisonRequested, dashboard.get(),
+                     [&](const TrackedApp& app, const ComparisonSnapshot& snapshot) {
+                         EXPECT_EQ(app.id, "1000001");
+                         opened.append(snapshot);
+                     });
+    SelectionActionPanel* panel = dash::actionPanel(*dashboard);
     const int rows = rowCount(*dashboard);
 
-    dashboard->toggleRow(rows - 3, false, false);
+    dash::selection(*dashboard)->toggleRow(rows - 3, false, false);
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->currentMode(), SelectionActionPanel::Mode::chooseCompare);
     EXPECT_FALSE(panel->graphButton()->isVisibleTo(panel));
     EXPECT_TRUE(dashboard->rect().contains(panel->geometry())) << "kept inside the dashboard";
-    dashboard->toggleRow(rows - 1, true, false);
+    dash::selection(*dashboard)->toggleRow(rows - 1, true, false);
     EXPECT_TRUE(panel->graphButton()->isVisibleTo(panel));
 
     panel->closeButton()->click();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(dashboard->selection().setA) << "closing keeps the selection";
-    dashboard->toggleRow(rows - 2, false, false);
+    dash::selection(*dashboard)->toggleRow(rows - 2, false, false);
     EXPECT_TRUE(panel->isVisible()) << "the next click brings it back";
 
     panel->primaryButton()->click();
     EXPECT_EQ(panel->currentMode(), SelectionActionPanel::Mode::awaitingSecond);
     EXPECT_EQ(panel->primaryButton()->text(), "Cancel");
     EXPECT_TRUE(panel->hint()->isVisibleTo(panel));
-    dashboard->toggleRow(rows - 6, false, false);
+    dash::selection(*dashboard)->toggleRow(rows - 6, false, false);
     EXPECT_EQ(panel->currentMode(), SelectionActionPanel::Mode::ready);
     EXPECT_EQ(panel->primaryButton()->text(), "Compare 2 ranges");
     EXPECT_TRUE(panel->cancelButton()->isVisibleTo(panel));
@@ -261,21 +265,22 @@ TEST_F(DashboardTest, TheActionBarLeadsThroughAComparison) {
     EXPECT_EQ(dashboard->selection(), ComparisonSelection());
     EXPECT_FALSE(panel->isVisible());
 
-    dashboard->toggleRow(rows - 2, false, false);
-    dashboard->beginCompareMode();
-    dashboard->toggleRow(rows - 4, false, false);
-    dashboard->compare();
+    dash::selection(*dashboard)->toggleRow(rows - 2, false, false);
+    dash::selection(*dashboard)->beginCompareMode();
+    dash::selection(*dashboard)->toggleRow(rows - 4, false, false);
+    dash::selection(*dashboard)->compare();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].id, 2) << "the next comparison gets the next id";
 
     // A click on the dashboard's blank area clears a selection.
-    dashboard->toggleRow(rows - 2, false, false);
-    QTest::mouseClick(dashboard->segmentRow(), Qt::LeftButton, {},
-                      QPoint(dashboard->segmentRow()->width() / 2, dashboard->segmentRow()->height() / 2));
+    dash::selection(*dashboard)->toggleRow(rows - 2, false, false);
+    QTest::mouseClick(
+        dash::segmentRow(*dashboard), Qt::LeftButton, {},
+        QPoint(dash::segmentRow(*dashboard)->width() / 2, dash::segmentRow(*dashboard)->height() / 2));
     EXPECT_EQ(dashboard->selection(), ComparisonSelection());
 
     // Escape clears a selection; with none it goes on to the parent.
-    dashboard->toggleRow(rows - 2, false, false);
+    dash::selection(*dashboard)->toggleRow(rows - 2, false, false);
     QTest::keyClick(dashboard.get(), Qt::Key_Escape);
     EXPECT_EQ(dashboard->selection(), ComparisonSelection());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -320,10 +325,10 @@ TEST_F(DashboardTest, ClickSequencesPaintWhatIsSelectedAndCompared) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dashboard->clearSelection();
+        dash::selection(*dashboard)->clear();
         for (const auto& step : c.steps) {
             if (std::holds_alternative<Step>(step)) {
-                dashboard->actionPanel()->primaryButton()->click();
+                dash::actionPanel(*dashboard)->primaryButton()->click();
                 continue;
             }
             const Click click = std::get<Click>(step);
@@ -366,21 +371,22 @@ TEST_F(DashboardTest, ClickSequencesPaintWhatIsSelectedAndCompared) {
 
     // The comparison of the painted runs compares exactly their rows.
     QList<ComparisonSnapshot> opened;
-    dashboard->onOpenComparison = [&](const TrackedApp&, const ComparisonSnapshot& s) { opened.append(s); };
-    dashboard->clearSelection();
+    QObject::connect(dashboard.get(), &DashboardViewController::openComparisonRequested, dashboard.get(),
+                     [&](const TrackedApp&, const ComparisonSnapshot& s) { opened.append(s); });
+    dash::selection(*dashboard)->clear();
     for (const Click& click : {Click{2, {}}, Click{4, shift}}) {
         const QPoint at(60,
                         table->rowViewportPosition(click.tableRow) + table->rowHeight(click.tableRow) / 2);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, click.modifiers, at);
     }
-    dashboard->actionPanel()->primaryButton()->click();
+    dash::actionPanel(*dashboard)->primaryButton()->click();
     for (const Click& click : {Click{8, {}}, Click{10, shift}}) {
         const QPoint at(60,
                         table->rowViewportPosition(click.tableRow) + table->rowHeight(click.tableRow) / 2);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, click.modifiers, at);
     }
     const QList<PeriodRow>& periods = dashboard->timeline()->rows();
-    dashboard->compare();
+    dash::selection(*dashboard)->compare();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].before.start, periods[rows - 1 - 10].start);
     EXPECT_EQ(opened[0].before.end, periods[rows - 1 - 8].end);
@@ -399,9 +405,9 @@ TEST_F(DashboardTest, TheActionBarSitsBesideTheRowsNotOverThem) {
     const int rows = rowCount(*dashboard);
     for (const int tableRow : {0, 3, 6}) {
         SCOPED_TRACE(tableRow);
-        dashboard->toggleRow(rows - 1 - tableRow, false, false);
+        dash::selection(*dashboard)->toggleRow(rows - 1 - tableRow, false, false);
         QApplication::processEvents();
-        SelectionActionPanel* panel = dashboard->actionPanel();
+        SelectionActionPanel* panel = dash::actionPanel(*dashboard);
         ASSERT_TRUE(panel->isVisible());
         const QRect tableRect(table->mapTo(dashboard.get(), QPoint(0, 0)), table->size());
         EXPECT_FALSE(panel->geometry().intersects(tableRect)) << "the bar covers the table";
@@ -411,7 +417,7 @@ TEST_F(DashboardTest, TheActionBarSitsBesideTheRowsNotOverThem) {
         EXPECT_TRUE(panel->geometry().top() <= rowCentre && rowCentre <= panel->geometry().bottom())
             << "beside its row";
     }
-    dashboard->clearSelection();
+    dash::selection(*dashboard)->clear();
     QApplication::processEvents();
     EXPECT_EQ(table->width(), fullWidth);
 }
@@ -427,14 +433,15 @@ TEST_F(DashboardTest, GraphsCoverTheSelectionOrAllRows) {
         bool fromSelection = false;
     };
     QList<Opened> opened;
-    dashboard->onOpenGraph = [&](const TrackedApp&, const GraphableColumn&, const QString& start,
-                                 const QString& end, GraphGranularity granularity, bool fromSelection) {
-        opened.append({start, end, granularity, fromSelection});
-    };
+    QObject::connect(dashboard.get(), &DashboardViewController::openGraphRequested, dashboard.get(),
+                     [&](const TrackedApp&, const GraphableColumn&, const QString& start, const QString& end,
+                         GraphGranularity granularity, bool fromSelection) {
+                         opened.append({start, end, granularity, fromSelection});
+                     });
     const QList<PeriodRow> rows = dashboard->timeline()->rows();
     const int count = int(rows.size());
-    dashboard->toggleRow(count - 2, false, false);
-    std::unique_ptr<QMenu> menu(dashboard->graphMenu());
+    dash::selection(*dashboard)->toggleRow(count - 2, false, false);
+    std::unique_ptr<QMenu> menu(dash::selection(*dashboard)->graphMenu());
     ASSERT_FALSE(menu->isEmpty());
     EXPECT_EQ(menu->actions().first()->text(), "Unique impressions");
     menu->actions().first()->trigger();
@@ -442,8 +449,8 @@ TEST_F(DashboardTest, GraphsCoverTheSelectionOrAllRows) {
     EXPECT_EQ(opened[0].start, rows.first().start) << "one row graphs every row";
     EXPECT_FALSE(opened[0].fromSelection);
 
-    dashboard->toggleRow(count - 6, true, false);
-    dashboard->openGraph(GraphableColumn(MetricKey::impressions));
+    dash::selection(*dashboard)->toggleRow(count - 6, true, false);
+    dash::selection(*dashboard)->openGraph(GraphableColumn(MetricKey::impressions));
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].start, rows[count - 6].start);
     EXPECT_EQ(opened[1].end, rows[count - 2].end);
@@ -452,11 +459,11 @@ TEST_F(DashboardTest, GraphsCoverTheSelectionOrAllRows) {
 
     // A card opens a graph of its own reading.
     const QUuid card = dashboard->viewState().cards.first().id;
-    dashboard->clearSelection();
-    dashboard->openHighlightCard(card);
+    dash::selection(*dashboard)->clear();
+    Q_EMIT dash::cards(*dashboard)->openRequested(card);
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[2].end, dashboard->viewState().readings.value(card).end);
-    dashboard->openHighlightCard(QUuid::createUuid());
+    Q_EMIT dash::cards(*dashboard)->openRequested(QUuid::createUuid());
     EXPECT_EQ(opened.size(), 3) << "no card, no graph";
 }
 
@@ -464,7 +471,7 @@ TEST_F(DashboardTest, CardMenusSaveOnlyChanges) {
     auto dashboard = make();
     dashboard->setApp(tracked("1000001"));
     HighlightCard card = dashboard->viewState().cards.first();
-    std::unique_ptr<QMenu> menu(dashboard->cardMenu(card.id));
+    std::unique_ptr<QMenu> menu(dash::cardEditor(*dashboard)->cardMenu(card.id));
     ASSERT_TRUE(menu);
     QStringList titles;
     for (QAction* action : menu->actions()) titles << action->text();
@@ -484,14 +491,14 @@ TEST_F(DashboardTest, CardMenusSaveOnlyChanges) {
     EXPECT_EQ(tracked("1000001").highlightCards->value("appStore").first().span,
               HighlightCard::Span::allTime);
 
-    menu.reset(dashboard->cardMenu(card.id));
+    menu.reset(dash::cardEditor(*dashboard)->cardMenu(card.id));
     EXPECT_FALSE(submenu(menu.get(), "Compare With")->menuAction()->isEnabled());
     EXPECT_TRUE(item(submenu(menu.get(), "Compare With"), "Previous Period")->isChecked());
     item(menu.get(), "Remove Card")->trigger();
     EXPECT_EQ(dashboard->viewState().cards.size(), 3);
-    EXPECT_EQ(dashboard->cardMenu(card.id), nullptr);
+    EXPECT_EQ(dash::cardEditor(*dashboard)->cardMenu(card.id), nullptr);
 
-    dashboard->useCardsForAllApps(dashboard->viewState().cards, TimelineSection::appStore);
+    dash::cardEditor(*dashboard)->useCardsForAllApps(dashboard->viewState().cards, TimelineSection::appStore);
     EXPECT_EQ(tracked("1000002").highlightCards->value("appStore"), dashboard->viewState().cards);
 
     // A colour index of -1 marks the last palette entry; with one app left, "for all apps" is off.
@@ -502,7 +509,7 @@ TEST_F(DashboardTest, CardMenusSaveOnlyChanges) {
     stored.highlightCards = cards;
     app().updateApp(stored);
     app().removeApp("1000002");
-    menu.reset(dashboard->cardMenu(card.id));
+    menu.reset(dash::cardEditor(*dashboard)->cardMenu(card.id));
     EXPECT_TRUE(item(submenu(menu.get(), "Color"), "Mint")->isChecked());
     EXPECT_FALSE(item(menu.get(), "Use These Cards for All Apps…")->isEnabled());
 }
@@ -513,15 +520,15 @@ TEST_F(DashboardTest, DismissedNoticesStayAwayForTheApp) {
     auto dashboard = make();
     dashboard->show();
     dashboard->setApp(tracked("1000003"));
-    EXPECT_FALSE(dashboard->timelineContainer()->isVisible());
-    EXPECT_FALSE(dashboard->segmentRow()->isVisible());
-    ASSERT_EQ(dashboard->noticeStack()->shown().size(), 1);
-    const Notice collecting = dashboard->noticeStack()->shown().first();
+    EXPECT_FALSE(dash::timelineContainer(*dashboard)->isVisible());
+    EXPECT_FALSE(dash::segmentRow(*dashboard)->isVisible());
+    ASSERT_EQ(dash::notices(*dashboard)->shown().size(), 1);
+    const Notice collecting = dash::notices(*dashboard)->shown().first();
     EXPECT_EQ(collecting.kind, Notice::Kind::helpDataTiming);
-    dashboard->noticeStack()->onDismiss(collecting);
-    EXPECT_TRUE(dashboard->noticeStack()->shown().isEmpty());
+    Q_EMIT dash::notices(*dashboard)->dismissRequested(collecting);
+    EXPECT_TRUE(dash::notices(*dashboard)->shown().isEmpty());
     EXPECT_EQ(tracked("1000003").dismissedNotices, QStringList{"helpDataTiming"});
-    EXPECT_EQ(dashboard->contentBottomInset(), 12);
+    EXPECT_EQ(dash::contentBottomInset(*dashboard), 12);
 }
 
 TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
@@ -543,17 +550,17 @@ TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
     dashboard.show();
 
     dashboard.setApp(tracked("1000003"));
-    QPointer<QWidget> offer = dashboard.salesOfferView();
+    QPointer<QWidget> offer = dash::salesOffer(dashboard);
     ASSERT_TRUE(offer);
     EXPECT_TRUE(offer->isVisible());
-    EXPECT_FALSE(dashboard.emptyStateLabel()->isVisible()) << "the offer stands alone";
+    EXPECT_FALSE(dash::emptyStateLabel(dashboard)->isVisible()) << "the offer stands alone";
     dashboard.setApp(tracked("1000004"));
-    EXPECT_EQ(dashboard.salesOfferView(), offer.data()) << "same account: the same offer";
+    EXPECT_EQ(dash::salesOffer(dashboard), offer.data()) << "same account: the same offer";
     dashboard.setApp(tracked("1000005"));
-    ASSERT_TRUE(dashboard.salesOfferView());
-    EXPECT_NE(dashboard.salesOfferView(), offer.data());
+    ASSERT_TRUE(dash::salesOffer(dashboard));
+    EXPECT_NE(dash::salesOffer(dashboard), offer.data());
     dashboard.setApp(tracked("1000001"));
-    EXPECT_FALSE(dashboard.salesOfferView()) << "an app with data gets no offer";
+    EXPECT_FALSE(dash::salesOffer(dashboard)) << "an app with data gets no offer";
 }
 
 TEST_F(DashboardTest, TheAgentNoticeComesFirstAndAClosedOneStaysAwayInThatWindowOnly) {
@@ -572,21 +579,21 @@ TEST_F(DashboardTest, TheAgentNoticeComesFirstAndAClosedOneStaysAwayInThatWindow
     app().addApp(fresh);
     auto dashboard = make(&client);
     dashboard->setApp(tracked("1000003"));
-    const QList<Notice> notices = dashboard->noticeStack()->shown();
+    const QList<Notice> notices = dash::notices(*dashboard)->shown();
     ASSERT_EQ(notices.size(), 2);
     EXPECT_EQ(notices[0].kind, Notice::Kind::agentUnavailable);
     EXPECT_EQ(notices[0].text,
               "Orvenna’s background agent isn’t running, so data isn’t being collected (Not registered).");
-    dashboard->noticeStack()->onDismiss(notices[0]);
-    EXPECT_EQ(dashboard->noticeStack()->shown().size(), 1);
+    Q_EMIT dash::notices(*dashboard)->dismissRequested(notices[0]);
+    EXPECT_EQ(dash::notices(*dashboard)->shown().size(), 1);
     EXPECT_FALSE(tracked("1000003").dismissedNotices) << "nothing stored";
     dashboard->setApp(tracked("1000001"));
     dashboard->setApp(tracked("1000003"));
-    EXPECT_EQ(dashboard->noticeStack()->shown().size(), 1) << "closed for this window's whole run";
+    EXPECT_EQ(dash::notices(*dashboard)->shown().size(), 1) << "closed for this window's whole run";
 
     auto otherWindow = make(&client);
     otherWindow->setApp(tracked("1000003"));
-    EXPECT_EQ(otherWindow->noticeStack()->shown().first().kind, Notice::Kind::agentUnavailable);
+    EXPECT_EQ(dash::notices(*otherWindow)->shown().first().kind, Notice::Kind::agentUnavailable);
 }
 
 TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
@@ -644,27 +651,27 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     // The agent's sync and ratings events drive the progress row under the table.
     dashboard->show();
     agent.event({{"syncStateDidChange", QJsonObject{{"appID", "1000001"}, {"syncing", true}}}});
-    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressStatusLabel()->isVisible(); }));
-    EXPECT_EQ(dashboard->progressStatusLabel()->text(), "Refreshing data…");
-    EXPECT_TRUE(dashboard->progressBar()->isVisible());
-    EXPECT_EQ(dashboard->progressBar()->accessibleName(), "Refreshing analytics data");
-    EXPECT_EQ(dashboard->contentBottomInset(), 12);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dash::progressStatus(*dashboard)->isVisible(); }));
+    EXPECT_EQ(dash::progressStatus(*dashboard)->text(), "Refreshing data…");
+    EXPECT_TRUE(dash::progressBar(*dashboard)->isVisible());
+    EXPECT_EQ(dash::progressBar(*dashboard)->accessibleName(), "Refreshing analytics data");
+    EXPECT_EQ(dash::contentBottomInset(*dashboard), 12);
     dashboard->refresh();
     agent.event(
         {{"syncProgressDidChange",
           QJsonObject{{"appID", "1000001"}, {"progress", QJsonObject{{"completed", 3}, {"total", 12}}}}}});
-    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressBar()->value() == 250; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dash::progressBar(*dashboard)->value() == 250; }));
     EXPECT_EQ(agent.requestsFor("refresh").size(), 3u) << "no refresh while the agent syncs the app";
     agent.event({{"syncStateDidChange", QJsonObject{{"appID", "1000001"}, {"syncing", false}}}});
-    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->progressStatusLabel()->isVisible(); }));
-    EXPECT_EQ(dashboard->contentBottomInset(), 0);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dash::progressStatus(*dashboard)->isVisible(); }));
+    EXPECT_EQ(dash::contentBottomInset(*dashboard), 0);
     agent.event(
         {{"ratingsFetchStateDidChange",
           QJsonObject{{"_0", QJsonObject{{"appID", "9"}, {"index", 3}, {"total", 12}, {"fraction", 0.3}}}}}});
-    ASSERT_TRUE(orvtest::waitUntil([&] { return dashboard->progressStatusLabel()->isVisible(); }));
-    EXPECT_EQ(dashboard->progressStatusLabel()->text(), "Updating ratings… (3 of 12)");
-    EXPECT_EQ(dashboard->progressBar()->accessibleName(), "Updating ratings");
-    EXPECT_EQ(dashboard->progressBar()->value(), 300);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return dash::progressStatus(*dashboard)->isVisible(); }));
+    EXPECT_EQ(dash::progressStatus(*dashboard)->text(), "Updating ratings… (3 of 12)");
+    EXPECT_EQ(dash::progressBar(*dashboard)->accessibleName(), "Updating ratings");
+    EXPECT_EQ(dash::progressBar(*dashboard)->value(), 300);
 
     dashboard.reset();
     toasts.show(last);
@@ -782,17 +789,19 @@ TEST(SelectionActionPanelTest, ModesAndPresses) {
         EXPECT_EQ(panel.primaryButton()->text(), c.primary);
         EXPECT_EQ(panel.cancelButton()->isVisibleTo(&panel), c.cancel);
     }
-    // No callbacks: presses do nothing.
+    // Unconnected: presses do nothing.
     panel.primaryButton()->click();
     panel.cancelButton()->click();
     panel.closeButton()->click();
 
     QStringList calls;
-    panel.onCompareWith = [&] { calls << "compareWith"; };
-    panel.onCancelCompare = [&] { calls << "cancel"; };
-    panel.onCompare = [&] { calls << "compare"; };
-    panel.onDismiss = [&] { calls << "dismiss"; };
-    panel.onGraph = [&](QWidget* anchor) { calls << (anchor == panel.graphButton() ? "graph" : "?"); };
+    using P = SelectionActionPanel;
+    QObject::connect(&panel, &P::compareWithRequested, &panel, [&] { calls << "compareWith"; });
+    QObject::connect(&panel, &P::cancelCompareRequested, &panel, [&] { calls << "cancel"; });
+    QObject::connect(&panel, &P::compareRequested, &panel, [&] { calls << "compare"; });
+    QObject::connect(&panel, &P::dismissRequested, &panel, [&] { calls << "dismiss"; });
+    QObject::connect(&panel, &P::graphRequested, &panel,
+                     [&](QWidget* anchor) { calls << (anchor == panel.graphButton() ? "graph" : "?"); });
     panel.configure(SelectionActionPanel::Mode::awaitingSecond, false);
     panel.primaryButton()->click();
     panel.configure(SelectionActionPanel::Mode::ready, true);

@@ -212,7 +212,7 @@ TEST_F(Panes, ASingleAppCannotBeDraggedAndASingleAccountHasNoHeaders) {
     EXPECT_EQ(rail.items().at(0)->accessibleName(), "One, new errors");
     EXPECT_FALSE(rail.beginDrag(rail.items().at(0), QPoint()));
     int selected = 0;
-    rail.onSelect = [&selected](const QString&) { ++selected; };
+    QObject::connect(&rail, &SidebarAppRail::appSelected, &rail, [&selected](const QString&) { ++selected; });
     QTest::mouseClick(rail.items().at(0), Qt::LeftButton);
     EXPECT_EQ(selected, 1);
     // Equal sections and a new selection keep the same tiles.
@@ -271,7 +271,7 @@ TEST_F(Panes, TheSidebarListsTheViewsAndFollowsTheDetailPane) {
     EXPECT_TRUE(sidebar.outlineView()->selectionModel()->isSelected(sidebar.treeModel()->indexOfID("t1")));
 
     // The close button of the row closes it.
-    sidebar.onCloseDestination("t1", false);
+    Q_EMIT sidebar.closeDestinationRequested("t1", false);
     EXPECT_FALSE(sidebar.treeModel()->indexOfID("t1").isValid());
     EXPECT_EQ(content.selectedTabID(), "t2");
 }

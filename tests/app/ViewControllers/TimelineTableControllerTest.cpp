@@ -64,18 +64,25 @@ protected:
         table()->resize(900, 500);
         table()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(table()));
-        controller.onToggleRow = [this](int index, bool shift, bool command) {
-            calls << QStringLiteral("toggle %1%2%3")
-                         .arg(index)
-                         .arg(shift ? " shift" : "")
-                         .arg(command ? " command" : "");
-        };
-        controller.onBlankClick = [this] { calls << "blank"; };
-        controller.onDragRows = [this](int a, int b) { calls << QStringLiteral("drag %1 %2").arg(a).arg(b); };
-        controller.onColumnsChanged = [this](const QStringList& ids) { calls << "columns " + ids.join(','); };
-        controller.onGraphColumn = [this](const GraphableColumn& c) { calls << "graph " + c.description(); };
-        controller.onPinHighlight = [this](const QString& id) { calls << "pin " + id; };
-        controller.onCreateEvent = [this](const QString& day) { calls << "event " + day; };
+        using C = TimelineTableController;
+        QObject::connect(&controller, &C::rowToggled, &controller,
+                         [this](int index, bool shift, bool command) {
+                             calls << QStringLiteral("toggle %1%2%3")
+                                          .arg(index)
+                                          .arg(shift ? " shift" : "")
+                                          .arg(command ? " command" : "");
+                         });
+        QObject::connect(&controller, &C::blankClicked, &controller, [this] { calls << "blank"; });
+        QObject::connect(&controller, &C::rowsDragged, &controller,
+                         [this](int a, int b) { calls << QStringLiteral("drag %1 %2").arg(a).arg(b); });
+        QObject::connect(&controller, &C::columnsChanged, &controller,
+                         [this](const QStringList& ids) { calls << "columns " + ids.join(','); });
+        QObject::connect(&controller, &C::graphRequested, &controller,
+                         [this](const GraphableColumn& c) { calls << "graph " + c.description(); });
+        QObject::connect(&controller, &C::pinHighlightRequested, &controller,
+                         [this](const QString& id) { calls << "pin " + id; });
+        QObject::connect(&controller, &C::createEventRequested, &controller,
+                         [this](const QString& day) { calls << "event " + day; });
     }
 
     TimelineTableView* table() { return controller.tableView(); }

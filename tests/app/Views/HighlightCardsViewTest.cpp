@@ -53,7 +53,8 @@ struct Strip : ::testing::Test {
         strip.resize(560, 400);
         cards = {presentation("impressions"), presentation("pageViews"), presentation("firstTimeDownloads")};
         strip.setCards(cards);
-        strip.onReorder = [this](const QList<QUuid>& order) { reported.append(order); };
+        QObject::connect(&strip, &HighlightCardsView::reordered, &strip,
+                         [this](const QList<QUuid>& order) { reported.append(order); });
     }
     HighlightCardsView strip;
     QList<HighlightCardPresentation> cards;
@@ -114,7 +115,7 @@ TEST_F(Strip, ClicksAgainstDragsHoverAndKeys) {
     HighlightCardView* card = strip.cardViews()[0];
     int clicks = 0;
     int drags = 0;
-    card->onClick = [&] { ++clicks; };
+    QObject::connect(card, &HighlightCardView::openRequested, card, [&] { ++clicks; });
     card->runDrag = [&](QDrag*) {
         ++drags;
         return Qt::IgnoreAction;

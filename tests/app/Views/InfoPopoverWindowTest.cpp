@@ -27,7 +27,7 @@ protected:
         auto popover = std::make_unique<InfoPopoverWindow>(text);
         const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
         popover->isAnchorClick = [anchorRect](const QPoint& p) { return anchorRect.contains(p); };
-        popover->onClose = [this] { ++closes; };
+        QObject::connect(popover.get(), &InfoPopoverWindow::closed, &host, [this] { ++closes; });
         popover->show(&host, anchorRect);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popover.get()));
         return popover;

@@ -62,8 +62,10 @@ TEST(NoticeStackViewTest, BannersCarryTheirButtonsAndReportTheWholeNotice) {
     auto* stack = new NoticeStackView(&host);
     stack->setGeometry(0, 0, 700, 200);
     QList<Notice> dismissed, acted;
-    stack->onDismiss = [&](const Notice& n) { dismissed.append(n); };
-    stack->onAction = [&](const Notice& n) { acted.append(n); };
+    QObject::connect(stack, &NoticeStackView::dismissRequested, stack,
+                     [&](const Notice& n) { dismissed.append(n); });
+    QObject::connect(stack, &NoticeStackView::actionRequested, stack,
+                     [&](const Notice& n) { acted.append(n); });
     stack->setNotices(kNotices);
     host.show();
 

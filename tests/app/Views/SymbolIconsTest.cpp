@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSet>
 
 #include "app/Views/SymbolIcons.h"
 
@@ -25,6 +26,12 @@ TEST_F(SymbolIconsTest, EverySymbolResolves) {
     }
     EXPECT_TRUE(SymbolIcons::themeIconName(QStringLiteral("no.such.symbol")).isEmpty());
     EXPECT_TRUE(SymbolIcons::icon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+// Each symbol has one row, so no row is shadowed by an earlier one of the same name.
+TEST_F(SymbolIconsTest, EverySymbolHasOneRow) {
+    const QStringList& symbols = SymbolIcons::symbols();
+    EXPECT_EQ(QSet<QString>(symbols.begin(), symbols.end()).size(), symbols.size());
 }
 
 TEST_F(SymbolIconsTest, TintsEveryPixelAtOneAndTwoTimes) {

@@ -113,7 +113,8 @@ TEST(TerritoryMapView, TooltipFollowsThePointerAndStaysInside) {
         return TerritoryTooltip{code, {"line"}};
     };
     std::optional<QString> selected = QStringLiteral("none yet");
-    map.onSelect = [&](const std::optional<QString>& code) { selected = code; };
+    QObject::connect(&map, &TerritoryMapView::territorySelected, &map,
+                     [&](const std::optional<QString>& code) { selected = code; });
     map.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
 

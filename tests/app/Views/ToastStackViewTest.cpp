@@ -124,7 +124,7 @@ TEST_F(ToastStackViewTest, ButtonsGoThroughTheCentreAndClicksBesideThePass) {
     late->setParent(nullptr);
     delete overlay;
     overlay = nullptr;
-    late->onDismiss(QStringLiteral("late"));
+    late->closeButton()->click();
     EXPECT_EQ(center.toasts().size(), 1);
     delete late;
 }
