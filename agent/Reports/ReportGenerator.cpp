@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "Catalog/BreakdownMetric.h"
-#include "Catalog/ReportSpec.h"
 #include "Model/Reports/ReportHighlights.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/Analytics/BreakdownSource.h"
@@ -63,38 +62,57 @@ struct Split {
     BreakdownDimension dimension;
 };
 
-// The splits the digest writes and a composition chart can ask for: only their columns are read
-// (as the MCP server's breakdown tool reads them), each summed by the database, in one transaction.
-QList<Split> breakdownSplits() {
-    QList<std::pair<QString, std::optional<BreakdownDimension>>> wanted;
-    for (const QString& metric : ReportChartCompiler::availableMetricKeys())
-        wanted.append({metric, std::nullopt});
-    for (const ReportDigest::BreakdownSpec& spec : ReportDigest::breakdownSpecs())
-        wanted.append({spec.metric, spec.dimension});
+// The splits the digest writes.
+QList<Split> digestSplits() {
     QList<Split> splits;
-    QSet<QString> keys;
-    const auto add = [&](const BreakdownMetric& split, BreakdownDimension dimension) {
-        const QString key = ReportDigestInput::splitKey(split.reportName, split.columns, dimension);
-        if (keys.contains(key)) return;
-        keys.insert(key);
-        splits.append({split.reportName, split.columns, dimension});
-    };
-    for (const auto& [metric, dimension] : wanted) {
-        const std::optional<BreakdownMetric> split = BreakdownMetric::named(metric);
-        if (!split || split->kind != BreakdownMetric::Kind::additive) continue;
-        if (dimension) {
-            add(*split, *dimension);
-            continue;
-        }
-        const auto spec = ReportSpec::byName().find(split->reportName);
-        if (spec == ReportSpec::byName().end()) continue;
-        QList<BreakdownDimension> dimensions((*spec)->breakdownDimensions.begin(),
-                                             (*spec)->breakdownDimensions.end());
-        std::sort(dimensions.begin(), dimensions.end(),
-                  [](BreakdownDimension a, BreakdownDimension b) { return a.rawValue() < b.rawValue(); });
-        for (BreakdownDimension each : dimensions) add(*split, each);
+    for (const ReportDigest::BreakdownSpec& spec : ReportDigest::breakdownSpecs()) {
+        const std::optional<BreakdownMetric> split = BreakdownMetric::named(spec.metric);
+        if (split && split->kind == BreakdownMetric::Kind::additive)
+            splits.append({split->reportName, split->columns, spec.dimension});
     }
     return splits;
+}
+
+// The splits the answer's composition charts ask for that `input` does not hold yet.
+QList<Split> chartSplits(const QString& markdown, const ReportDigestInput& input) {
+    QList<Split> splits;
+    QSet<QString> keys;
+    for (const auto& [metric, dimension] : ReportChartCompiler::compositionRequests(markdown)) {
+        const std::optional<BreakdownMetric> split = BreakdownMetric::named(metric);
+        if (!split || split->kind != BreakdownMetric::Kind::additive) continue;
+        const QString key = ReportDigestInput::splitKey(split->reportName, split->columns, dimension);
+        if (input.splits.count(key) || keys.contains(key)) continue;
+        keys.insert(key);
+        splits.append({split->reportName, split->columns, dimension});
+    }
+    return splits;
+}
+
+// Each split's days from `from` through `through` (as the MCP server's breakdown tool reads them:
+// only their columns, summed by the database) in one transaction, one read of days and schemas per
+// report; nothing when the database cannot be read.
+std::optional<std::map<QString, BreakdownFile>> readSplits(const DataPath& cacheDir,
+                                                           const QList<Split>& splits, const QString& from,
+                                                           const QString& through) {
+    if (splits.isEmpty()) return std::map<QString, BreakdownFile>();
+    return BreakdownSource::read<std::map<QString, BreakdownFile>>(cacheDir, [&](AnalyticsStore& store) {
+        QMap<QString, QList<Split>> byReport;
+        for (const Split& split : splits) byReport[split.report].append(split);
+        std::map<QString, BreakdownFile> read;
+        for (auto it = byReport.cbegin(); it != byReport.cend(); ++it) {
+            std::vector<AnalyticsStore::BreakdownSelection> selections;
+            for (const Split& split : it.value())
+                selections.push_back(
+                    {QSet<QString>(split.columns.begin(), split.columns.end()), split.dimension, true});
+            std::vector<BreakdownFile> files = store.breakdownFiles(it.key(), from, through, selections);
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const Split& split = it.value()[qsizetype(i)];
+                read[ReportDigestInput::splitKey(split.report, split.columns, split.dimension)] =
+                    std::move(files[i]);
+            }
+        }
+        return read;
+    });
 }
 
 }  // namespace
@@ -294,28 +312,7 @@ void ReportGenerator::afterTool(const std::shared_ptr<Run>& run) {
     step(
         run,
         [run, cacheDir, prior] {
-            const QList<Split> splits = breakdownSplits();
-            auto files =
-                BreakdownSource::read<std::map<QString, BreakdownFile>>(cacheDir, [&](AnalyticsStore& store) {
-                    // One read per report: its days and schemas once, then each split's summed cells.
-                    QMap<QString, QList<Split>> byReport;
-                    for (const Split& split : splits) byReport[split.report].append(split);
-                    std::map<QString, BreakdownFile> read;
-                    for (auto it = byReport.cbegin(); it != byReport.cend(); ++it) {
-                        std::vector<AnalyticsStore::BreakdownSelection> selections;
-                        for (const Split& split : it.value())
-                            selections.push_back({QSet<QString>(split.columns.begin(), split.columns.end()),
-                                                  split.dimension, true});
-                        std::vector<BreakdownFile> files =
-                            store.breakdownFiles(it.key(), prior.start, run->input.period.end, selections);
-                        for (std::size_t i = 0; i < files.size(); ++i) {
-                            const Split& split = it.value()[qsizetype(i)];
-                            read[ReportDigestInput::splitKey(split.report, split.columns, split.dimension)] =
-                                std::move(files[i]);
-                        }
-                    }
-                    return read;
-                });
+            auto files = readSplits(cacheDir, digestSplits(), prior.start, run->input.period.end);
             if (files) run->input.splits = std::move(*files);
             run->digest = ReportDigest::text(run->input);
         },
@@ -385,9 +382,15 @@ void ReportGenerator::afterAI(const std::shared_ptr<Run>& run, const AIOneShot::
                     true);
     }
     if (!m_store.app(job.app.id)) return finish(run, kNotTracked);
+    const DataPath cacheDir = m_store.paths().instanceCache().child(job.app.id);
     step(
         run,
-        [run] {
+        [run, cacheDir] {
+            // A composition chart of a split the digest does not write reads it now, over the period.
+            const ReportPeriod& period = run->input.period;
+            if (auto files = readSplits(cacheDir, chartSplits(run->answer->body, run->input), period.start,
+                                        period.end))
+                run->input.splits.merge(*files);
             const ReportChartCompiler::Result compiled =
                 ReportChartCompiler::compile(run->answer->body, run->input);
             run->chartCount = int(compiled.charts.size());

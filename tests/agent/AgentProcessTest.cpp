@@ -1,6 +1,6 @@
 // The real OrvennaAgent process: version, banner, the exit rule, the peer check at its socket, one
-// agent per data folder, the orderly stop on SIGTERM, launch maintenance, configuration changes and
-// review notifications.
+// agent per data folder, the orderly stop on SIGTERM, launch maintenance, configuration changes,
+// review notifications and a report written with the user's AI tool.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -16,7 +16,9 @@
 #include <functional>
 #include <future>
 
+#include "Catalog/ReportPeriod.h"
 #include "Model/Agent/PeerRequirement.h"
+#include "Model/Metrics/AppMetricsFile.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/Gzip.h"
@@ -27,9 +29,12 @@
 #include "Shared/Services/ASC/ASCTestKeys.h"
 #include "agent/AgentFixture.h"
 #include "agent/FreedesktopNotifications.h"
+#include "platform/DayMath.h"
+#include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DataFileSupport.h"
+#include "support/FakeAITools.h"
 #include "support/FakeASCServer.h"
 #include "support/KeyringSession.h"
 #include "support/PrivateSessionBus.h"
@@ -745,6 +750,87 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     EXPECT_EQ(server.summaries.size(), 1);
     serverBus.unregisterService(orv::FreedesktopNotifications::service);
     QDBusConnection::disconnectFromBus("agent-insights-notifications");
+}
+
+// A report asked for through the socket, written by the user's AI tool (the stand-in, the only
+// "claude" the agent finds): the last closed week's document with its "At a Glance" block and the
+// compiled chart, the report card in the insights file, and the stored status naming the tool.
+TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
+    FakeAITools tools;
+    TempDir home;
+    ASSERT_TRUE(QDir().mkpath(home.file(".local/bin")));
+    ASSERT_TRUE(QFile::link(FakeAITools::toolPath(), home.file(".local/bin/claude")));
+    const QString answer = QString::fromUtf8(
+        "Downloads held steady.\n\n"
+        "# App 111 \u2014 Weekly Report\n\n"
+        "## Summary\n\nA steady week.\n\n"
+        "```orvenna-chart\n{\"type\":\"line\",\"metric\":\"totalDownloads\"}\n```\n");
+    const QJsonObject result{{"type", "result"},
+                             {"is_error", false},
+                             {"result", answer},
+                             {"usage", QJsonObject{{"input_tokens", 900}, {"output_tokens", 40}}}};
+    // The stand-in reads its escapes: the JSON text's own backslashes are written doubled.
+    QString line = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+    line.replace("\\", "\\\\");
+    tools.setScenario("call\n read-all\n out " + line + "\n");
+    adjustEnvironment = [&](QProcessEnvironment& env) {
+        env = tools.environment(env);
+        env.insert("HOME", home.path());
+        env.insert("PATH", tools.binFolder() + ":" + env.value("PATH"));
+    };
+
+    // Days of the app through yesterday, so the week before this one is closed and reported.
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    const orv::ReportPeriod week = orv::ReportPeriod::lastComplete(orv::ReportCadence::weekly, today);
+    orv::AppMetricsFile metrics;
+    const qint64 yesterday = orv::DayMath::dayNumber(today) - 1;
+    for (qint64 day = yesterday - 40; day <= yesterday; ++day)
+        metrics.daily[orv::DayMath::dayString(day)] =
+            dayMetrics({{"firstTimeDownloads", 10 + double(day % 7)}, {"pageViews", 100}});
+    metrics.generatedAt = QDateTime::currentDateTimeUtc();
+    writeFile(data.file("metrics/111.json"), orv::json::writeDocument(metrics.toJson()));
+    QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
+    QJsonObject settings = config["settings"].toObject();
+    settings["aiBackend"] = "claude";
+    config["settings"] = settings;
+    writeFile(data.file("config.json"), QJsonDocument(config).toJson());
+    launch(ownBundle());
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+
+    const QStringList replies =
+        call({{"generateReport", QJsonObject{{"appID", "111"}, {"cadence", "weekly"}}}});
+    ASSERT_EQ(replies, QStringList{"{\"reply\":null}"}) << agentLog().toStdString();
+    ASSERT_EQ(tools.runs().size(), 1);
+    EXPECT_TRUE(tools.stdinLines().join('\n').contains(week.start)) << "the digest names the week";
+
+    const orv::InsightsFile file =
+        orv::json::decodeDocument<orv::InsightsFile>(readFile(data.file("insights/111.json")));
+    ASSERT_EQ(file.insights.size(), 1);
+    const orv::Insight& card = file.insights.first();
+    EXPECT_EQ(card.rawKind, "weeklyReport");
+    EXPECT_EQ(card.day, week.end);
+    EXPECT_EQ(card.title, week.title());
+    EXPECT_TRUE(card.title.startsWith("Weekly report: ")) << card.title.toStdString();
+    EXPECT_EQ(card.detail, "Downloads held steady.");
+
+    const QString document =
+        QString::fromUtf8(readFile(data.file("reports/111/weeklyReport_" + week.end + ".md")));
+    EXPECT_TRUE(document.startsWith("# App 111 \u2014 Weekly Report\n")) << document.toStdString();
+    // The "At a Glance" block right under the heading, and the chart request compiled into points.
+    EXPECT_TRUE(document.contains("Weekly Report\n\n```orvenna-highlights\n{\"cadence\":\"weekly\""))
+        << document.toStdString();
+    EXPECT_TRUE(document.contains("\"kind\":\"line\",\"metric\":\"totalDownloads\",\"points\":["))
+        << document.toStdString();
+    EXPECT_TRUE(document.contains("## Summary\n\nA steady week.")) << document.toStdString();
+
+    const QJsonObject status =
+        QJsonDocument::fromJson(readFile(data.file("reports/111/.status-weekly.json"))).object();
+    EXPECT_TRUE(status.value("error").toString().isEmpty()) << QJsonDocument(status).toJson().toStdString();
+    EXPECT_EQ(status.value("backend").toString(), "Claude Code");
+    // The tool's usage is booked.
+    EXPECT_TRUE(readFile(data.file("ai-usage/agent.json")).contains("940")) << "input and output tokens";
+    EXPECT_TRUE(agentLog().contains("Reports: weekly report ready for app-")) << agentLog().toStdString();
+    EXPECT_EQ(agent.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The report generator over a real data folder with a scripted AI tool: the document, insight,
 // status, usage and notification of a written report, the failure cases with their statuses and
-// retries, the queue, and replacing a report on request.
+// retries, the queue, replacing a report on request, and composition charts from the app's analytics
+// database.
 #include <QDir>
 
+#include "Model/Reports/ReportChartMarkup.h"
+#include "Services/Storage/NotificationCenter.h"
 #include "agent/AgentFixture.h"
 #include "agent/RefreshSchedulerFakes.h"
 #include "agent/Reports/ReportGenerator.h"
 #include "platform/JsonCoding.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/fixture/FixtureWriter.h"
 #include "utils/Dispatch.h"
 
 namespace orvtest {
@@ -246,6 +250,60 @@ TEST_F(ReportGeneratorTest, OnRequestReplacesTheRecordedReport) {
                                  [&](ReportGenerator::Message message) { refused = message; });
     ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
     EXPECT_EQ(*refused, QString("That app is no longer tracked."));
+}
+
+// The breakdowns of a generated app's analytics database: the digest writes its splits, and the
+// answer's composition charts are compiled from a split the digest writes (downloads by territory)
+// and from one it does not (impressions by device), read once the answer asks for it.
+TEST(ReportGeneratorCharts, CompositionChartsReadTheAppsBreakdowns) {
+    TempDir folder;
+    TempDir work;
+    orvfixture::FixtureWriter::Options options;
+    options.apps = 1;
+    options.days = 30;
+    options.lastDay = QDate(2026, 3, 11);
+    options.analytics = options.breakdowns = true;
+    options.territories = 8;
+    const orv::TrackedApp app = orvfixture::FixtureWriter::write(folder.path(), options).apps.first();
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::agent, folder.path(), center);
+    store.storedInsights().setWriter(true, &center);
+    store.reports().setWriter(true, &center);
+    ManualClock clock{kNow};
+    QStringList prompts;
+    ReportGenerator::Environment environment;
+    environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+    environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+    environment.mcpServer = [] { return std::optional<QString>(); };
+    environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
+                                  std::function<void(AIOneShot::Outcome)> done) {
+        prompts << request.prompt;
+        const QString answer =
+            "Steady.\n\n# Report\n\n"
+            "```orvenna-chart\n{\"type\":\"donut\",\"metric\":\"totalDownloads\",\"dimension\":\"territory\"}"
+            "\n"
+            "```\n\n"
+            "```orvenna-chart\n{\"type\":\"pie\",\"metric\":\"impressions\",\"dimension\":\"device\"}\n```\n";
+        qsw::mainAsync(context, [done, answer] { done({answer, {}, {}}); });
+    };
+    environment.temporaryFolder = work.path();
+    ReportGenerator generator(store, clock, std::move(environment));
+    QObject context;
+    std::optional<ReportGenerator::Message> outcome;
+    generator.generateOnRequest(app.id, orv::ReportCadence::weekly, &context,
+                                [&](ReportGenerator::Message message) { outcome = message; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    ASSERT_EQ(*outcome, std::nullopt);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].contains("Downloads by territory:\n")) << prompts[0].toStdString();
+    EXPECT_TRUE(prompts[0].contains("Impressions by source:\n")) << prompts[0].toStdString();
+
+    const std::optional<QString> document = store.reports().read("weeklyReport||2026-03-08", app.id);
+    ASSERT_TRUE(document);
+    QStringList titles;
+    for (const auto& piece : orv::ReportChartMarkup::blocks(*document))
+        if (piece.chart) titles << piece.chart->title;
+    EXPECT_EQ(titles.join(" | ").toStdString(), "Total downloads by territory | Impressions by device");
 }
 
 }  // namespace

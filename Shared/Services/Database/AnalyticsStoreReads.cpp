@@ -1,6 +1,8 @@
 // The reads that turn stored winners back into per-day numbers and breakdowns. None writes, so all
 // of them work on a read-only store.
+#include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <unordered_map>
 
 #include "Services/Database/AnalyticsStore.h"
@@ -298,6 +300,23 @@ std::vector<AnalyticsStore::BreakdownResult> AnalyticsStore::readBreakdowns(
             if (const auto id = select.integer(0))
                 if (auto name = select.text(1)) texts.emplace(*id, std::move(*name));
     };
+    // The category texts in name order (the order of a day's map), and each id's and text's place.
+    std::vector<QString> rankedNames;
+    std::unordered_map<std::int64_t, std::size_t> rankOfCategory;
+    QHash<QString, std::size_t> rankOfName;
+    auto rankCategories = [&] {
+        if (!rankedNames.empty() || categoryTexts.empty()) return;
+        std::vector<std::pair<QString, std::int64_t>> named;
+        named.reserve(categoryTexts.size());
+        for (const auto& [id, name] : categoryTexts) named.emplace_back(name, id);
+        std::sort(named.begin(), named.end());
+        rankedNames.reserve(named.size());
+        for (const auto& [name, id] : named) {
+            rankOfCategory.emplace(id, rankedNames.size());
+            rankOfName.insert(name, rankedNames.size());
+            rankedNames.push_back(name);
+        }
+    };
     // The days, totals and schemas are the same for every selection; the cells are its own.
     for (std::size_t index = 0; index < selections.size(); ++index) {
         const std::optional<QSet<QString>>& metrics = selections[index].metrics;
@@ -335,25 +354,53 @@ std::vector<AnalyticsStore::BreakdownResult> AnalyticsStore::readBreakdowns(
             select.bind(bindings(filterBindings));
             readTexts(dayTexts, "SELECT id, date FROM day");
             readTexts(categoryTexts, "SELECT id, name FROM category");
+            rankCategories();
             const QString& metric = keys.first();
             const QString dimensionKey = dimension->rawValue();
+            // A day's sums are added up by category rank, each in the order its cells come, and
+            // handed to the day's map in name order when the next day starts.
+            std::vector<double> values(rankedNames.size(), 0);
+            std::vector<char> seen(rankedNames.size(), 0);
             std::optional<std::int64_t> lastDay;
             BreakdownFile::Categories* sums = nullptr;
-            bool skipDay = false;
+            const auto handOver = [&] {
+                if (!sums) return;
+                const bool fresh = sums->empty();
+                for (std::size_t rank = 0; rank < rankedNames.size(); ++rank) {
+                    if (!seen[rank]) continue;
+                    if (fresh)
+                        sums->emplace_hint(sums->end(), rankedNames[rank], values[rank]);
+                    else
+                        (*sums)[rankedNames[rank]] = values[rank];
+                    seen[rank] = 0;
+                    values[rank] = 0;
+                }
+                sums = nullptr;
+            };
             while (select.step()) {
                 const auto day = select.integer(0), category = select.integer(1);
                 const auto value = select.real(2);
                 if (!day || !category || !value) continue;
                 if (day != lastDay) {
+                    handOver();
                     lastDay = day;
                     const auto date = dayTexts.find(*day);
-                    skipDay = date == dayTexts.end() || (onlyDays && !onlyDays->contains(date->second));
-                    if (!skipDay) sums = &selected.rows[date->second][metric][dimensionKey];
+                    if (date != dayTexts.end() && (!onlyDays || onlyDays->contains(date->second))) {
+                        sums = &selected.rows[date->second][metric][dimensionKey];
+                        // A day met again goes on from its sums so far.
+                        for (const auto& [name, sum] : *sums) {
+                            const std::size_t rank = rankOfName.value(name);
+                            values[rank] = sum;
+                            seen[rank] = 1;
+                        }
+                    }
                 }
-                const auto name = categoryTexts.find(*category);
-                if (skipDay || name == categoryTexts.end()) continue;
-                (*sums)[name->second] += *value;
+                const auto rank = rankOfCategory.find(*category);
+                if (!sums || rank == rankOfCategory.end()) continue;
+                values[rank->second] += *value;
+                seen[rank->second] = 1;
             }
+            handOver();
         };
         auto readCells = [&](const QString& table, const QSet<QString>* onlyDays) {
             if (summed) return readSummedCells(table, onlyDays);

@@ -296,6 +296,19 @@ std::optional<ReportChart> ReportChartCompiler::chart(ReportChart::Kind kind,
     return chart;
 }
 
+QList<std::pair<QString, BreakdownDimension>> ReportChartCompiler::compositionRequests(
+    const QString& markdown) {
+    QList<std::pair<QString, BreakdownDimension>> requests;
+    QRegularExpressionMatchIterator it = ReportChartMarkup::blockPattern().globalMatch(markdown);
+    while (it.hasNext()) {
+        const std::optional<Request> request = Request::decode(it.next().captured(1));
+        if (request && request->dimension &&
+            (request->type == ReportChart::Kind::pie || request->type == ReportChart::Kind::donut))
+            requests.append({request->metric, *request->dimension});
+    }
+    return requests;
+}
+
 ReportChartCompiler::Result ReportChartCompiler::compile(const QString& markdown,
                                                          const ReportDigestInput& input) {
     QRegularExpressionMatchIterator it = ReportChartMarkup::blockPattern().globalMatch(markdown);

@@ -57,6 +57,9 @@ public:
     };
 
     static Result compile(const QString& markdown, const ReportDigestInput& input);
+    // The (metric key, dimension) of every pie and donut request in the markdown, in order: the
+    // breakdown splits compile() may look up for it.
+    static QList<std::pair<QString, BreakdownDimension>> compositionRequests(const QString& markdown);
 
     // The metric keys offered to the AI, in table order; the integration metrics only while an
     // integration provider is available.
