@@ -27,11 +27,13 @@ const QString kDemoReason = QStringLiteral("Demo apps use sample data and have n
 const QString kNotReadReason = QStringLiteral("Orvenna hasn’t read this app’s listing yet.");
 const QString kReadingReason = QStringLiteral("Orvenna is reading the listing.");
 
-QString platformCode(const ListingSnapshot::VersionGroup& group) { return group.platform.value_or(QString()); }
+QString platformCode(const ListingSnapshot::VersionGroup& group) {
+    return group.platform.value_or(QString());
+}
 
 int platformRank(const QString& code) {
-    static const QStringList order = {QStringLiteral("IOS"), QStringLiteral("MAC_OS"), QStringLiteral("TV_OS"),
-                                      QStringLiteral("VISION_OS")};
+    static const QStringList order = {QStringLiteral("IOS"), QStringLiteral("MAC_OS"),
+                                      QStringLiteral("TV_OS"), QStringLiteral("VISION_OS")};
     const qsizetype at = order.indexOf(code);
     return at < 0 ? int(order.size()) : int(at);
 }
@@ -40,7 +42,9 @@ bool isEditableState(const std::optional<QString>& state) {
     return state && ListingFix::editableStates().contains(*state);
 }
 
-bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -111,8 +115,8 @@ void ListingModel::setApp(const std::optional<TrackedApp>& app) {
     set(m_failure, std::optional<QString>());
     m_awaitedVersion.reset();
     set(m_awaitedLocale, std::optional<QString>());
-    set(m_selectedPlatform, m_environment.savedPlatform ? m_environment.savedPlatform(app->id)
-                                                        : std::optional<QString>());
+    set(m_selectedPlatform,
+        m_environment.savedPlatform ? m_environment.savedPlatform(app->id) : std::optional<QString>());
     std::optional<ListingSnapshot> demo =
         m_environment.demoSnapshot ? m_environment.demoSnapshot(app->id) : std::nullopt;
     if (demo || !m_environment.loadSnapshot) {
@@ -140,7 +144,8 @@ void ListingModel::refreshIfStale() {
         if (text == m_snapshot->texts.cend()) return true;
         const QDateTime older = std::min(text->fetchedAt, m_snapshot->fetchedAt);
         if (m_app && m_environment.listingSavedAt)
-            if (const auto saved = m_environment.listingSavedAt(m_app->id); saved && *saved > older) return true;
+            if (const auto saved = m_environment.listingSavedAt(m_app->id); saved && *saved > older)
+                return true;
         const QDateTime now = m_environment.now ? m_environment.now() : QDateTime::currentDateTimeUtc();
         return older.secsTo(now) >= 600;
     };
@@ -183,7 +188,8 @@ std::optional<ListingVersion> ListingModel::defaultVersion(const QList<ListingVe
     const std::optional<ListingVersion> displayed = ListingVersion::defaultVersion(versions);
     std::optional<ListingVersion> candidate;
     for (const ListingVersion& version : versions)
-        if (isEditableState(version.state) && (!candidate || version.isNewer(*candidate))) candidate = version;
+        if (isEditableState(version.state) && (!candidate || version.isNewer(*candidate)))
+            candidate = version;
     if (!candidate) return displayed;
     if (displayed && displayed->isLive() && !candidate->isNewer(*displayed)) return displayed;
     return candidate;
@@ -220,19 +226,22 @@ void ListingModel::reselect(bool keep) {
 void ListingModel::selectPlatform(const QString& platform) {
     if (!m_app || m_selectedPlatform == platform) return;
     const QList<ListingSnapshot::VersionGroup> groups = versionGroups();
-    const auto group = std::find_if(groups.begin(), groups.end(),
-                                    [&](const auto& candidate) { return platformCode(candidate) == platform; });
+    const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& candidate) {
+        return platformCode(candidate) == platform;
+    });
     if (group == groups.end()) return;
     set(m_selectedPlatform, std::optional(platform));
     if (m_environment.savePlatform) m_environment.savePlatform(platform, m_app->id);
     set(m_selectedVersionID, std::optional<QString>());
-    if (const std::optional<ListingVersion> version = defaultVersion(group->versions)) selectVersion(version->id);
+    if (const std::optional<ListingVersion> version = defaultVersion(group->versions))
+        selectVersion(version->id);
 }
 
 void ListingModel::selectVersion(const QString& versionID) {
     if (m_selectedVersionID == versionID || !m_snapshot) return;
     const QList<ListingVersion> versions = platformVersions();
-    if (std::none_of(versions.begin(), versions.end(), [&](const auto& v) { return v.id == versionID; })) return;
+    if (std::none_of(versions.begin(), versions.end(), [&](const auto& v) { return v.id == versionID; }))
+        return;
     set(m_selectedVersionID, std::optional(versionID));
     m_review->reset();
     selectLocale(versionID, true);
@@ -247,8 +256,9 @@ void ListingModel::selectLocale(const std::optional<QString>& versionID, bool ke
         return;
     }
     const QStringList options = localeOptions(versionID);
-    if (keep && m_selectedLocale &&
-        std::any_of(options.begin(), options.end(), [&](const QString& code) { return sameText(code, *m_selectedLocale); }))
+    if (keep && m_selectedLocale && std::any_of(options.begin(), options.end(), [&](const QString& code) {
+            return sameText(code, *m_selectedLocale);
+        }))
         return;
     set(m_selectedLocale, options.isEmpty() ? std::nullopt : std::optional(options.first()));
 }
@@ -263,7 +273,9 @@ void ListingModel::setAwaitedVersion(const std::optional<AwaitedVersion>& awaite
     notify();
 }
 
-void ListingModel::setAwaitedLocale(const std::optional<QString>& locale) { set(m_awaitedLocale, locale); }
+void ListingModel::setAwaitedLocale(const std::optional<QString>& locale) {
+    set(m_awaitedLocale, locale);
+}
 
 void ListingModel::loadScreenshots() {
     if (m_isDemo || m_needsListingKey || !hasTexts() || !m_app || !m_selectedVersionID || !m_selectedLocale)
@@ -376,8 +388,10 @@ void ListingModel::applyStoredSnapshot(const std::optional<ListingSnapshot>& sto
     }
 }
 
-std::optional<QString> ListingModel::nextVersionToRead(bool afterSuccess, const QSet<QString>& alreadyRead) const {
-    if (m_isDemo || !m_snapshot || !m_selectedVersionID || !m_snapshot->version(m_selectedVersionID)) return {};
+std::optional<QString> ListingModel::nextVersionToRead(bool afterSuccess,
+                                                       const QSet<QString>& alreadyRead) const {
+    if (m_isDemo || !m_snapshot || !m_selectedVersionID || !m_snapshot->version(m_selectedVersionID))
+        return {};
     const QString& selected = *m_selectedVersionID;
     if (alreadyRead.contains(selected)) return {};
     if (afterSuccess) {
@@ -563,7 +577,8 @@ bool ListingModel::reviewedVersionIsOutdated() const {
 std::optional<ListingVersion> ListingModel::newerVersionForReview() const {
     if (!m_snapshot || !m_review->versionID()) return {};
     const std::optional<ListingVersion> reviewed = m_snapshot->version(m_review->versionID());
-    if (!reviewed || !ListingVersion::newestByPlatform(m_snapshot->versions).contains(reviewed->id)) return {};
+    if (!reviewed || !ListingVersion::newestByPlatform(m_snapshot->versions).contains(reviewed->id))
+        return {};
     QList<ListingVersion> samePlatform;
     for (const ListingVersion& version : m_snapshot->versions)
         if (version.platform == reviewed->platform) samePlatform.append(version);
@@ -612,7 +627,8 @@ std::optional<QString> ListingModel::newVersionBlockedReason() const {
         if (!version.state || ListingVersion::releasedStates().contains(*version.state)) continue;
         return (version.versionString ? QStringLiteral("Version ") + *version.versionString
                                       : QStringLiteral("A version")) +
-               QStringLiteral(" isn’t released yet, and App Store Connect allows one unreleased version at a time.");
+               QStringLiteral(
+                   " isn’t released yet, and App Store Connect allows one unreleased version at a time.");
     }
     return {};
 }
@@ -627,7 +643,8 @@ std::optional<QString> ListingModel::newLanguageBlockedReason() const {
     if (m_needsListingKey) return listingKeyMessage;
     const std::optional<ListingVersion> version = selectedVersion();
     if (!version) return kNotReadReason;
-    if (!isEditableState(version->state)) return QStringLiteral("Languages are added to a version in preparation.");
+    if (!isEditableState(version->state))
+        return QStringLiteral("Languages are added to a version in preparation.");
     if (isRefreshing() || isVersionTextMissing()) return kReadingReason;
     if (ListingNewLanguageModel::availableLocales(textLocales()).isEmpty())
         return QStringLiteral("This version has every language the App Store offers.");
@@ -645,10 +662,11 @@ QString ListingModel::versionSummary() const {
     const std::optional<ListingVersion> version = selectedVersion();
     QDateTime date = m_snapshot->fetchedAt;
     if (m_selectedVersionID)
-        if (const auto text = m_snapshot->texts.constFind(*m_selectedVersionID); text != m_snapshot->texts.cend())
+        if (const auto text = m_snapshot->texts.constFind(*m_selectedVersionID);
+            text != m_snapshot->texts.cend())
             date = text->fetchedAt;
-    return (version ? versionLabel(*version) : QStringLiteral("Not live yet")) + QStringLiteral(", updated ") +
-           updatedDateText(date);
+    return (version ? versionLabel(*version) : QStringLiteral("Not live yet")) +
+           QStringLiteral(", updated ") + updatedDateText(date);
 }
 
 QString ListingModel::updatedDateText(const QDateTime& date) {
@@ -660,7 +678,8 @@ QString ListingModel::updatedDateText(const QDateTime& date) {
             icu::UnicodeString::fromUTF8("MMM d, yyyy 'at' h:mma"), icu::Locale("en_US"), status);
         if (U_FAILURE(status)) return std::unique_ptr<icu::SimpleDateFormat>();
         icu::DateFormatSymbols symbols(*made->getDateFormatSymbols());
-        const icu::UnicodeString amPm[] = {icu::UnicodeString::fromUTF8("am"), icu::UnicodeString::fromUTF8("pm")};
+        const icu::UnicodeString amPm[] = {icu::UnicodeString::fromUTF8("am"),
+                                           icu::UnicodeString::fromUTF8("pm")};
         symbols.setAmPmStrings(amPm, 2);
         made->setDateFormatSymbols(symbols);
         return made;

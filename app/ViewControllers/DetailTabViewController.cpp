@@ -12,6 +12,7 @@
 #include "app/Models/UIState.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/TitledEmptyView.h"
@@ -38,8 +39,7 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
       m_title(new DetailToolbarTitleView),
       m_contentView(new QStackedWidget(this)),
       m_insights(new InsightsViewController(InsightsViewController::Operations::of(m_services))),
-      m_listing(new TitledEmptyView(QStringLiteral("Listing"),
-                                    QStringLiteral("The App Store listing shows here."))),
+      m_listing(new ListingViewController(m_services)),
       m_reviews(
           new TitledEmptyView(QStringLiteral("Reviews"), QStringLiteral("Customer reviews show here."))) {
     qsw::UserDefaults& defaults = detailDefaults(m_services);
@@ -192,10 +192,6 @@ void DetailTabViewController::showSelected() {
     m_contentView->setCurrentWidget(shown);
     if (shown == m_territories) m_territories->setApp(m_currentApp);
     const QString appName = m_currentApp ? m_currentApp->name : QString();
-    if (shown == m_listing)
-        m_listing->setMessage(m_currentApp ? QStringLiteral("The App Store listing of ") + appName +
-                                                 QStringLiteral(" shows here.")
-                                           : QStringLiteral("Select an app to see its listing."));
     if (shown == m_reviews)
         m_reviews->setMessage(m_currentApp ? QStringLiteral("Customer reviews of ") + appName +
                                                  QStringLiteral(" show here.")
@@ -213,6 +209,7 @@ void DetailTabViewController::setApp(const std::optional<TrackedApp>& app) {
     m_currentApp = app;
     setDashboardApp(app);
     m_insights->setCurrentApp(app);
+    m_listing->setCurrentApp(app);
     m_model->setApp(app ? std::optional(app->id) : std::nullopt);
     showSelected();
 }

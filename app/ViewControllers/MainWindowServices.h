@@ -33,6 +33,9 @@ class DataStore;
 class DemoInsights;
 class ErrorInsightsStore;
 class InsightListHelpers;
+class ListingSaves;
+class ListingSheetServices;
+class AccountKeyRecheck;
 class NotificationCenter;
 class ScrollPositionTable;
 class ToastCenter;
@@ -54,6 +57,11 @@ struct MainWindowServices {
     // The saved chats and the AI tools' data export, one of each per process.
     AIChatStore* chats = nullptr;
     AIDataExporter* aiExport = nullptr;
+    // The listing sheets' I/O, when the listing was last saved, and the key re-test (one each per
+    // process).
+    const ListingSheetServices* listing = nullptr;
+    ListingSaves* listingSaves = nullptr;
+    AccountKeyRecheck* keyRecheck = nullptr;
     // The sheets of the dashboard's notices.
     const AccountSetupContext* setup = nullptr;
     // The add-account sheet over a window; it reports the added account with the apps it fetched.
