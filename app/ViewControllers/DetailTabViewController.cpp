@@ -106,6 +106,14 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     m_model = std::make_unique<DetailTabModel>(std::move(hooks),
                                                DetailTabModel::sectionTabID(TimelineSection::appStore));
 
+    // An insight card's Fix… opens the review of its changes over this window; the card clears
+    // once they are live.
+    InsightsModel& insights = m_insights->model();
+    insights.setOffers(true, insights.offersReviews(), insights.offersChat());
+    connect(&insights, &InsightsModel::fixRequested, this, [self](const Insight& insight) {
+        if (self && self->m_currentApp)
+            self->m_listing->presentInsightFix(*self->m_currentApp, insight, true);
+    });
     m_insights->onContextDidChange = [self] {
         if (self && self->onContextDidChange) self->onContextDidChange();
     };

@@ -134,6 +134,14 @@ ListingEditView::ListingEditView(ListingEditModel& model, const QImage& icon, QW
 
 ListingEditView::~ListingEditView() = default;
 
+QPlainTextEdit* ListingEditView::editor(ListingFix::Field field) const {
+    return m_fields.value(field).editor;
+}
+
+QLabel* ListingEditView::counter(ListingFix::Field field) const {
+    return m_fields.value(field).counter;
+}
+
 void ListingEditView::scheduleRender() {
     if (m_renderPending) return;
     m_renderPending = true;
@@ -210,6 +218,7 @@ void ListingEditView::buildForm() {
         auto* counterRow = new QHBoxLayout;
         row.counter = editLabel({}, 11, QFont::Normal, true);
         row.counter->setObjectName(QStringLiteral("listingEdit.count"));
+        row.counter->setWordWrap(false);
         counterRow->addWidget(row.counter);
         counterRow->addStretch();
         if (m_model.canTranslate(field) || !m_model.translationLocales(field).isEmpty()) {
@@ -246,6 +255,7 @@ void ListingEditView::render() {
             m_fixView = new ListingFixView(*review, m_icon);
             m_stack->addWidget(m_fixView);
             m_stack->setCurrentWidget(m_fixView);
+            review->load();
         }
         return;
     }

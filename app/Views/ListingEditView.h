@@ -39,8 +39,8 @@ public:
     static QString joinedList(const QStringList& items);
 
     void render();
-    QPlainTextEdit* editor(ListingFix::Field field) const { return m_fields.value(field).editor; }
-    QLabel* counter(ListingFix::Field field) const { return m_fields.value(field).counter; }
+    QPlainTextEdit* editor(ListingFix::Field field) const;
+    QLabel* counter(ListingFix::Field field) const;
     QPushButton* reviewButton() const { return m_review; }
     QPushButton* cancelButton() const { return m_cancel; }
     ListingFixView* fixView() const { return m_fixView; }

@@ -353,6 +353,7 @@ QWidget* ListingFixView::changeCard(int index) {
                      (change.after == change.before ? QStringLiteral(", same as current") : QString()),
                  11, QFont::Normal, count <= limit);
     counter->setObjectName(QStringLiteral("listingFix.count"));
+    counter->setWordWrap(false);
     if (count > limit) {
         QPalette palette = counter->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));

@@ -106,7 +106,8 @@ QString versionItemTitle(const ListingModel& model, const ListingVersion& versio
 }
 
 void setPill(QToolButton* button, const QString& text) {
-    button->setText(text + QStringLiteral("  ▾"));
+    QString shown = text;
+    button->setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")) + QStringLiteral("  ▾"));
     button->setAccessibleName(text);
 }
 
@@ -234,7 +235,7 @@ void ListingView::changeEvent(QEvent* event) {
 
 void ListingView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool wide = m_scroll->viewport()->width() >= twoColumnWidth;
+    const bool wide = width() >= twoColumnWidth;
     if (m_renderedWidth < 0 || wide != (m_renderedWidth >= twoColumnWidth)) renderPage();
 }
 
@@ -296,7 +297,9 @@ void ListingView::fillPlatformMenu() {
         const QString code = group.platform.value_or(QString());
         const AppStorePlatform::Presentation shown =
             AppStorePlatform::presentation(code.isEmpty() ? QStringLiteral("Unknown platform") : code);
-        QAction* action = menu->addAction(SymbolIcons::icon(shown.symbolName), shown.displayName);
+        QAction* action =
+            menu->addAction(SymbolIcons::icon(shown.symbolName),
+                            QString(shown.displayName).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setCheckable(true);
         action->setChecked(m_model.selectedPlatform() == code);
         connect(action, &QAction::triggered, this, [this, code] { m_model.selectPlatform(code); });
@@ -343,7 +346,7 @@ void ListingView::fillLocaleMenu() {
 
 void ListingView::renderPage() {
     const int scrollValue = m_scroll->verticalScrollBar()->value();
-    m_renderedWidth = m_scroll->viewport()->width();
+    m_renderedWidth = width();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("listing.page"));
     page->setAutoFillBackground(true);
@@ -357,7 +360,8 @@ void ListingView::renderPage() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    outer->addWidget(content, 1, Qt::AlignTop | Qt::AlignLeft);
+    outer->addWidget(content, 1);
+    outer->addStretch(0);
 
     if (m_model.needsListingKey()) layout->addWidget(needsKeyBox());
     if (m_model.review().versionID()) layout->addWidget(reviewCard());
@@ -392,7 +396,9 @@ QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, 
     layout->setSpacing(12);
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(8);
-    headerRow->addWidget(label(title, 13, QFont::Bold));
+    QLabel* heading = label(title, 13, QFont::Bold);
+    heading->setWordWrap(false);
+    headerRow->addWidget(heading);
     if (edited) {
         auto* badge = label(QStringLiteral("Edited"), 11, QFont::DemiBold);
         badge->setWordWrap(false);
@@ -504,7 +510,7 @@ QWidget* ListingView::fieldCards() {
 
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("listing.fields"));
-    if (m_scroll->viewport()->width() >= twoColumnWidth) {
+    if (width() >= twoColumnWidth) {
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);

@@ -74,7 +74,8 @@ struct Harness {
         env.refreshListing = [this](const QString& id, QObject*, ListingModel::ReadDone done) {
             pending.append({Read::listing(id, false), std::move(done)});
         };
-        env.fetchVersion = [this](const QString& id, const QString& v, QObject*, ListingModel::ReadDone done) {
+        env.fetchVersion = [this](const QString& id, const QString& v, QObject*,
+                                  ListingModel::ReadDone done) {
             pending.append({Read::version(id, v), std::move(done)});
         };
         env.loadSnapshot = [this](const QString& id, QObject*, auto done) {
@@ -85,7 +86,9 @@ struct Harness {
         env.listingSavedAt = [this](const QString&) { return savedAt; };
         env.now = [this] { return now; };
         model = std::make_unique<ListingModel>(env);
-        model->onFailure = [this](const QString& message, const Read& read) { failures.append({message, read}); };
+        model->onFailure = [this](const QString& message, const Read& read) {
+            failures.append({message, read});
+        };
     }
     // Answers the oldest pending read; a reply of none means the agent wrote files[appID].
     Read answer(const std::optional<QString>& reply = std::nullopt) {
@@ -127,9 +130,10 @@ TEST(ListingModel, StalenessAndListingSavedAt) {
 TEST(ListingModel, GroupOrderDefaultVersionAndSelection) {
     Harness h;
     ListingSnapshot s = snapshot();
-    s.versions = {version("w", "1", "READY_FOR_SALE", "WATCH_X"), version("n", "1", "READY_FOR_SALE", std::nullopt),
-                  version("m", "1", "READY_FOR_SALE", "MAC_OS"), version("i", "1", "READY_FOR_SALE", "IOS"),
-                  version("x", "1", "READY_FOR_SALE", "VISION_OS"), version("t", "1", "READY_FOR_SALE", "TV_OS")};
+    s.versions = {
+        version("w", "1", "READY_FOR_SALE", "WATCH_X"),   version("n", "1", "READY_FOR_SALE", std::nullopt),
+        version("m", "1", "READY_FOR_SALE", "MAC_OS"),    version("i", "1", "READY_FOR_SALE", "IOS"),
+        version("x", "1", "READY_FOR_SALE", "VISION_OS"), version("t", "1", "READY_FOR_SALE", "TV_OS")};
     h.files.insert("123", s);
     h.model->setApp(app("123"));
     QStringList order;
@@ -172,13 +176,15 @@ TEST(ListingModel, ActionRulesAndSummary) {
     EXPECT_EQ(h.model->selectedVersionID(), "v11");
     EXPECT_EQ(h.model->editHelp(), "Change this version’s text and translate it");
     EXPECT_TRUE(h.model->canEdit());
-    EXPECT_EQ(h.model->newVersionBlockedReason(),
-              "Version 1.1 isn’t released yet, and App Store Connect allows one unreleased version at a time.");
+    EXPECT_EQ(
+        h.model->newVersionBlockedReason(),
+        "Version 1.1 isn’t released yet, and App Store Connect allows one unreleased version at a time.");
     EXPECT_EQ(h.model->newLanguageBlockedReason(), std::nullopt);
 
     h.model->selectVersion("v10");
     EXPECT_TRUE(h.pending.isEmpty());
-    EXPECT_EQ(h.model->versionSummary(), "Live on the App Store, updated " + ListingModel::updatedDateText(kT));
+    EXPECT_EQ(h.model->versionSummary(),
+              "Live on the App Store, updated " + ListingModel::updatedDateText(kT));
     EXPECT_EQ(h.model->editHelp(), "Change this version’s promotional text and translate it");
     EXPECT_TRUE(h.model->canEdit());
     EXPECT_EQ(h.model->newLanguageBlockedReason(), "Languages are added to a version in preparation.");
@@ -190,7 +196,8 @@ TEST(ListingModel, ActionRulesAndSummary) {
 
     Harness demo;
     demo.model->setApp(app("d", true));
-    EXPECT_EQ(demo.model->newVersionBlockedReason(), "Demo apps use sample data and have no App Store listing.");
+    EXPECT_EQ(demo.model->newVersionBlockedReason(),
+              "Demo apps use sample data and have no App Store listing.");
     EXPECT_FALSE(demo.model->canEdit());
 }
 
@@ -248,11 +255,11 @@ TEST(ListingModel, OverlappingReadsKeepRefreshingUntilTheLastEnds) {
     Harness h;
     h.files.insert("123", snapshot());
     h.now = kT.addSecs(3600);
-    h.model->setApp(app("123"));                       // whole-listing read
-    h.model->readVersion("v11", "123");                // overlapping version read
-    h.answer(QStringLiteral("listing read failed"));   // whole-listing read first: ends with a failure
+    h.model->setApp(app("123"));                      // whole-listing read
+    h.model->readVersion("v11", "123");               // overlapping version read
+    h.answer(QStringLiteral("listing read failed"));  // whole-listing read first: ends with a failure
     EXPECT_TRUE(h.model->isRefreshing());
-    h.model->refresh();                                // no third read while one runs
+    h.model->refresh();  // no third read while one runs
     EXPECT_EQ(h.pending.size(), 1);
     ListingSnapshot withTexts = snapshot();
     withTexts.texts.insert("v11", {kT, {localization("en-US", "Tally 2")}});
