@@ -9,6 +9,7 @@
 // activation, a change of the accounts and a saved listing of the shown app make it read again.
 //
 // Main thread.
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -19,7 +20,6 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/ViewControllers/MainWindowServices.h"
 
-class QDialog;
 class QLabel;
 
 namespace orv {

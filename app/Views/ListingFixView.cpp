@@ -442,9 +442,9 @@ void ListingFixView::render() {
                                    : m_model.savableChanges().isEmpty() ? ColorRole::systemOrange
                                                                         : ColorRole::systemBlue;
             if (!status.isEmpty())
-                layout->addWidget(notice(
-                    applied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle.fill"),
-                    role, status, this));
+                layout->addWidget(
+                    notice(applied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"),
+                           role, status, this));
         }
         if (!m_model.leftOut().isEmpty()) {
             QStringList labels;
