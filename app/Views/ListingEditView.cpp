@@ -234,7 +234,21 @@ void ListingEditView::buildForm() {
         }
         cardLayout->addLayout(counterRow);
         row.status = editLabel({}, 11, QFont::Normal, true);
-        cardLayout->addWidget(row.status);
+        row.cancelSuggestion = new QPushButton(QStringLiteral("Cancel"));
+        row.restoreDraft = new QPushButton(QStringLiteral("Back to My Draft"));
+        auto* statusRow = new QHBoxLayout;
+        statusRow->setSpacing(6);
+        statusRow->addWidget(row.status, 1);
+        for (QPushButton* link : {row.cancelSuggestion.data(), row.restoreDraft.data()}) {
+            link->setFlat(true);
+            link->setFont(uiFont(11));
+            link->setCursor(Qt::PointingHandCursor);
+            statusRow->addWidget(link);
+        }
+        connect(row.cancelSuggestion, &QPushButton::clicked, this, [this] { m_model.cancelSuggestion(); });
+        connect(row.restoreDraft, &QPushButton::clicked, this,
+                [this, field] { m_model.restoreDraft(field); });
+        cardLayout->addLayout(statusRow);
         if (const std::optional<QString> reason = m_model.blockedReason(field)) {
             editor->setReadOnly(true);
             editor->setToolTip(*reason);
@@ -340,6 +354,8 @@ void ListingEditView::render() {
                 status = QStringLiteral("Suggested by your AI assistant. Edit it as you like.");
             row.status->setText(status);
             row.status->setVisible(!status.isEmpty());
+            row.cancelSuggestion->setVisible(suggesting);
+            row.restoreDraft->setVisible(!suggesting && m_model.savedDrafts().contains(field));
         }
     }
     m_review->setEnabled(m_model.canReviewChanges());

@@ -55,6 +55,8 @@ private:
         QPointer<QPushButton> suggest;
         QPointer<QCheckBox> translate;
         QPointer<QLabel> status;
+        QPointer<QPushButton> cancelSuggestion;
+        QPointer<QPushButton> restoreDraft;
     };
     void buildForm();
     void scheduleRender();
