@@ -15,11 +15,15 @@
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
+#include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/ListingNewVersionModel.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoListing.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
+#include "app/Views/ListingNewLanguageView.h"
+#include "app/Views/ListingNewVersionView.h"
 #include "app/Views/ListingView.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/TestSupport.h"
@@ -200,6 +204,21 @@ TEST_F(ListingScreenshots, Sheets) {
             ASSERT_TRUE(waitUntil([&] { return view.editor(ListingFix::Field::name) != nullptr; }));
             model.setText("Snapshot Photo Studio Pro Editor", ListingFix::Field::name);
             save(view, "edit");
+        }
+        {
+            ListingSnapshot snapshot = fixture();
+            ListingVersion prepared = snapshot.versions.first();
+            prepared.state = "PREPARE_FOR_SUBMISSION";
+            ListingNewLanguageModel language(app, snapshot, prepared, {});
+            ListingNewLanguageView languageView(language, QImage());
+            languageView.resize(440, 320);
+            save(languageView, "new-language");
+            ListingNewVersionModel version(app, "IOS", snapshot.versions, {});
+            ListingNewVersionView versionView(version, QImage(), app.name, "IOS");
+            versionView.resize(440, 250);
+            save(versionView, "new-version");
+            version.setVersionString("2.3.0");
+            save(versionView, "new-version-used");
         }
         ListingEdit edit;
         edit.locale = "en-US";
