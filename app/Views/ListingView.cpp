@@ -261,7 +261,8 @@ void ListingView::renderHeader() {
     m_platformPicker->setVisible(groups.size() >= 2);
     const AppStorePlatform::Presentation platform = m_model.selectedPlatformPresentation();
     setPill(m_platformPicker, platform.displayName);
-    m_platformPicker->setIcon(SymbolIcons::icon(platform.symbolName));
+    m_platformPicker->setIcon(
+        SymbolIcons::tintedIcon(platform.symbolName, 14, ColorRoles::color(ColorRole::label, this)));
     fillPlatformMenu();
 
     const std::optional<ListingVersion> version = m_model.selectedVersion();
@@ -429,8 +430,9 @@ QWidget* ListingView::fieldCards() {
         if (pending) {
             const bool liveSet = live && !live->isEmpty();
             const QString before = liveSet ? live->toHtmlEscaped() : QStringLiteral("Not set");
-            auto* previous = label(QStringLiteral("<span style='color:palette(mid)'>Previous %1: </span>%2")
-                                       .arg(title.toLower(), before),
+            const QString secondary = ColorRoles::color(ColorRole::secondaryLabel, this).name();
+            auto* previous = label(QStringLiteral("<span style='color:%3'>Previous %1: </span>%2")
+                                       .arg(title.toLower(), before, secondary),
                                    12, QFont::Normal, std::nullopt, true);
             previous->setTextFormat(Qt::RichText);
             previous->setObjectName(QStringLiteral("listing.previous"));
