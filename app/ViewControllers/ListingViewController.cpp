@@ -22,6 +22,7 @@
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/DemoListing.h"
+#include "app/Services/IconTransfer.h"
 #include "app/Services/Listing/ListingSheetServices.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
@@ -133,6 +134,18 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     m_view = new ListingView(*m_model);
     if (AppIconService* icons = m_services.icons)
         m_view->icon = [icons](const QString& appID) { return icons->icon(appID); };
+    // Thumbnails: https only, bounded, without App Store Connect credentials (the artwork rules).
+    const qsw::CancelToken cancel = m_cancel;
+    m_view->loadThumbnail = [cancel](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
+        runOnWorker<QImage>(
+            context,
+            [url, cancel] {
+                const std::optional<IconTransfer::Response> response =
+                    IconTransfer::fetchArtwork(url, cancel);
+                return response && response->status == 200 ? QImage::fromData(response->body) : QImage();
+            },
+            [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
+    };
     m_placeholder = new QLabel(QStringLiteral("Select an app in the sidebar"));
     m_placeholder->setFont(uiFont(15));
     m_placeholder->setForegroundRole(QPalette::PlaceholderText);
@@ -157,6 +170,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
 }
 
 ListingViewController::~ListingViewController() {
+    m_cancel.cancel();
     if (m_services.notifications)
         for (const NotificationCenter::Token& token : m_observers)
             m_services.notifications->removeObserver(token);

@@ -19,6 +19,7 @@
 #include "Model/Listing/ListingSnapshot.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/ViewControllers/MainWindowServices.h"
+#include "utils/CancelToken.h"
 
 class QLabel;
 
@@ -71,6 +72,8 @@ private:
     QLabel* m_placeholder;
     QPointer<QDialog> m_sheet;
     QList<NotificationCenter::Token> m_observers;
+    // Thumbnail downloads; cancelled when the tab goes.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv
