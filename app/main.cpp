@@ -19,6 +19,7 @@
 #include "app/AppDelegate.h"
 #include "app/Models/ErrorCardRules.h"
 #include "app/Models/InsightListHelpers.h"
+#include "app/Models/ListingSaves.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/Models/ToastCenter.h"
@@ -38,6 +39,7 @@
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/Services/KeychainSweep.h"
 #include "app/Services/LaunchStatusLog.h"
+#include "app/Services/Listing/ListingSheetServices.h"
 #include "app/ViewControllers/AddAccountView.h"
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
@@ -162,6 +164,8 @@ int main(int argc, char** argv) {
                               [&keyRecheck](const orv::NotificationCenter::Notification& notification) {
                                   keyRecheck.syncStateDidChange(notification.appID());
                               });
+    orv::ListingSaves listingSaves;
+    const orv::ListingSheetServices listingServices(store, apiKeys, keyRecheck, agentClient, analytics);
     // The account sheets: adding an account hands it to the app picker.
     const auto presentAppPicker = [&setup](QWidget* from, const orv::Account& account,
                                            const std::optional<QList<orv::ASCApp>>& apps,
@@ -245,6 +249,9 @@ int main(int argc, char** argv) {
     windowServices.scrollPositions = &scrollPositions;
     windowServices.toasts = &toasts;
     windowServices.setup = &setup;
+    windowServices.listing = &listingServices;
+    windowServices.listingSaves = &listingSaves;
+    windowServices.keyRecheck = &keyRecheck;
     windowServices.presentAddAccount = presentAddAccount;
     windowServices.presentAppPicker = [presentAppPicker](QWidget* from, const orv::Account& account,
                                                          const std::optional<QList<orv::ASCApp>>& apps) {

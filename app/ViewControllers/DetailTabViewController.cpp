@@ -12,6 +12,7 @@
 #include "app/Models/UIState.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/TitledEmptyView.h"
@@ -38,8 +39,7 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
       m_title(new DetailToolbarTitleView),
       m_contentView(new QStackedWidget(this)),
       m_insights(new InsightsViewController(InsightsViewController::Operations::of(m_services))),
-      m_listing(new TitledEmptyView(QStringLiteral("Listing"),
-                                    QStringLiteral("The App Store listing shows here."))),
+      m_listing(new ListingViewController(m_services)),
       m_reviews(
           new TitledEmptyView(QStringLiteral("Reviews"), QStringLiteral("Customer reviews show here."))) {
     qsw::UserDefaults& defaults = detailDefaults(m_services);
@@ -106,6 +106,14 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     m_model = std::make_unique<DetailTabModel>(std::move(hooks),
                                                DetailTabModel::sectionTabID(TimelineSection::appStore));
 
+    // An insight card's Fix… opens the review of its changes over this window; the card clears
+    // once they are live.
+    InsightsModel& insights = m_insights->model();
+    insights.setOffers(true, insights.offersReviews(), insights.offersChat());
+    connect(&insights, &InsightsModel::fixRequested, this, [self](const Insight& insight) {
+        if (self && self->m_currentApp)
+            self->m_listing->presentInsightFix(*self->m_currentApp, insight, true);
+    });
     m_insights->onContextDidChange = [self] {
         if (self && self->onContextDidChange) self->onContextDidChange();
     };
@@ -192,10 +200,6 @@ void DetailTabViewController::showSelected() {
     m_contentView->setCurrentWidget(shown);
     if (shown == m_territories) m_territories->setApp(m_currentApp);
     const QString appName = m_currentApp ? m_currentApp->name : QString();
-    if (shown == m_listing)
-        m_listing->setMessage(m_currentApp ? QStringLiteral("The App Store listing of ") + appName +
-                                                 QStringLiteral(" shows here.")
-                                           : QStringLiteral("Select an app to see its listing."));
     if (shown == m_reviews)
         m_reviews->setMessage(m_currentApp ? QStringLiteral("Customer reviews of ") + appName +
                                                  QStringLiteral(" show here.")
@@ -213,6 +217,7 @@ void DetailTabViewController::setApp(const std::optional<TrackedApp>& app) {
     m_currentApp = app;
     setDashboardApp(app);
     m_insights->setCurrentApp(app);
+    m_listing->setCurrentApp(app);
     m_model->setApp(app ? std::optional(app->id) : std::nullopt);
     showSelected();
 }

@@ -32,6 +32,7 @@ namespace orv {
 
 class DashboardViewController;
 class InsightsViewController;
+class ListingViewController;
 class DetailToolbarTitleView;
 class TerritoriesViewController;
 class TitledEmptyView;
@@ -57,7 +58,7 @@ public:
     DetailToolbarTitleView* toolbarTitleView() const;
     QWidget* dashboard() const;
     InsightsViewController* insights() const { return m_insights; }
-    TitledEmptyView* listing() const { return m_listing; }
+    ListingViewController* listing() const { return m_listing; }
     TitledEmptyView* reviews() const { return m_reviews; }
     TerritoriesViewController* territories() const { return m_territories; }
     // The widget a tab shows (the dashboard for all three sections).
@@ -126,7 +127,7 @@ private:
     QStackedWidget* m_contentView;
     QWidget* m_dashboard = nullptr;
     InsightsViewController* m_insights;
-    TitledEmptyView* m_listing;
+    ListingViewController* m_listing;
     TitledEmptyView* m_reviews;
     TerritoriesViewController* m_territories = nullptr;
     QHash<QString, QPointer<QWidget>> m_addedContent;

@@ -34,6 +34,9 @@ class DataStore;
 class DemoInsights;
 class ErrorInsightsStore;
 class InsightListHelpers;
+class ListingSaves;
+class ListingSheetServices;
+class AccountKeyRecheck;
 class NotificationCenter;
 class ScrollPositionTable;
 class ToastCenter;
@@ -57,6 +60,11 @@ struct MainWindowServices {
     AIDataExporter* aiExport = nullptr;
     // Finds the AI command-line tools; none: the process's shared resolver.
     BinaryResolver* aiResolver = nullptr;
+    // The listing sheets' I/O, when the listing was last saved, and the key re-test (one each per
+    // process).
+    const ListingSheetServices* listing = nullptr;
+    ListingSaves* listingSaves = nullptr;
+    AccountKeyRecheck* keyRecheck = nullptr;
     // The sheets of the dashboard's notices.
     const AccountSetupContext* setup = nullptr;
     // The add-account sheet over a window; it reports the added account with the apps it fetched.

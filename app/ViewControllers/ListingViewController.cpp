@@ -1,0 +1,323 @@
+#include "app/ViewControllers/ListingViewController.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/ListingStore.h"
+#include "Services/Storage/NotificationName.h"
+#include "app/Models/ListingEditModel.h"
+#include "app/Models/ListingFixModel.h"
+#include "app/Models/ListingModel.h"
+#include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/ListingNewVersionModel.h"
+#include "app/Models/ListingSaves.h"
+#include "app/Models/ToastCenter.h"
+#include "app/Models/UIState.h"
+#include "app/Models/WorkerCall.h"
+#include "app/Services/AccountKeyRecheck.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/AppIconService.h"
+#include "app/Services/DemoListing.h"
+#include "app/Services/IconTransfer.h"
+#include "app/Services/Listing/ListingSheetServices.h"
+#include "app/Views/ListingEditView.h"
+#include "app/Views/ListingFixView.h"
+#include "app/Views/ListingNewLanguageView.h"
+#include "app/Views/ListingNewVersionView.h"
+#include "app/Views/ListingView.h"
+#include "app/Views/SetupSheet.h"
+#include "app/Views/SheetPresentation.h"
+#include "app/Views/Typography.h"
+#include "platform/AppEnvironment.h"
+
+namespace orv {
+
+namespace {
+
+AgentClient::TextDone textDone(ListingModel::ReadDone done) {
+    return [done = std::move(done)](const AgentCallResult<std::optional<QString>>& result) {
+        done(result.ok() ? result.value() : std::optional<QString>(result.error().description()));
+    };
+}
+
+ListingModel::Environment modelEnvironment(const MainWindowServices& services) {
+    ListingModel::Environment environment;
+    AgentClient* agent = services.agent;
+    if (agent) {
+        environment.refreshListing = [agent](const QString& appID, QObject* context,
+                                             ListingModel::ReadDone done) {
+            agent->refreshListing(appID, context, textDone(std::move(done)));
+        };
+        environment.fetchVersion = [agent](const QString& appID, const QString& versionID, QObject* context,
+                                           ListingModel::ReadDone done) {
+            agent->fetchListingVersion(appID, versionID, context, textDone(std::move(done)));
+        };
+    }
+    if (DataStore* store = services.store) {
+        const DataPaths paths = store->paths();
+        environment.loadSnapshot = [paths](const QString& appID, QObject* context,
+                                           std::function<void(std::optional<ListingSnapshot>)> done) {
+            runOnWorker<std::optional<ListingSnapshot>>(
+                context, [paths, appID] { return ListingStore(paths).snapshot(appID); },
+                [done](WorkerOutcome<std::optional<ListingSnapshot>> outcome) {
+                    done(outcome.value ? *outcome.value : std::nullopt);
+                });
+        };
+        environment.accountFor = [store](const TrackedApp& app) { return store->account(app.accountID); };
+    }
+    environment.demoSnapshot = [](const QString& appID) { return DemoListing::snapshot(appID); };
+    qsw::UserDefaults* defaults = services.defaults ? services.defaults : &AppEnvironment::defaults();
+    environment.savedPlatform = [defaults](const QString& appID) -> std::optional<QString> {
+        const UIState state = UIState::load(*defaults);
+        if (!state.listingPlatformByApp) return std::nullopt;
+        const auto found = state.listingPlatformByApp->find(appID);
+        if (found == state.listingPlatformByApp->end()) return std::nullopt;
+        return found->second;
+    };
+    environment.savePlatform = [defaults](const QString& platform, const QString& appID) {
+        UIState::setListingPlatform(platform, appID, *defaults);
+    };
+    ListingSaves* saves = services.listingSaves;
+    environment.listingSavedAt = [saves](const QString& appID) -> std::optional<QDateTime> {
+        return saves ? saves->savedAt(appID) : std::nullopt;
+    };
+    environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    environment.demoDelay = [](QObject* context, std::function<void()> done) {
+        QTimer::singleShot(900, context, std::move(done));
+    };
+    if (services.listing) {
+        environment.review = services.listing->reviewEnvironment();
+        environment.screenshots = services.listing->screenshotsEnvironment();
+    }
+    return environment;
+}
+
+}  // namespace
+
+ListingViewController::ListingViewController(MainWindowServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("listingTab"));
+    m_model = new ListingModel(modelEnvironment(m_services), this);
+    const QPointer<ListingViewController> self(this);
+    m_model->onFailure = [self](const QString& message, const ListingModel::Read& read) {
+        if (!self) return;
+        if (message == ListingModel::listingKeyMessage && self->m_currentApp && self->m_services.keyRecheck)
+            self->m_services.keyRecheck->recheck(self->m_currentApp->accountID,
+                                                 QStringLiteral("a refused listing read"));
+        if (!self->m_services.toasts) return;
+        Toast toast;
+        toast.id = QStringLiteral("listing-") + read.appID;
+        toast.title = QStringLiteral("Couldn’t read the listing");
+        toast.message = message;
+        toast.action = Toast::Action{QStringLiteral("Try Again"), [self, read] {
+                                         if (self) self->m_model->retry(read);
+                                     }};
+        self->m_services.toasts->show(toast);
+    };
+    m_model->onFix = [self](const Insight& finding) {
+        if (self && self->m_currentApp) self->presentInsightFix(*self->m_currentApp, finding, false);
+    };
+    m_model->onNewVersion = [self](const QString& platform, const QList<ListingVersion>& versions) {
+        if (self) self->presentNewVersion(platform, versions);
+    };
+    m_model->onNewLanguage = [self](const ListingSnapshot& snapshot, const ListingVersion& version) {
+        if (self) self->presentNewLanguage(snapshot, version);
+    };
+    m_model->onEdit = [self](const QString& platform, const QString& versionID, const QString& locale) {
+        if (self) self->presentEdit(platform, versionID, locale);
+    };
+
+    m_view = new ListingView(*m_model);
+    if (AppIconService* icons = m_services.icons)
+        m_view->icon = [icons](const QString& appID) { return icons->icon(appID); };
+    // Thumbnails: https only, bounded, without App Store Connect credentials (the artwork rules).
+    const qsw::CancelToken cancel = m_cancel;
+    m_view->loadThumbnail = [cancel](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
+        runOnWorker<QImage>(
+            context,
+            [url, cancel] {
+                const std::optional<IconTransfer::Response> response =
+                    IconTransfer::fetchArtwork(url, cancel);
+                return response && response->status == 200 ? QImage::fromData(response->body) : QImage();
+            },
+            [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
+    };
+    m_placeholder = new QLabel(QStringLiteral("Select an app in the sidebar"));
+    m_placeholder->setFont(uiFont(15));
+    m_placeholder->setForegroundRole(QPalette::PlaceholderText);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    layout->addWidget(m_placeholder);
+    setFocusProxy(m_view);
+
+    if (m_services.notifications)
+        m_observers.append(m_services.notifications->addObserver(
+            NotificationName::dataStoreAccountsDidChange, this,
+            [this](const NotificationCenter::Notification&) { accountsDidChange(); }));
+    if (m_services.listingSaves)
+        connect(m_services.listingSaves, &ListingSaves::listingWasSaved, this,
+                &ListingViewController::listingWasSaved);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) appDidBecomeActive();
+    });
+    setCurrentApp(std::nullopt);
+}
+
+ListingViewController::~ListingViewController() {
+    m_cancel.cancel();
+    if (m_services.notifications)
+        for (const NotificationCenter::Token& token : m_observers)
+            m_services.notifications->removeObserver(token);
+    if (m_sheet) delete m_sheet.data();
+}
+
+void ListingViewController::setCurrentApp(const std::optional<TrackedApp>& app) {
+    m_currentApp = app;
+    m_view->setHidden(!app);
+    m_placeholder->setHidden(app.has_value());
+    m_model->setApp(app);
+}
+
+void ListingViewController::appDidBecomeActive() {
+    if (!m_currentApp || !window()->isVisible()) return;
+    m_model->refreshIfStale();
+}
+
+void ListingViewController::accountsDidChange() {
+    const bool needed = m_model->needsListingKey();
+    m_model->updateNeedsListingKey();
+    if (needed && !m_model->needsListingKey()) m_model->refresh();
+}
+
+void ListingViewController::listingWasSaved(const QString& appID) {
+    if (m_currentApp && m_currentApp->id == appID) m_model->refreshAfterSave();
+}
+
+void ListingViewController::recordSave(const QString& appID) {
+    if (m_services.listingSaves) m_services.listingSaves->post(appID, QDateTime::currentDateTimeUtc());
+}
+
+bool ListingViewController::canPresent() const {
+    return window() && window()->isVisible() && !m_sheet;
+}
+
+QDialog* ListingViewController::makeSheet(QWidget* content, int width, int height) {
+    auto* sheet = new QDialog;
+    sheet->setObjectName(QStringLiteral("listingSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    sheet->resize(SetupSheet::sheetSize(this, width, height));
+    sheet->setWindowTitle(QStringLiteral("Listing"));
+    m_sheet = sheet;
+    return sheet;
+}
+
+void ListingViewController::presentListingFix(ListingFixModel* model) {
+    if (!model) return;
+    if (!canPresent()) {
+        model->deleteLater();
+        return;
+    }
+    const QString appID = model->app().id;
+    const QImage icon = m_services.icons ? m_services.icons->icon(appID) : QImage();
+    auto* view = new ListingFixView(*model, icon);
+    QDialog* sheet = makeSheet(view, sheetWidth, sheetHeight);
+    model->setParent(sheet);
+    const QPointer<ListingViewController> self(this);
+    const QPointer<QDialog> guard(sheet);
+    // The save time counts from the save itself, also when the tab is gone by the time it closes.
+    connect(model, &ListingFixModel::savedChanged, this, [self, model, appID] {
+        if (self && !model->saved().isEmpty()) self->recordSave(appID);
+    });
+    model->onClose = [self, guard, model, appID] {
+        const bool saved = !model->saved().isEmpty();
+        if (guard) guard->close();
+        if (self && saved) self->recordSave(appID);
+    };
+    SheetPresentation::open(*sheet, this);
+    model->load();
+}
+
+void ListingViewController::presentInsightFix(const TrackedApp& app, const Insight& insight, bool clearing) {
+    if (!m_services.listing || !canPresent()) return;
+    presentListingFix(
+        ListingFixModel::forInsight(app, insight, clearing, m_services.listing->fixEnvironment(app)));
+}
+
+void ListingViewController::presentEdit(const QString& platform, const QString& versionID,
+                                        const QString& locale) {
+    if (!m_services.listing || !m_currentApp || !canPresent()) return;
+    const TrackedApp app = *m_currentApp;
+    ListingEditModel::Environment environment =
+        m_services.listing->editEnvironment(app, platform, std::optional<QString>(versionID));
+    const bool hasAI = bool(environment.write);
+    auto* model = new ListingEditModel(app, platform, versionID, locale, hasAI, std::move(environment));
+    const QImage icon = m_services.icons ? m_services.icons->icon(app.id) : QImage();
+    auto* view = new ListingEditView(*model, icon);
+    QDialog* sheet = makeSheet(view, sheetWidth, sheetHeight);
+    model->setParent(sheet);
+    const QPointer<ListingViewController> self(this);
+    const QPointer<QDialog> guard(sheet);
+    connect(model, &ListingEditModel::reviewChanged, this, [self, model, app] {
+        if (ListingFixModel* review = model->review())
+            connect(review, &ListingFixModel::savedChanged, self, [self, review, app] {
+                if (self && !review->saved().isEmpty()) self->recordSave(app.id);
+            });
+    });
+    model->onClose = [self, guard, app](bool saved) {
+        if (guard) guard->close();
+        if (self && saved) self->recordSave(app.id);
+    };
+    SheetPresentation::open(*sheet, this);
+    model->load();
+}
+
+void ListingViewController::presentNewVersion(const QString& platform,
+                                              const QList<ListingVersion>& versions) {
+    if (!m_services.listing || !m_currentApp || !canPresent()) return;
+    const TrackedApp app = *m_currentApp;
+    auto* model = new ListingNewVersionModel(app, platform, versions,
+                                             m_services.listing->newVersionEnvironment(app, platform));
+    const QImage icon = m_services.icons ? m_services.icons->icon(app.id) : QImage();
+    QDialog* sheet = makeSheet(new ListingNewVersionView(*model, icon, app.name, platform), 440, 250);
+    model->setParent(sheet);
+    const QPointer<ListingViewController> self(this);
+    const QPointer<QDialog> guard(sheet);
+    model->onClose = [self, guard, platform](const std::optional<QString>& created) {
+        if (guard) guard->close();
+        if (!self || !created) return;
+        self->m_model->setAwaitedVersion(ListingModel::AwaitedVersion{platform, *created});
+        self->m_model->refreshAfterSave();
+    };
+    SheetPresentation::open(*sheet, this);
+}
+
+void ListingViewController::presentNewLanguage(const ListingSnapshot& snapshot,
+                                               const ListingVersion& version) {
+    if (!m_services.listing || !m_currentApp || !canPresent()) return;
+    const TrackedApp app = *m_currentApp;
+    auto* model =
+        new ListingNewLanguageModel(app, snapshot, version, m_services.listing->newLanguageEnvironment(app));
+    const QImage icon = m_services.icons ? m_services.icons->icon(app.id) : QImage();
+    QDialog* sheet = makeSheet(new ListingNewLanguageView(*model, icon), 440, 320);
+    model->setParent(sheet);
+    const QPointer<ListingViewController> self(this);
+    const QPointer<QDialog> guard(sheet);
+    model->onClose = [self, guard](const std::optional<QString>& locale) {
+        if (guard) guard->close();
+        if (!self || !locale) return;
+        self->m_model->setAwaitedLocale(*locale);
+        self->m_model->refreshAfterSave();
+    };
+    SheetPresentation::open(*sheet, this);
+}
+
+}  // namespace orv

@@ -1,0 +1,79 @@
+#pragma once
+// The Listing tab of a main window's detail pane: the listing page (ListingView) over one
+// ListingModel for the controller's whole life, a placeholder while no app is selected, read
+// failures as toasts with "Try Again" (a refused listing key also re-tests the account's key), and
+// the listing's sheets: edit, review of suggested changes (also for insight cards and chat answers),
+// new language and new version. One sheet at a time, window-modal over the window.
+//
+// Reads go through the agent, the snapshot file is decoded on a worker. The application's
+// activation, a change of the accounts and a saved listing of the shown app make it read again.
+//
+// Main thread.
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "Model/Accounts/TrackedApp.h"
+#include "Model/Insights/Insight.h"
+#include "Model/Listing/ListingSnapshot.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/ViewControllers/MainWindowServices.h"
+#include "utils/CancelToken.h"
+
+class QLabel;
+
+namespace orv {
+
+class ListingFixModel;
+class ListingModel;
+class ListingView;
+
+class ListingViewController : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ListingViewController(MainWindowServices services, QWidget* parent = nullptr);
+    ~ListingViewController() override;
+
+    static constexpr int sheetWidth = 640;
+    static constexpr int sheetHeight = 620;
+
+    const std::optional<TrackedApp>& currentApp() const { return m_currentApp; }
+    void setCurrentApp(const std::optional<TrackedApp>& app);
+    ListingModel& model() const { return *m_model; }
+    ListingView* view() const { return m_view; }
+    QLabel* placeholder() const { return m_placeholder; }
+    // The sheet shown now, if any.
+    QDialog* sheet() const { return m_sheet; }
+
+    // Shows the review of suggested changes for `model` (taking it); nothing, and the model is
+    // dropped, while another sheet is shown or when the tab is in no window.
+    void presentListingFix(ListingFixModel* model);
+    // The review of an insight card's changes; `clearing` when the card clears once they are live.
+    void presentInsightFix(const TrackedApp& app, const Insight& insight, bool clearing);
+
+    void appDidBecomeActive();
+    void accountsDidChange();
+    void listingWasSaved(const QString& appID);
+
+private:
+    QDialog* makeSheet(QWidget* content, int width, int height);
+    bool canPresent() const;
+    void presentEdit(const QString& platform, const QString& versionID, const QString& locale);
+    void presentNewVersion(const QString& platform, const QList<ListingVersion>& versions);
+    void presentNewLanguage(const ListingSnapshot& snapshot, const ListingVersion& version);
+    void recordSave(const QString& appID);
+
+    MainWindowServices m_services;
+    std::optional<TrackedApp> m_currentApp;
+    ListingModel* m_model;
+    ListingView* m_view;
+    QLabel* m_placeholder;
+    QPointer<QDialog> m_sheet;
+    QList<NotificationCenter::Token> m_observers;
+    // Thumbnail downloads; cancelled when the tab goes.
+    qsw::CancelToken m_cancel;
+};
+
+}  // namespace orv

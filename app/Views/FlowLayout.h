@@ -1,0 +1,40 @@
+#pragma once
+// Places its items left to right in lines, starting a new line when the next item would cross the
+// width, like words in a paragraph (the listing page's keyword chips). Every item sits at the top of
+// its line; a line is as tall as its tallest item. An item wider than the line is measured again
+// against the width (heightForWidth) and placed alone on its line. Keeps no cache between passes.
+//
+// Main thread.
+#include <QLayout>
+#include <QList>
+
+namespace orv {
+
+class FlowLayout : public QLayout {
+public:
+    FlowLayout(int spacing, int lineSpacing, QWidget* parent = nullptr);
+    ~FlowLayout() override;
+
+    // The size the items need within `width` (no limit when negative); empty without items.
+    QSize measure(int width) const;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override { return measure(-1); }
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return measure(width).height(); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    void setGeometry(const QRect& rect) override;
+
+private:
+    QSize itemSize(const QLayoutItem* item, int limit) const;
+
+    QList<QLayoutItem*> m_items;
+    int m_spacing;
+    int m_lineSpacing;
+};
+
+}  // namespace orv

@@ -1,0 +1,508 @@
+#include "app/Views/ListingFixView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/Models/Listing/ListingFixDiff.h"
+#include "app/Models/ListingFixModel.h"
+#include "app/Views/CircularSpinner.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/ListingSheetBars.h"
+#include "app/Views/ListingView.h"
+#include "app/Views/SymbolIcons.h"
+#include "app/Views/Typography.h"
+#include "utils/StringExtras.h"
+
+namespace orv {
+
+namespace {
+
+QLabel* fixLabel(const QString& value, qreal size, QFont::Weight weight = QFont::Normal,
+                 bool secondary = false) {
+    auto* l = new QLabel(value);
+    l->setFont(uiFont(size, weight));
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+QString segmentsHtml(const QList<ListingFixDiff::Segment>& segments, bool after, Appearance appearance) {
+    const QColor mark = ColorRoles::color(after ? ColorRole::systemGreen : ColorRole::systemRed, appearance);
+    const QString fill =
+        QStringLiteral("rgba(%1,%2,%3,0.25)").arg(mark.red()).arg(mark.green()).arg(mark.blue());
+    QString html;
+    for (const ListingFixDiff::Segment& segment : segments) {
+        const QString escaped =
+            segment.text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        if (!segment.changed)
+            html += escaped;
+        else
+            html +=
+                QStringLiteral("<span style='background:%1;%2'>%3</span>")
+                    .arg(fill, after ? QString() : QStringLiteral("text-decoration:line-through;"), escaped);
+    }
+    return html;
+}
+
+QLabel* diffLabel(const QString& html) {
+    auto* l = new QLabel(html);
+    l->setTextFormat(Qt::RichText);
+    l->setWordWrap(true);
+    l->setFont(uiFont(13));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QLabel* capsLabel(const QString& value) {
+    QLabel* l = fixLabel(value.toUpper(), 10, QFont::DemiBold, true);
+    QFont font = l->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    l->setFont(font);
+    return l;
+}
+
+QWidget* notice(const QString& symbol, ColorRole role, const QString& message, QWidget* parent) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("listingFix.notice"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto* icon = new QLabel;
+    icon->setPixmap(
+        SymbolIcons::tinted(symbol, 14, ColorRoles::color(role, parent), parent->devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* label = fixLabel(message, 12);
+    label->setObjectName(QStringLiteral("listingFix.noticeText"));
+    row->addWidget(label, 1);
+    const QColor tint = ColorRoles::color(role, parent);
+    box->setStyleSheet(
+        QStringLiteral("#listingFix\\.notice { background: rgba(%1,%2,%3,0.10); border-radius: 8px; }")
+            .arg(tint.red())
+            .arg(tint.green())
+            .arg(tint.blue()));
+    return box;
+}
+
+QString joinSentences(const QStringList& parts) {
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty()) kept.append(part.trimmed());
+    return kept.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, QWidget* parent)
+    : QWidget(parent), m_model(model) {
+    setObjectName(QStringLiteral("listingFixView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new ListingSheetHeader(icon, model.title(), model.origin());
+    layout->addWidget(m_header);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_scroll, 1);
+    m_footer = new ListingSheetFooter;
+    layout->addWidget(m_footer);
+
+    m_saving = new QWidget;
+    auto* savingRow = new QHBoxLayout(m_saving);
+    savingRow->setContentsMargins(0, 0, 0, 0);
+    savingRow->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
+    savingRow->addWidget(fixLabel(QStringLiteral("Saving…"), 12, QFont::Normal, true));
+    m_back = new QPushButton(QStringLiteral("Back"));
+    m_back->setToolTip(QStringLiteral("Go back to your edits"));
+    m_close = new QPushButton(QStringLiteral("Cancel"));
+    m_close->setObjectName(QStringLiteral("listingFix.close"));
+    m_main = new QPushButton(QStringLiteral("Apply Changes"));
+    m_main->setObjectName(QStringLiteral("listingFix.main"));
+    m_footer->row()->addWidget(m_saving);
+    m_footer->row()->addWidget(m_back);
+    m_footer->row()->addStretch();
+    m_footer->row()->addWidget(m_close);
+    m_footer->row()->addWidget(m_main);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_model.onBack) m_model.onBack();
+    });
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (m_model.onClose) m_model.onClose();
+    });
+    connect(m_main, &QPushButton::clicked, this, [this] {
+        if (!m_model.savableChanges().isEmpty()) {
+            m_editing.clear();
+            m_model.apply();
+            scheduleRender();
+            return;
+        }
+        m_model.copyToClipboard();
+        if (m_closeScheduled) return;
+        m_closeScheduled = true;
+        const QPointer<ListingFixModel> model(&m_model);
+        QTimer::singleShot(700, this, [model] {
+            if (model && model->onClose) model->onClose();
+        });
+    });
+
+    for (auto signal : {&ListingFixModel::phaseChanged, &ListingFixModel::changesChanged,
+                        &ListingFixModel::alreadyFixedChanged, &ListingFixModel::leftOutChanged,
+                        &ListingFixModel::writingFailureChanged, &ListingFixModel::saveFailuresChanged,
+                        &ListingFixModel::savedChanged, &ListingFixModel::didCopyChanged,
+                        &ListingFixModel::suggestedChanged, &ListingFixModel::excludedChanged,
+                        &ListingFixModel::sourceChanged})
+        connect(&m_model, signal, this, &ListingFixView::scheduleRender);
+    render();
+}
+
+ListingFixView::~ListingFixView() = default;
+
+QWidget* ListingFixView::body() const {
+    return m_scroll->widget();
+}
+
+QString ListingFixView::countText(const QString& value, int limit) {
+    return QStringLiteral("%1 of %2 characters").arg(qsw::characterCount(value)).arg(limit);
+}
+
+QString ListingFixView::statusNotice(const ListingFixModel& model) {
+    using Kind = ListingFixModel::Phase::Kind;
+    const QString note = model.goLiveNote().value_or(QString());
+    if (model.phase().kind == Kind::applied)
+        return joinSentences(
+            {QStringLiteral("Saved to App Store Connect."), note,
+             model.willClearCard()
+                 ? QStringLiteral("This insight card will clear once these changes are live.")
+                 : QString()});
+    if (model.app().isDemo.value_or(false))
+        return QStringLiteral(
+            "The demo app isn’t connected to App Store Connect, so these changes can only be copied.");
+    if (model.savableChanges().isEmpty())
+        return QStringLiteral(
+            "No version is being prepared in App Store Connect, so these changes can’t be saved yet. Copy "
+            "them now "
+            "and paste them in when you start your next version.");
+    const QList<ListingFix::Change> included = model.includedChanges();
+    const bool copyOnlyIncluded =
+        std::any_of(included.begin(), included.end(),
+                    [](const ListingFix::Change& change) { return !change.resourceID; });
+    if (model.savableChanges().size() < model.changes().size() && copyOnlyIncluded)
+        return joinSentences(
+            {note, QStringLiteral("The ones marked “Copy only” have no version being prepared on "
+                                  "their platform, so copy those instead.")});
+    return note;
+}
+
+void ListingFixView::scheduleRender() {
+    if (m_renderPending) return;
+    m_renderPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_renderPending = false;
+            render();
+        },
+        Qt::QueuedConnection);
+}
+
+void ListingFixView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_close->isEnabled()) {
+        m_close->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QPlainTextEdit* ListingFixView::editor(const QString& changeID, const QString& value) {
+    QPointer<QPlainTextEdit>& known = m_editors[changeID];
+    if (!known) {
+        known = new QPlainTextEdit;
+        known->setObjectName(QStringLiteral("listingFix.editor"));
+        known->setAccessibleName(QStringLiteral("Wording"));
+        known->setFont(uiFont(13));
+        known->setTabChangesFocus(true);
+        known->setFixedHeight(90);
+        connect(known, &QPlainTextEdit::textChanged, this, [this, changeID, editor = known.data()] {
+            m_model.setWording(editor->toPlainText(), changeID);
+        });
+    }
+    if (known->toPlainText() != value) {
+        const QSignalBlocker block(known.data());
+        known->setPlainText(value);
+    }
+    known->show();
+    return known;
+}
+
+QWidget* ListingFixView::changeCard(int index) {
+    const ListingFix::Change change = m_model.changes().at(index);
+    const QString id = change.id();
+    const bool included = !m_model.excluded().contains(id);
+    const bool saved = m_model.saved().contains(id);
+    const bool locked = saved || m_model.phase().kind != ListingFixModel::Phase::Kind::ready;
+    const bool editing = m_editing.contains(id) && !locked;
+    const Appearance appearance = ColorRoles::appearanceOf(this);
+    const QString field = ListingFix::title(change.target.field);
+    const int limit = ListingFix::limit(change.target.field);
+
+    auto* cardWidget = new QWidget;
+    cardWidget->setObjectName(QStringLiteral("listingFix.change"));
+    cardWidget->setAttribute(Qt::WA_StyledBackground);
+    const QColor stroke = ColorRoles::color(ColorRole::separator, appearance);
+    cardWidget->setStyleSheet(
+        QStringLiteral("#listingFix\\.change { background: %1; border: 1px solid rgba(%2,%3,%4,0.55);"
+                       " border-radius: 12px; }")
+            .arg(ListingView::cardBackground(appearance == Appearance::dark).name())
+            .arg(stroke.red())
+            .arg(stroke.green())
+            .arg(stroke.blue()));
+    auto* layout = new QVBoxLayout(cardWidget);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    auto* include = new QCheckBox(field);
+    include->setObjectName(QStringLiteral("listingFix.include"));
+    include->setFont(uiFont(13, QFont::Bold));
+    include->setChecked(included);
+    include->setEnabled(!locked);
+    include->setToolTip(included ? QStringLiteral("Leave this change out")
+                                 : QStringLiteral("Include this change"));
+    connect(include, &QCheckBox::toggled, this, [this, id](bool on) { m_model.setIncluded(on, id); });
+    top->addWidget(include);
+    auto* where =
+        fixLabel(change.target.label(false).section(QStringLiteral(" — "), 1), 11, QFont::Normal, true);
+    top->addWidget(where, 1);
+    layout->addLayout(top);
+
+    auto* body = new QWidget;
+    body->setEnabled(included);
+    auto* columns = new QHBoxLayout(body);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(16);
+    auto* current = new QVBoxLayout;
+    current->setSpacing(4);
+    current->addWidget(capsLabel(QStringLiteral("Current")));
+    auto* proposed = new QVBoxLayout;
+    proposed->setSpacing(4);
+    auto* proposedHeader = new QHBoxLayout;
+    const bool yours = m_model.isReworded(change) ||
+                       (m_model.authoredLocale() &&
+                        m_model.authoredLocale()->compare(change.target.locale, Qt::CaseInsensitive) == 0);
+    proposedHeader->addWidget(
+        capsLabel(yours ? QStringLiteral("Your version") : QStringLiteral("Suggested")));
+    proposedHeader->addStretch();
+    if (!locked) {
+        if (m_model.isReworded(change)) {
+            auto* revert = new QPushButton(QStringLiteral("Revert"));
+            revert->setToolTip(m_model.authoredLocale() && m_model.authoredLocale()->compare(
+                                                               change.target.locale, Qt::CaseInsensitive) == 0
+                                   ? QStringLiteral("Go back to the text you wrote")
+                                   : QStringLiteral("Go back to Orvenna’s suggestion"));
+            connect(revert, &QPushButton::clicked, this, [this, id] { m_model.restoreSuggestion(id); });
+            proposedHeader->addWidget(revert);
+        }
+        auto* edit = new QPushButton(editing ? QStringLiteral("Done") : QStringLiteral("Edit"));
+        edit->setObjectName(QStringLiteral("listingFix.edit"));
+        edit->setToolTip(editing ? QStringLiteral("Show the changes marked")
+                                 : QStringLiteral("Change the wording"));
+        connect(edit, &QPushButton::clicked, this, [this, id] {
+            if (!m_editing.remove(id)) m_editing.insert(id);
+            scheduleRender();
+        });
+        proposedHeader->addWidget(edit);
+    }
+    proposed->addLayout(proposedHeader);
+
+    const auto notSet = [] {
+        QLabel* l = fixLabel(QStringLiteral("Not set"), 13);
+        l->setForegroundRole(QPalette::PlaceholderText);
+        return l;
+    };
+    if (editing) {
+        current->addWidget(change.before.isEmpty() ? notSet() : fixLabel(change.before, 13));
+        proposed->addWidget(editor(id, change.after));
+    } else {
+        const auto [before, after] = ListingFixDiff::segments(change.before, change.after);
+        current->addWidget(change.before.isEmpty() ? notSet()
+                                                   : diffLabel(segmentsHtml(before, false, appearance)));
+        proposed->addWidget(change.after.isEmpty() ? notSet()
+                                                   : diffLabel(segmentsHtml(after, true, appearance)));
+    }
+    current->addStretch();
+    columns->addLayout(current, 1);
+    columns->addLayout(proposed, 1);
+    layout->addWidget(body);
+
+    auto* bottom = new QHBoxLayout;
+    const qsizetype count = qsw::characterCount(change.after);
+    QLabel* counter =
+        fixLabel(countText(change.after, limit) +
+                     (change.after == change.before ? QStringLiteral(", same as current") : QString()),
+                 11, QFont::Normal, count <= limit);
+    counter->setObjectName(QStringLiteral("listingFix.count"));
+    counter->setWordWrap(false);
+    if (count > limit) {
+        QPalette palette = counter->palette();
+        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
+        counter->setPalette(palette);
+    }
+    bottom->addWidget(counter);
+    bottom->addStretch();
+    if (saved) {
+        QLabel* done = fixLabel(QStringLiteral("Saved"), 11, QFont::Medium);
+        done->setObjectName(QStringLiteral("listingFix.saved"));
+        QPalette palette = done->palette();
+        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemGreen, appearance));
+        done->setPalette(palette);
+        bottom->addWidget(done);
+    } else if (const auto failure = m_model.saveFailures().constFind(id);
+               failure != m_model.saveFailures().cend()) {
+        QLabel* failed = fixLabel(QStringLiteral("Couldn’t save: ") + *failure, 11);
+        failed->setObjectName(QStringLiteral("listingFix.failure"));
+        failed->setToolTip(*failure);
+        QPalette palette = failed->palette();
+        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
+        failed->setPalette(palette);
+        bottom->addWidget(failed, 1);
+    } else if (!change.resourceID && !m_model.savableChanges().isEmpty()) {
+        bottom->addWidget(fixLabel(QStringLiteral("Copy only"), 11, QFont::Normal, true));
+        auto* copy = new QToolButton;
+        copy->setAutoRaise(true);
+        copy->setIcon(SymbolIcons::icon(QStringLiteral("doc.on.doc")));
+        copy->setToolTip(QStringLiteral("Copy this text"));
+        copy->setAccessibleName(QStringLiteral("Copy ") + field.toLower());
+        const QString after = change.after;
+        connect(copy, &QToolButton::clicked, this, [after] { QApplication::clipboard()->setText(after); });
+        bottom->addWidget(copy);
+    }
+    layout->addLayout(bottom);
+    return cardWidget;
+}
+
+void ListingFixView::render() {
+    using Kind = ListingFixModel::Phase::Kind;
+    const ListingFixModel::Phase& phase = m_model.phase();
+    m_header->setTexts(m_model.title(), m_model.origin());
+
+    QWidget* focused = QApplication::focusWidget();
+    for (const auto& editorWidget : std::as_const(m_editors))
+        if (editorWidget) editorWidget->setParent(this), editorWidget->hide();
+
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window,
+                     ListingView::pageBackground(ColorRoles::appearanceOf(this) == Appearance::dark));
+    page->setPalette(palette);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(16);
+    if (phase.kind == Kind::loading) {
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
+        row->addWidget(fixLabel(phase.text, 13, QFont::Normal, true));
+        row->addStretch();
+        layout->addStretch();
+        layout->addLayout(row);
+        layout->addStretch();
+    } else if (phase.kind == Kind::failed) {
+        layout->addStretch();
+        QLabel* heading = fixLabel(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
+        heading->setAlignment(Qt::AlignCenter);
+        QLabel* message = fixLabel(phase.text, 12, QFont::Normal, true);
+        message->setAlignment(Qt::AlignCenter);
+        message->setMaximumWidth(420);
+        auto* retry = new QPushButton(QStringLiteral("Try Again"));
+        connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
+        layout->addWidget(heading);
+        layout->addWidget(message, 0, Qt::AlignHCenter);
+        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        layout->addStretch();
+    } else {
+        const bool demo = m_model.app().isDemo.value_or(false);
+        if (!m_model.changes().isEmpty()) {
+            const QString status = statusNotice(m_model);
+            const bool applied = phase.kind == Kind::applied;
+            const ColorRole role = applied                              ? ColorRole::systemGreen
+                                   : demo                               ? ColorRole::secondaryLabel
+                                   : m_model.savableChanges().isEmpty() ? ColorRole::systemOrange
+                                                                        : ColorRole::systemBlue;
+            if (!status.isEmpty())
+                layout->addWidget(
+                    notice(applied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"),
+                           role, status, this));
+        }
+        if (!m_model.leftOut().isEmpty()) {
+            QStringList labels;
+            for (const ListingFix::Target& target : m_model.leftOut())
+                labels.append(target.label(target.platform.has_value() && !target.platform->isEmpty()));
+            QString message =
+                QStringLiteral("Skipping changes for languages or platforms this app doesn’t have: ") +
+                labels.join(QStringLiteral("; ")) + QLatin1Char('.');
+            if (m_model.leftOutNotice())
+                message += QStringLiteral(" Add a language with New Language… in the Listing pane.");
+            layout->addWidget(notice(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
+                                     message, this));
+        }
+        if (m_model.writingFailure())
+            layout->addWidget(notice(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
+                                     *m_model.writingFailure(), this));
+        if (m_model.changes().isEmpty() && m_model.leftOut().isEmpty() && !m_model.writingFailure()) {
+            layout->addWidget(fixLabel(QStringLiteral("Nothing to change"), 13, QFont::Medium));
+            layout->addWidget(
+                fixLabel(QStringLiteral("Your listing in App Store Connect already has these changes."), 12,
+                         QFont::Normal, true));
+        }
+        for (int i = 0; i < m_model.changes().size(); ++i) layout->addWidget(changeCard(i));
+        if (!m_model.alreadyFixed().isEmpty()) {
+            QStringList labels;
+            for (const ListingFix::Target& target : m_model.alreadyFixed())
+                labels.append(target.label(false));
+            layout->addWidget(fixLabel(QStringLiteral("Already up to date in App Store Connect: ") +
+                                           labels.join(QStringLiteral("; ")) + QLatin1Char('.'),
+                                       11, QFont::Normal, true));
+        }
+        layout->addStretch();
+    }
+    const int scrollValue = m_scroll->widget() ? m_scroll->verticalScrollBar()->value() : 0;
+    if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
+    m_scroll->setWidget(page);
+    m_scroll->verticalScrollBar()->setValue(scrollValue);
+    for (const auto& editorWidget : std::as_const(m_editors))
+        if (editorWidget && editorWidget->parent() == this) editorWidget->deleteLater();
+    if (focused && qobject_cast<QPlainTextEdit*>(focused) && focused->parent() != this) focused->setFocus();
+
+    // Footer.
+    const bool applying = phase.kind == Kind::applying;
+    m_saving->setVisible(applying);
+    m_back->setVisible(m_model.canGoBack() && phase.kind != Kind::applied);
+    const bool readyish = phase.kind == Kind::ready || applying;
+    m_close->setText(phase.kind == Kind::applied ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    m_close->setDefault(phase.kind == Kind::applied);
+    m_main->setVisible(readyish);
+    if (!m_model.savableChanges().isEmpty()) {
+        m_main->setText(QStringLiteral("Apply Changes"));
+        m_main->setEnabled(!applying && m_model.hasSavableChanges());
+        m_main->setDefault(m_editing.isEmpty());
+    } else {
+        m_main->setText(m_model.didCopy() ? QStringLiteral("Copied") : QStringLiteral("Copy to Clipboard"));
+        m_main->setEnabled(m_model.hasSavableChanges() && !m_model.didCopy());
+        m_main->setDefault(true);
+    }
+}
+
+}  // namespace orv

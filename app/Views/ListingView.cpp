@@ -1,0 +1,827 @@
+#include "app/Views/ListingView.h"
+
+#include <QActionGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Model/Insights/ListingCheck.h"
+#include "Services/Insights/ListingFindings.h"
+#include "app/Models/Listing/ListingProse.h"
+#include "app/Views/CircularSpinner.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/FlowLayout.h"
+#include "app/Views/SymbolIcons.h"
+#include "app/Views/Typography.h"
+
+namespace orv {
+
+namespace {
+
+// A rounded fill (and an optional inner stroke) behind a widget's children.
+class RoundedPanel : public QWidget {
+public:
+    RoundedPanel(qreal radius, DynamicColor fill, DynamicColor stroke, QWidget* parent = nullptr)
+        : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = ColorRoles::appearanceOf(this);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        painter.fillPath(path, m_fill(appearance));
+        if (m_stroke) painter.strokePath(path, QPen(m_stroke(appearance), 1));
+    }
+
+private:
+    qreal m_radius;
+    DynamicColor m_fill;
+    DynamicColor m_stroke;
+};
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Normal,
+              std::optional<ColorRole> role = std::nullopt, bool selectable = false) {
+    auto* l = new QLabel(text);
+    l->setFont(uiFont(size, weight));
+    l->setWordWrap(true);
+    if (role) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, ColorRoles::color(*role, Appearance::light));
+        l->setPalette(palette);
+        l->setProperty("orvColorRole", int(*role));
+    }
+    if (selectable) l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return l;
+}
+
+// Labels carry their colour role; resolved for the page's appearance after they are placed.
+void resolveRoles(QWidget* root) {
+    const Appearance appearance = ColorRoles::appearanceOf(root);
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        const QVariant role = l->property("orvColorRole");
+        if (!role.isValid()) continue;
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole(role.toInt()), appearance));
+        l->setPalette(palette);
+    }
+}
+
+QLabel* notSet() {
+    return label(QStringLiteral("Not set"), 13, QFont::Normal, ColorRole::tertiaryLabel);
+}
+
+QLabel* fieldValue(const std::optional<QString>& value) {
+    if (!value || value->isEmpty()) return notSet();
+    return label(*value, 13, QFont::Normal, std::nullopt, true);
+}
+
+QWidget* column(int spacing, const QList<QWidget*>& parts) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* part : parts) layout->addWidget(part);
+    return box;
+}
+
+QString versionItemTitle(const ListingModel& model, const ListingVersion& version) {
+    const QString state = model.versionLabel(version);
+    return version.versionString ? *version.versionString + QStringLiteral(" — ") + state : state;
+}
+
+void setPill(QToolButton* button, const QString& text) {
+    QString shown = text;
+    button->setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")) + QStringLiteral("  ▾"));
+    button->setAccessibleName(text);
+}
+
+QToolButton* picker(const QString& name, const QString& help) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setMenu(new QMenu(button));
+    button->setToolTip(help);
+    button->setFont(uiFont(11));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 7px; padding: 4px 9px;"
+                       " background: rgba(128,128,128,0.14); }"
+                       " QToolButton::menu-indicator { image: none; width: 0; }"
+                       " QToolButton:focus { border: 1px solid palette(highlight); }"));
+    return button;
+}
+
+}  // namespace
+
+QColor ListingView::pageBackground(bool dark) {
+    return dark ? QColor(24, 26, 29) : QColor(245, 247, 249);
+}
+
+QColor ListingView::cardBackground(bool dark) {
+    return dark ? QColor(34, 37, 41) : QColor(Qt::white);
+}
+
+ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+    setObjectName(QStringLiteral("listingView"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("listing.header"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 14, 20, 14);
+    headerRow->setSpacing(12);
+    m_iconLabel = new QLabel;
+    m_iconLabel->setFixedSize(34, 34);
+    m_iconLabel->setScaledContents(true);
+    headerRow->addWidget(m_iconLabel);
+
+    m_nameLabel = label({}, 15, QFont::DemiBold);
+    m_nameLabel->setWordWrap(false);
+    m_spinner = new CircularSpinner(9, 1.2, ColorRoles::color(ColorRole::secondaryLabel, Appearance::light));
+    m_statusLabel = label({}, 11, QFont::Normal, ColorRole::secondaryLabel);
+    m_statusLabel->setWordWrap(false);
+    m_statusLabel->setObjectName(QStringLiteral("listing.status"));
+    m_refreshButton = new QToolButton;
+    m_refreshButton->setObjectName(QStringLiteral("listing.refresh"));
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setIcon(SymbolIcons::icon(QStringLiteral("arrow.clockwise")));
+    m_refreshButton->setIconSize(QSize(12, 12));
+    m_refreshButton->setAccessibleName(QStringLiteral("Refresh"));
+    m_refreshButton->setToolTip(QStringLiteral("Check App Store Connect for changes"));
+    m_refreshButton->setFocusPolicy(Qt::StrongFocus);
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { m_model.refresh(); });
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(5);
+    statusRow->addWidget(m_spinner);
+    statusRow->addWidget(m_statusLabel);
+    statusRow->addWidget(m_refreshButton);
+    statusRow->addStretch();
+    auto* nameColumn = new QVBoxLayout;
+    nameColumn->setSpacing(2);
+    nameColumn->addWidget(m_nameLabel);
+    nameColumn->addLayout(statusRow);
+    headerRow->addLayout(nameColumn, 1);
+    headerRow->addSpacing(12);
+
+    m_platformPicker =
+        picker(QStringLiteral("listing.platform"), QStringLiteral("Choose which platform’s listing to read"));
+    m_versionPicker =
+        picker(QStringLiteral("listing.version"), QStringLiteral("Choose which version’s listing to read"));
+    m_localePicker =
+        picker(QStringLiteral("listing.locale"), QStringLiteral("Choose which localization to read"));
+    m_pickers = new QHBoxLayout;
+    m_pickers->setSpacing(8);
+    m_pickers->addWidget(m_platformPicker);
+    m_pickers->addWidget(m_versionPicker);
+    m_pickers->addWidget(m_localePicker);
+    headerRow->addLayout(m_pickers);
+
+    m_editButton = new QPushButton(QStringLiteral("Edit…"));
+    m_editButton->setObjectName(QStringLiteral("listing.edit"));
+    connect(m_editButton, &QPushButton::clicked, this, [this] { m_model.edit(); });
+    m_reviewButton = new QPushButton(QStringLiteral("Review Listing"));
+    m_reviewButton->setObjectName(QStringLiteral("listing.review"));
+    m_reviewButton->setToolTip(QStringLiteral("Check this version’s listing for problems"));
+    connect(m_reviewButton, &QPushButton::clicked, this, [this] { m_model.startReview(); });
+    headerRow->addWidget(m_editButton);
+    headerRow->addWidget(m_reviewButton);
+    root->addWidget(header);
+
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    line->setObjectName(QStringLiteral("listing.separator"));
+    root->addWidget(line);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("listing.scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    root->addWidget(m_scroll, 1);
+
+    connect(&m_model, &ListingModel::changed, this, &ListingView::render);
+    render();
+}
+
+ListingView::~ListingView() = default;
+
+bool ListingView::isDark() const {
+    return ColorRoles::appearanceOf(this) == Appearance::dark;
+}
+
+void ListingView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) render();
+}
+
+void ListingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= twoColumnWidth;
+    if (m_renderedWidth < 0 || wide != (m_renderedWidth >= twoColumnWidth)) renderPage();
+}
+
+void ListingView::render() {
+    renderHeader();
+    renderPage();
+}
+
+void ListingView::renderHeader() {
+    const std::optional<TrackedApp>& app = m_model.app();
+    QImage image = app && icon ? icon(app->id) : QImage();
+    m_iconLabel->setVisible(!image.isNull());
+    if (!image.isNull()) m_iconLabel->setPixmap(QPixmap::fromImage(image));
+    m_nameLabel->setText(app ? app->name : QString());
+
+    const bool refreshing = m_model.isRefreshing() && m_model.hasTexts();
+    m_spinner->setVisible(refreshing);
+    m_statusLabel->setText(refreshing ? QStringLiteral("Refreshing…") : m_model.versionSummary());
+    m_refreshButton->setVisible(!refreshing && m_model.snapshot() && !m_model.needsListingKey() &&
+                                !m_model.isDemo());
+
+    const QList<ListingSnapshot::VersionGroup> groups = m_model.versionGroups();
+    m_platformPicker->setVisible(groups.size() >= 2);
+    const AppStorePlatform::Presentation platform = m_model.selectedPlatformPresentation();
+    setPill(m_platformPicker, platform.displayName);
+    m_platformPicker->setIcon(
+        SymbolIcons::tintedIcon(platform.symbolName, 14, ColorRoles::color(ColorRole::label, this)));
+    fillPlatformMenu();
+
+    const std::optional<ListingVersion> version = m_model.selectedVersion();
+    setPill(m_versionPicker,
+            version && version->versionString ? *version->versionString : QStringLiteral("Version"));
+    m_versionPicker->setEnabled(!m_model.platformVersions().isEmpty());
+    fillVersionMenu();
+
+    const std::optional<QString>& locale = m_model.selectedLocale();
+    setPill(m_localePicker, locale ? ListingCheck::languageName(*locale) : QStringLiteral("Locale"));
+    m_localePicker->setEnabled(!m_model.localeOptions().isEmpty());
+    fillLocaleMenu();
+
+    m_editButton->setVisible(version && !m_model.isDemo() && m_model.isEditableVersion(*version));
+    m_editButton->setEnabled(m_model.canEdit());
+    m_editButton->setToolTip(m_model.editHelp());
+    m_reviewButton->setEnabled(m_model.canReview());
+
+    const bool dark = isDark();
+    if (QWidget* line = findChild<QWidget*>(QStringLiteral("listing.separator"))) {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, ColorRoles::color(ColorRole::separator,
+                                                             dark ? Appearance::dark : Appearance::light));
+        line->setPalette(palette);
+    }
+    resolveRoles(this);
+}
+
+void ListingView::fillPlatformMenu() {
+    QMenu* menu = m_platformPicker->menu();
+    menu->clear();
+    for (const ListingSnapshot::VersionGroup& group : m_model.versionGroups()) {
+        const QString code = group.platform.value_or(QString());
+        const AppStorePlatform::Presentation shown =
+            AppStorePlatform::presentation(code.isEmpty() ? QStringLiteral("Unknown platform") : code);
+        QAction* action =
+            menu->addAction(SymbolIcons::icon(shown.symbolName),
+                            QString(shown.displayName).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setCheckable(true);
+        action->setChecked(m_model.selectedPlatform() == code);
+        connect(action, &QAction::triggered, this, [this, code] { m_model.selectPlatform(code); });
+    }
+}
+
+void ListingView::fillVersionMenu() {
+    QMenu* menu = m_versionPicker->menu();
+    menu->clear();
+    QAction* add = menu->addAction(QStringLiteral("New Version…"));
+    const std::optional<QString> blocked = m_model.newVersionBlockedReason();
+    add->setEnabled(m_model.onNewVersion && !blocked);
+    add->setToolTip(blocked.value_or(QStringLiteral("Add the next version in App Store Connect")));
+    connect(add, &QAction::triggered, this, [this] { m_model.newVersion(); });
+    menu->addSeparator();
+    for (const ListingVersion& version : m_model.platformVersions()) {
+        QAction* action = menu->addAction(versionItemTitle(m_model, version));
+        action->setCheckable(true);
+        action->setChecked(m_model.selectedVersionID() == version.id);
+        const QString id = version.id;
+        connect(action, &QAction::triggered, this, [this, id] { m_model.selectVersion(id); });
+    }
+    menu->setToolTipsVisible(true);
+}
+
+void ListingView::fillLocaleMenu() {
+    QMenu* menu = m_localePicker->menu();
+    menu->clear();
+    QAction* add = menu->addAction(QStringLiteral("New Language…"));
+    const std::optional<QString> blocked = m_model.newLanguageBlockedReason();
+    add->setEnabled(m_model.onNewLanguage && !blocked);
+    add->setToolTip(blocked.value_or(QStringLiteral("Add a language to this version in App Store Connect")));
+    connect(add, &QAction::triggered, this, [this] { m_model.newLanguage(); });
+    menu->addSeparator();
+    for (const QString& code : m_model.localeOptions()) {
+        QAction* action = menu->addAction(ListingCheck::languageName(code));
+        action->setCheckable(true);
+        action->setChecked(m_model.selectedLocale() &&
+                           m_model.selectedLocale()->compare(code, Qt::CaseInsensitive) == 0);
+        connect(action, &QAction::triggered, this, [this, code] { m_model.setSelectedLocale(code); });
+    }
+    menu->setToolTipsVisible(true);
+}
+
+void ListingView::renderPage() {
+    const int scrollValue = m_scroll->verticalScrollBar()->value();
+    m_renderedWidth = width();
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("listing.page"));
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, pageBackground(isDark()));
+    page->setPalette(palette);
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(20, 18, 20, 40);
+    auto* content = new QWidget;
+    content->setMaximumWidth(1000);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    outer->addWidget(content, 1);
+    outer->addStretch(0);
+
+    if (m_model.needsListingKey()) layout->addWidget(needsKeyBox());
+    if (m_model.review().versionID()) layout->addWidget(reviewCard());
+    if (m_model.hasTexts()) {
+        layout->addWidget(fieldCards());
+        if (!m_model.isDemo() && !m_model.needsListingKey()) layout->addWidget(screenshotsCard());
+    } else if (!m_model.needsListingKey()) {
+        layout->addWidget(statusSlot());
+    }
+    layout->addStretch();
+
+    QWidget* old = m_scroll->takeWidget();
+    m_scroll->setWidget(page);
+    m_page = page;
+    if (old) old->deleteLater();
+    resolveRoles(page);
+    m_scroll->verticalScrollBar()->setValue(scrollValue);
+
+    if (m_screenshotsTaskID != m_model.screenshotsTaskID()) {
+        m_screenshotsTaskID = m_model.screenshotsTaskID();
+        m_model.loadScreenshots();
+    }
+}
+
+QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, QWidget* trailing) {
+    auto* panel = new RoundedPanel(
+        12, [](Appearance a) { return cardBackground(a == Appearance::dark); },
+        [](Appearance a) { return withAlpha(ColorRoles::color(ColorRole::separator, a), 0.55); });
+    panel->setObjectName(QStringLiteral("listing.card.") + title);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(8);
+    QLabel* heading = label(title, 13, QFont::Bold);
+    heading->setWordWrap(false);
+    headerRow->addWidget(heading);
+    if (edited) {
+        auto* badge = label(QStringLiteral("Edited"), 11, QFont::DemiBold);
+        badge->setWordWrap(false);
+        badge->setToolTip(
+            QStringLiteral("Changed in App Store Connect. Goes live with your next app update."));
+        const bool dark = isDark();
+        const QColor text = dark ? QColor::fromRgbF(1.0f, 0.8f, 0.25f) : QColor::fromRgbF(0.55f, 0.4f, 0.0f);
+        badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255,204,0,0.22);"
+                                            " border-radius: 5px; padding: 2px 6px; }")
+                                 .arg(text.name()));
+        headerRow->addWidget(badge);
+    }
+    headerRow->addStretch();
+    if (trailing) headerRow->addWidget(trailing);
+    layout->addLayout(headerRow);
+    layout->addWidget(content);
+    return panel;
+}
+
+QWidget* ListingView::fieldCards() {
+    const std::optional<ListingLocalization> localization = m_model.selectedLocalization();
+    const auto field = [&](std::optional<QString> ListingLocalization::*member) {
+        return localization ? (*localization).*member : std::nullopt;
+    };
+    const auto appInfoCard = [&](const QString& title, const std::optional<QString>& live,
+                                 const std::optional<QString>& pending) {
+        QList<QWidget*> parts{fieldValue(pending ? pending : live)};
+        if (pending) {
+            const bool liveSet = live && !live->isEmpty();
+            const QString before = liveSet ? live->toHtmlEscaped() : QStringLiteral("Not set");
+            const QString secondary = ColorRoles::color(ColorRole::secondaryLabel, this).name();
+            auto* previous = label(QStringLiteral("<span style='color:%3'>Previous %1: </span>%2")
+                                       .arg(title.toLower(), before, secondary),
+                                   12, QFont::Normal, std::nullopt, true);
+            previous->setTextFormat(Qt::RichText);
+            previous->setObjectName(QStringLiteral("listing.previous"));
+            parts.append(previous);
+        }
+        return card(title, pending.has_value(), column(12, parts));
+    };
+
+    QList<QWidget*> left;
+    left.append(
+        appInfoCard(QStringLiteral("Title"), field(&ListingLocalization::name), m_model.pendingName()));
+    left.append(appInfoCard(QStringLiteral("Subtitle"), field(&ListingLocalization::subtitle),
+                            m_model.pendingSubtitle()));
+
+    const QStringList keywords = localization ? localization->keywordList() : QStringList();
+    QWidget* keywordContent = nullptr;
+    if (keywords.isEmpty()) {
+        keywordContent = notSet();
+    } else {
+        auto* chips = new QWidget;
+        chips->setObjectName(QStringLiteral("listing.chips"));
+        auto* flow = new FlowLayout(6, 6, chips);
+        for (const QString& keyword : keywords) {
+            auto* chip = label(keyword, 12, QFont::Normal, std::nullopt, true);
+            chip->setWordWrap(false);
+            chip->setStyleSheet(
+                QStringLiteral("QLabel { background: rgba(128,128,128,0.14); border-radius: 7px;"
+                               " padding: 4px 9px; }"));
+            flow->addWidget(chip);
+        }
+        const qsizetype characters = localization->keywords.value_or(QString()).size();
+        auto* count = label(QStringLiteral("%1 keyword%2, %3 of 100 characters")
+                                .arg(keywords.size())
+                                .arg(keywords.size() == 1 ? QString() : QStringLiteral("s"))
+                                .arg(characters),
+                            11, QFont::Normal, ColorRole::tertiaryLabel);
+        count->setObjectName(QStringLiteral("listing.keywordCount"));
+        keywordContent = column(12, {chips, count});
+    }
+    left.append(card(QStringLiteral("Keywords"), false, keywordContent));
+    left.append(card(QStringLiteral("Promotional Text"), false,
+                     fieldValue(field(&ListingLocalization::promotionalText))));
+    left.append(card(QStringLiteral("What’s New"), false, fieldValue(field(&ListingLocalization::whatsNew))));
+
+    const std::optional<QString> description = field(&ListingLocalization::description);
+    QWidget* descriptionContent = nullptr;
+    if (!description || description->isEmpty()) {
+        descriptionContent = notSet();
+    } else {
+        QList<QWidget*> blocks;
+        for (const ListingProse::Block& block : ListingProse::blocks(*description)) {
+            switch (block.kind) {
+                case ListingProse::Block::Kind::heading:
+                    blocks.append(label(block.text, 12, QFont::DemiBold, std::nullopt, true));
+                    break;
+                case ListingProse::Block::Kind::paragraph:
+                    blocks.append(label(block.text, 13, QFont::Normal, std::nullopt, true));
+                    break;
+                case ListingProse::Block::Kind::bullet: {
+                    auto* row = new QWidget;
+                    auto* rowLayout = new QHBoxLayout(row);
+                    rowLayout->setContentsMargins(0, 0, 0, 0);
+                    rowLayout->setSpacing(6);
+                    auto* dot = label(QStringLiteral("•"), 13, QFont::Normal, ColorRole::tertiaryLabel);
+                    dot->setFixedWidth(10);
+                    rowLayout->addWidget(dot, 0, Qt::AlignTop);
+                    rowLayout->addWidget(label(block.text, 13, QFont::Normal, std::nullopt, true), 1);
+                    blocks.append(row);
+                    break;
+                }
+            }
+        }
+        descriptionContent = column(11, blocks);
+    }
+    QWidget* descriptionCard = card(QStringLiteral("Description"), false, descriptionContent);
+    QWidget* fields = column(16, left);
+
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("listing.fields"));
+    if (width() >= twoColumnWidth) {
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(16);
+        fields->setFixedWidth(330);
+        row->addWidget(fields, 0, Qt::AlignTop);
+        row->addWidget(descriptionCard, 1, Qt::AlignTop);
+    } else {
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(16);
+        stack->addWidget(fields);
+        stack->addWidget(descriptionCard);
+    }
+    return box;
+}
+
+bool ListingView::clickScreenshot(const QString& id, const QStringList& order,
+                                  Qt::KeyboardModifiers modifiers, int clickCount) {
+    if (modifiers & Qt::ControlModifier) {
+        if (!m_selectedScreenshots.remove(id)) m_selectedScreenshots.insert(id);
+        m_anchor = id;
+        return false;
+    }
+    if ((modifiers & Qt::ShiftModifier) && m_anchor && order.contains(*m_anchor) && order.contains(id)) {
+        const qsizetype a = order.indexOf(*m_anchor), b = order.indexOf(id);
+        m_selectedScreenshots.clear();
+        for (qsizetype i = std::min(a, b); i <= std::max(a, b); ++i) m_selectedScreenshots.insert(order[i]);
+        return false;
+    }
+    m_selectedScreenshots = {id};
+    m_anchor = id;
+    return clickCount > 1;
+}
+
+namespace {
+
+// One thumbnail: a rounded image of a fixed height, a state text while none is shown.
+class Thumbnail : public QWidget {
+public:
+    Thumbnail(const ListingScreenshot& screenshot, QWidget* parent = nullptr) : QWidget(parent) {
+        const double ratio =
+            screenshot.width && screenshot.height && *screenshot.height > 0 && *screenshot.width > 0
+                ? double(*screenshot.width) / double(*screenshot.height)
+                : 0.46;
+        setFixedSize(int(std::lround(150 * ratio)), 150);
+        QStringList tip;
+        if (screenshot.fileName) tip.append(*screenshot.fileName);
+        tip.append(screenshot.deliveryErrors);
+        setToolTip(tip.join(QLatin1Char('\n')));
+        if (screenshot.deliveryState == QStringLiteral("FAILED"))
+            state = QStringLiteral("Rejected by Apple");
+        else if (!screenshot.templateURL)
+            state = QStringLiteral("Processing");
+        setAccessibleName(screenshot.fileName.value_or(QStringLiteral("Screenshot")));
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QImage image;
+    QString state;
+    bool selected = false;
+    std::function<void(Qt::KeyboardModifiers, int)> clicked;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const Appearance appearance = ColorRoles::appearanceOf(this);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        painter.fillPath(path, withAlpha(ColorRoles::color(ColorRole::quaternaryLabel, appearance), 0.3));
+        if (!image.isNull()) {
+            painter.setClipPath(path);
+            painter.drawImage(rect(), image);
+            painter.setClipping(false);
+        } else {
+            painter.setPen(ColorRoles::color(ColorRole::secondaryLabel, appearance));
+            painter.setFont(uiFont(10));
+            painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, state);
+        }
+        if (selected || hasFocus()) {
+            painter.setPen(QPen(ColorRoles::color(ColorRole::systemBlue, appearance), selected ? 3 : 1.5));
+            painter.drawPath(path);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (clicked) clicked(event->modifiers(), 1);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (clicked) clicked(event->modifiers(), 2);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space && clicked)
+            clicked(event->modifiers(), 2);
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
+}  // namespace
+
+QWidget* ListingView::screenshotsCard() {
+    const std::optional<ListingScreenshotsModel::Entry> entry = m_model.screenshotsEntry();
+    QWidget* content = nullptr;
+    if (!entry || entry->kind == ListingScreenshotsModel::Entry::Kind::loading) {
+        content = label(QStringLiteral("Loading screenshots…"), 12, QFont::Normal, ColorRole::secondaryLabel);
+    } else if (entry->kind == ListingScreenshotsModel::Entry::Kind::failed) {
+        content = label(entry->message, 12, QFont::Normal, ColorRole::secondaryLabel);
+    } else if (!entry->sets || entry->sets->isEmpty()) {
+        content = label(QStringLiteral("No screenshots for this language."), 12, QFont::Normal,
+                        ColorRole::secondaryLabel);
+    } else {
+        QList<ListingScreenshotSet> sets = *entry->sets;
+        std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) {
+            const int oa = ListingScreenshotSet::displayOrder(a.displayType);
+            const int ob = ListingScreenshotSet::displayOrder(b.displayType);
+            return oa != ob ? oa < ob : a.displayType < b.displayType;
+        });
+        QStringList order;
+        for (const ListingScreenshotSet& set : sets)
+            for (const ListingScreenshot& shot : set.screenshots) order.append(shot.id);
+        // Keep only selected ids still shown.
+        m_selectedScreenshots.intersect(QSet<QString>(order.begin(), order.end()));
+        QList<QWidget*> rows;
+        const qreal scale = devicePixelRatioF();
+        for (const ListingScreenshotSet& set : sets) {
+            const qsizetype n = set.screenshots.size();
+            auto* title = label(QStringLiteral("%1  ·  %2 screenshot%3")
+                                    .arg(ListingScreenshotSet::deviceName(set.displayType))
+                                    .arg(n)
+                                    .arg(n == 1 ? QString() : QStringLiteral("s")),
+                                12, QFont::DemiBold);
+            auto* strip = new QWidget;
+            auto* flow = new FlowLayout(8, 8, strip);
+            for (const ListingScreenshot& shot : set.screenshots) {
+                auto* thumb = new Thumbnail(shot);
+                thumb->setObjectName(QStringLiteral("listing.thumbnail.") + shot.id);
+                thumb->selected = m_selectedScreenshots.contains(shot.id);
+                const QList<ListingScreenshot> all = set.screenshots;
+                const QString id = shot.id;
+                const QPointer<Thumbnail> guard(thumb);
+                thumb->clicked = [this, id, order, all](Qt::KeyboardModifiers modifiers, int count) {
+                    const bool open = clickScreenshot(id, order, modifiers, count);
+                    for (auto* other : m_page->findChildren<Thumbnail*>()) {
+                        other->selected = m_selectedScreenshots.contains(
+                            other->objectName().mid(QStringLiteral("listing.thumbnail.").size()));
+                        other->update();
+                    }
+                    if (!open || !preview) return;
+                    // One selected: page through its whole set; several: through those.
+                    QList<ListingScreenshot> shown;
+                    if (m_selectedScreenshots.size() > 1) {
+                        for (const ListingScreenshot& s : all)
+                            if (m_selectedScreenshots.contains(s.id)) shown.append(s);
+                    } else {
+                        shown = all;
+                    }
+                    int start = 0;
+                    for (int i = 0; i < shown.size(); ++i)
+                        if (shown[i].id == id) start = i;
+                    preview(shown, start);
+                };
+                if (const auto url = shot.imageURL(qint64(std::floor(150 * scale)), QStringLiteral("png"))) {
+                    const QString key = url->toString();
+                    if (m_thumbnails.contains(key)) {
+                        thumb->image = m_thumbnails.value(key);
+                    } else if (loadThumbnail) {
+                        loadThumbnail(*url, thumb, [this, guard, key](QImage image) {
+                            if (image.isNull()) return;
+                            if (m_thumbnails.size() > 200) m_thumbnails.clear();
+                            m_thumbnails.insert(key, image);
+                            if (guard) {
+                                guard->image = image;
+                                guard->update();
+                            }
+                        });
+                    }
+                }
+                flow->addWidget(thumb);
+            }
+            rows.append(column(8, {title, strip}));
+        }
+        content = column(16, rows);
+    }
+    return card(QStringLiteral("Screenshots"), false, content);
+}
+
+QWidget* ListingView::reviewCard() {
+    const ListingReviewModel& review = m_model.review();
+    QList<QWidget*> parts;
+    const QList<Insight> findings = review.findings();
+    QList<Insight> shown, ignored;
+    for (const Insight& finding : findings)
+        (review.ignored().contains(ListingFindings::ignoreKey(finding)) ? ignored : shown).append(finding);
+    using Kind = ListingReviewModel::AIState::Kind;
+    switch (review.aiState().kind) {
+        case Kind::running:
+            parts.append(label(QStringLiteral("Checking the wording with your AI agent…"), 12, QFont::Normal,
+                               ColorRole::secondaryLabel));
+            break;
+        case Kind::failed:
+            parts.append(label(review.aiState().message, 12, QFont::Normal, ColorRole::secondaryLabel));
+            break;
+        default:
+            break;
+    }
+    if (shown.isEmpty() && review.aiState().kind != Kind::running)
+        parts.append(label(QStringLiteral("No problems found."), 13));
+    for (const Insight& finding : review.showsIgnored() ? findings : shown) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(8);
+        auto* text = column(4, {label(finding.title, 13, QFont::DemiBold, std::nullopt, true),
+                                label(finding.detail, 12, QFont::Normal, ColorRole::secondaryLabel, true)});
+        rowLayout->addWidget(text, 1);
+        const bool isIgnored = review.ignored().contains(ListingFindings::ignoreKey(finding));
+        if (m_model.onFix && !isIgnored && !m_model.reviewedVersionIsOutdated() &&
+            int(finding.kind()) >= int(Insight::Kind::repeatedListingKeywords) &&
+            int(finding.kind()) <= int(Insight::Kind::subtitleCouldBeStronger)) {
+            auto* fix = new QPushButton(QStringLiteral("Fix…"));
+            fix->setAccessibleName(QStringLiteral("Fix ") + finding.title);
+            connect(fix, &QPushButton::clicked, this, [this, finding] {
+                if (m_model.onFix) m_model.onFix(finding);
+            });
+            rowLayout->addWidget(fix, 0, Qt::AlignTop);
+        }
+        auto* ignore = new QPushButton(isIgnored ? QStringLiteral("Unignore") : QStringLiteral("Ignore"));
+        connect(ignore, &QPushButton::clicked, this,
+                [this, finding, isIgnored] { m_model.review().setIgnored(!isIgnored, finding); });
+        rowLayout->addWidget(ignore, 0, Qt::AlignTop);
+        parts.append(row);
+    }
+    QPushButton* toggle = nullptr;
+    if (!ignored.isEmpty()) {
+        toggle =
+            new QPushButton(review.showsIgnored() ? QStringLiteral("Hide Ignored")
+                                                  : QStringLiteral("Show %1 Ignored").arg(ignored.size()));
+        connect(toggle, &QPushButton::clicked, this,
+                [this] { m_model.review().setShowsIgnored(!m_model.review().showsIgnored()); });
+    }
+    const QString title = review.versionTitle()
+                              ? QStringLiteral("Review of version ") + *review.versionTitle()
+                              : QStringLiteral("Review of this version");
+    return card(title, false, column(12, parts), toggle);
+}
+
+QWidget* ListingView::needsKeyBox() {
+    auto* box = new RoundedPanel(
+        10, [](Appearance a) { return withAlpha(ColorRoles::color(ColorRole::systemYellow, a), 0.1); }, {});
+    box->setObjectName(QStringLiteral("listing.needsKey"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(8);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(SymbolIcons::tinted(
+        QStringLiteral("exclamationmark.triangle.fill"), 16,
+        ColorRoles::color(ColorRole::systemYellow, ColorRoles::appearanceOf(this)), devicePixelRatioF()));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto* open = new QPushButton(QStringLiteral("Open Settings › Accounts"));
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (m_model.app() && m_model.openAccountSettings)
+            m_model.openAccountSettings(m_model.app()->accountID);
+    });
+    auto* openRow = new QHBoxLayout;
+    openRow->addWidget(open);
+    openRow->addStretch();
+    auto* text =
+        column(8, {label(QStringLiteral("This account needs a listing key"), 13, QFont::DemiBold),
+                   label(QStringLiteral("To see and fix your App Store listing, add a key with the "
+                                        "Marketing role. Alternatively, a single key with the Admin role "
+                                        "can do both."),
+                         12)});
+    static_cast<QVBoxLayout*>(text->layout())->addLayout(openRow);
+    row->addWidget(text, 1);
+    return box;
+}
+
+QWidget* ListingView::statusSlot() {
+    auto* slot = new QWidget;
+    slot->setObjectName(QStringLiteral("listing.statusSlot"));
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 6, 0, 0);
+    if (m_model.isRefreshing()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new CircularSpinner(
+            12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, ColorRoles::appearanceOf(this))));
+        row->addWidget(
+            label(QStringLiteral("Fetching the listing…"), 13, QFont::Normal, ColorRole::secondaryLabel));
+        row->addStretch();
+        layout->addLayout(row);
+    } else if (!m_model.failure()) {
+        layout->setSpacing(6);
+        layout->addWidget(label(QStringLiteral("Nothing to show yet"), 13, QFont::Medium));
+        layout->addWidget(
+            label(QStringLiteral("This app has no subtitle, keywords, description or What’s New text yet."),
+                  12, QFont::Normal, ColorRole::secondaryLabel));
+    } else {
+        layout->setSpacing(8);
+        layout->addWidget(label(QStringLiteral("Couldn’t read the listing"), 13, QFont::Medium));
+        auto* retry = new QPushButton(QStringLiteral("Try Again"));
+        retry->setObjectName(QStringLiteral("listing.tryAgain"));
+        connect(retry, &QPushButton::clicked, this, [this] { m_model.retryLastRead(); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(retry);
+        row->addStretch();
+        layout->addLayout(row);
+    }
+    return slot;
+}
+
+}  // namespace orv

@@ -1,0 +1,109 @@
+#pragma once
+// The Listing tab's page over one ListingModel: a fixed header (icon, name, status line with the
+// Refresh button, platform, version and language menus, "Edit…" and "Review Listing") and a
+// scrolling page with the needs-key box, the review card, the six field cards (keywords as chips),
+// the Screenshots card, or the status panel that stands in for the cards.
+//
+// The view keeps no state of its own besides the thumbnail selection: it re-renders on the model's
+// coalesced changed() and every control calls one model operation. Thumbnails come from the
+// `thumbnail` closure (loaded off the main thread by the owner).
+//
+// Main thread.
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/Models/ListingModel.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class QBoxLayout;
+
+namespace orv {
+
+class CircularSpinner;
+
+class ListingView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Light and dark values of the page and card fills.
+    static QColor pageBackground(bool dark);
+    static QColor cardBackground(bool dark);
+    // The field cards sit beside the Description card from this scrolling-area width on.
+    static constexpr int twoColumnWidth = 860;
+
+    explicit ListingView(ListingModel& model, QWidget* parent = nullptr);
+    ~ListingView() override;
+
+    // The app's icon for the header (none hides it).
+    std::function<QImage(const QString& appID)> icon;
+    // Starts loading a thumbnail; `done` runs on the main thread unless `context` is gone.
+    std::function<void(const QUrl& url, QObject* context, std::function<void(QImage)> done)> loadThumbnail;
+    // Opens the preview of the given screenshots, starting at `start`.
+    std::function<void(const QList<ListingScreenshot>& screenshots, int start)> preview;
+
+    // Applies the model's state now (the view also does so on every changed()).
+    void render();
+
+    // ---- for tests ----
+    QToolButton* platformPicker() const { return m_platformPicker; }
+    QToolButton* versionPicker() const { return m_versionPicker; }
+    QToolButton* localePicker() const { return m_localePicker; }
+    QPushButton* editButton() const { return m_editButton; }
+    QPushButton* reviewButton() const { return m_reviewButton; }
+    QToolButton* refreshButton() const { return m_refreshButton; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    QWidget* page() const { return m_page; }
+    const QSet<QString>& selectedScreenshots() const { return m_selectedScreenshots; }
+    // Ctrl toggles, Shift extends from the anchor, a plain click selects one; true for a double
+    // click (which opens the preview).
+    bool clickScreenshot(const QString& id, const QStringList& order, Qt::KeyboardModifiers modifiers,
+                         int clickCount);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void renderHeader();
+    void renderPage();
+    void fillPlatformMenu();
+    void fillVersionMenu();
+    void fillLocaleMenu();
+    QWidget* fieldCards();
+    QWidget* screenshotsCard();
+    QWidget* reviewCard();
+    QWidget* needsKeyBox();
+    QWidget* statusSlot();
+    QWidget* card(const QString& title, bool edited, QWidget* content, QWidget* trailing = nullptr);
+    bool isDark() const;
+
+    ListingModel& m_model;
+    QLabel* m_iconLabel;
+    QLabel* m_nameLabel;
+    CircularSpinner* m_spinner;
+    QLabel* m_statusLabel;
+    QToolButton* m_refreshButton;
+    QToolButton* m_platformPicker;
+    QToolButton* m_versionPicker;
+    QToolButton* m_localePicker;
+    QPushButton* m_editButton;
+    QPushButton* m_reviewButton;
+    QBoxLayout* m_pickers;
+    QScrollArea* m_scroll;
+    QWidget* m_page = nullptr;
+    int m_renderedWidth = -1;
+    QString m_screenshotsTaskID;
+    QSet<QString> m_selectedScreenshots;
+    std::optional<QString> m_anchor;
+    QHash<QString, QImage> m_thumbnails;
+};
+
+}  // namespace orv

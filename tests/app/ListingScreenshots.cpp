@@ -1,0 +1,265 @@
+// Pictures of the Listing tab for review by eye, in light and dark at the screen's scale (run under
+// xvfb-run, once as it is and once with QT_SCALE_FACTOR=2): the page of a listing with a pending
+// title, a review card and screenshot sets, the demo app's page, the edit sheet, and the review sheet
+// ready, applied, with a failed row and copy-only. Each picture must be written and not blank.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTimeZone>
+
+#include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/ListingEditModel.h"
+#include "app/Models/ListingFixModel.h"
+#include "app/Models/ListingModel.h"
+#include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/ListingNewVersionModel.h"
+#include "app/Services/DemoData.h"
+#include "app/Services/DemoListing.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/ListingEditView.h"
+#include "app/Views/ListingFixView.h"
+#include "app/Views/ListingNewLanguageView.h"
+#include "app/Views/ListingNewVersionView.h"
+#include "app/Views/ListingView.h"
+#include "app/Views/SymbolIcons.h"
+#include "support/TestSupport.h"
+
+namespace orvtest {
+namespace {
+
+using namespace orv;
+
+ListingSnapshot fixture() {
+    ListingSnapshot s;
+    s.appID = "123";
+    s.primaryLocale = "en-US";
+    s.fetchedAt = QDateTime::currentDateTimeUtc();
+    ListingVersion live;
+    live.id = "v1";
+    live.versionString = "2.3";
+    live.state = "READY_FOR_SALE";
+    live.platform = "IOS";
+    ListingVersion mac = live;
+    mac.id = "m1";
+    mac.platform = "MAC_OS";
+    s.versions = {live, mac};
+    ListingLocalization en;
+    en.locale = "en-US";
+    en.name = "Tally: Habit Counter";
+    en.subtitle = "Count anything, every day";
+    en.keywords = "habit,tracker,counter, tally,streak,goals,daily,routine";
+    en.promotionalText = "New widgets for your Home Screen.";
+    en.whatsNew = "• Widgets\n• Faster sync";
+    en.description =
+        "Tally counts the things you do.\n\nFEATURES\n• Counters with goals\n• Streaks and history\n\nMade "
+        "by a "
+        "small team that loves tidy numbers.";
+    s.appInfo = {en};
+    ListingLocalization pending = en;
+    pending.name = "Tally: Habit & Goal Counter";
+    s.pendingAppInfo = QList<ListingLocalization>{pending};
+    s.texts.insert("v1", {s.fetchedAt, {en}});
+    s.texts.insert("m1", {s.fetchedAt, {en}});
+    return s;
+}
+
+class ListingScreenshots : public ::testing::Test {
+protected:
+    ListingScreenshots() {
+        folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        suffix = ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
+        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+        SymbolIcons::installThemeFallback();
+    }
+    void use(Appearance appearance) {
+        QApplication::setPalette(ColorRoles::palette(appearance));
+        name = appearance == Appearance::dark ? "-dark" : "";
+    }
+    void save(QWidget& widget, const QString& what) {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        QTest::qWait(400);
+        const QImage image = widget.grab().toImage();
+        bool varied = false;
+        const QColor corner = image.pixelColor(2, image.height() / 2);
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7) varied = image.pixelColor(x, y) != corner;
+        EXPECT_TRUE(varied) << what.toStdString();
+        const QString path = QStringLiteral("%1/listing-%2%3%4.png").arg(folder, what, name, suffix);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        widget.hide();
+    }
+    std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot,
+                                        const TrackedApp& app) {
+        ListingModel::Environment env;
+        env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+        env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
+        env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+        env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+            return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
+        };
+        env.screenshots.readSets = [](const TrackedApp&, const QString&) {
+            return [](const qsw::CancelToken&) {
+                QList<ListingScreenshotSet> sets;
+                for (const auto& [type, count] :
+                     {std::pair{"APP_IPHONE_67", 4}, std::pair{"APP_IPAD_PRO_129", 2}}) {
+                    ListingScreenshotSet set{QString("set-") + type, type, {}};
+                    for (int i = 0; i < count; ++i) {
+                        ListingScreenshot shot;
+                        shot.id = set.id + QString::number(i);
+                        shot.fileName = QString("shot-%1.png").arg(i);
+                        shot.width = QString(type).contains("IPAD") ? 2048 : 1290;
+                        shot.height = QString(type).contains("IPAD") ? 2732 : 2796;
+                        if (i != 3) shot.templateURL = "https://example.invalid/{w}x{h}." + QString("{f}");
+                        set.screenshots.append(shot);
+                    }
+                    sets.append(set);
+                }
+                return sets;
+            };
+        };
+        auto m = std::make_unique<ListingModel>(env);
+        m->onEdit = [](const QString&, const QString&, const QString&) {};
+        m->setApp(app);
+        return m;
+    }
+    static void fakeThumbnails(ListingView& view) {
+        view.loadThumbnail = [](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
+            QMetaObject::invokeMethod(
+                context,
+                [url, done] {
+                    QImage image(129, 280, QImage::Format_RGB32);
+                    image.fill(QColor::fromHsv(int(qHash(url.toString()) % 360), 90, 230));
+                    QPainter painter(&image);
+                    painter.fillRect(20, 40, 89, 120, Qt::white);
+                    done(image);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+
+    QString folder;
+    QString suffix;
+    QString name;
+};
+
+TEST_F(ListingScreenshots, Page) {
+    ASSERT_FALSE(folder.isEmpty());
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    TrackedApp demo;
+    demo.id = DemoData::appID;
+    demo.name = DemoData::appName;
+    demo.isDemo = true;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        use(appearance);
+        {
+            auto m = model(fixture(), app);
+            m->startReview();
+            ListingView view(*m);
+            fakeThumbnails(view);
+            view.resize(1100, 1500);
+            ASSERT_TRUE(waitUntil([&] {
+                QCoreApplication::processEvents();
+                return m->screenshotsEntry() &&
+                       m->screenshotsEntry()->kind == ListingScreenshotsModel::Entry::Kind::loaded;
+            }));
+            save(view, "page");
+            view.resize(760, 1500);
+            save(view, "page-narrow");
+        }
+        {
+            auto m = model(std::nullopt, demo);
+            ListingView view(*m);
+            view.resize(1000, 1100);
+            save(view, "demo");
+        }
+    }
+}
+
+TEST_F(ListingScreenshots, Sheets) {
+    ASSERT_FALSE(folder.isEmpty());
+    TrackedApp app;
+    app.id = "111";
+    app.name = "Snapshot";
+    const ListingFix::Source source = listingSource();
+    ListingFixModel::Environment fix;
+    fix.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        use(appearance);
+        {
+            ListingEditModel::Environment environment;
+            environment.prepareRead = fix.prepareRead;
+            environment.review = fix;
+            ListingEditModel model(app, "IOS", QString("v-IOS"), "en-US", true, environment);
+            ListingEditView view(model, QImage());
+            view.resize(640, 620);
+            model.load();
+            ASSERT_TRUE(waitUntil([&] { return view.editor(ListingFix::Field::name) != nullptr; }));
+            model.setText("Snapshot Photo Studio Pro Editor", ListingFix::Field::name);
+            save(view, "edit");
+        }
+        {
+            ListingSnapshot snapshot = fixture();
+            ListingVersion prepared = snapshot.versions.first();
+            prepared.state = "PREPARE_FOR_SUBMISSION";
+            ListingNewLanguageModel language(app, snapshot, prepared, {});
+            ListingNewLanguageView languageView(language, QImage());
+            languageView.resize(440, 320);
+            save(languageView, "new-language");
+            ListingNewVersionModel version(app, "IOS", snapshot.versions, {});
+            ListingNewVersionView versionView(version, QImage(), app.name, "IOS");
+            versionView.resize(440, 250);
+            save(versionView, "new-version");
+            version.setVersionString("2.3.0");
+            save(versionView, "new-version-used");
+        }
+        ListingEdit edit;
+        edit.locale = "en-US";
+        edit.platform = "IOS";
+        edit.texts.insert(ListingFix::Field::name, "Snapshot Photo Studio");
+        edit.texts.insert(ListingFix::Field::keywords, "photo,editor,filters,frames");
+        for (const QString& state :
+             {QString("ready"), QString("applied"), QString("failed-row"), QString("copy-only")}) {
+            ListingFixModel::Environment environment = fix;
+            environment.prepareSave = [state] {
+                return [state](const QList<ListingFix::Change>& changes, const qsw::CancelToken&) {
+                    QMap<QString, QString> failures;
+                    if (state == "failed-row")
+                        failures.insert(changes.first().id(),
+                                        "App Store Connect is busy. Try again in a minute.");
+                    return failures;
+                };
+            };
+            environment.refreshListing = [](const QString&, bool, const QStringList&) {};
+            TrackedApp shown = app;
+            if (state == "copy-only") shown.isDemo = true;
+            std::unique_ptr<ListingFixModel> model(
+                ListingFixModel::forEdit(shown, edit, source, environment));
+            model->load();
+            ASSERT_TRUE(
+                waitUntil([&] { return model->phase().kind == ListingFixModel::Phase::Kind::ready; }));
+            ListingFixView view(*model, QImage());
+            view.resize(640, 620);
+            if (state == "applied" || state == "failed-row") {
+                model->apply();
+                ASSERT_TRUE(waitUntil([&] {
+                    return model->phase().kind == (state == "applied"
+                                                       ? ListingFixModel::Phase::Kind::applied
+                                                       : ListingFixModel::Phase::Kind::ready) &&
+                           (state == "applied" || !model->saveFailures().isEmpty());
+                }));
+            }
+            save(view, "fix-" + state);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvtest

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QToolButton>
+
+#include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/ListingEditModel.h"
+#include "app/Models/ListingFixModel.h"
+#include "app/Models/ListingModel.h"
+#include "app/Views/FlowLayout.h"
+#include "app/Views/ListingEditView.h"
+#include "app/Views/ListingFixView.h"
+#include "app/Views/ListingView.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+using namespace orvtest;
+
+namespace {
+
+// A fixed-size item.
+class Box : public QWidget {
+public:
+    explicit Box(QSize size) : m_size(size) {}
+    QSize sizeHint() const override { return m_size; }
+
+private:
+    QSize m_size;
+};
+
+ListingSnapshot listing(const QString& keywords) {
+    ListingSnapshot s;
+    s.appID = "123";
+    s.primaryLocale = "en-US";
+    s.fetchedAt = QDateTime(QDate(2026, 3, 5), QTime(15, 7), QTimeZone::utc());
+    ListingVersion live;
+    live.id = "v1";
+    live.versionString = "1.0";
+    live.state = "READY_FOR_SALE";
+    live.platform = "IOS";
+    s.versions = {live};
+    ListingLocalization en;
+    en.locale = "en-US";
+    en.name = "Tally";
+    en.keywords = keywords;
+    en.description = "Count things.";
+    ListingLocalization fr = en;
+    fr.locale = "fr-FR";
+    s.appInfo = {en, fr};
+    s.texts.insert("v1", {s.fetchedAt, {en, fr}});
+    return s;
+}
+
+std::unique_ptr<ListingModel> model(const ListingSnapshot& snapshot) {
+    ListingModel::Environment env;
+    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.now = [snapshot] { return snapshot.fetchedAt; };
+    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+    auto m = std::make_unique<ListingModel>(env);
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    m->setApp(app);
+    return m;
+}
+
+}  // namespace
+
+TEST(FlowLayout, PlacesLikeWords) {
+    QWidget host;
+    auto* flow = new FlowLayout(6, 6, &host);
+    EXPECT_EQ(flow->measure(100), QSize(0, 0));
+    QList<Box*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        boxes.append(new Box(QSize(40, i == 1 ? 20 : 10)));
+        flow->addWidget(boxes.last());
+    }
+    EXPECT_EQ(flow->measure(100), QSize(86, 20 + 6 + 10));
+    EXPECT_EQ(flow->measure(-1), QSize(132, 20));
+    EXPECT_EQ(flow->measure(86).height(), 36);  // exactly reaching the width stays on the line
+    EXPECT_EQ(flow->measure(85).height(), 20 + 6 + 10 + 6 + 10);
+    flow->setGeometry(QRect(0, 0, 100, 50));
+    EXPECT_EQ(boxes[0]->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(boxes[1]->geometry().topLeft(), QPoint(46, 0));
+    EXPECT_EQ(boxes[2]->geometry().topLeft(), QPoint(0, 26));
+}
+
+TEST(ListingView, KeywordChipsPickersAndStatus) {
+    struct Case {
+        QString keywords;
+        int chips;
+        QString count;
+    };
+    const Case cases[] = {{"a, b,,c ", 3, "3 keywords, 8 of 100 characters"},
+                          {"solo", 1, "1 keyword, 4 of 100 characters"},
+                          {",,", 0, {}}};
+    for (const Case& c : cases) {
+        auto m = model(listing(c.keywords));
+        ListingView view(*m);
+        view.resize(900, 700);
+        view.render();
+        QWidget* chips = view.page()->findChild<QWidget*>("listing.chips");
+        EXPECT_EQ(chips ? int(chips->findChildren<QLabel*>().size()) : 0, c.chips)
+            << c.keywords.toStdString();
+        QLabel* count = view.page()->findChild<QLabel*>("listing.keywordCount");
+        EXPECT_EQ(count ? count->text() : QString(), c.count);
+        // Two columns from 860 points of scrolling area on.
+        EXPECT_TRUE(view.page()->findChild<QWidget*>("listing.card.Description"));
+    }
+
+    auto m = model(listing("a"));
+    m->onNewVersion = [](const QString&, const QList<ListingVersion>&) {};
+    ListingView view(*m);
+    view.render();
+    EXPECT_TRUE(view.platformPicker()->isHidden());  // a single platform
+    EXPECT_EQ(view.versionPicker()->accessibleName(), "1.0");
+    EXPECT_EQ(view.localePicker()->accessibleName(), "English (United States)");
+    EXPECT_EQ(view.refreshButton()->accessibleName(), "Refresh");
+    EXPECT_EQ(view.statusLabel()->text(), m->versionSummary());
+    const QList<QAction*> versionItems = view.versionPicker()->menu()->actions();
+    ASSERT_EQ(versionItems.size(), 3);
+    EXPECT_TRUE(versionItems[0]->isEnabled());  // every version is released
+    EXPECT_EQ(versionItems[0]->toolTip(), "Add the next version in App Store Connect");
+    EXPECT_TRUE(versionItems[2]->isChecked());
+    EXPECT_EQ(versionItems[2]->text(), "1.0 — Live on the App Store");
+    const QList<QAction*> localeItems = view.localePicker()->menu()->actions();
+    ASSERT_EQ(localeItems.size(), 4);
+    EXPECT_EQ(localeItems[0]->toolTip(), "Languages are added to a version in preparation.");
+    localeItems[3]->trigger();
+    EXPECT_EQ(m->selectedLocale(), "fr-FR");
+    // Edit shows for the live version (promotional text), disabled without an edit handler.
+    EXPECT_FALSE(view.editButton()->isHidden());
+    EXPECT_FALSE(view.editButton()->isEnabled());
+    EXPECT_EQ(view.editButton()->toolTip(), "Change this version’s promotional text and translate it");
+}
+
+TEST(ListingView, ThumbnailSelection) {
+    auto m = model(listing("a"));
+    ListingView view(*m);
+    const QStringList order{"s1", "s2", "s3", "s4"};
+    EXPECT_FALSE(view.clickScreenshot("s2", order, Qt::NoModifier, 1));
+    EXPECT_FALSE(view.clickScreenshot("s4", order, Qt::ShiftModifier, 1));
+    EXPECT_EQ(view.selectedScreenshots(), QSet<QString>({"s2", "s3", "s4"}));
+    EXPECT_FALSE(view.clickScreenshot("s3", order, Qt::ControlModifier, 1));
+    EXPECT_EQ(view.selectedScreenshots(), QSet<QString>({"s2", "s4"}));
+    EXPECT_TRUE(view.clickScreenshot("s1", order, Qt::NoModifier, 2));
+    EXPECT_EQ(view.selectedScreenshots(), QSet<QString>({"s1"}));
+}
+
+TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {
+    ListingEditModel::Environment environment;
+    const ListingFix::Source source = listingSource();
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    environment.review.prepareRead = environment.prepareRead;
+    TrackedApp app;
+    app.id = "111";
+    app.name = "Snapshot";
+    ListingEditModel model(app, "IOS", QString("v-IOS"), "en-US", false, environment);
+    ListingEditView view(model, QImage());
+    view.resize(640, 620);
+    model.load();
+    ASSERT_TRUE(waitUntil([&] { return view.editor(ListingFix::Field::name) != nullptr; }));
+    QPlainTextEdit* title = view.editor(ListingFix::Field::name);
+    EXPECT_EQ(title->accessibleName(), "Title");
+
+    // 29 letters and one emoji of several code points: 30 characters.
+    const QString thirty = QString(29, QLatin1Char('x')) + QString::fromUtf8("👩‍👩‍👧");
+    title->setPlainText(thirty + "y");
+    ASSERT_TRUE(
+        waitUntil([&] { return view.counter(ListingFix::Field::name)->text() == "31 of 30 characters"; }));
+    EXPECT_FALSE(view.reviewButton()->isEnabled());
+    title->setPlainText(thirty);
+    ASSERT_TRUE(
+        waitUntil([&] { return view.counter(ListingFix::Field::name)->text() == "30 of 30 characters"; }));
+    EXPECT_TRUE(view.reviewButton()->isEnabled());
+
+    view.reviewButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view.fixView() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model.review()->phase().kind == ListingFixModel::Phase::Kind::ready;
+    })) << int(model.review()->phase().kind)
+        << model.review()->phase().text.toStdString();
+    EXPECT_EQ(view.fixView()->mainButton()->text(), "Apply Changes");
+    model.review()->onBack();
+    ASSERT_TRUE(waitUntil([&] { return view.fixView() == nullptr; }));
+    EXPECT_EQ(view.editor(ListingFix::Field::name)->toPlainText(), thirty);
+}
+
+TEST(ListingFixView, NoticePartsJoinWithOneSpace) {
+    ListingFixModel::Environment environment;
+    ListingFix::Source source = listingSource();
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    TrackedApp app;
+    app.id = "111";
+    app.isDemo = true;
+    ListingEdit edit;
+    edit.locale = "en-US";
+    edit.platform = "IOS";
+    edit.texts.insert(ListingFix::Field::name, "Snapshot Photo Studio");
+    std::unique_ptr<ListingFixModel> model(ListingFixModel::forEdit(app, edit, source, environment));
+    model->load();
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == ListingFixModel::Phase::Kind::ready; }));
+    EXPECT_EQ(ListingFixView::statusNotice(*model),
+              "The demo app isn’t connected to App Store Connect, so these changes can only be copied.");
+    ListingFixView view(*model, QImage());
+    EXPECT_EQ(view.mainButton()->text(),
+              model->savableChanges().isEmpty() ? "Copy to Clipboard" : "Apply Changes");
+    EXPECT_FALSE(ListingFixView::statusNotice(*model).startsWith(' '));
+}
