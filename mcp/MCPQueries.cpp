@@ -69,16 +69,25 @@ QSet<QString> MCPQueries::trackedAppIDs() const {
     return ids;
 }
 
+// A JSON answer as the map the server writes: each member's value as it is (QJsonValue), so a large
+// answer (hundreds of rows) is not converted member by member into variants and back.
+QVariantMap MCPQueries::answerMap(const QJsonObject& answer) {
+    QVariantMap map;
+    for (auto it = answer.constBegin(); it != answer.constEnd(); ++it)
+        map.insert(it.key(), QVariant::fromValue(QJsonValue(it.value())));
+    return map;
+}
+
 QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arguments) {
     m_store.reloadConfig();
     if (name == QLatin1String("app_store_search"))
-        return PublicAppStore::search(arguments, trackedAppIDs(), m_hooks.publicGet, m_hooks.publicRemember)
-            .toVariantMap();
+        return answerMap(
+            PublicAppStore::search(arguments, trackedAppIDs(), m_hooks.publicGet, m_hooks.publicRemember));
     if (name == QLatin1String("app_store_app"))
-        return PublicAppStore::app(arguments, trackedAppIDs(), m_hooks.publicGet, m_hooks.publicRemember)
-            .toVariantMap();
+        return answerMap(
+            PublicAppStore::app(arguments, trackedAppIDs(), m_hooks.publicGet, m_hooks.publicRemember));
     if (name == QLatin1String("app_store_reviews"))
-        return PublicAppStore::reviews(arguments, m_hooks.publicGet, m_hooks.publicRemember).toVariantMap();
+        return answerMap(PublicAppStore::reviews(arguments, m_hooks.publicGet, m_hooks.publicRemember));
     m_store.invalidateCaches();
     using Handler = QJsonObject (MCPQueries::*)(const QJsonObject&);
     static const QList<std::pair<QString, Handler>> handlers = {
@@ -92,9 +101,9 @@ QVariantMap MCPQueries::dispatchTool(const QString& name, const QJsonObject& arg
         {QStringLiteral("subscription_events"), &MCPQueries::subscriptionEvents},
     };
     if (name == QLatin1String("list_apps")) return listApps();
-    if (name == QLatin1String("events")) return events(resolveApp(arguments)).toVariantMap();
+    if (name == QLatin1String("events")) return answerMap(events(resolveApp(arguments)));
     for (const auto& [tool, handler] : handlers)
-        if (name == tool) return (this->*handler)(arguments).toVariantMap();
+        if (name == tool) return answerMap((this->*handler)(arguments));
     if (name == QLatin1String("screenshots")) return screenshots(arguments);
     throw ToolError::badRequest(QStringLiteral("No such tool: ") + name);
 }

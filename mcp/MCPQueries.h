@@ -94,6 +94,8 @@ public:
     MCPQueries(const MCPQueries&) = delete;
     MCPQueries& operator=(const MCPQueries&) = delete;
 
+    // The tool's answer; the members of a JSON answer are QJsonValues (QJsonObject::fromVariantMap
+    // and qsw::jsonValue take them as they are).
     QVariantMap dispatchTool(const QString& name, const QJsonObject& arguments);
 
     // The tools that read the public App Store and need no tracked app.
@@ -101,6 +103,7 @@ public:
     QSet<QString> trackedAppIDs() const;
 
     TrackedApp resolveApp(const QJsonObject& arguments) const;
+    static QVariantMap answerMap(const QJsonObject& answer);
     static QString requiredString(const QJsonObject& arguments, const QString& key);
     static QString dayArgument(const QJsonObject& arguments, const QString& key);
     static std::pair<QString, QString> dateRange(const QJsonObject& arguments, const QString& startKey,

@@ -1,7 +1,9 @@
 #include "Model/Metrics/AppMetricsCompact.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
@@ -157,6 +159,8 @@ std::optional<AppMetricsFile> AppMetricsCompact::decode(const QByteArray& body) 
         if (index >= std::uint32_t(lists.size())) return std::nullopt;
         return lists[qsizetype(index)];
     };
+    // Each list's set made once and shared by the days that have it.
+    std::vector<std::optional<QSet<QString>>> sets(size_t(lists.size()));
     const std::uint32_t dayCount = in.u32();
     if (qsizetype(dayCount) > in.remaining() / 7) return std::nullopt;
     for (std::uint32_t i = 0; i < dayCount && in.ok(); ++i) {
@@ -174,9 +178,11 @@ std::optional<AppMetricsFile> AppMetricsCompact::decode(const QByteArray& body) 
             !take(coverage, day.reportCoverage))
             return std::nullopt;
         if (flags & salesFilled) {
-            const auto filled = list(in.u32());
-            if (!filled) return std::nullopt;
-            day.salesReportMetrics = QSet<QString>(filled->begin(), filled->end());
+            const std::uint32_t index = in.u32();
+            if (index >= std::uint32_t(lists.size())) return std::nullopt;
+            std::optional<QSet<QString>>& set = sets[index];
+            if (!set) set = QSet<QString>(lists[qsizetype(index)].begin(), lists[qsizetype(index)].end());
+            day.salesReportMetrics = set;
         }
         const std::uint16_t valueCount = in.u16();
         for (std::uint16_t j = 0; j < valueCount && in.ok(); ++j) {

@@ -1,5 +1,8 @@
 #include "Model/Sales/SalesMetricsCompact.h"
 
+#include <QtEndian>
+#include <cstring>
+
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "platform/Error.h"
@@ -87,7 +90,8 @@ QList<std::pair<std::uint32_t, QByteArray>> SalesMetricsCompact::encode(SalesMet
             {SalesMetricsCompact::events, eventsOut.take()}};
 }
 
-std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(const QByteArray& section) {
+std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(const QByteArray& section,
+                                                                               bool locateSplits) {
     ByteReader in(section);
     if (in.u32() != bodyVersion) return std::nullopt;
     const QByteArrayView head = in.sized();
@@ -123,12 +127,14 @@ std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(c
             const std::uint16_t metric = in.u16();
             const double value = in.f64();
             if (metric >= figures.metrics.size()) return std::nullopt;
-            day.metrics.emplace(figures.metrics[metric], value);
+            // Written in the map's order: each goes last.
+            day.metrics.emplace_hint(day.metrics.end(), figures.metrics[metric], value);
         }
         const quint64 offset = in.u64();
         const quint64 length = in.u64();
         if (!figures.file.days.empty() && !(figures.file.days.rbegin()->first < date)) return std::nullopt;
-        figures.splitsAt.emplace_hint(figures.splitsAt.end(), date, std::pair{offset, length});
+        if (locateSplits)
+            figures.splitsAt.emplace_hint(figures.splitsAt.end(), date, std::pair{offset, length});
         figures.file.days.emplace_hint(figures.file.days.end(), std::move(date), std::move(day));
     }
     if (!in.ok() || !in.atEnd()) return std::nullopt;
@@ -182,25 +188,28 @@ std::optional<SubscriptionEventDays> SalesMetricsCompact::decodeEvents(const QBy
         day.end = in.u32();
         events.days.push_back(std::move(day));
     }
+    // Over a hundred thousand fixed-size records: read in one pass over their bytes, each index
+    // checked as it is read (readers index the texts without checking).
+    constexpr qsizetype eventBytes = 24;
     const std::uint32_t eventCount = in.u32();
-    if (qsizetype(eventCount) > in.remaining() / 24) return std::nullopt;
-    events.events.reserve(eventCount);
-    for (std::uint32_t i = 0; i < eventCount && in.ok(); ++i) {
-        SubscriptionEventDays::Event event;
-        event.event = in.u32();
-        event.offerType = in.u32();
-        event.subscription = in.u32();
-        event.territory = in.u32();
-        event.count = in.f64();
-        events.events.push_back(event);
-    }
+    if (qsizetype(eventCount) > in.remaining() / eventBytes) return std::nullopt;
+    const QByteArrayView eventBlock = in.raw(qsizetype(eventCount) * eventBytes);
     if (!in.ok() || !in.atEnd()) return std::nullopt;
-    // Every index must name what it points at, so readers can index without checking.
     const auto texts = std::uint32_t(events.texts.size());
-    for (const SubscriptionEventDays::Event& event : events.events)
+    events.events.resize(eventCount);
+    const char* at = eventBlock.data();
+    for (SubscriptionEventDays::Event& event : events.events) {
+        event.event = qFromLittleEndian<std::uint32_t>(at);
+        event.offerType = qFromLittleEndian<std::uint32_t>(at + 4);
+        event.subscription = qFromLittleEndian<std::uint32_t>(at + 8);
+        event.territory = qFromLittleEndian<std::uint32_t>(at + 12);
+        const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(at + 16);
+        std::memcpy(&event.count, &bits, sizeof event.count);
+        at += eventBytes;
         if (event.event >= texts || event.subscription >= texts || event.territory >= texts ||
             (event.offerType != SubscriptionEventDays::noText && event.offerType >= texts))
             return std::nullopt;
+    }
     std::uint32_t previous = 0;
     for (const SubscriptionEventDays::Day& day : events.days) {
         if (day.first != previous || day.end < day.first || day.end > events.events.size())

@@ -44,7 +44,8 @@ public:
         std::vector<DailyMetric> metrics;
         std::vector<BreakdownDimension> dimensions;
     };
-    static std::optional<Figures> decodeFigures(const QByteArray& section);
+    // Without `locateSplits`, splitsAt stays empty (for a reader of the figures alone).
+    static std::optional<Figures> decodeFigures(const QByteArray& section, bool locateSplits = true);
     // A day's splits block into `day`; false for a block that does not read.
     static bool decodeSplits(const QByteArray& block, const Figures& figures, SalesReportDay& day);
     static std::optional<SubscriptionEventDays> decodeEvents(const QByteArray& section);

@@ -51,45 +51,59 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
     QStringList pending = breakdownReports();
     pending.sort();
 
+    // Each day is changed in place. On a day with report data a report's coverage is judged on the
+    // day as it was before its sales figures went in (an optional-only report reads its values), so
+    // every figure is decided first and set after.
+    struct Decided {
+        DailyMetric metric;
+        double value;
+        bool fromReport;
+    };
+    std::vector<Decided> decided;
+    std::vector<std::pair<QString, bool>> covers;
     for (const auto& [day, salesDay] : sales) {
-        const auto existing = daily.find(day);
-        DailyMetrics m;
-        bool reportDay = false;
-        if (existing != daily.end() && existing->second.hasReportData) {
-            m = existing->second;
-            reportDay = true;
-        } else {
-            // Before anything was reported or sold the app did not exist yet in the store's eyes.
-            if (!start || day < *start) continue;
-            if (existing != daily.end()) m = existing->second;
+        auto existing = daily.lower_bound(day);
+        const bool found = existing != daily.end() && existing->first == day;
+        const bool reportDay = found && existing->second.hasReportData;
+        // Before anything was reported or sold the app did not exist yet in the store's eyes.
+        if (!reportDay && (!start || day < *start)) continue;
+        decided.clear();
+        covers.clear();
+        const DailyMetrics* before = reportDay ? &existing->second : nullptr;
+        for (const auto& [metric, value] : salesDay.metrics) {
+            const MetricDescriptor& descriptor = metric.descriptor();
+            if (descriptor.source.kind() == MetricSource::Kind::salesReport) {
+                decided.push_back({metric, value, false});
+            } else if (descriptor.source.kind() == MetricSource::Kind::ascReport) {
+                const std::optional<QString> report = descriptor.sourceReportName();
+                if (!report) continue;
+                if (before) {
+                    auto known = std::find_if(covers.begin(), covers.end(),
+                                              [&](const auto& entry) { return entry.first == *report; });
+                    if (known == covers.end())
+                        known = covers.insert(covers.end(), {*report, reportCovers(*report, *before)});
+                    if (known->second) continue;
+                }
+                decided.push_back({metric, value, true});
+            }
+        }
+        const bool applies = std::any_of(decided.begin(), decided.end(),
+                                         [](const Decided& figure) { return figure.fromReport; });
+        if (reportDay && !applies && decided.empty()) continue;
+        if (!found) existing = daily.emplace_hint(existing, day, DailyMetrics());
+        DailyMetrics& m = existing->second;
+        if (!reportDay) {
             m.hasReportData = true;
             m.pendingReports = pending;
             m.reportCoverage = QStringList();
         }
-
-        bool salesOnlySet = false;
         QSet<QString> applied;
-        const DailyMetrics before = m;
-        for (const auto& [metric, value] : salesDay.metrics) {
-            const MetricDescriptor& descriptor = metric.descriptor();
-            if (descriptor.source.kind() == MetricSource::Kind::salesReport) {
-                m.setValue(value, metric);
-                salesOnlySet = true;
-            } else if (descriptor.source.kind() == MetricSource::Kind::ascReport) {
-                const std::optional<QString> report = descriptor.sourceReportName();
-                if (!report) continue;
-                if (reportDay && reportCovers(*report, before)) continue;
-                m.setValue(value, metric);
-                applied.insert(metric.rawValue());
-            }
+        for (const Decided& figure : decided) {
+            m.setValue(figure.value, figure.metric);
+            if (figure.fromReport) applied.insert(figure.metric.rawValue());
         }
-
-        if (reportDay && applied.isEmpty()) {
-            if (salesOnlySet) daily.insert_or_assign(day, m);
-            continue;
-        }
+        if (reportDay && !applies) continue;
         m.salesReportMetrics = applied;
-        daily.insert_or_assign(day, m);
     }
     return daily;
 }

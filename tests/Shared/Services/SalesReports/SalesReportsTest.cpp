@@ -150,6 +150,28 @@ TEST(SalesMergeDaily, CoveringReportsKeepTheirValues) {
     }
 }
 
+TEST(SalesMergeDaily, CoverageIsJudgedOnTheDayBeforeItsSalesGoIn) {
+    // Subscription state is read optionally: a day is covered once it has one reading. All three of
+    // the sales day's readings go in; the first set does not make the day covered for the others.
+    const Days sales{{"2024-03-05", salesDay({{DailyMetric::activeSubscriptions, 7},
+                                              {DailyMetric::paidSubscriptions, 5},
+                                              {DailyMetric::freeTrials, 2}})}};
+    const DailyMetrics m =
+        SalesMetricsFile::mergeDaily({{"2024-03-05", reportDay(QStringList{})}}, sales)["2024-03-05"];
+    EXPECT_EQ(m.activeSubscriptions, 7);
+    EXPECT_EQ(m.paidSubscriptions, 5);
+    EXPECT_EQ(m.freeTrials, 2);
+    EXPECT_EQ(m.salesReportMetrics,
+              (QSet<QString>{"activeSubscriptions", "paidSubscriptions", "freeTrials"}));
+    // A day with a reading of its own is covered: none goes in.
+    DailyMetrics read = reportDay(QStringList{});
+    read.freeTrials = 1;
+    const DailyMetrics kept = SalesMetricsFile::mergeDaily({{"2024-03-05", read}}, sales)["2024-03-05"];
+    EXPECT_FALSE(kept.activeSubscriptions.has_value());
+    EXPECT_EQ(kept.freeTrials, 1);
+    EXPECT_FALSE(kept.salesReportMetrics.has_value());
+}
+
 TEST(SalesMergeDaily, OptionalOnlyReportsCoverADayByHavingAValue) {
     DailyMetrics day = reportDay(QStringList{});  // coverage says nothing covers it
     EXPECT_FALSE(SalesMetricsFile::reportCovers(crashesReport, day));
