@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Model/Reviews/ReviewFilters.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/InsightListHelpers.h"
@@ -12,6 +13,7 @@
 #include "app/Models/UIState.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/ReviewsViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/TitledEmptyView.h"
@@ -40,8 +42,7 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
       m_insights(new InsightsViewController(InsightsViewController::Operations::of(m_services))),
       m_listing(new TitledEmptyView(QStringLiteral("Listing"),
                                     QStringLiteral("The App Store listing shows here."))),
-      m_reviews(
-          new TitledEmptyView(QStringLiteral("Reviews"), QStringLiteral("Customer reviews show here."))) {
+      m_reviews(new ReviewsViewController(m_services)) {
     qsw::UserDefaults& defaults = detailDefaults(m_services);
     saveTabs = [&defaults](const QList<RestorableTab>& tabs) {
         UIState state = UIState::load(defaults);
@@ -106,6 +107,18 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     m_model = std::make_unique<DetailTabModel>(std::move(hooks),
                                                DetailTabModel::sectionTabID(TimelineSection::appStore));
 
+    // "Open Reviews" on an insight card: the Reviews tab with the insight's filter.
+    connect(&m_insights->model(), &InsightsModel::showReviewsRequested, this, [this](const Insight& insight) {
+        const std::optional<ReviewFilterRequest> filter = insight.reviewFilter();
+        if (!filter) return;
+        if (m_currentApp) {
+            if (m_model->selectedID() == QLatin1String("reviews"))
+                m_reviews->setCurrentApp(m_currentApp);
+            else
+                selectTab(QStringLiteral("reviews"), true);
+        }
+        m_reviews->model().showReviews(*filter);
+    });
     m_insights->onContextDidChange = [self] {
         if (self && self->onContextDidChange) self->onContextDidChange();
     };
@@ -196,10 +209,7 @@ void DetailTabViewController::showSelected() {
         m_listing->setMessage(m_currentApp ? QStringLiteral("The App Store listing of ") + appName +
                                                  QStringLiteral(" shows here.")
                                            : QStringLiteral("Select an app to see its listing."));
-    if (shown == m_reviews)
-        m_reviews->setMessage(m_currentApp ? QStringLiteral("Customer reviews of ") + appName +
-                                                 QStringLiteral(" show here.")
-                                           : QStringLiteral("Select an app to see its reviews."));
+    if (shown == m_reviews) m_reviews->setCurrentApp(m_currentApp);
 }
 
 void DetailTabViewController::removeContent(const QString& id) {

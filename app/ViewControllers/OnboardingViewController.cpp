@@ -3,6 +3,7 @@
 #include "app/ViewControllers/OnboardingViewController.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGraphicsOpacityEffect>

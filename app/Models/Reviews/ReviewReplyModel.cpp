@@ -6,6 +6,7 @@
 #include "Model/AI/AIBackend.h"
 #include "Model/Insights/ListingText.h"
 #include "Model/Listing/ListingAICheck.h"
+#include "Services/ASC/ASCErrorText.h"
 #include "Services/Insights/LanguageDetection.h"
 #include "app/Models/Reviews/ReviewsModel.h"
 #include "app/Models/WorkerCall.h"
@@ -49,6 +50,17 @@ bool isNotFound(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+QString ReviewReplyModel::failureText(const std::exception_ptr& error) {
+    if (ASCErrorText::deniedAccess(error)) return ASCErrorText::message(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        if (const auto details = ASCErrorText::details(e)) return *details;
+    } catch (...) {
+    }
+    return ASCErrorText::message(error);
+}
 
 ReviewReplyModel::ReviewReplyModel(const TrackedApp& app, const CustomerReview& review,
                                    ReviewTranslations* translations,
@@ -320,8 +332,7 @@ void ReviewReplyModel::remove() {
 void ReviewReplyModel::finishRequest(const std::exception_ptr& error,
                                      const std::optional<CustomerReview::Response>& response, bool deleting) {
     if (error) {
-        m_failure = m_environment.errorMessage ? m_environment.errorMessage(error)
-                                               : QStringLiteral("The request failed.");
+        m_failure = m_environment.errorMessage ? m_environment.errorMessage(error) : failureText(error);
         m_phase = Phase::editing;
         Q_EMIT changed();
         if (isUnsure(error) && m_environment.refreshReviews) m_environment.refreshReviews(m_app.id);

@@ -45,7 +45,7 @@ public:
         // ReviewsError::noAccount when the account is gone.
         std::function<Post()> preparePost;
         std::function<Remove()> prepareRemove;
-        // The user's text for a failed request.
+        // The user's text for a failed request; default failureText().
         std::function<QString(const std::exception_ptr& error)> errorMessage;
         // Purpose "review-reply", 180 seconds in the application.
         std::function<void(const QString& prompt, QObject* context, AIDone done)> write;
@@ -102,6 +102,9 @@ public:
     void send();
     void remove();
     ReviewReplyWriting::Context makeWritingContext(const QString& notes) const;
+    // A refused or failed request: the key-role message of a capability the key lacks, else the API's
+    // error entries ("title — detail; …"), else the error's description.
+    static QString failureText(const std::exception_ptr& error);
 
 Q_SIGNALS:
     void changed();
