@@ -87,6 +87,7 @@ QLabel* wrappingLabel(const QString& text, qreal size, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(uiFont(size));
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
