@@ -20,8 +20,8 @@
 
 namespace orv {
 
-ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)) {
+ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidget* parent, After after)
+    : QWidget(parent), m_services(std::move(services)), m_after(std::move(after)) {
     setAttribute(Qt::WA_StyledBackground, false);
     // Without a data store (a bare window in tests) the tab reads and writes nothing.
     if (m_services.store) {
@@ -31,8 +31,9 @@ ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidge
         m_translator = std::make_unique<AITranslator>(*m_services.store);
     }
     m_translations = new ReviewTranslations(QLocale::system().uiLanguages(), m_translator.get(), this);
-    m_model =
-        new ReviewsModel(m_io ? m_io->modelEnvironment() : ReviewsModel::Environment(), m_translations, this);
+    ReviewsModel::Environment environment = m_io ? m_io->modelEnvironment() : ReviewsModel::Environment();
+    if (m_after) environment.after = m_after;
+    m_model = new ReviewsModel(environment, m_translations, this);
 
     QPointer<ReviewsViewController> self(this);
     m_model->onFailure = [self](const QString& message, const QString& appID) {
@@ -121,8 +122,10 @@ void ReviewsViewController::showRefreshFailure(const QString& message, const QSt
 void ReviewsViewController::presentReply(const CustomerReview& review) {
     if (!m_currentApp || !m_io || !isVisible() || m_sheet) return;
     const TrackedApp app = *m_currentApp;
-    auto* model = new ReviewReplyModel(app, review, m_translations, m_model->reviews(), m_io->hasAI(),
-                                       m_io->replyEnvironment(app));
+    ReviewReplyModel::Environment environment = m_io->replyEnvironment(app);
+    if (m_after) environment.after = m_after;
+    auto* model =
+        new ReviewReplyModel(app, review, m_translations, m_model->reviews(), m_io->hasAI(), environment);
     auto* sheet =
         new ReviewReplyView(model, m_services.icons ? m_services.icons->icon(app.id) : QImage(), this);
     m_sheet = sheet;

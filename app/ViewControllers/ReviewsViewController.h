@@ -9,6 +9,8 @@
 // Main thread. Setting the current app (also the same one again) reloads the model.
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/Models/Reviews/ReviewsModel.h"
@@ -27,7 +29,10 @@ class ReviewsViewController : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ReviewsViewController(MainWindowServices services, QWidget* parent = nullptr);
+    // The demo app's pauses (a refresh, a reply); default: QTimers.
+    using After = std::function<std::shared_ptr<void>(std::chrono::milliseconds, std::function<void()>)>;
+
+    explicit ReviewsViewController(MainWindowServices services, QWidget* parent = nullptr, After after = {});
     ~ReviewsViewController() override;
 
     const std::optional<TrackedApp>& currentApp() const { return m_currentApp; }
@@ -51,6 +56,7 @@ private:
     QLabel* m_placeholder;
     std::optional<TrackedApp> m_currentApp;
     QPointer<QWidget> m_sheet;
+    After m_after;
 };
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "app/Views/ReviewReplyView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -221,6 +222,7 @@ ReviewReplyView::ReviewReplyView(ReviewReplyModel* model, const QImage& icon, QW
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_editor->toPlainText() != m_model->text()) m_model->setText(m_editor->toPlainText());
     });
+    m_editor->installEventFilter(this);
     connect(m_suggest, &QPushButton::clicked, model, &ReviewReplyModel::suggest);
     connect(m_translate, &QPushButton::clicked, model, &ReviewReplyModel::translateReply);
     connect(m_send, &QPushButton::clicked, model, &ReviewReplyModel::send);
@@ -239,6 +241,21 @@ ReviewReplyView::ReviewReplyView(ReviewReplyModel* model, const QImage& icon, QW
     connect(model, &ReviewReplyModel::changed, this, &ReviewReplyView::refresh);
     refresh();
     m_editor->setFocus();
+}
+
+bool ReviewReplyView::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Return sends from inside the editor, which would otherwise take it as a line break.
+    if (watched == m_editor &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) m_model->send();
+            return true;
+        }
+    }
+    return SetupSheet::eventFilter(watched, event);
 }
 
 void ReviewReplyView::confirmDelete() {

@@ -35,6 +35,9 @@ public:
     QString failureText() const;
     QString noteText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void confirmDelete();

@@ -9,9 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 
 #include "app/Models/Reviews/ReviewReplyModel.h"
+#include "app/Models/Reviews/ReviewsFixture.h"
 #include "app/Models/Reviews/ReviewsModel.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/DemoData.h"
@@ -25,6 +27,7 @@
 #include "app/Views/SetupSheetHeader.h"
 #include "app/Views/StarsView.h"
 #include "app/Views/SymbolIcons.h"
+#include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -208,4 +211,51 @@ TEST(ReviewsViews, RenderScreenshots) {
     save(sheet, "reply-editing");
     sheet.sendButton()->click();
     save(sheet, "reply-sending");
+}
+
+namespace {
+
+class ReviewsTabFlow : public orvtest::DataStoreFixture {};
+
+}  // namespace
+
+TEST_F(ReviewsTabFlow, DemoReplyShowsPendingOnTheCardAndOneSheetAtATime) {
+    orvtest::ManualDelays delays;
+    ToastCenter toasts;
+    MainWindowServices services;
+    services.store = &app();
+    services.notifications = &center;
+    services.toasts = &toasts;
+    ReviewsViewController controller(services, nullptr, delays.after());
+    controller.resize(900, 700);
+    controller.show();
+    controller.setCurrentApp(demoApp());
+    delays.advance(900);
+    EXPECT_FALSE(controller.model().isRefreshing());
+
+    const CustomerReview review = controller.model().filteredReviews().first();
+    ASSERT_FALSE(review.response);
+    controller.presentReply(review);
+    ReviewReplyView* sheet = controller.replySheet();
+    ASSERT_TRUE(sheet);
+    controller.presentReply(controller.model().filteredReviews().last());
+    EXPECT_EQ(controller.replySheet(), sheet);
+
+    sheet->editor()->setPlainText(QStringLiteral("Thanks for baking with us!"));
+    QTest::keyClick(sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
+    delays.advance(699);
+    EXPECT_TRUE(controller.model().replyOverrides().isEmpty());
+    delays.advance(1);
+    ASSERT_EQ(controller.model().replyOverrides().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !controller.replySheet(); }));
+    const ReviewCard* card = controller.view()->cards().first();
+    EXPECT_EQ(card->review().id, review.id);
+    ASSERT_TRUE(card->review().response);
+    EXPECT_EQ(card->review().response->state, "PENDING_PUBLISH");
+    EXPECT_EQ(card->review().response->body, "Thanks for baking with us!");
+    QStringList texts;
+    for (const QLabel* label : card->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Developer Response"));
+    EXPECT_TRUE(texts.contains("Pending"));
 }
