@@ -1,7 +1,5 @@
 #include "Model/Reviews/ReviewFilters.h"
 
-#include "Model/Insights/Insight.h"
-
 namespace orv {
 
 std::optional<qint64> reviewDateWindow(ReviewDateFilter filter) {
@@ -16,19 +14,6 @@ std::optional<qint64> reviewDateWindow(ReviewDateFilter filter) {
             return 90 * 86400;
     }
     return std::nullopt;
-}
-
-std::optional<ReviewFilterRequest> Insight::reviewFilter() const {
-    switch (kind()) {
-        case Kind::lowStarReviewsUnanswered:
-            return ReviewFilterRequest{
-                {1, 2}, ReviewResponseFilter::notResponded, ReviewDateFilter::last30Days, std::nullopt};
-        case Kind::ratingsDroppedAfterVersion:
-        case Kind::lowStarReviewWave:
-            return ReviewFilterRequest{{1, 2}, ReviewResponseFilter::all, ReviewDateFilter::all, subject};
-        default:
-            return std::nullopt;
-    }
 }
 
 }  // namespace orv
