@@ -22,9 +22,7 @@
 
 namespace orv {
 
-namespace {
-
-QPushButton* linkButton(const QString& title, qreal size, QWidget* parent) {
+QPushButton* ReviewsPalette::linkButton(const QString& title, qreal size, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -35,6 +33,8 @@ QPushButton* linkButton(const QString& title, qreal size, QWidget* parent) {
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
+
+namespace {
 
 // A small rounded chip of text on the quaternary label colour.
 class Chip : public QLabel {
@@ -179,7 +179,7 @@ void ReviewTranslateControl::rebuild() {
     if (state == QLatin1String("Show Original"))
         m_row->addWidget(
             new RoleLabel(QStringLiteral("Translated from ") + name, uiFont(11), secondary, this));
-    QPushButton* link = linkButton(state, 11, this);
+    QPushButton* link = ReviewsPalette::linkButton(state, 11, this);
     m_row->addWidget(link);
     const QString id = m_review.id;
     if (state == QLatin1String("Translate")) {
@@ -271,7 +271,7 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
         if (response.lastModifiedDate)
             heading->addWidget(new RoleLabel(ReviewsPalette::dateText(*response.lastModifiedDate), uiFont(11),
                                              secondary, box));
-        QPushButton* edit = linkButton(QStringLiteral("Edit"), 11, box);
+        QPushButton* edit = ReviewsPalette::linkButton(QStringLiteral("Edit"), 11, box);
         edit->setToolTip(QStringLiteral("Change or delete your response"));
         edit->setAccessibleName(QStringLiteral("Edit response"));
         connect(edit, &QPushButton::clicked, this, [this] { Q_EMIT replyRequested(m_review); });

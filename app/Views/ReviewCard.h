@@ -30,6 +30,8 @@ public:
     static QColor cardBackground(Appearance appearance);
     // Abbreviated month, day and year in the user's locale (ICU skeleton yMMMd).
     static QString dateText(const QDateTime& date);
+    // A flat button in the link colour at a text size.
+    static QPushButton* linkButton(const QString& title, qreal size, QWidget* parent);
     // Paints a card: rounded rectangle in `fill` with a 1-point separator border at `borderAlpha`.
     static void paintCard(QWidget* widget, qreal radius, const QColor& fill, double borderAlpha);
 };

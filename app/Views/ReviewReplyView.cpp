@@ -99,15 +99,6 @@ QWidget* notice(const QString& symbol, ColorRole tint, QLabel** text, QWidget* p
     return row;
 }
 
-QPushButton* noteLink(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setFont(uiFont(11));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); }"));
-    return button;
-}
-
 // The editor's frame: a card-coloured rounded rectangle with a separator border.
 class EditorFrame : public QWidget {
 public:
@@ -332,12 +323,12 @@ void ReviewReplyView::refresh() {
         text->setWordWrap(true);
         row->addWidget(text, 1);
         if (model->isSuggesting()) {
-            QPushButton* cancel = noteLink(QStringLiteral("Cancel"), m_noteRow);
+            QPushButton* cancel = ReviewsPalette::linkButton(QStringLiteral("Cancel"), 11, m_noteRow);
             cancel->setAccessibleName(QStringLiteral("Cancel suggestion"));
             connect(cancel, &QPushButton::clicked, model, &ReviewReplyModel::cancelSuggestion);
             row->addWidget(cancel);
         } else if (!busy && model->savedDraft()) {
-            QPushButton* back = noteLink(QStringLiteral("Back to My Draft"), m_noteRow);
+            QPushButton* back = ReviewsPalette::linkButton(QStringLiteral("Back to My Draft"), 11, m_noteRow);
             back->setEnabled(editing);
             connect(back, &QPushButton::clicked, model, &ReviewReplyModel::backToDraft);
             row->addWidget(back);
