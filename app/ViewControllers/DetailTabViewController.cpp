@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Model/Reviews/ReviewFilters.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/InsightListHelpers.h"
@@ -13,6 +14,7 @@
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/ListingViewController.h"
+#include "app/ViewControllers/ReviewsViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/TitledEmptyView.h"
@@ -40,8 +42,7 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
       m_contentView(new QStackedWidget(this)),
       m_insights(new InsightsViewController(InsightsViewController::Operations::of(m_services))),
       m_listing(new ListingViewController(m_services)),
-      m_reviews(
-          new TitledEmptyView(QStringLiteral("Reviews"), QStringLiteral("Customer reviews show here."))) {
+      m_reviews(new ReviewsViewController(m_services)) {
     qsw::UserDefaults& defaults = detailDefaults(m_services);
     saveTabs = [&defaults](const QList<RestorableTab>& tabs) {
         UIState state = UIState::load(defaults);
@@ -113,6 +114,18 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     connect(&insights, &InsightsModel::fixRequested, this, [self](const Insight& insight) {
         if (self && self->m_currentApp)
             self->m_listing->presentInsightFix(*self->m_currentApp, insight, true);
+    });
+    // "Open Reviews" on an insight card: the Reviews tab with the insight's filter.
+    connect(&m_insights->model(), &InsightsModel::showReviewsRequested, this, [this](const Insight& insight) {
+        const std::optional<ReviewFilterRequest> filter = insight.reviewFilter();
+        if (!filter) return;
+        if (m_currentApp) {
+            if (m_model->selectedID() == QLatin1String("reviews"))
+                m_reviews->setCurrentApp(m_currentApp);
+            else
+                selectTab(QStringLiteral("reviews"), true);
+        }
+        m_reviews->model().showReviews(*filter);
     });
     m_insights->onContextDidChange = [self] {
         if (self && self->onContextDidChange) self->onContextDidChange();
@@ -199,11 +212,7 @@ void DetailTabViewController::showSelected() {
     if (m_contentView->indexOf(shown) < 0) m_contentView->addWidget(shown);
     m_contentView->setCurrentWidget(shown);
     if (shown == m_territories) m_territories->setApp(m_currentApp);
-    const QString appName = m_currentApp ? m_currentApp->name : QString();
-    if (shown == m_reviews)
-        m_reviews->setMessage(m_currentApp ? QStringLiteral("Customer reviews of ") + appName +
-                                                 QStringLiteral(" show here.")
-                                           : QStringLiteral("Select an app to see its reviews."));
+    if (shown == m_reviews) m_reviews->setCurrentApp(m_currentApp);
 }
 
 void DetailTabViewController::removeContent(const QString& id) {

@@ -35,6 +35,7 @@ class InsightsViewController;
 class ListingViewController;
 class DetailToolbarTitleView;
 class TerritoriesViewController;
+class ReviewsViewController;
 class TitledEmptyView;
 
 class DetailTabViewController : public QWidget {
@@ -59,7 +60,7 @@ public:
     QWidget* dashboard() const;
     InsightsViewController* insights() const { return m_insights; }
     ListingViewController* listing() const { return m_listing; }
-    TitledEmptyView* reviews() const { return m_reviews; }
+    ReviewsViewController* reviews() const { return m_reviews; }
     TerritoriesViewController* territories() const { return m_territories; }
     // The widget a tab shows (the dashboard for all three sections).
     QWidget* content(const QString& tabID) const;
@@ -128,7 +129,7 @@ private:
     QWidget* m_dashboard = nullptr;
     InsightsViewController* m_insights;
     ListingViewController* m_listing;
-    TitledEmptyView* m_reviews;
+    ReviewsViewController* m_reviews;
     TerritoriesViewController* m_territories = nullptr;
     QHash<QString, QPointer<QWidget>> m_addedContent;
     TimelineSection m_section = TimelineSection::appStore;

@@ -35,6 +35,7 @@
 namespace orv {
 
 struct CustomerReview;
+struct ReviewFilterRequest;
 
 struct Insight {
     // The texts of the three enumerations below are their case names.
@@ -293,6 +294,8 @@ struct Insight {
     std::optional<QString> territoryCode() const;
     // For an App Store launch: the platform code after "platform:" in the subject.
     std::optional<QString> launchPlatform() const;
+    // The Reviews tab filter an "Open Reviews" action applies; none for kinds without one.
+    std::optional<ReviewFilterRequest> reviewFilter() const;
 
     // Whether the insights file keeps the card at `cutoffDay` ("yyyy-MM-dd"; the writers pass today
     // minus 180 UTC days): help cards always; a card whose day is on or after the cut-off; a report or

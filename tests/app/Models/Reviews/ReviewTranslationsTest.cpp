@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "Services/Insights/LanguageDetection.h"
+#include "app/Models/Reviews/ReviewTranslations.h"
+#include "app/Models/Reviews/ReviewsFixture.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+using namespace orvtest;
+
+namespace {
+
+const QString kGerman = QStringLiteral(
+    "Die App ist wirklich großartig, aber seit dem letzten Update stürzt sie beim Öffnen der Statistik ab.");
+const QString kFrench = QStringLiteral(
+    "Application très pratique, mais depuis la dernière mise à jour elle se ferme toute seule au démarrage.");
+const QString kEnglish = QStringLiteral(
+    "Great app, but since the last update it crashes whenever I open the statistics screen on my phone.");
+const QString kTraditionalChinese = QStringLiteral(
+    "這個應用程式非常好用，但是自從上次更新以後，每次打開統計頁面的時候都會當機，希望開發者能夠盡快修復這個問"
+    "題。");
+
+// Asks once so the availability answer arrives, then asks again.
+std::optional<QString> offered(ReviewTranslations& translations, const CustomerReview& review) {
+    translations.sourceLanguage(review);
+    drainEvents();
+    return translations.sourceLanguage(review);
+}
+
+}  // namespace
+
+TEST(ReviewTranslations, OfferFollowsDetectionAndPreferredLanguages) {
+    struct Case {
+        const char* name;
+        QStringList preferred;
+        QString body;
+        std::optional<QString> offered;
+    } cases[] = {
+        {"German to an English and German reader", {"en-GB", "de"}, kGerman, std::nullopt},
+        {"English, region ignored", {"en-GB", "de"}, kEnglish, std::nullopt},
+        {"French to an English and German reader", {"en-GB", "de"}, kFrench, "fr"},
+        {"Traditional Chinese to a Simplified Chinese reader",
+         {"zh-Hans-CN"},
+         kTraditionalChinese,
+         "zh-Hant"},
+        {"no preferred languages", {}, kFrench, std::nullopt},
+        {"seven letters and digits", {"en"}, "Très b1 2 3 4 !! 🙂", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeTranslator translator;
+        ReviewTranslations translations(c.preferred, &translator);
+        EXPECT_EQ(offered(translations, ReviewBuilder("r").body(c.body)), c.offered) << c.name;
+    }
+}
+
+TEST(ReviewTranslations, LetterCountGateAndDetectionCache) {
+    EXPECT_EQ(LanguageDetection::detectLanguage("abc 123 defg!"), std::nullopt);  // 7 letters
+    FakeTranslator translator;
+    ReviewTranslations translations({"en"}, &translator);
+    const CustomerReview review = ReviewBuilder("r").title("Super").body(kFrench);
+    EXPECT_EQ(ReviewTranslations::reviewText(review), "Super\n" + kFrench);
+    EXPECT_EQ(ReviewTranslations::reviewText(ReviewBuilder("e").title("").body("b")), "b");
+    offered(translations, review);
+    offered(translations, review);
+    EXPECT_EQ(translator.availabilityCalls, 1);
+}
+
+TEST(ReviewTranslations, NoOfferWhileTheTranslatorSaysUnsupportedOrIsMissing) {
+    FakeTranslator translator;
+    translator.pairs = Translator::Availability::unsupported;
+    ReviewTranslations translations({"en"}, &translator);
+    EXPECT_EQ(offered(translations, ReviewBuilder("r").body(kFrench)), std::nullopt);
+    ReviewTranslations none({"en"}, nullptr);
+    EXPECT_EQ(offered(none, ReviewBuilder("r").body(kFrench)), std::nullopt);
+}
+
+TEST(ReviewTranslations, TranslateStoresOneBatchAndSwitchesToTheOriginal) {
+    FakeTranslator translator;
+    ReviewTranslations translations({"en"}, &translator);
+    QList<QMap<QString, QString>> signals;
+    translations.onTranslated = [&](const QMap<QString, QString>& p) { signals.append(p); };
+    CustomerReview review = ReviewBuilder("r").title("Génial").body(kFrench);
+    offered(translations, review);
+    translations.translate(review);
+    translations.translate(review);  // already running: ignored
+    ASSERT_EQ(translator.calls.size(), 1);
+    EXPECT_TRUE(translations.isTranslating("r"));
+    EXPECT_EQ(translator.calls[0].requests.size(), 2);
+    EXPECT_EQ(translator.calls[0].requests[0].clientIdentifier, "title");
+    EXPECT_EQ(translator.calls[0].requests[1].clientIdentifier, "body");
+    EXPECT_EQ(translator.calls[0].from, "fr");
+    EXPECT_EQ(translator.calls[0].to, "en");
+
+    translator.answer(0);
+    EXPECT_FALSE(translations.isTranslating("r"));
+    EXPECT_EQ(translations.displayed(review).first, QStringLiteral("GÉNIAL"));
+    EXPECT_EQ(signals, (QList<QMap<QString, QString>>{{{"from", "fr"}}}));
+
+    translations.showOriginal("r");
+    EXPECT_EQ(translations.displayed(review).first, QStringLiteral("Génial"));
+    // The text changed: the translation is stale and a new one shows again.
+    review.body = kFrench + QStringLiteral(" Merci.");
+    EXPECT_EQ(translations.translation(review), std::nullopt);
+    translations.translate(review);
+    translator.answer(1);
+    EXPECT_FALSE(translations.isShowingOriginal("r"));
+    EXPECT_EQ(translations.displayed(review).second, review.body->toUpper());
+}
+
+TEST(ReviewTranslations, FailureToastsOnceAndResetDropsAnswersSilently) {
+    FakeTranslator translator;
+    ReviewTranslations translations({"en"}, &translator);
+    QStringList failures;
+    translations.onFailure = [&](const QString& message) { failures.append(message); };
+    const CustomerReview review = ReviewBuilder("r").body(kFrench);
+    offered(translations, review);
+    translations.translate(review);
+    translator.answer(0, true);
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(translations.translation(review), std::nullopt);
+
+    translations.translate(review);
+    translations.reset();  // another app
+    translator.answer(1);
+    translator.answer(1, true);
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(translations.translation(review), std::nullopt);
+    EXPECT_FALSE(translations.isTranslating("r"));
+}

@@ -1,0 +1,261 @@
+// The Reviews tab's widgets on the offscreen platform: stars, the list's labels and states, the reply
+// sheet's rules, the controller's toasts and its one sheet at a time. With ORV_REVIEWS_SCREENSHOT set
+// to a folder, RenderScreenshots writes the tab and the sheet there (run it under xvfb-run, with
+// ORV_REVIEWS_APPEARANCE=dark or QT_SCALE_FACTOR=2 for the other looks).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Models/Reviews/ReviewReplyModel.h"
+#include "app/Models/Reviews/ReviewsFixture.h"
+#include "app/Models/Reviews/ReviewsModel.h"
+#include "app/Models/ToastCenter.h"
+#include "app/Services/DemoData.h"
+#include "app/Services/DemoReviews.h"
+#include "app/ViewControllers/ReviewsViewController.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/ReviewCard.h"
+#include "app/Views/ReviewReplyView.h"
+#include "app/Views/ReviewsView.h"
+#include "app/Views/RoleLabel.h"
+#include "app/Views/SetupSheetHeader.h"
+#include "app/Views/StarsView.h"
+#include "app/Views/SymbolIcons.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+using orvtest::waitUntil;
+
+namespace {
+
+using Star = StarsView::Star;
+
+TrackedApp demoApp() {
+    TrackedApp app;
+    app.id = DemoData::appID;
+    app.name = QStringLiteral("Crumb & Timer");
+    app.isDemo = true;
+    return app;
+}
+
+struct TabFixture {
+    ReviewTranslations translations{{"en"}};
+    std::function<void(std::optional<QString>)> pendingRefresh;
+    std::unique_ptr<ReviewsModel> model;
+    std::unique_ptr<ReviewsView> view;
+
+    explicit TabFixture(bool demoSnapshot = true) {
+        ReviewsModel::Environment environment;
+        environment.demoSnapshot = [demoSnapshot](const QString& appID) -> std::optional<ReviewsSnapshot> {
+            if (!demoSnapshot) return std::nullopt;
+            return DemoReviews::snapshot(appID, QDateTime::currentDateTimeUtc());
+        };
+        environment.ratingSummary = [](const TrackedApp&) { return ReviewsModel::RatingSummary{1234, 4.7}; };
+        environment.refreshReviews = [this](const QString&, QObject*,
+                                            std::function<void(std::optional<QString>)> done) {
+            pendingRefresh = std::move(done);
+        };
+        environment.after = [](std::chrono::milliseconds, std::function<void()>) {
+            return std::shared_ptr<void>();
+        };
+        model = std::make_unique<ReviewsModel>(environment, &translations);
+        view = std::make_unique<ReviewsView>(model.get(), [](const QString&) { return QImage(); });
+        view->resize(900, 700);
+    }
+};
+
+}  // namespace
+
+TEST(ReviewsViews, StarsRoundToHalves) {
+    struct Case {
+        double rating;
+        QList<Star> stars;
+    } cases[] = {
+        {3.74, {Star::full, Star::full, Star::full, Star::half, Star::empty}},
+        {3.76, {Star::full, Star::full, Star::full, Star::full, Star::empty}},
+        {0, {Star::empty, Star::empty, Star::empty, Star::empty, Star::empty}},
+        {5, {Star::full, Star::full, Star::full, Star::full, Star::full}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StarsView::stars(c.rating), c.stars) << c.rating;
+    EXPECT_EQ(StarsView(3.74, 11).accessibleName(), "3.7 out of 5 stars");
+}
+
+TEST(ReviewsViews, LabelTexts) {
+    EXPECT_EQ(ReviewsView::ratingCountText(std::nullopt), "No ratings yet");
+    EXPECT_EQ(ReviewsView::ratingCountText(1), "1 Rating");
+    EXPECT_EQ(ReviewsView::ratingCountText(0), "0 Ratings");
+    EXPECT_EQ(ReviewsView::ratingCountText(12345), "12,345 Ratings");
+    EXPECT_EQ(ReviewsView::ratingFilterTitle({}), "All Ratings");
+    EXPECT_EQ(ReviewsView::ratingFilterTitle({1, 5}), "5, 1 Stars");
+    EXPECT_EQ(ReviewsView::ratingFilterTitle({1}), "1 Star");
+    EXPECT_EQ(ReviewsView::ratingFilterTitle({3}), "3 Stars");
+    EXPECT_EQ(ReviewsView::dateTitle(ReviewDateFilter::last30Days), "Last 30 Days");
+}
+
+TEST(ReviewsViews, ListStatesAndFilterBar) {
+    TabFixture f;
+    f.model->load(demoApp());
+    const int count = int(f.model->reviews().size());
+    ASSERT_GT(count, ReviewsView::cardsPerPage);
+    EXPECT_EQ(f.view->sortLabel(), QStringLiteral("Most Recent Reviews (%1)").arg(count));
+    EXPECT_EQ(f.view->chipTitles(),
+              (QStringList{"All Platforms", "All Versions", "All Ratings", "All Reviews", "All Dates"}));
+    EXPECT_EQ(f.view->cards().size(), ReviewsView::cardsPerPage);  // the rest as they scroll in
+
+    f.model->setRatingFilter({1, 5});
+    f.model->setDateFilter(ReviewDateFilter::last7Days);
+    f.model->setResponseFilter(ReviewResponseFilter::responded);
+    f.model->setRatingFilter({});
+    f.model->toggleRating(1);
+    f.model->toggleRating(2);
+    f.model->setVersionFilter(QStringLiteral("nothing"));
+    EXPECT_TRUE(f.view->sortLabel().endsWith(" (0)"));
+    EXPECT_EQ(f.view->emptyStateText(), "No reviews match these filters");
+
+    TabFixture empty(false);
+    empty.model->load(demoApp());
+    EXPECT_EQ(empty.view->emptyStateText(), "Fetching reviews\u2026");
+    EXPECT_EQ(empty.view->sortLabel(), "");
+}
+
+TEST(ReviewsViews, ReplySheetRules) {
+    ReviewTranslations translations({"en"});
+    CustomerReview review;
+    review.id = "r";
+    review.rating = 2;
+    review.createdDate = QDateTime::currentDateTimeUtc();
+    auto* model = new ReviewReplyModel(demoApp(), review, &translations, {}, false, {});
+    bool closed = false;
+    model->onClose = [&] { closed = true; };
+    ReviewReplyView sheet(model, QImage());
+    EXPECT_EQ(sheet.header()->title(), "Reply to Review");
+    EXPECT_EQ(sheet.sendButton()->text(), "Send Reply");
+    EXPECT_TRUE(sheet.deleteButton()->isHidden());
+    sheet.editor()->setPlainText(QString(5971, 'a'));
+    EXPECT_EQ(sheet.counter()->text(), "5,971 / 5,970");
+    EXPECT_EQ(sheet.counter()->palette().color(QPalette::WindowText),
+              ColorRoles::color(ColorRole::systemRed, &sheet));
+    EXPECT_FALSE(sheet.sendButton()->isEnabled());
+    sheet.editor()->setPlainText(QStringLiteral("Thanks!"));
+    EXPECT_TRUE(sheet.sendButton()->isEnabled());
+    sheet.sendButton()->click();
+    EXPECT_EQ(model->phase(), ReviewReplyModel::Phase::sending);
+    EXPECT_FALSE(sheet.cancelButton()->isEnabled());
+    sheet.onEscape();  // Escape does nothing while sending
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(sheet.noteText(), "Write your reply, then translate it for this reviewer.");
+}
+
+TEST(ReviewsViews, ControllerShowsOneSheetAndPerAppToasts) {
+    ToastCenter toasts;
+    MainWindowServices services;
+    services.toasts = &toasts;
+    ReviewsViewController controller(services);
+    controller.resize(900, 700);
+    controller.show();
+    EXPECT_TRUE(controller.view()->isHidden());
+    controller.setCurrentApp(demoApp());
+    EXPECT_FALSE(controller.view()->isHidden());
+
+    controller.model().onFailure(QStringLiteral("Boom"), QStringLiteral("111"));
+    controller.model().onFailure(QStringLiteral("Boom again"), QStringLiteral("111"));
+    controller.model().onFailure(QStringLiteral("Other"), QStringLiteral("222"));
+    ASSERT_EQ(toasts.toasts().size(), 2);
+    EXPECT_EQ(toasts.toasts()[0].id, "reviews-222");
+    EXPECT_EQ(toasts.toasts()[1].id, "reviews-111");
+    EXPECT_EQ(toasts.toasts()[1].message, "Boom again");
+    EXPECT_EQ(toasts.toasts()[1].title, QStringLiteral("Couldn\u2019t read reviews"));
+}
+
+// Writes the tab and the sheet as PNGs for looking at (no comparison); skipped unless asked for.
+TEST(ReviewsViews, RenderScreenshots) {
+    const QString folder = qEnvironmentVariable("ORV_REVIEWS_SCREENSHOT");
+    if (folder.isEmpty()) GTEST_SKIP() << "set ORV_REVIEWS_SCREENSHOT to a folder";
+    const QString look = qEnvironmentVariable("ORV_REVIEWS_LOOK", QStringLiteral("light"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(ColorRoles::palette(look == "dark" ? Appearance::dark : Appearance::light));
+    SymbolIcons::installThemeFallback();
+    const auto save = [&](QWidget& widget, const QString& name) {
+        widget.show();
+        orvtest::drainEvents();
+        EXPECT_TRUE(widget.grab().save(folder + "/reviews-" + name + "-" + look + ".png"));
+    };
+    TabFixture f;
+    f.model->load(demoApp());
+    save(*f.view, "tab");
+    f.model->setRatingFilter({3});
+    f.model->setDateFilter(ReviewDateFilter::last7Days);
+    save(*f.view, "no-match");
+    TabFixture failing(false);
+    TrackedApp other = demoApp();
+    other.id = QStringLiteral("111");
+    other.isDemo.reset();
+    failing.model->load(other);
+    failing.pendingRefresh(QStringLiteral("No connection"));
+    save(*failing.view, "failure");
+
+    CustomerReview review = f.model->reviews().first();
+    review.response.reset();
+    auto* model = new ReviewReplyModel(demoApp(), review, &f.translations, {}, true, {});
+    ReviewReplyView sheet(model, QImage());
+    sheet.resize(560, 540);
+    sheet.editor()->setPlainText(
+        QStringLiteral("Thank you so much! The new timer is coming in the next update."));
+    save(sheet, "reply-editing");
+    sheet.sendButton()->click();
+    save(sheet, "reply-sending");
+}
+
+namespace {
+
+class ReviewsTabFlow : public orvtest::DataStoreFixture {};
+
+}  // namespace
+
+TEST_F(ReviewsTabFlow, DemoReplyShowsPendingOnTheCardAndOneSheetAtATime) {
+    orvtest::ManualDelays delays;
+    ToastCenter toasts;
+    MainWindowServices services;
+    services.store = &app();
+    services.notifications = &center;
+    services.toasts = &toasts;
+    ReviewsViewController controller(services, nullptr, delays.after());
+    controller.resize(900, 700);
+    controller.show();
+    controller.setCurrentApp(demoApp());
+    delays.advance(900);
+    EXPECT_FALSE(controller.model().isRefreshing());
+
+    const CustomerReview review = controller.model().filteredReviews().first();
+    ASSERT_FALSE(review.response);
+    controller.presentReply(review);
+    ReviewReplyView* sheet = controller.replySheet();
+    ASSERT_TRUE(sheet);
+    controller.presentReply(controller.model().filteredReviews().last());
+    EXPECT_EQ(controller.replySheet(), sheet);
+
+    sheet->editor()->setPlainText(QStringLiteral("Thanks for baking with us!"));
+    QTest::keyClick(sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
+    delays.advance(699);
+    EXPECT_TRUE(controller.model().replyOverrides().isEmpty());
+    delays.advance(1);
+    ASSERT_EQ(controller.model().replyOverrides().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !controller.replySheet(); }));
+    const ReviewCard* card = controller.view()->cards().first();
+    EXPECT_EQ(card->review().id, review.id);
+    ASSERT_TRUE(card->review().response);
+    EXPECT_EQ(card->review().response->state, "PENDING_PUBLISH");
+    EXPECT_EQ(card->review().response->body, "Thanks for baking with us!");
+    QStringList texts;
+    for (const QLabel* label : card->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Developer Response"));
+    EXPECT_TRUE(texts.contains("Pending"));
+}
