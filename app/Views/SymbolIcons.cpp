@@ -77,6 +77,12 @@ constexpr std::array kSymbols = {
     SymbolRow{"stop.circle.fill", "media-playback-stop-symbolic"},
     SymbolRow{"square.and.pencil", "document-edit-symbolic"},
     SymbolRow{"questionmark.bubble.fill", "dialog-question-symbolic"},
+    // The settings window's tabs and the accounts list's buttons.
+    SymbolRow{"gearshape", "emblem-system-symbolic"},
+    SymbolRow{"person.crop.circle", "avatar-default-symbolic"},
+    SymbolRow{"terminal", "utilities-terminal-symbolic"},
+    SymbolRow{"point.3.connected.trianglepath.dotted", "network-wired-symbolic"},
+    SymbolRow{"minus", "list-remove-symbolic"},
 };
 
 QHash<QString, QPixmap>& tintedCache() {
