@@ -1,5 +1,6 @@
 #include "app/ViewControllers/Settings/AccountsViewController.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -21,7 +22,7 @@ namespace {
 
 QToolButton* squareButton(const QString& symbol, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(SymbolIcons::icon(symbol));
+    button->setProperty("symbol", symbol);
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setFixedSize(28, 24);
@@ -81,11 +82,23 @@ AccountsViewController::AccountsViewController(SettingsContext& context, QWidget
     m_observer =
         m_context.notifications.addObserver(NotificationName::dataStoreAccountsDidChange, this,
                                             [this](const NotificationCenter::Notification&) { reload(); });
+    updateIcons();
     reload();
 }
 
 AccountsViewController::~AccountsViewController() {
     m_context.notifications.removeObserver(m_observer);
+}
+
+void AccountsViewController::changeEvent(QEvent* event) {
+    SettingsTab::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) updateIcons();
+}
+
+void AccountsViewController::updateIcons() {
+    const QColor tint = ColorRoles::color(ColorRole::label, this);
+    for (QToolButton* button : {m_addButton, m_removeButton})
+        button->setIcon(SymbolIcons::tintedIcon(button->property("symbol").toString(), 14, tint));
 }
 
 void AccountsViewController::reload() {

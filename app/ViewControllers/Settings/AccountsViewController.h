@@ -40,7 +40,11 @@ public:
     void editAccount();
     void chooseApps();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void updateIcons();
     void reload();
     void updateButtons();
     std::optional<Account> selectedAccount() const;
