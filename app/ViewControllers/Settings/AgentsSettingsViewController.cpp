@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -20,9 +21,12 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SettingsSections.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
+#include "platform/Error.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -202,6 +206,7 @@ void AgentsSettingsViewController::applyBackend(AIBackend backend) {
     }
     refreshSignIn();
     loadModels(backend, false);
+    if (backend == AIBackend::openRouter && !hasOpenRouterKey()) showOpenRouterKeyEntry();
 }
 
 void AgentsSettingsViewController::refreshInstalledBackends() {
@@ -303,6 +308,7 @@ void AgentsSettingsViewController::applySignInStatus(const std::optional<AISignI
         return;
     }
     if (m_context.clearCredentialsExpiredCards) m_context.clearCredentialsExpiredCards();
+    if (backend == AIBackend::openRouter) showOpenRouterKeyRow();
 }
 
 void AgentsSettingsViewController::toolFound(AIBackend backend) {
@@ -315,12 +321,112 @@ void AgentsSettingsViewController::toolFound(AIBackend backend) {
     applyBackend(backend);
 }
 
-void AgentsSettingsViewController::signInDidSucceed(AIBackend backend) {
+void AgentsSettingsViewController::dropCatalog(AIBackend backend) {
     m_catalogs.erase(int(backend));
     m_context.defaults.remove(AIModelDiscovery::catalogKey(backend));
+}
+
+void AgentsSettingsViewController::signInDidSucceed(AIBackend backend) {
+    dropCatalog(backend);
     m_signInPrompt = nullptr;
     refreshSignIn();
     loadModels(backend, true);
+}
+
+// ---- the OpenRouter key ----
+
+bool AgentsSettingsViewController::hasOpenRouterKey() const {
+    return m_context.aiSignInActions.hasStoredKey && m_context.aiSignInActions.hasStoredKey();
+}
+
+void AgentsSettingsViewController::showOpenRouterKeyRow() {
+    auto* row = new QWidget(m_signInContainer);
+    row->setObjectName(QStringLiteral("OpenRouterKeyRow"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(
+        SettingsSections::makeNoteLabel(QStringLiteral("OpenRouter API key saved in your keyring."), row));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* change = new QPushButton(QStringLiteral("Change API Key…"), row);
+    auto* remove = new QPushButton(QStringLiteral("Remove API Key"), row);
+    for (QPushButton* button : {change, remove}) {
+        button->setFont(uiFont(11));
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    connect(change, &QPushButton::clicked, this, &AgentsSettingsViewController::changeOpenRouterKey);
+    connect(remove, &QPushButton::clicked, this, &AgentsSettingsViewController::removeOpenRouterKey);
+    m_signInLayout->addWidget(row);
+    m_signInContainer->show();
+}
+
+void AgentsSettingsViewController::changeOpenRouterKey() {
+    showOpenRouterKeyEntry();
+}
+
+void AgentsSettingsViewController::showOpenRouterKeyEntry() {
+    clearSignInArea();
+    const bool stored = hasOpenRouterKey();
+    const QString message = stored ? QStringLiteral(
+                                         "Enter a replacement OpenRouter API key. The current key stays "
+                                         "active until the new one is verified.")
+                                   : AISignIn::notSignedInMessage(AIBackend::openRouter);
+    auto* prompt = new AISignInPromptView(AIBackend::openRouter, message, false, std::nullopt,
+                                          m_context.aiSignInActions, m_signInContainer);
+    QPointer<AgentsSettingsViewController> self(this);
+    QPointer<AISignInPromptView> weakPrompt(prompt);
+    connect(prompt, &AISignInPromptView::signedIn, this, [self] {
+        if (self) self->openRouterKeyDidChange();
+    });
+    m_signInLayout->addWidget(prompt);
+    m_signInContainer->show();
+    m_signInPrompt = prompt;
+    // A cancelled change puts the key row back; a failed check keeps the prompt with its message, and
+    // without a key the prompt stays to try again.
+    prompt->completion = [self, weakPrompt, stored](bool succeeded) {
+        if (succeeded || !stored || !self || !weakPrompt) return;
+        if (!weakPrompt->statusLabel()->text().isEmpty()) return;
+        self->m_signInPrompt = nullptr;
+        self->refreshSignIn();
+    };
+    prompt->signIn();
+}
+
+void AgentsSettingsViewController::openRouterKeyDidChange() {
+    dropCatalog(AIBackend::openRouter);
+    m_signInPrompt = nullptr;
+    refreshSignIn();
+    loadModels(AIBackend::openRouter, true);
+}
+
+void AgentsSettingsViewController::removeOpenRouterKey() {
+    qsw::Alert alert;
+    alert.icon = qsw::Alert::Icon::warning;
+    alert.message = QStringLiteral("Remove OpenRouter API Key?");
+    alert.informativeText =
+        QStringLiteral("OpenRouter chats and reports won’t work until you add another key.");
+    alert.buttons = {{QStringLiteral("Remove API Key"), qsw::Alert::Button::Role::accept},
+                     {QStringLiteral("Cancel"), qsw::Alert::Button::Role::reject}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 1;
+    alert.objectName = QStringLiteral("RemoveOpenRouterKeyAlert");
+    qsw::showAlert(alert, window(), this, [this](int button) {
+        if (button != 0) return;
+        try {
+            if (m_context.removeOpenRouterKey) m_context.removeOpenRouterKey();
+        } catch (const Error& error) {
+            qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
+                                              QStringLiteral("Couldn’t Remove API Key"), error.description()),
+                           window(), this);
+            return;
+        }
+        dropCatalog(AIBackend::openRouter);
+        reloadModelMenu();
+        refreshSignIn();
+    });
 }
 
 // ---- models and effort ----

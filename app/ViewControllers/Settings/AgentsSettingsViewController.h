@@ -50,6 +50,9 @@ public:
     OpenRouterModelChooserViewController* modelChooser() const { return m_chooser; }
 
     void showOpenRouterModelChooser();
+    // The OpenRouter key: a new one through the key prompt, or removed after a question.
+    void changeOpenRouterKey();
+    void removeOpenRouterKey();
 
 private:
     std::optional<AIBackend> activeBackend() const;
@@ -68,6 +71,11 @@ private:
     void applySignInStatus(const std::optional<AISignIn::Status>& status, AIBackend backend);
     void toolFound(AIBackend backend);
     void signInDidSucceed(AIBackend backend);
+    bool hasOpenRouterKey() const;
+    void showOpenRouterKeyRow();
+    void showOpenRouterKeyEntry();
+    void openRouterKeyDidChange();
+    void dropCatalog(AIBackend backend);
 
     void loadModels(AIBackend backend, bool force);
     void catalogDidLoad(const std::optional<AIModelCatalog>& catalog, AIBackend backend);

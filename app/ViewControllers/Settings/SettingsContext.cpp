@@ -6,6 +6,7 @@
 #include "Services/AI/AIModelDiscovery.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/MCPServerWiring.h"
+#include "Services/AI/OpenRouterClient.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
@@ -37,6 +38,9 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
     };
     context.aiSignInActions = AISignInPromptView::Operations::real();
     context.aiInstallLookUp = AIInstallPromptView::standardLookUp();
+    context.removeOpenRouterKey = [] {
+        OpenRouterClient::keychain().deleteItem(OpenRouterClient::keyAccount());
+    };
     context.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return context;
 }

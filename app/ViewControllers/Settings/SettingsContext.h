@@ -78,6 +78,8 @@ struct SettingsContext {
     std::function<std::optional<AIModelCatalog>(AIBackend, const QString& binary)> discoverModelCatalog = {};
     AISignInPromptView::Operations aiSignInActions = {};
     AIInstallPromptView::LookUp aiInstallLookUp = {};
+    // Deletes the stored OpenRouter API key; throws orv::Error when the keyring refuses.
+    std::function<void()> removeOpenRouterKey = {};
     // Drops the "credentials expired" error cards of every app (the tool is signed in again).
     std::function<void()> clearCredentialsExpiredCards = {};
     // The usage signal of a backend chosen here ("none" included).

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
 
 #include "Model/Accounts/ASCKeyAccess.h"
 #include "app/Models/Appearance.h"
@@ -86,7 +87,7 @@ protected:
         };
         context.aiSignInStatus = [this](orv::AIBackend b) -> std::optional<orv::AISignIn::Status> {
             orv::AISignIn::Status status;
-            status.signedIn = signedIn.contains(b);
+            status.signedIn = b == orv::AIBackend::openRouter ? openRouterKey.load() : signedIn.contains(b);
             return status;
         };
         context.discoverModelCatalog = [this](orv::AIBackend b,
@@ -96,7 +97,13 @@ protected:
             return catalogs.value(int(b));
         };
         context.aiInstallLookUp = [](orv::AIBackend) { return false; };
-        context.aiSignInActions.hasStoredKey = [] { return false; };
+        context.aiSignInActions.hasStoredKey = [this] { return openRouterKey.load(); };
+        context.aiSignInActions.askForKey = [this](QWidget*, bool isChange,
+                                                   std::function<void(std::optional<QString>)> done) {
+            calls << (isChange ? "ask change" : "ask add");
+            done(std::nullopt);
+        };
+        context.removeOpenRouterKey = [this] { openRouterKey = false; };
         context.aiBackendChosen = [this](const QString& b) { calls << "chosen " + b; };
         context.clearCredentialsExpiredCards = [this] { calls << "cards cleared"; };
     }
@@ -134,7 +141,8 @@ protected:
     QList<orv::AIBackend> installed;
     QList<orv::AIBackend> signedIn;
     QMap<int, orv::AIModelCatalog> catalogs;
-    int discoveries = 0;
+    std::atomic<int> discoveries = 0;
+    std::atomic<bool> openRouterKey = false;
     std::unique_ptr<orv::SettingsWindowController> m_window;
 };
 
@@ -536,6 +544,43 @@ TEST_F(SettingsWindowTest, AgentsModelMenusFallBackAndKeepTheSavedEffortWithoutA
     EXPECT_EQ(onDisk().aiModels.value("codex"), "gpt-b");
     choose(agents.effortPopup(), "High");
     EXPECT_EQ(onDisk().aiReasoningEfforts.value("codex"), "high");
+}
+
+QPushButton* buttonTitled(QWidget* parent, const QString& title) {
+    for (auto* button : parent->findChildren<QPushButton*>())
+        if (button->text() == title && !button->isHidden()) return button;
+    return nullptr;
+}
+
+TEST_F(SettingsWindowTest, OpenRouterKeyRowChangesAndRemovesTheKeyButKeepsTheBackend) {
+    installed = {orv::AIBackend::claude, orv::AIBackend::codex, orv::AIBackend::openRouter};
+    openRouterKey = true;
+    SyncSettings settings = app().settings();
+    settings.aiBackend = QStringLiteral("openrouter");
+    app().updateSettings(settings);
+    window().show();
+    auto& agents = tab<orv::AgentsSettingsViewController>();
+    QWidget* area = agents.signInContainer();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return buttonTitled(area, "Change API Key…") != nullptr; }, 3000));
+
+    // A cancelled change puts the row back.
+    buttonTitled(area, "Change API Key…")->click();
+    EXPECT_EQ(calls.count("ask change"), 1);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return buttonTitled(area, "Remove API Key") != nullptr; }, 3000));
+
+    buttonTitled(area, "Remove API Key")->click();
+    QMessageBox* alert = shownAlert(QStringLiteral("RemoveOpenRouterKeyAlert"));
+    ASSERT_TRUE(alert);
+    press(alert, "Cancel");
+    EXPECT_TRUE(openRouterKey);
+    buttonTitled(area, "Remove API Key")->click();
+    press(shownAlert(QStringLiteral("RemoveOpenRouterKeyAlert")), "Remove API Key");
+    EXPECT_FALSE(openRouterKey);
+    EXPECT_EQ(agents.openRouterModelButton()->text(), "Add an API key to load models");
+    EXPECT_FALSE(agents.openRouterModelButton()->isEnabled());
+    EXPECT_EQ(onDisk().aiBackend, "openrouter");
+    EXPECT_TRUE(orvtest::waitUntil([&] { return agents.signInPrompt() != nullptr; }, 3000));
+    EXPECT_TRUE(buttonTitled(area, "Add API Key…"));
 }
 
 TEST_F(SettingsWindowTest, EveryControlIsNamedAndReachableByTab) {
