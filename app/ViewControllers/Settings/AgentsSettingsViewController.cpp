@@ -8,16 +8,19 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Model/AI/AIModelChoice.h"
 #include "Services/AI/AIActivityLog.h"
 #include "Services/AI/AIModelDiscovery.h"
+#include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Models/AgentModelMenu.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
+#include "app/Views/AIUsageCardView.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SettingsSections.h"
 #include "app/Views/SymbolIcons.h"
@@ -45,7 +48,10 @@ AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& cont
       m_effortPopup(new QComboBox(this)),
       m_openRouterModelButton(new QPushButton(this)),
       m_signInContainer(new QWidget(this)),
-      m_signInLayout(new QVBoxLayout(m_signInContainer)) {
+      m_signInLayout(new QVBoxLayout(m_signInContainer)),
+      m_usageTable(new QWidget(this)),
+      m_usageLayout(new QVBoxLayout(m_usageTable)),
+      m_usageScroll(new QScrollArea(this)) {
     QVBoxLayout* column = SettingsSections::makePage(this);
     column->addWidget(SettingsSections::makeHeader(QStringLiteral("Primary Agent"), this));
     QVBoxLayout* agent = SettingsSections::addGroup(column, 8);
@@ -106,7 +112,30 @@ AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& cont
         if (m_context.openURL) m_context.openURL(QUrl(link));
     });
     agent->addWidget(privacy);
-    column->addStretch(1);
+    column->addSpacing(SettingsSections::afterGroup - column->spacing());
+    column->addWidget(SettingsSections::makeSeparator(this));
+    column->addWidget(SettingsSections::makeHeader(QStringLiteral("Usage"), this));
+    QVBoxLayout* usage = SettingsSections::addGroup(column, 10, 0);
+    m_usageLayout->setContentsMargins(0, 0, 0, 0);
+    m_usageLayout->setSpacing(10);
+    m_usageScroll->setWidget(m_usageTable);
+    m_usageScroll->setWidgetResizable(true);
+    m_usageScroll->setFrameShape(QFrame::NoFrame);
+    m_usageScroll->setFocusPolicy(Qt::NoFocus);
+    m_usageScroll->setAccessibleName(QStringLiteral("Usage"));
+    m_usageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_usageScroll->viewport()->setAutoFillBackground(false);
+    m_usageTable->setAutoFillBackground(false);
+    m_usageScroll->setContentsMargins(0, 0, SettingsSections::indent, 0);
+    usage->addWidget(m_usageScroll, 1);
+    QLabel* usageNote = SettingsSections::makeNoteLabel(
+        QStringLiteral(
+            "Cached tokens are text the agent re-reads at each step, such as your app’s data. They "
+            "cost far less than uncached tokens."),
+        this);
+    usageNote->setContentsMargins(0, 0, SettingsSections::indent, 0);
+    usage->addWidget(usageNote);
+    // No trailing stretch: the room left goes to the usage cards, up to their own height.
 
     connect(m_popup, &QComboBox::activated, this, &AgentsSettingsViewController::backendChanged);
     connect(m_modelPopup, &QComboBox::activated, this, &AgentsSettingsViewController::modelChanged);
@@ -222,7 +251,49 @@ void AgentsSettingsViewController::refreshInstalledBackends() {
     refreshSignIn();
 }
 
+void AgentsSettingsViewController::refreshUsage() {
+    const int request = ++m_usageRequest;
+    DataStore* store = &m_context.store;
+    QPointer<AgentsSettingsViewController> self(this);
+    qsw::globalQueueAsync([self, store, request] {
+        const AIUsageStore::Totals totals = store->aiUsage().totals(QDateTime::currentDateTimeUtc());
+        qsw::mainAsync(self, [self, totals, request] {
+            if (!self || self->m_usageRequest != request) return;
+            for (QWidget* child : self->m_usageTable->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                child->hide();
+                child->deleteLater();
+            }
+            QList<AIUsageCardView*> cards;
+            for (int value = 0; value < AIBackend::count; ++value) {
+                const auto backend = static_cast<AIBackend::Value>(value);
+                const AIUsageStore::Totals::Window window = totals.byBackend.value(backend);
+                if (window.lastSevenDays.tokens <= 0) continue;
+                auto* card =
+                    new AIUsageCardView(backend, window.today, window.lastSevenDays, self->m_usageTable);
+                self->m_usageLayout->addWidget(card);
+                card->show();
+                cards.append(card);
+            }
+            if (cards.isEmpty()) {
+                QLabel* none = SettingsSections::makeNoteLabel(
+                    QStringLiteral("No agent usage in the last 7 days."), self->m_usageTable);
+                self->m_usageLayout->addWidget(none);
+                none->show();
+            }
+            // Several cards: the first shows whole and the next peeks out, the rest scrolls.
+            self->m_usageLayout->activate();
+            const int all = self->m_usageLayout->sizeHint().height();
+            const int peek = cards.size() > 1 ? cards.first()->sizeHint().height() + 10 + 40 : all;
+            // The page keeps its size: when it is short the cards scroll rather than push the note off.
+            const int height = std::min(all, peek) + 2 * self->m_usageScroll->frameWidth();
+            self->m_usageScroll->setMaximumHeight(height);
+            self->m_usageScroll->setMinimumHeight(std::min(height, 60));
+        });
+    });
+}
+
 void AgentsSettingsViewController::willAppear() {
+    refreshUsage();
     refreshInstalledBackends();
     if (const std::optional<AIBackend> active = activeBackend()) loadModels(*active, false);
 }

@@ -46,6 +46,7 @@ public:
     QComboBox* effortPopup() const { return m_effortPopup; }
     QPushButton* openRouterModelButton() const { return m_openRouterModelButton; }
     QWidget* signInContainer() const { return m_signInContainer; }
+    QWidget* usageTable() const { return m_usageTable; }
     AISignInPromptView* signInPrompt() const { return m_signInPrompt; }
     OpenRouterModelChooserViewController* modelChooser() const { return m_chooser; }
 
@@ -76,6 +77,8 @@ private:
     void showOpenRouterKeyEntry();
     void openRouterKeyDidChange();
     void dropCatalog(AIBackend backend);
+    // Reads the last seven days' usage on a worker and shows one card per backend that used tokens.
+    void refreshUsage();
 
     void loadModels(AIBackend backend, bool force);
     void catalogDidLoad(const std::optional<AIModelCatalog>& catalog, AIBackend backend);
@@ -93,6 +96,10 @@ private:
     QPushButton* m_openRouterModelButton;
     QWidget* m_signInContainer;
     QVBoxLayout* m_signInLayout;
+    QWidget* m_usageTable;
+    QVBoxLayout* m_usageLayout;
+    class QScrollArea* m_usageScroll;
+    int m_usageRequest = 0;
     QPointer<AISignInPromptView> m_signInPrompt;
     int m_signInProbe = 0;
     QList<AIBackend> m_backends;

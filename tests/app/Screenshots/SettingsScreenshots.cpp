@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "Model/Accounts/ASCKeyAccess.h"
+#include "Services/Storage/AIUsageStore.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
@@ -66,6 +67,11 @@ TEST_F(SettingsScreenshots, TabsSheetAndAlertInLightAndDark) {
     settings.hiddenInsightKinds = {"firstSale", "newTerritory"};
     app().updateSettings(settings);
 
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    orv::AIUsageStore::setCurrentWriter(orv::AIUsageStore::Writer::ui);
+    app().aiUsage().record(orv::AIUsage(1843210, 1502113), orv::AIBackend::claude, now.addDays(-2));
+    app().aiUsage().record(orv::AIUsage(52345, 40120), orv::AIBackend::claude, now);
+    app().aiUsage().record(orv::AIUsage(12345, 0), orv::AIBackend::codex, now.addDays(-1));
     qsw::UserDefaults defaults(root.file("defaults.json"));
     orv::SettingsContext context{app(), center, defaults};
     context.mcpServerPath = [] { return QStringLiteral("/usr/lib/orvenna/orvenna-mcp"); };
@@ -84,6 +90,7 @@ TEST_F(SettingsScreenshots, TabsSheetAndAlertInLightAndDark) {
             window.selectTab(index);
             if (auto* accounts = qobject_cast<orv::AccountsViewController*>(window.tab(index)))
                 accounts->select(acme.id);
+            QTest::qWait(200);
             save(&window, QStringLiteral("settings-%1-%2").arg(window.tabTitle(index).toLower(), look));
         }
 

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <atomic>
 
 #include "Model/Accounts/ASCKeyAccess.h"
+#include "Services/Storage/AIUsageStore.h"
 #include "app/Models/Appearance.h"
 #include "app/Models/EventsInTablesPreference.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
@@ -31,6 +33,7 @@
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
+#include "app/Views/AIUsageCardView.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -446,7 +449,12 @@ Prompt* promptIn(QWidget* container) {
 
 orv::AIModelCatalog makeCatalog(const QStringList& ids) {
     orv::AIModelCatalog catalog;
-    for (const QString& id : ids) catalog.models.append({id, "Model " + id});
+    for (const QString& id : ids) {
+        orv::AIModelChoice choice;
+        choice.id = id;
+        choice.displayName = "Model " + id;
+        catalog.models.append(choice);
+    }
     catalog.defaultModelID = ids.first();
     catalog.fetchedAt = QDateTime::currentDateTimeUtc();
     return catalog;
@@ -544,6 +552,23 @@ TEST_F(SettingsWindowTest, AgentsModelMenusFallBackAndKeepTheSavedEffortWithoutA
     EXPECT_EQ(onDisk().aiModels.value("codex"), "gpt-b");
     choose(agents.effortPopup(), "High");
     EXPECT_EQ(onDisk().aiReasoningEfforts.value("codex"), "high");
+}
+
+TEST_F(SettingsWindowTest, AgentsShowOneUsageCardPerBackendThatUsedTokensThisWeek) {
+    orv::AIUsageStore::setCurrentWriter(orv::AIUsageStore::Writer::ui);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    app().aiUsage().record(orv::AIUsage(5000, 1000), orv::AIBackend::codex, now.addDays(-3));
+    app().aiUsage().record(orv::AIUsage(10, 0), orv::AIBackend::claude, now.addDays(-30));
+    window().show();
+    auto& agents = tab<orv::AgentsSettingsViewController>();
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return !agents.usageTable()->findChildren<orv::AIUsageCardView*>().isEmpty(); }, 3000));
+    orvtest::drainEvents();
+    const auto cards = agents.usageTable()->findChildren<orv::AIUsageCardView*>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first()->accessibleName(), "Codex usage");
+    QWidget* scroll = agents.usageTable()->parentWidget()->parentWidget();
+    EXPECT_GT(scroll->height(), 40);
 }
 
 QPushButton* buttonTitled(QWidget* parent, const QString& title) {
