@@ -21,6 +21,7 @@
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ListingSaves.h"
 #include "app/Models/ScrollMemory.h"
+#include "app/Models/SettingsRules.h"
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/Models/ToastCenter.h"
 #include "app/OrvennaApplication.h"
@@ -44,6 +45,8 @@
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
+#include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "app/Views/AppearanceController.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
@@ -261,6 +264,29 @@ int main(int argc, char** argv) {
     extensions.makeMainContent = [&windowServices]() -> std::unique_ptr<orv::MainContent> {
         return std::make_unique<orv::MainSplitViewController>(windowServices);
     };
+    // The settings window, made on the first Settings command; older settings move into config.json.
+    orv::SettingsContext settings =
+        orv::SettingsContext::standard(store, notifications, defaults, agentClient, agentService);
+    settings.addAccount = extensions.addAccount;
+    settings.chooseApps = [presentAppPicker](QWidget* from, const orv::Account& account) {
+        presentAppPicker(from, account, std::nullopt, {});
+    };
+    settings.accountRemoved = [&analytics] { analytics.send(orv::Analytics::Signal::accountRemoved, {}); };
+    settings.aiBackendChosen = [&analytics](const QString& backend) {
+        analytics.send(
+            orv::Analytics::Signal::aiBackendChosen,
+            {{QStringLiteral("backend"), backend}, {QStringLiteral("via"), QStringLiteral("settings")}});
+    };
+    settings.clearCredentialsExpiredCards = [&errorCards] {
+        errorCards.clear(orv::Insight::Kind::errorAICredentialsExpired, std::nullopt,
+                         QDateTime::currentDateTimeUtc());
+    };
+    extensions.makeSettingsWindow = [&settings]() -> QWidget* {
+        return new orv::SettingsWindowController(settings);
+    };
+    extensions.migrateSettingsToConfig = [&defaults](orv::DataStore& dataStore) {
+        orv::SettingsRules::migrateSettingsToConfig(defaults, dataStore);
+    };
     orv::SecondaryWindows secondaryWindows({store, agentClient, analytics, defaults, &icons});
     secondaryWindows.install(extensions);
 
@@ -271,6 +297,10 @@ int main(int argc, char** argv) {
         {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
         std::move(environment));
     secondaryWindows.setDelegate(&delegate);
+    settings.appearanceDidChange = [&delegate] {
+        if (orv::AppearanceController* appearance = delegate.appearanceController())
+            appearance->preferenceDidChange();
+    };
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();
         QCoreApplication::quit();

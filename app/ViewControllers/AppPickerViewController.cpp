@@ -254,6 +254,27 @@ void AppPickerViewController::selectAllApps() {
 }
 
 void AppPickerViewController::save() {
+    if (!m_ascApps || m_checking || m_stopAlert) return;
+    int stopping = 0;
+    for (const TrackedApp& app : m_context.store.apps(m_account.id))
+        if (!m_checkedIDs.contains(app.id)) ++stopping;
+    if (stopping == 0) return saveConfirmed();
+    // Their files go with them, and history older than what App Store Connect still keeps cannot be
+    // downloaded again: ask, as removing an app from the sidebar does.
+    qsw::Alert alert =
+        qsw::Alert::confirmation(qsw::Alert::Icon::warning,
+                                 stopping == 1 ? QStringLiteral("Stop tracking 1 app?")
+                                               : QStringLiteral("Stop tracking %1 apps?").arg(stopping),
+                                 QStringLiteral("Their downloaded data is deleted from this computer."),
+                                 QStringLiteral("Stop Tracking"), qsw::Alert::Button::Role::destructive);
+    alert.objectName = QStringLiteral("appPicker.stopTracking");
+    m_stopAlert = qsw::showAlert(alert, this, this, [this](int button) {
+        m_stopAlert = nullptr;
+        if (button == 0) saveConfirmed();
+    });
+}
+
+void AppPickerViewController::saveConfirmed() {
     if (!m_ascApps || m_checking) return;
     QSet<QString> existing;
     for (const TrackedApp& app : m_context.store.apps(m_account.id)) existing.insert(app.id);

@@ -61,10 +61,14 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     QMessageBox* activationAlert() const { return m_alert; }
+    // The question before apps are no longer tracked, while it is open.
+    QMessageBox* stopTrackingAlert() const { return m_stopAlert; }
     bool isChecking() const { return m_checking; }
     bool isLoading() const { return m_loading; }
 
     void selectAllApps();
+    // Apps that were tracked and are unchecked now are removed with their files only after a
+    // question ("Stop Tracking" / "Cancel"); Cancel leaves the sheet open as it was.
     void save();
     void cancel();
 
@@ -78,8 +82,10 @@ private:
     void checkReportActivation(const QList<ASCApp>& newApps);
     void askToActivate(const QList<ASCApp>& newApps, const QStringList& off);
     void commitSave();
+    void saveConfirmed();
 
     AccountSetupContext m_context;
+    QPointer<QMessageBox> m_stopAlert;
     Account m_account;
     std::optional<QList<ASCApp>> m_ascApps;
     QSet<QString> m_checkedIDs;

@@ -75,6 +75,12 @@ constexpr std::array kSymbols = {
     SymbolRow{"questionmark.bubble.fill", "dialog-question-symbolic"},
     // The window's toolbar: the events editor.
     SymbolRow{"calendar", "x-office-calendar-symbolic"},
+    // The settings window's tabs and the accounts list's buttons.
+    SymbolRow{"gearshape", "emblem-system-symbolic"},
+    SymbolRow{"person.crop.circle", "avatar-default-symbolic"},
+    SymbolRow{"terminal", "utilities-terminal-symbolic"},
+    SymbolRow{"point.3.connected.trianglepath.dotted", "network-wired-symbolic"},
+    SymbolRow{"minus", "list-remove-symbolic"},
 };
 
 constexpr bool sameName(const char* a, const char* b) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Services/ASC/BaseServerInterface.h"
+#include "platform/AppLog.h"
 #include "platform/KeychainStoreError.h"
 #include "platform/ServiceBaseURL.h"
 #include "utils/HTTPError.h"
@@ -63,6 +64,11 @@ const QList<QStringList>& GoogleAnalyticsProvider::metricGroups() {
 QUrl GoogleAnalyticsProvider::oauthBaseURL() {
     return trimmedBase(QUrl(QStringLiteral("https://oauth2.googleapis.com")), oauthOverrideVariable,
                        QStringLiteral("Google sign-in"));
+}
+
+QUrl GoogleAnalyticsProvider::adminAPIBaseURL() {
+    return trimmedBase(QUrl(QStringLiteral("https://analyticsadmin.googleapis.com")), dataAPIOverrideVariable,
+                       QStringLiteral("Google Analytics"));
 }
 
 QUrl GoogleAnalyticsProvider::dataAPIBaseURL() {
@@ -155,26 +161,71 @@ QString GoogleAnalyticsProvider::accessToken(const qsw::CancelToken& cancel) {
     return tokens.accessToken;
 }
 
-std::optional<IntegrationError> GoogleAnalyticsProvider::mapped(const qsw::HTTPError& error) {
+std::optional<IntegrationError> GoogleAnalyticsProvider::mapAPIError(const qsw::HTTPError& error) {
     const auto body = jsonObjectOf(error.response());
-    const QJsonObject details = body ? body->value(QLatin1String("error")).toObject() : QJsonObject();
-    const QString status = textOf(details.value(QLatin1String("status")));
-    QString message = textOf(details.value(QLatin1String("message")));
+    if (!body) return std::nullopt;
+    const QJsonValue errorValue = body->value(QLatin1String("error"));
+    if (!errorValue.isObject()) return std::nullopt;
+    const QJsonObject details = errorValue.toObject();
+    const QJsonValue messageValue = details.value(QLatin1String("message"));
+    if (!messageValue.isString()) return std::nullopt;
+    const QString message = messageValue.toString();
+    const QJsonValue statusValue = details.value(QLatin1String("status"));
     QStringList reasons;
     for (const QJsonValue& detail : details.value(QLatin1String("details")).toArray())
-        if (const QString reason = textOf(detail.toObject().value(QLatin1String("reason")));
-            !reason.isEmpty())
-            reasons << reason;
-    if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(error.statusCode());
+        if (const QJsonValue reason = detail.toObject().value(QLatin1String("reason")); reason.isString())
+            reasons << reason.toString();
 
-    const int code = error.statusCode();
-    if (reasons.contains(QLatin1String("RATE_LIMIT_EXCEEDED")) ||
-        status == QLatin1String("RESOURCE_EXHAUSTED") || code == 429)
+    if (reasons.contains(QLatin1String("SERVICE_DISABLED")) ||
+        reasons.contains(QLatin1String("RATE_LIMIT_EXCEEDED")))
         return IntegrationError::providerRefused(message);
-    if (code == 401 || code == 403 || status == QLatin1String("UNAUTHENTICATED") ||
-        status == QLatin1String("PERMISSION_DENIED") || reasons.contains(QLatin1String("SERVICE_DISABLED")))
+    if (error.statusCode() == 401 || error.statusCode() == 403)
         return IntegrationError::notAuthorized(message);
-    return std::nullopt;
+    if (!statusValue.isString()) return IntegrationError::providerRefused(message);
+    const QString status = statusValue.toString();
+    if (status == QLatin1String("UNAUTHENTICATED") || status == QLatin1String("PERMISSION_DENIED"))
+        return IntegrationError::notAuthorized(message);
+    return IntegrationError::providerRefused(message);
+}
+
+QList<IntegrationResource> GoogleAnalyticsProvider::listResources(const qsw::CancelToken& cancel) {
+    const QString token = accessToken(cancel);
+    BaseServerInterface adminAPI;
+    adminAPI.setBaseURL(adminAPIBaseURL());
+    adminAPI.setAccessToken(token);
+    Server::Reply reply;
+    try {
+        reply = adminAPI.sendRequest(QStringLiteral("/v1beta/accountSummaries"), {}, {},
+                                     {{QStringLiteral("pageSize"), QStringLiteral("200")}}, std::nullopt,
+                                     Server::HTTPMethod::get, cancel);
+    } catch (const qsw::HTTPError& e) {
+        if (auto mapped = mapAPIError(e)) throw *mapped;
+        throw;
+    }
+    QList<IntegrationResource> resources;
+    const auto answer = jsonObjectOf(reply.map);
+    if (!answer) return resources;
+    if (answer->value(QLatin1String("nextPageToken")).isString())
+        ORV_LOG(
+            QStringLiteral("Integrations: Google lists more than 200 Analytics accounts; only the first 200 "
+                           "are offered"));
+    for (const QJsonValue& accountValue : answer->value(QLatin1String("accountSummaries")).toArray()) {
+        const QJsonObject account = accountValue.toObject();
+        const QJsonValue group = account.value(QLatin1String("displayName"));
+        for (const QJsonValue& propertyValue : account.value(QLatin1String("propertySummaries")).toArray()) {
+            const QJsonObject property = propertyValue.toObject();
+            const QJsonValue resourceName = property.value(QLatin1String("property"));
+            if (!resourceName.isString()) continue;
+            const QStringList pieces = resourceName.toString().split(u'/', Qt::SkipEmptyParts);
+            IntegrationResource resource;
+            resource.id = pieces.isEmpty() ? resourceName.toString() : pieces.last();
+            const QJsonValue name = property.value(QLatin1String("displayName"));
+            resource.name = name.isString() ? name.toString() : resource.id;
+            if (group.isString()) resource.groupName = group.toString();
+            resources.append(resource);
+        }
+    }
+    return resources;
 }
 
 QList<QPair<QString, QMap<QString, double>>> GoogleAnalyticsProvider::parseReport(const QJsonObject& answer,
@@ -244,7 +295,7 @@ QList<IntegrationDailyRow> GoogleAnalyticsProvider::fetchDailyRows(const QString
             reply =
                 dataAPI.sendRequest(endpoint, body, {}, {}, std::nullopt, Server::HTTPMethod::post, cancel);
         } catch (const qsw::HTTPError& e) {
-            if (auto error = mapped(e)) throw *error;
+            if (auto error = mapAPIError(e)) throw *error;
             throw;
         }
         const auto answer = jsonObjectOf(reply.map);

@@ -27,6 +27,7 @@
 
 #include "Model/Accounts/Integration.h"
 #include "Model/Accounts/IntegrationDailyRow.h"
+#include "Model/Accounts/IntegrationResource.h"
 #include "Services/Integrations/IntegrationError.h"
 #include "platform/KeychainStore.h"
 #include "utils/CancelToken.h"
@@ -60,6 +61,8 @@ public:
     // The token endpoint is "<oauth base>/token".
     static QUrl oauthBaseURL();
     static QUrl dataAPIBaseURL();
+    // The Admin API (account summaries); the data API's override variable replaces it too.
+    static QUrl adminAPIBaseURL();
     // The keychain account of the integration's refresh token.
     static QString refreshTokenAccount(const QUuid& integrationID);
 
@@ -73,6 +76,11 @@ public:
     // ascending. Throws IntegrationError (missingCredential before any request; the token
     // exchange's notAuthorized / malformedResponse; a mapped refusal of a report request;
     // malformedResponse for an answer without a body) or the transport error.
+    // The Analytics properties the signed-in account can read, from the first page (200 accounts)
+    // of the Admin API's account summaries; a further page is logged, not read. Throws as
+    // fetchDailyRows. Blocks; call it from a worker thread.
+    QList<IntegrationResource> listResources(const qsw::CancelToken& cancel = {});
+
     QList<IntegrationDailyRow> fetchDailyRows(const QString& resourceID, const QString& from,
                                               const QString& through, const qsw::CancelToken& cancel = {});
 
@@ -83,11 +91,12 @@ public:
     // `body` is the answer's JSON object, none when it was no JSON object.
     static Tokens readTokenAnswer(int status, const std::optional<QJsonObject>& body,
                                   const QDateTime& requestTime);
-    // A refused report request as an IntegrationError: 401 / UNAUTHENTICATED and 403 /
-    // PERMISSION_DENIED / SERVICE_DISABLED are notAuthorized; RATE_LIMIT_EXCEEDED /
-    // RESOURCE_EXHAUSTED (429) providerRefused with Google's message. None for another failure,
-    // which then passes unchanged.
-    static std::optional<IntegrationError> mapped(const qsw::HTTPError& error);
+    // A refused Google API request as an IntegrationError carrying Google's message, first match
+    // wins: a SERVICE_DISABLED or RATE_LIMIT_EXCEEDED reason is providerRefused (the message shown
+    // as it is); HTTP 401 or 403 notAuthorized; no status providerRefused; UNAUTHENTICATED or
+    // PERMISSION_DENIED notAuthorized; any other status providerRefused. None when the answer
+    // carries no Google error message: the HTTP error then passes unchanged.
+    static std::optional<IntegrationError> mapAPIError(const qsw::HTTPError& error);
     // The (day, values) pairs of one runReport answer; `asked` names the values when the answer
     // has no usable "metricHeaders". Rows without an 8-digit date are skipped, values that are not
     // decimal numbers left out.

@@ -3,6 +3,7 @@
 // load with its error card, and the question about apps whose reports are off.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -86,7 +87,21 @@ TEST_F(AppPicker, SaveTracksTheCheckedAppsAndTellsTheAgent) {
     QTest::keyClick(picker->tableView(), Qt::Key_Space);
     EXPECT_TRUE(picker->checkedIDs().contains("333"));
     picker->setChecked("111", false);
+    // Unchecking a tracked app asks first; Cancel keeps everything and the sheet.
     picker->save();
+    ASSERT_TRUE(picker->stopTrackingAlert());
+    EXPECT_EQ(picker->stopTrackingAlert()->text(), "Stop tracking 1 app?");
+    EXPECT_EQ(picker->stopTrackingAlert()->informativeText(),
+              "Their downloaded data is deleted from this computer.");
+    picker->stopTrackingAlert()->reject();
+    orvtest::drainEvents();
+    EXPECT_EQ(tracked(), (QStringList{"111", "222"}));
+    EXPECT_EQ(saved, 0);
+    picker->save();
+    ASSERT_TRUE(picker->stopTrackingAlert());
+    for (QAbstractButton* button : picker->stopTrackingAlert()->buttons())
+        if (button->text() == "Stop Tracking") button->click();
+    orvtest::drainEvents();
     EXPECT_EQ(tracked(), (QStringList{"222", "333"}));
     EXPECT_EQ(app().app("333")->name, "Three");
     EXPECT_EQ(app().app("333")->currency, "USD");

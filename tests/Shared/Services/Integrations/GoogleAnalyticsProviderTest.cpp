@@ -47,6 +47,11 @@ protected:
             std::lock_guard lock(mutex);
             send(tokenAnswer, res);
         }));
+        http.server().Get("/v1beta/accountSummaries",
+                          http.recording([this](const httplib::Request&, httplib::Response& res) {
+                              std::lock_guard lock(mutex);
+                              send(summariesAnswer, res);
+                          }));
         http.server().Post(R"(/v1beta/properties/(.+))",
                            http.recording([this](const httplib::Request&, httplib::Response& res) {
                                std::lock_guard lock(mutex);
@@ -126,6 +131,7 @@ protected:
     std::mutex mutex;
     Answer tokenAnswer;
     std::vector<Answer> reportAnswers;
+    Answer summariesAnswer;
     Integration integration;
     KeychainStore keychain{KeychainStore::apiKeys(std::make_shared<KeychainMemoryBackend>())};
     QDateTime now = QDateTime(QDate(2024, 5, 3), QTime(9, 0), Qt::UTC);
@@ -240,11 +246,15 @@ TEST_F(GoogleAnalyticsFetch, RefusedReportRequestsAreMappedOthersPassUnchanged) 
              googleError(403, "PERMISSION_DENIED", "User does not have sufficient permissions.", nullptr),
              IntegrationError::Kind::notAuthorized,
              "The integration isn’t authorized: User does not have sufficient permissions."},
+            // An API that is off in the user's project: Google's own words, nothing added.
             {"API off",
              googleError(403, "PERMISSION_DENIED", "Analytics Data API has not been used.",
                          "SERVICE_DISABLED"),
-             IntegrationError::Kind::notAuthorized,
-             "The integration isn’t authorized: Analytics Data API has not been used."},
+             IntegrationError::Kind::providerRefused, "Analytics Data API has not been used."},
+            {"other status", googleError(400, "INVALID_ARGUMENT", "Bad date.", nullptr),
+             IntegrationError::Kind::providerRefused, "Bad date."},
+            {"400 permission", googleError(400, "PERMISSION_DENIED", "No.", nullptr),
+             IntegrationError::Kind::notAuthorized, "The integration isn’t authorized: No."},
             {"rate",
              googleError(429, "RESOURCE_EXHAUSTED", "Exhausted property tokens.", "RATE_LIMIT_EXCEEDED"),
              IntegrationError::Kind::providerRefused, "Exhausted property tokens."},
@@ -308,6 +318,41 @@ TEST(GoogleAnalyticsReport, ParsesRowsDatesAndValues) {
     EXPECT_EQ(parsed[0].second, (QMap<QString, double>{{"activeUsers", 3}}));
     EXPECT_TRUE(parsed[1].second.isEmpty());
     EXPECT_TRUE(GoogleAnalyticsProvider::parseReport({{"rows", "none"}}, asked).isEmpty());
+}
+
+TEST_F(GoogleAnalyticsFetch, ListsTheFirstPageOfPropertiesWithTheirAccounts) {
+    summariesAnswer = json(QJsonObject{
+        {"accountSummaries",
+         QJsonArray{
+             QJsonObject{{"displayName", "Acme"},
+                         {"propertySummaries",
+                          QJsonArray{QJsonObject{{"property", "properties/123"}, {"displayName", "Tide"}},
+                                     QJsonObject{{"property", "properties/456"}},
+                                     QJsonObject{{"displayName", "no resource name"}}}}},
+             QJsonObject{{"propertySummaries", QJsonArray{QJsonObject{{"property", "789"}}}}}}},
+        {"nextPageToken", "more"}});
+    const QList<IntegrationResource> resources = provider().listResources();
+    EXPECT_EQ(resources, (QList<IntegrationResource>{{"123", "Tide", QString("Acme")},
+                                                     {"456", "456", QString("Acme")},
+                                                     {"789", "789", std::nullopt}}));
+    const auto listed = requests("/v1beta/accountSummaries");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].target, "/v1beta/accountSummaries?pageSize=200");
+    EXPECT_EQ(listed[0].headers.find("Authorization")->second, "Bearer access-1");
+
+    summariesAnswer = {
+        403,
+        QJsonDocument(
+            QJsonObject{
+                {"error", QJsonObject{{"code", 403},
+                                      {"status", "PERMISSION_DENIED"},
+                                      {"message", "Admin API is off."},
+                                      {"details", QJsonArray{QJsonObject{{"reason", "SERVICE_DISABLED"}}}}}}})
+            .toJson()
+            .toStdString()};
+    QString text;
+    EXPECT_EQ(failure([&] { provider().listResources(); }, &text), IntegrationError::Kind::providerRefused);
+    EXPECT_EQ(text, "Admin API is off.");
 }
 
 }  // namespace

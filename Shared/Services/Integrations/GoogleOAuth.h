@@ -1,0 +1,44 @@
+#pragma once
+// The stateless steps of Google's OAuth 2.0 authorization-code sign-in with PKCE for a public client
+// (no client secret) that answers on a loopback redirect: the PKCE pair, the random `state` that ties
+// the answer to its request, the authorization URL, reading the code from the redirect (refusing a
+// `state` that differs, compared in constant time) and the form encoding of token requests.
+//
+// Stateless; any thread.
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+namespace orv {
+
+class GoogleOAuth {
+public:
+    GoogleOAuth() = delete;
+
+    struct PKCE {
+        QString verifier;
+        QString challenge;  // base64url of SHA-256 of the verifier; method "S256"
+    };
+    static constexpr const char* scope = "https://www.googleapis.com/auth/analytics.readonly";
+
+    // "<accounts base>/o/oauth2/v2/auth"; the accounts host has the same override as the token host.
+    static QUrl authorizationEndpoint();
+    // 32 random bytes as base64url without padding (43 characters), and its S256 challenge.
+    static PKCE makePKCE();
+    // 32 random bytes as base64url: the `state` of one sign-in.
+    static QString makeState();
+    static QString base64URL(const QByteArray& bytes);
+    // "http://127.0.0.1:<port>/" (the loopback redirect of a desktop client).
+    static QString loopbackRedirectURI(quint16 port);
+    // The browser's address: client_id, redirect_uri, response_type=code, scope, code_challenge,
+    // code_challenge_method=S256, access_type=offline, prompt=consent, state.
+    static QUrl authorizationURL(const QString& clientID, const QString& redirectURI,
+                                 const QString& challenge, const QString& state);
+    // The code of a redirect to `callback`. Throws IntegrationError: notAuthorized for an "error"
+    // item with a value, or for a `state` other than `expectedState`; malformedResponse without a code.
+    static QString authorizationCode(const QUrl& callback, const QString& expectedState);
+    // Keys in ascending order and written as they are; values percent-encoded outside A-Z a-z 0-9 - . _ ~.
+    static QString formEncoded(const QMap<QString, QString>& form);
+};
+
+}  // namespace orv

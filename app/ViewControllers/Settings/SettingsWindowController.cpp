@@ -1,0 +1,147 @@
+#include "app/ViewControllers/Settings/SettingsWindowController.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolBar>
+
+#include "app/ViewControllers/Settings/AccountsViewController.h"
+#include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
+#include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
+#include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
+#include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/SymbolIcons.h"
+
+namespace orv {
+
+SettingsWindowController::SettingsWindowController(SettingsContext context, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
+      m_context(std::move(context)) {
+    setWindowTitle(QStringLiteral("Settings"));
+    setObjectName(QStringLiteral("SettingsWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_toolbar = new QToolBar(QStringLiteral("Settings tabs"), this);
+    m_toolbar->setObjectName(QStringLiteral("SettingsTabs"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(24, 24));
+    m_toolbar->toggleViewAction()->setEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+    m_group = new QActionGroup(this);
+    m_group->setExclusive(true);
+    m_stack = new QStackedWidget(this);
+    setCentralWidget(m_stack);
+
+    addTab(new GeneralSettingsViewController(m_context), QStringLiteral("General"),
+           QStringLiteral("gearshape"));
+    addTab(new AccountsViewController(m_context), QStringLiteral("Accounts"),
+           QStringLiteral("person.crop.circle"));
+    addTab(new InsightsSettingsViewController(m_context), QStringLiteral("Insights"),
+           QStringLiteral("lightbulb.max"));
+    addTab(new AgentsSettingsViewController(m_context), QStringLiteral("Agents"), QStringLiteral("terminal"));
+    addTab(new ConnectionsSettingsViewController(m_context), QStringLiteral("Connections"),
+           QStringLiteral("point.3.connected.trianglepath.dotted"));
+    updateIcons();
+
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    connect(next, &QShortcut::activated, this, [this] { selectAdjacent(1); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    connect(previous, &QShortcut::activated, this, [this] { selectAdjacent(-1); });
+
+    selectTab(0);
+    // The content area is 600 by 520 once, at construction; the user may resize it later.
+    m_stack->setMinimumSize(m_stack->currentWidget()->minimumSize());
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+SettingsWindowController::~SettingsWindowController() = default;
+
+void SettingsWindowController::addTab(SettingsTab* tab, const QString& title, const QString& symbol) {
+    tab->setObjectName(title + QStringLiteral("Tab"));
+    tab->setAccessibleName(title);
+    m_stack->addWidget(tab);
+    auto* action = new QAction(title, m_group);
+    action->setCheckable(true);
+    action->setToolTip(title);
+    const int index = int(m_actions.size());
+    connect(action, &QAction::triggered, this, [this, index] { selectTab(index); });
+    m_toolbar->addAction(action);
+    m_actions.append(action);
+    m_symbols.append(symbol);
+}
+
+int SettingsWindowController::tabCount() const {
+    return int(m_actions.size());
+}
+
+int SettingsWindowController::currentTab() const {
+    return m_current;
+}
+
+SettingsTab* SettingsWindowController::tab(int index) const {
+    return qobject_cast<SettingsTab*>(m_stack->widget(index));
+}
+
+QString SettingsWindowController::tabTitle(int index) const {
+    return index >= 0 && index < m_actions.size() ? m_actions.at(index)->text() : QString();
+}
+
+void SettingsWindowController::selectTab(int index) {
+    if (index < 0 || index >= tabCount()) return;
+    m_actions.at(index)->setChecked(true);
+    if (index == m_current) return;
+    if (SettingsTab* old = tab(m_current); old && isVisible()) old->willDisappear();
+    m_current = index;
+    tab(index)->willAppear();
+    m_stack->setCurrentIndex(index);
+}
+
+void SettingsWindowController::selectAdjacent(int step) {
+    selectTab((m_current + step + tabCount()) % tabCount());
+}
+
+void SettingsWindowController::showAccounts(const std::optional<QUuid>& accountID) {
+    for (int index = 0; index < tabCount(); ++index) {
+        if (auto* accounts = qobject_cast<AccountsViewController*>(tab(index))) {
+            selectTab(index);
+            accounts->select(accountID);
+            return;
+        }
+    }
+}
+
+void SettingsWindowController::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (SettingsTab* current = tab(m_current)) current->willAppear();
+}
+
+void SettingsWindowController::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    if (SettingsTab* current = tab(m_current)) current->willDisappear();
+}
+
+void SettingsWindowController::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) updateIcons();
+}
+
+void SettingsWindowController::updateIcons() {
+    const QColor tint = ColorRoles::color(ColorRole::label, this);
+    for (qsizetype index = 0; index < m_actions.size(); ++index)
+        m_actions.at(index)->setIcon(SymbolIcons::tintedIcon(m_symbols.at(index), 24, tint));
+}
+
+}  // namespace orv
