@@ -10,6 +10,7 @@
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/AccountSetupContext.h"
+#include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/Listing/AITranslator.h"
 #include "app/Services/ReviewsServices.h"

@@ -21,6 +21,7 @@
 
 class QComboBox;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace orv {
@@ -98,7 +99,7 @@ private:
     QVBoxLayout* m_signInLayout;
     QWidget* m_usageTable;
     QVBoxLayout* m_usageLayout;
-    class QScrollArea* m_usageScroll;
+    QScrollArea* m_usageScroll;
     int m_usageRequest = 0;
     QPointer<AISignInPromptView> m_signInPrompt;
     int m_signInProbe = 0;

@@ -13,6 +13,10 @@
 
 namespace orv {
 
+InsightKindsViewController* InsightsSettingsViewController::kindsSheet() const {
+    return m_sheet;
+}
+
 InsightsSettingsViewController::InsightsSettingsViewController(SettingsContext& context, QWidget* parent)
     : SettingsTab(parent),
       m_context(context),

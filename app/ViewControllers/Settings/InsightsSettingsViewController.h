@@ -30,7 +30,7 @@ public:
     QLabel* hiddenKindsNote() const { return m_hiddenKindsNote; }
     QPushButton* chooseKindsButton() const { return m_chooseKindsButton; }
     // The kinds sheet while it is open.
-    InsightKindsViewController* kindsSheet() const { return m_sheet; }
+    InsightKindsViewController* kindsSheet() const;
 
     void chooseKinds();
 
