@@ -2,6 +2,7 @@
 // judged once, findings recorded once, failures that stop the run and hold off unforced requests.
 #include <QDir>
 
+#include "Catalog/AppStoreKnowledge.h"
 #include "Services/Storage/ListingStore.h"
 #include "agent/AgentFixture.h"
 #include "agent/RefreshSchedulerFakes.h"
@@ -88,7 +89,8 @@ TEST_F(ListingAIReviewerTest, BatchesRunOnAndTheSkippedTextStaysUnjudged) {
         EXPECT_EQ(request.purpose, "listing-check");
         EXPECT_EQ(request.timeoutSeconds, 300);
         EXPECT_FALSE(request.mcpBinary);
-        EXPECT_LE(request.prompt.size(), 24000 + 10000);
+        // A batch's texts stay within 24,000 characters; the fixed knowledge text comes on top.
+        EXPECT_LE(request.prompt.size(), 24000 + orv::AppStoreKnowledge::text().size() + 10000);
     }
     EXPECT_EQ(told, QStringList{"descriptionTypos"});
     const auto left = reviewer->unjudgedItems("111");
