@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "app/Views/StarsView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/Alert.h"
 
 namespace orv {
 
@@ -251,17 +251,13 @@ bool ReviewReplyView::eventFilter(QObject* watched, QEvent* event) {
 
 void ReviewReplyView::confirmDelete() {
     if (m_model->phase() != ReviewReplyModel::Phase::editing) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete your reply?"),
-                                QStringLiteral("It will be removed from the App Store. The review stays."),
-                                QMessageBox::NoButton, this);
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
-        if (button == remove) m_model->remove();
-    });
-    box->open();
+    qsw::showAlert(
+        qsw::Alert::confirmation(qsw::Alert::Icon::warning, QStringLiteral("Delete your reply?"),
+                                 QStringLiteral("It will be removed from the App Store. The review stays."),
+                                 QStringLiteral("Delete"), qsw::Alert::Button::Role::destructive),
+        this, this, [this](int button) {
+            if (button == 0) m_model->remove();
+        });
 }
 
 void ReviewReplyView::refresh() {

@@ -8,6 +8,7 @@
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingText.h"
 #include "Model/Metrics/AppEvent.h"
+#include "app/Models/ListingModel.h"
 #include "app/Models/WorkerCall.h"
 
 namespace orv {
@@ -244,8 +245,8 @@ QString ReviewsModel::updatedText() const {
 }
 
 QString ReviewsModel::updatedLine(const QDateTime& fetchedAt) {
-    return QStringLiteral("Updated ") +
-           QLocale().toString(fetchedAt.toLocalTime(), QStringLiteral("MMM d, yyyy 'at' h:mmap"));
+    // The same formatter as the Listing tab's last-read line.
+    return QStringLiteral("Updated ") + ListingModel::updatedDateText(fetchedAt);
 }
 
 // ---- Filters and sorting ----
