@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "Services/AI/AISignIn.h"
 #include "Services/Storage/DataStore.h"
@@ -60,7 +61,8 @@ AIChatViewController::Services chatServices(const MainWindowServices& services) 
 
 MainSplitViewController::MainSplitViewController(MainWindowServices services)
     : m_services(std::move(services)),
-      m_splitter(new QSplitter(Qt::Horizontal)),
+      m_host(new QWidget),
+      m_splitter(new QSplitter(Qt::Horizontal, m_host)),
       m_sidebar(new SidebarViewController(m_services)),
       m_detail(new DetailTabViewController(m_services)),
       m_ai(new AIChatViewController(chatServices(m_services))),
@@ -140,12 +142,19 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     });
     m_splitter->installEventFilter(this);
     m_detail->installEventFilter(this);
-    if (m_services.toasts) m_toasts = new ToastStackView(m_services.toasts, m_splitter);
+    auto* hostLayout = new QVBoxLayout(m_host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->setSpacing(0);
+    hostLayout->addWidget(m_splitter);
+    if (m_services.toasts) {
+        m_toasts = new ToastStackView(m_services.toasts, m_host);
+        m_toasts->raise();
+    }
 }
 
 MainSplitViewController::~MainSplitViewController() {
     // The panes' callbacks reach this controller: they go with it, even from a window that outlives it.
-    delete m_splitter.data();
+    delete m_host.data();
 }
 
 void MainSplitViewController::disableWindowStatePersistence() {
@@ -171,7 +180,7 @@ QWidget* MainSplitViewController::widget() {
         m_sidebar->start();
         m_detail->onNavigationDidChange();
     }
-    return m_splitter;
+    return m_host;
 }
 
 QWidget* MainSplitViewController::toolbarTitleView() {

@@ -109,6 +109,9 @@ private:
     void moveSidebarDivider(int sidebarWidth);
 
     MainWindowServices m_services;
+    // The window's content: the splitter, with the toast overlay floating above its panes (a child
+    // of the splitter itself would become a fourth pane).
+    QPointer<QWidget> m_host;
     QPointer<QSplitter> m_splitter;
     SidebarViewController* m_sidebar;
     DetailTabViewController* m_detail;
