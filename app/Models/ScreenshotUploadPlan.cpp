@@ -180,8 +180,10 @@ int ScreenshotUploadPlan::Row::newFileCount() const {
 
 bool ScreenshotUploadPlan::Row::isUnchanged(int index) const {
     if (index < 0 || index >= files.size() || index >= current.size()) return false;
+    // Only a processed screenshot stands for a file: one still processing or refused is sent again.
     const auto& checksum = current.at(index).checksum;
-    return checksum && checksum->toLower() == files.at(index).checksum.toLower();
+    return current.at(index).deliveryState == QStringLiteral("COMPLETE") && checksum &&
+           checksum->toLower() == files.at(index).checksum.toLower();
 }
 
 QStringList ScreenshotUploadPlan::displayTypes() const {

@@ -47,7 +47,8 @@ struct ScreenshotUploadPlan {
         bool is(Simple simple) const;
         // Files whose checksum none of the current screenshots has.
         int newFileCount() const;
-        // Both lists have an entry at `index` and their checksums agree (case ignored).
+        // Both lists have an entry at `index`, the screenshot is processed ("COMPLETE") and the
+        // checksums agree (case ignored).
         bool isUnchanged(int index) const;
     };
 

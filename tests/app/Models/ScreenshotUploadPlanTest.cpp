@@ -213,6 +213,12 @@ TEST(ScreenshotUploadPlan, UploadOrderAndStatuses) {
     EXPECT_TRUE(row({"2.png", "1.png", "3.png"}, {same[1], same[0], same[2]}).is(Row::Simple::changes));
     EXPECT_TRUE(row({"1.png", "2.png", "3.png"}, {same[0], same[1], shot("c", std::nullopt)})
                     .is(Row::Simple::changes));
+    for (const QString state : {"FAILED", "PROCESSING"}) {
+        QList<ListingScreenshot> unfinished = same;
+        unfinished[1].deliveryState = state;
+        EXPECT_TRUE(row({"1.png", "2.png", "3.png"}, unfinished).is(Row::Simple::changes))
+            << state.toStdString();
+    }
     const Row twoNew = row({"1.png", "2.png", "3.png", "4.png"}, {same[0], shot("x", "other")});
     EXPECT_EQ(twoNew.newFileCount(), 3);
     EXPECT_EQ(twoNew.current.size(), 2);
