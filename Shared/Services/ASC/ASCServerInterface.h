@@ -230,7 +230,8 @@ public:
     ListingScreenshot screenshot(const QString& id, const qsw::CancelToken& cancel = {});
     // A 404 counts as done: the screenshot is already gone.
     void deleteScreenshot(const QString& id, const qsw::CancelToken& cancel = {});
-    // Sends one reserved part: https addresses only, never with the bearer token, the reservation's
+    // Sends one reserved part: https addresses only (http between loopback hosts when the base URL is
+    // a loopback http one), never with the bearer token, the reservation's
     // headers without Authorization or hop-by-hop fields. Throws the HTTP error of a refused part.
     void uploadScreenshotPart(const ScreenshotReservation::Part& part, const QByteArray& bytes,
                               const qsw::CancelToken& cancel = {});

@@ -7,6 +7,7 @@
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Formats/Gzip.h"
 #include "utils/HTTPError.h"
+#include "utils/URLHelpers.h"
 
 namespace orv {
 
@@ -94,7 +95,12 @@ SalesReportDownload ASCServerInterface::salesReport(const QString& vendorNumber,
 
 void ASCServerInterface::uploadScreenshotPart(const ScreenshotReservation::Part& part,
                                               const QByteArray& bytes, const qsw::CancelToken& cancel) {
-    if (part.url.scheme().toLower() != QLatin1String("https") || part.url.host().isEmpty())
+    // Plain http only between loopback hosts: a local stand-in for App Store Connect and its uploads.
+    const auto base = baseURL();
+    const bool localStandIn =
+        base && base->scheme() == QLatin1String("http") && qsw::isLoopbackHost(base->host()) &&
+        part.url.scheme().toLower() == QLatin1String("http") && qsw::isLoopbackHost(part.url.host());
+    if ((part.url.scheme().toLower() != QLatin1String("https") && !localStandIn) || part.url.host().isEmpty())
         throw ASCError::malformedResponse(QStringLiteral("screenshot upload address is not https"));
     static const QMap<QString, HTTPMethod> methods = {{QStringLiteral("PUT"), HTTPMethod::put},
                                                       {QStringLiteral("POST"), HTTPMethod::post},

@@ -350,6 +350,16 @@ TEST_F(ASCEndpointsTest, ScreenshotPartsGoOnlyToHttps) {
     ScreenshotReservation::Part part;
     part.url = server.baseURL().resolved(QUrl(QStringLiteral("/upload")));
     part.length = 3;
+    // Plain http only from a loopback stand-in to a loopback address.
+    client->setBaseURL(QUrl(QStringLiteral("https://api.example.com")));
     EXPECT_THROW(client->uploadScreenshotPart(part, "abc"), ASCError);
+    client->setBaseURL(server.baseURL());
+    ScreenshotReservation::Part outside = part;
+    outside.url = QUrl(QStringLiteral("http://uploads.example.com/upload"));
+    EXPECT_THROW(client->uploadScreenshotPart(outside, "abc"), ASCError);
     EXPECT_TRUE(server.requests().empty());
+    server.on("PUT", "/upload", FakeASCServer::empty(200));
+    client->uploadScreenshotPart(part, "abc");
+    ASSERT_EQ(server.requests("PUT", "/upload").size(), 1u);
+    EXPECT_TRUE(server.requests("PUT", "/upload")[0].header("Authorization").empty());
 }

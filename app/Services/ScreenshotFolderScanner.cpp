@@ -1,0 +1,269 @@
+#include "app/Services/ScreenshotFolderScanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThreadPool>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+
+#include "app/Models/ScreenshotUploadPlan.h"
+#include "platform/Digest.h"
+
+namespace orv {
+
+namespace {
+
+// Enough for the largest screenshot sizes decoded as 32-bit pixels, with room to spare.
+constexpr int allocationLimitMB = 256;
+
+QString lowerSuffix(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+bool isPackage(const QString& name) {
+    static const QStringList suffixes = {QStringLiteral(".app"), QStringLiteral(".bundle"),
+                                         QStringLiteral(".framework"), QStringLiteral(".plugin")};
+    return std::any_of(suffixes.begin(), suffixes.end(),
+                       [&](const QString& s) { return name.endsWith(s, Qt::CaseInsensitive); });
+}
+
+// A regular file (after links), read whole when it is no larger than the cap.
+std::optional<QByteArray> readRegularFile(const QString& path) {
+    const QByteArray local = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then refuses it.
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > ScreenshotFolderScanner::maxFileBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(ScreenshotFolderScanner::maxFileBytes + 1);
+    if (bytes.size() > ScreenshotFolderScanner::maxFileBytes) return std::nullopt;
+    return bytes;
+}
+
+std::optional<QImage> thumbnailOf(const QByteArray& encoded) {
+    QBuffer buffer;
+    buffer.setData(encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(allocationLimitMB);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const int max = ScreenshotFolderScanner::thumbnailMaxPixelSize;
+        if (size.width() > max || size.height() > max)
+            reader.setScaledSize(size.scaled(max, max, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+// Writes `bytes` to a new file; never replaces or follows anything already there.
+bool writeNewFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        written += n;
+    }
+    return ::close(fd) == 0;
+}
+
+}  // namespace
+
+const QStringList& ScreenshotFolderScanner::imageExtensions() {
+    static const QStringList extensions = {"png",  "jpg", "jpeg", "heic", "heif",
+                                           "webp", "tif", "tiff", "gif",  "bmp"};
+    return extensions;
+}
+
+const QStringList& ScreenshotFolderScanner::uploadExtensions() {
+    static const QStringList extensions = {"png", "jpg", "jpeg"};
+    return extensions;
+}
+
+QString ScreenshotFolderScanner::hexString(const QByteArray& digest) {
+    return QString::fromLatin1(digest.toHex());
+}
+
+QList<ScreenshotFolderScanner::Entry> ScreenshotFolderScanner::collectEntries(const QStringList& chosen) {
+    QList<Entry> entries;
+    for (const QString& path : chosen) {
+        const QFileInfo info(path);
+        if (!info.exists()) continue;
+        if (!info.isDir()) {
+            if (imageExtensions().contains(lowerSuffix(path))) entries.append({path, info.fileName()});
+            continue;
+        }
+        const QString base = info.canonicalFilePath();
+        if (base.isEmpty()) continue;
+        // Depth first, each folder's entries by name; links to folders are listed but not entered.
+        QStringList pending = {path};
+        bool full = false;
+        while (!pending.isEmpty() && !full) {
+            const QDir dir(pending.takeFirst());
+            const QFileInfoList children =
+                dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+            QStringList subfolders;
+            for (const QFileInfo& child : children) {
+                if (entries.size() > maxFolderEntries - 1) {
+                    full = true;
+                    break;
+                }
+                if (child.fileName().startsWith(u'.')) continue;
+                if (child.isDir()) {
+                    if (!child.isSymLink() && !isPackage(child.fileName()))
+                        subfolders.append(child.filePath());
+                    continue;
+                }
+                if (!imageExtensions().contains(lowerSuffix(child.fileName()))) continue;
+                const QString resolved = child.canonicalFilePath();
+                const QString prefix = base + u'/';
+                const QString relative = !resolved.isEmpty() && resolved.startsWith(prefix)
+                                             ? resolved.mid(prefix.size())
+                                             : child.fileName();
+                entries.append({child.filePath(), relative});
+            }
+            pending = subfolders + pending;
+        }
+    }
+    return entries;
+}
+
+std::optional<QByteArray> ScreenshotFolderScanner::flattenedPNG(const QByteArray& encoded, qint64 width,
+                                                                qint64 height) {
+    QBuffer buffer;
+    buffer.setData(encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(allocationLimitMB);
+    reader.setAutoTransform(false);
+    const QImage source = reader.read();
+    if (source.isNull() || width <= 0 || height <= 0 || width > 100000 || height > 100000)
+        return std::nullopt;
+    QImage canvas(int(width), int(height), QImage::Format_RGB32);
+    if (canvas.isNull()) return std::nullopt;
+    const QColorSpace space = source.colorSpace();
+    // The colour spaces this Qt reads are all RGB ones; an image without one is taken as sRGB.
+    canvas.setColorSpace(space.isValid() ? space : QColorSpace(QColorSpace::SRgb));
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(QRect(0, 0, int(width), int(height)), source);
+    }
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "png");
+    // A fixed level and no text chunks: the same image always gives the same bytes.
+    writer.setQuality(50);
+    if (!writer.write(canvas)) return std::nullopt;
+    return png;
+}
+
+std::optional<QImage> ScreenshotFolderScanner::thumbnail(const QString& path) {
+    const auto bytes = readRegularFile(path);
+    if (!bytes) return std::nullopt;
+    return thumbnailOf(*bytes);
+}
+
+std::pair<ScreenshotFile, std::optional<QImage>> ScreenshotFolderScanner::readImage(
+    const QString& path, const QString& relativePath, const QString& workDirectory) {
+    ScreenshotFile file;
+    file.relativePath = relativePath;
+    if (!uploadExtensions().contains(lowerSuffix(path))) {
+        file.problem = ScreenshotFile::Problem::unsupportedFormat;
+        return {file, thumbnail(path)};
+    }
+    const auto read = readRegularFile(path);
+    if (!read) {
+        file.problem = ScreenshotFile::Problem::unreadable;
+        return {file, std::nullopt};
+    }
+    QByteArray bytes = *read;
+    bool hasAlpha = false;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();
+        if (!reader.canRead() || !size.isValid()) {
+            file.problem = ScreenshotFile::Problem::unreadable;
+            return {file, std::nullopt};
+        }
+        file.pixelWidth = size.width();
+        file.pixelHeight = size.height();
+        hasAlpha = QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
+    }
+    file.uploadPath = QFileInfo(path).absoluteFilePath();
+    const QByteArray original = bytes;
+    if (hasAlpha) {
+        const auto png = flattenedPNG(bytes, file.pixelWidth, file.pixelHeight);
+        const QString folder = workDirectory + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString copy = folder + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".png");
+        if (!png || !QDir().mkpath(folder) ||
+            !QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+            !writeNewFile(copy, *png)) {
+            file.problem = ScreenshotFile::Problem::unreadable;
+            return {file, std::nullopt};
+        }
+        file.uploadPath = copy;
+        bytes = *png;
+    }
+    file.byteCount = bytes.size();
+    file.checksum = Digest::hexOf(bytes, Digest::Algorithm::md5);
+    return {file, thumbnailOf(original)};
+}
+
+ScreenshotFolderScanner::Result ScreenshotFolderScanner::scan(const QStringList& chosen,
+                                                              const QString& workDirectory) {
+    const QList<Entry> entries = collectEntries(chosen);
+    QThreadPool pool;
+    pool.setMaxThreadCount(maxConcurrentReads);
+    const auto read = QtConcurrent::blockingMapped<QList<std::pair<ScreenshotFile, std::optional<QImage>>>>(
+        &pool, entries,
+        [&](const Entry& entry) { return readImage(entry.path, entry.relativePath, workDirectory); });
+    Result result;
+    for (const auto& [file, thumb] : read) {
+        result.files.append(file);
+        if (thumb) result.thumbnails.insert(file.relativePath, *thumb);
+    }
+    std::stable_sort(result.files.begin(), result.files.end(),
+                     [](const ScreenshotFile& a, const ScreenshotFile& b) {
+                         return ScreenshotUploadPlan::isInFinderOrder(a.relativePath, b.relativePath);
+                     });
+    return result;
+}
+
+}  // namespace orv

@@ -1,0 +1,346 @@
+// One row's sync and its file uploads against the App Store Connect stand-in, with waits recorded
+// on an injected clock.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "Shared/Services/ASC/ASCClientFixture.h"
+#include "app/Services/ScreenshotSync.h"
+#include "platform/Digest.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+using orvtest::FakeASCServer;
+
+namespace {
+
+struct Remote {
+    QString id;
+    QString checksum;
+    QString state = "COMPLETE";
+    QStringList errors = {};
+};
+
+QJsonObject screenshotResource(const Remote& r) {
+    QJsonArray errors;
+    for (const QString& e : r.errors) errors.append(QJsonObject{{"code", "E"}, {"description", e}});
+    QJsonObject attributes{{"assetDeliveryState", QJsonObject{{"state", r.state}, {"errors", errors}}}};
+    if (!r.checksum.isEmpty()) attributes.insert("sourceFileChecksum", r.checksum);
+    return QJsonObject{{"type", "appScreenshots"}, {"id", r.id}, {"attributes", attributes}};
+}
+
+QJsonObject setsAnswer(const QString& setID, const QList<Remote>& shots) {
+    QJsonArray related, included;
+    for (const Remote& r : shots) {
+        related.append(QJsonObject{{"type", "appScreenshots"}, {"id", r.id}});
+        included.append(screenshotResource(r));
+    }
+    QJsonArray data;
+    if (!setID.isEmpty())
+        data.append(
+            QJsonObject{{"type", "appScreenshotSets"},
+                        {"id", setID},
+                        {"attributes", QJsonObject{{"screenshotDisplayType", "APP_IPHONE_67"}}},
+                        {"relationships", QJsonObject{{"appScreenshots", QJsonObject{{"data", related}}}}}});
+    return QJsonObject{{"data", data}, {"included", included}};
+}
+
+QStringList reorderedIDs(const FakeASCServer::Request& request) {
+    QStringList ids;
+    for (const QJsonValue& v : request.json().value("data").toArray())
+        ids << v.toObject().value("id").toString();
+    return ids;
+}
+
+}  // namespace
+
+class ScreenshotSyncTest : public orvtest::ASCClientFixture {
+protected:
+    void SetUp() override {
+        ASCClientFixture::SetUp();
+        client->setRetryBaseDelay(0);
+        ScreenshotSync::Configuration configuration;
+        configuration.clock = [this] { return monotonic; };
+        configuration.sleeper = [this](double seconds, const qsw::CancelToken&) {
+            syncWaits.push_back(seconds);
+            monotonic += seconds;
+        };
+        sync = std::make_unique<ScreenshotSync>(*client, account.id, configuration);
+        server.onJSON("POST", "/v1/appScreenshotSets", 201,
+                      QJsonObject{{"data", QJsonObject{{"type", "appScreenshotSets"}, {"id", "newset"}}}});
+        server.on("PATCH", "/v1/appScreenshotSets/set/relationships/appScreenshots",
+                  FakeASCServer::empty(204));
+        server.on("PATCH", "/v1/appScreenshotSets/newset/relationships/appScreenshots",
+                  FakeASCServer::empty(204));
+    }
+
+    // A file of `size` bytes whose content is its name repeated.
+    ScreenshotFile file(const QString& name, int size = 20) {
+        QByteArray bytes;
+        while (bytes.size() < size) bytes += name.toUtf8();
+        bytes.truncate(size);
+        orvtest::writeFile(dir.file(name), bytes);
+        ScreenshotFile f;
+        f.relativePath = "en-US/" + name;
+        f.pixelWidth = 1290;
+        f.pixelHeight = 2796;
+        f.byteCount = size;
+        f.checksum = Digest::hexOf(bytes, Digest::Algorithm::md5);
+        f.uploadPath = dir.file(name);
+        return f;
+    }
+
+    static FakeASCServer::Answer reservation(const QString& id, const QJsonArray& operations) {
+        return FakeASCServer::json(
+            201, QJsonObject{
+                     {"data", QJsonObject{{"type", "appScreenshots"},
+                                          {"id", id},
+                                          {"attributes", QJsonObject{{"uploadOperations", operations}}}}}});
+    }
+
+    // A reservation `id` whose parts cover the given [offset, length) ranges, each sent to /upload/<id>/<n>.
+    void reserve(const QString& id, const QList<std::pair<qint64, qint64>>& parts,
+                 const QString& state = "COMPLETE", const QStringList& errors = {}) {
+        QJsonArray operations;
+        for (int n = 0; n < parts.size(); ++n)
+            operations.append(
+                QJsonObject{{"method", "PUT"},
+                            {"url", server.nextLink(QString("/upload/%1/%2").arg(id).arg(n))},
+                            {"offset", parts[n].first},
+                            {"length", parts[n].second},
+                            {"requestHeaders",
+                             QJsonArray{QJsonObject{{"name", "Content-Type"}, {"value", "image/png"}}}}});
+        // The stand-in keeps answering with its last queued answer: a new group starts a new queue.
+        if (std::exchange(newGroup, false))
+            server.set("POST", "/v1/appScreenshots", reservation(id, operations));
+        else
+            server.on("POST", "/v1/appScreenshots", reservation(id, operations));
+        for (int n = 0; n < parts.size(); ++n)
+            server.on("PUT", QString("/upload/%1/%2").arg(id).arg(n).toStdString(),
+                      FakeASCServer::empty(200));
+        const std::string path = ("/v1/appScreenshots/" + id).toStdString();
+        server.onJSON("PATCH", path, 200,
+                      QJsonObject{{"data", screenshotResource({id, {}, "UPLOAD_COMPLETE"})}});
+        server.onJSON("GET", path, 200,
+                      QJsonObject{{"data", screenshotResource({id, "abc", state, errors})}});
+        server.on("DELETE", path, FakeASCServer::empty(204));
+    }
+
+    void remoteSets(const QList<QJsonObject>& answers) {
+        for (const QJsonObject& a : answers)
+            server.onJSON("GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets", 200, a);
+    }
+
+    ScreenshotSync::Outcome run(
+        const QList<ScreenshotFile>& files, std::function<bool()> isStopping = [] { return false; }) {
+        ScreenshotUploadPlan::Row row;
+        row.locale = "en-US";
+        row.displayType = "APP_IPHONE_67";
+        row.files = files;
+        return sync->sync(row, "L1", isStopping,
+                          [this](const ScreenshotSync::Stage& s) { stages.push_back(s); });
+    }
+
+    orvtest::TempDir dir;
+    bool newGroup = true;
+    double monotonic = 100;
+    std::vector<double> syncWaits;
+    std::vector<ScreenshotSync::Stage> stages;
+    std::unique_ptr<ScreenshotSync> sync;
+};
+
+TEST_F(ScreenshotSyncTest, NewSetGetsEveryFileInOrder) {
+    orvtest::LogCapture log;
+    const QList<ScreenshotFile> files = {file("01.png"), file("02.png"), file("03.png")};
+    remoteSets({setsAnswer({}, {}), setsAnswer("newset", {{"r1", "abc"}, {"r2", "abc"}, {"r3", "abc"}})});
+    for (const QString id : {"r1", "r2", "r3"}) reserve(id, {{0, 20}});
+
+    const auto outcome = run(files);
+    EXPECT_EQ(outcome, (ScreenshotSync::Outcome{3, {}, 0, std::nullopt, false, true}));
+    ASSERT_EQ(server.requests("POST", "/v1/appScreenshotSets").size(), 1u);
+    const auto reservations = server.requests("POST", "/v1/appScreenshots");
+    ASSERT_EQ(reservations.size(), 3u);
+    EXPECT_EQ(reservations[0].json()["data"].toObject()["attributes"].toObject()["fileName"].toString(),
+              "01.png");
+    for (int i = 0; i < 3; ++i) {
+        const auto commit =
+            server.requests("PATCH", QString("/v1/appScreenshots/r%1").arg(i + 1).toStdString());
+        ASSERT_EQ(commit.size(), 1u);
+        EXPECT_EQ(
+            commit[0].json()["data"].toObject()["attributes"].toObject()["sourceFileChecksum"].toString(),
+            files[i].checksum);
+    }
+    const auto reorder =
+        server.requests("PATCH", "/v1/appScreenshotSets/newset/relationships/appScreenshots");
+    ASSERT_EQ(reorder.size(), 1u);
+    EXPECT_EQ(reorderedIDs(reorder[0]), (QStringList{"r1", "r2", "r3"}));
+    EXPECT_EQ(syncWaits, (std::vector<double>{2}));  // one poll round
+    ASSERT_EQ(stages.size(), 5u);
+    EXPECT_EQ(stages[1], (ScreenshotSync::Stage{ScreenshotSync::Stage::Kind::sending, 0, 3}));
+    EXPECT_EQ(stages[4].kind, ScreenshotSync::Stage::Kind::processing);
+    const QString text = log.text();
+    EXPECT_TRUE(
+        text.contains("ScreenshotSync en-US APP_IPHONE_67: Apple has 0 []; keeping 0, deleting 0, sending 3"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("ScreenshotSync en-US APP_IPHONE_67: sent #1: 1 [COMPLETE abc]"));
+    EXPECT_TRUE(
+        text.contains("ScreenshotSync en-US APP_IPHONE_67: ordered 3; Apple now has 3 [COMPLETE abc, "));
+}
+
+TEST_F(ScreenshotSyncTest, MatchingSetIsOnlyReorderedAndUnfinishedMatchesAreReplaced) {
+    orvtest::LogCapture log;
+    const QList<ScreenshotFile> files = {file("01.png"), file("02.png"), file("03.png")};
+    const QList<Remote> same = {
+        {"c", files[2].checksum}, {"a", files[0].checksum.toUpper()}, {"b", files[1].checksum}};
+    remoteSets({setsAnswer("set", same)});
+    EXPECT_EQ(run(files), (ScreenshotSync::Outcome{0, {}, 0, std::nullopt, false, true}));
+    EXPECT_TRUE(server.requests("POST", "/v1/appScreenshots").empty());
+    EXPECT_TRUE(server.requests("DELETE", "/v1/appScreenshots/a").empty());
+    const auto reorder = server.requests("PATCH", "/v1/appScreenshotSets/set/relationships/appScreenshots");
+    ASSERT_EQ(reorder.size(), 1u);
+    EXPECT_EQ(reorderedIDs(reorder[0]), (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(log.text().contains("keeping 3, deleting 0, sending 0"));
+
+    // A refused match and a second file of the same content: the old one goes, two are sent.
+    server.set("GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets",
+               FakeASCServer::json(
+                   200, setsAnswer("set", {{"a", files[0].checksum, "FAILED"}, {"b", files[1].checksum}})));
+    server.on("DELETE", "/v1/appScreenshots/a", FakeASCServer::empty(204));
+    newGroup = true;
+    reserve("n1", {{0, 20}});
+    reserve("n2", {{0, 20}});
+    ScreenshotFile copy = files[1];
+    copy.relativePath = "en-US/02 copy.png";
+    const auto outcome = run({files[0], files[1], copy});
+    EXPECT_EQ(outcome.sent, 2);
+    EXPECT_EQ(server.requests("DELETE", "/v1/appScreenshots/a").size(), 1u);
+    const auto second = server.requests("PATCH", "/v1/appScreenshotSets/set/relationships/appScreenshots");
+    EXPECT_EQ(reorderedIDs(second.back()), (QStringList{"n1", "b", "n2"}));
+}
+
+TEST_F(ScreenshotSyncTest, PartsAreSlicedRetriedAndTheirReservationsCleared) {
+    const ScreenshotFile f = file("01.png", 20);
+    // Two parts, each its own slice, with the reservation's headers.
+    reserve("two", {{0, 10}, {10, 10}});
+    EXPECT_EQ(sync->upload(f, "set"), "two");
+    const QByteArray whole = orvtest::readFile(*f.uploadPath);
+    EXPECT_EQ(QByteArray::fromStdString(server.requests("PUT", "/upload/two/0")[0].body), whole.left(10));
+    EXPECT_EQ(QByteArray::fromStdString(server.requests("PUT", "/upload/two/1")[0].body), whole.mid(10));
+    EXPECT_EQ(server.requests("PUT", "/upload/two/1")[0].header("Content-Type"), "image/png");
+
+    struct Case {
+        const char* name;
+        std::vector<int> statuses;
+        std::vector<double> waits;
+        std::optional<QString> error;
+    };
+    const std::vector<Case> cases = {
+        {"recovers", {503, 503, 503, 200}, {1, 2, 3}, std::nullopt},
+        {"gives up", {503, 503, 503, 503}, {1, 2, 3}, "HTTP status 503"},
+        {"not found", {404}, {}, "HTTP status 404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newGroup = true;
+        const QString id = QString("r-%1").arg(c.name).replace(' ', '-');
+        reserve(id, {{0, 20}});
+        const std::string put = QString("/upload/%1/0").arg(id).toStdString();
+        server.set("PUT", put, FakeASCServer::empty(c.statuses[0]));
+        for (size_t i = 1; i < c.statuses.size(); ++i)
+            server.on("PUT", put, FakeASCServer::empty(c.statuses[i]));
+        syncWaits.clear();
+        std::optional<QString> error;
+        try {
+            sync->upload(f, "set");
+        } catch (const std::exception& e) {
+            error = qsw::describe(e);
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(syncWaits, c.waits);
+        EXPECT_EQ(server.requests("DELETE", ("/v1/appScreenshots/" + id).toStdString()).size(),
+                  c.error ? 1u : 0u);
+    }
+
+    // A part past the end is never sent; a refused commit reports itself, not the clean-up.
+    newGroup = true;
+    reserve("outside", {{0, 10}, {10, 11}});
+    try {
+        sync->upload(f, "set");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(qsw::describe(e), "Malformed ASC response: upload part outside 01.png");
+    }
+    EXPECT_TRUE(server.requests("PUT", "/upload/outside/1").empty());
+    EXPECT_EQ(server.requests("DELETE", "/v1/appScreenshots/outside").size(), 1u);
+    newGroup = true;
+    reserve("nocommit", {{0, 20}});
+    server.set("PATCH", "/v1/appScreenshots/nocommit",
+               FakeASCServer::error(409, "STATE_ERROR", "Bad", "Checksum mismatch"));
+    server.set("DELETE", "/v1/appScreenshots/nocommit",
+               FakeASCServer::error(500, "X", "Down", "Delete failed"));
+    try {
+        sync->upload(f, "set");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(qsw::describe(e), "HTTP status 409");  // the commit's error, not the failed delete's
+    }
+    EXPECT_GE(server.requests("DELETE", "/v1/appScreenshots/nocommit").size(), 1u);
+}
+
+TEST_F(ScreenshotSyncTest, PollEndsAtItsLimit) {
+    reserve("slow", {{0, 20}}, "PROCESSING");
+    newGroup = true;
+    reserve("done", {{0, 20}}, "FAILED");
+    EXPECT_TRUE(sync->waitForProcessing({}).isEmpty());
+    EXPECT_TRUE(syncWaits.empty());
+    const auto results = sync->waitForProcessing({"slow", "done"});
+    EXPECT_EQ(results.keys(), QStringList{"done"});
+    EXPECT_EQ(syncWaits.size(), 150u);
+    EXPECT_EQ(server.requests("GET", "/v1/appScreenshots/done").size(), 1u);
+}
+
+TEST_F(ScreenshotSyncTest, StopsRejectionsAndBrokenUploads) {
+    orvtest::LogCapture log;
+    QList<ScreenshotFile> five;
+    for (int i = 1; i <= 5; ++i) five << file(QString("0%1.png").arg(i));
+    const QList<Remote> old = {{"old", "0000"}};
+
+    // A stop asked for before anything changed leaves the set alone.
+    remoteSets({setsAnswer("set", old)});
+    EXPECT_EQ(run(five, [] { return true; }), (ScreenshotSync::Outcome{0, {}, 0, std::nullopt, true, false}));
+    EXPECT_TRUE(server.requests("DELETE", "/v1/appScreenshots/old").empty());
+
+    // A stop after the second upload: both are polled and ordered; one was refused.
+    server.on("DELETE", "/v1/appScreenshots/old", FakeASCServer::empty(204));
+    newGroup = true;
+    reserve("s1", {{0, 20}});
+    reserve("s2", {{0, 20}}, "FAILED", {"Too large.", "Wrong size."});
+    int asked = 0;
+    const auto stopped = run(five, [&] { return ++asked > 3; });  // once before deleting, then per file
+    EXPECT_EQ(stopped.sent, 2);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.rejected, (QList<ScreenshotSync::Rejection>{{"02.png", "Too large. Wrong size."}}));
+    EXPECT_EQ(server.requests("DELETE", "/v1/appScreenshots/s2").size(), 1u);
+    EXPECT_EQ(reorderedIDs(
+                  server.requests("PATCH", "/v1/appScreenshotSets/set/relationships/appScreenshots").back()),
+              QStringList{"s1"});
+
+    // The third of five failing: the two sent count, and are put in order.
+    server.set("GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets",
+               FakeASCServer::json(200, setsAnswer("set", {})));
+    newGroup = true;
+    reserve("t1", {{0, 20}});
+    reserve("t2", {{0, 20}});
+    server.on("POST", "/v1/appScreenshots",
+              FakeASCServer::error(403, "FORBIDDEN_ERROR", "Forbidden", "Not allowed here"));
+    const auto broken = run(five);
+    EXPECT_EQ(broken.sent, 2);
+    EXPECT_TRUE(broken.didChange);
+    ASSERT_TRUE(broken.failure);
+    EXPECT_EQ(broken.failure, "HTTP status 403");
+    EXPECT_EQ(reorderedIDs(
+                  server.requests("PATCH", "/v1/appScreenshotSets/set/relationships/appScreenshots").back()),
+              (QStringList{"t1", "t2"}));
+    EXPECT_TRUE(server.requests("GET", "/v1/appScreenshots/t1").empty());  // nothing polled
+}
