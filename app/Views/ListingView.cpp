@@ -573,6 +573,8 @@ public:
     QString state;
     bool selected = false;
     std::function<void(Qt::KeyboardModifiers, int)> clicked;
+    // Space on the focused thumbnail: Quick Look.
+    std::function<void()> activated;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -604,8 +606,8 @@ protected:
         if (clicked) clicked(event->modifiers(), 2);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space && clicked)
-            clicked(event->modifiers(), 2);
+        if (event->key() == Qt::Key_Space && activated)
+            activated();
         else
             QWidget::keyPressEvent(event);
     }
@@ -613,9 +615,85 @@ protected:
 
 }  // namespace
 
+QList<ListingScreenshot> ListingView::previewableSelection() const {
+    QList<ListingScreenshot> found;
+    for (const ListingScreenshotSet& set : m_shownSets)
+        for (const ListingScreenshot& shot : set.screenshots)
+            if (m_selectedScreenshots.contains(shot.id) && shot.imageURL(1, QStringLiteral("png")))
+                found.append(shot);
+    return found;
+}
+
+void ListingView::openPreview() {
+    const QList<ListingScreenshot> selected = previewableSelection();
+    if (selected.isEmpty() || m_preparingPreview || !preview) return;
+    const ListingScreenshot start = selected.first();
+    QList<ListingScreenshot> shown = selected;
+    if (selected.size() == 1) {
+        for (const ListingScreenshotSet& set : m_shownSets) {
+            const bool holds = std::any_of(set.screenshots.begin(), set.screenshots.end(),
+                                           [&](const ListingScreenshot& s) { return s.id == start.id; });
+            if (!holds) continue;
+            shown.clear();
+            for (const ListingScreenshot& shot : set.screenshots)
+                if (shot.imageURL(1, QStringLiteral("png"))) shown.append(shot);
+            break;
+        }
+    }
+    preview(shown, start.id);
+}
+
+void ListingView::setPreparingPreview(bool preparing) {
+    m_preparingPreview = preparing;
+    refreshSelection();
+}
+
+QToolButton* ListingView::quickLookButton() const {
+    return m_quickLookSlot ? m_quickLookSlot->findChild<QToolButton*>(QStringLiteral("listing.quickLook"))
+                           : nullptr;
+}
+
+// Thumbnail borders and the Quick Look button follow the selection without a new page.
+void ListingView::refreshSelection() {
+    // Thumbnail has no meta-object of its own: find it by name, never by findChildren<Thumbnail*>.
+    const QString prefix = QStringLiteral("listing.thumbnail.");
+    if (m_page)
+        for (QWidget* child : m_page->findChildren<QWidget*>()) {
+            if (!child->objectName().startsWith(prefix)) continue;
+            auto* thumb = static_cast<Thumbnail*>(child);
+            thumb->selected = m_selectedScreenshots.contains(thumb->objectName().mid(prefix.size()));
+            thumb->update();
+        }
+    if (!m_quickLookSlot) return;
+    auto* layout = static_cast<QHBoxLayout*>(m_quickLookSlot->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (previewableSelection().isEmpty()) return;
+    if (m_preparingPreview) {
+        auto* spinner = new CircularSpinner(12, 1.4, ColorRoles::color(ColorRole::secondaryLabel, this));
+        spinner->setAccessibleName(QStringLiteral("Preparing the preview"));
+        layout->addWidget(spinner);
+        return;
+    }
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("listing.quickLook"));
+    button->setAutoRaise(true);
+    button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 14,
+                                            ColorRoles::color(ColorRole::secondaryLabel, this)));
+    button->setIconSize(QSize(14, 14));
+    button->setToolTip(QStringLiteral("Quick Look"));
+    button->setAccessibleName(QStringLiteral("Quick Look"));
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QToolButton::clicked, this, [this] { openPreview(); });
+    layout->addWidget(button);
+}
+
 QWidget* ListingView::screenshotsCard() {
     const std::optional<ListingScreenshotsModel::Entry> entry = m_model.screenshotsEntry();
     QWidget* content = nullptr;
+    m_shownSets.clear();
     if (!entry || entry->kind == ListingScreenshotsModel::Entry::Kind::loading) {
         content = label(QStringLiteral("Loading screenshots…"), 12, QFont::Normal, ColorRole::secondaryLabel);
     } else if (entry->kind == ListingScreenshotsModel::Entry::Kind::failed) {
@@ -630,6 +708,7 @@ QWidget* ListingView::screenshotsCard() {
             const int ob = ListingScreenshotSet::displayOrder(b.displayType);
             return oa != ob ? oa < ob : a.displayType < b.displayType;
         });
+        m_shownSets = sets;
         QStringList order;
         for (const ListingScreenshotSet& set : sets)
             for (const ListingScreenshot& shot : set.screenshots) order.append(shot.id);
@@ -650,29 +729,17 @@ QWidget* ListingView::screenshotsCard() {
                 auto* thumb = new Thumbnail(shot);
                 thumb->setObjectName(QStringLiteral("listing.thumbnail.") + shot.id);
                 thumb->selected = m_selectedScreenshots.contains(shot.id);
-                const QList<ListingScreenshot> all = set.screenshots;
                 const QString id = shot.id;
                 const QPointer<Thumbnail> guard(thumb);
-                thumb->clicked = [this, id, order, all](Qt::KeyboardModifiers modifiers, int count) {
+                thumb->clicked = [this, id, order](Qt::KeyboardModifiers modifiers, int count) {
                     const bool open = clickScreenshot(id, order, modifiers, count);
-                    for (auto* other : m_page->findChildren<Thumbnail*>()) {
-                        other->selected = m_selectedScreenshots.contains(
-                            other->objectName().mid(QStringLiteral("listing.thumbnail.").size()));
-                        other->update();
-                    }
-                    if (!open || !preview) return;
-                    // One selected: page through its whole set; several: through those.
-                    QList<ListingScreenshot> shown;
-                    if (m_selectedScreenshots.size() > 1) {
-                        for (const ListingScreenshot& s : all)
-                            if (m_selectedScreenshots.contains(s.id)) shown.append(s);
-                    } else {
-                        shown = all;
-                    }
-                    int start = 0;
-                    for (int i = 0; i < shown.size(); ++i)
-                        if (shown[i].id == id) start = i;
-                    preview(shown, start);
+                    refreshSelection();
+                    if (open) openPreview();
+                };
+                thumb->activated = [this, id, order] {
+                    if (!m_selectedScreenshots.contains(id)) clickScreenshot(id, order, Qt::NoModifier, 1);
+                    refreshSelection();
+                    openPreview();
                 };
                 if (const auto url = shot.imageURL(qint64(std::floor(150 * scale)), QStringLiteral("png"))) {
                     const QString key = url->toString();
@@ -696,7 +763,13 @@ QWidget* ListingView::screenshotsCard() {
         }
         content = column(16, rows);
     }
-    return card(QStringLiteral("Screenshots"), false, content);
+    auto* slot = new QWidget;
+    auto* slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_quickLookSlot = slot;
+    QWidget* made = card(QStringLiteral("Screenshots"), false, content, slot);
+    refreshSelection();
+    return made;
 }
 
 QWidget* ListingView::reviewCard() {
