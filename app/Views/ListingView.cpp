@@ -20,6 +20,7 @@
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/FlowLayout.h"
+#include "app/Views/MarkdownTextView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 
@@ -791,6 +792,20 @@ QWidget* ListingView::reviewCard() {
         default:
             break;
     }
+    // Notes first: the outdated version, then the version being prepared.
+    const std::optional<ListingVersion> newer = m_model.newerVersionForReview();
+    if (!shown.isEmpty() && newer && newer->versionString && review.versionTitle())
+        parts.prepend(label(QStringLiteral("Fix… changes version ") + *newer->versionString +
+                                QStringLiteral(", which you’re preparing. This review checks ") +
+                                *review.versionTitle() +
+                                QStringLiteral(", the version customers see now, so it won’t change until ") +
+                                *newer->versionString + QStringLiteral(" is released."),
+                            12, QFont::Normal, ColorRole::secondaryLabel, true));
+    if (!shown.isEmpty() && m_model.reviewedVersionIsOutdated())
+        parts.prepend(
+            label(QStringLiteral("This version is no longer on the App Store. To fix these problems, "
+                                 "review the version you’re preparing."),
+                  12, QFont::Normal, ColorRole::secondaryLabel, true));
     if (shown.isEmpty() && review.aiState().kind != Kind::running)
         parts.append(label(QStringLiteral("No problems found."), 13));
     for (const Insight& finding : review.showsIgnored() ? findings : shown) {
@@ -798,8 +813,14 @@ QWidget* ListingView::reviewCard() {
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
-        auto* text = column(4, {label(finding.title, 13, QFont::DemiBold, std::nullopt, true),
-                                label(finding.detail, 12, QFont::Normal, ColorRole::secondaryLabel, true)});
+        // The detail may be AI-written: rendered from Markdown as escaped text, nothing loaded.
+        auto* detail = new MarkdownTextView(finding.detail, false);
+        detail->setObjectName(QStringLiteral("listing.findingDetail"));
+        detail->setAccessibleName(finding.detail);
+        QPalette detailPalette = detail->palette();
+        detailPalette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
+        detail->setPalette(detailPalette);
+        auto* text = column(4, {label(finding.title, 13, QFont::DemiBold, std::nullopt, true), detail});
         rowLayout->addWidget(text, 1);
         const bool isIgnored = review.ignored().contains(ListingFindings::ignoreKey(finding));
         if (m_model.onFix && !isIgnored && !m_model.reviewedVersionIsOutdated() &&

@@ -17,6 +17,7 @@
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/MarkdownTextView.h"
 #include "app/Views/ScreenshotPreviewDialog.h"
 #include "support/TestSupport.h"
 
@@ -229,6 +230,52 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     ASSERT_EQ(previews.size(), 3);
     EXPECT_EQ(previews[2], std::make_pair(QStringList{"IPAD0", "IPAD2"}, QString("IPAD2")));
     EXPECT_EQ(view.selectedScreenshots(), QSet<QString>{"IPAD2"});
+}
+
+// The review card's notes about the reviewed version, and a finding's detail rendered from Markdown.
+TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
+    ListingSnapshot snapshot = listing("photo, photo, photos");
+    ListingVersion prepared = snapshot.versions[0];
+    prepared.id = "v2";
+    prepared.versionString = "1.1";
+    prepared.state = "PREPARE_FOR_SUBMISSION";
+    prepared.createdDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
+    ListingVersion older = snapshot.versions[0];
+    older.id = "v0";
+    older.versionString = "0.9";
+    older.createdDate = QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
+    snapshot.versions[0].createdDate = QDateTime(QDate(2025, 6, 1), QTime(0, 0), QTimeZone::utc());
+    snapshot.versions = {prepared, snapshot.versions[0], older};
+    snapshot.texts.insert("v2", snapshot.texts.value("v1"));
+    snapshot.texts.insert("v0", snapshot.texts.value("v1"));
+    auto m = model(snapshot);
+    ListingView view(*m);
+    const auto texts = [&] {
+        QStringList all;
+        for (QLabel* label : view.page()->findChildren<QLabel*>()) all.append(label->text());
+        return all.join("\n");
+    };
+    struct Case {
+        QString version;
+        bool outdated;
+        bool preparing;
+    };
+    for (const Case& c : {Case{"v1", false, true}, Case{"v0", true, false}, Case{"v2", false, false}}) {
+        SCOPED_TRACE(c.version.toStdString());
+        m->selectVersion(c.version);
+        m->startReview();
+        view.render();
+        ASSERT_TRUE(m->review().versionID());
+        ASSERT_FALSE(m->review().findings().isEmpty());
+        EXPECT_EQ(texts().contains("This version is no longer on the App Store."), c.outdated);
+        EXPECT_EQ(
+            texts().contains("Fix… changes version 1.1, which you’re preparing. This review checks 1.0, the "
+                             "version customers see now, so it won’t change until 1.1 is released."),
+            c.preparing);
+    }
+    const auto details = view.page()->findChildren<MarkdownTextView*>("listing.findingDetail");
+    ASSERT_FALSE(details.isEmpty());
+    EXPECT_FALSE(details[0]->markdown().isEmpty());
 }
 
 // The preview window pages with the arrows, stops at both ends and closes with Space.
