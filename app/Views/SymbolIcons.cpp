@@ -75,6 +75,8 @@ constexpr std::array kSymbols = {
     SymbolRow{"questionmark.bubble.fill", "dialog-question-symbolic"},
     // The window's toolbar: the events editor.
     SymbolRow{"calendar", "x-office-calendar-symbolic"},
+    // The Listing tab: Quick Look of screenshots.
+    SymbolRow{"eye", "view-reveal-symbolic"},
 };
 
 constexpr bool sameName(const char* a, const char* b) {

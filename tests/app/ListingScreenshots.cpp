@@ -25,6 +25,7 @@
 #include "app/Views/ListingNewLanguageView.h"
 #include "app/Views/ListingNewVersionView.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/ScreenshotPreviewDialog.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/TestSupport.h"
 
@@ -171,6 +172,12 @@ TEST_F(ListingScreenshots, Page) {
                        m->screenshotsEntry()->kind == ListingScreenshotsModel::Entry::Kind::loaded;
             }));
             save(view, "page");
+            // A selected thumbnail brings the Quick Look button.
+            if (QWidget* thumb = view.findChild<QWidget*>("listing.thumbnail.set-APP_IPHONE_670")) {
+                view.show();
+                QTest::mouseClick(thumb, Qt::LeftButton);
+                save(view, "page-selected");
+            }
             view.resize(760, 1500);
             save(view, "page-narrow");
         }
@@ -180,6 +187,29 @@ TEST_F(ListingScreenshots, Page) {
             view.resize(1000, 1100);
             save(view, "demo");
         }
+    }
+}
+
+TEST_F(ListingScreenshots, Preview) {
+    ASSERT_FALSE(folder.isEmpty());
+    orvtest::TempDir dir;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(1290, 2796, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(40 + 90 * i, 80, 235));
+        QPainter painter(&image);
+        painter.fillRect(120, 400, 1050, 1600, Qt::white);
+        files.append(dir.file(QString("shot-%1.png").arg(i)));
+        ASSERT_TRUE(image.save(files.last()));
+    }
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        use(appearance);
+        auto* dialog = new ScreenshotPreviewDialog(files, 1);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !dialog->image().isNull(); }));
+        save(*dialog, "preview");
+        delete dialog;
     }
 }
 
