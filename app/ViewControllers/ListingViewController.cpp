@@ -136,6 +136,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     };
 
     m_view = new ListingView(*m_model);
+    if (m_services.scrollPositions) m_view->rememberScrollPositions(*m_services.scrollPositions);
     if (AppIconService* icons = m_services.icons)
         m_view->icon = [icons](const QString& appID) { return icons->icon(appID); };
     // Thumbnails: https only, bounded, without App Store Connect credentials (the artwork rules).

@@ -21,6 +21,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/MarkdownTextView.h"
+#include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 
@@ -229,6 +230,12 @@ bool ListingView::isDark() const {
     return ColorRoles::appearanceOf(this) == Appearance::dark;
 }
 
+void ListingView::rememberScrollPositions(ScrollPositionTable& table) {
+    if (m_scrollMemory) return;
+    m_scrollMemory = new ScrollPositionFollower(m_scroll, table);
+    render();
+}
+
 void ListingView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) render();
@@ -243,6 +250,11 @@ void ListingView::resizeEvent(QResizeEvent* event) {
 void ListingView::render() {
     renderHeader();
     renderPage();
+    if (m_scrollMemory) {
+        ScrollPositionKeeper::Trigger trigger;
+        if (m_model.app()) trigger.key = QStringLiteral("listing|") + m_model.app()->id;
+        m_scrollMemory->setTrigger(trigger);
+    }
 }
 
 void ListingView::renderHeader() {

@@ -28,6 +28,8 @@ class QBoxLayout;
 namespace orv {
 
 class CircularSpinner;
+class ScrollPositionFollower;
+class ScrollPositionTable;
 
 class ListingView : public QWidget {
     Q_OBJECT
@@ -57,6 +59,11 @@ public:
     // Quick Look: the previewable selection when two or more, else the whole set of the one selected
     // (those with an image); nothing when none is selected or previews are being prepared.
     void openPreview();
+
+    // Keeps each app's scroll position in `table` ("listing|<app id>") and goes back to it when the
+    // app is shown again.
+    void rememberScrollPositions(ScrollPositionTable& table);
+    QScrollArea* scrollArea() const { return m_scroll; }
 
     // Applies the model's state now (the view also does so on every changed()).
     void render();
@@ -118,6 +125,7 @@ private:
     QList<ListingScreenshotSet> m_shownSets;
     QPointer<QWidget> m_quickLookSlot;
     bool m_preparingPreview = false;
+    ScrollPositionFollower* m_scrollMemory = nullptr;
     std::optional<QString> m_anchor;
     QHash<QString, QImage> m_thumbnails;
 };

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
@@ -13,6 +15,7 @@
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
+#include "app/Models/ScrollMemory.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
@@ -276,6 +279,28 @@ TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
     const auto details = view.page()->findChildren<MarkdownTextView*>("listing.findingDetail");
     ASSERT_FALSE(details.isEmpty());
     EXPECT_FALSE(details[0]->markdown().isEmpty());
+}
+
+// Each app's page keeps its own scroll position; an app not seen before starts at the top.
+TEST(ListingView, RemembersTheScrollPositionPerApp) {
+    auto m = model(listing("a, b"));
+    ScrollPositionTable table;
+    ListingView view(*m);
+    view.rememberScrollPositions(table);
+    view.resize(700, 300);
+    view.show();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 120; }));
+    bar->setValue(120);
+    drainEvents();
+    TrackedApp other;
+    other.id = "456";
+    other.name = "Other";
+    const std::optional<TrackedApp> first = m->app();
+    m->setApp(other);
+    ASSERT_TRUE(waitUntil([&] { return m->app() && m->app()->id == "456" && bar->value() == 0; }));
+    m->setApp(first);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == 120; }));
 }
 
 // The preview window pages with the arrows, stops at both ends and closes with Space.
