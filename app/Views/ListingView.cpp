@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -158,9 +159,11 @@ ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent)
 
     m_nameLabel = label({}, 15, QFont::DemiBold);
     m_nameLabel->setWordWrap(false);
+    m_nameLabel->setMinimumWidth(60);  // the name gives way to the pickers
     m_spinner = new CircularSpinner(9, 1.2, ColorRoles::color(ColorRole::secondaryLabel, Appearance::light));
     m_statusLabel = label({}, 11, QFont::Normal, ColorRole::secondaryLabel);
     m_statusLabel->setWordWrap(false);
+    m_statusLabel->setMinimumWidth(60);
     m_statusLabel->setObjectName(QStringLiteral("listing.status"));
     m_refreshButton = new QToolButton;
     m_refreshButton->setObjectName(QStringLiteral("listing.refresh"));
@@ -190,12 +193,16 @@ ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent)
         picker(QStringLiteral("listing.version"), QStringLiteral("Choose which version’s listing to read"));
     m_localePicker =
         picker(QStringLiteral("listing.locale"), QStringLiteral("Choose which localization to read"));
-    m_pickers = new QHBoxLayout;
-    m_pickers->setSpacing(8);
-    m_pickers->addWidget(m_platformPicker);
-    m_pickers->addWidget(m_versionPicker);
-    m_pickers->addWidget(m_localePicker);
-    headerRow->addLayout(m_pickers);
+    auto* pickerGroup = new QWidget;
+    pickerGroup->setObjectName(QStringLiteral("listing.pickers"));
+    m_pickers = new QGridLayout(pickerGroup);
+    m_pickers->setContentsMargins(0, 0, 0, 0);
+    m_pickers->setHorizontalSpacing(8);
+    m_pickers->setVerticalSpacing(6);
+    m_pickers->addWidget(m_platformPicker, 0, 0);
+    m_pickers->addWidget(m_versionPicker, 0, 1);
+    m_pickers->addWidget(m_localePicker, 0, 2);
+    headerRow->addWidget(pickerGroup);
 
     m_editButton = new QPushButton(QStringLiteral("Edit…"));
     m_editButton->setObjectName(QStringLiteral("listing.edit"));
@@ -241,8 +248,39 @@ void ListingView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) render();
 }
 
+void ListingView::arrangePickers() {
+    // The name column gives way first, down to this width.
+    constexpr int nameMinimum = 120;
+    const auto shown = [](QWidget* w) {
+        return w->isVisibleTo(w->parentWidget()) ? w->sizeHint().width() : 0;
+    };
+    const int row = shown(m_platformPicker) + (shown(m_platformPicker) ? 8 : 0) + shown(m_versionPicker) + 8 +
+                    shown(m_localePicker);
+    const int fixed = 20 + 20 + (shown(m_iconLabel) ? shown(m_iconLabel) + 12 : 0) + nameMinimum + 12 + 12 +
+                      (shown(m_editButton) ? shown(m_editButton) + 12 : 0) + shown(m_reviewButton) + 12;
+    const bool stacked = shown(m_platformPicker) > 0 && fixed + row > width();
+    // The group may always narrow to its stacked form, so the tab can shrink into it.
+    m_pickers->parentWidget()->setMinimumWidth(
+        std::max(shown(m_platformPicker), shown(m_versionPicker) + 8 + shown(m_localePicker)));
+    if (stacked == m_pickersStacked && m_pickers->count() == 3) return;
+    m_pickersStacked = stacked;
+    m_pickers->removeWidget(m_platformPicker);
+    m_pickers->removeWidget(m_versionPicker);
+    m_pickers->removeWidget(m_localePicker);
+    if (stacked) {
+        m_pickers->addWidget(m_platformPicker, 0, 0, 1, 2, Qt::AlignLeft);
+        m_pickers->addWidget(m_versionPicker, 1, 0);
+        m_pickers->addWidget(m_localePicker, 1, 1);
+    } else {
+        m_pickers->addWidget(m_platformPicker, 0, 0);
+        m_pickers->addWidget(m_versionPicker, 0, 1);
+        m_pickers->addWidget(m_localePicker, 0, 2);
+    }
+}
+
 void ListingView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrangePickers();
     const bool wide = width() >= twoColumnWidth;
     if (m_renderedWidth < 0 || wide != (m_renderedWidth >= twoColumnWidth)) renderPage();
 }
@@ -302,6 +340,7 @@ void ListingView::renderHeader() {
         line->setPalette(palette);
     }
     resolveRoles(this);
+    arrangePickers();
 }
 
 void ListingView::fillPlatformMenu() {

@@ -23,7 +23,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class QBoxLayout;
+class QGridLayout;
 
 namespace orv {
 
@@ -78,6 +78,7 @@ public:
     QToolButton* quickLookButton() const;
     QToolButton* refreshButton() const { return m_refreshButton; }
     QLabel* statusLabel() const { return m_statusLabel; }
+    bool pickersStacked() const { return m_pickersStacked; }
     QWidget* page() const { return m_page; }
     const QSet<QString>& selectedScreenshots() const { return m_selectedScreenshots; }
     // Ctrl toggles, Shift extends from the anchor, a plain click selects one; true for a double
@@ -93,6 +94,9 @@ private:
     void renderHeader();
     void renderPage();
     void fillPlatformMenu();
+    // One row of pickers when it fits beside the name and the buttons, else the platform picker above
+    // the version and language pickers.
+    void arrangePickers();
     void fillVersionMenu();
     void fillLocaleMenu();
     QWidget* fieldCards();
@@ -115,7 +119,8 @@ private:
     QToolButton* m_localePicker;
     QPushButton* m_editButton;
     QPushButton* m_reviewButton;
-    QBoxLayout* m_pickers;
+    QGridLayout* m_pickers;
+    bool m_pickersStacked = false;
     QScrollArea* m_scroll;
     QWidget* m_page = nullptr;
     int m_renderedWidth = -1;

@@ -303,6 +303,32 @@ TEST(ListingView, RemembersTheScrollPositionPerApp) {
     EXPECT_TRUE(waitUntil([&] { return bar->value() == 120; }));
 }
 
+// With two platforms the pickers stay on one row while it fits and stack when the tab is narrow.
+TEST(ListingView, PickersStackWhenNarrow) {
+    ListingSnapshot snapshot = listing("a");
+    ListingVersion mac = snapshot.versions[0];
+    mac.id = "m1";
+    mac.platform = "MAC_OS";
+    snapshot.versions.append(mac);
+    snapshot.texts.insert("m1", snapshot.texts.value("v1"));
+    auto m = model(snapshot);
+    ListingView view(*m);
+    view.resize(1200, 600);
+    view.show();
+    drainEvents();
+    ASSERT_FALSE(view.platformPicker()->isHidden());
+    EXPECT_FALSE(view.pickersStacked());
+    EXPECT_EQ(view.platformPicker()->geometry().center().y(), view.versionPicker()->geometry().center().y());
+    view.resize(560, 600);
+    drainEvents();
+    EXPECT_TRUE(view.pickersStacked());
+    EXPECT_GT(view.versionPicker()->geometry().top(), view.platformPicker()->geometry().bottom());
+    EXPECT_EQ(view.versionPicker()->geometry().center().y(), view.localePicker()->geometry().center().y());
+    view.resize(1200, 600);
+    drainEvents();
+    EXPECT_FALSE(view.pickersStacked());
+}
+
 // The preview window pages with the arrows, stops at both ends and closes with Space.
 TEST(ScreenshotPreviewDialog, PagesAndCloses) {
     TempDir dir;
