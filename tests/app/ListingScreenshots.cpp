@@ -19,6 +19,7 @@
 #include "app/Models/ListingNewVersionModel.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoListing.h"
+#include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
@@ -210,6 +211,20 @@ TEST_F(ListingScreenshots, Preview) {
         ASSERT_TRUE(orvtest::waitUntil([&] { return !dialog->image().isNull(); }));
         save(*dialog, "preview");
         delete dialog;
+    }
+}
+
+// A chat answer that proposes listing changes, with its "Review Changes…" button.
+TEST_F(ListingScreenshots, ChatProposal) {
+    ASSERT_FALSE(folder.isEmpty());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        use(appearance);
+        ChatAnswerView answer;
+        answer.setMarkdown("A shorter subtitle leaves room for **two more keywords**.");
+        answer.addListingFixButton();
+        answer.finish(true);
+        answer.resize(360, answer.sizeHint().height() + 20);
+        save(answer, "chat-proposal");
     }
 }
 
