@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -406,6 +407,10 @@ void AIChatViewController::finishTurn(const std::optional<AIChatSession::TurnFai
     recordReply(text, failure);
     updateActionButton();
     scrollToBottom();
+    // A successful answer with changes opens their review at once; its button opens it again later.
+    if (!failure)
+        if (const std::optional<ListingFixProposal> offered = offeredProposal(AIChatReply::parse(text)))
+            openListingFix(*offered);
 }
 
 void AIChatViewController::appendToTranscript(QWidget* view) {
@@ -432,15 +437,18 @@ ChatAnswerView* AIChatViewController::appendAssistantMessage(const QString& text
     view->openLink = m_services.openURL;
     view->setMarkdown(reply.visible);
     if (latest && m_lastAnswer) m_lastAnswer->removeDisclaimer();
+    if (const std::optional<ListingFixProposal> offered = offeredProposal(reply)) {
+        QPushButton* button = view->addListingFixButton();
+        connect(button, &QPushButton::clicked, this,
+                [this, proposal = *offered] { openListingFix(proposal); });
+    }
     view->finish(latest);
     if (latest) m_lastAnswer = view;
     appendToTranscript(view);
     if (std::holds_alternative<ListingFixProposal::Unreadable>(reply.listingFix)) {
         appendNotice(kUnreadableChangesText);
-    } else if (const auto* proposal = std::get_if<ListingFixProposal>(&reply.listingFix)) {
-        // A proposal for another app than the chat's is never offered.
-        const QString chatApp = m_currentChat ? m_currentChat->appID : m_historyAppID.value_or(QString());
-        if (proposal->appID && *proposal->appID != chatApp) appendNotice(kOtherAppChangesText);
+    } else if (std::holds_alternative<ListingFixProposal>(reply.listingFix) && !offeredProposal(reply)) {
+        appendNotice(kOtherAppChangesText);
     }
     if (reply.question) {
         auto* card = new ChatQuestionCard(*reply.question);
@@ -453,6 +461,22 @@ ChatAnswerView* AIChatViewController::appendAssistantMessage(const QString& text
             m_activeQuestion = card;
     }
     return view;
+}
+
+std::optional<ListingFixProposal> AIChatViewController::offeredProposal(const AIChatReply& reply) const {
+    const auto* proposal = std::get_if<ListingFixProposal>(&reply.listingFix);
+    if (!proposal) return std::nullopt;
+    // A proposal for another app than the chat's is never offered.
+    const QString chatApp = m_currentChat ? m_currentChat->appID : m_historyAppID.value_or(QString());
+    if (proposal->appID && *proposal->appID != chatApp) return std::nullopt;
+    return *proposal;
+}
+
+void AIChatViewController::openListingFix(const ListingFixProposal& proposal) {
+    const std::optional<QString> appID = m_currentChat ? std::optional(m_currentChat->appID) : m_historyAppID;
+    if (!appID || !m_services.store || (proposal.appID && *proposal.appID != *appID)) return;
+    if (const std::optional<TrackedApp> app = m_services.store->app(*appID))
+        Q_EMIT listingFixRequested(*app, proposal);
 }
 
 void AIChatViewController::appendFailure(const QString& message) {

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/Models/AIChat.h"
+#include "app/Models/AIChatReply.h"
 #include "app/Models/AIContext.h"
 #include "app/Services/AI/AIChatSession.h"
 #include "app/Views/AISignInPromptView.h"
@@ -107,6 +108,14 @@ public:
     QWidget* transcript() const { return m_transcript; }
     ChatAnswerView* streamingAnswer() const { return m_streaming.data(); }
 
+    // Asks for the review sheet of the listing changes an answer proposed, for the chat's app (a
+    // proposal naming another app is never offered). Nothing when the app is no longer tracked.
+    void openListingFix(const ListingFixProposal& proposal);
+
+Q_SIGNALS:
+    // The window shows the review sheet of `proposal` for `app`.
+    void listingFixRequested(const orv::TrackedApp& app, const orv::ListingFixProposal& proposal);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -123,6 +132,8 @@ private:
     void appendUserBubble(const QString& text);
     ChatAnswerView* appendAssistantMessage(const QString& text, const std::optional<QString>& answer,
                                            bool latest);
+    // The reply's listing proposal when the chat offers it: one for the chat's app or naming none.
+    std::optional<ListingFixProposal> offeredProposal(const AIChatReply& reply) const;
     void appendFailure(const QString& message);
     void appendNotice(const QString& text);
     void reportSignedOut(const AIChatSession::TurnFailure& failure);

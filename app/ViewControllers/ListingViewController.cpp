@@ -1,5 +1,6 @@
 #include "app/ViewControllers/ListingViewController.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "app/Views/ListingNewLanguageView.h"
 #include "app/Views/ListingNewVersionView.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/ScreenshotPreviewDialog.h"
 #include "app/Views/SetupSheet.h"
 #include "app/Views/SheetPresentation.h"
 #include "app/Views/Typography.h"
@@ -99,7 +101,9 @@ ListingModel::Environment modelEnvironment(const MainWindowServices& services) {
 }  // namespace
 
 ListingViewController::ListingViewController(MainWindowServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)) {
+    : QWidget(parent),
+      m_services(std::move(services)),
+      m_previews(ScreenshotPreviews::defaultFolder(), {}, m_cancel) {
     setObjectName(QStringLiteral("listingTab"));
     m_model = new ListingModel(modelEnvironment(m_services), this);
     const QPointer<ListingViewController> self(this);
@@ -132,6 +136,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     };
 
     m_view = new ListingView(*m_model);
+    if (m_services.scrollPositions) m_view->rememberScrollPositions(*m_services.scrollPositions);
     if (AppIconService* icons = m_services.icons)
         m_view->icon = [icons](const QString& appID) { return icons->icon(appID); };
     // Thumbnails: https only, bounded, without App Store Connect credentials (the artwork rules).
@@ -145,6 +150,9 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
                 return response && response->status == 200 ? QImage::fromData(response->body) : QImage();
             },
             [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
+    };
+    m_view->preview = [self](const QList<ListingScreenshot>& screenshots, const QString& startID) {
+        if (self) self->previewScreenshots(screenshots, startID);
     };
     m_placeholder = new QLabel(QStringLiteral("Select an app in the sidebar"));
     m_placeholder->setFont(uiFont(15));
@@ -175,6 +183,7 @@ ListingViewController::~ListingViewController() {
         for (const NotificationCenter::Token& token : m_observers)
             m_services.notifications->removeObserver(token);
     if (m_sheet) delete m_sheet.data();
+    if (m_previewDialog) delete m_previewDialog.data();
 }
 
 void ListingViewController::setCurrentApp(const std::optional<TrackedApp>& app) {
@@ -197,6 +206,38 @@ void ListingViewController::accountsDidChange() {
 
 void ListingViewController::listingWasSaved(const QString& appID) {
     if (m_currentApp && m_currentApp->id == appID) m_model->refreshAfterSave();
+}
+
+void ListingViewController::previewScreenshots(const QList<ListingScreenshot>& screenshots,
+                                               const QString& startID) {
+    if (screenshots.isEmpty() || m_view->isPreparingPreview()) return;
+    if (m_previews.folder() == ScreenshotPreviews::defaultFolder())
+        ScreenshotPreviews::removeDefaultFolderAtQuit();
+    m_view->setPreparingPreview(true);
+    const ScreenshotPreviews previews = m_previews;
+    using Files = QList<std::pair<QString, QString>>;
+    runOnWorker<Files>(
+        this, [previews, screenshots] { return previews.downloadAll(screenshots); },
+        [this, startID](WorkerOutcome<Files> outcome) {
+            m_view->setPreparingPreview(false);
+            const Files files = outcome.value ? *outcome.value : Files();
+            if (files.isEmpty()) {
+                QApplication::beep();
+                return;
+            }
+            QStringList paths;
+            int start = 0;
+            for (const auto& [id, path] : files) {
+                if (id == startID) start = int(paths.size());
+                paths.append(path);
+            }
+            if (m_previewDialog) m_previewDialog->close();
+            auto* dialog = new ScreenshotPreviewDialog(paths, start, window());
+            m_previewDialog = dialog;
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+        });
 }
 
 void ListingViewController::recordSave(const QString& appID) {
@@ -250,6 +291,11 @@ void ListingViewController::presentInsightFix(const TrackedApp& app, const Insig
     if (!m_services.listing || !canPresent()) return;
     presentListingFix(
         ListingFixModel::forInsight(app, insight, clearing, m_services.listing->fixEnvironment(app)));
+}
+
+void ListingViewController::presentProposalFix(const TrackedApp& app, const ListingFixProposal& proposal) {
+    if (!m_services.listing || !canPresent()) return;
+    presentListingFix(ListingFixModel::forProposal(app, proposal, m_services.listing->fixEnvironment(app)));
 }
 
 void ListingViewController::presentEdit(const QString& platform, const QString& versionID,

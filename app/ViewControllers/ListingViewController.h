@@ -18,6 +18,7 @@
 #include "Model/Insights/Insight.h"
 #include "Model/Listing/ListingSnapshot.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Services/Listing/ScreenshotPreviews.h"
 #include "app/ViewControllers/MainWindowServices.h"
 #include "utils/CancelToken.h"
 
@@ -26,6 +27,7 @@ class QLabel;
 namespace orv {
 
 class ListingFixModel;
+struct ListingFixProposal;
 class ListingModel;
 class ListingView;
 
@@ -52,6 +54,13 @@ public:
     void presentListingFix(ListingFixModel* model);
     // The review of an insight card's changes; `clearing` when the card clears once they are live.
     void presentInsightFix(const TrackedApp& app, const Insight& insight, bool clearing);
+    // The review of the changes a chat answer proposed for `app`.
+    void presentProposalFix(const TrackedApp& app, const ListingFixProposal& proposal);
+
+    // Where screenshot previews come from (tests point it at a local folder and server).
+    void setScreenshotPreviews(const ScreenshotPreviews& previews) { m_previews = previews; }
+    // The preview window shown now, if any.
+    QDialog* previewDialog() const { return m_previewDialog; }
 
     void appDidBecomeActive();
     void accountsDidChange();
@@ -64,6 +73,7 @@ private:
     void presentNewVersion(const QString& platform, const QList<ListingVersion>& versions);
     void presentNewLanguage(const ListingSnapshot& snapshot, const ListingVersion& version);
     void recordSave(const QString& appID);
+    void previewScreenshots(const QList<ListingScreenshot>& screenshots, const QString& startID);
 
     MainWindowServices m_services;
     std::optional<TrackedApp> m_currentApp;
@@ -74,6 +84,8 @@ private:
     QList<NotificationCenter::Token> m_observers;
     // Thumbnail downloads; cancelled when the tab goes.
     qsw::CancelToken m_cancel;
+    ScreenshotPreviews m_previews;
+    QPointer<QDialog> m_previewDialog;
 };
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/ToastStackView.h"
@@ -124,6 +125,9 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     QObject::connect(m_detail->insights(), &InsightsViewController::chatRequested, this,
                      [this](const TrackedApp& app, const Insight& insight,
                             const std::optional<QString>& question) { openChat(app, insight, question); });
+    // The chat's proposed listing changes open the Listing tab's review sheet over this window.
+    QObject::connect(m_ai, &AIChatViewController::listingFixRequested, m_detail->listing(),
+                     &ListingViewController::presentProposalFix);
     m_ai->onHistoryVisibilityChanged = [this, alive](bool visible) {
         if (alive && onAIChatHistoryVisibilityChanged) onAIChatHistoryVisibilityChanged(visible);
     };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -193,6 +194,19 @@ void ChatAnswerView::setMarkdown(const QString& markdown) {
     }
     m_blocks = blocks;
     setAccessibleName(markdown);
+}
+
+QPushButton* ChatAnswerView::addListingFixButton() {
+    if (m_listingFix) return m_listingFix;
+    m_listingFix = new QPushButton(QStringLiteral("Review Changes\u2026"), this);
+    m_listingFix->setObjectName(QStringLiteral("AIListingFixButton"));
+    m_listingFix->setFont(uiFont(11));
+    m_listingFix->setToolTip(
+        QStringLiteral("Review these changes before they\u2019re saved to App Store Connect"));
+    m_listingFix->setAccessibleName(QStringLiteral("Review Changes"));
+    m_listingFix->setAutoDefault(false);
+    m_layout->addWidget(m_listingFix, 0, Qt::AlignLeft);
+    return m_listingFix;
 }
 
 void ChatAnswerView::finish(bool withDisclaimer) {

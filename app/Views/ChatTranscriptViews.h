@@ -17,6 +17,7 @@
 #include "app/Models/MarkdownBlock.h"
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QTextBrowser;
@@ -47,6 +48,9 @@ public:
 
     // The visible Markdown so far (blocks of the reply taken out by the caller).
     void setMarkdown(const QString& markdown);
+    // Adds the "Review Changes…" button of a listing-change proposal under the answer's text; call it
+    // before finish().
+    QPushButton* addListingFixButton();
     // Adds the copy button and the disclaimer under the answer.
     void finish(bool withDisclaimer);
     void removeDisclaimer();
@@ -56,6 +60,7 @@ public:
     int lastBuiltBlocks() const { return m_lastBuilt; }
     QList<QWidget*> blockViews() const { return m_views; }
     QToolButton* copyButton() const { return m_copy; }
+    QPushButton* listingFixButton() const { return m_listingFix; }
     QLabel* disclaimer() const { return m_disclaimer; }
 
     // Opens a link the user clicked; only http and https reach it.
@@ -74,6 +79,7 @@ private:
     QVBoxLayout* m_blocksLayout;
     QVBoxLayout* m_layout;
     QToolButton* m_copy = nullptr;
+    QPushButton* m_listingFix = nullptr;
     QLabel* m_disclaimer = nullptr;
     int m_lastBuilt = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +21,8 @@
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/FlowLayout.h"
+#include "app/Views/MarkdownTextView.h"
+#include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 
@@ -156,9 +159,11 @@ ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent)
 
     m_nameLabel = label({}, 15, QFont::DemiBold);
     m_nameLabel->setWordWrap(false);
+    m_nameLabel->setMinimumWidth(60);  // the name gives way to the pickers
     m_spinner = new CircularSpinner(9, 1.2, ColorRoles::color(ColorRole::secondaryLabel, Appearance::light));
     m_statusLabel = label({}, 11, QFont::Normal, ColorRole::secondaryLabel);
     m_statusLabel->setWordWrap(false);
+    m_statusLabel->setMinimumWidth(60);
     m_statusLabel->setObjectName(QStringLiteral("listing.status"));
     m_refreshButton = new QToolButton;
     m_refreshButton->setObjectName(QStringLiteral("listing.refresh"));
@@ -188,12 +193,16 @@ ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent)
         picker(QStringLiteral("listing.version"), QStringLiteral("Choose which version’s listing to read"));
     m_localePicker =
         picker(QStringLiteral("listing.locale"), QStringLiteral("Choose which localization to read"));
-    m_pickers = new QHBoxLayout;
-    m_pickers->setSpacing(8);
-    m_pickers->addWidget(m_platformPicker);
-    m_pickers->addWidget(m_versionPicker);
-    m_pickers->addWidget(m_localePicker);
-    headerRow->addLayout(m_pickers);
+    auto* pickerGroup = new QWidget;
+    pickerGroup->setObjectName(QStringLiteral("listing.pickers"));
+    m_pickers = new QGridLayout(pickerGroup);
+    m_pickers->setContentsMargins(0, 0, 0, 0);
+    m_pickers->setHorizontalSpacing(8);
+    m_pickers->setVerticalSpacing(6);
+    m_pickers->addWidget(m_platformPicker, 0, 0);
+    m_pickers->addWidget(m_versionPicker, 0, 1);
+    m_pickers->addWidget(m_localePicker, 0, 2);
+    headerRow->addWidget(pickerGroup);
 
     m_editButton = new QPushButton(QStringLiteral("Edit…"));
     m_editButton->setObjectName(QStringLiteral("listing.edit"));
@@ -228,13 +237,50 @@ bool ListingView::isDark() const {
     return ColorRoles::appearanceOf(this) == Appearance::dark;
 }
 
+void ListingView::rememberScrollPositions(ScrollPositionTable& table) {
+    if (m_scrollMemory) return;
+    m_scrollMemory = new ScrollPositionFollower(m_scroll, table);
+    render();
+}
+
 void ListingView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) render();
 }
 
+void ListingView::arrangePickers() {
+    // The name column gives way first, down to this width.
+    constexpr int nameMinimum = 120;
+    const auto shown = [](QWidget* w) {
+        return w->isVisibleTo(w->parentWidget()) ? w->sizeHint().width() : 0;
+    };
+    const int row = shown(m_platformPicker) + (shown(m_platformPicker) ? 8 : 0) + shown(m_versionPicker) + 8 +
+                    shown(m_localePicker);
+    const int fixed = 20 + 20 + (shown(m_iconLabel) ? shown(m_iconLabel) + 12 : 0) + nameMinimum + 12 + 12 +
+                      (shown(m_editButton) ? shown(m_editButton) + 12 : 0) + shown(m_reviewButton) + 12;
+    const bool stacked = shown(m_platformPicker) > 0 && fixed + row > width();
+    // The group may always narrow to its stacked form, so the tab can shrink into it.
+    m_pickers->parentWidget()->setMinimumWidth(
+        std::max(shown(m_platformPicker), shown(m_versionPicker) + 8 + shown(m_localePicker)));
+    if (stacked == m_pickersStacked && m_pickers->count() == 3) return;
+    m_pickersStacked = stacked;
+    m_pickers->removeWidget(m_platformPicker);
+    m_pickers->removeWidget(m_versionPicker);
+    m_pickers->removeWidget(m_localePicker);
+    if (stacked) {
+        m_pickers->addWidget(m_platformPicker, 0, 0, 1, 2, Qt::AlignLeft);
+        m_pickers->addWidget(m_versionPicker, 1, 0);
+        m_pickers->addWidget(m_localePicker, 1, 1);
+    } else {
+        m_pickers->addWidget(m_platformPicker, 0, 0);
+        m_pickers->addWidget(m_versionPicker, 0, 1);
+        m_pickers->addWidget(m_localePicker, 0, 2);
+    }
+}
+
 void ListingView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrangePickers();
     const bool wide = width() >= twoColumnWidth;
     if (m_renderedWidth < 0 || wide != (m_renderedWidth >= twoColumnWidth)) renderPage();
 }
@@ -242,6 +288,11 @@ void ListingView::resizeEvent(QResizeEvent* event) {
 void ListingView::render() {
     renderHeader();
     renderPage();
+    if (m_scrollMemory) {
+        ScrollPositionKeeper::Trigger trigger;
+        if (m_model.app()) trigger.key = QStringLiteral("listing|") + m_model.app()->id;
+        m_scrollMemory->setTrigger(trigger);
+    }
 }
 
 void ListingView::renderHeader() {
@@ -289,6 +340,7 @@ void ListingView::renderHeader() {
         line->setPalette(palette);
     }
     resolveRoles(this);
+    arrangePickers();
 }
 
 void ListingView::fillPlatformMenu() {
@@ -573,6 +625,8 @@ public:
     QString state;
     bool selected = false;
     std::function<void(Qt::KeyboardModifiers, int)> clicked;
+    // Space on the focused thumbnail: Quick Look.
+    std::function<void()> activated;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -604,8 +658,8 @@ protected:
         if (clicked) clicked(event->modifiers(), 2);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space && clicked)
-            clicked(event->modifiers(), 2);
+        if (event->key() == Qt::Key_Space && activated)
+            activated();
         else
             QWidget::keyPressEvent(event);
     }
@@ -613,9 +667,85 @@ protected:
 
 }  // namespace
 
+QList<ListingScreenshot> ListingView::previewableSelection() const {
+    QList<ListingScreenshot> found;
+    for (const ListingScreenshotSet& set : m_shownSets)
+        for (const ListingScreenshot& shot : set.screenshots)
+            if (m_selectedScreenshots.contains(shot.id) && shot.imageURL(1, QStringLiteral("png")))
+                found.append(shot);
+    return found;
+}
+
+void ListingView::openPreview() {
+    const QList<ListingScreenshot> selected = previewableSelection();
+    if (selected.isEmpty() || m_preparingPreview || !preview) return;
+    const ListingScreenshot start = selected.first();
+    QList<ListingScreenshot> shown = selected;
+    if (selected.size() == 1) {
+        for (const ListingScreenshotSet& set : m_shownSets) {
+            const bool holds = std::any_of(set.screenshots.begin(), set.screenshots.end(),
+                                           [&](const ListingScreenshot& s) { return s.id == start.id; });
+            if (!holds) continue;
+            shown.clear();
+            for (const ListingScreenshot& shot : set.screenshots)
+                if (shot.imageURL(1, QStringLiteral("png"))) shown.append(shot);
+            break;
+        }
+    }
+    preview(shown, start.id);
+}
+
+void ListingView::setPreparingPreview(bool preparing) {
+    m_preparingPreview = preparing;
+    refreshSelection();
+}
+
+QToolButton* ListingView::quickLookButton() const {
+    return m_quickLookSlot ? m_quickLookSlot->findChild<QToolButton*>(QStringLiteral("listing.quickLook"))
+                           : nullptr;
+}
+
+// Thumbnail borders and the Quick Look button follow the selection without a new page.
+void ListingView::refreshSelection() {
+    // Thumbnail has no meta-object of its own: find it by name, never by findChildren<Thumbnail*>.
+    const QString prefix = QStringLiteral("listing.thumbnail.");
+    if (m_page)
+        for (QWidget* child : m_page->findChildren<QWidget*>()) {
+            if (!child->objectName().startsWith(prefix)) continue;
+            auto* thumb = static_cast<Thumbnail*>(child);
+            thumb->selected = m_selectedScreenshots.contains(thumb->objectName().mid(prefix.size()));
+            thumb->update();
+        }
+    if (!m_quickLookSlot) return;
+    auto* layout = static_cast<QHBoxLayout*>(m_quickLookSlot->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (previewableSelection().isEmpty()) return;
+    if (m_preparingPreview) {
+        auto* spinner = new CircularSpinner(12, 1.4, ColorRoles::color(ColorRole::secondaryLabel, this));
+        spinner->setAccessibleName(QStringLiteral("Preparing the preview"));
+        layout->addWidget(spinner);
+        return;
+    }
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("listing.quickLook"));
+    button->setAutoRaise(true);
+    button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 14,
+                                            ColorRoles::color(ColorRole::secondaryLabel, this)));
+    button->setIconSize(QSize(14, 14));
+    button->setToolTip(QStringLiteral("Quick Look"));
+    button->setAccessibleName(QStringLiteral("Quick Look"));
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QToolButton::clicked, this, [this] { openPreview(); });
+    layout->addWidget(button);
+}
+
 QWidget* ListingView::screenshotsCard() {
     const std::optional<ListingScreenshotsModel::Entry> entry = m_model.screenshotsEntry();
     QWidget* content = nullptr;
+    m_shownSets.clear();
     if (!entry || entry->kind == ListingScreenshotsModel::Entry::Kind::loading) {
         content = label(QStringLiteral("Loading screenshots…"), 12, QFont::Normal, ColorRole::secondaryLabel);
     } else if (entry->kind == ListingScreenshotsModel::Entry::Kind::failed) {
@@ -630,6 +760,7 @@ QWidget* ListingView::screenshotsCard() {
             const int ob = ListingScreenshotSet::displayOrder(b.displayType);
             return oa != ob ? oa < ob : a.displayType < b.displayType;
         });
+        m_shownSets = sets;
         QStringList order;
         for (const ListingScreenshotSet& set : sets)
             for (const ListingScreenshot& shot : set.screenshots) order.append(shot.id);
@@ -650,29 +781,17 @@ QWidget* ListingView::screenshotsCard() {
                 auto* thumb = new Thumbnail(shot);
                 thumb->setObjectName(QStringLiteral("listing.thumbnail.") + shot.id);
                 thumb->selected = m_selectedScreenshots.contains(shot.id);
-                const QList<ListingScreenshot> all = set.screenshots;
                 const QString id = shot.id;
                 const QPointer<Thumbnail> guard(thumb);
-                thumb->clicked = [this, id, order, all](Qt::KeyboardModifiers modifiers, int count) {
+                thumb->clicked = [this, id, order](Qt::KeyboardModifiers modifiers, int count) {
                     const bool open = clickScreenshot(id, order, modifiers, count);
-                    for (auto* other : m_page->findChildren<Thumbnail*>()) {
-                        other->selected = m_selectedScreenshots.contains(
-                            other->objectName().mid(QStringLiteral("listing.thumbnail.").size()));
-                        other->update();
-                    }
-                    if (!open || !preview) return;
-                    // One selected: page through its whole set; several: through those.
-                    QList<ListingScreenshot> shown;
-                    if (m_selectedScreenshots.size() > 1) {
-                        for (const ListingScreenshot& s : all)
-                            if (m_selectedScreenshots.contains(s.id)) shown.append(s);
-                    } else {
-                        shown = all;
-                    }
-                    int start = 0;
-                    for (int i = 0; i < shown.size(); ++i)
-                        if (shown[i].id == id) start = i;
-                    preview(shown, start);
+                    refreshSelection();
+                    if (open) openPreview();
+                };
+                thumb->activated = [this, id, order] {
+                    if (!m_selectedScreenshots.contains(id)) clickScreenshot(id, order, Qt::NoModifier, 1);
+                    refreshSelection();
+                    openPreview();
                 };
                 if (const auto url = shot.imageURL(qint64(std::floor(150 * scale)), QStringLiteral("png"))) {
                     const QString key = url->toString();
@@ -696,7 +815,13 @@ QWidget* ListingView::screenshotsCard() {
         }
         content = column(16, rows);
     }
-    return card(QStringLiteral("Screenshots"), false, content);
+    auto* slot = new QWidget;
+    auto* slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_quickLookSlot = slot;
+    QWidget* made = card(QStringLiteral("Screenshots"), false, content, slot);
+    refreshSelection();
+    return made;
 }
 
 QWidget* ListingView::reviewCard() {
@@ -718,6 +843,20 @@ QWidget* ListingView::reviewCard() {
         default:
             break;
     }
+    // Notes first: the outdated version, then the version being prepared.
+    const std::optional<ListingVersion> newer = m_model.newerVersionForReview();
+    if (!shown.isEmpty() && newer && newer->versionString && review.versionTitle())
+        parts.prepend(label(QStringLiteral("Fix… changes version ") + *newer->versionString +
+                                QStringLiteral(", which you’re preparing. This review checks ") +
+                                *review.versionTitle() +
+                                QStringLiteral(", the version customers see now, so it won’t change until ") +
+                                *newer->versionString + QStringLiteral(" is released."),
+                            12, QFont::Normal, ColorRole::secondaryLabel, true));
+    if (!shown.isEmpty() && m_model.reviewedVersionIsOutdated())
+        parts.prepend(
+            label(QStringLiteral("This version is no longer on the App Store. To fix these problems, "
+                                 "review the version you’re preparing."),
+                  12, QFont::Normal, ColorRole::secondaryLabel, true));
     if (shown.isEmpty() && review.aiState().kind != Kind::running)
         parts.append(label(QStringLiteral("No problems found."), 13));
     for (const Insight& finding : review.showsIgnored() ? findings : shown) {
@@ -725,8 +864,14 @@ QWidget* ListingView::reviewCard() {
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
-        auto* text = column(4, {label(finding.title, 13, QFont::DemiBold, std::nullopt, true),
-                                label(finding.detail, 12, QFont::Normal, ColorRole::secondaryLabel, true)});
+        // The detail may be AI-written: rendered from Markdown as escaped text, nothing loaded.
+        auto* detail = new MarkdownTextView(finding.detail, false);
+        detail->setObjectName(QStringLiteral("listing.findingDetail"));
+        detail->setAccessibleName(finding.detail);
+        QPalette detailPalette = detail->palette();
+        detailPalette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
+        detail->setPalette(detailPalette);
+        auto* text = column(4, {label(finding.title, 13, QFont::DemiBold, std::nullopt, true), detail});
         rowLayout->addWidget(text, 1);
         const bool isIgnored = review.ignored().contains(ListingFindings::ignoreKey(finding));
         if (m_model.onFix && !isIgnored && !m_model.reviewedVersionIsOutdated() &&

@@ -23,11 +23,13 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class QBoxLayout;
+class QGridLayout;
 
 namespace orv {
 
 class CircularSpinner;
+class ScrollPositionFollower;
+class ScrollPositionTable;
 
 class ListingView : public QWidget {
     Q_OBJECT
@@ -46,8 +48,22 @@ public:
     std::function<QImage(const QString& appID)> icon;
     // Starts loading a thumbnail; `done` runs on the main thread unless `context` is gone.
     std::function<void(const QUrl& url, QObject* context, std::function<void(QImage)> done)> loadThumbnail;
-    // Opens the preview of the given screenshots, starting at `start`.
-    std::function<void(const QList<ListingScreenshot>& screenshots, int start)> preview;
+    // Opens the preview of the given screenshots at the one with `startID`; the owner downloads them
+    // and calls setPreparingPreview() around it.
+    std::function<void(const QList<ListingScreenshot>& screenshots, const QString& startID)> preview;
+    // While previews download the Quick Look button is a spinner and no second preview starts.
+    void setPreparingPreview(bool preparing);
+    bool isPreparingPreview() const { return m_preparingPreview; }
+    // The selected screenshots that have an image, in display order.
+    QList<ListingScreenshot> previewableSelection() const;
+    // Quick Look: the previewable selection when two or more, else the whole set of the one selected
+    // (those with an image); nothing when none is selected or previews are being prepared.
+    void openPreview();
+
+    // Keeps each app's scroll position in `table` ("listing|<app id>") and goes back to it when the
+    // app is shown again.
+    void rememberScrollPositions(ScrollPositionTable& table);
+    QScrollArea* scrollArea() const { return m_scroll; }
 
     // Applies the model's state now (the view also does so on every changed()).
     void render();
@@ -58,8 +74,11 @@ public:
     QToolButton* localePicker() const { return m_localePicker; }
     QPushButton* editButton() const { return m_editButton; }
     QPushButton* reviewButton() const { return m_reviewButton; }
+    // The Screenshots card's "Quick Look" button; none while nothing previewable is selected.
+    QToolButton* quickLookButton() const;
     QToolButton* refreshButton() const { return m_refreshButton; }
     QLabel* statusLabel() const { return m_statusLabel; }
+    bool pickersStacked() const { return m_pickersStacked; }
     QWidget* page() const { return m_page; }
     const QSet<QString>& selectedScreenshots() const { return m_selectedScreenshots; }
     // Ctrl toggles, Shift extends from the anchor, a plain click selects one; true for a double
@@ -75,6 +94,9 @@ private:
     void renderHeader();
     void renderPage();
     void fillPlatformMenu();
+    // One row of pickers when it fits beside the name and the buttons, else the platform picker above
+    // the version and language pickers.
+    void arrangePickers();
     void fillVersionMenu();
     void fillLocaleMenu();
     QWidget* fieldCards();
@@ -84,6 +106,7 @@ private:
     QWidget* statusSlot();
     QWidget* card(const QString& title, bool edited, QWidget* content, QWidget* trailing = nullptr);
     bool isDark() const;
+    void refreshSelection();
 
     ListingModel& m_model;
     QLabel* m_iconLabel;
@@ -96,12 +119,18 @@ private:
     QToolButton* m_localePicker;
     QPushButton* m_editButton;
     QPushButton* m_reviewButton;
-    QBoxLayout* m_pickers;
+    QGridLayout* m_pickers;
+    bool m_pickersStacked = false;
     QScrollArea* m_scroll;
     QWidget* m_page = nullptr;
     int m_renderedWidth = -1;
     QString m_screenshotsTaskID;
     QSet<QString> m_selectedScreenshots;
+    // The screenshot sets shown, in display order (empty unless loaded).
+    QList<ListingScreenshotSet> m_shownSets;
+    QPointer<QWidget> m_quickLookSlot;
+    bool m_preparingPreview = false;
+    ScrollPositionFollower* m_scrollMemory = nullptr;
     std::optional<QString> m_anchor;
     QHash<QString, QImage> m_thumbnails;
 };

@@ -81,6 +81,8 @@ constexpr std::array kSymbols = {
     SymbolRow{"terminal", "utilities-terminal-symbolic"},
     SymbolRow{"point.3.connected.trianglepath.dotted", "network-wired-symbolic"},
     SymbolRow{"minus", "list-remove-symbolic"},
+    // The Listing tab: Quick Look of screenshots.
+    SymbolRow{"eye", "view-reveal-symbolic"},
 };
 
 constexpr bool sameName(const char* a, const char* b) {

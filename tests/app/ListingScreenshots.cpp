@@ -19,12 +19,14 @@
 #include "app/Models/ListingNewVersionModel.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoListing.h"
+#include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
 #include "app/Views/ListingNewLanguageView.h"
 #include "app/Views/ListingNewVersionView.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/ScreenshotPreviewDialog.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/TestSupport.h"
 
@@ -171,6 +173,12 @@ TEST_F(ListingScreenshots, Page) {
                        m->screenshotsEntry()->kind == ListingScreenshotsModel::Entry::Kind::loaded;
             }));
             save(view, "page");
+            // A selected thumbnail brings the Quick Look button.
+            if (QWidget* thumb = view.findChild<QWidget*>("listing.thumbnail.set-APP_IPHONE_670")) {
+                view.show();
+                QTest::mouseClick(thumb, Qt::LeftButton);
+                save(view, "page-selected");
+            }
             view.resize(760, 1500);
             save(view, "page-narrow");
         }
@@ -180,6 +188,43 @@ TEST_F(ListingScreenshots, Page) {
             view.resize(1000, 1100);
             save(view, "demo");
         }
+    }
+}
+
+TEST_F(ListingScreenshots, Preview) {
+    ASSERT_FALSE(folder.isEmpty());
+    orvtest::TempDir dir;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(1290, 2796, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(40 + 90 * i, 80, 235));
+        QPainter painter(&image);
+        painter.fillRect(120, 400, 1050, 1600, Qt::white);
+        files.append(dir.file(QString("shot-%1.png").arg(i)));
+        ASSERT_TRUE(image.save(files.last()));
+    }
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        use(appearance);
+        auto* dialog = new ScreenshotPreviewDialog(files, 1);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !dialog->image().isNull(); }));
+        save(*dialog, "preview");
+        delete dialog;
+    }
+}
+
+// A chat answer that proposes listing changes, with its "Review Changes…" button.
+TEST_F(ListingScreenshots, ChatProposal) {
+    ASSERT_FALSE(folder.isEmpty());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        use(appearance);
+        ChatAnswerView answer;
+        answer.setMarkdown("A shorter subtitle leaves room for **two more keywords**.");
+        answer.addListingFixButton();
+        answer.finish(true);
+        answer.resize(360, answer.sizeHint().height() + 20);
+        save(answer, "chat-proposal");
     }
 }
 

@@ -317,6 +317,66 @@ TEST_F(AIChatPanelTest, StoppingKeepsThePartialAnswerAsInterrupted) {
     EXPECT_TRUE(saved.messages[1].wasInterrupted);
 }
 
+// An answer of only listing changes for the chat's app asks for their review once the turn ends, and
+// its "Review Changes…" button asks again; changes naming another app are never offered, and a saved
+// chat shown again offers its button without opening anything.
+TEST_F(AIChatPanelTest, ListingChangesOpenTheirReview) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"```orvenna-listing-changes\\n{\"changes\":[{\"field\":\"subtitle\",\"locale\":\"en-US\",\"text\":\"Track every habit\"}]}\\n```"}}}
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Here.\\n```orvenna-listing-changes\\n{\"appId\":\"999\",\"changes\":[{\"field\":\"subtitle\",\"locale\":\"en-US\",\"text\":\"Other\"}]}\\n```"}}}
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+    auto panel = makePanel();
+    panel->show();
+    QList<std::pair<QString, ListingFixProposal>> requested;
+    QObject::connect(panel.get(), &AIChatViewController::listingFixRequested,
+                     [&](const TrackedApp& app, const ListingFixProposal& proposal) {
+                         requested.append({app.id, proposal});
+                     });
+    const auto idle = [&] { return panel->session()->state() == AIChatSession::State::idle; };
+
+    panel->send(QString("Improve my subtitle"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle() && !requested.isEmpty(); }));
+    orvtest::drainEvents();
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_EQ(requested[0].first, "123");
+    ASSERT_EQ(requested[0].second.items.size(), 1);
+    EXPECT_EQ(requested[0].second.items[0].text, "Track every habit");
+    ChatAnswerView* answer = panel->transcript()->findChildren<ChatAnswerView*>().last();
+    ASSERT_TRUE(answer->listingFixButton());
+    EXPECT_EQ(answer->listingFixButton()->text(), "Review Changes…");
+    EXPECT_EQ(answer->listingFixButton()->toolTip(),
+              "Review these changes before they’re saved to App Store Connect");
+    EXPECT_TRUE(answer->blockViews().isEmpty());
+    EXPECT_FALSE(answer->copyButton());
+    EXPECT_TRUE(answer->disclaimer());
+    answer->listingFixButton()->click();
+    EXPECT_EQ(requested.size(), 2);
+
+    panel->send(QString("And the other app?"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return chats.load("123").value(0).messages.size() == 4; }));
+    orvtest::drainEvents();
+    EXPECT_EQ(requested.size(), 2);
+    EXPECT_FALSE(panel->transcript()->findChildren<ChatAnswerView*>().last()->listingFixButton());
+    bool noticed = false;
+    for (QLabel* label : panel->transcript()->findChildren<QLabel*>())
+        noticed |= label->text().startsWith("The suggested changes are for a different app");
+    EXPECT_TRUE(noticed);
+
+    panel->openChat(chats.load("123")[0]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(requested.size(), 2);
+    QList<QPushButton*> buttons = panel->transcript()->findChildren<QPushButton*>("AIListingFixButton");
+    ASSERT_EQ(buttons.size(), 1);
+    buttons[0]->click();
+    EXPECT_EQ(requested.size(), 3);
+}
+
 TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     const QDateTime now = QDateTime::currentDateTime();
     const AIChat a = chatAt("A", now), b = chatAt("B", now.addSecs(-60)), c = chatAt("C", now.addDays(-3)),

@@ -34,10 +34,15 @@
 #include "app/QtPrinters.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/AI/AIDataExporter.h"
+#include "app/Services/AccountKeyRecheck.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/Analytics.h"
+#include "app/Services/Listing/ListingSheetServices.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/ColorRoles.h"
@@ -47,6 +52,8 @@
 #include "app/Views/SidebarAppRailItem.h"
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/SymbolIcons.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "platform/KeychainStore.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeAITools.h"
 #include "utils/UserDefaults.h"
@@ -407,6 +414,47 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
 
 // A chat about a card of the Insights tab: the panel opens on a new chat titled after the card,
 // which asks the card's opening question and then offers the card's questions.
+// A chat answer's listing changes open the review sheet over the window, one sheet at a time.
+TEST_F(Panes, ChatListingChangesOpenTheReviewSheet) {
+    const KeychainStore keys("orvenna-test-keys", std::make_shared<KeychainMemoryBackend>());
+    AccountKeyRecheck recheck(*store, {AccountKeyRecheck::clientMaker(keys), {}, {}});
+    AgentClient agent(*store, center, {});
+    Analytics analytics(*store, center, {});
+    ListingSheetServices listing(*store, keys, recheck, agent, analytics);
+    MainWindowServices s = services();
+    s.listing = &listing;
+    auto window = std::make_unique<QMainWindow>();
+    auto content = std::make_unique<MainSplitViewController>(s);
+    window->setCentralWidget(content->widget());
+    window->resize(1400, 900);
+    window->show();
+    QApplication::processEvents();
+    const auto close = qScopeGuard([&] {
+        window.reset();
+        content.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+
+    const std::optional<TrackedApp> app = store->app("101");
+    ASSERT_TRUE(app);
+    const std::optional<ListingFixProposal> proposal = ListingFixProposal::parse(
+        R"({"changes":[{"field":"subtitle","locale":"en-US","text":"Count anything"}]})");
+    ASSERT_TRUE(proposal);
+    Q_EMIT content->aiChatViewController()->listingFixRequested(*app, *proposal);
+    ListingViewController& tab = *content->detailViewController()->listing();
+    QPointer<QDialog> sheet = tab.sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    QStringList texts;
+    for (QLabel* label : sheet->findChildren<QLabel*>()) texts.append(label->text());
+    EXPECT_TRUE(texts.contains("Suggested Changes"));
+    EXPECT_TRUE(texts.contains("Suggested in Chat"));
+    // A second request while the sheet is open stacks nothing.
+    Q_EMIT content->aiChatViewController()->listingFixRequested(*app, *proposal);
+    EXPECT_EQ(tab.sheet(), sheet.data());
+    sheet->close();
+}
+
 TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     orvtest::FakeAITools tools;
     tools.setScenario(R"(call

@@ -5,6 +5,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -12,10 +15,13 @@
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
+#include "app/Models/ScrollMemory.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/MarkdownTextView.h"
+#include "app/Views/ScreenshotPreviewDialog.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -150,6 +156,211 @@ TEST(ListingView, ThumbnailSelection) {
     EXPECT_EQ(view.selectedScreenshots(), QSet<QString>({"s2", "s4"}));
     EXPECT_TRUE(view.clickScreenshot("s1", order, Qt::NoModifier, 2));
     EXPECT_EQ(view.selectedScreenshots(), QSet<QString>({"s1"}));
+}
+
+// Quick Look follows the previewable selection: one selected pages through its set (those with an
+// image), two or more through exactly those in display order; a double click previews; while previews
+// are prepared the button is a spinner and nothing else starts.
+TEST(ListingView, QuickLookPreviewsTheSelection) {
+    ListingModel::Environment env;
+    const ListingSnapshot snapshot = listing("a");
+    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.now = [snapshot] { return snapshot.fetchedAt; };
+    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+    env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+        return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
+    };
+    env.screenshots.readSets = [](const TrackedApp&, const QString&) {
+        return [](const qsw::CancelToken&) {
+            QList<ListingScreenshotSet> sets;
+            for (const QString type : {"APP_IPHONE_67", "APP_IPAD_PRO_129"}) {
+                ListingScreenshotSet set{type, type, {}};
+                for (int i = 0; i < 3; ++i) {
+                    ListingScreenshot shot;
+                    shot.id = type.mid(4, 4) + QString::number(i);  // IPHO0…, IPAD0…
+                    shot.width = 100;
+                    shot.height = 200;
+                    if (i != 1) shot.templateURL = "https://example.invalid/{w}x{h}.{f}";
+                    set.screenshots.append(shot);
+                }
+                sets.append(set);
+            }
+            return sets;
+        };
+    };
+    ListingModel m(env);
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    m.setApp(app);
+    ListingView view(m);
+    QList<std::pair<QStringList, QString>> previews;
+    view.preview = [&](const QList<ListingScreenshot>& shots, const QString& start) {
+        QStringList ids;
+        for (const ListingScreenshot& shot : shots) ids.append(shot.id);
+        previews.append({ids, start});
+    };
+    view.resize(1100, 1400);
+    view.show();
+    const auto thumbnail = [&](const QString& id) {
+        return view.findChild<QWidget*>("listing.thumbnail." + id);
+    };
+    ASSERT_TRUE(waitUntil([&] { return thumbnail("IPHO0") != nullptr; }));
+    EXPECT_FALSE(view.quickLookButton());
+
+    QTest::mouseClick(thumbnail("IPHO1"), Qt::LeftButton);  // selected, but has no image
+    EXPECT_FALSE(view.quickLookButton());
+    QTest::mouseClick(thumbnail("IPHO2"), Qt::LeftButton);
+    ASSERT_TRUE(view.quickLookButton());
+    EXPECT_EQ(view.quickLookButton()->accessibleName(), "Quick Look");
+    view.quickLookButton()->click();
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews[0], std::make_pair(QStringList{"IPHO0", "IPHO2"}, QString("IPHO2")));
+
+    QTest::mouseClick(thumbnail("IPAD0"), Qt::LeftButton, Qt::ControlModifier);
+    QTest::mouseClick(thumbnail("IPHO1"), Qt::LeftButton, Qt::ControlModifier);
+    view.quickLookButton()->click();
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_EQ(previews[1], std::make_pair(QStringList{"IPHO2", "IPAD0"}, QString("IPHO2")));
+
+    view.setPreparingPreview(true);
+    EXPECT_FALSE(view.quickLookButton());
+    view.openPreview();
+    EXPECT_EQ(previews.size(), 2);
+    view.setPreparingPreview(false);
+
+    QTest::mouseDClick(thumbnail("IPAD2"), Qt::LeftButton);
+    ASSERT_EQ(previews.size(), 3);
+    EXPECT_EQ(previews[2], std::make_pair(QStringList{"IPAD0", "IPAD2"}, QString("IPAD2")));
+    EXPECT_EQ(view.selectedScreenshots(), QSet<QString>{"IPAD2"});
+}
+
+// The review card's notes about the reviewed version, and a finding's detail rendered from Markdown.
+TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
+    ListingSnapshot snapshot = listing("photo, photo, photos");
+    ListingVersion prepared = snapshot.versions[0];
+    prepared.id = "v2";
+    prepared.versionString = "1.1";
+    prepared.state = "PREPARE_FOR_SUBMISSION";
+    prepared.createdDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
+    ListingVersion older = snapshot.versions[0];
+    older.id = "v0";
+    older.versionString = "0.9";
+    older.createdDate = QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
+    snapshot.versions[0].createdDate = QDateTime(QDate(2025, 6, 1), QTime(0, 0), QTimeZone::utc());
+    snapshot.versions = {prepared, snapshot.versions[0], older};
+    snapshot.texts.insert("v2", snapshot.texts.value("v1"));
+    snapshot.texts.insert("v0", snapshot.texts.value("v1"));
+    auto m = model(snapshot);
+    ListingView view(*m);
+    const auto texts = [&] {
+        QStringList all;
+        for (QLabel* label : view.page()->findChildren<QLabel*>()) all.append(label->text());
+        return all.join("\n");
+    };
+    struct Case {
+        QString version;
+        bool outdated;
+        bool preparing;
+    };
+    for (const Case& c : {Case{"v1", false, true}, Case{"v0", true, false}, Case{"v2", false, false}}) {
+        SCOPED_TRACE(c.version.toStdString());
+        m->selectVersion(c.version);
+        m->startReview();
+        view.render();
+        ASSERT_TRUE(m->review().versionID());
+        ASSERT_FALSE(m->review().findings().isEmpty());
+        EXPECT_EQ(texts().contains("This version is no longer on the App Store."), c.outdated);
+        EXPECT_EQ(
+            texts().contains("Fix… changes version 1.1, which you’re preparing. This review checks 1.0, the "
+                             "version customers see now, so it won’t change until 1.1 is released."),
+            c.preparing);
+    }
+    const auto details = view.page()->findChildren<MarkdownTextView*>("listing.findingDetail");
+    ASSERT_FALSE(details.isEmpty());
+    EXPECT_FALSE(details[0]->markdown().isEmpty());
+}
+
+// Each app's page keeps its own scroll position; an app not seen before starts at the top.
+TEST(ListingView, RemembersTheScrollPositionPerApp) {
+    auto m = model(listing("a, b"));
+    ScrollPositionTable table;
+    ListingView view(*m);
+    view.rememberScrollPositions(table);
+    view.resize(700, 300);
+    view.show();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 120; }));
+    bar->setValue(120);
+    drainEvents();
+    TrackedApp other;
+    other.id = "456";
+    other.name = "Other";
+    const std::optional<TrackedApp> first = m->app();
+    m->setApp(other);
+    ASSERT_TRUE(waitUntil([&] { return m->app() && m->app()->id == "456" && bar->value() == 0; }));
+    m->setApp(first);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == 120; }));
+}
+
+// With two platforms the pickers stay on one row while it fits and stack when the tab is narrow.
+TEST(ListingView, PickersStackWhenNarrow) {
+    ListingSnapshot snapshot = listing("a");
+    ListingVersion mac = snapshot.versions[0];
+    mac.id = "m1";
+    mac.platform = "MAC_OS";
+    snapshot.versions.append(mac);
+    snapshot.texts.insert("m1", snapshot.texts.value("v1"));
+    auto m = model(snapshot);
+    ListingView view(*m);
+    view.resize(1200, 600);
+    view.show();
+    drainEvents();
+    ASSERT_FALSE(view.platformPicker()->isHidden());
+    EXPECT_FALSE(view.pickersStacked());
+    EXPECT_EQ(view.platformPicker()->geometry().center().y(), view.versionPicker()->geometry().center().y());
+    view.resize(560, 600);
+    drainEvents();
+    EXPECT_TRUE(view.pickersStacked());
+    EXPECT_GT(view.versionPicker()->geometry().top(), view.platformPicker()->geometry().bottom());
+    EXPECT_EQ(view.versionPicker()->geometry().center().y(), view.localePicker()->geometry().center().y());
+    view.resize(1200, 600);
+    drainEvents();
+    EXPECT_FALSE(view.pickersStacked());
+}
+
+// The preview window pages with the arrows, stops at both ends and closes with Space.
+TEST(ScreenshotPreviewDialog, PagesAndCloses) {
+    TempDir dir;
+    QStringList files;
+    for (const QString name : {"one.png", "two.png"}) {
+        QImage image(40, 80, QImage::Format_RGB32);
+        image.fill(name == "one.png" ? Qt::red : Qt::blue);
+        files.append(dir.file(name));
+        ASSERT_TRUE(image.save(files.last()));
+    }
+    files.append(dir.file("broken.png"));
+    QPointer<ScreenshotPreviewDialog> dialog = new ScreenshotPreviewDialog(files, 1);
+    dialog->show();
+    EXPECT_EQ(dialog->windowTitle(), "Preview");
+    ASSERT_TRUE(waitUntil([&] { return !dialog->image().isNull(); }));
+    EXPECT_EQ(dialog->image().pixelColor(0, 0), QColor(Qt::blue));
+    QTest::keyClick(dialog, Qt::Key_Left);
+    QTest::keyClick(dialog, Qt::Key_Left);
+    EXPECT_EQ(dialog->index(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->image().isNull(); }));
+    EXPECT_EQ(dialog->image().pixelColor(0, 0), QColor(Qt::red));
+    QTest::keyClick(dialog, Qt::Key_Right);
+    QTest::keyClick(dialog, Qt::Key_Right);
+    QTest::keyClick(dialog, Qt::Key_Right);
+    EXPECT_EQ(dialog->index(), 2);
+    drainEvents();
+    EXPECT_TRUE(dialog->image().isNull());  // unreadable: no image, no crash
+    QTest::keyClick(dialog, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }));
 }
 
 TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {

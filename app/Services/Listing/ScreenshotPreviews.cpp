@@ -1,0 +1,102 @@
+#include "app/Services/Listing/ScreenshotPreviews.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include "platform/AppEnvironment.h"
+#include "utils/AtomicFile.h"
+#include "utils/FileWriteError.h"
+#include "utils/PrivateFolder.h"
+
+namespace orv {
+
+namespace {
+
+QThreadPool& downloadPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(4);
+        return made;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+ScreenshotPreviews::ScreenshotPreviews(QString folder, Fetch fetch, qsw::CancelToken cancel)
+    : m_folder(std::move(folder)), m_fetch(std::move(fetch)) {
+    if (!m_fetch)
+        m_fetch = [cancel](const QUrl& url) {
+            IconTransfer::Limits limits;
+            limits.maximumBytes = maximumBytes;
+            limits.totalSeconds = 60;
+            return IconTransfer::fetchArtwork(url, cancel, limits);
+        };
+}
+
+QString ScreenshotPreviews::defaultFolder() {
+    static const QString folder = QFileInfo(AppEnvironment::runtimeFolderURL()).path() +
+                                  QStringLiteral("/Orvenna-screenshot-previews-") +
+                                  QString::number(QCoreApplication::applicationPid());
+    return folder;
+}
+
+QString ScreenshotPreviews::localName(const QString& text) {
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9._-]{1,100}$"));
+    if (text != QStringLiteral(".") && text != QStringLiteral("..") && safe.match(text).hasMatch())
+        return text;
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString ScreenshotPreviews::path(const ListingScreenshot& screenshot) const {
+    QString name = screenshot.fileName.value_or(QString());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    if (name.isEmpty()) name = screenshot.id;
+    return m_folder + QLatin1Char('/') + localName(screenshot.id) + QLatin1Char('/') + localName(name) +
+           QStringLiteral(".png");
+}
+
+std::optional<QString> ScreenshotPreviews::download(const ListingScreenshot& screenshot) const {
+    if (!screenshot.height) return std::nullopt;
+    const std::optional<QUrl> url = screenshot.imageURL(*screenshot.height, QStringLiteral("png"));
+    if (!url) return std::nullopt;
+    const QString target = path(screenshot);
+    if (QFileInfo(target).isFile()) return target;
+    const std::optional<IconTransfer::Response> response = m_fetch(*url);
+    if (!response || response->status < 200 || response->status > 299) return std::nullopt;
+    try {
+        qsw::PrivateFolder::make(QFileInfo(target).path());
+        qsw::AtomicFile::write(target, response->body);
+    } catch (const qsw::FileWriteError&) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+QList<std::pair<QString, QString>> ScreenshotPreviews::downloadAll(
+    const QList<ListingScreenshot>& screenshots) const {
+    const QList<std::optional<QString>> files = QtConcurrent::blockingMapped<QList<std::optional<QString>>>(
+        &downloadPool(), screenshots,
+        [this](const ListingScreenshot& screenshot) { return download(screenshot); });
+    QList<std::pair<QString, QString>> found;
+    for (qsizetype i = 0; i < screenshots.size(); ++i)
+        if (files[i]) found.append({screenshots[i].id, *files[i]});
+    return found;
+}
+
+void ScreenshotPreviews::removeDefaultFolderAtQuit() {
+    static bool asked = false;
+    if (asked || !QCoreApplication::instance()) return;
+    asked = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { QDir(defaultFolder()).removeRecursively(); });
+}
+
+}  // namespace orv

@@ -1,0 +1,108 @@
+#include "app/Views/ScreenshotPreviewDialog.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/Models/WorkerCall.h"
+#include "app/Views/Typography.h"
+
+namespace orv {
+
+namespace {
+
+// Decodes at most this many pixels (a full-size screenshot is a few million).
+constexpr int kAllocationLimitMB = 256;
+
+QImage decode(const QString& file) {
+    QImageReader reader(file);
+    reader.setAllocationLimit(kAllocationLimitMB);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+}  // namespace
+
+ScreenshotPreviewDialog::ScreenshotPreviewDialog(QStringList files, int start, QWidget* parent)
+    : QDialog(parent), m_files(std::move(files)), m_imageLabel(new QLabel), m_caption(new QLabel) {
+    setObjectName(QStringLiteral("screenshotPreview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Preview"));
+    setAccessibleName(QStringLiteral("Preview"));
+    m_imageLabel->setAlignment(Qt::AlignCenter);
+    m_imageLabel->setMinimumSize(240, 320);
+    m_imageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setFont(uiFont(12));
+    m_caption->setForegroundRole(QPalette::PlaceholderText);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 10);
+    layout->setSpacing(8);
+    layout->addWidget(m_imageLabel, 1);
+    layout->addWidget(m_caption);
+    resize(520, 820);
+    showPage(std::clamp(start, 0, int(m_files.size()) - 1));
+}
+
+void ScreenshotPreviewDialog::showPage(int index) {
+    if (m_files.isEmpty() || index < 0 || index >= m_files.size()) return;
+    m_index = index;
+    const QString file = m_files[index];
+    const QString place = m_files.size() > 1
+                              ? QStringLiteral("%1 of %2 \u2014 ").arg(index + 1).arg(m_files.size())
+                              : QString();
+    m_caption->setText(place + QFileInfo(file).fileName());
+    m_imageLabel->setAccessibleName(QFileInfo(file).fileName());
+    m_image = QImage();
+    updateImage();
+    const int generation = ++m_generation;
+    runOnWorker<QImage>(
+        this, [file] { return decode(file); },
+        [this, generation](WorkerOutcome<QImage> outcome) {
+            if (generation != m_generation) return;
+            m_image = outcome.value ? *outcome.value : QImage();
+            if (m_image.isNull()) m_imageLabel->setText(QStringLiteral("Couldn’t open this image."));
+            updateImage();
+        });
+}
+
+void ScreenshotPreviewDialog::updateImage() {
+    if (m_image.isNull()) {
+        m_imageLabel->setPixmap(QPixmap());
+        return;
+    }
+    const qreal scale = devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(
+        m_image.scaled(m_imageLabel->size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(scale);
+    m_imageLabel->setPixmap(pixmap);
+}
+
+void ScreenshotPreviewDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            showPage(m_index - 1);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            showPage(m_index + 1);
+            return;
+        case Qt::Key_Space:
+        case Qt::Key_Escape:
+            close();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void ScreenshotPreviewDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    updateImage();
+}
+
+}  // namespace orv
