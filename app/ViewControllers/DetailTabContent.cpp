@@ -225,8 +225,10 @@ QString DetailTabViewController::chatViewDescription() const {
                     "responses");
             case DetailTabModel::Pinned::territories:
                 return m_territories ? m_territories->screenDescription() : QStringLiteral("Territories tab");
-            default:
-                break;
+            case DetailTabModel::Pinned::overviewAppStore:
+            case DetailTabModel::Pinned::overviewSales:
+            case DetailTabModel::Pinned::overviewUsage:
+                break;  // the dashboard tells
         }
     }
     return dashboardChatDescription();
