@@ -12,6 +12,7 @@
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/RangeChartController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/RangeChartView.h"
 #include "platform/AppEnvironment.h"
@@ -60,11 +61,6 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     RangeChartView::Options options;
     options.appID = app.id;
     options.appName = app.name;
-    try {
-        options.cacheDir = store.paths().instanceCache().child(app.id);
-    } catch (...) {
-        options.cacheDir.reset();
-    }
     options.currency = app.currency;
     options.openedStart = start;
     options.openedEnd = end;
@@ -72,8 +68,15 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     options.backDestinationTitle = backTitle;
     options.onBack = std::move(onBack);
     options.granularity = granularity;
-    auto* view = new RangeChartView(options, *data,
-                                    GraphTabSources::of(store, *m_services.notifications, app.id), container);
+    auto* view = new RangeChartView(options, *data, container);
+    std::optional<DataPath> cacheDir;
+    try {
+        cacheDir = store.paths().instanceCache().child(app.id);
+    } catch (...) {
+        cacheDir.reset();
+    }
+    new RangeChartController(*view, *data, GraphTabSources::of(store, *m_services.notifications, app.id),
+                             std::move(cacheDir));
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
