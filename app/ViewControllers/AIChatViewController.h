@@ -67,7 +67,6 @@ public:
 
     // Asked for the context of each message and of the empty-state suggestions.
     std::function<AIContext()> contextProvider;
-    std::function<void(bool visible)> onHistoryVisibilityChanged;
     // How finished turns are saved. Default: the chat store.
     std::function<void(const AIChat&)> saveChat;
 
@@ -106,6 +105,10 @@ public:
     QLabel* statusLabel() const { return m_statusLabel; }
     QWidget* transcript() const { return m_transcript; }
     ChatAnswerView* streamingAnswer() const { return m_streaming.data(); }
+
+Q_SIGNALS:
+    // The chat history was shown or hidden.
+    void historyVisibilityChanged(bool visible);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

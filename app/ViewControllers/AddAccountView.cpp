@@ -101,11 +101,10 @@ AddAccountView* AddAccountView::presentSheet(
     environment.openURL = [context](const QUrl& url) { context.open(url); };
     auto* sheet = new AddAccountView(context.addAccountOperations(), std::move(environment),
                                      from ? from->window() : nullptr);
-    QPointer<AddAccountView> weakSheet(sheet);
     QPointer<QWidget> presenter(from);
-    sheet->model().onClose = [weakSheet, presenter] {
-        if (weakSheet && presenter) weakSheet->dismiss();
-    };
+    connect(&sheet->model(), &AddAccountModel::closeRequested, sheet, [sheet, presenter] {
+        if (presenter) sheet->dismiss();
+    });
     sheet->model().onAdded = std::move(onAdded);
     sheet->present(from, addAccountSheetHeight);
     return sheet;

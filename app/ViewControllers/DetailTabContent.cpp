@@ -128,21 +128,20 @@ QString DetailTabViewController::openComparison(const TrackedApp& app, const Com
     auto* controller = new ComparisonViewController(
         snapshot, daily, app.currency,
         section ? std::optional(TimelineSection(*section).title()) : std::nullopt);
-    const QPointer<DetailTabViewController> self(this);
     if (section) {
         const QString backID = DetailTabModel::sectionTabID(*section);
-        controller->onBack = [self, backID] {
-            if (self) self->selectTab(backID, true);
-        };
+        connect(controller, &ComparisonViewController::backRequested, this,
+                [this, backID] { selectTab(backID, true); });
     }
     m_pendingContent = controller;
     const QString id = m_model->addTab(QStringLiteral("Compare"), app.id, RestorableTab{snapshot});
     m_pendingContent = nullptr;
     m_addedContent.insert(id, controller);
     if (m_contentView->indexOf(controller) < 0) m_contentView->addWidget(controller);
-    controller->onGraph = [self, app, id](const ComparisonSnapshot& shown, MetricKey key) {
-        if (self) self->openGraphFromComparison(app, id, shown, key);
-    };
+    connect(controller, &ComparisonViewController::graphRequested, this,
+            [this, app, id](const ComparisonSnapshot& shown, MetricKey key) {
+                openGraphFromComparison(app, id, shown, key);
+            });
     return id;
 }
 

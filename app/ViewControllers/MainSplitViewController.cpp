@@ -122,9 +122,11 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     QObject::connect(m_detail->insights(), &InsightsViewController::chatRequested, this,
                      [this](const TrackedApp& app, const Insight& insight,
                             const std::optional<QString>& question) { openChat(app, insight, question); });
-    m_ai->onHistoryVisibilityChanged = [this, alive](bool visible) {
-        if (alive && onAIChatHistoryVisibilityChanged) onAIChatHistoryVisibilityChanged(visible);
-    };
+    QObject::connect(m_ai, &AIChatViewController::historyVisibilityChanged, this,
+                     [this, alive](bool visible) {
+                         if (alive && onAIChatHistoryVisibilityChanged)
+                             onAIChatHistoryVisibilityChanged(visible);
+                     });
     if (m_services.notifications)
         m_services.notifications->addObserver(
             NotificationName::dataStoreMetricsDidChange, m_splitter,

@@ -131,9 +131,7 @@ ReportActivationView::ReportActivationView(ReportActivationModel* model, Environ
 
     connect(m_back, &QPushButton::clicked, this, [this] { go(Page::choose, true); });
     connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_model->checkAgain(); });
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        if (m_model->onClose) m_model->onClose();
-    });
+    connect(m_done, &QPushButton::clicked, m_model, &ReportActivationModel::closeRequested);
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (!showsSteps()) return go(Page::steps, false);
         switch (m_method) {
@@ -168,11 +166,10 @@ ReportActivationView* ReportActivationView::presentSheet(const AccountSetupConte
     AppIconService* icons = context.icons;
     environment.icon = [icons](const QString& appID) { return icons ? icons->icon(appID) : QImage(); };
     auto* sheet = new ReportActivationView(model, std::move(environment), presenter->window());
-    QPointer<ReportActivationView> weakSheet(sheet);
     QPointer<QWidget> weakPresenter(presenter);
-    model->onClose = [weakSheet, weakPresenter] {
-        if (weakSheet && weakPresenter) weakSheet->dismiss();
-    };
+    connect(model, &ReportActivationModel::closeRequested, sheet, [sheet, weakPresenter] {
+        if (weakPresenter) sheet->dismiss();
+    });
     sheet->present(presenter, activationSheetHeight);
     model->load();
     return sheet;

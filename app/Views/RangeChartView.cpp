@@ -106,9 +106,9 @@ RangeChartView::RangeChartView(Options options, GraphTabData& data, QWidget* par
 
     m_content = new QStackedWidget;
     m_total = new ChartWithTable;
-    m_total->onFocus = [this](const QString& start, const QString& end) { focus(start, end); };
+    connect(m_total, &ChartWithTable::focusRequested, this, &RangeChartView::focus);
     m_breakdownChart = new BreakdownChartWithTable;
-    m_breakdownChart->onFocus = [this](const QString& start, const QString& end) { focus(start, end); };
+    connect(m_breakdownChart, &BreakdownChartWithTable::focusRequested, this, &RangeChartView::focus);
     m_progress = new QWidget;
     m_progress->setMinimumHeight(520);
     auto* progressLayout = new QVBoxLayout(m_progress);

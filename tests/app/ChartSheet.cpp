@@ -264,8 +264,8 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
     }
 
     // The comparison of two runs.
-    auto* comparisonView = new ComparisonView(
-        ChartSheet::comparison(), daily(), "USD", QStringLiteral("App Store"), [] {}, [](MetricKey) {});
+    auto* comparisonView =
+        new ComparisonView(ChartSheet::comparison(), daily(), "USD", QStringLiteral("App Store"));
     adopt("comparison", comparisonView, QSize(1160, 1180));
 
     // The Territories tab: the last 30 days, Germany selected, the pointer over Brazil.

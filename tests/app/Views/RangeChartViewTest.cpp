@@ -97,7 +97,7 @@ TEST_F(GraphTab, HeaderBackAndRangeText) {
 
 TEST_F(GraphTab, DragsNarrowTheRangeAndBackReturns) {
     auto view = make();
-    view->totalChart()->chart()->onFocus("2025-03-03", "2025-03-16");
+    Q_EMIT view->totalChart()->chart()->focusRequested("2025-03-03", "2025-03-16");
     EXPECT_EQ(view->currentRange(), (DayMath::DateSpan{"2025-03-03", "2025-03-16"}));
     EXPECT_TRUE(view->historyBackButton()->isVisibleTo(view.get()));
     EXPECT_EQ(view->rangeMenu()->currentText(), "Custom");
