@@ -83,9 +83,6 @@ AddAccountView::AddAccountView(AddAccountModel::Operations operations, Environme
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_model->cancel(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { showPage(Page::setup, false); });
     connect(m_add, &QPushButton::clicked, this, [this] { m_model->add(false); });
-    onEscape = [this] {
-        if (m_cancel->isEnabled()) m_cancel->click();
-    };
     connect(m_model, &AddAccountModel::changed, this, [this] { refresh(); });
 
     setPage(buildChoosePage(), false, false);
@@ -93,6 +90,10 @@ AddAccountView::AddAccountView(AddAccountModel::Operations operations, Environme
 }
 
 AddAccountView::~AddAccountView() = default;
+
+void AddAccountView::reject() {
+    if (m_cancel->isEnabled()) m_cancel->click();
+}
 
 AddAccountView* AddAccountView::presentSheet(
     const AccountSetupContext& context, std::function<void(const Account&, const QList<ASCApp>&)> onAdded,

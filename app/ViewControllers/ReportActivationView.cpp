@@ -145,7 +145,6 @@ ReportActivationView::ReportActivationView(ReportActivationModel* model, Environ
                 return copied();
         }
     });
-    onEscape = [this] { m_done->click(); };
     connect(m_model, &ReportActivationModel::changed, this, [this] { modelChanged(); });
     m_lastActivated = m_model->activatedWithAdminKey();
     rebuild(false, false);
@@ -173,6 +172,10 @@ ReportActivationView* ReportActivationView::presentSheet(const AccountSetupConte
     sheet->present(presenter, activationSheetHeight);
     model->load();
     return sheet;
+}
+
+void ReportActivationView::reject() {
+    m_done->click();
 }
 
 SetupChoiceCard* ReportActivationView::card(Method method) const {
