@@ -119,7 +119,7 @@ void AddAccountModel::removeListingKey() {
 
 void AddAccountModel::cancel() {
     send(QStringLiteral("Account.addCancelled"), {});
-    if (onClose) onClose();
+    Q_EMIT closeRequested();
 }
 
 void AddAccountModel::add(bool confirmedNoListingKey) {
@@ -303,7 +303,7 @@ void AddAccountModel::save(const std::shared_ptr<Attempt>& attempt,
           {QStringLiteral("method"),
            attempt->method == Method::adminKey ? QStringLiteral("admin") : QStringLiteral("limited")}});
     QPointer<AddAccountModel> self(this);
-    if (onClose) onClose();
+    Q_EMIT closeRequested();
     if (self && onAdded) onAdded(account, attempt->apps);
     if (self) assign(m_isAdding, false);
 }

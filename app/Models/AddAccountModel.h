@@ -83,9 +83,8 @@ public:
     // The question was answered (either button): it goes away.
     void dismissNoListingKeyQuestion();
 
-    // Set by the presenter: the saved account and the apps its main key sees; closing the sheet.
+    // Set by the presenter: the saved account and the apps its main key sees.
     std::function<void(const Account&, const QList<ASCApp>&)> onAdded;
-    std::function<void()> onClose;
 
     // ---- operations ----
     // Whether Add Account is enabled.
@@ -101,7 +100,7 @@ public:
     // Tests the keys and saves the account. Returns at once; the work ends later on the main
     // thread, when isAdding() turns false again.
     void add(bool confirmedNoListingKey);
-    // "Account.addCancelled", then onClose.
+    // "Account.addCancelled", then closeRequested.
     void cancel();
 
     // "…" + the last four characters of the key ID, or "none".
@@ -109,6 +108,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The sheet is to close: cancelled, or the account was saved (before onAdded).
+    void closeRequested();
 
 private:
     struct Attempt;

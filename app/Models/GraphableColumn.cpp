@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "Catalog/DailyMetric.h"
 #include "Catalog/MetricDescriptor.h"
@@ -16,17 +17,19 @@ namespace orv {
 namespace {
 
 using Agg = GraphableColumn::Aggregation;
-using Tag = GraphableColumn::Tag;
+using Case = GraphableColumn::Case;
 using M = DailyMetric;
 
-constexpr int kHeadlineCount = MetricKey::count;
-constexpr int kDerivedCount = 28;
-constexpr int kColumnCount = kHeadlineCount + kDerivedCount;
+// The JSON tags that name no row of their own: every headline metric is written as "metric" with its
+// key, and the older Sales tag reads as the Sales headline.
+constexpr std::u16string_view kMetricTag = u"metric";
+constexpr std::u16string_view kOldSalesTag = u"salesPerWeek";
 
-// One row per column, in allCases() order: its JSON tag, display title, aggregation, value kind and
-// the daily metrics (of one analytics report) whose breakdowns add up to it.
+// One row per column, in allCases() order: its case, JSON tag, display title, aggregation, value kind
+// and the daily metrics (of one analytics report) whose breakdowns add up to it.
 struct Row {
-    Tag tag;
+    Case columnCase;
+    std::u16string_view tag;
     const char16_t* title;
     Agg aggregation;
     MetricKind::Value kind;
@@ -34,69 +37,79 @@ struct Row {
 };
 
 constexpr int none = -1;
+using C = Case;
+using K = MetricKind;
 
-constexpr std::array<Row, kColumnCount> kRows = {{
+// clang-format off
+constexpr auto kRows = std::to_array<Row>({
     // The headline metrics, in MetricKey order.
-    {Tag::metric, u"Impressions", Agg::total, MetricKind::count, {M::impressions, none}},
-    {Tag::metric, u"Unique impressions", Agg::total, MetricKind::count, {M::uniqueImpressions, none}},
-    {Tag::metric, u"Unique page views", Agg::total, MetricKind::count, {M::pageViews, none}},
-    {Tag::metric, u"TTR", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::metric, u"Total downloads", Agg::total, MetricKind::count, {M::firstTimeDownloads, M::redownloads}},
-    {Tag::metric, u"First-time downloads", Agg::total, MetricKind::count, {M::firstTimeDownloads, none}},
-    {Tag::metric, u"Redownloads", Agg::total, MetricKind::count, {M::redownloads, none}},
-    {Tag::metric, u"Page CR", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::metric, u"CR", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::metric, u"Sales", Agg::total, MetricKind::money, {M::sales, none}},
-    {Tag::metric, u"Proceeds", Agg::total, MetricKind::money, {M::proceeds, none}},
-    {Tag::metric, u"Refunds", Agg::total, MetricKind::count, {M::refunds, none}},
-    {Tag::metric, u"Refunded sales", Agg::total, MetricKind::money, {M::refundedSales, none}},
+    {C::metric, kMetricTag, u"Impressions", Agg::total, K::count, {M::impressions, none}},
+    {C::metric, kMetricTag, u"Unique impressions", Agg::total, K::count, {M::uniqueImpressions, none}},
+    {C::metric, kMetricTag, u"Unique page views", Agg::total, K::count, {M::pageViews, none}},
+    {C::metric, kMetricTag, u"TTR", Agg::average, K::rate, {none, none}},
+    {C::metric, kMetricTag, u"Total downloads", Agg::total, K::count, {M::firstTimeDownloads, M::redownloads}},
+    {C::metric, kMetricTag, u"First-time downloads", Agg::total, K::count, {M::firstTimeDownloads, none}},
+    {C::metric, kMetricTag, u"Redownloads", Agg::total, K::count, {M::redownloads, none}},
+    {C::metric, kMetricTag, u"Page CR", Agg::average, K::rate, {none, none}},
+    {C::metric, kMetricTag, u"CR", Agg::average, K::rate, {none, none}},
+    {C::metric, kMetricTag, u"Sales", Agg::total, K::money, {M::sales, none}},
+    {C::metric, kMetricTag, u"Proceeds", Agg::total, K::money, {M::proceeds, none}},
+    {C::metric, kMetricTag, u"Refunds", Agg::total, K::count, {M::refunds, none}},
+    {C::metric, kMetricTag, u"Refunded sales", Agg::total, K::money, {M::refundedSales, none}},
     // The derived columns, in Case order.
-    {Tag::revenuePerDownload, u"Sales per download", Agg::average, MetricKind::money, {none, none}},
-    {Tag::activeSubs, u"Active subscriptions", Agg::latest, MetricKind::count, {none, none}},
-    {Tag::paidSubs, u"Paid subscriptions", Agg::latest, MetricKind::count, {none, none}},
-    {Tag::freeTrials, u"Free trials", Agg::latest, MetricKind::count, {none, none}},
-    {Tag::retentionRate, u"Retention rate", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::introConversionRate, u"Intro offer conversion rate", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::payingUsers, u"Paying users per day", Agg::average, MetricKind::count, {none, none}},
-    {Tag::ratingCount, u"Ratings", Agg::latest, MetricKind::count, {none, none}},
-    {Tag::newRatings, u"New ratings", Agg::total, MetricKind::count, {none, none}},
-    {Tag::ratingsPerThousand, u"Ratings per 1,000 downloads", Agg::average, MetricKind::ratio, {none, none}},
-    {Tag::crashes, u"Crashes", Agg::total, MetricKind::count, {M::crashes, none}},
-    {Tag::crashRate, u"Crash Rate", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::appStoreSessions, u"Sessions", Agg::total, MetricKind::count, {M::appStoreSessions, none}},
-    {Tag::appStoreTimePerSession, u"Time per session", Agg::average, MetricKind::duration, {none, none}},
-    {Tag::appStoreSessionsPerActiveDevice,
-     u"Sessions per active device",
-     Agg::average,
-     MetricKind::ratio,
-     {none, none}},
-    {Tag::uniqueDevicesPerDay, u"Unique devices per day", Agg::average, MetricKind::count, {none, none}},
-    {Tag::newUserOptInRate, u"New-user opt-in", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::installations, u"Installations", Agg::total, MetricKind::count, {M::installations, none}},
-    {Tag::deletions, u"Deletions", Agg::total, MetricKind::count, {M::deletions, none}},
-    {Tag::crashingDevicesPerDay, u"Crashing devices per day", Agg::average, MetricKind::count, {none, none}},
-    {Tag::activeUsers, u"Daily active users", Agg::latest, MetricKind::count, {none, none}},
-    {Tag::activeUsers7Day, u"Weekly active users", Agg::latest, MetricKind::count, {none, none}},
-    {Tag::activeUsers28Day, u"Monthly active users", Agg::latest, MetricKind::count, {none, none}},
-    {Tag::stickiness, u"Stickiness (DAU/MAU)", Agg::latest, MetricKind::rate, {none, none}},
-    {Tag::activationRate, u"Activation rate", Agg::average, MetricKind::rate, {none, none}},
-    {Tag::sessionsPerUser, u"Sessions per user", Agg::average, MetricKind::ratio, {none, none}},
-    {Tag::timePerSession, u"Time per session", Agg::average, MetricKind::duration, {none, none}},
-    {Tag::arpu, u"ARPU (28d)", Agg::average, MetricKind::money, {none, none}},
-}};
+    {C::revenuePerDownload, u"revenuePerDownload", u"Sales per download", Agg::average, K::money, {none, none}},
+    {C::activeSubs, u"activeSubs", u"Active subscriptions", Agg::latest, K::count, {none, none}},
+    {C::paidSubs, u"paidSubs", u"Paid subscriptions", Agg::latest, K::count, {none, none}},
+    {C::freeTrials, u"freeTrials", u"Free trials", Agg::latest, K::count, {none, none}},
+    {C::retentionRate, u"retentionRate", u"Retention rate", Agg::average, K::rate, {none, none}},
+    {C::introConversionRate, u"introConversionRate", u"Intro offer conversion rate", Agg::average, K::rate, {none, none}},
+    {C::payingUsersPerDay, u"payingUsers", u"Paying users per day", Agg::average, K::count, {none, none}},
+    {C::ratingCount, u"ratingCount", u"Ratings", Agg::latest, K::count, {none, none}},
+    {C::newRatings, u"newRatings", u"New ratings", Agg::total, K::count, {none, none}},
+    {C::ratingsPerThousand, u"ratingsPerThousand", u"Ratings per 1,000 downloads", Agg::average, K::ratio, {none, none}},
+    {C::crashes, u"crashes", u"Crashes", Agg::total, K::count, {M::crashes, none}},
+    {C::crashRate, u"crashRate", u"Crash Rate", Agg::average, K::rate, {none, none}},
+    {C::appStoreSessions, u"appStoreSessions", u"Sessions", Agg::total, K::count, {M::appStoreSessions, none}},
+    {C::appStoreTimePerSession, u"appStoreTimePerSession", u"Time per session", Agg::average, K::duration, {none, none}},
+    {C::appStoreSessionsPerActiveDevice, u"appStoreSessionsPerActiveDevice", u"Sessions per active device", Agg::average, K::ratio, {none, none}},
+    {C::uniqueDevicesPerDay, u"uniqueDevicesPerDay", u"Unique devices per day", Agg::average, K::count, {none, none}},
+    {C::newUserOptInRate, u"newUserOptInRate", u"New-user opt-in", Agg::average, K::rate, {none, none}},
+    {C::installations, u"installations", u"Installations", Agg::total, K::count, {M::installations, none}},
+    {C::deletions, u"deletions", u"Deletions", Agg::total, K::count, {M::deletions, none}},
+    {C::crashingDevicesPerDay, u"crashingDevicesPerDay", u"Crashing devices per day", Agg::average, K::count, {none, none}},
+    {C::activeUsers, u"activeUsers", u"Daily active users", Agg::latest, K::count, {none, none}},
+    {C::activeUsers7Day, u"activeUsers7Day", u"Weekly active users", Agg::latest, K::count, {none, none}},
+    {C::activeUsers28Day, u"activeUsers28Day", u"Monthly active users", Agg::latest, K::count, {none, none}},
+    {C::stickiness, u"stickiness", u"Stickiness (DAU/MAU)", Agg::latest, K::rate, {none, none}},
+    {C::activationRate, u"activationRate", u"Activation rate", Agg::average, K::rate, {none, none}},
+    {C::sessionsPerUser, u"sessionsPerUser", u"Sessions per user", Agg::average, K::ratio, {none, none}},
+    {C::timePerSession, u"timePerSession", u"Time per session", Agg::average, K::duration, {none, none}},
+    {C::arpu, u"arpu", u"ARPU (28d)", Agg::average, K::money, {none, none}},
+});
+// clang-format on
 
-// Every derived row's tag is unique, and the headline rows come first: the row of a tag is found by
-// a scan, so an out-of-place row would decode one column as another.
+constexpr int kHeadlineCount = MetricKey::count;
+constexpr int kColumnCount = int(kRows.size());
+constexpr int kDerivedCount = kColumnCount - kHeadlineCount;
+
+// The headline rows come first, the derived rows follow in Case order, and every derived row's tag is
+// its own: the row of a case is found by its position and the row of a tag by a scan, so an
+// out-of-place row would show or decode one column as another.
 constexpr bool rowsAreConsistent() {
     for (int i = 0; i < kColumnCount; ++i) {
-        if ((i < kHeadlineCount) != (kRows[size_t(i)].tag == Tag::metric)) return false;
+        const Row& row = kRows[size_t(i)];
+        if (i < kHeadlineCount) {
+            if (row.columnCase != Case::metric || row.tag != kMetricTag) return false;
+            continue;
+        }
+        if (int(row.columnCase) != i - kHeadlineCount + 1) return false;
+        if (row.tag == kMetricTag || row.tag == kOldSalesTag) return false;
         for (int j = i + 1; j < kColumnCount; ++j)
-            if (i >= kHeadlineCount && kRows[size_t(i)].tag == kRows[size_t(j)].tag) return false;
+            if (row.tag == kRows[size_t(j)].tag) return false;
     }
     return true;
 }
 static_assert(rowsAreConsistent());
-static_assert(int(GraphableColumn::Case::arpu) == kDerivedCount);
 
 const Row& rowAt(int index) {
     return kRows[size_t(index)];
@@ -113,6 +126,8 @@ QString roundedNumber(double value, int fractionDigits) {
 }
 
 }  // namespace
+
+const int GraphableColumn::derivedCount = kDerivedCount;
 
 GraphableColumn GraphableColumn::derived(Case derivedCase) {
     if (derivedCase == Case::metric)
@@ -139,7 +154,8 @@ std::optional<MetricKey> GraphableColumn::metric() const {
 }
 
 QString GraphableColumn::tag() const {
-    return rowAt(m_index).tag.rawValue();
+    const std::u16string_view tag = rowAt(m_index).tag;
+    return QString::fromUtf16(tag.data(), qsizetype(tag.size()));
 }
 
 QString GraphableColumn::description() const {
@@ -350,14 +366,15 @@ std::optional<QString> GraphableColumn::format(double value, const QString& curr
 }
 
 GraphableColumn GraphableColumn::fromJson(const json::Object& object) {
-    const Tag tag = object.get<Tag>(QStringLiteral("tag"));
-    if (tag == Tag::metric) return GraphableColumn(object.get<MetricKey>(QStringLiteral("metric")));
-    if (tag == Tag::salesPerWeek) return GraphableColumn(MetricKey::revenue);
+    const QString path = object.pathOf(QStringLiteral("tag"));
+    const QString tag = object.get<QString>(QStringLiteral("tag"));
+    if (tag == QStringView(kMetricTag))
+        return GraphableColumn(object.get<MetricKey>(QStringLiteral("metric")));
+    if (tag == QStringView(kOldSalesTag)) return GraphableColumn(MetricKey::revenue);
     for (int i = kHeadlineCount; i < kColumnCount; ++i)
-        if (rowAt(i).tag == tag) return GraphableColumn(Index{i});
-    // Every tag but the two above names exactly one derived row (checked at compile time).
-    throw json::DecodingError(json::DecodingError::dataCorrupted, object.pathOf(QStringLiteral("tag")),
-                              QStringLiteral("No column for the tag ") + tag.rawValue());
+        if (tag == QStringView(rowAt(i).tag)) return GraphableColumn(Index{i});
+    throw json::DecodingError(json::DecodingError::dataCorrupted, path,
+                              QStringLiteral("Cannot initialize Tag from invalid String value ") + tag);
 }
 
 QJsonObject GraphableColumn::toJson() const {

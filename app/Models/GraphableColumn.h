@@ -24,7 +24,6 @@
 #include "Catalog/MetricKey.h"
 #include "Catalog/MetricKind.h"
 #include "Services/Aggregation/MetricsAggregator.h"
-#include "platform/TextEnum.h"
 
 namespace orv {
 
@@ -34,7 +33,8 @@ class Object;
 
 class GraphableColumn {
 public:
-    // The cases in declaration order; `metric` carries a MetricKey.
+    // The cases in declaration order; `metric` carries a MetricKey. Each derived case has its row in
+    // the column table, in this order.
     enum class Case {
         metric,
         revenuePerDownload,
@@ -67,59 +67,6 @@ public:
         arpu,
     };
 
-    // The case marker of the JSON form, in its declared order; its raw value is the text stored.
-    class Tag : public TextEnum<Tag> {
-    public:
-        enum Value {
-            metric,
-            salesPerWeek,
-            revenuePerDownload,
-            activeSubs,
-            payingUsers,
-            ratingCount,
-            newRatings,
-            ratingsPerThousand,
-            crashes,
-            crashRate,
-            appStoreSessions,
-            appStoreTimePerSession,
-            appStoreSessionsPerActiveDevice,
-            uniqueDevicesPerDay,
-            installations,
-            deletions,
-            crashingDevicesPerDay,
-            newUserOptInRate,
-            paidSubs,
-            freeTrials,
-            retentionRate,
-            introConversionRate,
-            activeUsers,
-            activeUsers7Day,
-            activeUsers28Day,
-            arpu,
-            stickiness,
-            activationRate,
-            sessionsPerUser,
-            timePerSession,
-        };
-        static constexpr int count = timePerSession + 1;
-        static constexpr auto kRawValues = enumTexts<count>(
-            u"metric", u"salesPerWeek", u"revenuePerDownload", u"activeSubs", u"payingUsers", u"ratingCount",
-            u"newRatings", u"ratingsPerThousand", u"crashes", u"crashRate", u"appStoreSessions",
-            u"appStoreTimePerSession", u"appStoreSessionsPerActiveDevice", u"uniqueDevicesPerDay",
-            u"installations", u"deletions", u"crashingDevicesPerDay", u"newUserOptInRate", u"paidSubs",
-            u"freeTrials", u"retentionRate", u"introConversionRate", u"activeUsers", u"activeUsers7Day",
-            u"activeUsers28Day", u"arpu", u"stickiness", u"activationRate", u"sessionsPerUser",
-            u"timePerSession");
-
-        constexpr Tag() = default;
-        constexpr Tag(Value value) : m_value(value) {}
-        constexpr operator Value() const { return m_value; }
-
-    private:
-        Value m_value = metric;
-    };
-
     // How a period combines a column's days: added up, a rate or per-day figure, or a level read at
     // the period's end. Raw values "total", "average", "latest".
     enum class Aggregation { total, average, latest };
@@ -132,7 +79,8 @@ public:
         bool operator==(const SourceReports&) const = default;
     };
 
-    static constexpr int derivedCount = 28;
+    // The number of derived columns: the rows of the column table after the headline metrics.
+    static const int derivedCount;
 
     // A headline metric column.
     constexpr GraphableColumn(MetricKey key) : m_index(int(MetricKey::Value(key))) {}

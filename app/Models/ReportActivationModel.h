@@ -86,7 +86,6 @@ public:
     void setKeyFileAwaitingID(const std::optional<QString>& path);
     const std::optional<QString>& keyProblem() const { return m_keyProblem; }
     bool activatedWithAdminKey() const { return m_activatedWithAdminKey; }
-    std::function<void()> onClose;
 
     // ---- derived ----
     QList<Row> pendingRows() const;
@@ -110,6 +109,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The sheet is to close (its Done button).
+    void closeRequested();
 
 private:
     void setPhase(Phase phase);

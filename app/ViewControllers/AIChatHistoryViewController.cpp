@@ -211,12 +211,12 @@ void AIChatHistoryViewController::selectionChanged() {
     const std::optional<AIChat> chat = chatAt(m_list->row(selected.first()));
     if (!chat || chat->id == m_currentChatID) return;
     m_currentChatID = chat->id;
-    if (onSelectChat) onSelectChat(*chat);
+    Q_EMIT chatSelected(*chat);
 }
 
 void AIChatHistoryViewController::clicked(QListWidgetItem* item) {
     const std::optional<AIChat> chat = chatAt(m_list->row(item));
-    if (chat && chat->id == m_currentChatID && onSelectCurrentChat) onSelectCurrentChat();
+    if (chat && chat->id == m_currentChatID) Q_EMIT currentChatSelected();
 }
 
 void AIChatHistoryViewController::fillMenu(QMenu& menu, int row) {
@@ -278,7 +278,7 @@ void AIChatHistoryViewController::confirmDeleteBelow(const AIChat& anchor, const
 void AIChatHistoryViewController::deleteChats(const QList<QUuid>& ids, const QString& appID) {
     if (m_store) m_store->remove(ids, appID);
     if (sendDeletedSignal) sendDeletedSignal(int(ids.size()));
-    if (onDeleteChats) onDeleteChats(QSet<QUuid>(ids.begin(), ids.end()));
+    Q_EMIT chatsDeleted(QSet<QUuid>(ids.begin(), ids.end()));
 }
 
 }  // namespace orv

@@ -35,9 +35,6 @@ public:
 
     explicit AIChatHistoryViewController(AIChatStore* store, QWidget* parent = nullptr);
 
-    std::function<void(const AIChat&)> onSelectChat;
-    std::function<void()> onSelectCurrentChat;
-    std::function<void(const QSet<QUuid>&)> onDeleteChats;
     // The usage signal "Chat.deleted" with its count.
     std::function<void(int count)> sendDeletedSignal;
     // Default: the current time.
@@ -62,6 +59,14 @@ public:
     const QList<Row>& rows() const { return m_rows; }
     QListWidget* list() const { return m_list; }
     QLabel* emptyLabel() const { return m_empty; }
+
+Q_SIGNALS:
+    // The user selected another chat than the current one.
+    void chatSelected(const orv::AIChat& chat);
+    // The user clicked the current chat.
+    void currentChatSelected();
+    // Chats were deleted from the store.
+    void chatsDeleted(const QSet<QUuid>& ids);
 
 private:
     void selectionChanged();

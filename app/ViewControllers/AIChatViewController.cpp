@@ -216,15 +216,16 @@ void AIChatViewController::buildView() {
     historyHolder->hide();
     m_scroll->hide();
 
-    m_history->onSelectChat = [this](const AIChat& chat) {
+    connect(m_history, &AIChatHistoryViewController::chatSelected, this, [this](const AIChat& chat) {
         openChat(chat);
         setHistoryVisible(false, true);
-    };
-    m_history->onSelectCurrentChat = [this] {
+    });
+    connect(m_history, &AIChatHistoryViewController::currentChatSelected, this, [this] {
         setHistoryVisible(false, true);
         if (m_input->window()) m_input->setFocus(Qt::OtherFocusReason);
-    };
-    m_history->onDeleteChats = [this](const QSet<QUuid>& ids) { forgetDeletedChats(ids); };
+    });
+    connect(m_history, &AIChatHistoryViewController::chatsDeleted, this,
+            [this](const QSet<QUuid>& ids) { forgetDeletedChats(ids); });
     m_history->sendDeletedSignal = [this](int count) {
         sendSignal(int(Analytics::Signal::chatDeleted), {{QStringLiteral("count"), QString::number(count)}});
     };
@@ -752,7 +753,7 @@ void AIChatViewController::setHistoryVisible(bool visible, bool animated) {
         });
         animation->start();
     }
-    if (onHistoryVisibilityChanged) onHistoryVisibilityChanged(visible);
+    Q_EMIT historyVisibilityChanged(visible);
 }
 
 void AIChatViewController::setHistoryAppID(const std::optional<QString>& appID) {

@@ -68,7 +68,6 @@ public:
 
     // Asked for the context of each message and of the empty-state suggestions.
     std::function<AIContext()> contextProvider;
-    std::function<void(bool visible)> onHistoryVisibilityChanged;
     // How finished turns are saved. Default: the chat store.
     std::function<void(const AIChat&)> saveChat;
 
@@ -115,6 +114,8 @@ public:
 Q_SIGNALS:
     // The window shows the review sheet of `proposal` for `app`.
     void listingFixRequested(const orv::TrackedApp& app, const orv::ListingFixProposal& proposal);
+    // The chat history was shown or hidden.
+    void historyVisibilityChanged(bool visible);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

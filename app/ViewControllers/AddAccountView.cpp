@@ -83,9 +83,6 @@ AddAccountView::AddAccountView(AddAccountModel::Operations operations, Environme
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_model->cancel(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { showPage(Page::setup, false); });
     connect(m_add, &QPushButton::clicked, this, [this] { m_model->add(false); });
-    onEscape = [this] {
-        if (m_cancel->isEnabled()) m_cancel->click();
-    };
     connect(m_model, &AddAccountModel::changed, this, [this] { refresh(); });
 
     setPage(buildChoosePage(), false, false);
@@ -94,6 +91,10 @@ AddAccountView::AddAccountView(AddAccountModel::Operations operations, Environme
 
 AddAccountView::~AddAccountView() = default;
 
+void AddAccountView::reject() {
+    if (m_cancel->isEnabled()) m_cancel->click();
+}
+
 AddAccountView* AddAccountView::presentSheet(
     const AccountSetupContext& context, std::function<void(const Account&, const QList<ASCApp>&)> onAdded,
     QWidget* from) {
@@ -101,11 +102,10 @@ AddAccountView* AddAccountView::presentSheet(
     environment.openURL = [context](const QUrl& url) { context.open(url); };
     auto* sheet = new AddAccountView(context.addAccountOperations(), std::move(environment),
                                      from ? from->window() : nullptr);
-    QPointer<AddAccountView> weakSheet(sheet);
     QPointer<QWidget> presenter(from);
-    sheet->model().onClose = [weakSheet, presenter] {
-        if (weakSheet && presenter) weakSheet->dismiss();
-    };
+    connect(&sheet->model(), &AddAccountModel::closeRequested, sheet, [sheet, presenter] {
+        if (presenter) sheet->dismiss();
+    });
     sheet->model().onAdded = std::move(onAdded);
     sheet->present(from, addAccountSheetHeight);
     return sheet;

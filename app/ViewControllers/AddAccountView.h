@@ -87,6 +87,10 @@ public:
     QMessageBox* noListingKeyQuestion() const { return m_question; }
     bool isShowingProgress() const;
 
+protected:
+    // Escape and the close button: Cancel, while it is enabled.
+    void reject() override;
+
 private:
     struct KeyRow;
 

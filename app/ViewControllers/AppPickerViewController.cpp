@@ -149,7 +149,7 @@ AppPickerViewController* AppPickerViewController::present(const AccountSetupCont
     auto* picker =
         new AppPickerViewController(context, account, std::move(ascApps), from ? from->window() : nullptr);
     picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->onSaved = std::move(onSaved);
+    if (onSaved) connect(picker, &AppPickerViewController::saved, picker, std::move(onSaved));
     SheetPresentation::open(*picker, from);
     return picker;
 }
@@ -380,9 +380,8 @@ void AppPickerViewController::commitSave() {
         store.removeApp(app.id);
         m_context.send(QStringLiteral("App.removed"), {{QStringLiteral("via"), QStringLiteral("picker")}});
     }
-    const auto saved = onSaved;
     accept();
-    if (saved) saved();
+    Q_EMIT saved();
 }
 
 void AppPickerViewController::cancel() {

@@ -39,13 +39,12 @@ public:
                             std::optional<QList<ASCApp>> ascApps = std::nullopt, QWidget* parent = nullptr);
     ~AppPickerViewController() override;
 
-    // Shows the picker window-modal over `from`'s window; it deletes itself when it closes.
+    // Shows the picker window-modal over `from`'s window; it deletes itself when it closes. `onSaved`
+    // runs on saved().
     static AppPickerViewController* present(const AccountSetupContext& context, const Account& account,
                                             std::optional<QList<ASCApp>> ascApps, QWidget* from,
                                             std::function<void()> onSaved = {});
 
-    // Runs once after a committed save, once the sheet is closing.
-    std::function<void()> onSaved;
     // Opens the report activation sheet for apps added with "Add and Activate…". Default: the
     // activation sheet over `presenter`.
     std::function<void(const Account&, const QStringList& appIDs, QWidget* presenter)> activateReports;
@@ -74,6 +73,10 @@ public:
 
 protected:
     void reject() override;
+
+Q_SIGNALS:
+    // Once after a committed save, once the sheet is closing.
+    void saved();
 
 private:
     void loadApps();

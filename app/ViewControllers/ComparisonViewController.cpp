@@ -1,6 +1,5 @@
 #include "app/ViewControllers/ComparisonViewController.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/Views/ComparisonView.h"
@@ -14,16 +13,10 @@ ComparisonViewController::ComparisonViewController(ComparisonSnapshot snapshot, 
     : QWidget(parent),
       m_snapshot(std::move(snapshot)),
       m_backDestinationTitle(std::move(backDestinationTitle)) {
-    const QPointer<ComparisonViewController> self(this);
-    m_view = new ComparisonView(
-        m_snapshot, daily, currency, m_backDestinationTitle,
-        [self] {
-            if (self && self->onBack) self->onBack();
-        },
-        [self](MetricKey key) {
-            if (self && self->onGraph) self->onGraph(self->m_snapshot, key);
-        },
-        this);
+    m_view = new ComparisonView(m_snapshot, daily, currency, m_backDestinationTitle, this);
+    connect(m_view, &ComparisonView::backRequested, this, &ComparisonViewController::backRequested);
+    connect(m_view, &ComparisonView::graphRequested, this,
+            [this](MetricKey key) { Q_EMIT graphRequested(m_snapshot, key); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);

@@ -27,8 +27,11 @@ public:
     const std::optional<QString>& backDestinationTitle() const { return m_backDestinationTitle; }
     ComparisonView* comparisonView() const { return m_view; }
 
-    std::function<void()> onBack;
-    std::function<void(const ComparisonSnapshot& snapshot, MetricKey key)> onGraph;
+Q_SIGNALS:
+    // The view's back button was clicked.
+    void backRequested();
+    // A card asks for a graph of `key` over the compared snapshot.
+    void graphRequested(const orv::ComparisonSnapshot& snapshot, orv::MetricKey key);
 
 private:
     ComparisonSnapshot m_snapshot;

@@ -12,6 +12,7 @@
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/RangeChartController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/RangeChartView.h"
 #include "platform/AppEnvironment.h"
@@ -60,11 +61,6 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     RangeChartView::Options options;
     options.appID = app.id;
     options.appName = app.name;
-    try {
-        options.cacheDir = store.paths().instanceCache().child(app.id);
-    } catch (...) {
-        options.cacheDir.reset();
-    }
     options.currency = app.currency;
     options.openedStart = start;
     options.openedEnd = end;
@@ -72,8 +68,15 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     options.backDestinationTitle = backTitle;
     options.onBack = std::move(onBack);
     options.granularity = granularity;
-    auto* view = new RangeChartView(options, *data,
-                                    GraphTabSources::of(store, *m_services.notifications, app.id), container);
+    auto* view = new RangeChartView(options, *data, container);
+    std::optional<DataPath> cacheDir;
+    try {
+        cacheDir = store.paths().instanceCache().child(app.id);
+    } catch (...) {
+        cacheDir.reset();
+    }
+    new RangeChartController(*view, *data, GraphTabSources::of(store, *m_services.notifications, app.id),
+                             std::move(cacheDir));
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -125,21 +128,20 @@ QString DetailTabViewController::openComparison(const TrackedApp& app, const Com
     auto* controller = new ComparisonViewController(
         snapshot, daily, app.currency,
         section ? std::optional(TimelineSection(*section).title()) : std::nullopt);
-    const QPointer<DetailTabViewController> self(this);
     if (section) {
         const QString backID = DetailTabModel::sectionTabID(*section);
-        controller->onBack = [self, backID] {
-            if (self) self->selectTab(backID, true);
-        };
+        connect(controller, &ComparisonViewController::backRequested, this,
+                [this, backID] { selectTab(backID, true); });
     }
     m_pendingContent = controller;
     const QString id = m_model->addTab(QStringLiteral("Compare"), app.id, RestorableTab{snapshot});
     m_pendingContent = nullptr;
     m_addedContent.insert(id, controller);
     if (m_contentView->indexOf(controller) < 0) m_contentView->addWidget(controller);
-    controller->onGraph = [self, app, id](const ComparisonSnapshot& shown, MetricKey key) {
-        if (self) self->openGraphFromComparison(app, id, shown, key);
-    };
+    connect(controller, &ComparisonViewController::graphRequested, this,
+            [this, app, id](const ComparisonSnapshot& shown, MetricKey key) {
+                openGraphFromComparison(app, id, shown, key);
+            });
     return id;
 }
 
@@ -225,8 +227,10 @@ QString DetailTabViewController::chatViewDescription() const {
                     "responses");
             case DetailTabModel::Pinned::territories:
                 return m_territories ? m_territories->screenDescription() : QStringLiteral("Territories tab");
-            default:
-                break;
+            case DetailTabModel::Pinned::overviewAppStore:
+            case DetailTabModel::Pinned::overviewSales:
+            case DetailTabModel::Pinned::overviewUsage:
+                break;  // the dashboard tells
         }
     }
     return dashboardChatDescription();

@@ -194,9 +194,12 @@ QWidget* DetailTabViewController::content(const QString& tabID) const {
             return m_reviews;
         case DetailTabModel::Pinned::territories:
             return m_territories;
-        default:
+        case DetailTabModel::Pinned::overviewAppStore:
+        case DetailTabModel::Pinned::overviewSales:
+        case DetailTabModel::Pinned::overviewUsage:
             return m_dashboard;
     }
+    return m_dashboard;
 }
 
 QWidget* DetailTabViewController::shownContent() const {

@@ -52,7 +52,7 @@ HelpWindowController::HelpWindowController(HelpTopic topic) : m_topic(topic) {
     m_textView->setMarkdown(pageText(topic));
     window->setCentralWidget(m_textView);
     window->centre();
-    window->onClose = [this] { windowWillClose(); };
+    connect(window, &SecondaryWindow::closed, this, &HelpWindowController::windowWillClose);
 }
 
 HelpWindowController::~HelpWindowController() {

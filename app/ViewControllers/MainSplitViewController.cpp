@@ -128,9 +128,11 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     // The chat's proposed listing changes open the Listing tab's review sheet over this window.
     QObject::connect(m_ai, &AIChatViewController::listingFixRequested, m_detail->listing(),
                      &ListingViewController::presentProposalFix);
-    m_ai->onHistoryVisibilityChanged = [this, alive](bool visible) {
-        if (alive && onAIChatHistoryVisibilityChanged) onAIChatHistoryVisibilityChanged(visible);
-    };
+    QObject::connect(m_ai, &AIChatViewController::historyVisibilityChanged, this,
+                     [this, alive](bool visible) {
+                         if (alive && onAIChatHistoryVisibilityChanged)
+                             onAIChatHistoryVisibilityChanged(visible);
+                     });
     if (m_services.notifications)
         m_services.notifications->addObserver(
             NotificationName::dataStoreMetricsDidChange, m_splitter,

@@ -488,7 +488,7 @@ void OnboardingViewController::finish(bool addedDemo) {
     m_isFinished = true;
     send(Analytics::Signal::onboardingFinished, {{QStringLiteral("addedDemo"), boolText(addedDemo)}},
          secondsSince(m_startedAt));
-    if (onFinished) qsw::runCallback("onboarding finished", onFinished);
+    qsw::runCallback("onboarding finished", [this] { Q_EMIT finished(); });
 }
 
 void OnboardingViewController::appWillTerminate() {

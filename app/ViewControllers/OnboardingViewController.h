@@ -162,9 +162,6 @@ public:
     explicit OnboardingViewController(Operations operations, QWidget* parent = nullptr);
     ~OnboardingViewController() override;
 
-    // Set by the window; called once when onboarding finishes.
-    std::function<void()> onFinished;
-
     Page page() const { return m_page; }
     bool hasShownPage() const { return m_hasShownPage; }
     bool isFinished() const { return m_isFinished; }
@@ -222,6 +219,10 @@ public:
 
     static constexpr int width = 680;
     static constexpr int height = 500;
+
+Q_SIGNALS:
+    // Once, when onboarding finishes.
+    void finished();
 
 private:
     void send(Analytics::Signal signal, const QMap<QString, QString>& parameters = {},

@@ -26,10 +26,7 @@ OnboardingWindow::OnboardingWindow(OnboardingViewController::Operations operatio
     layout->addWidget(m_controller);
     // The size cannot change.
     setFixedSize(OnboardingViewController::width, OnboardingViewController::height);
-    QPointer<OnboardingWindow> self(this);
-    m_controller->onFinished = [self] {
-        if (self) self->finish();
-    };
+    connect(m_controller, &OnboardingViewController::finished, this, &OnboardingWindow::finish);
 }
 
 OnboardingWindow::~OnboardingWindow() = default;

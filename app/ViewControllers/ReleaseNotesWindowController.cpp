@@ -54,7 +54,7 @@ ReleaseNotesWindowController::ReleaseNotesWindowController(const ReleaseNotes& n
     m_browser->setSource(notes.url, QTextDocument::HtmlResource);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &ReleaseNotesWindowController::linkActivated);
     m_window->centre();
-    m_window->onClose = [this] { windowWillClose(); };
+    connect(m_window, &SecondaryWindow::closed, this, &ReleaseNotesWindowController::windowWillClose);
 }
 
 ReleaseNotesWindowController::~ReleaseNotesWindowController() {

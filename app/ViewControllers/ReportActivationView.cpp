@@ -131,9 +131,7 @@ ReportActivationView::ReportActivationView(ReportActivationModel* model, Environ
 
     connect(m_back, &QPushButton::clicked, this, [this] { go(Page::choose, true); });
     connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_model->checkAgain(); });
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        if (m_model->onClose) m_model->onClose();
-    });
+    connect(m_done, &QPushButton::clicked, m_model, &ReportActivationModel::closeRequested);
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (!showsSteps()) return go(Page::steps, false);
         switch (m_method) {
@@ -147,7 +145,6 @@ ReportActivationView::ReportActivationView(ReportActivationModel* model, Environ
                 return copied();
         }
     });
-    onEscape = [this] { m_done->click(); };
     connect(m_model, &ReportActivationModel::changed, this, [this] { modelChanged(); });
     m_lastActivated = m_model->activatedWithAdminKey();
     rebuild(false, false);
@@ -168,14 +165,17 @@ ReportActivationView* ReportActivationView::presentSheet(const AccountSetupConte
     AppIconService* icons = context.icons;
     environment.icon = [icons](const QString& appID) { return icons ? icons->icon(appID) : QImage(); };
     auto* sheet = new ReportActivationView(model, std::move(environment), presenter->window());
-    QPointer<ReportActivationView> weakSheet(sheet);
     QPointer<QWidget> weakPresenter(presenter);
-    model->onClose = [weakSheet, weakPresenter] {
-        if (weakSheet && weakPresenter) weakSheet->dismiss();
-    };
+    connect(model, &ReportActivationModel::closeRequested, sheet, [sheet, weakPresenter] {
+        if (weakPresenter) sheet->dismiss();
+    });
     sheet->present(presenter, activationSheetHeight);
     model->load();
     return sheet;
+}
+
+void ReportActivationView::reject() {
+    m_done->click();
 }
 
 SetupChoiceCard* ReportActivationView::card(Method method) const {

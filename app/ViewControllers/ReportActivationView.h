@@ -90,6 +90,10 @@ public:
     // Every text of the page shown, in order (for tests).
     QStringList pageTexts() const;
 
+protected:
+    // Escape and the close button: Done.
+    void reject() override;
+
 private:
     QWidget* buildFirstPage();
     QWidget* buildStepsPage();

@@ -136,10 +136,10 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
     connect(m_saveAction, &QAction::triggered, this, [this] { saveDocument(); });
 
     if (!window.setFrameAutosave(environment.defaults, QString::fromLatin1(frameKey))) window.centre();
-    window.onClose = [this] { windowWillClose(); };
-    window.onAppearanceChanged = [this] {
+    connect(&window, &SecondaryWindow::closed, this, &ReportWindowController::windowWillClose);
+    connect(&window, &SecondaryWindow::appearanceChanged, this, [this] {
         m_saveAction->setIcon(ShellIcons::icon(QStringLiteral("square.and.arrow.down"), m_window));
-    };
+    });
     m_textView->setDocument(new ReportTextDocument(m_textView));
     m_textView->setRenderer([this](QTextDocument& document, Appearance appearance, double textWidth) {
         buildDocument(document, appearance, textWidth);

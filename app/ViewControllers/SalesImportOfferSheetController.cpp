@@ -31,10 +31,7 @@ SalesImportOfferSheetController::SalesImportOfferSheetController(AccountSetupCon
     row->addWidget(m_cancel);
     column->addLayout(row);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    QPointer<SalesImportOfferSheetController> self(this);
-    m_form->onSaved = [self] {
-        if (self) self->accept();
-    };
+    connect(m_form, &SalesImportOfferView::saved, this, &SalesImportOfferSheetController::accept);
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
 }
 

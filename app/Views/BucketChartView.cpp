@@ -30,7 +30,7 @@ void BucketChartView::sync() {
     m_interaction.itemCount = m_interactive ? itemCount() : 0;
     m_interaction.plot = plotRect();
     m_interaction.isHoverable = [this](int i) { return isHoverable(i); };
-    m_interaction.selectsRanges = bool(onFocus);
+    m_interaction.selectsRanges = m_selectsRanges;
     m_interaction.hoveredIndex = m_hovered;
     setToolTip(m_interactive ? m_interaction.helpText() : QString());
 }
@@ -39,7 +39,7 @@ void BucketChartView::report(std::optional<int> before, bool bandChanged) {
     if (m_interaction.hoveredIndex != before) {
         m_hovered = m_interaction.hoveredIndex;
         hoveredChanged();
-        if (onHover) onHover(m_hovered);
+        Q_EMIT hoverChanged(m_hovered);
         update();
     } else if (bandChanged) {
         update();
@@ -66,8 +66,9 @@ void BucketChartView::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasDragging = m_interaction.isDragging();
     const auto range = m_interaction.release(event->position());
     if (wasDragging) update();
-    if (!range || !onFocus) return;
-    if (const auto selected = days(range->first, range->second)) onFocus(selected->first, selected->second);
+    if (!range || !m_selectsRanges) return;
+    if (const auto selected = days(range->first, range->second))
+        Q_EMIT focusRequested(selected->first, selected->second);
 }
 
 void BucketChartView::leaveEvent(QEvent* event) {

@@ -6,7 +6,6 @@
 //
 // Main thread.
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -24,12 +23,16 @@ public:
     std::optional<int> hoveredIndex() const { return m_hovered; }
     void setHoveredIndex(std::optional<int> index);
     const ChartInteraction& interaction() const { return m_interaction; }
+    // Whether a drag selects buckets (reported through focusRequested); off by default.
+    void setSelectsRanges(bool selects) { m_selectsRanges = selects; }
+    bool selectsRanges() const { return m_selectsRanges; }
 
-    // The bucket the pointer hovers changed (not called for setHoveredIndex).
-    std::function<void(std::optional<int> index)> onHover;
-    // A drag selected buckets: the first day of the first and the last day of the last. Drags select
-    // only while this is set.
-    std::function<void(const QString& start, const QString& end)> onFocus;
+Q_SIGNALS:
+    // The bucket the pointer hovers changed (not emitted for setHoveredIndex).
+    void hoverChanged(std::optional<int> index);
+    // A drag selected buckets: the first day of the first and the last day of the last. Only while
+    // the chart selects ranges.
+    void focusRequested(const QString& start, const QString& end);
 
 protected:
     virtual int itemCount() const = 0;
@@ -53,6 +56,7 @@ private:
     void report(std::optional<int> before, bool bandChanged);
 
     bool m_interactive = false;
+    bool m_selectsRanges = false;
     std::optional<int> m_hovered;
     ChartInteraction m_interaction;
 };

@@ -36,17 +36,16 @@ ChartWithTable::ChartWithTable(QWidget* parent)
     : QWidget(parent), m_chart(new MetricChartView), m_table(new TextTable) {
     chartOverTable(this, m_chart, m_table);
     m_chart->setInteractive(true);
-    m_chart->onHover = [this](std::optional<int> index) {
+    m_chart->setSelectsRanges(true);
+    connect(m_chart, &BucketChartView::hoverChanged, this, [this](std::optional<int> index) {
         m_hovered = index;
         refreshTable();
-    };
-    m_chart->onFocus = [this](const QString& start, const QString& end) {
-        if (onFocus) onFocus(start, end);
-    };
-    m_table->onSelectionChanged = [this](std::optional<int> row) {
+    });
+    connect(m_chart, &BucketChartView::focusRequested, this, &ChartWithTable::focusRequested);
+    connect(m_table, &TextTable::selectedRowChanged, this, [this](std::optional<int> row) {
         m_hovered = row;
         m_chart->setHoveredIndex(row);
-    };
+    });
 }
 
 void ChartWithTable::setContent(const Content& content) {
@@ -99,9 +98,8 @@ BreakdownChartWithTable::BreakdownChartWithTable(QWidget* parent)
     chartOverTable(m_body, m_chart, m_table);
     m_stack->addWidget(m_body);
     m_chart->setInteractive(true);
-    m_chart->onFocus = [this](const QString& start, const QString& end) {
-        if (onFocus) onFocus(start, end);
-    };
+    m_chart->setSelectsRanges(true);
+    connect(m_chart, &BucketChartView::focusRequested, this, &BreakdownChartWithTable::focusRequested);
 }
 
 bool BreakdownChartWithTable::showsPlaceholder() const {

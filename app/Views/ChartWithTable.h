@@ -3,12 +3,11 @@
 // bucket (its label, its day range, its value); hovering a bucket selects its row and selecting a row
 // shows the chart's hover marks for that bucket. BreakdownChartWithTable: the stacked breakdown chart
 // over a table of every category's total and share (the table serves as the legend), or the text "no
-// breakdown data in range" when there are no categories. Both pass drag selections on through
-// onFocus.
+// breakdown data in range" when there are no categories. Both select ranges by dragging and pass
+// the selections on through focusRequested.
 //
 // Main thread.
 #include <QWidget>
-#include <functional>
 
 #include "app/Models/BreakdownChartModel.h"
 #include "app/Models/MetricChartModel.h"
@@ -43,7 +42,10 @@ public:
 
     MetricChartView* chart() const { return m_chart; }
     TextTable* table() const { return m_table; }
-    std::function<void(const QString& start, const QString& end)> onFocus;
+
+Q_SIGNALS:
+    // The days of a drag selection across the chart.
+    void focusRequested(const QString& start, const QString& end);
 
 private:
     void refreshTable();
@@ -73,7 +75,10 @@ public:
 
     StackedChartView* chart() const { return m_chart; }
     TextTable* table() const { return m_table; }
-    std::function<void(const QString& start, const QString& end)> onFocus;
+
+Q_SIGNALS:
+    // The days of a drag selection across the chart.
+    void focusRequested(const QString& start, const QString& end);
 
 private:
     QStackedLayout* m_stack;

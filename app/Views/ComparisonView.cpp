@@ -83,9 +83,7 @@ ComparisonCardView::ComparisonCardView(ComparisonCard card, QString currency, QW
     m_expand->setFixedSize(22, 22);
     m_expand->setToolTip(m_card.expandHelp());
     m_expand->setAccessibleName(m_card.expandHelp());
-    connect(m_expand, &QToolButton::clicked, this, [this] {
-        if (onGraph) onGraph(m_card.key);
-    });
+    connect(m_expand, &QToolButton::clicked, this, [this] { Q_EMIT graphRequested(m_card.key); });
     new qsw::AnchorLayout(this);
     qsw::pinRightToSuperview(qsw::usingAutoLayout(m_expand), 12);
     m_expandTopConstraint = qsw::pinTopToSuperview(m_expand, expandTop());
@@ -221,17 +219,16 @@ void ComparisonGrid::resizeEvent(QResizeEvent* event) {
 
 ComparisonView::ComparisonView(const ComparisonSnapshot& snapshot, const DailyMetricsByDay& daily,
                                const QString& currency, const std::optional<QString>& backDestinationTitle,
-                               std::function<void()> onBack, std::function<void(MetricKey key)> onGraph,
                                QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (backDestinationTitle && onBack) {
+    if (backDestinationTitle) {
         const QString text = QStringLiteral("Back to ") + *backDestinationTitle;
         m_back = new QPushButton(text);
         m_back->setToolTip(text);
-        connect(m_back, &QPushButton::clicked, this, [onBack] { onBack(); });
+        connect(m_back, &QPushButton::clicked, this, &ComparisonView::backRequested);
         auto* row = new QHBoxLayout;
         row->setContentsMargins(28, 28, 28, 0);
         row->addWidget(m_back);
@@ -257,7 +254,7 @@ ComparisonView::ComparisonView(const ComparisonSnapshot& snapshot, const DailyMe
     m_grid = new ComparisonGrid;
     for (const ComparisonCard& card : ComparisonCards::make(snapshot, daily, currency)) {
         auto* view = new ComparisonCardView(card, currency);
-        view->onGraph = onGraph;
+        connect(view, &ComparisonCardView::graphRequested, this, &ComparisonView::graphRequested);
         m_cards.append(view);
     }
     m_grid->setCards(m_cards);

@@ -28,10 +28,13 @@ public:
     ComparisonCardView(ComparisonCard card, QString currency, QWidget* parent = nullptr);
     const ComparisonCard& card() const { return m_card; }
     QToolButton* expandButton() const { return m_expand; }
-    std::function<void(MetricKey key)> onGraph;
 
     static constexpr int cardHeight = 214;
     QSize sizeHint() const override { return QSize(360, cardHeight); }
+
+Q_SIGNALS:
+    // The card's expand button asks for a graph of its metric.
+    void graphRequested(orv::MetricKey key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,13 +81,18 @@ class ComparisonView : public QWidget {
 public:
     ComparisonView(const ComparisonSnapshot& snapshot, const DailyMetricsByDay& daily,
                    const QString& currency, const std::optional<QString>& backDestinationTitle,
-                   std::function<void()> onBack, std::function<void(MetricKey key)> onGraph,
                    QWidget* parent = nullptr);
 
     QPushButton* backButton() const { return m_back; }
     const QList<ComparisonCardView*>& cards() const { return m_cards; }
     ComparisonGrid* grid() const { return m_grid; }
     QScrollArea* scrollArea() const { return m_scroll; }
+
+Q_SIGNALS:
+    // The back button (shown with a back destination) was clicked.
+    void backRequested();
+    // A card asks for a graph of its metric.
+    void graphRequested(orv::MetricKey key);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -10,9 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
-#include "app/Services/BreakdownLoader.h"
 #include "app/Views/ChartWithTable.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
@@ -35,27 +32,12 @@ QString grainTitle(GraphGranularity grain) {
 
 }  // namespace
 
-GraphTabSources GraphTabSources::of(DataStore& store, NotificationCenter& notifications,
-                                    const QString& appID) {
-    GraphTabSources sources;
-    sources.notifications = &notifications;
-    sources.dailyMetrics = [&store, appID] { return store.dailyMetrics(appID, true); };
-    sources.events = [&store, appID]() -> std::optional<QList<AppEvent>> {
-        if (const auto app = store.app(appID)) return app->events;
-        return std::nullopt;
-    };
-    sources.salesDays = [&store, appID] { return store.salesDays(appID); };
-    return sources;
-}
-
-RangeChartView::RangeChartView(Options options, GraphTabData& data, GraphTabSources sources, QWidget* parent)
+RangeChartView::RangeChartView(Options options, GraphTabData& data, QWidget* parent)
     : QWidget(parent),
       m_options(std::move(options)),
       m_data(data),
-      m_sources(std::move(sources)),
       m_history(GraphRangeHistory::initial(m_options.fromSelection)),
-      m_granularity(m_options.granularity),
-      m_loader(new BreakdownLoader(this)) {
+      m_granularity(m_options.granularity) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -124,9 +106,9 @@ RangeChartView::RangeChartView(Options options, GraphTabData& data, GraphTabSour
 
     m_content = new QStackedWidget;
     m_total = new ChartWithTable;
-    m_total->onFocus = [this](const QString& start, const QString& end) { focus(start, end); };
+    connect(m_total, &ChartWithTable::focusRequested, this, &RangeChartView::focus);
     m_breakdownChart = new BreakdownChartWithTable;
-    m_breakdownChart->onFocus = [this](const QString& start, const QString& end) { focus(start, end); };
+    connect(m_breakdownChart, &BreakdownChartWithTable::focusRequested, this, &RangeChartView::focus);
     m_progress = new QWidget;
     m_progress->setMinimumHeight(520);
     auto* progressLayout = new QVBoxLayout(m_progress);
@@ -140,40 +122,11 @@ RangeChartView::RangeChartView(Options options, GraphTabData& data, GraphTabSour
     contentBox->addWidget(m_content, 1);
     layout->addLayout(contentBox, 1);
 
-    m_loader->onLoaded = [this](const BreakdownLoadKey& key, const DimensionalDaily& byDate) {
-        if (!m_breakdown || currentLoadKey() != key) return;
-        m_loaded = LoadedBreakdown{key, byDate};
-        refresh();
-    };
     connect(&m_data, &GraphTabData::dailyChanged, this, &RangeChartView::refresh);
     connect(&m_data, &GraphTabData::eventsChanged, this, &RangeChartView::refresh);
-    if (NotificationCenter* center = m_sources.notifications) {
-        m_observers.append(center->addObserver(NotificationName::dataStoreMetricsDidChange, this,
-                                               [this](const NotificationCenter::Notification& n) {
-                                                   if (!GraphTabData::concernsApp(n, m_data.appID())) return;
-                                                   if (m_sources.dailyMetrics)
-                                                       m_data.apply(m_sources.dailyMetrics());
-                                               }));
-        m_observers.append(center->addObserver(NotificationName::dataStoreAppsDidChange, this,
-                                               [this](const NotificationCenter::Notification&) {
-                                                   if (m_sources.events)
-                                                       m_data.reloadEvents(m_sources.events());
-                                               }));
-        m_observers.append(center->addObserver(NotificationName::dataStoreEventsDidChange, this,
-                                               [this](const NotificationCenter::Notification& n) {
-                                                   if (!GraphTabData::concernsApp(n, m_data.appID())) return;
-                                                   if (m_sources.events)
-                                                       m_data.reloadEvents(m_sources.events());
-                                               }));
-    }
     setAccessibleName(m_data.column().title() + QStringLiteral(" graph"));
     refreshIcons();
     refresh();
-}
-
-RangeChartView::~RangeChartView() {
-    if (NotificationCenter* center = m_sources.notifications)
-        for (const auto& token : m_observers) center->removeObserver(token);
 }
 
 QString RangeChartView::rangeText(const DayMath::DateSpan& range) {
@@ -268,6 +221,12 @@ void RangeChartView::setBreakdown(const std::optional<BreakdownDimension>& dimen
     refresh();
 }
 
+void RangeChartView::showBreakdown(const BreakdownLoadKey& key, const DimensionalDaily& byDate) {
+    if (!m_breakdown || currentLoadKey() != key) return;
+    m_loaded = LoadedBreakdown{key, byDate};
+    refresh();
+}
+
 void RangeChartView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shown) return;
@@ -306,17 +265,11 @@ void RangeChartView::loadBreakdown() {
         m_loaded.reset();
         return;
     }
-    const BreakdownLoadKey key = *currentLoadKey();
-    const auto source = m_data.column().sourceReports();
-    if (!source) {
+    if (!m_data.column().sourceReports()) {
         m_loaded.reset();
         return;
     }
-    BreakdownLoader::Request request{
-        m_options.cacheDir, source->report,
-        source->metricKeys, key,
-        m_data.daily(),     m_sources.salesDays ? m_sources.salesDays() : SalesMetricsFile::Days()};
-    m_loader->load(std::move(request));
+    Q_EMIT breakdownNeeded(*currentLoadKey());
 }
 
 void RangeChartView::refreshHeader() {

@@ -5,19 +5,16 @@
 // metric split by the chosen dimension as a stacked chart with its table, or a progress ring while
 // that breakdown is read.
 //
-// The view keeps the tab data current while it exists: new metrics for the app replace the tab
-// data's daily metrics (raising its revision), changes of apps or events re-read the events. A
-// breakdown is read on the pool whenever its load key (dimension, range, revision) changes, and a
-// result is kept only while its key still matches. A change of granularity re-buckets what is shown
-// without a new read.
+// A breakdown is asked for (breakdownNeeded) whenever its load key (dimension, range, revision)
+// changes while the view has been shown; its controller reads it and hands it back
+// (showBreakdown), and a result is kept only while its key still matches. Changes of the tab data
+// redraw. A change of granularity re-buckets what is shown without a new read.
 //
 // Main thread.
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-#include "Services/Storage/DataPath.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/BreakdownLoad.h"
 #include "app/Models/GraphExportDocument.h"
 #include "app/Models/GraphRangeHistory.h"
@@ -35,23 +32,8 @@ class QToolButton;
 namespace orv {
 
 class BreakdownChartWithTable;
-class BreakdownLoader;
 class ChartWithTable;
-class DataStore;
 class GraphShareButton;
-
-// Where a graph tab reads from when the app's data changes.
-struct GraphTabSources {
-    NotificationCenter* notifications = nullptr;
-    // The app's daily metrics with its sales days merged in.
-    std::function<DailyMetricsByDay()> dailyMetrics;
-    // The app's events; nothing when the app is no longer tracked.
-    std::function<std::optional<QList<AppEvent>>()> events;
-    std::function<SalesMetricsFile::Days()> salesDays;
-
-    // Over a data store: its metrics, events and sales days of the app. Both must outlive the tab.
-    static GraphTabSources of(DataStore& store, NotificationCenter& notifications, const QString& appID);
-};
 
 class RangeChartView : public QWidget {
     Q_OBJECT
@@ -59,8 +41,6 @@ public:
     struct Options {
         QString appID;
         QString appName;
-        // The app's folder under cache/instances, holding its analytics database.
-        std::optional<DataPath> cacheDir;
         QString currency;
         QString openedStart;
         QString openedEnd;
@@ -71,8 +51,7 @@ public:
     };
 
     // `data` is owned by the caller and must outlive the view.
-    RangeChartView(Options options, GraphTabData& data, GraphTabSources sources, QWidget* parent = nullptr);
-    ~RangeChartView() override;
+    RangeChartView(Options options, GraphTabData& data, QWidget* parent = nullptr);
 
     // ---- state ----
     const GraphRangeHistory& rangeHistory() const { return m_history; }
@@ -90,6 +69,8 @@ public:
     void selectRange(const GraphRangeChoice& choice);
     void setGranularity(GraphGranularity granularity);
     void setBreakdown(const std::optional<BreakdownDimension>& dimension);
+    // A breakdown read for `key`; dropped unless `key` is still the current load key.
+    void showBreakdown(const BreakdownLoadKey& key, const DimensionalDaily& byDate);
 
     // ---- parts, for the window and for tests ----
     QPushButton* backButton() const { return m_back; }
@@ -103,10 +84,13 @@ public:
     BreakdownChartWithTable* breakdownChart() const { return m_breakdownChart; }
     // Whether the progress ring shows (a chosen breakdown not read yet).
     bool showsProgress() const;
-    BreakdownLoader& loader() const { return *m_loader; }
 
     // "Mar 1 – Mar 31, 2025  (31 days)".
     static QString rangeText(const DayMath::DateSpan& range);
+
+Q_SIGNALS:
+    // The breakdown of `key` is to be read (the column has a source report); once per new key.
+    void breakdownNeeded(const orv::BreakdownLoadKey& key);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,7 +109,6 @@ private:
 
     Options m_options;
     GraphTabData& m_data;
-    GraphTabSources m_sources;
     GraphRangeHistory m_history;
     GraphGranularity m_granularity;
     std::optional<BreakdownDimension> m_breakdown;
@@ -133,7 +116,6 @@ private:
     // The key the load task last ran for; nothing before the first run.
     std::optional<std::optional<BreakdownLoadKey>> m_taskKey;
     bool m_shown = false;
-    QList<NotificationCenter::Token> m_observers;
 
     QPushButton* m_back = nullptr;
     QToolButton* m_historyBack = nullptr;
@@ -149,7 +131,6 @@ private:
     ChartWithTable* m_total = nullptr;
     BreakdownChartWithTable* m_breakdownChart = nullptr;
     QWidget* m_progress = nullptr;
-    BreakdownLoader* m_loader = nullptr;
     bool m_updatingControls = false;
 };
 

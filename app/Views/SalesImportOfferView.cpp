@@ -108,7 +108,7 @@ void SalesImportOfferView::save() {
                                    m_error->show();
                                    return;
                                }
-                               if (onSaved) onSaved();
+                               Q_EMIT saved();
                            });
 }
 

@@ -5,7 +5,7 @@
 // state) or full (leading-aligned, in the sheet).
 //
 // While a check runs the field and the button are disabled, so a second click starts nothing; the
-// check always ends with the form usable again, with the error shown or `onSaved` run.
+// check always ends with the form usable again, with the error shown or saved() emitted.
 //
 // Main thread only.
 #include <QUuid>
@@ -30,9 +30,6 @@ public:
     SalesImportOfferView(AccountSetupContext context, const QUuid& accountID, bool compact,
                          QWidget* parent = nullptr);
 
-    // Runs after a vendor number was stored.
-    std::function<void()> onSaved;
-
     QUuid accountID() const { return m_accountID; }
     QLineEdit* field() const { return m_field; }
     QPushButton* button() const { return m_button; }
@@ -40,6 +37,10 @@ public:
     bool isChecking() const;
     // The button's and Return's action.
     void save();
+
+Q_SIGNALS:
+    // A vendor number was stored.
+    void saved();
 
 private:
     AccountSetupContext m_context;

@@ -60,14 +60,14 @@ void SecondaryWindow::saveFrame() {
 
 void SecondaryWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && onAppearanceChanged)
-        qsw::runCallback("window appearance", onAppearanceChanged);
+    if (event->type() == QEvent::PaletteChange)
+        qsw::runCallback("window appearance", [this] { Q_EMIT appearanceChanged(); });
 }
 
 void SecondaryWindow::closeEvent(QCloseEvent* event) {
     saveFrame();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && onClose) qsw::runCallback("window close", onClose);
+    if (event->isAccepted()) qsw::runCallback("window close", [this] { Q_EMIT closed(); });
 }
 
 void SecondaryWindow::moveEvent(QMoveEvent* event) {

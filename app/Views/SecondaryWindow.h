@@ -7,7 +7,6 @@
 // Main thread.
 #include <QMainWindow>
 #include <QTimer>
-#include <functional>
 
 namespace qsw {
 class UserDefaults;
@@ -27,10 +26,11 @@ public:
     // Shows the window, raises it and makes it the active window.
     void bringForward();
 
-    // Called once a close was accepted.
-    std::function<void()> onClose;
-    // Called after the palette changed (light to dark and back).
-    std::function<void()> onAppearanceChanged;
+Q_SIGNALS:
+    // A close was accepted.
+    void closed();
+    // The palette changed (light to dark and back).
+    void appearanceChanged();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -159,8 +159,6 @@ void SetupSheet::dismiss() {
     QDialog::done(QDialog::Accepted);
 }
 
-void SetupSheet::reject() {
-    if (onEscape) onEscape();
-}
+void SetupSheet::reject() {}
 
 }  // namespace orv

@@ -9,9 +9,9 @@
 // leaves towards the leading edge, going back the other way round, over 0.25 s ease-in-out. The new
 // page is the current one at once; only the picture moves.
 //
-// Shown window-modal over the presenter's window; Escape and the window's close button run
-// `onEscape` (the sheet's cancel action, which decides whether it closes). dismiss() closes it and
-// the sheet deletes itself.
+// Shown window-modal over the presenter's window; Escape and the window's close button run reject(),
+// which a sheet overrides with its cancel action (deciding whether it closes); by default they do
+// nothing. dismiss() closes it and the sheet deletes itself.
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
@@ -56,8 +56,6 @@ public:
     void present(QWidget* presenter, int height);
     // Closes the sheet (it deletes itself).
     void dismiss();
-
-    std::function<void()> onEscape;
 
 protected:
     void reject() override;

@@ -197,7 +197,7 @@ void TextTable::selectionChanged(const QItemSelection& selected, const QItemSele
     const std::optional<int> now = rows.isEmpty() ? std::nullopt : std::optional<int>(rows.first().row());
     if (now == *m_content.selection) return;
     m_content.selection = now;
-    if (onSelectionChanged) onSelectionChanged(now);
+    Q_EMIT selectedRowChanged(now);
 }
 
 }  // namespace orv

@@ -8,7 +8,7 @@
 // title or a cell text changed (the data signature), so a refresh with the same texts keeps its scroll
 // position and selection. With a selection: the owner's value selects that row alone (no scrolling);
 // a value outside the rows clears the selection and is not corrected; the user's selection is written
-// back through onSelectionChanged, and the table's own changes during update() are not. Without a
+// back through selectedRowChanged, and the table's own changes during update() are not. Without a
 // selection the table shows no highlight and writes nothing back.
 //
 // Columns are "c0", "c1", ... (their accessible names are the titles), at least 40 pixels wide, and
@@ -16,7 +16,6 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTableView>
-#include <functional>
 #include <optional>
 
 namespace orv {
@@ -50,13 +49,16 @@ public:
     explicit TextTable(QWidget* parent = nullptr);
 
     void update(const Content& content);
-    std::function<void(std::optional<int> row)> onSelectionChanged;
 
     // U+0001 between the titles and between a row's texts, U+0002 between the lines.
     static QString dataSignature(const Content& content);
     int reloadCount() const { return m_reloads; }
     static constexpr int minimumColumnWidth = 40;
     static QString columnIdentifier(int column) { return QStringLiteral("c%1").arg(column); }
+
+Q_SIGNALS:
+    // The user selected `row` (nothing: cleared the selection).
+    void selectedRowChanged(std::optional<int> row);
 
 protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;

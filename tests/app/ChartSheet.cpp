@@ -16,6 +16,7 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Services/BreakdownLoader.h"
+#include "app/ViewControllers/RangeChartController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/ChartWithTable.h"
 #include "app/Views/ColorRoles.h"
@@ -224,7 +225,7 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
     options.openedEnd = last;
     options.backDestinationTitle = QStringLiteral("App Store");
     options.onBack = [] {};
-    auto* graph = new RangeChartView(options, *m_state->graphData, {});
+    auto* graph = new RangeChartView(options, *m_state->graphData);
     adopt("graph-tab", graph, QSize(1100, 860));
     graph->focus("2024-03-04", last);
     const auto series = graph->totalChart()->chart()->model().series;
@@ -237,8 +238,9 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
         "1001", GraphableColumn(MetricKey::firstTimeDownloads), first, last, daily(), events());
     options.backDestinationTitle.reset();
     options.granularity = GraphGranularity::month;
-    auto* breakdown = new RangeChartView(options, *m_state->breakdownData, {});
-    breakdown->loader().setRead(
+    auto* breakdown = new RangeChartView(options, *m_state->breakdownData);
+    auto* controller = new RangeChartController(*breakdown, *m_state->breakdownData, {}, std::nullopt);
+    controller->loader().setRead(
         [](const BreakdownLoader::Request& r) { return territorySplit(11, r.key.start, r.key.end); });
     adopt("breakdown", breakdown, QSize(1100, 860));
     breakdown->selectRange(GraphRangeChoice::preset(GraphRangePreset::Kind::last365Days));
@@ -262,8 +264,8 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
     }
 
     // The comparison of two runs.
-    auto* comparisonView = new ComparisonView(
-        ChartSheet::comparison(), daily(), "USD", QStringLiteral("App Store"), [] {}, [](MetricKey) {});
+    auto* comparisonView =
+        new ComparisonView(ChartSheet::comparison(), daily(), "USD", QStringLiteral("App Store"));
     adopt("comparison", comparisonView, QSize(1160, 1180));
 
     // The Territories tab: the last 30 days, Germany selected, the pointer over Brazil.

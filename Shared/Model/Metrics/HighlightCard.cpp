@@ -5,90 +5,40 @@
 
 namespace orv {
 
-namespace {
-
-template <class E>
-std::optional<E> lookup(const QList<E>& all, const QString& raw) {
-    for (E value : all)
-        if (HighlightCard::rawValue(value) == raw) return value;
-    return std::nullopt;
-}
-
-}  // namespace
-
 QString HighlightCard::rawValue(Span span) {
-    switch (span) {
-        case Span::last7:
-            return QStringLiteral("last7");
-        case Span::last28:
-            return QStringLiteral("last28");
-        case Span::last30:
-            return QStringLiteral("last30");
-        case Span::last90:
-            return QStringLiteral("last90");
-        case Span::thisMonth:
-            return QStringLiteral("thisMonth");
-        case Span::lastMonth:
-            return QStringLiteral("lastMonth");
-        case Span::thisYear:
-            return QStringLiteral("thisYear");
-        case Span::allTime:
-            return QStringLiteral("allTime");
-    }
-    return QStringLiteral("last30");
+    return span.rawValue();
 }
 
 QString HighlightCard::rawValue(Comparison comparison) {
-    switch (comparison) {
-        case Comparison::previousPeriod:
-            return QStringLiteral("previousPeriod");
-        case Comparison::previousYear:
-            return QStringLiteral("previousYear");
-        case Comparison::none:
-            return QStringLiteral("none");
-    }
-    return QStringLiteral("previousPeriod");
+    return comparison.rawValue();
 }
 
 QString HighlightCard::rawValue(ChartStyle chart) {
-    switch (chart) {
-        case ChartStyle::bars:
-            return QStringLiteral("bars");
-        case ChartStyle::line:
-            return QStringLiteral("line");
-        case ChartStyle::none:
-            return QStringLiteral("none");
-    }
-    return QStringLiteral("bars");
+    return chart.rawValue();
 }
 
 const QList<HighlightCard::Span>& HighlightCard::allSpans() {
-    static const QList<Span> all = {Span::last7,     Span::last28,    Span::last30,   Span::last90,
-                                    Span::thisMonth, Span::lastMonth, Span::thisYear, Span::allTime};
-    return all;
+    return Span::allCases();
 }
 
 const QList<HighlightCard::Comparison>& HighlightCard::allComparisons() {
-    static const QList<Comparison> all = {Comparison::previousPeriod, Comparison::previousYear,
-                                          Comparison::none};
-    return all;
+    return Comparison::allCases();
 }
 
 const QList<HighlightCard::ChartStyle>& HighlightCard::allChartStyles() {
-    static const QList<ChartStyle> all = {ChartStyle::bars, ChartStyle::line, ChartStyle::none};
-    return all;
+    return ChartStyle::allCases();
 }
 
 std::optional<HighlightCard::Span> HighlightCard::spanFromRawValue(const QString& raw) {
-    return lookup(allSpans(), raw);
+    return Span::fromRawValue(raw);
 }
 
 std::optional<HighlightCard::Comparison> HighlightCard::comparisonFromRawValue(const QString& raw) {
-    return lookup(allComparisons(), raw);
+    return Comparison::fromRawValue(raw);
 }
 
 std::optional<HighlightCard::ChartStyle> HighlightCard::chartStyleFromRawValue(const QString& raw) {
-    return lookup(allChartStyles(), raw);
+    return ChartStyle::fromRawValue(raw);
 }
 
 HighlightCard HighlightCard::fromJson(const json::Object& o) {

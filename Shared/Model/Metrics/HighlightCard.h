@@ -13,6 +13,8 @@
 #include <QUuid>
 #include <optional>
 
+#include "platform/TextEnum.h"
+
 namespace orv {
 
 namespace json {
@@ -20,9 +22,46 @@ class Object;
 }
 
 struct HighlightCard {
-    enum class Span { last7, last28, last30, last90, thisMonth, lastMonth, thisYear, allTime };
-    enum class Comparison { previousPeriod, previousYear, none };
-    enum class ChartStyle { bars, line, none };
+    // Each choice is one table: its cases and their stored texts, in menu order. A new case does not
+    // build until it has its text here, and every switch over the choice in the application (its
+    // menu title, its drawing) refuses to build until it handles the case.
+    class Span : public TextEnum<Span> {
+    public:
+        enum Value { last7, last28, last30, last90, thisMonth, lastMonth, thisYear, allTime };
+        static constexpr int count = allTime + 1;
+        static constexpr auto kRawValues = enumTexts<count>(
+            u"last7", u"last28", u"last30", u"last90", u"thisMonth", u"lastMonth", u"thisYear", u"allTime");
+
+        constexpr Span(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+    private:
+        Value m_value;
+    };
+    class Comparison : public TextEnum<Comparison> {
+    public:
+        enum Value { previousPeriod, previousYear, none };
+        static constexpr int count = none + 1;
+        static constexpr auto kRawValues = enumTexts<count>(u"previousPeriod", u"previousYear", u"none");
+
+        constexpr Comparison(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+    private:
+        Value m_value;
+    };
+    class ChartStyle : public TextEnum<ChartStyle> {
+    public:
+        enum Value { bars, line, none };
+        static constexpr int count = none + 1;
+        static constexpr auto kRawValues = enumTexts<count>(u"bars", u"line", u"none");
+
+        constexpr ChartStyle(Value value) : m_value(value) {}
+        constexpr operator Value() const { return m_value; }
+
+    private:
+        Value m_value;
+    };
 
     QUuid id = QUuid::createUuid();
     // A timeline column id.

@@ -50,7 +50,7 @@ protected:
             sent << text;
         };
         model = std::make_unique<AddAccountModel>(ops);
-        model->onClose = [this] { events << "close"; };
+        QObject::connect(model.get(), &AddAccountModel::closeRequested, [this] { events << "close"; });
         model->onAdded = [this](const orv::Account& account, const QList<orv::ASCApp>& apps) {
             events << "added";
             added = account;

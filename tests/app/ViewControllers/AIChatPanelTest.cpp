@@ -387,7 +387,8 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     int deletedSignal = 0;
     QSet<QUuid> deleted;
     history.sendDeletedSignal = [&](int count) { deletedSignal = count; };
-    history.onDeleteChats = [&](const QSet<QUuid>& ids) { deleted = ids; };
+    QObject::connect(&history, &AIChatHistoryViewController::chatsDeleted,
+                     [&](const QSet<QUuid>& ids) { deleted = ids; });
     history.setAppID(QString("123"));
     window.show();
     // Rows: Today, A, B, 3 days ago, C, 4 days ago, D, once the folder was read on a worker.
@@ -449,7 +450,8 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
         if (button->text() == "Cancel") button->click();
     orvtest::drainEvents();
     int selected = 0;
-    history.onSelectChat = [&](const AIChat&) { ++selected; };
+    QObject::connect(&history, &AIChatHistoryViewController::chatSelected,
+                     [&](const AIChat&) { ++selected; });
     history.list()->setCurrentRow(1);
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(history.currentChatID(), a.id);

@@ -51,7 +51,7 @@ protected:
         environment.openURL = [this](const QUrl& url) { opened << url; };
         sheet = std::make_unique<AddAccountView>(ops, environment);
         sheet->resize(560, 640);
-        sheet->model().onClose = [this] { ++closed; };
+        QObject::connect(&sheet->model(), &AddAccountModel::closeRequested, [this] { ++closed; });
     }
     ~AddAccountSheet() override { release(); }
     void release() {

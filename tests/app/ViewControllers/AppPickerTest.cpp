@@ -39,7 +39,7 @@ protected:
     }
     std::unique_ptr<AppPickerViewController> make(std::optional<QList<orv::ASCApp>> apps) {
         auto picker = std::make_unique<AppPickerViewController>(*context, account, apps);
-        picker->onSaved = [this] { ++saved; };
+        QObject::connect(picker.get(), &AppPickerViewController::saved, [this] { ++saved; });
         picker->activateReports = [this](const orv::Account&, const QStringList& ids, QWidget*) {
             activated << ids;
         };

@@ -301,12 +301,12 @@ TEST_F(Panes, GraphAndComparisonTabs) {
     EXPECT_EQ(
         detail.chatViewDescription(),
         "Compare tab, comparing 2025-01-01 to 2025-01-31 (before) against 2025-02-01 to 2025-02-28 (after)");
-    comparison->onBack();
+    Q_EMIT comparison->backRequested();
     EXPECT_EQ(content.selectedTabID(), "overview.sales");
 
     // A graph from the comparison: its whole span, by month, back to the comparison.
     content.selectTab("t1", true);
-    comparison->onGraph(comparison->snapshot(), MetricKey::impressions);
+    Q_EMIT comparison->graphRequested(comparison->snapshot(), MetricKey::impressions);
     EXPECT_EQ(content.selectedTabID(), "t2");
     EXPECT_EQ(content.currentScreenDescription(),
               "graph metric(impressions) 2025-01-01…2025-02-28 by month from selection");

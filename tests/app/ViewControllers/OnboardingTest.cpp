@@ -536,7 +536,8 @@ TEST_F(OnboardingTest, FinishingOnce) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         controller = std::make_unique<OnboardingViewController>(recorder.operations());
-        c().onFinished = [this] { recorder.calls << "onFinished"; };
+        QObject::connect(&c(), &OnboardingViewController::finished,
+                         [this] { recorder.calls << "onFinished"; });
         c().show(Page::thankYou, false);
         recorder.takeCalls();
         recorder.takeSignals();

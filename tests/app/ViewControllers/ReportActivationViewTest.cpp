@@ -68,7 +68,7 @@ protected:
         auto ops = activationOperations(account, keys, tracked);
         ops.copyText = [this](const QString& text) { copied << text; };
         auto* model = new ReportActivationModel(account, ids, ops);
-        model->onClose = [this] { ++closed; };
+        QObject::connect(model, &ReportActivationModel::closeRequested, [this] { ++closed; });
         ReportActivationView::Environment environment;
         environment.clock = &clock;
         environment.chooseFile = [this](QWidget*) { return nextFile; };

@@ -67,9 +67,13 @@ TEST(MetricChartView, MouseMovesHoverAndDragsReportTheirDays) {
     model.kind = MetricKind::count;
     chart.setModel(model);
     std::optional<int> hovered = -1;
-    chart.onHover = [&](std::optional<int> index) { hovered = index; };
+    QObject::connect(&chart, &BucketChartView::hoverChanged,
+                     [&](std::optional<int> index) { hovered = index; });
     QStringList focused;
-    chart.onFocus = [&](const QString& start, const QString& end) { focused = {start, end}; };
+    chart.setSelectsRanges(true);
+    QObject::connect(&chart, &BucketChartView::focusRequested, [&](const QString& start, const QString& end) {
+        focused = {start, end};
+    });
     chart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
 
@@ -146,7 +150,7 @@ TEST(ChartWithTable, HoverAndTableSelectionMoveTogether) {
     view.table()->selectRow(4);
     EXPECT_EQ(view.chart()->hoveredIndex(), 4) << "selecting a row shows the chart's hover marks";
     EXPECT_EQ(view.table()->model()->index(3, 2).data().toString(), "—") << "a bucket without a value";
-    view.chart()->onHover(7);
+    Q_EMIT view.chart()->hoverChanged(7);
     EXPECT_EQ(view.table()->selectionModel()->selectedRows().value(0).row(), 7);
 }
 

@@ -180,7 +180,7 @@ TEST(GraphShareButton, TheGraphTabExportsWhatItShows) {
         RangeChartView::Options options;
         options.appName = "Levenry";
         options.currency = "USD";
-        RangeChartView view(options, data, {});
+        RangeChartView view(options, data);
         view.shareButton()->temporaryRoot = temp.path();
         view.shareButton()->openFile = [&](const QString& path) {
             info = pdfinfo(path);

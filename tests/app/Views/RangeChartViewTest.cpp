@@ -14,6 +14,7 @@
 #include "app/QtPrinters.h"
 #include "app/Services/BreakdownLoader.h"
 #include "app/TimelineFixture.h"
+#include "app/ViewControllers/RangeChartController.h"
 #include "app/Views/ChartWithTable.h"
 #include "app/Views/GraphShareButton.h"
 #include "app/Views/MetricChartView.h"
@@ -46,8 +47,9 @@ struct GraphTab : ::testing::Test {
         sources.notifications = &center;
         sources.dailyMetrics = [this] { return daily; };
         sources.events = [] { return std::optional(QList<AppEvent>{}); };
-        auto view = std::make_unique<RangeChartView>(options, *data, sources);
-        view->loader().setRead([this](const BreakdownLoader::Request& request) {
+        auto view = std::make_unique<RangeChartView>(options, *data);
+        auto* controller = new RangeChartController(*view, *data, sources, std::nullopt);
+        controller->loader().setRead([this](const BreakdownLoader::Request& request) {
             reads.fetch_add(1);
             DimensionalDaily out;
             for (const auto& [day, metrics] : request.daily)
@@ -60,7 +62,9 @@ struct GraphTab : ::testing::Test {
     }
 
     static void settle(RangeChartView& view) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.loader().runningCount() == 0; }, 10000));
+        const auto* controller = view.findChild<RangeChartController*>();
+        ASSERT_TRUE(controller);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loader().runningCount() == 0; }, 10000));
     }
 
     DailyMetricsByDay daily;
@@ -93,7 +97,7 @@ TEST_F(GraphTab, HeaderBackAndRangeText) {
 
 TEST_F(GraphTab, DragsNarrowTheRangeAndBackReturns) {
     auto view = make();
-    view->totalChart()->chart()->onFocus("2025-03-03", "2025-03-16");
+    Q_EMIT view->totalChart()->chart()->focusRequested("2025-03-03", "2025-03-16");
     EXPECT_EQ(view->currentRange(), (DayMath::DateSpan{"2025-03-03", "2025-03-16"}));
     EXPECT_TRUE(view->historyBackButton()->isVisibleTo(view.get()));
     EXPECT_EQ(view->rangeMenu()->currentText(), "Custom");

@@ -51,10 +51,10 @@ TEST(TextTable, SelectionFollowsBothWays) {
     TextTable table;
     std::optional<int> bound;
     int writes = 0;
-    table.onSelectionChanged = [&](std::optional<int> row) {
+    QObject::connect(&table, &TextTable::selectedRowChanged, [&](std::optional<int> row) {
         bound = row;
         ++writes;
-    };
+    });
     table.resize(400, 300);
     table.show();
     table.update(content(std::optional<int>()));
@@ -74,7 +74,7 @@ TEST(TextTable, SelectionFollowsBothWays) {
 TEST(TextTable, WithoutASelectionNothingIsSelectedOrWritten) {
     TextTable table;
     int writes = 0;
-    table.onSelectionChanged = [&](std::optional<int>) { ++writes; };
+    QObject::connect(&table, &TextTable::selectedRowChanged, [&](std::optional<int>) { ++writes; });
     table.resize(400, 300);
     table.show();
     table.update(content(std::nullopt));

@@ -1,0 +1,58 @@
+#pragma once
+// What feeds a graph tab: it keeps the tab data current while the tab exists (new metrics for the app
+// replace the tab data's daily metrics, raising its revision; changes of apps or events re-read the
+// events) and reads the breakdown the view asks for on the pool, handing the result back to the view,
+// which keeps it only while its load key still matches.
+//
+// Main thread; a child of its view.
+#include <QObject>
+#include <functional>
+#include <optional>
+
+#include "Services/Storage/DataPath.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/BreakdownLoad.h"
+
+namespace orv {
+
+class BreakdownLoader;
+class DataStore;
+class GraphTabData;
+class RangeChartView;
+
+// Where a graph tab reads from when the app's data changes.
+struct GraphTabSources {
+    NotificationCenter* notifications = nullptr;
+    // The app's daily metrics with its sales days merged in.
+    std::function<DailyMetricsByDay()> dailyMetrics;
+    // The app's events; nothing when the app is no longer tracked.
+    std::function<std::optional<QList<AppEvent>>()> events;
+    std::function<SalesMetricsFile::Days()> salesDays;
+
+    // Over a data store: its metrics, events and sales days of the app. Both must outlive the tab.
+    static GraphTabSources of(DataStore& store, NotificationCenter& notifications, const QString& appID);
+};
+
+class RangeChartController : public QObject {
+    Q_OBJECT
+public:
+    // `data` is the view's tab data; `cacheDir` the app's folder under cache/instances, holding its
+    // analytics database. The controller becomes a child of `view`.
+    RangeChartController(RangeChartView& view, GraphTabData& data, GraphTabSources sources,
+                         std::optional<DataPath> cacheDir);
+    ~RangeChartController() override;
+
+    BreakdownLoader& loader() const { return *m_loader; }
+
+private:
+    void load(const BreakdownLoadKey& key);
+
+    RangeChartView& m_view;
+    GraphTabData& m_data;
+    GraphTabSources m_sources;
+    std::optional<DataPath> m_cacheDir;
+    BreakdownLoader* m_loader = nullptr;
+    QList<NotificationCenter::Token> m_observers;
+};
+
+}  // namespace orv
