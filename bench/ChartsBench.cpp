@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
     cards.resize(1160, 420);
     cards.setCards(orvtest::ChartSheet::cards());
 
-    ComparisonView comparison(orvtest::ChartSheet::comparison(), daily, QStringLiteral("USD"), std::nullopt,
-                              {}, [](MetricKey) {});
+    ComparisonView comparison(orvtest::ChartSheet::comparison(), daily, QStringLiteral("USD"), std::nullopt);
     comparison.resize(1160, 1800);
     comparison.grid()->resize(1100, comparison.grid()->heightForWidth(1100));
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "Model/Metrics/AppEvent.h"
 #include "Services/Storage/DataPath.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/BreakdownLoad.h"

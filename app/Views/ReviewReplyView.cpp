@@ -221,13 +221,7 @@ ReviewReplyView::ReviewReplyView(ReviewReplyModel* model, const QImage& icon, QW
     connect(sendShortcut, &QShortcut::activated, model, &ReviewReplyModel::send);
     auto* sendShortcutEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
     connect(sendShortcutEnter, &QShortcut::activated, model, &ReviewReplyModel::send);
-    const auto cancel = [this] {
-        if (m_model->phase() != ReviewReplyModel::Phase::editing) return;
-        m_model->cancelSuggestion();
-        if (m_model->onClose) m_model->onClose();
-    };
-    connect(m_cancel, &QPushButton::clicked, this, cancel);
-    onEscape = cancel;
+    connect(m_cancel, &QPushButton::clicked, this, &ReviewReplyView::cancel);
     connect(m_delete, &QPushButton::clicked, this, &ReviewReplyView::confirmDelete);
     connect(model, &ReviewReplyModel::changed, this, &ReviewReplyView::refresh);
     refresh();
@@ -247,6 +241,16 @@ bool ReviewReplyView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return SetupSheet::eventFilter(watched, event);
+}
+
+void ReviewReplyView::cancel() {
+    if (m_model->phase() != ReviewReplyModel::Phase::editing) return;
+    m_model->cancelSuggestion();
+    if (m_model->onClose) m_model->onClose();
+}
+
+void ReviewReplyView::reject() {
+    cancel();
 }
 
 void ReviewReplyView::confirmDelete() {

@@ -34,6 +34,8 @@ public:
     RoleLabel* counter() const { return m_counter; }
     QString failureText() const;
     QString noteText() const;
+    // Escape and the close button: as Cancel.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +43,7 @@ protected:
 private:
     void refresh();
     void confirmDelete();
+    void cancel();
 
     ReviewReplyModel* m_model;
     QPlainTextEdit* m_editor;

@@ -148,7 +148,7 @@ TEST(ReviewsViews, ReplySheetRules) {
     sheet.sendButton()->click();
     EXPECT_EQ(model->phase(), ReviewReplyModel::Phase::sending);
     EXPECT_FALSE(sheet.cancelButton()->isEnabled());
-    sheet.onEscape();  // Escape does nothing while sending
+    sheet.reject();  // Escape does nothing while sending
     EXPECT_FALSE(closed);
     EXPECT_EQ(sheet.noteText(), "Write your reply, then translate it for this reviewer.");
 }
