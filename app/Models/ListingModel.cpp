@@ -74,15 +74,7 @@ ListingModel::ListingModel(Environment environment, QObject* parent)
 ListingModel::~ListingModel() = default;
 
 void ListingModel::notify() {
-    if (m_notifyPending) return;
-    m_notifyPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_notifyPending = false;
-            Q_EMIT changed();
-        },
-        Qt::QueuedConnection);
+    m_notifyCall.schedule();
 }
 
 // ---- selection ----

@@ -25,6 +25,7 @@
 #include "Model/Listing/ListingSnapshot.h"
 #include "app/Models/ListingReviewModel.h"
 #include "app/Models/ListingScreenshotsModel.h"
+#include "utils/CoalescedCall.h"
 
 namespace orv {
 
@@ -206,7 +207,7 @@ private:
     std::optional<QString> m_awaitedLocale;
     ListingReviewModel* m_review;
     ListingScreenshotsModel* m_screenshots;
-    bool m_notifyPending = false;
+    qsw::CoalescedCall m_notifyCall{this, [this] { Q_EMIT changed(); }};
     // Waiting for the running reads to end (refreshAfterSave).
     QList<std::function<void()>> m_afterReads;
 };

@@ -143,15 +143,7 @@ QLabel* ListingEditView::counter(ListingFix::Field field) const {
 }
 
 void ListingEditView::scheduleRender() {
-    if (m_renderPending) return;
-    m_renderPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_renderPending = false;
-            render();
-        },
-        Qt::QueuedConnection);
+    m_renderCall.schedule();
 }
 
 void ListingEditView::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "Model/Listing/ListingFix.h"
+#include "utils/CoalescedCall.h"
 
 class QCheckBox;
 class QLabel;
@@ -72,7 +73,7 @@ private:
     QHash<ListingFix::Field, FieldRow> m_fields;
     bool m_formBuilt = false;
     QPointer<ListingFixView> m_fixView;
-    bool m_renderPending = false;
+    qsw::CoalescedCall m_renderCall{this, [this] { render(); }};
 };
 
 }  // namespace orv

@@ -206,15 +206,7 @@ QString ListingFixView::statusNotice(const ListingFixModel& model) {
 }
 
 void ListingFixView::scheduleRender() {
-    if (m_renderPending) return;
-    m_renderPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_renderPending = false;
-            render();
-        },
-        Qt::QueuedConnection);
+    m_renderCall.schedule();
 }
 
 void ListingFixView::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include "utils/CoalescedCall.h"
+
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -58,7 +60,7 @@ private:
     QPushButton* m_main;
     QSet<QString> m_editing;
     QHash<QString, QPointer<QPlainTextEdit>> m_editors;
-    bool m_renderPending = false;
+    qsw::CoalescedCall m_renderCall{this, [this] { render(); }};
     bool m_closeScheduled = false;
 };
 
