@@ -19,6 +19,8 @@
 
 #include "app/Models/ScreenshotUploadPlan.h"
 #include "platform/Digest.h"
+#include "utils/AtomicFile.h"
+#include "utils/PrivateFolder.h"
 
 namespace orv {
 
@@ -80,22 +82,17 @@ std::optional<QImage> thumbnailOf(const QByteArray& encoded) {
     return image;
 }
 
-// Writes `bytes` to a new file; never replaces or follows anything already there.
-bool writeNewFile(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        written += n;
+// Writes the copy into its own new private folder; a link planted at the copy's name is refused.
+bool writeCopy(const QString& folder, const QString& path, const QByteArray& bytes) {
+    try {
+        qsw::PrivateFolder::make(folder);
+        qsw::AtomicFile::Options options;
+        options.within = folder;
+        qsw::AtomicFile::write(path, bytes, options);
+    } catch (const qsw::FileWriteError&) {
+        return false;
     }
-    return ::close(fd) == 0;
+    return true;
 }
 
 }  // namespace
@@ -231,10 +228,7 @@ std::pair<ScreenshotFile, std::optional<QImage>> ScreenshotFolderScanner::readIm
         const auto png = flattenedPNG(bytes, file.pixelWidth, file.pixelHeight);
         const QString folder = workDirectory + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString copy = folder + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".png");
-        if (!png || !QDir().mkpath(folder) ||
-            !QFile::setPermissions(
-                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-            !writeNewFile(copy, *png)) {
+        if (!png || !writeCopy(folder, copy, *png)) {
             file.problem = ScreenshotFile::Problem::unreadable;
             return {file, std::nullopt};
         }
