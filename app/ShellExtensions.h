@@ -46,9 +46,11 @@ struct ShellExtensions {
     // Fetches the icons of these apps that are missing or stale.
     std::function<void(const QList<TrackedApp>&)> refreshAppIcons;
     // Deletes what the screenshot uploads left in the temporary folder; whether an upload is
-    // sending now (then quitting asks first).
+    // sending now (then quitting asks first); stops every upload before quitting (parts in flight
+    // cancelled, their reservations deleted; a few seconds at most).
     std::function<void()> removeScreenshotPreviews;
     std::function<bool()> screenshotUploadRunning;
+    std::function<void()> stopScreenshotUploads;
 
     // ---- windows ----
     // The content of a main window. Empty: EmptyMainContent.
