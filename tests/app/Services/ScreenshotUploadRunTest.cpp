@@ -1,15 +1,22 @@
 // Upload runs of the screenshot upload model through the real sync against the App Store Connect
 // stand-in: a row that breaks off part-way, a stop before anything is deleted, and quitting while a
-// part is on its way.
+// part is on its way. Also the application's wiring of the sync to the app's account.
 #include <gtest/gtest.h>
 
 #include <future>
 
 #include "ScreenshotStandIn.h"
+#include "Services/ASC/ListingService.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ScreenshotUploadModel.h"
 #include "app/Models/ScreenshotUploads.h"
 #include "app/QtPrinters.h"
+#include "app/Services/AccountKeyRecheck.h"
+#include "app/Services/AgentClient.h"
+#include "app/Services/Analytics.h"
+#include "app/Services/Listing/ListingSheetServices.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/DataStoreTestSupport.h"
 
 using namespace orv;
 using orvtest::FakeASCServer;
@@ -138,4 +145,41 @@ TEST_F(ScreenshotUploadRunTest, QuittingCancelsThePartInFlightAndDeletesItsReser
     // The run ends from the event loop once the application goes on.
     ASSERT_TRUE(waitUntil([&] { return model->phase() == Model::Phase::reviewing; }));
     EXPECT_TRUE(model->rowStates().value("en-US|APP_IPHONE_67").outcome->failure);
+}
+
+class ScreenshotUploadWiringTest : public orvtest::DataStoreFixture {};
+
+TEST_F(ScreenshotUploadWiringTest, TheSyncIsBuiltOnlyForAnAppWithItsAccount) {
+    DataStore& store = app();
+    const KeychainStore keys = KeychainStore::apiKeys(std::make_shared<KeychainMemoryBackend>());
+    AccountKeyRecheck recheck(store, {AccountKeyRecheck::clientMaker(keys), {}, {}});
+    AgentClient agent(store, center, {});
+    Analytics analytics(store, center, {});
+    const ListingSheetServices services(store, keys, recheck, agent, analytics);
+    const Account account = orvtest::makeAccount("A");
+    ASSERT_TRUE(store.addAccount(account));
+
+    TrackedApp demo = orvtest::makeApp("999", account.id);
+    demo.isDemo = true;
+    const std::vector<std::pair<TrackedApp, ListingService::ListingError::Kind>> refused = {
+        {demo, ListingService::ListingError::Kind::demoApp},
+        {orvtest::makeApp("111", QUuid::createUuid()), ListingService::ListingError::Kind::noAccount},
+    };
+    for (const auto& [app, kind] : refused) {
+        SCOPED_TRACE(app.id.toStdString());
+        for (const auto& make : std::vector<std::function<void()>>{
+                 [&, app = app] { services.makeScreenshotSync(app); },
+                 [&, app = app] { services.screenshotUploadEnvironment(app).makeSync(app); }}) {
+            try {
+                make();
+                ADD_FAILURE() << "built";
+            } catch (const ListingService::ListingError& error) {
+                EXPECT_EQ(error.kind(), kind);
+            }
+        }
+    }
+    const TrackedApp tracked = orvtest::makeApp("222", account.id);
+    EXPECT_TRUE(services.makeScreenshotSync(tracked));
+    EXPECT_EQ(services.makeScreenshotUploadInterface(tracked)->account().id, account.id);
+    EXPECT_EQ(services.screenshotUploadEnvironment(tracked).concurrentRows, 3);
 }
