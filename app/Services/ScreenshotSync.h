@@ -20,6 +20,7 @@
 #include "Model/ASC/ScreenshotReservation.h"
 #include "Model/Listing/ListingScreenshot.h"
 #include "app/Models/ScreenshotFile.h"
+#include "app/Models/ScreenshotSyncOutcome.h"
 #include "app/Models/ScreenshotUploadPlan.h"
 #include "utils/CancelToken.h"
 
@@ -29,34 +30,9 @@ class ASCServerInterface;
 
 class ScreenshotSync {
 public:
-    struct Rejection {
-        QString fileName;
-        // App Store Connect's delivery errors joined by blanks, or "Apple couldn’t process it.".
-        QString reason;
-        bool operator==(const Rejection&) const = default;
-    };
-    struct Outcome {
-        // Uploaded and committed in this run, refused and still processing ones included.
-        int sent = 0;
-        QList<Rejection> rejected;
-        int stillProcessing = 0;
-        // The user's text when the run broke off.
-        std::optional<QString> failure;
-        // The run ended its uploads early on the caller's request while files were unsent.
-        bool stopped = false;
-        // Something on App Store Connect changed: a set created, a screenshot deleted or uploaded, a
-        // reorder sent.
-        bool didChange = false;
-        bool operator==(const Outcome&) const = default;
-    };
-    struct Stage {
-        enum class Kind { preparing, sending, processing };
-        Kind kind = Kind::preparing;
-        // For sending: files uploaded so far and files to upload in this run.
-        int done = 0;
-        int total = 0;
-        bool operator==(const Stage&) const = default;
-    };
+    using Rejection = ScreenshotSyncOutcome::Rejection;
+    using Outcome = ScreenshotSyncOutcome;
+    using Stage = ScreenshotSyncStage;
 
     // Sends one part's bytes; throws the HTTP error of a refused part or the transport error.
     using Put =

@@ -14,6 +14,8 @@
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/Listing/ListingSourceReader.h"
+#include "app/Services/ScreenshotFolderScanner.h"
+#include "app/Services/ScreenshotSync.h"
 
 namespace orv {
 
@@ -26,6 +28,7 @@ std::optional<Analytics::Signal> signalNamed(const QString& name) {
         {QStringLiteral("Listing.fieldSuggested"), Analytics::Signal::listingFieldSuggested},
         {QStringLiteral("Listing.languageAdded"), Analytics::Signal::listingLanguageAdded},
         {QStringLiteral("Listing.versionCreated"), Analytics::Signal::listingVersionCreated},
+        {QStringLiteral("Listing.screenshotsUploaded"), Analytics::Signal::listingScreenshotsUploaded},
     };
     const auto found = signals.constFind(name);
     if (found == signals.cend()) return std::nullopt;
@@ -206,6 +209,64 @@ ListingScreenshotsModel::Environment ListingSheetServices::screenshotsEnvironmen
                 return makeClient(account)->screenshotSets(localizationID, false, cancel);
             });
     };
+    return environment;
+}
+
+std::unique_ptr<ASCServerInterface> ListingSheetServices::makeScreenshotUploadInterface(
+    const TrackedApp& app) const {
+    const Account account = ListingService::requireAccount(app, m_store);
+    ListingService::requireListingKey(account, app);
+    return ListingService::listingClients(m_keychain)(account);
+}
+
+ScreenshotUploadModel::RowSync ListingSheetServices::makeScreenshotSync(const TrackedApp& app) const {
+    std::shared_ptr<ASCServerInterface> client = makeScreenshotUploadInterface(app);
+    ScreenshotSync::Configuration configuration;
+    configuration.pollInterval = 2;
+    configuration.pollLimit = 300;
+    configuration.retryDelay = 1;
+    // The sync keeps a reference to the client: both live as long as the function.
+    auto sync =
+        std::shared_ptr<ScreenshotSync>(new ScreenshotSync(*client, client->account().id, configuration),
+                                        [client](ScreenshotSync* made) { delete made; });
+    return [sync](const ScreenshotUploadPlan::Row& row, const QString& localizationID,
+                  const std::function<bool()>& isStopping,
+                  const std::function<void(const ScreenshotSyncStage&)>& onStage,
+                  const qsw::CancelToken& cancel) {
+        return sync->sync(row, localizationID, isStopping, onStage, cancel);
+    };
+}
+
+ScreenshotUploadModel::Environment ListingSheetServices::screenshotUploadEnvironment(
+    const TrackedApp& app) const {
+    ScreenshotUploadModel::Environment environment;
+    const ListingSheetServices* services = this;
+    environment.readCurrent = [services](const TrackedApp& app, const QString& versionID) {
+        std::shared_ptr<ASCServerInterface> client = services->makeScreenshotUploadInterface(app);
+        return std::function<VersionScreenshots(const qsw::CancelToken&)>(
+            [client, versionID](const qsw::CancelToken& cancel) {
+                return client->versionScreenshots(versionID, std::nullopt, cancel);
+            });
+    };
+    AccountKeyRecheck* recheck = &m_recheck;
+    const QUuid accountID = app.accountID;
+    environment.errorMessage = [recheck, accountID](const std::exception_ptr& error, const QString& reason) {
+        return recheck->deniedMessage(error, accountID, reason);
+    };
+    environment.scan = [](const QStringList& paths, const QString& workDirectory) {
+        const ScreenshotFolderScanner::Result result = ScreenshotFolderScanner::scan(paths, workDirectory);
+        ScreenshotUploadModel::ScanResult scanned;
+        scanned.files = result.files;
+        for (auto it = result.thumbnails.cbegin(); it != result.thumbnails.cend(); ++it)
+            scanned.thumbnails.insert(it.key(), ScreenshotFolderScanner::thumbnailValue(it.value()));
+        return scanned;
+    };
+    environment.makeSync = [services](const TrackedApp& app) { return services->makeScreenshotSync(app); };
+    Analytics* analytics = &m_analytics;
+    environment.usage = [analytics](const QString& name, const QMap<QString, QString>& parameters) {
+        if (const auto signal = signalNamed(name)) analytics->send(*signal, parameters);
+    };
+    environment.concurrentRows = 3;
     return environment;
 }
 

@@ -15,10 +15,12 @@
 #include "app/Models/ListingNewVersionModel.h"
 #include "app/Models/ListingReviewModel.h"
 #include "app/Models/ListingScreenshotsModel.h"
+#include "app/Models/ScreenshotUploadModel.h"
 #include "platform/KeychainStore.h"
 
 namespace orv {
 
+class ASCServerInterface;
 class AccountKeyRecheck;
 class AgentClient;
 class Analytics;
@@ -37,6 +39,15 @@ public:
     ListingScreenshotsModel::Environment screenshotsEnvironment() const;
     ListingNewVersionModel::Environment newVersionEnvironment(const TrackedApp& app,
                                                               const QString& platform) const;
+    // The screenshot upload model's reads, scan and sync for the app (concurrentRows 3).
+    ScreenshotUploadModel::Environment screenshotUploadEnvironment(const TrackedApp& app) const;
+
+    // The App Store Connect client of screenshot reads and uploads for the app: the account's
+    // listing client, after the account and listing-key checks (their errors are thrown).
+    std::unique_ptr<ASCServerInterface> makeScreenshotUploadInterface(const TrackedApp& app) const;
+    // The upload model's sync of rows for the app, on that client: polls every 2 seconds for at most
+    // 300, retries parts after 1, 2, 3 seconds. Throws what makeScreenshotUploadInterface throws.
+    ScreenshotUploadModel::RowSync makeScreenshotSync(const TrackedApp& app) const;
 
 private:
     DataStore& m_store;
