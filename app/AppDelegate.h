@@ -123,6 +123,8 @@ public:
     void showNextTab();
     void showPreviousTab();
     void showSettings();
+    // Shows the settings window at the Accounts tab with the account selected.
+    void showAccountSettings(const QUuid& accountID);
     void showOnboarding();
     void onboardingDidFinish();
     // Our own resize of a main window, refused when it would shrink it (see WindowSizeGuard).

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/EmptyMainContent.h"
+#include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Logger.h"
@@ -310,6 +311,12 @@ void AppDelegate::showSettings() {
     if (!m_settingsWindow && m_extensions.makeSettingsWindow)
         m_settingsWindow = m_extensions.makeSettingsWindow();
     if (m_settingsWindow) bringForward(*m_settingsWindow);
+}
+
+void AppDelegate::showAccountSettings(const QUuid& accountID) {
+    showSettings();
+    if (auto* settings = qobject_cast<SettingsWindowController*>(m_settingsWindow))
+        settings->showAccounts(accountID);
 }
 
 // ---- onboarding ----

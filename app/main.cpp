@@ -309,6 +309,9 @@ int main(int argc, char** argv) {
         {store, notifications, agentClient, agentService, analytics, defaults, statusLog}, extensions,
         std::move(environment));
     secondaryWindows.setDelegate(&delegate);
+    windowServices.openAccountSettings = [&delegate](const QUuid& accountID) {
+        delegate.showAccountSettings(accountID);
+    };
     settings.appearanceDidChange = [&delegate] {
         if (orv::AppearanceController* appearance = delegate.appearanceController())
             appearance->preferenceDidChange();

@@ -246,6 +246,11 @@ bool ListingEditModel::canReviewChanges() const {
     return !reviewDraft().requests(*m_source).isEmpty();
 }
 
+void ListingEditModel::cancel() {
+    cancelSuggestion();
+    Q_EMIT onClose(false);
+}
+
 void ListingEditModel::reviewChanges() {
     if (!canReviewChanges()) return;
     ListingFixModel* review =
@@ -262,7 +267,7 @@ void ListingEditModel::reviewChanges() {
         if (!self) return;
         const bool saved = reviewGuard && !reviewGuard->saved().isEmpty();
         self->cancelSuggestion();
-        if (self->onClose) self->onClose(saved);
+        Q_EMIT self->onClose(saved);
     };
     m_review = review;
     Q_EMIT reviewChanged();

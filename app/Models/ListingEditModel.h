@@ -60,9 +60,6 @@ public:
     const QMap<ListingFix::Field, QString>& suggestFailures() const { return m_suggestFailures; }
     bool hasAI() const { return m_hasAI; }
 
-    // Asks the owner to close the sheet; the flag says whether anything was saved.
-    std::function<void(bool saved)> onClose;
-
     QString title() const;
     void load();
     QList<ListingFix::Field> editableFields() const;
@@ -78,8 +75,12 @@ public:
     void restoreDraft(ListingFix::Field field);
     bool canReviewChanges() const;
     void reviewChanges();
+    // Cancel: stops a running suggestion and asks the owner to close the sheet, nothing saved.
+    void cancel();
 
 Q_SIGNALS:
+    // Asks the owner to close the sheet; the flag says whether anything was saved.
+    void onClose(bool saved);
     void phaseChanged();
     void sourceChanged();
     void editChanged();

@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include <QByteArray>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QSet>
 #include <QTimeZone>
@@ -411,7 +412,7 @@ void ListingModel::finishTask(std::shared_ptr<Task> task, const Reply& reply) {
     // Overlapping reads each count; the tab reads as refreshing until the last one ends.
     m_runningReads = std::max(0, m_runningReads - 1);
     notify();
-    if (reply && onFailure) onFailure(*reply, task->read);
+    if (reply) Q_EMIT onFailure(*reply, task->read);
     if (m_runningReads == 0) readsFinished();
 }
 
@@ -424,7 +425,7 @@ void ListingModel::retry(const Read& read) {
         return;
     }
     runRead(read, this, [this, read](const Reply& reply) {
-        if (reply && onFailure) onFailure(*reply, read);
+        if (reply) Q_EMIT onFailure(*reply, read);
     });
 }
 
@@ -589,9 +590,33 @@ bool ListingModel::isEditableVersion(const ListingVersion& version) const {
     return ListingVersion::newestByPlatform(m_snapshot->versions).contains(version.id);
 }
 
+bool ListingModel::handlesEdit() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onEdit));
+}
+
+bool ListingModel::handlesNewVersion() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onNewVersion));
+}
+
+bool ListingModel::handlesNewLanguage() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onNewLanguage));
+}
+
+bool ListingModel::handlesFix() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onFix));
+}
+
+void ListingModel::fix(const Insight& finding) {
+    Q_EMIT onFix(finding);
+}
+
+void ListingModel::showAccountSettings() {
+    if (m_app) Q_EMIT openAccountSettings(m_app->accountID);
+}
+
 bool ListingModel::canEdit() const {
     const std::optional<ListingVersion> version = selectedVersion();
-    return onEdit && !m_isDemo && !m_needsListingKey && version && isEditableVersion(*version) &&
+    return handlesEdit() && !m_isDemo && !m_needsListingKey && version && isEditableVersion(*version) &&
            !isVersionTextMissing() && !isRefreshing();
 }
 
@@ -605,7 +630,7 @@ QString ListingModel::editHelp() const {
 void ListingModel::edit() {
     const std::optional<ListingVersion> version = selectedVersion();
     if (!canEdit() || !version || !m_selectedLocale) return;
-    onEdit(version->platform.value_or(QString()), version->id, *m_selectedLocale);
+    Q_EMIT onEdit(version->platform.value_or(QString()), version->id, *m_selectedLocale);
 }
 
 std::optional<QString> ListingModel::newVersionBlockedReason() const {
@@ -626,8 +651,8 @@ std::optional<QString> ListingModel::newVersionBlockedReason() const {
 }
 
 void ListingModel::newVersion() {
-    if (!onNewVersion || newVersionBlockedReason() || !m_selectedPlatform) return;
-    onNewVersion(*m_selectedPlatform, platformVersions());
+    if (!handlesNewVersion() || newVersionBlockedReason() || !m_selectedPlatform) return;
+    Q_EMIT onNewVersion(*m_selectedPlatform, platformVersions());
 }
 
 std::optional<QString> ListingModel::newLanguageBlockedReason() const {
@@ -645,8 +670,8 @@ std::optional<QString> ListingModel::newLanguageBlockedReason() const {
 
 void ListingModel::newLanguage() {
     const std::optional<ListingVersion> version = selectedVersion();
-    if (!onNewLanguage || newLanguageBlockedReason() || !m_app || !m_snapshot || !version) return;
-    onNewLanguage(*m_snapshot, *version);
+    if (!handlesNewLanguage() || newLanguageBlockedReason() || !m_app || !m_snapshot || !version) return;
+    Q_EMIT onNewLanguage(*m_snapshot, *version);
 }
 
 QString ListingModel::versionSummary() const {

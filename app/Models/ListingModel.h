@@ -95,14 +95,16 @@ public:
     ListingReviewModel& review() const { return *m_review; }
     ListingScreenshotsModel& screenshots() const { return *m_screenshots; }
 
-    // ---- callbacks the owner sets ----
-    std::function<void(const QString& message, const Read& read)> onFailure;
-    std::function<void(const QUuid& accountID)> openAccountSettings;
-    std::function<void(const Insight& finding)> onFix;
-    std::function<void(const QString& platform, const QString& versionID, const QString& locale)> onEdit;
-    std::function<void(const QString& platform, const QList<ListingVersion>& versions)> onNewVersion;
-    // The new-language sheet for the selected version of the snapshot.
-    std::function<void(const ListingSnapshot& snapshot, const ListingVersion& version)> onNewLanguage;
+    // Whether the owner listens for edit, new-version and new-language requests and fixes (the
+    // actions are offered only then).
+    bool handlesEdit() const;
+    bool handlesNewVersion() const;
+    bool handlesNewLanguage() const;
+    bool handlesFix() const;
+    // The review card's "Fix…" of one finding (onFix).
+    void fix(const Insight& finding);
+    // The needs-key box's button: the settings of the shown app's account (openAccountSettings).
+    void showAccountSettings();
 
     // ---- selection ----
     void setApp(const std::optional<TrackedApp>& app);
@@ -167,6 +169,16 @@ public:
 Q_SIGNALS:
     // Coalesced: at most once per event-loop turn after any observed value changed.
     void changed();
+    // A read failed with `message`.
+    void onFailure(const QString& message, const orv::ListingModel::Read& read);
+    // The needs-key box asks for the account's settings.
+    void openAccountSettings(const QUuid& accountID);
+    // The review card's "Fix…" of one finding.
+    void onFix(const orv::Insight& finding);
+    void onEdit(const QString& platform, const QString& versionID, const QString& locale);
+    void onNewVersion(const QString& platform, const QList<orv::ListingVersion>& versions);
+    // The new-language sheet for the selected version of the snapshot.
+    void onNewLanguage(const orv::ListingSnapshot& snapshot, const orv::ListingVersion& version);
 
 private:
     struct Task;

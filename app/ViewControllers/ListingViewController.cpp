@@ -106,34 +106,16 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
       m_previews(ScreenshotPreviews::defaultFolder(), {}, m_cancel) {
     setObjectName(QStringLiteral("listingTab"));
     m_model = new ListingModel(modelEnvironment(m_services), this);
-    const QPointer<ListingViewController> self(this);
-    m_model->onFailure = [self](const QString& message, const ListingModel::Read& read) {
-        if (!self) return;
-        if (message == ListingModel::listingKeyMessage && self->m_currentApp && self->m_services.keyRecheck)
-            self->m_services.keyRecheck->recheck(self->m_currentApp->accountID,
-                                                 QStringLiteral("a refused listing read"));
-        if (!self->m_services.toasts) return;
-        Toast toast;
-        toast.id = QStringLiteral("listing-") + read.appID;
-        toast.title = QStringLiteral("Couldn’t read the listing");
-        toast.message = message;
-        toast.action = Toast::Action{QStringLiteral("Try Again"), [self, read] {
-                                         if (self) self->m_model->retry(read);
-                                     }};
-        self->m_services.toasts->show(toast);
-    };
-    m_model->onFix = [self](const Insight& finding) {
-        if (self && self->m_currentApp) self->presentInsightFix(*self->m_currentApp, finding, false);
-    };
-    m_model->onNewVersion = [self](const QString& platform, const QList<ListingVersion>& versions) {
-        if (self) self->presentNewVersion(platform, versions);
-    };
-    m_model->onNewLanguage = [self](const ListingSnapshot& snapshot, const ListingVersion& version) {
-        if (self) self->presentNewLanguage(snapshot, version);
-    };
-    m_model->onEdit = [self](const QString& platform, const QString& versionID, const QString& locale) {
-        if (self) self->presentEdit(platform, versionID, locale);
-    };
+    connect(m_model, &ListingModel::onFailure, this, &ListingViewController::readFailed);
+    connect(m_model, &ListingModel::openAccountSettings, this, [this](const QUuid& accountID) {
+        if (m_services.openAccountSettings) m_services.openAccountSettings(accountID);
+    });
+    connect(m_model, &ListingModel::onFix, this, [this](const Insight& finding) {
+        if (m_currentApp) presentInsightFix(*m_currentApp, finding, false);
+    });
+    connect(m_model, &ListingModel::onEdit, this, &ListingViewController::presentEdit);
+    connect(m_model, &ListingModel::onNewVersion, this, &ListingViewController::presentNewVersion);
+    connect(m_model, &ListingModel::onNewLanguage, this, &ListingViewController::presentNewLanguage);
 
     m_view = new ListingView(*m_model);
     if (m_services.scrollPositions) m_view->rememberScrollPositions(*m_services.scrollPositions);
@@ -151,6 +133,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
             },
             [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
     };
+    const QPointer<ListingViewController> self(this);
     m_view->preview = [self](const QList<ListingScreenshot>& screenshots, const QString& startID) {
         if (self) self->previewScreenshots(screenshots, startID);
     };
@@ -184,6 +167,21 @@ ListingViewController::~ListingViewController() {
             m_services.notifications->removeObserver(token);
     if (m_sheet) delete m_sheet.data();
     if (m_previewDialog) delete m_previewDialog.data();
+}
+
+void ListingViewController::readFailed(const QString& message, const ListingModel::Read& read) {
+    if (message == ListingModel::listingKeyMessage && m_currentApp && m_services.keyRecheck)
+        m_services.keyRecheck->recheck(m_currentApp->accountID, QStringLiteral("a refused listing read"));
+    if (!m_services.toasts) return;
+    Toast toast;
+    toast.id = QStringLiteral("listing-") + read.appID;
+    toast.title = QStringLiteral("Couldn’t read the listing");
+    toast.message = message;
+    const QPointer<ListingViewController> self(this);
+    toast.action = Toast::Action{QStringLiteral("Try Again"), [self, read] {
+                                     if (self) self->m_model->retry(read);
+                                 }};
+    m_services.toasts->show(toast);
 }
 
 void ListingViewController::setCurrentApp(const std::optional<TrackedApp>& app) {
@@ -318,10 +316,10 @@ void ListingViewController::presentEdit(const QString& platform, const QString& 
                 if (self && !review->saved().isEmpty()) self->recordSave(app.id);
             });
     });
-    model->onClose = [self, guard, app](bool saved) {
+    connect(model, &ListingEditModel::onClose, this, [this, guard, app](bool saved) {
         if (guard) guard->close();
-        if (self && saved) self->recordSave(app.id);
-    };
+        if (saved) recordSave(app.id);
+    });
     SheetPresentation::open(*sheet, this);
     model->load();
 }

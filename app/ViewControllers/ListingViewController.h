@@ -18,6 +18,7 @@
 #include "Model/Insights/Insight.h"
 #include "Model/Listing/ListingSnapshot.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Models/ListingModel.h"
 #include "app/Services/Listing/ScreenshotPreviews.h"
 #include "app/ViewControllers/MainWindowServices.h"
 #include "utils/CancelToken.h"
@@ -28,7 +29,6 @@ namespace orv {
 
 class ListingFixModel;
 struct ListingFixProposal;
-class ListingModel;
 class ListingView;
 
 class ListingViewController : public QWidget {
@@ -67,6 +67,7 @@ public:
     void listingWasSaved(const QString& appID);
 
 private:
+    void readFailed(const QString& message, const ListingModel::Read& read);
     QDialog* makeSheet(QWidget* content, int width, int height);
     bool canPresent() const;
     void presentEdit(const QString& platform, const QString& versionID, const QString& locale);

@@ -8,6 +8,7 @@
 // Main thread.
 #include <QList>
 #include <QUrl>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -76,6 +77,8 @@ struct MainWindowServices {
     // The app picker for an account over a window (the apps, when the caller already has them).
     std::function<void(QWidget* from, const Account& account, const std::optional<QList<ASCApp>>& apps)>
         presentAppPicker;
+    // Shows the settings window at the Accounts tab with the account selected.
+    std::function<void(const QUuid& accountID)> openAccountSettings;
     // Opens a web page with the user's default handler.
     std::function<void(const QUrl&)> openURL;
 };

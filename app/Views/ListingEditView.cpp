@@ -117,10 +117,7 @@ ListingEditView::ListingEditView(ListingEditModel& model, const QImage& icon, QW
     footer->row()->addWidget(m_review);
     layout->addWidget(footer);
     m_stack->addWidget(m_editor);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_model.cancelSuggestion();
-        if (m_model.onClose) m_model.onClose(false);
-    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancel(); });
     connect(m_review, &QPushButton::clicked, this, [this] { m_model.reviewChanges(); });
 
     for (auto signal :

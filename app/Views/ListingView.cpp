@@ -20,6 +20,7 @@
 #include "app/Models/Listing/ListingProse.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/MarkdownTextView.h"
 #include "app/Views/ScrollAreaMemory.h"
@@ -157,12 +158,13 @@ ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent)
     m_iconLabel->setScaledContents(true);
     headerRow->addWidget(m_iconLabel);
 
-    m_nameLabel = label({}, 15, QFont::DemiBold);
-    m_nameLabel->setWordWrap(false);
+    // Name and status cut with an ellipsis when the header is narrow.
+    m_nameLabel = new ElidedLabel({}, ColorRoles::dynamic(ColorRole::label));
+    m_nameLabel->setFont(uiFont(15, QFont::DemiBold));
     m_nameLabel->setMinimumWidth(60);  // the name gives way to the pickers
     m_spinner = new CircularSpinner(9, 1.2, ColorRoles::color(ColorRole::secondaryLabel, Appearance::light));
-    m_statusLabel = label({}, 11, QFont::Normal, ColorRole::secondaryLabel);
-    m_statusLabel->setWordWrap(false);
+    m_statusLabel = new ElidedLabel({}, ColorRoles::dynamic(ColorRole::secondaryLabel));
+    m_statusLabel->setFont(uiFont(11));
     m_statusLabel->setMinimumWidth(60);
     m_statusLabel->setObjectName(QStringLiteral("listing.status"));
     m_refreshButton = new QToolButton;
@@ -364,7 +366,7 @@ void ListingView::fillVersionMenu() {
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Version…"));
     const std::optional<QString> blocked = m_model.newVersionBlockedReason();
-    add->setEnabled(m_model.onNewVersion && !blocked);
+    add->setEnabled(m_model.handlesNewVersion() && !blocked);
     add->setToolTip(blocked.value_or(QStringLiteral("Add the next version in App Store Connect")));
     connect(add, &QAction::triggered, this, [this] { m_model.newVersion(); });
     menu->addSeparator();
@@ -383,7 +385,7 @@ void ListingView::fillLocaleMenu() {
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Language…"));
     const std::optional<QString> blocked = m_model.newLanguageBlockedReason();
-    add->setEnabled(m_model.onNewLanguage && !blocked);
+    add->setEnabled(m_model.handlesNewLanguage() && !blocked);
     add->setToolTip(blocked.value_or(QStringLiteral("Add a language to this version in App Store Connect")));
     connect(add, &QAction::triggered, this, [this] { m_model.newLanguage(); });
     menu->addSeparator();
@@ -874,14 +876,12 @@ QWidget* ListingView::reviewCard() {
         auto* text = column(4, {label(finding.title, 13, QFont::DemiBold, std::nullopt, true), detail});
         rowLayout->addWidget(text, 1);
         const bool isIgnored = review.ignored().contains(ListingFindings::ignoreKey(finding));
-        if (m_model.onFix && !isIgnored && !m_model.reviewedVersionIsOutdated() &&
+        if (m_model.handlesFix() && !isIgnored && !m_model.reviewedVersionIsOutdated() &&
             int(finding.kind()) >= int(Insight::Kind::repeatedListingKeywords) &&
             int(finding.kind()) <= int(Insight::Kind::subtitleCouldBeStronger)) {
             auto* fix = new QPushButton(QStringLiteral("Fix…"));
             fix->setAccessibleName(QStringLiteral("Fix ") + finding.title);
-            connect(fix, &QPushButton::clicked, this, [this, finding] {
-                if (m_model.onFix) m_model.onFix(finding);
-            });
+            connect(fix, &QPushButton::clicked, this, [this, finding] { m_model.fix(finding); });
             rowLayout->addWidget(fix, 0, Qt::AlignTop);
         }
         auto* ignore = new QPushButton(isIgnored ? QStringLiteral("Unignore") : QStringLiteral("Ignore"));
@@ -917,10 +917,7 @@ QWidget* ListingView::needsKeyBox() {
         ColorRoles::color(ColorRole::systemYellow, ColorRoles::appearanceOf(this)), devicePixelRatioF()));
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* open = new QPushButton(QStringLiteral("Open Settings › Accounts"));
-    connect(open, &QPushButton::clicked, this, [this] {
-        if (m_model.app() && m_model.openAccountSettings)
-            m_model.openAccountSettings(m_model.app()->accountID);
-    });
+    connect(open, &QPushButton::clicked, this, [this] { m_model.showAccountSettings(); });
     auto* openRow = new QHBoxLayout;
     openRow->addWidget(open);
     openRow->addStretch();

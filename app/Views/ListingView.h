@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/Models/ListingModel.h"
+#include "app/Views/ElidedLabel.h"
 
 class QLabel;
 class QPushButton;
@@ -77,7 +78,8 @@ public:
     // The Screenshots card's "Quick Look" button; none while nothing previewable is selected.
     QToolButton* quickLookButton() const;
     QToolButton* refreshButton() const { return m_refreshButton; }
-    QLabel* statusLabel() const { return m_statusLabel; }
+    ElidedLabel* statusLabel() const { return m_statusLabel; }
+    ElidedLabel* nameLabel() const { return m_nameLabel; }
     bool pickersStacked() const { return m_pickersStacked; }
     QWidget* page() const { return m_page; }
     const QSet<QString>& selectedScreenshots() const { return m_selectedScreenshots; }
@@ -110,9 +112,9 @@ private:
 
     ListingModel& m_model;
     QLabel* m_iconLabel;
-    QLabel* m_nameLabel;
+    ElidedLabel* m_nameLabel;
     CircularSpinner* m_spinner;
-    QLabel* m_statusLabel;
+    ElidedLabel* m_statusLabel;
     QToolButton* m_refreshButton;
     QToolButton* m_platformPicker;
     QToolButton* m_versionPicker;

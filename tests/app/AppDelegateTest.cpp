@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -25,6 +26,9 @@
 #include "app/ViewControllers/HelpWindowController.h"
 #include "app/ViewControllers/ReleaseNotesWindowController.h"
 #include "app/ViewControllers/ReportWindowController.h"
+#include "app/ViewControllers/Settings/AccountsViewController.h"
+#include "app/ViewControllers/Settings/SettingsContext.h"
+#include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "app/Views/MarkdownPageView.h"
 #include "app/Views/SecondaryWindow.h"
 #include "support/DataStoreTestSupport.h"
@@ -678,6 +682,34 @@ TEST_F(ShellTest, TheSecondaryWindowsOpenOnTheFixture) {
     drainEvents();
     EXPECT_FALSE(orv::FeedbackWindowController::current());
     EXPECT_EQ(orv::ReportWindowController::openCount(), 0);
+}
+
+// The listing's needs-key box asks for an account's settings: the settings window opens at the
+// Accounts tab with that account selected.
+TEST_F(ShellTest, AccountSettingsOpenAtTheAccount) {
+    orv::Account other = makeAccount("B");
+    store->addAccount(other);
+    std::unique_ptr<orv::SettingsContext> settings;
+    make({}, {"Orvenna"}, [&](orv::ShellExtensions& extensions) {
+        settings = std::make_unique<orv::SettingsContext>(
+            orv::SettingsContext::standard(*store, center, defaults, *client, *agentService));
+        extensions.makeSettingsWindow = [&]() -> QWidget* {
+            return new orv::SettingsWindowController(*settings);
+        };
+    });
+    launch();
+    delegate->showAccountSettings(other.id);
+    drainEvents();
+    auto* window = qobject_cast<orv::SettingsWindowController*>(delegate->settingsWindow());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    auto* accounts = qobject_cast<orv::AccountsViewController*>(window->tab(window->currentTab()));
+    ASSERT_TRUE(accounts);
+    QTableWidget* table = accounts->tableView();
+    ASSERT_FALSE(table->selectedItems().isEmpty());
+    EXPECT_EQ(table->item(table->selectedItems().first()->row(), 0)->text(), "B");
+    window->close();
+    delete window;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// A listing fix from card to saved file with the real programs: on a fixture data folder, the
+// Listing saves from sheet to saved file with the real programs: on a fixture data folder, the
 // application's listing wiring (its account, a key in a real keyring) reads the listing from
-// `orv-asc-standin`, saves the repeated-keywords card's change there with one PATCH, and asks the
-// agent from the build, over its socket, to read the version again; the agent rewrites
-// listing/<app>.json from the stand-in. The keyring is a gnome-keyring in a private D-Bus session,
-// which this test starts around a second run of itself.
+// `orv-asc-standin`, saves the repeated-keywords card's change (and, through the edit sheet's
+// review, a new title and description past refused saves) there, and asks the agent from the build,
+// over its socket, to read what changed again; the agent rewrites listing/<app>.json from the
+// stand-in. The keyring is a gnome-keyring in a private D-Bus session, which each test starts
+// around a second run of itself.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -15,6 +16,8 @@
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
+#include "app/Models/ListingEditModel.h"
+#include "app/Models/ListingModel.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"
@@ -31,8 +34,9 @@ constexpr const char* sessionFlag = "ORV_LISTING_KEYRING_SESSION";
 constexpr int kProcessWait = 60000;
 
 // The fixture app's listing at the stand-in: one version in preparation whose English keywords
-// repeat "photo".
-QJsonObject standInListing(const orv::TrackedApp& app) {
+// repeat "photo"; its title may change only while the app information is in preparation.
+QJsonObject standInListing(const orv::TrackedApp& app,
+                           const QString& appInfoState = "READY_FOR_DISTRIBUTION") {
     const auto localization = [](const QString& id, const QString& locale, const QJsonObject& texts) {
         QJsonObject object = texts;
         object["id"] = id;
@@ -46,7 +50,7 @@ QJsonObject standInListing(const orv::TrackedApp& app) {
         {"appInfos",
          QJsonArray{QJsonObject{
              {"id", "ai1"},
-             {"state", "READY_FOR_DISTRIBUTION"},
+             {"state", appInfoState},
              {"localizations", QJsonArray{localization("ail-en", "en-US", {{"name", app.name}})}}}}},
         {"versions",
          QJsonArray{QJsonObject{
@@ -77,80 +81,120 @@ void stop(QProcess& process) {
     }
 }
 
-// Runs inside the private session the next test starts; skipped on its own.
-TEST(ListingSaveEndToEnd, Inner) {
-    if (!KeyringSession::inside(sessionFlag)) GTEST_SKIP() << "runs inside a private session";
+// The real programs around one test: a fixture data folder with one app whose account has a key in
+// the keyring, the stand-in serving `listing` (with `faults`, its --fault arguments), and a copy of
+// the agent beside the socket client under the name of a program it admits; the application's
+// listing services over the same folder.
+struct Road {
+    Road(const std::function<QJsonObject(const orv::TrackedApp&)>& listing, const QStringList& faults = {}) {
+        orvfixture::FixtureWriter::Options options;
+        options.apps = 1;
+        options.accounts = 1;
+        options.days = 14;
+        options.events = 0;
+        const auto fixture = orvfixture::FixtureWriter::write(data.path(), options);
+        app = fixture.apps.first();
+        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
+        store.emplace(orv::DataStore::Program::application, data.path(), center);
+        recheck.emplace(
+            *store, orv::AccountKeyRecheck::Environment{orv::AccountKeyRecheck::clientMaker(keys), {}, {}});
+        agentClient.emplace(*store, center, orv::AgentClient::Environment{});
+        analytics.emplace(*store, center, orv::Analytics::Environment{});
+        services.emplace(*store, keys, *recheck, *agentClient, *analytics);
+
+        // The stand-in, as a script would start it: its address comes on the first line.
+        writeFile(files.file("listing.json"), QJsonDocument(listing(app)).toJson());
+        standIn.start(bundleDir() + "/orv-asc-standin", QStringList{files.file("listing.json")} + faults);
+        started = standIn.waitForStarted() && waitUntil([&] { return standIn.canReadLine(); }, kProcessWait);
+        if (!started) return;
+        baseURL = QString::fromUtf8(standIn.readLine()).trimmed();
+        ascBase.emplace("ORVENNA_ASC_BASE_URL", baseURL.toUtf8());
+
+        // A copy of the agent beside the socket client under the name of a program it admits.
+        started = QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")) &&
+                  QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("ORV_TESTING");
+        env.insert("ORVENNA_DATA_DIR", data.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_CONFIG_HOME", config.path());
+        for (const char* service :
+             {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
+              "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
+            env.insert(service, "http://127.0.0.1:9");
+        env.insert("ORVENNA_ASC_BASE_URL", baseURL);
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        agent.setProcessEnvironment(env);
+        agent.start(bundle.file("OrvennaAgent"));
+        started = started && agent.waitForStarted() &&
+                  waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait);
+    }
+    ~Road() {
+        stop(agent);
+        stop(standIn);
+    }
+    QString agentLog() const { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); }
+
+    // The agent's re-reads as the application's agent client asks for them, sent by the test's
+    // client program (the agent admits only the programs of its bundle), one after another.
+    std::function<void(const QString&, bool, const QStringList&)> refreshThroughAgent() {
+        return [this](const QString& appID, bool names, const QStringList& versionIDs) {
+            QStringList arguments{runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName};
+            const auto ask = [&](const QString& op, const QJsonObject& args) {
+                asked.append(op);
+                arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+            };
+            if (names) ask("refreshListing", {{"appID", appID}});
+            for (const QString& versionID : versionIDs)
+                ask("fetchListingVersion", {{"appID", appID}, {"versionID", versionID}});
+            call.start(bundle.file("orvenna-mcp"), arguments);
+        };
+    }
+    // The change lines the stand-in printed so far.
+    QStringList changes() {
+        (void)waitUntil([&] { return standIn.canReadLine(); }, 2000);
+        return QString::fromUtf8(standIn.readAll()).trimmed().split(u'\n', Qt::SkipEmptyParts);
+    }
+
     TempDir data;
     TempDir runtime;
     TempDir config;
     TempDir bundle;
     TempDir files;
-    orvfixture::FixtureWriter::Options options;
-    options.apps = 1;
-    options.accounts = 1;
-    options.days = 14;
-    options.events = 0;
-    const auto fixture = orvfixture::FixtureWriter::write(data.path(), options);
-    const orv::TrackedApp app = fixture.apps.first();
+    orv::TrackedApp app;
     const orv::KeychainStore keys = orv::KeychainStore::apiKeys();
-    keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
-
-    // The stand-in, as a script would start it: its address comes on the first line.
-    writeFile(files.file("listing.json"), QJsonDocument(standInListing(app)).toJson());
     QProcess standIn;
-    standIn.start(bundleDir() + "/orv-asc-standin", {files.file("listing.json")});
-    ASSERT_TRUE(standIn.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return standIn.canReadLine(); }, kProcessWait));
-    const QString baseURL = QString::fromUtf8(standIn.readLine()).trimmed();
-    ASSERT_TRUE(baseURL.startsWith("http://127.0.0.1:")) << baseURL.toStdString();
-    ScopedEnv ascBase("ORVENNA_ASC_BASE_URL", baseURL.toUtf8());
-
-    // A copy of the agent beside the socket client under the name of a program it admits.
-    ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp")));
     QProcess agent;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORV_TESTING");
-    env.insert("ORVENNA_DATA_DIR", data.path());
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("XDG_CONFIG_HOME", config.path());
-    for (const char* service :
-         {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
-          "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-        env.insert(service, "http://127.0.0.1:9");
-    env.insert("ORVENNA_ASC_BASE_URL", baseURL);
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    agent.setProcessEnvironment(env);
-    agent.start(bundle.file("OrvennaAgent"));
-    ASSERT_TRUE(agent.waitForStarted());
-    const auto agentLog = [&] { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); };
-    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait))
-        << agentLog().toStdString();
-
-    // The application's wiring of the sheet, but for the agent's re-reads: the agent admits only
-    // the programs of its bundle, so the test's client program sends the operations the
-    // application's agent client sends, one after another.
-    orv::NotificationCenter center;
-    orv::DataStore store(orv::DataStore::Program::application, data.path(), center);
-    orv::AccountKeyRecheck recheck(store, {orv::AccountKeyRecheck::clientMaker(keys), {}, {}});
-    orv::AgentClient agentClient(store, center, {});
-    orv::Analytics analytics(store, center, {});
-    const orv::ListingSheetServices services(store, keys, recheck, agentClient, analytics);
-    orv::ListingFixModel::Environment environment = services.fixEnvironment(app);
     QProcess call;
     QStringList asked;
-    environment.refreshListing = [&](const QString& appID, bool names, const QStringList& versionIDs) {
-        QStringList arguments{runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName};
-        const auto ask = [&](const QString& op, const QJsonObject& args) {
-            asked.append(op);
-            arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
-        };
-        if (names) ask("refreshListing", {{"appID", appID}});
-        for (const QString& versionID : versionIDs)
-            ask("fetchListingVersion", {{"appID", appID}, {"versionID", versionID}});
-        call.start(bundle.file("orvenna-mcp"), arguments);
-    };
+    QString baseURL;
+    std::optional<ScopedEnv> ascBase;
+    bool started = false;
+
+    // The application's wiring of the sheets over the data folder, once it is written.
+    orv::NotificationCenter center;
+    std::optional<orv::DataStore> store;
+    std::optional<orv::AccountKeyRecheck> recheck;
+    std::optional<orv::AgentClient> agentClient;
+    std::optional<orv::Analytics> analytics;
+    std::optional<orv::ListingSheetServices> services;
+};
+
+// Runs inside the private session the next test starts; skipped on its own.
+TEST(ListingSaveEndToEnd, Inner) {
+    if (!KeyringSession::inside(sessionFlag)) GTEST_SKIP() << "runs inside a private session";
+    Road road([](const orv::TrackedApp& app) { return standInListing(app); });
+    ASSERT_TRUE(road.started) << road.agentLog().toStdString();
+    ASSERT_TRUE(road.baseURL.startsWith("http://127.0.0.1:")) << road.baseURL.toStdString();
+    const orv::TrackedApp& app = road.app;
+    orv::DataStore& store = *road.store;
+    QProcess& standIn = road.standIn;
+    QProcess& call = road.call;
+    const QStringList& asked = road.asked;
+    const auto agentLog = [&] { return road.agentLog(); };
+    orv::ListingFixModel::Environment environment = road.services->fixEnvironment(app);
+    environment.refreshListing = road.refreshThroughAgent();
 
     std::unique_ptr<orv::ListingFixModel> fix(
         orv::ListingFixModel::forInsight(app, repeatedKeywords(), true, environment));
@@ -190,15 +234,110 @@ TEST(ListingSaveEndToEnd, Inner) {
     const auto stored = orv::ListingStore(store.paths()).snapshot(app.id);
     ASSERT_TRUE(stored) << agentLog().toStdString();
     EXPECT_EQ(stored->texts.value("v2").localizations.value(0).keywords, "photo,editor");
-    EXPECT_TRUE(readFile(data.file("listing/" + app.id + ".json")).contains("photo,editor"));
-
-    stop(agent);
-    stop(standIn);
+    EXPECT_TRUE(readFile(road.data.file("listing/" + app.id + ".json")).contains("photo,editor"));
 }
 
 TEST(ListingSaveEndToEnd, ACardsFixIsSavedAndTheAgentRewritesTheListingFile) {
     if (KeyringSession::inside(sessionFlag)) GTEST_SKIP();
     KeyringSession::run(sessionFlag, {QStringLiteral("ListingSaveEndToEnd.Inner")}, 180000);
+}
+
+// The edit sheet's road: a new title and description reviewed and applied while the stand-in answers
+// the title's PATCH with 429 five times (the client's own repeats used up) and the description's with
+// a 403. The sheet stays open with both rows as typed and their errors (the 403 as the listing-role
+// text, with one key re-test); Apply Changes again saves both, and the agent reads the app
+// information and the version again into the listing file.
+TEST(ListingSaveEndToEnd, EditInner) {
+    if (!KeyringSession::inside(sessionFlag)) GTEST_SKIP() << "runs inside a private session";
+    Road road([](const orv::TrackedApp& app) { return standInListing(app, "PREPARE_FOR_SUBMISSION"); },
+              {"--fault", "PATCH", "/v1/appInfoLocalizations/ail-en", "429", "5", "--fault", "PATCH",
+               "/v1/appStoreVersionLocalizations/vl-en", "403"});
+    ASSERT_TRUE(road.started) << road.agentLog().toStdString();
+    const orv::TrackedApp& app = road.app;
+    using Field = orv::ListingFix::Field;
+    using Kind = orv::ListingFixModel::Phase::Kind;
+
+    orv::ListingEditModel::Environment environment =
+        road.services->editEnvironment(app, "IOS", std::optional<QString>("v2"));
+    environment.review.refreshListing = road.refreshThroughAgent();
+    int rechecks = 0;
+    const auto recheckKey = environment.review.recheckKey;
+    environment.review.recheckKey = [&](const QString& reason) {
+        ++rechecks;
+        recheckKey(reason);
+    };
+    orv::ListingEditModel edit(app, "IOS", QString("v2"), "en-US", false, environment);
+    QList<bool> closed;
+    QObject::connect(&edit, &orv::ListingEditModel::onClose, &edit,
+                     [&](bool saved) { closed.append(saved); });
+    edit.load();
+    ASSERT_TRUE(waitUntil([&] { return edit.phase().kind != orv::ListingEditModel::Phase::Kind::loading; },
+                          kProcessWait));
+    ASSERT_EQ(edit.phase().kind, orv::ListingEditModel::Phase::Kind::ready)
+        << edit.phase().message.toStdString();
+    EXPECT_EQ(edit.text(Field::name), app.name);
+    const QString title = "Fixture Photo Studio";
+    const QString description = "Edit photos, fast.";
+    edit.setText(title, Field::name);
+    edit.setText(description, Field::description);
+    ASSERT_TRUE(edit.canReviewChanges());
+    edit.reviewChanges();
+    orv::ListingFixModel* review = edit.review();
+    ASSERT_TRUE(review);
+    review->load();
+    ASSERT_TRUE(waitUntil([&] { return review->phase().kind != Kind::loading; }, kProcessWait));
+    ASSERT_EQ(review->phase(), orv::ListingFixModel::Phase::ready()) << review->phase().text.toStdString();
+    ASSERT_EQ(review->changes().size(), 2);
+    QMap<Field, QString> ids;
+    for (const orv::ListingFix::Change& change : review->changes())
+        ids.insert(change.target.field, change.id());
+    ASSERT_TRUE(ids.contains(Field::name) && ids.contains(Field::description));
+
+    // Both saves fail: the sheet stays open, every row as typed, each with its error.
+    review->apply();
+    ASSERT_TRUE(waitUntil([&] { return review->phase().kind != Kind::applying; }, kProcessWait));
+    EXPECT_EQ(review->phase(), orv::ListingFixModel::Phase::ready());
+    EXPECT_TRUE(review->saved().isEmpty());
+    EXPECT_EQ(review->saveFailures().keys().size(), 2);
+    EXPECT_FALSE(review->saveFailures().value(ids[Field::name]).isEmpty());
+    EXPECT_EQ(review->saveFailures().value(ids[Field::description]), orv::ListingModel::listingKeyMessage);
+    EXPECT_EQ(rechecks, 1);
+    for (const orv::ListingFix::Change& change : review->changes())
+        EXPECT_EQ(change.after, change.target.field == Field::name ? title : description);
+    EXPECT_EQ(edit.review(), review);
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_TRUE(road.asked.isEmpty());
+    EXPECT_TRUE(road.changes().isEmpty());
+
+    // Apply Changes again: both saved, each with one PATCH.
+    review->apply();
+    ASSERT_TRUE(waitUntil([&] { return review->phase().kind != Kind::applying; }, kProcessWait));
+    EXPECT_EQ(review->phase().kind, Kind::applied)
+        << review->saveFailures().values().join(" | ").toStdString();
+    EXPECT_EQ(review->saved(), (QSet<QString>{ids[Field::name], ids[Field::description]}));
+    EXPECT_TRUE(review->saveFailures().isEmpty());
+    QStringList patched = road.changes();
+    patched.sort();
+    EXPECT_EQ(patched, (QStringList{R"(PATCH ail-en {"name":"Fixture Photo Studio"})",
+                                    R"(PATCH vl-en {"description":"Edit photos, fast."})"}));
+
+    // The agent read the app information and the version again into the listing file.
+    EXPECT_EQ(road.asked, (QStringList{"refreshListing", "fetchListingVersion"}));
+    ASSERT_TRUE(waitUntil([&] { return road.call.state() == QProcess::NotRunning; }, kProcessWait));
+    EXPECT_EQ(road.call.exitCode(), 0) << road.call.readAllStandardError().toStdString();
+    const auto stored = orv::ListingStore(road.store->paths()).snapshot(app.id);
+    ASSERT_TRUE(stored) << road.agentLog().toStdString();
+    EXPECT_EQ(stored->appInfo.value(0).name, title);
+    EXPECT_EQ(stored->texts.value("v2").localizations.value(0).description, description);
+
+    // Closing the sheet after the save reports it saved.
+    review->onClose();
+    EXPECT_EQ(closed, QList<bool>{true});
+}
+
+TEST(ListingSaveEndToEnd, AnEditSurvivesRefusedSavesAndIsSavedOnTheNextApply) {
+    if (KeyringSession::inside(sessionFlag)) GTEST_SKIP();
+    KeyringSession::run(sessionFlag, {QStringLiteral("ListingSaveEndToEnd.EditInner")}, 240000);
 }
 
 }  // namespace

@@ -96,9 +96,10 @@ protected:
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         widget.hide();
     }
-    std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot,
-                                        const TrackedApp& app) {
+    std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot, const TrackedApp& app,
+                                        const std::optional<Account>& account = std::nullopt) {
         ListingModel::Environment env;
+        env.accountFor = [account](const TrackedApp&) { return account; };
         env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
         env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
@@ -126,7 +127,8 @@ protected:
             };
         };
         auto m = std::make_unique<ListingModel>(env);
-        m->onEdit = [](const QString&, const QString&, const QString&) {};
+        QObject::connect(m.get(), &ListingModel::onEdit, m.get(),
+                         [](const QString&, const QString&, const QString&) {});
         m->setApp(app);
         return m;
     }
@@ -187,6 +189,29 @@ TEST_F(ListingScreenshots, Page) {
             ListingView view(*m);
             view.resize(1000, 1100);
             save(view, "demo");
+        }
+        {
+            // A long name on a narrow tab: name and status line end in an ellipsis.
+            TrackedApp longName = app;
+            longName.name = "Tally Counter: Count Anything, Anywhere, Any Time";
+            auto m = model(fixture(), longName);
+            ListingView view(*m);
+            fakeThumbnails(view);
+            view.resize(470, 900);
+            ASSERT_TRUE(waitUntil([&] { return m->snapshot().has_value(); }));
+            save(view, "header-narrow");
+        }
+        {
+            // An account whose key may not read the listing.
+            Account account;
+            account.id = QUuid::createUuid();
+            account.name = "Acme";
+            account.keyAccess = QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports};
+            auto m = model(fixture(), app, account);
+            ListingView view(*m);
+            view.resize(1000, 900);
+            ASSERT_TRUE(waitUntil([&] { return m->needsListingKey(); }));
+            save(view, "needs-key");
         }
     }
 }

@@ -111,7 +111,8 @@ TEST(ListingEditModel, ReviewHandsTheDraftOver) {
     h.model->setText("Photo editor pro", Field::subtitle);
     ASSERT_TRUE(h.model->canReviewChanges());
     bool closedWithSave = true;
-    h.model->onClose = [&](bool saved) { closedWithSave = saved; };
+    QObject::connect(h.model.get(), &ListingEditModel::onClose, h.model.get(),
+                     [&](bool saved) { closedWithSave = saved; });
     h.model->reviewChanges();
     ASSERT_NE(h.model->review(), nullptr);
     EXPECT_EQ(h.model->review()->title(), "Review Changes");

@@ -86,9 +86,10 @@ struct Harness {
         env.listingSavedAt = [this](const QString&) { return savedAt; };
         env.now = [this] { return now; };
         model = std::make_unique<ListingModel>(env);
-        model->onFailure = [this](const QString& message, const Read& read) {
-            failures.append({message, read});
-        };
+        QObject::connect(model.get(), &ListingModel::onFailure, model.get(),
+                         [this](const QString& message, const Read& read) {
+                             failures.append({message, read});
+                         });
     }
     // Answers the oldest pending read; a reply of none means the agent wrote files[appID].
     Read answer(const std::optional<QString>& reply = std::nullopt) {
@@ -171,7 +172,8 @@ TEST(ListingModel, LocaleKeepsItsSpellingAndFollowsTheVersion) {
 TEST(ListingModel, ActionRulesAndSummary) {
     Harness h;
     h.files.insert("123", snapshot());
-    h.model->onEdit = [](const QString&, const QString&, const QString&) {};
+    QObject::connect(h.model.get(), &ListingModel::onEdit, h.model.get(),
+                     [](const QString&, const QString&, const QString&) {});
     h.model->setApp(app("123"));
     EXPECT_EQ(h.model->selectedVersionID(), "v11");
     EXPECT_EQ(h.model->editHelp(), "Change this version’s text and translate it");

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ToastCenter.h"
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/Views/ListingView.h"
+#include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -41,4 +45,32 @@ TEST(ListingViewController, ReadFailuresBecomeOneToastPerApp) {
 
     tab.setCurrentApp(std::nullopt);
     EXPECT_FALSE(tab.placeholder()->isHidden());
+}
+
+// An account whose key may not read the listing: the page's box opens the settings at that account.
+TEST(ListingViewController, TheNeedsKeyBoxOpensTheAccountsSettings) {
+    TempDir data;
+    NotificationCenter center;
+    DataStore store(DataStore::Program::application, data.path(), center);
+    Account account = makeAccount("Acme");
+    account.keyAccess = QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports};
+    store.addAccount(account);
+    const TrackedApp app = makeApp("123", account.id);
+    store.addApp(app);
+    QList<QUuid> opened;
+    MainWindowServices services;
+    services.store = &store;
+    services.openAccountSettings = [&](const QUuid& id) { opened.append(id); };
+    ListingViewController tab(services);
+    tab.setCurrentApp(app);
+    QPushButton* open = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* box =
+            tab.view()->page() ? tab.view()->page()->findChild<QWidget*>("listing.needsKey") : nullptr;
+        open = box ? box->findChild<QPushButton*>() : nullptr;
+        return open != nullptr;
+    }));
+    EXPECT_EQ(open->text(), "Open Settings › Accounts");
+    open->click();
+    EXPECT_EQ(opened, QList<QUuid>{account.id});
 }

@@ -16,6 +16,7 @@
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ScrollMemory.h"
+#include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
@@ -120,7 +121,8 @@ TEST(ListingView, KeywordChipsPickersAndStatus) {
     }
 
     auto m = model(listing("a"));
-    m->onNewVersion = [](const QString&, const QList<ListingVersion>&) {};
+    QObject::connect(m.get(), &ListingModel::onNewVersion, m.get(),
+                     [](const QString&, const QList<ListingVersion>&) {});
     ListingView view(*m);
     view.render();
     EXPECT_TRUE(view.platformPicker()->isHidden());  // a single platform
@@ -327,6 +329,41 @@ TEST(ListingView, PickersStackWhenNarrow) {
     view.resize(1200, 600);
     drainEvents();
     EXPECT_FALSE(view.pickersStacked());
+}
+
+// The header's name and status line are whole while the header has room and end in an ellipsis
+// when it is narrow; the labels keep their whole texts for assistive technology.
+TEST(ListingView, NarrowHeaderCutsNameAndStatusWithAnEllipsis) {
+    const ListingSnapshot snapshot = listing("a");
+    ListingModel::Environment env;
+    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.now = [snapshot] { return snapshot.fetchedAt; };
+    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+    ListingModel m(env);
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally Counter: Count Anything, Anywhere, Any Time";
+    m.setApp(app);
+    ListingView view(m);
+    view.resize(1200, 600);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return m.snapshot().has_value(); }));
+    drainEvents();
+    ElidedLabel* name = view.nameLabel();
+    ElidedLabel* status = view.statusLabel();
+    ASSERT_FALSE(status->text().isEmpty());
+    EXPECT_EQ(name->displayedText(), app.name);
+    EXPECT_EQ(status->displayedText(), status->text());
+
+    view.resize(460, 600);
+    drainEvents();
+    for (ElidedLabel* label : {name, status}) {
+        EXPECT_TRUE(label->displayedText().endsWith(u'…')) << label->displayedText().toStdString();
+        EXPECT_LT(label->displayedText().size(), label->text().size());
+        EXPECT_LE(label->mapTo(&view, QPoint(label->width(), 0)).x(),
+                  view.findChild<QWidget*>("listing.pickers")->x());
+    }
+    EXPECT_EQ(name->text(), app.name);
 }
 
 // The preview window pages with the arrows, stops at both ends and closes with Space.
