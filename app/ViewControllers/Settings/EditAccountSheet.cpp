@@ -25,9 +25,9 @@
 #include "app/Views/LinkLabel.h"
 #include "app/Views/RoleLabel.h"
 #include "app/Views/SettingsSections.h"
-#include "app/Views/SetupNote.h"
 #include "app/Views/SetupSheetParts.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/SymbolView.h"
 #include "app/Views/Typography.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStoreError.h"
@@ -80,6 +80,14 @@ void editRestoreItem(const KeychainStore& keychain, const QString& name, const s
     }
 }
 
+// A wrapping label exactly `width` wide and as tall as its text needs at that width, so a dialog that
+// takes its layout's minimum size never cuts a line off.
+void editFitWrapped(QLabel* label, int width) {
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
+}
+
 }  // namespace
 
 // ---- private types ----
@@ -89,7 +97,9 @@ struct EditAccountSheet::KeyRow {
     QLineEdit* idField = nullptr;
     QPushButton* chooseButton = nullptr;
     QToolButton* removeButton = nullptr;
-    SetupNote* note = nullptr;
+    // The warning symbol and the note, side by side.
+    QWidget* noteView = nullptr;
+    RoleLabel* note = nullptr;
     QString missingNote;
     CircularSpinner* spinner = nullptr;
     QWidget* controls = nullptr;
@@ -216,9 +226,18 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
         row.chooseButton->setAutoDefault(false);
         row.removeButton = new QToolButton(this);
         row.missingNote = missing;
-        row.note = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemYellow,
-                                 missing, editSheetSmallText, this);
-        row.note->setMaximumWidth(400);
+        row.noteView = new QWidget(this);
+        auto* line = new QHBoxLayout(row.noteView);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto* warning = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                                       ColorRoles::dynamic(ColorRole::systemYellow), row.noteView);
+        line->addWidget(warning, 0, Qt::AlignTop);
+        row.note = SetupSheetParts::label(missing, ColorRole::secondaryLabel, editSheetSmallText,
+                                          QFont::Normal, row.noteView);
+        row.note->setAccessibleName(QStringLiteral("Warning"));
+        row.note->setAccessibleDescription(missing);
+        line->addWidget(row.note, 0, Qt::AlignTop);
         row.spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this);
         row.spinner->hide();
     };
@@ -244,7 +263,9 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
+    // Never smaller than the layout asks (nothing is cut off), and 560 wide at least.
     column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->addSpacerItem(new QSpacerItem(520, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
 
     m_grid = new QGridLayout;
     m_grid->setHorizontalSpacing(10);
@@ -265,7 +286,7 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
         row->label->setBuddy(row->idField);
         m_grid->addWidget(row->label, gridRow, 0, leftCell);
         m_grid->addWidget(buildRowControls(*row, row->job), gridRow, 1);
-        m_grid->addWidget(row->note, gridRow + 1, 1, Qt::AlignTop | Qt::AlignLeft);
+        m_grid->addWidget(row->noteView, gridRow + 1, 1, Qt::AlignTop | Qt::AlignLeft);
         gridRow += 2;
     }
     m_grid->addWidget(caption(QStringLiteral("Vendor number:"), m_vendorField), 6, 0, leftCell);
@@ -327,7 +348,6 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
 
     setShowsBothRows(m_editing.wantsSeparateListingKey());
     updateSaveButton();
-    setMinimumWidth(560);
 }
 
 EditAccountSheet::~EditAccountSheet() = default;
@@ -388,10 +408,10 @@ QWidget* EditAccountSheet::buildHelp() {
         RoleLabel* text =
             SetupSheetParts::wrapped(texts.at(index), ColorRole::secondaryLabel, editSheetSmallText);
         text->setParent(help);
-        text->setMaximumWidth(450);
+        editFitWrapped(text, 450);
         steps->addWidget(text, index, 1, Qt::AlignTop);
     }
-    steps->setColumnStretch(1, 1);
+    steps->setColumnStretch(2, 1);
     stack->addLayout(steps);
     stack->addWidget(new LinkLabel(QStringLiteral("Go to Team Keys in App Store Connect"), teamKeysURL(),
                                    m_environment.openURL, help));
@@ -407,7 +427,7 @@ QWidget* EditAccountSheet::buildVendorHelp() {
             "and Financial Reports. It’s all digits, and it’s not your team ID."),
         ColorRole::secondaryLabel, editSheetSmallText);
     text->setParent(help);
-    text->setMaximumWidth(380);
+    editFitWrapped(text, 380);
     stack->addWidget(text);
     stack->addWidget(new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"),
                                    paymentsReportsURL(), m_environment.openURL, help));
@@ -458,7 +478,7 @@ QString EditAccountSheet::noteText(Job job) const {
 }
 
 bool EditAccountSheet::isNoteShown(Job job) const {
-    return !row(job).note->isHidden();
+    return !row(job).noteView->isHidden();
 }
 
 bool EditAccountSheet::isRowShown(Job job) const {
@@ -469,12 +489,17 @@ bool EditAccountSheet::isTesting(Job job) const {
     return row(job).testToken.has_value();
 }
 
+QMessageBox* EditAccountSheet::question() const {
+    return m_question;
+}
+
 QString EditAccountSheet::errorText() const {
     return m_errorLabel->text();
 }
 
 void EditAccountSheet::setError(const QString& text) {
     m_errorLabel->setText(text);
+    editFitWrapped(m_errorLabel, 520);
     m_errorLabel->setVisible(!text.isEmpty());
 }
 
@@ -510,8 +535,12 @@ void EditAccountSheet::refreshKeyNotes() {
     const bool analyticsHasKey = hasKey(analytics);
     analytics.note->setText(m_showsBothRows ? analytics.missingNote : editOneRowMissing());
     listing.note->setText(listing.missingNote);
-    analytics.note->setVisible(!analyticsHasKey);
-    listing.note->setVisible(m_showsBothRows && !hasKey(listing));
+    for (KeyRow* row : {&analytics, &listing}) {
+        editFitWrapped(row->note, 380);
+        row->note->setAccessibleDescription(row->note->text());
+    }
+    analytics.noteView->setVisible(!analyticsHasKey);
+    listing.noteView->setVisible(m_showsBothRows && !hasKey(listing));
     if (isVisible()) adjustSize();
 }
 
@@ -1027,8 +1056,7 @@ void EditAccountSheet::saveWithoutKeys(const QString& name, const QString& issue
     // leave an account that can only fail.
     if (made != m_editing) {
         if (!m_context.store.updateAccount(made)) {
-            setError(KeyTestVerdicts::keyCheckFailureMessage(
-                std::make_exception_ptr(AccountSetupContext::configNotSaved())));
+            setError(AccountSetupContext::configNotSaved().description());
             return;
         }
         editLog(QStringLiteral("Accounts: removed every key from ") + Account::logReference(m_editing.id) +

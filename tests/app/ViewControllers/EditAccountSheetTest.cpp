@@ -479,6 +479,22 @@ TEST_F(EditAccount, RemovingEveryKeySavesAKeylessAccount) {
     EXPECT_EQ(sent, QStringList{"Account.edited key=removed listingKey=none"});
 }
 
+TEST_F(EditAccount, AKeylessSaveThatCannotBeWrittenKeepsTheKeys) {
+    store(base());
+    open();
+    sheet->keyIDField(Job::analytics)->clear();
+    QFile::remove(root.path() + "/config.json");
+    ASSERT_TRUE(QDir(root.path()).mkpath("config.json/blocked"));
+    save();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->errorText().contains("settings file (config.json)"))
+        << sheet->errorText().toStdString();
+    EXPECT_EQ(stored(), account);
+    drainEvents();
+    EXPECT_EQ(item(false), mainPEM);
+    EXPECT_TRUE(sent.isEmpty());
+}
+
 TEST_F(EditAccount, KeyboardReturnSavesEscapeCancels) {
     store(base());
     open();
