@@ -354,6 +354,46 @@ TEST_F(EditAccount, ANewKeyIsTestedWrittenAndTheAgentRefreshes) {
     EXPECT_EQ(refreshes, 1);
 }
 
+TEST_F(EditAccount, AKeyWithoutListingAccessAsksForTheListingRowFirst) {
+    store(base());
+    open();
+    // One row; the issuer changes, and the stored key turns out to read only analytics.
+    const QString issuer = "11111111-2222-3333-4444-555555555555";
+    sheet->issuerField()->setText(issuer);
+    grant(true, false);
+    save();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->showsBothRows());
+    EXPECT_TRUE(sheet->isNoteShown(Job::listing));
+    EXPECT_EQ(sheet->errorText(), "");
+    EXPECT_EQ(stored(), account);
+    // Saved again with the listing row left empty, the account keeps one key.
+    save();
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(stored().issuerId, issuer);
+    EXPECT_EQ(stored().keyAccess, QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports});
+    EXPECT_EQ(item(false), mainPEM);
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(EditAccount, AKeyThatReadsBothReplacesTheSeparateListingKey) {
+    orv::Account made = base();
+    made.listingKeyId = "LISTKEY002";
+    store(made);
+    open();
+    const QString admin = makeECKeyPEM();
+    choose(Job::listing, "AuthKey_ADMIN00001.p8", admin);
+    ASSERT_FALSE(sheet->showsBothRows());
+    save();
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(stored().keyId, "ADMIN00001");
+    EXPECT_EQ(stored().listingKeyId, std::nullopt);
+    EXPECT_EQ(item(false), admin);
+    EXPECT_EQ(item(true), std::nullopt);
+    EXPECT_EQ(sent, QStringList{"Account.edited key=replaced listingKey=none"});
+    EXPECT_EQ(refreshes, 1);
+}
+
 TEST_F(EditAccount, RefusedTestsLeaveEverythingAsItWas) {
     struct Case {
         const char* name;
