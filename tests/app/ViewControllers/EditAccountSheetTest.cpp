@@ -317,7 +317,9 @@ TEST_F(EditAccount, ASecondChoiceMakesTheFirstTestStale) {
 }
 
 TEST_F(EditAccount, ANameOnlyChangeRunsNoTestAndTellsNoRefresh) {
-    store(base());
+    orv::Account made = base();
+    made.vendorNumber = "85012345";
+    store(made);
     open();
     sheet->nameField()->setText(" Acme Two ");
     save();
@@ -558,6 +560,27 @@ TEST_F(EditAccount, KeyboardReturnSavesEscapeCancels) {
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !sheet; }));
     EXPECT_EQ(stored().name, "Renamed");
+
+    // While a save runs, Escape and Return do nothing.
+    open();
+    std::promise<void> release;
+    FakeASCServer::Answer held = FakeASCServer::json(
+        200, FakeASCServer::page({FakeASCServer::resource("apps", "111", {{"name", "First"}})}));
+    held.gate = release.get_future().share();
+    asc.server.set("GET", "/v1/apps", held);
+    sheet->issuerField()->setText("11111111-2222-3333-4444-555555555555");
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !asc.server.requests("GET", "/v1/apps").empty(); }));
+    EXPECT_TRUE(sheet->isSaving());
+    EXPECT_FALSE(sheet->cancelButton()->isEnabled());
+    EXPECT_FALSE(sheet->chooseButton(Job::analytics)->isEnabled());
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    drainEvents();
+    EXPECT_TRUE(sheet);
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return !sheet; }, 20000));
+    EXPECT_EQ(asc.server.requests("GET", "/v1/apps").size(), 1u);
 
     open();
     QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
