@@ -51,6 +51,9 @@ protected:
         grant(true, true);
     }
     ~EditAccount() override {
+        // A sheet still open goes before the store it edits.
+        delete sheet;
+        drainEvents();
         // No key under test ever reaches the keyring: only the accounts' own items are there.
         for (const QString& name : items())
             EXPECT_TRUE(name.startsWith(account.id.toString(QUuid::WithoutBraces).toUpper()))
