@@ -47,6 +47,7 @@
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
+#include "app/ViewControllers/Settings/EditAccountSheet.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "app/Views/AppearanceController.h"
 #include "app/Views/SymbolIcons.h"
@@ -282,6 +283,9 @@ int main(int argc, char** argv) {
     settings.addAccount = extensions.addAccount;
     settings.chooseApps = [presentAppPicker](QWidget* from, const orv::Account& account) {
         presentAppPicker(from, account, std::nullopt, {});
+    };
+    settings.editAccount = [&setup](QWidget* from, const orv::Account& account) {
+        orv::EditAccountSheet::present(setup, account, from);
     };
     settings.accountRemoved = [&analytics] { analytics.send(orv::Analytics::Signal::accountRemoved, {}); };
     settings.aiBackendChosen = [&analytics](const QString& backend) {

@@ -15,13 +15,6 @@ namespace orv {
 
 namespace {
 
-// The data store could not write config.json; the previous file is unchanged.
-Error configNotSaved() {
-    return Error(QStringLiteral(
-        "Orvenna couldn’t write its settings file (config.json). Check that the disk isn’t full and the data "
-        "folder can be written, then try again."));
-}
-
 void deleteQuietly(const KeychainStore& keychain, const QString& name) {
     try {
         keychain.deleteItem(name);
@@ -30,6 +23,12 @@ void deleteQuietly(const KeychainStore& keychain, const QString& name) {
 }
 
 }  // namespace
+
+Error AccountSetupContext::configNotSaved() {
+    return Error(QStringLiteral(
+        "Orvenna couldn’t write its settings file (config.json). Check that the disk isn’t full and the data "
+        "folder can be written, then try again."));
+}
 
 AddAccountModel::Check AccountSetupContext::defaultCheck(const KeychainStore& keychain) {
     return [keychain](const QString& pem, const QString& issuer, const QString& keyID,

@@ -15,6 +15,7 @@
 #include "app/Models/AddAccountModel.h"
 #include "app/Models/ReportActivationModel.h"
 #include "app/Models/SalesImportOffer.h"
+#include "platform/Error.h"
 #include "platform/KeychainStore.h"
 
 namespace orv {
@@ -52,6 +53,9 @@ struct AccountSetupContext {
     // When a later step fails the keys made for it are deleted again; throws the failure.
     static AddAccountModel::Commit defaultCommit(DataStore& store, const KeychainStore& keychain,
                                                  ErrorInsightsStore* errorCards);
+
+    // The data store could not write config.json; the previous file is unchanged.
+    static Error configNotSaved();
 
     AddAccountModel::Operations addAccountOperations() const;
     ReportActivationModel::Operations reportActivationOperations(const Account& account) const;

@@ -365,8 +365,8 @@ void AppPickerViewController::commitSave() {
         tracked.name = app.name;
         tracked.bundleID = app.bundleID;
         tracked.currency = QStringLiteral("USD");
-        store.addApp(tracked);
-        added.append(tracked);
+        // An app tracked under another account stays there: it is neither added nor counted.
+        if (store.addApp(tracked)) added.append(tracked);
     }
     m_context.refreshIcons(added);
     QStringList addedIDs;

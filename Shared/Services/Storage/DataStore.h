@@ -160,8 +160,11 @@ public:
     // application's save fails the account is taken out again and nothing is posted, so a caller
     // that stored keys for it can remove them (elsewhere it stays in memory, as every change does).
     bool addAccount(const Account& account);
-    // Nothing at all when no account has that id.
-    void updateAccount(const Account& account);
+    // Replaces the account of the same id, saves and posts accounts; answers whether config.json was
+    // written. Nothing at all (false) when no account has that id. When the application's save fails
+    // the previous account is put back and nothing is posted, so a caller that changed its keys can
+    // put them back too (elsewhere the change stays in memory, as every change does).
+    bool updateAccount(const Account& account);
     // Puts the named accounts, in the given order, at the positions they occupy; nothing unless the
     // ids are distinct and all found, or when the order is already so.
     void reorderAccounts(const QList<QUuid>& ids);
@@ -173,8 +176,9 @@ public:
     // With the app's imported version events merged in.
     std::optional<TrackedApp> app(const QString& id) const;
     QList<TrackedApp> apps(const QUuid& accountID) const;
-    // Nothing when the id is tracked already; stored without imported events.
-    void addApp(const TrackedApp& app);
+    // Nothing when the id is tracked already (under any account); stored without imported events.
+    // Answers whether the app was added.
+    bool addApp(const TrackedApp& app);
     void updateApp(const TrackedApp& app);
     // As reorderAccounts, and only when all the named apps belong to one account.
     void reorderApps(const QStringList& ids);

@@ -59,13 +59,19 @@ bool DataStore::addAccount(const Account& account) {
     return saved;
 }
 
-void DataStore::updateAccount(const Account& account) {
+bool DataStore::updateAccount(const Account& account) {
     auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
                            [&](const Account& a) { return a.id == account.id; });
-    if (it == m_accounts.end()) return;
+    if (it == m_accounts.end()) return false;
+    const Account previous = *it;
     *it = account;
-    saveConfig();
+    const bool saved = saveConfig();
+    if (!saved && isConfigWriter()) {
+        *it = previous;
+        return false;
+    }
     post(NotificationName::dataStoreAccountsDidChange);
+    return saved;
 }
 
 void DataStore::reorderAccounts(const QList<QUuid>& ids) {
@@ -99,13 +105,14 @@ QList<TrackedApp> DataStore::apps(const QUuid& accountID) const {
     return result;
 }
 
-void DataStore::addApp(const TrackedApp& app) {
+bool DataStore::addApp(const TrackedApp& app) {
     // Only whether it is there: no copy, and no read of its version events.
     if (std::any_of(m_apps.cbegin(), m_apps.cend(), [&](const TrackedApp& a) { return a.id == app.id; }))
-        return;
+        return false;
     m_apps.append(strippingImportedEvents(app));
     saveConfig();
     post(NotificationName::dataStoreAppsDidChange);
+    return true;
 }
 
 void DataStore::updateApp(const TrackedApp& app) {

@@ -109,6 +109,21 @@ TEST_F(AppPicker, SaveTracksTheCheckedAppsAndTellsTheAgent) {
     EXPECT_EQ(saved, 1);
 }
 
+TEST_F(AppPicker, AnAppTrackedUnderAnotherAccountIsNeitherAddedNorReported) {
+    const orv::Account other = keyedAccount(keys, "Other");
+    app().addAccount(other);
+    app().addApp(makeApp("444", other.id));
+    auto picker = make(listed);
+    picker->setChecked("333", true);
+    picker->setChecked("444", true);
+    picker->save();
+    drainEvents();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(tracked(), (QStringList{"111", "222", "333"}));
+    EXPECT_EQ(app().app("444")->accountID, other.id);
+    EXPECT_EQ(told, QList<QStringList>{{"333"}});
+}
+
 TEST_F(AppPicker, SelectAllAndAnAccountWithoutApps) {
     auto picker = make(listed);
     EXPECT_TRUE(picker->selectAllButton()->isEnabled());

@@ -31,16 +31,16 @@ TEST_F(DataStoreLists, ChangesSavePostAndNoOpsDoNeither) {
     EXPECT_EQ(takePosted(), (QStringList{"dataStoreConfigDidSave", "dataStoreAccountsDidChange"}));
 
     account.name = "Renamed";
-    store.updateAccount(account);
+    EXPECT_TRUE(store.updateAccount(account));
     EXPECT_EQ(store.account(account.id)->name, "Renamed");
     EXPECT_EQ(takePosted(), (QStringList{"dataStoreConfigDidSave", "dataStoreAccountsDidChange"}));
 
-    store.updateAccount(makeAccount("Unknown"));
-    store.addApp(makeApp("1", account.id));
+    EXPECT_FALSE(store.updateAccount(makeAccount("Unknown")));
+    EXPECT_TRUE(store.addApp(makeApp("1", account.id)));
     takePosted();
     TrackedApp twin = makeApp("1", account.id);
     twin.name = "Twin";
-    store.addApp(twin);
+    EXPECT_FALSE(store.addApp(twin));
     store.updateApp(makeApp("99", account.id));
     store.updateSettings(store.settings());
     Integration unknown;
@@ -48,6 +48,20 @@ TEST_F(DataStoreLists, ChangesSavePostAndNoOpsDoNeither) {
     store.updateIntegration(unknown);
     EXPECT_TRUE(takePosted().isEmpty());
     EXPECT_EQ(store.app("1")->name, "App 1");
+}
+
+TEST_F(DataStoreLists, AnAccountEditThatCannotBeSavedIsTakenBack) {
+    DataStore& store = app();
+    const Account account = makeAccount("A");
+    store.addAccount(account);
+    takePosted();
+    QFile::remove(path("config.json"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("config.json/blocked"));
+    Account renamed = account;
+    renamed.name = "Renamed";
+    EXPECT_FALSE(store.updateAccount(renamed));
+    EXPECT_EQ(store.account(account.id), account);
+    EXPECT_TRUE(takePosted().isEmpty());
 }
 
 TEST_F(DataStoreLists, ImportedEventsAreNeverStoredAndMergedBackByDay) {
