@@ -72,8 +72,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        ReviewsPalette::paintCard(this, 12, ReviewsPalette::cardBackground(ColorRoles::appearanceOf(this)),
-                                  0.55);
+        ReviewsPalette::paintCard(this, 12, ColorRoles::cardBackground(ColorRoles::appearanceOf(this)), 0.55);
     }
 
 private:
@@ -106,7 +105,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        ReviewsPalette::paintCard(this, 8, ReviewsPalette::cardBackground(ColorRoles::appearanceOf(this)), 1);
+        ReviewsPalette::paintCard(this, 8, ColorRoles::cardBackground(ColorRoles::appearanceOf(this)), 1);
     }
 };
 
@@ -246,7 +245,7 @@ bool ReviewReplyView::eventFilter(QObject* watched, QEvent* event) {
 void ReviewReplyView::cancel() {
     if (m_model->phase() != ReviewReplyModel::Phase::editing) return;
     m_model->cancelSuggestion();
-    if (m_model->onClose) m_model->onClose();
+    m_model->close();
 }
 
 void ReviewReplyView::reject() {
