@@ -220,8 +220,9 @@ int main(int argc, char** argv) {
             std::sort(paints.begin(), paints.end());
             slowest = std::max(slowest, paints[2]);
             if (QCoreApplication::arguments().contains(QStringLiteral("--pages")))
-                std::printf("  page %d at %.0fx: %.2f ms (%lld cards made)\n", page, ratio, paints[2],
-                            static_cast<long long>(view.cards().size()));
+                std::printf("  page %d at %.0fx: %.2f ms (%lld cards made, at %d of %d)\n", page, ratio,
+                            paints[2], static_cast<long long>(view.cards().size()), bar->value(),
+                            bar->maximum());
         }
     }
     std::printf("list: 20 pages scrolled, %lld cards made, slowest paint %.2f ms\n",

@@ -319,8 +319,8 @@ void ReviewReplyView::refresh() {
         auto* text =
             new RoleLabel(note, uiFont(11), ColorRoles::dynamic(ColorRole::secondaryLabel), m_noteRow);
         text->setObjectName(QStringLiteral("replyNote"));
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
+        // One line, so that the link follows the text.
+        row->addWidget(text);
         if (model->isSuggesting()) {
             QPushButton* cancel = ReviewsPalette::linkButton(QStringLiteral("Cancel"), 11, m_noteRow);
             cancel->setAccessibleName(QStringLiteral("Cancel suggestion"));
@@ -332,6 +332,7 @@ void ReviewReplyView::refresh() {
             connect(back, &QPushButton::clicked, model, &ReviewReplyModel::backToDraft);
             row->addWidget(back);
         }
+        row->addStretch(1);
         m_noteLayout->addLayout(row);
     }
 

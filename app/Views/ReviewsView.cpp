@@ -329,6 +329,8 @@ void ReviewsView::rebuildFilterBar() {
     sort->setToolTip(QStringLiteral("Choose how reviews are sorted"));
     sort->setAccessibleName(sort->text());
     sort->setObjectName(QStringLiteral("reviewsSort"));
+    // The chevron is the label's own; the style's menu arrow would sit under the title.
+    sort->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* sortMenu = new QMenu(sort);
     for (ReviewSort value : kSorts)
         checkable(sortMenu, sortTitle(value), model->sort() == value, [model, value](bool on) {
