@@ -76,6 +76,7 @@ orv::ReviewCard* cardOf(orv::ReviewsViewController& controller, const QString& r
 }
 
 QPushButton* buttonTitled(QWidget* widget, const QString& title) {
+    if (!widget) return nullptr;
     for (QPushButton* button : widget->findChildren<QPushButton*>())
         if (button->text() == title && button->isVisible()) return button;
     return nullptr;
@@ -173,14 +174,17 @@ TEST(Reviews, EndToEndInner) {
         << controller.model().failure().value_or(QString()).toStdString() << agentLog().toStdString();
     EXPECT_FALSE(controller.model().failure());
     EXPECT_GE(asc.requests("GET", reviewsPath).size(), 1u);
-    EXPECT_EQ(controller.view()->sortLabel(), "Most Recent Reviews (41)");
+    // The list's new controls show in a later turn.
+    EXPECT_TRUE(waitUntil([&] { return controller.view()->sortLabel() == "Most Recent Reviews (41)"; }))
+        << controller.view()->sortLabel().toStdString();
     ASSERT_FALSE(controller.view()->cards().isEmpty());
     EXPECT_EQ(controller.view()->cards().first()->review().id, "rev-new");
     EXPECT_EQ(controller.view()->cards().first()->shownTitle(), "Lost my timers");
 
     // A reply from the card's button: two Ctrl+Returns, one POST; the card shows it pending.
-    QPushButton* replyButton = buttonTitled(cardOf(controller, "rev-new"), "Reply");
-    ASSERT_TRUE(replyButton);
+    QPushButton* replyButton = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (replyButton = buttonTitled(cardOf(controller, "rev-new"), "Reply")); }));
     replyButton->click();
     orv::ReviewReplyView* sheet = controller.replySheet();
     ASSERT_TRUE(sheet);
@@ -205,9 +209,8 @@ TEST(Reviews, EndToEndInner) {
     asc.set("POST", "/v1/customerReviewResponses",
             FakeASCServer::error(500, "UNEXPECTED_ERROR", "Something went wrong", "Try again later"));
     const QString second = saved->reviews.first().id;
-    ASSERT_TRUE(cardOf(controller, second));
-    QPushButton* secondReply = buttonTitled(cardOf(controller, second), "Reply");
-    ASSERT_TRUE(secondReply);
+    QPushButton* secondReply = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (secondReply = buttonTitled(cardOf(controller, second), "Reply")); }));
     secondReply->click();
     sheet = controller.replySheet();
     ASSERT_TRUE(sheet);
