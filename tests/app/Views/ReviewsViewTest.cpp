@@ -158,6 +158,8 @@ TEST(ReviewsViews, SortMenuOpensOnTheTickedSort) {
             for (const QAction* action : menu->actions())
                 if (action->isChecked()) seen.ticked << action->text();
             for (Qt::Key key : keys) QTest::keyClick(menu, key);
+            // A menu the keys left open is closed, so the test goes on to report it.
+            QTimer::singleShot(50, menu, [menu] { menu->close(); });
         });
         poll.start(10);
         button->setFocus();
