@@ -38,6 +38,10 @@ class PageBackground : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // The scroll area sizes the page by its height for the width; the layout's plain minimum would
+    // measure the wrapping texts of the cards at their narrowest and leave empty space below the list.
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), ColorRoles::sheetBodyBackground(ColorRoles::appearanceOf(this)));

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -126,6 +127,53 @@ TEST(ReviewsViews, ListStatesAndFilterBar) {
     empty.model->load(demoApp());
     EXPECT_EQ(empty.view->emptyStateText(), "Fetching reviews\u2026");
     EXPECT_EQ(empty.view->sortLabel(), "");
+}
+
+// Scrolled to its end, the list ends with its last card: the page is as tall as its cards need at
+// the page's width, with no empty stretch below.
+TEST(ReviewsViews, ListEndsWithItsLastCard) {
+    // Long texts, whose wrapping at their narrowest needs far more height than at the page's width.
+    ReviewsSnapshot snapshot;
+    snapshot.appID = DemoData::appID;
+    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+    for (int r = 0; r < 60; ++r) {
+        CustomerReview review;
+        review.id = QStringLiteral("r%1").arg(r);
+        review.rating = 1 + r % 5;
+        review.title =
+            QStringLiteral("A title long enough to need a second line on a narrow card, number %1").arg(r);
+        // Text that may break between any two characters wraps narrowest of all.
+        review.body =
+            r % 2 ? QStringLiteral("The timer is clear and the recipes are easy to follow. ").repeated(6)
+                  : QStringLiteral("タイマーが見やすく、レシピもとても分かりやすいです。").repeated(6);
+        review.createdDate = snapshot.fetchedAt.addSecs(-3600LL * r);
+        snapshot.reviews.append(review);
+    }
+    ReviewTranslations translations({"en"});
+    ReviewsModel::Environment environment;
+    environment.demoSnapshot = [snapshot](const QString&) {
+        return std::optional<ReviewsSnapshot>(snapshot);
+    };
+    environment.after = [](std::chrono::milliseconds, std::function<void()>) {
+        return std::shared_ptr<void>();
+    };
+    ReviewsModel model(environment, &translations);
+    ReviewsView view(&model, [](const QString&) { return QImage(); });
+    view.resize(1100, 900);
+    view.show();
+    orvtest::drainEvents();
+    model.load(demoApp());
+    orvtest::drainEvents();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    for (int turn = 0; turn < 10 && view.cards().size() < model.filteredReviews().size(); ++turn) {
+        bar->setValue(bar->maximum());
+        orvtest::drainEvents();
+    }
+    ASSERT_EQ(view.cards().size(), model.filteredReviews().size());
+    const QWidget* page = view.scrollArea()->widget();
+    const ReviewCard* last = view.cards().last();
+    const int lastBottom = last->mapTo(page, QPoint(0, last->height())).y();
+    EXPECT_LE(page->height() - lastBottom, 40 + 2) << page->height() << " " << lastBottom;
 }
 
 // The sort menu opened from the keyboard starts on the sort in force, the one ticked item; choosing
