@@ -1,20 +1,14 @@
 #include "app/Models/ListingModel.h"
 
-#include <unicode/dtfmtsym.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
-#include <QByteArray>
 #include <QMetaMethod>
-#include <QMutex>
 #include <QSet>
-#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
 
 #include "Model/Listing/ListingFix.h"
 #include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/UpdatedDateText.h"
 
 namespace orv {
 
@@ -684,30 +678,6 @@ QString ListingModel::versionSummary() const {
             date = text->fetchedAt;
     return (version ? versionLabel(*version) : QStringLiteral("Not live yet")) +
            QStringLiteral(", updated ") + updatedDateText(date);
-}
-
-QString ListingModel::updatedDateText(const QDateTime& date) {
-    // ICU formatters are not thread-safe; one shared instance behind a lock.
-    static QMutex mutex;
-    static std::unique_ptr<icu::SimpleDateFormat> format = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(
-            icu::UnicodeString::fromUTF8("MMM d, yyyy 'at' h:mma"), icu::Locale("en_US"), status);
-        if (U_FAILURE(status)) return std::unique_ptr<icu::SimpleDateFormat>();
-        icu::DateFormatSymbols symbols(*made->getDateFormatSymbols());
-        const icu::UnicodeString amPm[] = {icu::UnicodeString::fromUTF8("am"),
-                                           icu::UnicodeString::fromUTF8("pm")};
-        symbols.setAmPmStrings(amPm, 2);
-        made->setDateFormatSymbols(symbols);
-        return made;
-    }();
-    if (!format) return date.toString(QStringLiteral("MMM d, yyyy"));
-    const QMutexLocker lock(&mutex);
-    const QByteArray zone = QTimeZone::systemTimeZoneId();
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.constData())));
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 }  // namespace orv

@@ -161,9 +161,6 @@ public:
     void newLanguage();
     QString versionSummary() const;
 
-    // "MMM d, yyyy 'at' h:mma" with "am" and "pm", in the user's time zone; one formatter for the
-    // listing and the reviews.
-    static QString updatedDateText(const QDateTime& date);
     static const QString listingKeyMessage;
 
 Q_SIGNALS:

@@ -36,29 +36,23 @@ ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidge
     if (m_after) environment.after = m_after;
     m_model = new ReviewsModel(environment, m_translations, this);
 
-    QPointer<ReviewsViewController> self(this);
-    m_model->onFailure = [self](const QString& message, const QString& appID) {
-        if (self) self->showRefreshFailure(message, appID);
-    };
-    m_model->onReply = [self](const CustomerReview& review) {
-        if (self) self->presentReply(review);
-    };
-    ToastCenter* toasts = m_services.toasts;
-    m_translations->onFailure = [toasts](const QString& message) {
-        if (toasts)
-            toasts->show({QStringLiteral("review-translation"),
-                          QStringLiteral("Couldn\u2019t translate"),
-                          message,
-                          {}});
-    };
-    const ReviewsServices* io = m_io.get();
-    m_translations->onTranslated = [io](const QMap<QString, QString>& parameters) {
-        if (io) io->sendUsage(QStringLiteral("Review.translated"), parameters);
-    };
+    connect(m_model, &ReviewsModel::refreshFailed, this, &ReviewsViewController::showRefreshFailure);
+    connect(m_translations, &ReviewTranslations::translationFailed, this, [this](const QString& message) {
+        if (m_services.toasts)
+            m_services.toasts->show({QStringLiteral("review-translation"),
+                                     QStringLiteral("Couldn\u2019t translate"),
+                                     message,
+                                     {}});
+    });
+    connect(m_translations, &ReviewTranslations::translated, this,
+            [this](const QMap<QString, QString>& parameters) {
+                if (m_io) m_io->sendUsage(QStringLiteral("Review.translated"), parameters);
+            });
 
     AppIconService* icons = m_services.icons;
     m_view = new ReviewsView(
         m_model, [icons](const QString& appID) { return icons ? icons->icon(appID) : QImage(); }, this);
+    connect(m_view, &ReviewsView::replyRequested, this, &ReviewsViewController::presentReply);
     m_placeholder = new QLabel(QStringLiteral("Select an app in the sidebar"), this);
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_placeholder->setFont(uiFont(15));
@@ -130,15 +124,12 @@ void ReviewsViewController::presentReply(const CustomerReview& review) {
     auto* sheet =
         new ReviewReplyView(model, m_services.icons ? m_services.icons->icon(app.id) : QImage(), this);
     m_sheet = sheet;
-    QPointer<ReviewsViewController> self(this);
     const QString reviewID = review.id;
-    model->onFinished = [self, reviewID, app](const std::optional<CustomerReview::Response>& response) {
-        if (self) self->m_model->applyReplyResult(response, reviewID, app);
-    };
-    QPointer<ReviewReplyView> guard(sheet);
-    model->onClose = [guard] {
-        if (guard) guard->dismiss();
-    };
+    connect(model, &ReviewReplyModel::finished, this,
+            [this, reviewID, app](const std::optional<CustomerReview::Response>& response) {
+                m_model->applyReplyResult(response, reviewID, app);
+            });
+    connect(model, &ReviewReplyModel::closeRequested, sheet, &ReviewReplyView::dismiss);
     sheet->present(this, ReviewReplyView::preferredHeight);
 }
 

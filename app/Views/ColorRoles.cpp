@@ -126,6 +126,10 @@ QColor ColorRoles::sheetBodyBackground(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(24, 26, 29) : QColor(245, 247, 249);
 }
 
+QColor ColorRoles::cardBackground(Appearance appearance) {
+    return appearance == Appearance::dark ? QColor(34, 37, 41) : QColor(Qt::white);
+}
+
 QColor ColorRoles::blendedColor(const QColor& base, double fraction, Appearance appearance) {
     if (!base.isValid()) return base;
     const QColor rgb = base.toRgb();

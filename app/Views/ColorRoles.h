@@ -68,6 +68,8 @@ public:
     static QColor hairlineColor(Appearance appearance);
     // The body band of sheets and forms: sRGB 245, 247, 249 in light, 24, 26, 29 in dark, opaque.
     static QColor sheetBodyBackground(Appearance appearance);
+    // Cards and editors on that band: white in light, sRGB 34, 37, 41 in dark, opaque.
+    static QColor cardBackground(Appearance appearance);
     // `base` blended towards black (light) or white (dark) by `fraction` (clamped to 0...1); the
     // alpha of `base` is kept. An invalid colour comes back unchanged.
     static QColor blendedColor(const QColor& base, double fraction, Appearance appearance);

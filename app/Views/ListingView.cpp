@@ -139,7 +139,7 @@ QColor ListingView::pageBackground(bool dark) {
 }
 
 QColor ListingView::cardBackground(bool dark) {
-    return dark ? QColor(34, 37, 41) : QColor(Qt::white);
+    return ColorRoles::cardBackground(dark ? Appearance::dark : Appearance::light);
 }
 
 ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent), m_model(model) {

@@ -96,10 +96,6 @@ QLabel* wrappingLabel(const QString& text, qreal size, QWidget* parent) {
 
 }  // namespace
 
-QColor ReviewsPalette::cardBackground(Appearance appearance) {
-    return appearance == Appearance::dark ? QColor(34, 37, 41) : QColor(255, 255, 255);
-}
-
 QString ReviewsPalette::dateText(const QDateTime& date) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(QLocale().name().toUtf8().constData());
@@ -308,7 +304,7 @@ void ReviewCard::showText() {
 }
 
 void ReviewCard::paintEvent(QPaintEvent*) {
-    ReviewsPalette::paintCard(this, 12, ReviewsPalette::cardBackground(ColorRoles::appearanceOf(this)), 0.55);
+    ReviewsPalette::paintCard(this, 12, ColorRoles::cardBackground(ColorRoles::appearanceOf(this)), 0.55);
 }
 
 }  // namespace orv

@@ -26,8 +26,6 @@ class RoleLabel;
 class ReviewsPalette {
 public:
     ReviewsPalette() = delete;
-    // Cards and editors: white, or sRGB 34, 37, 41 in the dark.
-    static QColor cardBackground(Appearance appearance);
     // Abbreviated month, day and year in the user's locale (ICU skeleton yMMMd).
     static QString dateText(const QDateTime& date);
     // A flat button in the link colour at a text size.

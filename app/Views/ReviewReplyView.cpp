@@ -72,8 +72,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        ReviewsPalette::paintCard(this, 12, ReviewsPalette::cardBackground(ColorRoles::appearanceOf(this)),
-                                  0.55);
+        ReviewsPalette::paintCard(this, 12, ColorRoles::cardBackground(ColorRoles::appearanceOf(this)), 0.55);
     }
 
 private:
@@ -106,7 +105,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        ReviewsPalette::paintCard(this, 8, ReviewsPalette::cardBackground(ColorRoles::appearanceOf(this)), 1);
+        ReviewsPalette::paintCard(this, 8, ColorRoles::cardBackground(ColorRoles::appearanceOf(this)), 1);
     }
 };
 
@@ -246,7 +245,7 @@ bool ReviewReplyView::eventFilter(QObject* watched, QEvent* event) {
 void ReviewReplyView::cancel() {
     if (m_model->phase() != ReviewReplyModel::Phase::editing) return;
     m_model->cancelSuggestion();
-    if (m_model->onClose) m_model->onClose();
+    m_model->close();
 }
 
 void ReviewReplyView::reject() {
@@ -320,8 +319,8 @@ void ReviewReplyView::refresh() {
         auto* text =
             new RoleLabel(note, uiFont(11), ColorRoles::dynamic(ColorRole::secondaryLabel), m_noteRow);
         text->setObjectName(QStringLiteral("replyNote"));
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
+        // One line, so that the link follows the text.
+        row->addWidget(text);
         if (model->isSuggesting()) {
             QPushButton* cancel = ReviewsPalette::linkButton(QStringLiteral("Cancel"), 11, m_noteRow);
             cancel->setAccessibleName(QStringLiteral("Cancel suggestion"));
@@ -333,6 +332,7 @@ void ReviewReplyView::refresh() {
             connect(back, &QPushButton::clicked, model, &ReviewReplyModel::backToDraft);
             row->addWidget(back);
         }
+        row->addStretch(1);
         m_noteLayout->addLayout(row);
     }
 

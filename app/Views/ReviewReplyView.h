@@ -6,7 +6,7 @@
 // ReviewReplyModel; every control calls one of its operations. Escape cancels, except while sending
 // or deleting.
 //
-// Main thread. The sheet deletes itself when closed; the model's onClose closes it.
+// Main thread. The sheet deletes itself when closed; the model's closeRequested closes it.
 #include "app/Views/SetupSheet.h"
 
 class QLabel;

@@ -1,5 +1,6 @@
 #include "app/Views/ReviewsView.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -36,6 +37,10 @@ const QList<ReviewDateFilter> kDates{ReviewDateFilter::all, ReviewDateFilter::la
 class PageBackground : public QWidget {
 public:
     using QWidget::QWidget;
+
+    // The scroll area sizes the page by its height for the width; the layout's plain minimum would
+    // measure the wrapping texts of the cards at their narrowest and leave empty space below the list.
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -95,6 +100,18 @@ QAction* checkable(QMenu* menu, const QString& title, bool checked, std::functio
     action->setChecked(checked);
     QObject::connect(action, &QAction::toggled, menu, std::move(toggled));
     return action;
+}
+
+// A menu of one choice: its ticks exclusive (choosing the ticked item again keeps it ticked), and the
+// ticked item current when the menu opens, so the keyboard starts on the choice in force.
+void singleChoice(QMenu* menu) {
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    for (QAction* action : menu->actions())
+        if (action->isCheckable()) group->addAction(action);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, group] {
+        if (QAction* ticked = group->checkedAction()) menu->setActiveAction(ticked);
+    });
 }
 
 }  // namespace
@@ -316,11 +333,14 @@ void ReviewsView::rebuildFilterBar() {
     sort->setToolTip(QStringLiteral("Choose how reviews are sorted"));
     sort->setAccessibleName(sort->text());
     sort->setObjectName(QStringLiteral("reviewsSort"));
+    // The chevron is the label's own; the style's menu arrow would sit under the title.
+    sort->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* sortMenu = new QMenu(sort);
     for (ReviewSort value : kSorts)
         checkable(sortMenu, sortTitle(value), model->sort() == value, [model, value](bool on) {
             if (on) model->setSort(value);
         });
+    singleChoice(sortMenu);
     sort->setMenu(sortMenu);
     row->addWidget(sort);
     row->addStretch(1);
@@ -354,6 +374,7 @@ void ReviewsView::rebuildFilterBar() {
                 });
             action->setIcon(SymbolIcons::icon(presentation.symbolName));
         }
+        singleChoice(button->menu());
         row->addWidget(button);
     }
 
@@ -372,6 +393,7 @@ void ReviewsView::rebuildFilterBar() {
                   [model, id = choice.id](bool on) {
                       if (on) model->setVersionFilter(id);
                   });
+    singleChoice(version->menu());
     version->setEnabled(!versions.isEmpty());
     row->addWidget(version);
 
@@ -396,6 +418,7 @@ void ReviewsView::rebuildFilterBar() {
                   [model, value](bool on) {
                       if (on) model->setResponseFilter(value);
                   });
+    singleChoice(response->menu());
     row->addWidget(response);
 
     QToolButton* date = chip(dateTitle(model->dateFilter()), model->dateFilter() != ReviewDateFilter::all,
@@ -404,6 +427,7 @@ void ReviewsView::rebuildFilterBar() {
         checkable(date->menu(), dateTitle(value), model->dateFilter() == value, [model, value](bool on) {
             if (on) model->setDateFilter(value);
         });
+    singleChoice(date->menu());
     row->addWidget(date);
 }
 
@@ -479,10 +503,7 @@ void ReviewsView::addCards(int count) {
     const int end = std::min<int>(int(m_shown.size()), int(m_cards.size()) + count);
     for (int i = int(m_cards.size()); i < end; ++i) {
         auto* card = new ReviewCard(m_shown[i], m_model->translations(), m_list);
-        ReviewsModel* model = m_model;
-        connect(card, &ReviewCard::replyRequested, model, [model](const CustomerReview& review) {
-            if (model->onReply) model->onReply(review);
-        });
+        connect(card, &ReviewCard::replyRequested, this, &ReviewsView::replyRequested);
         m_listLayout->addWidget(card);
         m_cards.append(card);
     }

@@ -49,6 +49,10 @@ public:
 
     static constexpr int cardsPerPage = 20;
 
+Q_SIGNALS:
+    // A card's "Reply" or "Edit".
+    void replyRequested(const orv::CustomerReview& review);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

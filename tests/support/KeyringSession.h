@@ -21,7 +21,9 @@ public:
 
     // Runs the filters in order, stopping at the first that fails, and checks that every run passed
     // and skipped nothing. The calling test skips itself when no keyring can be started here.
-    static void run(const char* flag, const QStringList& filters, int timeoutMs) {
+    // `executable`: a copy of this test program to run them with (default: this one).
+    static void run(const char* flag, const QStringList& filters, int timeoutMs,
+                    const QString& executable = {}) {
         const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (session.isEmpty() || daemon.isEmpty())
@@ -39,7 +41,7 @@ public:
             "exit 77; "
             "for filter in \"$@\"; do \"$0\" --gtest_filter=\"$filter\" || exit $?; done");
         QStringList arguments{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                              QCoreApplication::applicationFilePath()};
+                              executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable};
         arguments += filters;
         process.start(session, arguments);
         if (!process.waitForFinished(timeoutMs)) {

@@ -10,15 +10,16 @@ namespace {
 constexpr int kMinimumLetters = 8;
 constexpr int kMinimumPercent = 80;
 
-int letterCount(const QString& text) {
+// Whether the text holds at least `minimum` letters (counting stops there).
+bool hasLetters(const QString& text, int minimum) {
     int letters = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
+    for (qsizetype at = 0; at < text.size() && letters < minimum; ++at) {
         char32_t c = text[at].unicode();
         if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(text[at], text[at + 1]), ++at;
         if (QChar::isLetter(c)) ++letters;
     }
-    return letters;
+    return letters >= minimum;
 }
 
 // The identifier with its likely subtags added ("zh" -> "zh_Hans_CN"); the input when ICU fails.
@@ -40,7 +41,7 @@ QByteArray part(const QByteArray& id, int32_t (*get)(const char*, char*, int32_t
 }  // namespace
 
 std::optional<QString> LanguageDetection::detectLanguage(const QString& text) {
-    if (letterCount(text) < kMinimumLetters) return std::nullopt;
+    if (!hasLetters(text, kMinimumLetters)) return std::nullopt;
     const QByteArray utf8 = text.toUtf8();
     CLD2::Language languages[3];
     int percents[3] = {};

@@ -349,9 +349,13 @@ void ReviewReplyModel::finishRequest(const std::exception_ptr& error,
                                  {QStringLiteral("suggested"), yesNo(m_suggestion.has_value())},
                                  {QStringLiteral("demo"), demo}});
     }
-    if (onFinished) onFinished(deleting ? std::nullopt : response);
+    Q_EMIT finished(deleting ? std::nullopt : response);
     cancelSuggestion();
-    if (onClose) onClose();
+    close();
+}
+
+void ReviewReplyModel::close() {
+    Q_EMIT closeRequested();
 }
 
 ReviewReplyWriting::Context ReviewReplyModel::makeWritingContext(const QString& notes) const {

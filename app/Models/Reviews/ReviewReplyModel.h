@@ -80,10 +80,6 @@ public:
     bool isSuggesting() const { return m_isSuggesting; }
     bool hasAI() const { return m_hasAI; }
 
-    // Called once after a send (the new response) or a delete (none).
-    std::function<void(const std::optional<CustomerReview::Response>&)> onFinished;
-    std::function<void()> onClose;
-
     bool hasExistingReply() const { return m_review.response.has_value(); }
     bool canSend() const;
     QString counterText() const;
@@ -101,6 +97,8 @@ public:
     void backToDraft();
     void send();
     void remove();
+    // Asks the owner to close the sheet (closeRequested).
+    void close();
     ReviewReplyWriting::Context makeWritingContext(const QString& notes) const;
     // A refused or failed request: the key-role message of a capability the key lacks, else the API's
     // error entries ("title — detail; …"), else the error's description.
@@ -108,6 +106,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Once after a send (the new response) or a delete (none).
+    void finished(const std::optional<orv::CustomerReview::Response>& response);
+    void closeRequested();
 
 private:
     void finishSuggestion(const std::optional<AIOneShot::Outcome>& outcome, bool hadNotes);

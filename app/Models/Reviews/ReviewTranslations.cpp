@@ -93,8 +93,8 @@ void ReviewTranslations::translate(const CustomerReview& review) {
             m_translating.remove(id);
             if (!responses) {
                 Q_EMIT changed();
-                if (onFailure)
-                    onFailure(QStringLiteral("The review couldn\u2019t be translated. Try again."));
+                Q_EMIT translationFailed(
+                    QStringLiteral("The review couldn\u2019t be translated. Try again."));
                 return;
             }
             Translation made{std::nullopt, std::nullopt, from, sourceText};
@@ -107,10 +107,8 @@ void ReviewTranslations::translate(const CustomerReview& review) {
             m_translations.insert(id, made);
             m_showingOriginal.remove(id);
             Q_EMIT changed();
-            if (onTranslated) {
-                const QString code = languageCode(from);
-                onTranslated({{QStringLiteral("from"), code.isEmpty() ? QStringLiteral("unknown") : code}});
-            }
+            const QString code = languageCode(from);
+            Q_EMIT translated({{QStringLiteral("from"), code.isEmpty() ? QStringLiteral("unknown") : code}});
         });
 }
 

@@ -45,11 +45,6 @@ public:
     Translator* translator() const { return m_translator; }
     void setTranslator(Translator* translator);
 
-    // Called with a message when a translation fails; does nothing by default.
-    std::function<void(const QString& message)> onFailure;
-    // Usage signal "Review.translated" with its parameters; does nothing by default.
-    std::function<void(const QMap<QString, QString>& parameters)> onTranslated;
-
     // Title and body, each when not empty, joined by a newline.
     static QString reviewText(const CustomerReview& review);
     // The language a translation is offered from; none when no translation is offered.
@@ -77,6 +72,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A translation failed: the text to show.
+    void translationFailed(const QString& message);
+    // A translation arrived: the usage signal "Review.translated"'s parameters.
+    void translated(const QMap<QString, QString>& parameters);
 
 private:
     std::optional<Translator::Availability> availability(const QString& from);

@@ -8,7 +8,7 @@
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingText.h"
 #include "Model/Metrics/AppEvent.h"
-#include "app/Models/ListingModel.h"
+#include "app/Models/UpdatedDateText.h"
 #include "app/Models/WorkerCall.h"
 
 namespace orv {
@@ -156,7 +156,7 @@ void ReviewsModel::refresh() {
         if (generation != m_generation) return;
         if (failure) {
             setFailure(failure);
-            if (onFailure) onFailure(*failure, appID);
+            Q_EMIT refreshFailed(*failure, appID);
             setRefreshing(false);
             return;
         }
@@ -246,7 +246,7 @@ QString ReviewsModel::updatedText() const {
 
 QString ReviewsModel::updatedLine(const QDateTime& fetchedAt) {
     // The same formatter as the Listing tab's last-read line.
-    return QStringLiteral("Updated ") + ListingModel::updatedDateText(fetchedAt);
+    return QStringLiteral("Updated ") + updatedDateText(fetchedAt);
 }
 
 // ---- Filters and sorting ----

@@ -12,7 +12,7 @@
 //
 // Main thread. Signals fire only on real changes: contentChanged (snapshot, replies, filters, sort:
 // the list changes), stateChanged (app, refreshing, failure, rating figures), filterApplied
-// (a filter request from outside the tab; the list goes back to its top).
+// (a filter request from outside the tab; the list goes back to its top), refreshFailed.
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -97,11 +97,6 @@ public:
     quint64 generation() const { return m_generation; }
     int appliedFilterSerial() const { return m_appliedFilterSerial; }
 
-    // Told when a refresh fails (message, app id).
-    std::function<void(const QString& message, const QString& appID)> onFailure;
-    // Asked to open the reply sheet for a review.
-    std::function<void(const CustomerReview& review)> onReply;
-
     void load(const std::optional<TrackedApp>& app);
     void refresh();
     void reloadRatingSummary();
@@ -145,6 +140,8 @@ Q_SIGNALS:
     void contentChanged();
     void stateChanged();
     void filterApplied();
+    // A refresh failed (the text to show, the app it was for).
+    void refreshFailed(const QString& message, const QString& appID);
 
 private:
     void setSnapshot(const std::optional<ReviewsSnapshot>& snapshot);

@@ -5,6 +5,7 @@
 
 #include "app/Models/ListingModel.h"
 #include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/UpdatedDateText.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -185,8 +186,7 @@ TEST(ListingModel, ActionRulesAndSummary) {
 
     h.model->selectVersion("v10");
     EXPECT_TRUE(h.pending.isEmpty());
-    EXPECT_EQ(h.model->versionSummary(),
-              "Live on the App Store, updated " + ListingModel::updatedDateText(kT));
+    EXPECT_EQ(h.model->versionSummary(), "Live on the App Store, updated " + updatedDateText(kT));
     EXPECT_EQ(h.model->editHelp(), "Change this version’s promotional text and translate it");
     EXPECT_TRUE(h.model->canEdit());
     EXPECT_EQ(h.model->newLanguageBlockedReason(), "Languages are added to a version in preparation.");
@@ -205,8 +205,8 @@ TEST(ListingModel, ActionRulesAndSummary) {
 
 TEST(ListingModel, UpdatedDateFormat) {
     qputenv("TZ", "UTC");
-    EXPECT_EQ(ListingModel::updatedDateText(kT), "Mar 5, 2026 at 3:07pm");
-    EXPECT_EQ(ListingModel::updatedDateText(kT.addSecs(-6 * 3600)), "Mar 5, 2026 at 9:07am");
+    EXPECT_EQ(updatedDateText(kT), "Mar 5, 2026 at 3:07pm");
+    EXPECT_EQ(updatedDateText(kT.addSecs(-6 * 3600)), "Mar 5, 2026 at 9:07am");
 }
 
 TEST(ListingModel, WholeReadThenOneFollowUpOfTheSelectedVersion) {

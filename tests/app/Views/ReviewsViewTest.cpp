@@ -1,16 +1,20 @@
 // The Reviews tab's widgets on the offscreen platform: stars, the list's labels and states, the reply
 // sheet's rules, the controller's toasts and its one sheet at a time. With ORV_REVIEWS_SCREENSHOT set
-// to a folder, RenderScreenshots writes the tab and the sheet there (run it under xvfb-run, with
-// ORV_REVIEWS_APPEARANCE=dark or QT_SCALE_FACTOR=2 for the other looks).
+// to a folder, RenderScreenshots writes the tab and the sheet there, light and dark (run it under
+// xvfb-run, with QT_SCALE_FACTOR=2 for twice the scale; ORV_REVIEWS_LOOK picks one look).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
@@ -125,6 +129,107 @@ TEST(ReviewsViews, ListStatesAndFilterBar) {
     EXPECT_EQ(empty.view->sortLabel(), "");
 }
 
+// Scrolled to its end, the list ends with its last card: the page is as tall as its cards need at
+// the page's width, with no empty stretch below.
+TEST(ReviewsViews, ListEndsWithItsLastCard) {
+    // Long texts, whose wrapping at their narrowest needs far more height than at the page's width.
+    ReviewsSnapshot snapshot;
+    snapshot.appID = DemoData::appID;
+    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+    for (int r = 0; r < 60; ++r) {
+        CustomerReview review;
+        review.id = QStringLiteral("r%1").arg(r);
+        review.rating = 1 + r % 5;
+        review.title =
+            QStringLiteral("A title long enough to need a second line on a narrow card, number %1").arg(r);
+        // Text that may break between any two characters wraps narrowest of all.
+        review.body =
+            r % 2 ? QStringLiteral("The timer is clear and the recipes are easy to follow. ").repeated(6)
+                  : QStringLiteral("タイマーが見やすく、レシピもとても分かりやすいです。").repeated(6);
+        review.createdDate = snapshot.fetchedAt.addSecs(-3600LL * r);
+        snapshot.reviews.append(review);
+    }
+    ReviewTranslations translations({"en"});
+    ReviewsModel::Environment environment;
+    environment.demoSnapshot = [snapshot](const QString&) {
+        return std::optional<ReviewsSnapshot>(snapshot);
+    };
+    environment.after = [](std::chrono::milliseconds, std::function<void()>) {
+        return std::shared_ptr<void>();
+    };
+    ReviewsModel model(environment, &translations);
+    ReviewsView view(&model, [](const QString&) { return QImage(); });
+    view.resize(1100, 900);
+    view.show();
+    orvtest::drainEvents();
+    model.load(demoApp());
+    orvtest::drainEvents();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    for (int turn = 0; turn < 10 && view.cards().size() < model.filteredReviews().size(); ++turn) {
+        bar->setValue(bar->maximum());
+        orvtest::drainEvents();
+    }
+    ASSERT_EQ(view.cards().size(), model.filteredReviews().size());
+    const QWidget* page = view.scrollArea()->widget();
+    const ReviewCard* last = view.cards().last();
+    const int lastBottom = last->mapTo(page, QPoint(0, last->height())).y();
+    EXPECT_LE(page->height() - lastBottom, 40 + 2) << page->height() << " " << lastBottom;
+}
+
+// The sort menu opened from the keyboard starts on the sort in force, the one ticked item; choosing
+// it again keeps it ticked, and the arrow keys choose another.
+TEST(ReviewsViews, SortMenuOpensOnTheTickedSort) {
+    TabFixture f;
+    f.model->load(demoApp());
+    f.model->setSort(ReviewSort::mostFavorable);
+    f.view->show();
+    struct Seen {
+        QString current;
+        QStringList ticked;
+    };
+    // Opens the menu with Space on the focused sort button, notes what it shows, then presses `keys`.
+    const auto open = [&](const QList<Qt::Key>& keys) {
+        orvtest::drainEvents();  // the filter bar's old controls go
+        QToolButton* button = nullptr;
+        for (auto* found : f.view->findChildren<QToolButton*>(QStringLiteral("reviewsSort")))
+            if (found->isVisible()) button = found;
+        EXPECT_TRUE(button);
+        if (!button) return Seen{};
+        QMenu* menu = button->menu();
+        Seen seen;
+        bool pressed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, menu, [&] {
+            if (!menu->isVisible() || pressed) return;
+            pressed = true;
+            seen.current = menu->activeAction() ? menu->activeAction()->text() : QString();
+            for (const QAction* action : menu->actions())
+                if (action->isChecked()) seen.ticked << action->text();
+            for (Qt::Key key : keys) QTest::keyClick(menu, key);
+            // A menu the keys left open is closed, so the test goes on to report it.
+            QTimer::singleShot(50, menu, [menu] { menu->close(); });
+        });
+        poll.start(10);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_TRUE(waitUntil([&] { return pressed && !menu->isVisible(); }));
+        orvtest::drainEvents();
+        return seen;
+    };
+
+    Seen seen = open({Qt::Key_Return});
+    EXPECT_EQ(seen.current, "Most Favorable Reviews");
+    EXPECT_EQ(seen.ticked, QStringList{"Most Favorable Reviews"});
+    EXPECT_EQ(f.model->sort(), ReviewSort::mostFavorable);
+    seen = open({Qt::Key_Down, Qt::Key_Return});
+    EXPECT_EQ(seen.ticked, QStringList{"Most Favorable Reviews"});
+    EXPECT_EQ(f.model->sort(), ReviewSort::mostCritical);
+    seen = open({Qt::Key_Escape});
+    EXPECT_EQ(seen.current, "Most Critical Reviews");
+    EXPECT_EQ(seen.ticked, QStringList{"Most Critical Reviews"});
+    EXPECT_TRUE(f.view->sortLabel().startsWith("Most Critical Reviews ("));
+}
+
 TEST(ReviewsViews, ReplySheetRules) {
     ReviewTranslations translations({"en"});
     CustomerReview review;
@@ -133,7 +238,7 @@ TEST(ReviewsViews, ReplySheetRules) {
     review.createdDate = QDateTime::currentDateTimeUtc();
     auto* model = new ReviewReplyModel(demoApp(), review, &translations, {}, false, {});
     bool closed = false;
-    model->onClose = [&] { closed = true; };
+    QObject::connect(model, &ReviewReplyModel::closeRequested, [&] { closed = true; });
     ReviewReplyView sheet(model, QImage());
     EXPECT_EQ(sheet.header()->title(), "Reply to Review");
     EXPECT_EQ(sheet.sendButton()->text(), "Send Reply");
@@ -164,9 +269,9 @@ TEST(ReviewsViews, ControllerShowsOneSheetAndPerAppToasts) {
     controller.setCurrentApp(demoApp());
     EXPECT_FALSE(controller.view()->isHidden());
 
-    controller.model().onFailure(QStringLiteral("Boom"), QStringLiteral("111"));
-    controller.model().onFailure(QStringLiteral("Boom again"), QStringLiteral("111"));
-    controller.model().onFailure(QStringLiteral("Other"), QStringLiteral("222"));
+    Q_EMIT controller.model().refreshFailed(QStringLiteral("Boom"), QStringLiteral("111"));
+    Q_EMIT controller.model().refreshFailed(QStringLiteral("Boom again"), QStringLiteral("111"));
+    Q_EMIT controller.model().refreshFailed(QStringLiteral("Other"), QStringLiteral("222"));
     ASSERT_EQ(toasts.toasts().size(), 2);
     EXPECT_EQ(toasts.toasts()[0].id, "reviews-222");
     EXPECT_EQ(toasts.toasts()[1].id, "reviews-111");
@@ -178,39 +283,56 @@ TEST(ReviewsViews, ControllerShowsOneSheetAndPerAppToasts) {
 TEST(ReviewsViews, RenderScreenshots) {
     const QString folder = qEnvironmentVariable("ORV_REVIEWS_SCREENSHOT");
     if (folder.isEmpty()) GTEST_SKIP() << "set ORV_REVIEWS_SCREENSHOT to a folder";
-    const QString look = qEnvironmentVariable("ORV_REVIEWS_LOOK", QStringLiteral("light"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(ColorRoles::palette(look == "dark" ? Appearance::dark : Appearance::light));
     SymbolIcons::installThemeFallback();
-    const auto save = [&](QWidget& widget, const QString& name) {
-        widget.show();
-        orvtest::drainEvents();
-        EXPECT_TRUE(widget.grab().save(folder + "/reviews-" + name + "-" + look + ".png"));
-    };
-    TabFixture f;
-    f.model->load(demoApp());
-    save(*f.view, "tab");
-    f.model->setRatingFilter({3});
-    f.model->setDateFilter(ReviewDateFilter::last7Days);
-    save(*f.view, "no-match");
-    TabFixture failing(false);
-    TrackedApp other = demoApp();
-    other.id = QStringLiteral("111");
-    other.isDemo.reset();
-    failing.model->load(other);
-    failing.pendingRefresh(QStringLiteral("No connection"));
-    save(*failing.view, "failure");
+    const QStringList looks = qEnvironmentVariableIsSet("ORV_REVIEWS_LOOK")
+                                  ? QStringList{qEnvironmentVariable("ORV_REVIEWS_LOOK")}
+                                  : QStringList{"light", "dark"};
+    for (const QString& look : looks) {
+        QApplication::setPalette(ColorRoles::palette(look == "dark" ? Appearance::dark : Appearance::light));
+        const auto save = [&](QWidget& widget, const QString& name) {
+            widget.show();
+            orvtest::drainEvents();
+            const QString scale = widget.devicePixelRatioF() > 1.5 ? QStringLiteral("-2x") : QString();
+            EXPECT_TRUE(widget.grab().save(folder + "/reviews-" + name + "-" + look + scale + ".png"));
+        };
+        TabFixture f;
+        f.model->load(demoApp());
+        save(*f.view, "tab");
+        f.model->setRatingFilter({3});
+        f.model->setDateFilter(ReviewDateFilter::last7Days);
+        save(*f.view, "no-match");
+        TabFixture failing(false);
+        TrackedApp other = demoApp();
+        other.id = QStringLiteral("111");
+        other.isDemo.reset();
+        failing.model->load(other);
+        failing.pendingRefresh(QStringLiteral("No connection"));
+        save(*failing.view, "failure");
 
-    CustomerReview review = f.model->reviews().first();
-    review.response.reset();
-    auto* model = new ReviewReplyModel(demoApp(), review, &f.translations, {}, true, {});
-    ReviewReplyView sheet(model, QImage());
-    sheet.resize(560, 540);
-    sheet.editor()->setPlainText(
-        QStringLiteral("Thank you so much! The new timer is coming in the next update."));
-    save(sheet, "reply-editing");
-    sheet.sendButton()->click();
-    save(sheet, "reply-sending");
+        CustomerReview review = f.model->reviews().first();
+        review.response.reset();
+        ReviewReplyModel::Environment environment;
+        environment.write = [](const QString&, QObject*, ReviewReplyModel::AIDone done) {
+            AIOneShot::Outcome outcome;
+            outcome.text = QStringLiteral(
+                "{\"reply\":\"Thank you for baking with us! We\u2019re glad the timers help, and more "
+                "recipes "
+                "are on their way.\"}");
+            done(outcome);
+        };
+        auto* model = new ReviewReplyModel(demoApp(), review, &f.translations, {}, true, environment);
+        ReviewReplyView sheet(model, QImage());
+        sheet.resize(560, 540);
+        sheet.editor()->setPlainText(
+            QStringLiteral("Thank you so much! The new timer is coming in the next update."));
+        save(sheet, "reply-editing");
+        model->suggest();
+        save(sheet, "reply-suggested");
+        sheet.sendButton()->click();
+        save(sheet, "reply-sending");
+    }
 }
 
 namespace {

@@ -29,7 +29,8 @@ protected:
         app.id = QStringLiteral("111");
         auto model = std::make_unique<ReviewReplyModel>(app, review, &translations, QList<CustomerReview>{},
                                                         false, environment);
-        model->onFinished = [this](const std::optional<CustomerReview::Response>& r) { finished.append(r); };
+        QObject::connect(model.get(), &ReviewReplyModel::finished,
+                         [this](const std::optional<CustomerReview::Response>& r) { finished.append(r); });
         return model;
     }
     static QJsonObject created(const QString& body) {

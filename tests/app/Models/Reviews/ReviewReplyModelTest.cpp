@@ -80,8 +80,9 @@ struct ReplyFixture {
         environment.after = delays.after();
         auto model = std::make_unique<ReviewReplyModel>(appNamed(demo), review, &translations, others, hasAI,
                                                         environment);
-        model->onFinished = [this](const std::optional<CustomerReview::Response>& r) { finished.append(r); };
-        model->onClose = [this] { ++closed; };
+        QObject::connect(model.get(), &ReviewReplyModel::finished,
+                         [this](const std::optional<CustomerReview::Response>& r) { finished.append(r); });
+        QObject::connect(model.get(), &ReviewReplyModel::closeRequested, [this] { ++closed; });
         return model;
     }
     void answerAI(std::optional<AIOneShot::Outcome> outcome) { aiRuns.takeFirst()(outcome); }

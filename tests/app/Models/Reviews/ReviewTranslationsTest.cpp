@@ -78,7 +78,8 @@ TEST(ReviewTranslations, TranslateStoresOneBatchAndSwitchesToTheOriginal) {
     FakeTranslator translator;
     ReviewTranslations translations({"en"}, &translator);
     QList<QMap<QString, QString>> signals;
-    translations.onTranslated = [&](const QMap<QString, QString>& p) { signals.append(p); };
+    QObject::connect(&translations, &ReviewTranslations::translated,
+                     [&](const QMap<QString, QString>& p) { signals.append(p); });
     CustomerReview review = ReviewBuilder("r").title("Génial").body(kFrench);
     offered(translations, review);
     translations.translate(review);
@@ -111,7 +112,8 @@ TEST(ReviewTranslations, FailureToastsOnceAndResetDropsAnswersSilently) {
     FakeTranslator translator;
     ReviewTranslations translations({"en"}, &translator);
     QStringList failures;
-    translations.onFailure = [&](const QString& message) { failures.append(message); };
+    QObject::connect(&translations, &ReviewTranslations::translationFailed,
+                     [&](const QString& message) { failures.append(message); });
     const CustomerReview review = ReviewBuilder("r").body(kFrench);
     offered(translations, review);
     translations.translate(review);

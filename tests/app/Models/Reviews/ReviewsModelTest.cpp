@@ -50,7 +50,10 @@ struct ModelFixture {
         environment.now = [] { return kClock; };
         environment.after = delays.after();
         model = std::make_unique<ReviewsModel>(environment, &translations);
-        model->onFailure = [this](const QString& m, const QString& id) { failures.append({m, id}); };
+        QObject::connect(model.get(), &ReviewsModel::refreshFailed,
+                         [this](const QString& m, const QString& id) {
+                             failures.append({m, id});
+                         });
     }
     void load(const TrackedApp& app) {
         model->load(app);
