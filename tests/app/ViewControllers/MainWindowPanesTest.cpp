@@ -365,7 +365,8 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
 TEST_F(Panes, TheChatPanelFollowsThePreferenceAndTheSelectedApp) {
     MainSplitViewController& content = open();
     QList<bool> reported;
-    content.onAIPanelVisibilityChanged = [&reported](bool visible, bool) { reported.append(visible); };
+    QObject::connect(&content, &MainContent::aiPanelVisibilityChanged,
+                     [&reported](bool visible, bool) { reported.append(visible); });
     content.toggleInspector();
     EXPECT_TRUE(content.isAIPanelVisible());
     EXPECT_TRUE(content.aiChatViewController()->isVisible());
