@@ -46,7 +46,7 @@ MainWindowContext* AppDelegate::primaryContext() const {
 }
 
 QWidget* AppDelegate::onboardingWindow() const {
-    return m_onboardingWindowController ? m_onboardingWindowController->window() : nullptr;
+    return m_onboardingWindowController.get();
 }
 
 MainWindowContext& AppDelegate::makeMainWindow(bool isPrimary) {
@@ -60,16 +60,15 @@ MainWindowContext& AppDelegate::makeMainWindow(bool isPrimary) {
     m_mainWindowContexts.append(context);
     m_lastActiveMainWindow = window;
 
-    QPointer<AppDelegate> self(this);
-    const auto panelChanged = [self, context](bool animated) {
-        if (!self || !self->m_mainWindowContexts.contains(context)) return;
-        self->updateChatControl(*context, animated);
-        self->validateMenuItems();
+    const auto panelChanged = [this, context](bool animated) {
+        if (!m_mainWindowContexts.contains(context)) return;
+        updateChatControl(*context, animated);
+        validateMenuItems();
     };
-    context->content->onAIPanelVisibilityChanged = [panelChanged](bool, bool animated) {
-        panelChanged(animated);
-    };
-    context->content->onAIChatHistoryVisibilityChanged = [panelChanged](bool) { panelChanged(true); };
+    connect(context->content.get(), &MainContent::aiPanelVisibilityChanged, this,
+            [panelChanged](bool, bool animated) { panelChanged(animated); });
+    connect(context->content.get(), &MainContent::aiChatHistoryVisibilityChanged, this,
+            [panelChanged](bool) { panelChanged(true); });
 
     window->setWindowTitle(QStringLiteral("Orvenna"));
     window->setCentralWidget(context->content->widget());
@@ -77,22 +76,21 @@ MainWindowContext& AppDelegate::makeMainWindow(bool isPrimary) {
     window->resize(MainWindowPlacement::contentWidth, MainWindowPlacement::contentHeight);
     makeToolbar(*context);
     buildMenus(*window);
-    window->onActivated = [self, context] {
-        if (!self || !self->m_mainWindowContexts.contains(context)) return;
-        self->m_lastActiveMainWindow = context->window;
-        self->validateMenuItems();
-        self->validateToolbarItems(*context);
-    };
-    window->onAppearanceChanged = [self, context] {
-        if (self && self->m_mainWindowContexts.contains(context)) self->updateToolbarIcons(*context);
-    };
-    window->onClose = [self, context] {
-        if (self && self->m_mainWindowContexts.contains(context)) self->windowWillClose(*context);
-    };
-    window->onResized = [self, context](const QRect& frame, bool interactive) {
-        if (self && self->m_mainWindowContexts.contains(context))
-            self->handleWindowResize(*context, frame, interactive);
-    };
+    connect(window, &MainWindow::activated, this, [this, context] {
+        if (!m_mainWindowContexts.contains(context)) return;
+        m_lastActiveMainWindow = context->window;
+        validateMenuItems();
+        validateToolbarItems(*context);
+    });
+    connect(window, &MainWindow::appearanceChanged, this, [this, context] {
+        if (m_mainWindowContexts.contains(context)) updateToolbarIcons(*context);
+    });
+    connect(window, &MainWindow::closed, this, [this, context] {
+        if (m_mainWindowContexts.contains(context)) windowWillClose(*context);
+    });
+    connect(window, &MainWindow::resized, this, [this, context](const QRect& frame, bool interactive) {
+        if (m_mainWindowContexts.contains(context)) handleWindowResize(*context, frame, interactive);
+    });
     if (isPrimary) window->setFrameAutosave(&m_services.defaults);
     return *context;
 }
@@ -249,9 +247,8 @@ void AppDelegate::removeMainWindowContext(int index) {
         m_lastActiveMainWindow = primary ? primary->window : nullptr;
     }
     if (context->window) {
-        context->window->onActivated = nullptr;
-        context->window->onClose = nullptr;
-        context->window->onResized = nullptr;
+        // The window outlives its context until deleteLater runs: it reports nothing more.
+        context->window->disconnect(this);
         context->window->deleteLater();
     }
     delete context;
@@ -333,10 +330,8 @@ void AppDelegate::showOnboarding() {
     }
     m_onboardingWindowController = m_extensions.makeOnboardingWindow();
     m_services.analytics.recordOnboardingStarted();
-    QPointer<AppDelegate> self(this);
-    m_onboardingWindowController->onFinished = [self] {
-        if (self) qsw::mainAsync(self, [self] { self->onboardingDidFinish(); });
-    };
+    connect(m_onboardingWindowController.get(), &OnboardingWindowController::finished, this,
+            [this] { qsw::mainAsync(this, [this] { onboardingDidFinish(); }); });
     if (QWidget* window = onboardingWindow()) bringForward(*window);
 }
 

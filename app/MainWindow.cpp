@@ -54,28 +54,25 @@ void MainWindow::setFrameFromCode(const QRect& frame) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated)
-        qsw::runCallback("window activation", onActivated);
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal) &&
-        onAppearanceChanged)
-        qsw::runCallback("window appearance", onAppearanceChanged);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        qsw::runCallback("window activation", [this] { Q_EMIT activated(); });
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal)
+        qsw::runCallback("window appearance", [this] { Q_EMIT appearanceChanged(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_frameDefaults) saveFrameNow();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && onClose) qsw::runCallback("window close", onClose);
+    if (event->isAccepted()) qsw::runCallback("window close", [this] { Q_EMIT closed(); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (m_frameDefaults && isVisible()) m_saveTimer.start();
-    if (onResized) {
-        const QRect frame = geometry();
-        const bool fromCode = m_sizesFromCode.removeOne(frame.size());
-        const bool interactive = !fromCode && isVisible();
-        qsw::runCallback("window resize", [&] { onResized(frame, interactive); });
-    }
+    const QRect frame = geometry();
+    const bool fromCode = m_sizesFromCode.removeOne(frame.size());
+    const bool interactive = !fromCode && isVisible();
+    qsw::runCallback("window resize", [&] { Q_EMIT resized(frame, interactive); });
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

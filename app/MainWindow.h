@@ -11,7 +11,6 @@
 // Main thread.
 #include <QMainWindow>
 #include <QTimer>
-#include <functional>
 
 namespace qsw {
 class UserDefaults;
@@ -37,12 +36,15 @@ public:
     // Sets the frame as the application's own change: the size guard sees it as not interactive.
     void setFrameFromCode(const QRect& frame);
 
-    std::function<void()> onActivated;
+Q_SIGNALS:
+    // The window became the active window.
+    void activated();
     // The window's palette or screen changed (icons are drawn again).
-    std::function<void()> onAppearanceChanged;
-    std::function<void()> onClose;
+    void appearanceChanged();
+    // The window was closed (hidden).
+    void closed();
     // The new frame and whether the change was the user's.
-    std::function<void(const QRect& frame, bool interactive)> onResized;
+    void resized(const QRect& frame, bool interactive);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -14,7 +14,8 @@ bool sameGroup(const NavigationDestination& a, const NavigationDestination& b) {
 
 }  // namespace
 
-DetailTabModel::DetailTabModel(Hooks hooks, const QString& initialTabID) : m_hooks(std::move(hooks)) {
+DetailTabModel::DetailTabModel(Hooks hooks, const QString& initialTabID, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)) {
     for (const NavigationDestination::PinnedSection& section : NavigationDestination::pinnedSections()) {
         Tab tab;
         tab.id = section.id;
@@ -61,7 +62,7 @@ void DetailTabModel::setApp(const std::optional<QString>& appID) {
         selectTab(m_lastPinnedID, false);
     }
     updateInsightSeen(m_selectedID == insightsTabID ? SeenReason::app : SeenReason::reevaluate);
-    if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+    Q_EMIT navigationDidChange();
 }
 
 void DetailTabModel::selectTab(const QString& id, bool userInitiated) {
@@ -70,16 +71,15 @@ void DetailTabModel::selectTab(const QString& id, bool userInitiated) {
     m_selectedID = id;
     if (found->pinned) {
         m_lastPinnedID = id;
-        if (const auto sectionOf = section(*found->pinned); sectionOf && m_hooks.onShowSection)
-            m_hooks.onShowSection(*sectionOf);
+        if (const auto sectionOf = section(*found->pinned)) Q_EMIT showSectionRequested(*sectionOf);
     }
-    if (m_hooks.onShow) m_hooks.onShow();
-    if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+    Q_EMIT showRequested();
+    Q_EMIT navigationDidChange();
     if (id == insightsTabID)
         updateInsightSeen(userInitiated ? SeenReason::user : SeenReason::app);
     else
         updateInsightSeen(SeenReason::reevaluate);
-    if (m_hooks.onContextDidChange) m_hooks.onContextDidChange();
+    Q_EMIT contextDidChange();
 }
 
 bool DetailTabModel::selectDestination(const QString& id) {
@@ -97,9 +97,8 @@ void DetailTabModel::selectAfterClose(const QString& id) {
     if (!chosen) return;
     m_selectedID = chosen->id;
     if (chosen->pinned)
-        if (const auto sectionOf = section(*chosen->pinned); sectionOf && m_hooks.onShowSection)
-            m_hooks.onShowSection(*sectionOf);
-    if (m_hooks.onShow) m_hooks.onShow();
+        if (const auto sectionOf = section(*chosen->pinned)) Q_EMIT showSectionRequested(*sectionOf);
+    Q_EMIT showRequested();
     updateInsightSeen(m_selectedID == insightsTabID ? SeenReason::user : SeenReason::reevaluate);
 }
 
@@ -114,7 +113,7 @@ void DetailTabModel::closeTab(const QString& id) {
         if (m_tabs.at(i).id == id) index = i;
     if (index < 0 || !m_tabs.at(index).descriptor) return;
     m_tabs.removeAt(index);
-    if (m_hooks.onRemoved) m_hooks.onRemoved(id);
+    Q_EMIT tabRemoved(id);
     if (m_selectedID == id) {
         QString next = m_lastPinnedID;
         if (n + 1 < closeables.size())
@@ -123,9 +122,9 @@ void DetailTabModel::closeTab(const QString& id) {
             next = closeables.at(n - 1);
         selectAfterClose(next);
     }
-    if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+    Q_EMIT navigationDidChange();
     persistTabs();
-    if (m_hooks.onContextDidChange) m_hooks.onContextDidChange();
+    Q_EMIT contextDidChange();
 }
 
 void DetailTabModel::closeAllTabs() {
@@ -137,12 +136,11 @@ void DetailTabModel::closeAllTabs() {
             m_tabs.removeAt(i);
         }
     }
-    for (const QString& id : removed)
-        if (m_hooks.onRemoved) m_hooks.onRemoved(id);
+    for (const QString& id : removed) Q_EMIT tabRemoved(id);
     selectAfterClose(m_lastPinnedID);
-    if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+    Q_EMIT navigationDidChange();
     persistTabs();
-    if (m_hooks.onContextDidChange) m_hooks.onContextDidChange();
+    Q_EMIT contextDidChange();
 }
 
 void DetailTabModel::moveTab(const QString& id, const std::optional<QString>& beforeID) {
@@ -173,7 +171,7 @@ void DetailTabModel::moveTab(const QString& id, const std::optional<QString>& be
     }
     m_tabs.insert(insertion, moved);
     persistTabs();
-    if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+    Q_EMIT navigationDidChange();
 }
 
 QString DetailTabModel::addTab(const QString& title, const std::optional<QString>& appID,
@@ -188,10 +186,10 @@ QString DetailTabModel::addTab(const QString& title, const std::optional<QString
     m_tabs.append(added);
     if (m_isRestoring) return id;
     m_selectedID = id;
-    if (m_hooks.onShow) m_hooks.onShow();
-    if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+    Q_EMIT showRequested();
+    Q_EMIT navigationDidChange();
     persistTabs();
-    if (m_hooks.onContextDidChange) m_hooks.onContextDidChange();
+    Q_EMIT contextDidChange();
     return id;
 }
 
@@ -216,7 +214,7 @@ void DetailTabModel::updateInsightSeen(SeenReason reason) {
     const std::optional<QString> appID = m_hooks.insightsAppID ? m_hooks.insightsAppID() : std::nullopt;
     if (!appID) {
         cancelInsightSeenTask();
-        if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+        Q_EMIT navigationDidChange();
         return;
     }
     const auto unseen = [this, &appID] {
@@ -255,7 +253,7 @@ void DetailTabModel::updateInsightSeen(SeenReason reason) {
             if (!(m_selectedID == insightsTabID && unseen())) cancelInsightSeenTask();
             break;
     }
-    if (m_hooks.onNavigationDidChange) m_hooks.onNavigationDidChange();
+    Q_EMIT navigationDidChange();
 }
 
 void DetailTabModel::insightsChanged(const std::optional<QString>& notifiedAppID) {

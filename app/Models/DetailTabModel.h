@@ -5,9 +5,9 @@
 // closing all views and a restore return to); and when the shown app's insights count as seen.
 //
 // There is no tab strip: the sidebar lists the tabs of the current app (navigationOrder()) and hands
-// back selections, closes and moves. The pane's widget side listens to the hooks: onShow after every
-// change of selection, onRemoved for a closed tab's content, onShowSection when a section tab is
-// chosen. Added tabs get the ids t1, t2, ... (never reused); only their descriptors are saved.
+// back selections, closes and moves. The pane's widget side listens to the signals: showRequested after
+// every change of selection, tabRemoved for a closed tab's content, showSectionRequested when a section
+// tab is chosen. Added tabs get the ids t1, t2, ... (never reused); only their descriptors are saved.
 //
 // Insights count as seen at once when the user picks the Insights tab, and one second later when the
 // tab was reached otherwise (an app change), through an injected delayed task that a newer update
@@ -15,6 +15,7 @@
 //
 // Main thread.
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -25,7 +26,8 @@
 
 namespace orv {
 
-class DetailTabModel {
+class DetailTabModel : public QObject {
+    Q_OBJECT
 public:
     using Tab = NavigationDestination::Tab;
     using Pinned = NavigationDestination::Pinned;
@@ -36,14 +38,6 @@ public:
     struct Hooks {
         // The descriptors of all added tabs, in tab order. Replaced by a no-op for secondary windows.
         std::function<void(const QList<RestorableTab>&)> saveTabs;
-        // The selection changed (or the selected tab's content did): show selectedTab().
-        std::function<void()> onShow;
-        // A section tab was selected: switch the dashboard to it.
-        std::function<void(TimelineSection)> onShowSection;
-        // An added tab was removed; its content goes with it.
-        std::function<void(const QString& id)> onRemoved;
-        std::function<void()> onNavigationDidChange;
-        std::function<void()> onContextDidChange;
         // The app the Insights tab shows; nothing without one.
         std::function<std::optional<QString>()> insightsAppID;
         std::function<bool(const QString& appID)> hasUnseenInsights;
@@ -55,8 +49,9 @@ public:
     };
 
     // `initialTabID` is selected at first (and is the last fixed tab): a fixed tab's id.
-    explicit DetailTabModel(Hooks hooks, const QString& initialTabID = QStringLiteral("insights"));
-    ~DetailTabModel();
+    explicit DetailTabModel(Hooks hooks, const QString& initialTabID = QStringLiteral("insights"),
+                            QObject* parent = nullptr);
+    ~DetailTabModel() override;
 
     Hooks& hooks() { return m_hooks; }
 
@@ -93,6 +88,18 @@ public:
     // a notification about another app than the current one changes nothing.
     void insightsChanged(const std::optional<QString>& notifiedAppID);
     void insightSeenStateChanged(const std::optional<QString>& notifiedAppID);
+
+Q_SIGNALS:
+    // The selection changed (or the selected tab's content did): show selectedTab().
+    void showRequested();
+    // A section tab was selected: switch the dashboard to it.
+    void showSectionRequested(orv::TimelineSection section);
+    // An added tab was removed; its content goes with it.
+    void tabRemoved(const QString& id);
+    // The tabs, their order, the selection or the unseen state changed.
+    void navigationDidChange();
+    // What the pane shows changed in a way the chat context cares about.
+    void contextDidChange();
 
 private:
     enum class SeenReason { user, app, reevaluate };

@@ -102,9 +102,6 @@ public:
     // Sends the form (see the class comment); nothing unless canSend().
     void submit();
 
-    // Closes the form's window; set by the window.
-    std::function<void()> onClose;
-
     // The problem texts.
     static QString problemText(FeedbackError::Kind kind);
     static QString notSetUpProblem();
@@ -112,6 +109,8 @@ public:
 Q_SIGNALS:
     void changed();
     void sendFinished();
+    // The form's window is to close (Done, or Cancel after the drafts were saved).
+    void closeRequested();
 
 private:
     void post(FeedbackSubmission submission);

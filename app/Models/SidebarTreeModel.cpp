@@ -303,7 +303,7 @@ bool SidebarTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action
         before = parentNode->children.at(row)->id;
         if (*before == id) return true;
     }
-    if (onMove) onMove(id, before);
+    Q_EMIT moveRequested(id, before);
     return true;
 }
 

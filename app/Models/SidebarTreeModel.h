@@ -58,9 +58,6 @@ public:
     // Every row's id, depth first (for tests and the view's expansion).
     QStringList rowIDs() const;
 
-    // Told of a drop that moves a view: its id and the id it goes before (none: end of its group).
-    std::function<void(const QString& id, const std::optional<QString>& beforeID)> onMove;
-
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -75,6 +72,10 @@ public:
                          const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
+
+Q_SIGNALS:
+    // A drop moves a view: its id and the id it goes before (none: end of its group).
+    void moveRequested(const QString& id, const std::optional<QString>& beforeID);
 
 private:
     struct Node;

@@ -25,7 +25,7 @@ void BreakdownLoader::load(Request request) {
             this,
             [this, key = request.key, data = std::move(data)] {
                 --m_running;
-                if (onLoaded) qsw::runCallback("breakdown loaded", [&] { onLoaded(key, data); });
+                qsw::runCallback("breakdown loaded", [&] { Q_EMIT loaded(key, data); });
             },
             Qt::QueuedConnection);
     }));

@@ -1,7 +1,7 @@
 #pragma once
 // Reads a graph tab's breakdowns away from the main thread: each load runs loadDimensionalDaily on
 // the pool with values captured by the caller and hands the result back on the main thread with the
-// key it was started for. Every load reports exactly once, never inline; the graph tab keeps a
+// key it was started for (loaded()). Every load reports exactly once, never inline; the graph tab keeps a
 // result only while its key still matches (loads are not cancelled, results may arrive in any order).
 //
 // Main thread; the destructor waits for reads still running (their results are dropped).
@@ -35,7 +35,9 @@ public:
     void load(Request request);
     int runningCount() const { return m_running; }
 
-    std::function<void(const BreakdownLoadKey& key, const DimensionalDaily& data)> onLoaded;
+Q_SIGNALS:
+    // One load's result, on the main thread.
+    void loaded(const orv::BreakdownLoadKey& key, const orv::DimensionalDaily& data);
 
 private:
     Read m_read;

@@ -32,9 +32,8 @@ QWidget* DetailTabViewController::makeDashboard() {
     connect(dashboard, &DashboardViewController::openComparisonRequested, this,
             &DetailTabViewController::openComparisonFromDashboard);
     connect(dashboard, &DashboardViewController::contextDidChange, this, [this] {
-        if (!onContextDidChange) return;
         const DetailTabModel::Tab* tab = m_model ? m_model->selectedTab() : nullptr;
-        if (tab && tab->pinned && DetailTabModel::section(*tab->pinned)) onContextDidChange();
+        if (tab && tab->pinned && DetailTabModel::section(*tab->pinned)) Q_EMIT contextDidChange();
     });
     return dashboard;
 }

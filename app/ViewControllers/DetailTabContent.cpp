@@ -1,6 +1,5 @@
 // The detail pane's graph and comparison tabs (built, opened, restored) and the descriptions of what
 // the pane shows.
-#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -11,9 +10,7 @@
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
-#include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/RangeChartController.h"
-#include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/RangeChartView.h"
 #include "platform/AppEnvironment.h"
 
@@ -50,7 +47,7 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
                                              const QString& start, const QString& end,
                                              GraphGranularity granularity, bool fromSelection,
                                              const std::optional<QString>& backTitle,
-                                             std::function<void()> onBack) {
+                                             const QString& backTabID) {
     if (!m_services.store || !m_services.notifications) return {};
     DataStore& store = *m_services.store;
     const DailyMetricsByDay daily = store.dailyMetrics(app.id, true);
@@ -66,9 +63,11 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     options.openedEnd = end;
     options.fromSelection = fromSelection;
     options.backDestinationTitle = backTitle;
-    options.onBack = std::move(onBack);
     options.granularity = granularity;
     auto* view = new RangeChartView(options, *data, container);
+    if (!backTabID.isEmpty())
+        connect(view, &RangeChartView::backRequested, this,
+                [this, backTabID] { selectTab(backTabID, true); });
     std::optional<DataPath> cacheDir;
     try {
         cacheDir = store.paths().instanceCache().child(app.id);
@@ -105,12 +104,9 @@ void DetailTabViewController::openGraphFromDashboard(const TrackedApp& app, cons
                                     {QStringLiteral("via"), QStringLiteral("timeline")}});
     const std::optional<TimelineSection> section = dashboardSection();
     if (isIntegrationColumn(column)) return;
-    const QPointer<DetailTabViewController> self(this);
-    const QString backID = section ? DetailTabModel::sectionTabID(*section) : QString();
     addGraphTab(app, column, start, end, granularity, fromSelection,
-                section ? std::optional(TimelineSection(*section).title()) : std::nullopt, [self, backID] {
-                    if (self && !backID.isEmpty()) self->selectTab(backID, true);
-                });
+                section ? std::optional(TimelineSection(*section).title()) : std::nullopt,
+                section ? DetailTabModel::sectionTabID(*section) : QString());
 }
 
 void DetailTabViewController::openComparisonFromDashboard(const TrackedApp& app,
@@ -154,11 +150,8 @@ void DetailTabViewController::openGraphFromComparison(const TrackedApp& app, con
         m_services.analytics->send(Analytics::Signal::graphOpened,
                                    {{QStringLiteral("metric"), key.rawValue()},
                                     {QStringLiteral("via"), QStringLiteral("comparison")}});
-    const QPointer<DetailTabViewController> self(this);
     addGraphTab(app, GraphableColumn(key), snapshot.before.start, snapshot.after.end, granularity, true,
-                QStringLiteral("Compare"), [self, comparisonTabID] {
-                    if (self) self->selectTab(comparisonTabID, true);
-                });
+                QStringLiteral("Compare"), comparisonTabID);
 }
 
 void DetailTabViewController::restoreTabs() {
@@ -174,7 +167,7 @@ void DetailTabViewController::restoreTabs() {
             if (isIntegrationColumn(graph->column)) continue;
             if (const std::optional<TrackedApp> app = m_services.store->app(graph->appID))
                 addGraphTab(*app, graph->column, graph->start, graph->end, graph->granularity,
-                            graph->fromSelection, std::nullopt, {});
+                            graph->fromSelection, std::nullopt, QString());
         }
     }
     m_model->setRestoring(false);
@@ -213,26 +206,10 @@ QString DetailTabViewController::chatViewDescription() const {
                c->before.end + QStringLiteral(" (before) against ") + c->after.start +
                QStringLiteral(" to ") + c->after.end + QStringLiteral(" (after)");
     }
-    if (tab && tab->pinned) {
-        switch (*tab->pinned) {
-            case DetailTabModel::Pinned::insights:
-                return m_insights->chatContext();
-            case DetailTabModel::Pinned::listing:
-                return QStringLiteral(
-                    "The app's App Store listing — name, subtitle, keywords, description, "
-                    "promotional text and What's New, as App Store Connect reports them");
-            case DetailTabModel::Pinned::reviews:
-                return QStringLiteral(
-                    "The app's App Store customer reviews: star ratings, review text and developer "
-                    "responses");
-            case DetailTabModel::Pinned::territories:
-                return m_territories ? m_territories->screenDescription() : QStringLiteral("Territories tab");
-            case DetailTabModel::Pinned::overviewAppStore:
-            case DetailTabModel::Pinned::overviewSales:
-            case DetailTabModel::Pinned::overviewUsage:
-                break;  // the dashboard tells
-        }
-    }
+    // A fixed tab with a view of its own says what it shows; the dashboard tells for its sections.
+    if (tab && tab->pinned)
+        if (const PinnedView* view = pinnedView(*tab->pinned); view && view->chatDescription)
+            return view->chatDescription();
     return dashboardChatDescription();
 }
 

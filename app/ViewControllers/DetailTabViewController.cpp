@@ -70,21 +70,6 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     hooks.saveTabs = [self](const QList<RestorableTab>& tabs) {
         if (self && self->saveTabs) self->saveTabs(tabs);
     };
-    hooks.onShow = [self] {
-        if (self) self->showSelected();
-    };
-    hooks.onShowSection = [self](TimelineSection section) {
-        if (self) self->showDashboardSection(section);
-    };
-    hooks.onRemoved = [self](const QString& id) {
-        if (self) self->removeContent(id);
-    };
-    hooks.onNavigationDidChange = [self] {
-        if (self && self->onNavigationDidChange) self->onNavigationDidChange();
-    };
-    hooks.onContextDidChange = [self] {
-        if (self && self->onContextDidChange) self->onContextDidChange();
-    };
     hooks.insightsAppID = [self]() -> std::optional<QString> {
         if (!self || !self->m_currentApp) return std::nullopt;
         return self->m_currentApp->id;
@@ -106,6 +91,14 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     // The window opens on the App Store dashboard while the Insights tab has no content of its own.
     m_model = std::make_unique<DetailTabModel>(std::move(hooks),
                                                DetailTabModel::sectionTabID(TimelineSection::appStore));
+    connect(m_model.get(), &DetailTabModel::showRequested, this, &DetailTabViewController::showSelected);
+    connect(m_model.get(), &DetailTabModel::showSectionRequested, this,
+            &DetailTabViewController::showDashboardSection);
+    connect(m_model.get(), &DetailTabModel::tabRemoved, this, &DetailTabViewController::removeContent);
+    connect(m_model.get(), &DetailTabModel::navigationDidChange, this,
+            &DetailTabViewController::navigationDidChange);
+    connect(m_model.get(), &DetailTabModel::contextDidChange, this,
+            &DetailTabViewController::contextDidChange);
 
     // An insight card's Fix… opens the review of its changes over this window; the card clears
     // once they are live.
@@ -127,17 +120,46 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
         }
         m_reviews->model().showReviews(*filter);
     });
-    m_insights->onContextDidChange = [self] {
-        if (self && self->onContextDidChange) self->onContextDidChange();
-    };
+    connect(m_insights, &InsightsViewController::contextDidChange, this,
+            &DetailTabViewController::contextDidChange);
     m_dashboard = makeDashboard();
     if (m_services.store && m_services.notifications)
         m_territories = new TerritoriesViewController(
             TerritoriesViewController::Sources::of(*m_services.store, *m_services.notifications), defaults,
             m_services.scrollPositions ? *m_services.scrollPositions : fallbackScrollPositions());
-    for (QWidget* child : {m_dashboard, static_cast<QWidget*>(m_insights), static_cast<QWidget*>(m_listing),
-                           static_cast<QWidget*>(m_reviews), static_cast<QWidget*>(m_territories)})
-        if (child) m_contentView->addWidget(child);
+    // The fixed tabs with a view of their own; a new one is its row in NavigationDestination and an
+    // entry here.
+    using Pinned = DetailTabModel::Pinned;
+    m_pinnedViews = {
+        {Pinned::insights, m_insights,
+         [this](const std::optional<TrackedApp>& app) { m_insights->setCurrentApp(app); }, false,
+         [this] { return m_insights->chatContext(); }},
+        {Pinned::listing, m_listing,
+         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); }, false,
+         [] {
+             return QStringLiteral(
+                 "The app's App Store listing — name, subtitle, keywords, description, "
+                 "promotional text and What's New, as App Store Connect reports them");
+         }},
+        {Pinned::reviews, m_reviews,
+         [this](const std::optional<TrackedApp>& app) { m_reviews->setCurrentApp(app); }, true,
+         [] {
+             return QStringLiteral(
+                 "The app's App Store customer reviews: star ratings, review text and developer "
+                 "responses");
+         }},
+        {Pinned::territories, m_territories,
+         [this](const std::optional<TrackedApp>& app) {
+             if (m_territories) m_territories->setApp(app);
+         },
+         true,
+         [this] {
+             return m_territories ? m_territories->screenDescription() : QStringLiteral("Territories tab");
+         }},
+    };
+    if (m_dashboard) m_contentView->addWidget(m_dashboard);
+    for (const PinnedView& view : std::as_const(m_pinnedViews))
+        if (view.widget) m_contentView->addWidget(view.widget);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -185,21 +207,16 @@ QWidget* DetailTabViewController::content(const QString& tabID) const {
         const QPointer<QWidget> added = m_addedContent.value(tabID);
         return added ? added.data() : m_pendingContent.data();
     }
-    switch (*tab->pinned) {
-        case DetailTabModel::Pinned::insights:
-            return m_insights;
-        case DetailTabModel::Pinned::listing:
-            return m_listing;
-        case DetailTabModel::Pinned::reviews:
-            return m_reviews;
-        case DetailTabModel::Pinned::territories:
-            return m_territories;
-        case DetailTabModel::Pinned::overviewAppStore:
-        case DetailTabModel::Pinned::overviewSales:
-        case DetailTabModel::Pinned::overviewUsage:
-            return m_dashboard;
-    }
-    return m_dashboard;
+    if (DetailTabModel::section(*tab->pinned)) return m_dashboard;
+    const PinnedView* view = pinnedView(*tab->pinned);
+    return view ? view->widget.data() : nullptr;
+}
+
+const DetailTabViewController::PinnedView* DetailTabViewController::pinnedView(
+    DetailTabModel::Pinned pinned) const {
+    for (const PinnedView& view : m_pinnedViews)
+        if (view.pinned == pinned) return &view;
+    return nullptr;
 }
 
 QWidget* DetailTabViewController::shownContent() const {
@@ -214,8 +231,8 @@ void DetailTabViewController::showSelected() {
     if (!shown) return;
     if (m_contentView->indexOf(shown) < 0) m_contentView->addWidget(shown);
     m_contentView->setCurrentWidget(shown);
-    if (shown == m_territories) m_territories->setApp(m_currentApp);
-    if (shown == m_reviews) m_reviews->setCurrentApp(m_currentApp);
+    for (const PinnedView& view : std::as_const(m_pinnedViews))
+        if (view.setsAppWhenShown && view.widget == shown) view.setApp(m_currentApp);
 }
 
 void DetailTabViewController::removeContent(const QString& id) {
@@ -228,8 +245,8 @@ void DetailTabViewController::removeContent(const QString& id) {
 void DetailTabViewController::setApp(const std::optional<TrackedApp>& app) {
     m_currentApp = app;
     setDashboardApp(app);
-    m_insights->setCurrentApp(app);
-    m_listing->setCurrentApp(app);
+    for (const PinnedView& view : std::as_const(m_pinnedViews))
+        if (!view.setsAppWhenShown) view.setApp(app);
     m_model->setApp(app ? std::optional(app->id) : std::nullopt);
     showSelected();
 }

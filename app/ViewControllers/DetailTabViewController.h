@@ -44,8 +44,6 @@ public:
     explicit DetailTabViewController(MainWindowServices services, QWidget* parent = nullptr);
     ~DetailTabViewController() override;
 
-    std::function<void()> onContextDidChange;
-    std::function<void()> onNavigationDidChange;
     // Default: writes the descriptors to UIState's tabs. Secondary windows replace it by a no-op.
     std::function<void(const QList<RestorableTab>&)> saveTabs;
     // Runs an action one second later unless the returned function is called first.
@@ -104,13 +102,30 @@ public:
     void editEvents();
     void presentEventsEditor(const TrackedApp& app);
 
+Q_SIGNALS:
+    // What the pane shows changed in a way the chat context cares about.
+    void contextDidChange();
+    // The tabs, their order, the selection or the unseen state changed (the sidebar lists them again).
+    void navigationDidChange();
+
 private:
     struct Added;
+    // A fixed tab with a view of its own (the dashboard's sections share the dashboard): the view,
+    // how it learns the shown app (at every change, or only while its tab is shown) and what the chat
+    // is told it shows. One registration per such tab, made when the pane is built.
+    struct PinnedView {
+        DetailTabModel::Pinned pinned;
+        QPointer<QWidget> widget;
+        std::function<void(const std::optional<TrackedApp>&)> setApp;
+        bool setsAppWhenShown = false;
+        std::function<QString()> chatDescription;
+    };
+    const PinnedView* pinnedView(DetailTabModel::Pinned pinned) const;
     void showSelected();
     void removeContent(const QString& id);
     QString addGraphTab(const TrackedApp& app, const GraphableColumn& column, const QString& start,
                         const QString& end, GraphGranularity granularity, bool fromSelection,
-                        const std::optional<QString>& backTitle, std::function<void()> onBack);
+                        const std::optional<QString>& backTitle, const QString& backTabID);
     void observe(const QString& name, bool seenState);
     // The dashboard's side (DetailDashboard.cpp).
     QWidget* makeDashboard();
@@ -131,6 +146,7 @@ private:
     ListingViewController* m_listing;
     ReviewsViewController* m_reviews;
     TerritoriesViewController* m_territories = nullptr;
+    QList<PinnedView> m_pinnedViews;
     QHash<QString, QPointer<QWidget>> m_addedContent;
     TimelineSection m_section = TimelineSection::appStore;
     // The content of the tab being added, shown before the model answers its id.

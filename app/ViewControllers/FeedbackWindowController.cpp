@@ -154,16 +154,15 @@ FeedbackWindowController::FeedbackWindowController(std::unique_ptr<FeedbackModel
     dialog->escape = [self] {
         if (self) self->m_view->pressEscape();
     };
-    m_model->onClose = [self] {
-        if (self && self->m_window) self->m_window->close();
-    };
+    connect(m_model.get(), &FeedbackModel::closeRequested, this, [this] {
+        if (m_window) m_window->close();
+    });
     m_view->titleField()->setFocus();
 }
 
 FeedbackWindowController::~FeedbackWindowController() {
     if (currentFeedbackController() == this) currentFeedbackController() = nullptr;
     // The model goes before the client, so no answer arrives at a model that is gone.
-    m_model->onClose = nullptr;
     m_model.reset();
     m_client.reset();
 }

@@ -155,9 +155,7 @@ InsightsViewController::InsightsViewController(Operations operations, QWidget* p
         if (m_operations.showHelp) m_operations.showHelp(topic);
     });
     connect(m_model, &InsightsModel::chatRequested, this, &InsightsViewController::chatAbout);
-    connect(m_model, &InsightsModel::contextDidChange, this, [this] {
-        if (onContextDidChange) onContextDidChange();
-    });
+    connect(m_model, &InsightsModel::contextDidChange, this, &InsightsViewController::contextDidChange);
 
     if (NotificationCenter* center = m_operations.notifications) {
         const auto observe = [this, center](const QString& name,
@@ -215,7 +213,7 @@ void InsightsViewController::setCurrentApp(const std::optional<TrackedApp>& app)
             if (m_model->availableFilters().contains(remembered)) m_model->setFilter(remembered);
         }
     }
-    if (onContextDidChange) onContextDidChange();
+    Q_EMIT contextDidChange();
 }
 
 void InsightsViewController::reloadInsights(bool animated) {

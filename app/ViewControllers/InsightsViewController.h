@@ -104,9 +104,6 @@ public:
     static constexpr int highlightMs = 1600;
     static constexpr int demoReportSeconds = 10;
 
-    // Owner's actions.
-    std::function<void()> onContextDidChange;
-
     const std::optional<TrackedApp>& currentApp() const { return m_currentApp; }
     void setCurrentApp(const std::optional<TrackedApp>& app);
     void reloadInsights(bool animated);
@@ -128,6 +125,8 @@ public:
     QMessageBox* alert() const;
 
 Q_SIGNALS:
+    // The app, filter or cards changed in a way the chat context cares about.
+    void contextDidChange();
     // The user asked to chat about `insight` of `app`; the chat opens with `question` when given,
     // else with the owner's default opening for the card.
     void chatRequested(const orv::TrackedApp& app, const orv::Insight& insight,

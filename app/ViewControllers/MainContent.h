@@ -6,9 +6,9 @@
 // implement it; EmptyMainContent stands in until they exist.
 //
 // Main thread; owned by its main window.
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
@@ -17,7 +17,8 @@ class QWidget;
 
 namespace orv {
 
-class MainContent {
+class MainContent : public QObject {
+    Q_OBJECT
 public:
     virtual ~MainContent() = default;
 
@@ -62,9 +63,10 @@ public:
     // False for every window but the primary: its tabs, selection and sidebar are then not saved.
     virtual void setPersistsWindowState(bool persists) = 0;
 
-    // Called when the panel is shown or hidden (visible, animated) and when the chat history is.
-    std::function<void(bool visible, bool animated)> onAIPanelVisibilityChanged;
-    std::function<void(bool visible)> onAIChatHistoryVisibilityChanged;
+Q_SIGNALS:
+    // The panel was shown or hidden (visible, animated), and the chat history was.
+    void aiPanelVisibilityChanged(bool visible, bool animated);
+    void aiChatHistoryVisibilityChanged(bool visible);
 };
 
 }  // namespace orv

@@ -109,18 +109,17 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
         m_sidebar->selectApp(app.id);
         m_detail->presentEventsEditor(app);
     };
-    m_detail->onNavigationDidChange = [this, alive] {
-        if (alive) m_sidebar->setDestinations(m_detail->navigationOrder(), m_detail->selectedID());
-    };
+    QObject::connect(m_detail, &DetailTabViewController::navigationDidChange, m_splitter, [this] {
+        m_sidebar->setDestinations(m_detail->navigationOrder(), m_detail->selectedID());
+    });
     QObject::connect(m_sidebar, &SidebarViewController::appSelected, m_splitter,
                      [this](const std::optional<TrackedApp>& app) { appSelected(app); });
     m_ai->contextProvider = [this, alive] {
         return alive ? currentChatContext()
                      : AIContext{std::nullopt, QStringLiteral("Unknown"), std::nullopt, true};
     };
-    m_detail->onContextDidChange = [this, alive] {
-        if (alive) m_ai->refreshSuggestions();
-    };
+    QObject::connect(m_detail, &DetailTabViewController::contextDidChange, m_splitter,
+                     [this] { m_ai->refreshSuggestions(); });
     m_detail->insights()->offerChat([this, alive] { return alive && m_ai->chatBackend().has_value(); });
     QObject::connect(m_detail->insights(), &InsightsViewController::chatRequested, this,
                      [this](const TrackedApp& app, const Insight& insight,
@@ -128,11 +127,8 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     // The chat's proposed listing changes open the Listing tab's review sheet over this window.
     QObject::connect(m_ai, &AIChatViewController::listingFixRequested, m_detail->listing(),
                      &ListingViewController::presentProposalFix);
-    QObject::connect(m_ai, &AIChatViewController::historyVisibilityChanged, this,
-                     [this, alive](bool visible) {
-                         if (alive && onAIChatHistoryVisibilityChanged)
-                             onAIChatHistoryVisibilityChanged(visible);
-                     });
+    QObject::connect(m_ai, &AIChatViewController::historyVisibilityChanged, m_splitter,
+                     [this](bool visible) { Q_EMIT aiChatHistoryVisibilityChanged(visible); });
     if (m_services.notifications)
         m_services.notifications->addObserver(
             NotificationName::dataStoreMetricsDidChange, m_splitter,
@@ -184,7 +180,7 @@ QWidget* MainSplitViewController::widget() {
                 m_restoredSplitState = m_splitter->restoreState(QByteArray::fromBase64(state->toLatin1()));
         m_ai->hide();
         m_sidebar->start();
-        m_detail->onNavigationDidChange();
+        m_sidebar->setDestinations(m_detail->navigationOrder(), m_detail->selectedID());
     }
     return m_host;
 }
@@ -219,7 +215,7 @@ void MainSplitViewController::applyAIPanelVisibility(bool visible, bool animated
     if (visible != m_reportedVisible) {
         m_reportedVisible = visible;
         if (!visible) m_ai->setHistoryVisible(false, false);
-        if (onAIPanelVisibilityChanged) onAIPanelVisibilityChanged(visible, animated);
+        Q_EMIT aiPanelVisibilityChanged(visible, animated);
     }
     if (visible == !isAICollapsed()) return;
     m_ai->setVisible(visible);
@@ -240,7 +236,7 @@ void MainSplitViewController::syncAIPanelVisibilityFromCollapse() {
     if (visible == m_reportedVisible) return;
     m_reportedVisible = visible;
     if (!visible) m_ai->setHistoryVisible(false, false);
-    if (onAIPanelVisibilityChanged) onAIPanelVisibilityChanged(visible, false);
+    Q_EMIT aiPanelVisibilityChanged(visible, false);
     setWantsVisible(visible);
 }
 

@@ -34,7 +34,7 @@ class DetailTabViewController;
 class SidebarViewController;
 class ToastStackView;
 
-class MainSplitViewController : public QObject, public MainContent {
+class MainSplitViewController : public MainContent {
     Q_OBJECT
 public:
     static constexpr const char* splitViewKey = "MainSplitView";

@@ -15,7 +15,8 @@ namespace orv {
 
 OnboardingWindow::OnboardingWindow(OnboardingViewController::Operations operations,
                                    qsw::UserDefaults& defaults)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_defaults(defaults) {
+    : OnboardingWindowController(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_defaults(defaults) {
     setWindowTitle(QStringLiteral("Welcome to Orvenna"));
     setObjectName(QStringLiteral("onboardingWindow"));
     setPalette(ColorRoles::palette(Appearance::light));
@@ -36,7 +37,7 @@ void OnboardingWindow::finish() {
     m_isFinished = true;
     m_defaults.setValue(QString::fromLatin1(completedKey), true);
     hide();
-    if (onFinished) qsw::runCallback("onboarding window finished", onFinished);
+    qsw::runCallback("onboarding window finished", [this] { Q_EMIT finished(); });
 }
 
 void OnboardingWindow::closeEvent(QCloseEvent* event) {

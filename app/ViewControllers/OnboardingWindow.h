@@ -3,11 +3,10 @@
 // appearance, that the user cannot close, minimise or resize, movable by dragging its background. It
 // holds the OnboardingViewController and is what the shell shows while onboarding is pending
 // (ShellExtensions::makeOnboardingWindow). When onboarding finishes it records
-// "onboarding.completed.v2" in the user defaults, hides itself and calls `onFinished` once; the shell
+// "onboarding.completed.v2" in the user defaults, hides itself and reports finished() once; the shell
 // then closes and drops it.
 //
 // Main thread only.
-#include <QWidget>
 #include <memory>
 
 #include "app/ViewControllers/OnboardingViewController.h"
@@ -19,7 +18,7 @@ class UserDefaults;
 
 namespace orv {
 
-class OnboardingWindow : public QWidget, public OnboardingWindowController {
+class OnboardingWindow : public OnboardingWindowController {
     Q_OBJECT
 
 public:
@@ -28,7 +27,6 @@ public:
     OnboardingWindow(OnboardingViewController::Operations operations, qsw::UserDefaults& defaults);
     ~OnboardingWindow() override;
 
-    QWidget* window() override { return this; }
     OnboardingViewController& controller() { return *m_controller; }
 
 protected:

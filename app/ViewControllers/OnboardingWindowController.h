@@ -1,21 +1,21 @@
 #pragma once
 // The onboarding window as the shell drives it: shown at the end of a launch with onboarding
-// pending, closed by the shell once `onFinished` has been called. OnboardingWindow is the real one;
+// pending, closed by the shell once it reported finished(). OnboardingWindow is the real one;
 // ShellExtensions::makeOnboardingWindow makes it.
 //
 // Main thread only.
-#include <functional>
-
-class QWidget;
+#include <QWidget>
 
 namespace orv {
 
-class OnboardingWindowController {
+class OnboardingWindowController : public QWidget {
+    Q_OBJECT
 public:
-    virtual ~OnboardingWindowController() = default;
-    virtual QWidget* window() = 0;
-    // Called once when the user completes onboarding.
-    std::function<void()> onFinished;
+    using QWidget::QWidget;
+
+Q_SIGNALS:
+    // Once, when the user completes onboarding.
+    void finished();
 };
 
 }  // namespace orv

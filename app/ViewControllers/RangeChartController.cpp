@@ -29,9 +29,10 @@ RangeChartController::RangeChartController(RangeChartView& view, GraphTabData& d
       m_sources(std::move(sources)),
       m_cacheDir(std::move(cacheDir)),
       m_loader(new BreakdownLoader(this)) {
-    m_loader->onLoaded = [this](const BreakdownLoadKey& key, const DimensionalDaily& byDate) {
-        m_view.showBreakdown(key, byDate);
-    };
+    connect(m_loader, &BreakdownLoader::loaded, this,
+            [this](const BreakdownLoadKey& key, const DimensionalDaily& byDate) {
+                m_view.showBreakdown(key, byDate);
+            });
     connect(&m_view, &RangeChartView::breakdownNeeded, this, &RangeChartController::load);
     if (NotificationCenter* center = m_sources.notifications) {
         m_observers.append(center->addObserver(NotificationName::dataStoreMetricsDidChange, this,

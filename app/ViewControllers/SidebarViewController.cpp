@@ -80,11 +80,10 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
             &SidebarViewController::showDestinationMenu);
     connect(m_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SidebarViewController::outlineSelectionChanged);
-    const QPointer<SidebarViewController> self(this);
-    m_model->onMove = [self](const QString& id, const std::optional<QString>& before) {
-        if (self) Q_EMIT self->moveDestinationRequested(id, before);
-    };
-    m_delegate->onToggle = [self](const QString& group) { return self ? self->toggleGroup(group) : false; };
+    connect(m_model, &SidebarTreeModel::moveRequested, this,
+            &SidebarViewController::moveDestinationRequested);
+    connect(m_delegate, &NavigationCellDelegate::toggleRequested, this,
+            [this](const QString& group) { m_delegate->setExpanded(group, toggleGroup(group), true); });
     connect(m_delegate, &NavigationCellDelegate::closeRequested, this,
             &SidebarViewController::closeDestinationRequested);
 
@@ -101,13 +100,13 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
         if (!m_services.store) return;
         if (const std::optional<TrackedApp> app = m_services.store->app(appID)) selectApp(*app);
     });
-    m_rail->onCommandShortcut = [self](int index) { return self && self->selectApp(index); };
     connect(m_rail, &SidebarAppRail::appsReordered, this, [this](const QStringList& ids) {
         if (m_services.store) m_services.store->reorderApps(ids);
     });
     connect(m_rail, &SidebarAppRail::accountsReordered, this, [this](const QList<QUuid>& ids) {
         if (m_services.store) m_services.store->reorderAccounts(ids);
     });
+    const QPointer<SidebarViewController> self(this);
     m_rail->menuProvider = [self](const QString& appID) -> QMenu* {
         return self ? self->appMenu(appID, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
                     : nullptr;
@@ -208,15 +207,6 @@ bool SidebarViewController::selectApp(const QString& appID) {
     const std::optional<TrackedApp> app = m_services.store ? m_services.store->app(appID) : std::nullopt;
     if (!app) return false;
     if (!m_selectedApp || m_selectedApp->id != appID) selectApp(*app);
-    return true;
-}
-
-bool SidebarViewController::selectApp(int railIndex) {
-    const QList<SidebarAppRailItem*>& items = m_rail->items();
-    if (railIndex < 0 || railIndex >= items.size() || !m_services.store) return false;
-    const std::optional<TrackedApp> app = m_services.store->app(items.at(railIndex)->appID());
-    if (!app) return false;
-    selectApp(*app);
     return true;
 }
 

@@ -59,7 +59,6 @@ public:
     const std::optional<TrackedApp>& selectedApp() const { return m_selectedApp; }
     bool selectApp(const QString& appID);
     void selectApp(const TrackedApp& app);
-    bool selectApp(int railIndex);
     void setDestinations(const QList<NavigationDestination>& destinations, const QString& selectedID);
     void reloadFromStore();
 

@@ -149,12 +149,10 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> chooseFil
 
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_model.saveDrafts();
-        if (m_model.onClose) m_model.onClose();
+        Q_EMIT m_model.closeRequested();
     });
     connect(m_send, &QPushButton::clicked, this, [this] { m_model.submit(); });
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        if (m_model.onClose) m_model.onClose();
-    });
+    connect(m_done, &QPushButton::clicked, &m_model, &FeedbackModel::closeRequested);
     connect(&m_model, &FeedbackModel::changed, this, &FeedbackView::sync);
 
     setTabOrder(m_title, m_details);

@@ -246,7 +246,7 @@ bool NavigationCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* mode
         if (!index.data(SidebarTreeModel::CollapsibleRole).toBool()) return false;
         if (event->type() == QEvent::MouseButtonRelease) {
             const QString group = index.data(SidebarTreeModel::GroupRole).toString();
-            setExpanded(group, onToggle ? onToggle(group) : false, true);
+            Q_EMIT toggleRequested(group);
         }
         return true;
     }

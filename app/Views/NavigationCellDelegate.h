@@ -1,7 +1,8 @@
 #pragma once
 // Draws the rows of the sidebar's tree of views. Group rows (30 high): the group's title and, while
 // the pointer is over a collapsible group, a small triangle that turns (0.16 s) between pointing right
-// (collapsed) and down (expanded); a click anywhere on the row asks onToggle for the new state. View
+// (collapsed) and down (expanded); a click anywhere on the row reports toggleRequested, and the owner
+// turns the triangle to the new state (setExpanded). View
 // rows (32 high, 48 with a date badge for graphs and comparisons, one line more when a comparison's
 // badge takes two lines): the view's symbol, its title, the
 // badge, the Insights dot, and in the symbol's place while the pointer is over a closeable row a
@@ -31,8 +32,6 @@ public:
 
     explicit NavigationCellDelegate(QAbstractItemView* view);
 
-    // Asked on a click of a collapsible group row (the group's raw value); gives the new expanded state.
-    std::function<bool(const QString& group)> onToggle;
     // Turns a group's triangle to a state (the sidebar's rebuilds set it without animation).
     void setExpanded(const QString& group, bool expanded, bool animated);
     // The triangle's angle in degrees: 90 expanded (down), 0 collapsed (right).
@@ -58,6 +57,8 @@ public:
                    const QModelIndex& index) override;
 
 Q_SIGNALS:
+    // A click on a collapsible group row (the group's raw value).
+    void toggleRequested(const QString& group);
     // The close button of a view row: its id and whether Shift was held.
     void closeRequested(const QString& id, bool all);
 

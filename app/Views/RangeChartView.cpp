@@ -45,13 +45,11 @@ RangeChartView::RangeChartView(Options options, GraphTabData& data, QWidget* par
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 0);
     header->setSpacing(8);
-    if (m_options.backDestinationTitle && m_options.onBack) {
+    if (m_options.backDestinationTitle) {
         const QString text = QStringLiteral("Back to ") + *m_options.backDestinationTitle;
         m_back = new QPushButton(text);
         m_back->setToolTip(text);
-        connect(m_back, &QPushButton::clicked, this, [this] {
-            if (m_options.onBack) m_options.onBack();
-        });
+        connect(m_back, &QPushButton::clicked, this, &RangeChartView::backRequested);
         header->addWidget(m_back);
     }
     m_historyBack = new QToolButton;

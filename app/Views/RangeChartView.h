@@ -45,8 +45,8 @@ public:
         QString openedStart;
         QString openedEnd;
         bool fromSelection = false;
+        // With a title the header shows "Back to <title>", which reports backRequested.
         std::optional<QString> backDestinationTitle;
-        std::function<void()> onBack;
         GraphGranularity granularity = GraphGranularity::week;
     };
 
@@ -89,6 +89,8 @@ public:
     static QString rangeText(const DayMath::DateSpan& range);
 
 Q_SIGNALS:
+    // "Back to …" was clicked.
+    void backRequested();
     // The breakdown of `key` is to be read (the column has a source report); once per new key.
     void breakdownNeeded(const orv::BreakdownLoadKey& key);
 

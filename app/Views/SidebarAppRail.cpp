@@ -183,8 +183,9 @@ void SidebarAppRail::changeEvent(QEvent* event) {
 }
 
 bool SidebarAppRail::commandShortcut(int index) {
-    if (!isVisible() || index < 0 || index > 8 || !onCommandShortcut) return false;
-    return onCommandShortcut(index);
+    if (!isVisible() || index < 0 || index > 8 || index >= m_items.size()) return false;
+    Q_EMIT appSelected(m_items.at(index)->appID());
+    return true;
 }
 
 void SidebarAppRail::addClicked() {

@@ -61,8 +61,6 @@ public:
     explicit SidebarAppRail(QWidget* parent = nullptr);
     ~SidebarAppRail() override;
 
-    // Index 0 to 8; true when handled.
-    std::function<bool(int index)> onCommandShortcut;
     std::function<QMenu*(const QString& appID)> menuProvider;
     std::function<QMenu*()> addMenuProvider;
 
@@ -79,8 +77,8 @@ public:
     QWidget* dragGhost() const;
     bool isDragging() const { return m_drag.has_value(); }
 
-    // Runs the shortcut for index 0 to 8; false when it was not handled (the rail hidden, no callback,
-    // or the callback declined).
+    // Runs the shortcut for index 0 to 8: the tile at that index is chosen (appSelected). False when it
+    // was not handled (the rail hidden, or no tile there).
     bool commandShortcut(int index);
     void addClicked();
 
@@ -94,7 +92,7 @@ public:
     bool visibleOrderMatchesModel() const;
 
 Q_SIGNALS:
-    // An app's tile was chosen.
+    // An app's tile was chosen, by a click or by its Ctrl+digit.
     void appSelected(const QString& appID);
     // A drop put the apps of one account, or the accounts, in a new order.
     void appsReordered(const QStringList& appIDs);

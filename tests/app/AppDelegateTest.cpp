@@ -215,10 +215,7 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
 }
 
 TEST_F(ShellTest, OnboardingWaitsForItsWindowAndMarksTheReleaseNotesSeen) {
-    struct Window : orv::OnboardingWindowController {
-        QWidget widget;
-        QWidget* window() override { return &widget; }
-    };
+    struct Window : orv::OnboardingWindowController {};
     Window* onboarding = nullptr;
     orv::ShellExtensions extensions;
     extensions.releaseNotesVersion = [] { return std::optional<QString>("1.4"); };
@@ -233,7 +230,7 @@ TEST_F(ShellTest, OnboardingWaitsForItsWindowAndMarksTheReleaseNotesSeen) {
     launch();
     ASSERT_NE(onboarding, nullptr);
     EXPECT_TRUE(delegate->isOnboardingPending());
-    EXPECT_TRUE(onboarding->widget.isVisible());
+    EXPECT_TRUE(onboarding->isVisible());
     EXPECT_FALSE(primary().window->isVisible());
     EXPECT_EQ(defaults.string(AppDelegate::releaseNotesSeenKey), "1.4");
     EXPECT_TRUE(sink.sent.contains("Onboarding.started"));
@@ -243,7 +240,7 @@ TEST_F(ShellTest, OnboardingWaitsForItsWindowAndMarksTheReleaseNotesSeen) {
     delegate->newWindowAction();
     EXPECT_EQ(delegate->mainWindowContexts().size(), 1);
 
-    onboarding->onFinished();
+    Q_EMIT onboarding->finished();
     drainEvents();
     EXPECT_FALSE(delegate->isOnboardingActive());
     EXPECT_FALSE(delegate->needsInitialWindowFit());
@@ -315,10 +312,7 @@ TEST_F(ShellTest, DeepLinksOpenTheLinkedAppsTabOnceLaunchHasFinished) {
 }
 
 TEST_F(ShellTest, LinksDuringOnboardingAreDroppedNotKept) {
-    struct Window : orv::OnboardingWindowController {
-        QWidget widget;
-        QWidget* window() override { return &widget; }
-    };
+    struct Window : orv::OnboardingWindowController {};
     orv::OnboardingWindowController* onboarding = nullptr;
     orv::ShellExtensions extensions;
     extensions.makeOnboardingWindow = [&] {
@@ -330,7 +324,7 @@ TEST_F(ShellTest, LinksDuringOnboardingAreDroppedNotKept) {
     launch();
     delegate->openURLs({"orvenna://insights?app=111"});
     EXPECT_FALSE(delegate->pendingNotificationLink().has_value());
-    onboarding->onFinished();
+    Q_EMIT onboarding->finished();
     drainEvents();
     EXPECT_EQ(content().calls.filter("select"), QStringList());
 }

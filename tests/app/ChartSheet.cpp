@@ -224,7 +224,6 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
     options.openedStart = first;
     options.openedEnd = last;
     options.backDestinationTitle = QStringLiteral("App Store");
-    options.onBack = [] {};
     auto* graph = new RangeChartView(options, *m_state->graphData);
     adopt("graph-tab", graph, QSize(1100, 860));
     graph->focus("2024-03-04", last);

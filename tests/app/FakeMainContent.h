@@ -59,7 +59,7 @@ public:
         if (!selected) return;
         panelVisible = !panelVisible;
         calls << "toggleInspector";
-        if (onAIPanelVisibilityChanged) onAIPanelVisibilityChanged(panelVisible, true);
+        Q_EMIT aiPanelVisibilityChanged(panelVisible, true);
     }
     void setChatHistoryVisible(bool visible) override {
         historyVisible = visible;

@@ -83,7 +83,7 @@ void InsightKindsViewController::done(int result) {
     QDialog::done(result);
     if (m_closed) return;
     m_closed = true;
-    if (onClose) onClose();
+    Q_EMIT closed();
 }
 
 void InsightKindsViewController::searchChanged() {

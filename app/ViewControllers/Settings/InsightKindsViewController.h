@@ -2,11 +2,10 @@
 // The sheet that chooses which insight kinds are shown: every titled kind with a checkbox (on while
 // shown), a search over titles and category titles, "Show All" and "Done". Each toggle saves
 // hiddenInsightKinds at once and posts dataStoreInsightsDidChange, so open insight lists follow;
-// Done, Return and Escape only close it (nothing is undone). onClose runs after it closed.
+// Done, Return and Escape only close it (nothing is undone). closed() is reported once, after it closed.
 //
 // A window-modal dialog over the settings window, deleted when closed. Main thread only.
 #include <QDialog>
-#include <functional>
 
 #include "app/Models/SettingsRules.h"
 #include "app/ViewControllers/Settings/SettingsContext.h"
@@ -22,8 +21,6 @@ class InsightKindsViewController : public QDialog {
 public:
     InsightKindsViewController(SettingsContext& context, QWidget* parent);
 
-    std::function<void()> onClose;
-
     QLineEdit* searchField() const { return m_searchField; }
     QTableWidget* tableView() const { return m_tableView; }
     QPushButton* showAllButton() const { return m_showAllButton; }
@@ -32,6 +29,10 @@ public:
 
     void searchChanged();
     void showAll();
+
+Q_SIGNALS:
+    // Once, after the sheet closed.
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;

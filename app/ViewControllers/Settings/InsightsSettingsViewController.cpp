@@ -100,10 +100,8 @@ void InsightsSettingsViewController::refreshHiddenKindsNote() {
 void InsightsSettingsViewController::chooseKinds() {
     if (m_sheet) return;
     m_sheet = new InsightKindsViewController(m_context, window());
-    QPointer<InsightsSettingsViewController> self(this);
-    m_sheet->onClose = [self] {
-        if (self) self->refreshHiddenKindsNote();
-    };
+    connect(m_sheet, &InsightKindsViewController::closed, this,
+            &InsightsSettingsViewController::refreshHiddenKindsNote);
     m_sheet->open();
 }
 

@@ -31,11 +31,6 @@ struct Tabs : ::testing::Test {
     Tabs() {
         DetailTabModel::Hooks hooks;
         hooks.saveTabs = [this](const QList<RestorableTab>& tabs) { saved.append(int(tabs.size())); };
-        hooks.onShow = [this] { ++shows; };
-        hooks.onShowSection = [this](TimelineSection section) { sections.append(section.rawValue()); };
-        hooks.onRemoved = [this](const QString& id) { removed.append(id); };
-        hooks.onNavigationDidChange = [this] { ++navigations; };
-        hooks.onContextDidChange = [this] { ++contexts; };
         hooks.insightsAppID = [this] { return insightsApp; };
         hooks.hasUnseenInsights = [this](const QString& id) { return unseen.contains(id); };
         hooks.markInsightsSeen = [this](const QString& id) {
@@ -49,6 +44,13 @@ struct Tabs : ::testing::Test {
         };
         hooks.today = [] { return QStringLiteral("2025-03-01"); };
         model = std::make_unique<DetailTabModel>(hooks);
+        DetailTabModel* m = model.get();
+        QObject::connect(m, &DetailTabModel::showRequested, [this] { ++shows; });
+        QObject::connect(m, &DetailTabModel::showSectionRequested,
+                         [this](TimelineSection section) { sections.append(section.rawValue()); });
+        QObject::connect(m, &DetailTabModel::tabRemoved, [this](const QString& id) { removed.append(id); });
+        QObject::connect(m, &DetailTabModel::navigationDidChange, [this] { ++navigations; });
+        QObject::connect(m, &DetailTabModel::contextDidChange, [this] { ++contexts; });
     }
 
     // Runs the delayed task at `index` unless it was cancelled.

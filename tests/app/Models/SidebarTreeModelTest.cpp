@@ -142,9 +142,10 @@ TEST(SidebarTreeModel, OnlyCloseableViewsDragAndOnlyWithinTheirGroup) {
         EXPECT_EQ(model.canDropMimeData(c.data, Qt::MoveAction, c.row, 0, c.parent), c.accepted) << c.what;
 
     QList<std::pair<QString, std::optional<QString>>> moves;
-    model.onMove = [&moves](const QString& id, const std::optional<QString>& before) {
-        moves.append({id, before});
-    };
+    QObject::connect(&model, &SidebarTreeModel::moveRequested,
+                     [&moves](const QString& id, const std::optional<QString>& before) {
+                         moves.append({id, before});
+                     });
     EXPECT_TRUE(model.dropMimeData(t1.get(), Qt::MoveAction, 0, 0, graphs));  // its own place: nothing
     EXPECT_TRUE(model.dropMimeData(t1.get(), Qt::MoveAction, 2, 0, graphs));
     EXPECT_TRUE(model.dropMimeData(t1.get(), Qt::MoveAction, 3, 0, graphs));

@@ -105,7 +105,6 @@ TEST(SecondaryWindowsScreenshots, LightAndDark) {
         feedback->model().setEmail(QStringLiteral("ann@example.com"));
         feedback->model().submit();
         save(feedback->window(), QStringLiteral("feedback-") + look);
-        feedback->model().onClose = nullptr;
         delete feedback->window();
 
         orv::HelpWindowController::show(orv::HelpTopic::dataTiming);

@@ -34,7 +34,6 @@ protected:
     }
     ~FeedbackWindowTest() override {
         if (FeedbackWindowController* open = FeedbackWindowController::current()) {
-            open->model().onClose = nullptr;
             delete open->window();
         }
         FeedbackWindowController::setEnvironment({});

@@ -229,6 +229,23 @@ TEST_F(Panes, ASingleAppCannotBeDraggedAndASingleAccountHasNoHeaders) {
     EXPECT_FALSE(tile->isSelected());
 }
 
+TEST_F(Panes, EveryFixedTabShowsItsOwnViewOrTheDashboardSection) {
+    MainSplitViewController& content = open();
+    DetailTabViewController& detail = *content.detailViewController();
+    QSet<QWidget*> views;
+    for (const NavigationDestination::PinnedSection& row : NavigationDestination::pinnedSections()) {
+        QWidget* shown = detail.content(row.id);
+        ASSERT_TRUE(shown) << row.id.toStdString();
+        EXPECT_EQ(shown == detail.dashboard(), row.section.has_value()) << row.id.toStdString();
+        if (!row.section) {
+            EXPECT_FALSE(views.contains(shown)) << row.id.toStdString() << " shares another tab's view";
+        }
+        views.insert(shown);
+        content.selectTab(row.id, true);
+        EXPECT_EQ(detail.shownContent(), shown) << row.id.toStdString();
+    }
+}
+
 TEST_F(Panes, TheSidebarListsTheViewsAndFollowsTheDetailPane) {
     MainSplitViewController& content = open();
     SidebarViewController& sidebar = *content.sidebarViewController();
@@ -365,7 +382,8 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
 TEST_F(Panes, TheChatPanelFollowsThePreferenceAndTheSelectedApp) {
     MainSplitViewController& content = open();
     QList<bool> reported;
-    content.onAIPanelVisibilityChanged = [&reported](bool visible, bool) { reported.append(visible); };
+    QObject::connect(&content, &MainContent::aiPanelVisibilityChanged,
+                     [&reported](bool visible, bool) { reported.append(visible); });
     content.toggleInspector();
     EXPECT_TRUE(content.isAIPanelVisible());
     EXPECT_TRUE(content.aiChatViewController()->isVisible());

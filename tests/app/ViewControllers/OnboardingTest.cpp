@@ -600,7 +600,7 @@ TEST_F(OnboardingTest, TheWindowCannotBeClosedAndRecordsCompletion) {
     qsw::UserDefaults defaults(folder.file("defaults.json"));
     orv::OnboardingWindow window(recorder.operations(), defaults);
     int finished = 0;
-    window.onFinished = [&] { ++finished; };
+    QObject::connect(&window, &orv::OnboardingWindow::finished, [&] { ++finished; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.size(), QSize(680, 500));

@@ -39,15 +39,13 @@ struct GraphTab : ::testing::Test {
         options.currency = "USD";
         options.openedStart = "2025-03-03";
         options.openedEnd = "2025-03-09";
-        if (withBack) {
-            options.backDestinationTitle = QStringLiteral("Sales");
-            options.onBack = [this] { ++backs; };
-        }
+        if (withBack) options.backDestinationTitle = QStringLiteral("Sales");
         GraphTabSources sources;
         sources.notifications = &center;
         sources.dailyMetrics = [this] { return daily; };
         sources.events = [] { return std::optional(QList<AppEvent>{}); };
         auto view = std::make_unique<RangeChartView>(options, *data);
+        QObject::connect(view.get(), &RangeChartView::backRequested, [this] { ++backs; });
         auto* controller = new RangeChartController(*view, *data, sources, std::nullopt);
         controller->loader().setRead([this](const BreakdownLoader::Request& request) {
             reads.fetch_add(1);
