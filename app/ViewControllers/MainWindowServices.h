@@ -38,6 +38,7 @@ class ListingSaves;
 class ListingSheetServices;
 class AccountKeyRecheck;
 class NotificationCenter;
+class ScreenshotUploads;
 class ScrollPositionTable;
 class ToastCenter;
 
@@ -65,6 +66,8 @@ struct MainWindowServices {
     const ListingSheetServices* listing = nullptr;
     ListingSaves* listingSaves = nullptr;
     AccountKeyRecheck* keyRecheck = nullptr;
+    // The screenshot uploads that go on after their sheet closed (one per process).
+    ScreenshotUploads* screenshotUploads = nullptr;
     // The sheets of the dashboard's notices.
     const AccountSetupContext* setup = nullptr;
     // The add-account sheet over a window; it reports the added account with the apps it fetched.

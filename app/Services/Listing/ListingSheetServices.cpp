@@ -14,6 +14,8 @@
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/Listing/ListingSourceReader.h"
+#include "app/Services/ScreenshotFolderScanner.h"
+#include "app/Services/ScreenshotSync.h"
 
 namespace orv {
 
@@ -26,6 +28,7 @@ std::optional<Analytics::Signal> signalNamed(const QString& name) {
         {QStringLiteral("Listing.fieldSuggested"), Analytics::Signal::listingFieldSuggested},
         {QStringLiteral("Listing.languageAdded"), Analytics::Signal::listingLanguageAdded},
         {QStringLiteral("Listing.versionCreated"), Analytics::Signal::listingVersionCreated},
+        {QStringLiteral("Listing.screenshotsUploaded"), Analytics::Signal::listingScreenshotsUploaded},
     };
     const auto found = signals.constFind(name);
     if (found == signals.cend()) return std::nullopt;
@@ -205,6 +208,57 @@ ListingScreenshotsModel::Environment ListingSheetServices::screenshotsEnvironmen
             [account, makeClient, localizationID](const qsw::CancelToken& cancel) {
                 return makeClient(account)->screenshotSets(localizationID, false, cancel);
             });
+    };
+    return environment;
+}
+
+ScreenshotUploadModel::Environment ListingSheetServices::screenshotUploadEnvironment(
+    const TrackedApp& app) const {
+    ScreenshotUploadModel::Environment environment;
+    DataStore* store = &m_store;
+    const KeychainStore keychain = m_keychain;
+    // The account and its listing key are settled on the main thread; the calls run on workers.
+    const auto client = [store, keychain](const TrackedApp& app) {
+        const Account account = ListingService::requireAccount(app, *store);
+        ListingService::requireListingKey(account, app);
+        return std::make_pair(account, ListingService::listingClients(keychain));
+    };
+    environment.readCurrent = [client](const TrackedApp& app, const QString& versionID) {
+        const auto [account, makeClient] = client(app);
+        return std::function<VersionScreenshots(const qsw::CancelToken&)>(
+            [account, makeClient, versionID](const qsw::CancelToken& cancel) {
+                return makeClient(account)->versionScreenshots(versionID, std::nullopt, cancel);
+            });
+    };
+    AccountKeyRecheck* recheck = &m_recheck;
+    const QUuid accountID = app.accountID;
+    environment.errorMessage = [recheck, accountID](const std::exception_ptr& error, const QString& reason) {
+        return recheck->deniedMessage(error, accountID, reason);
+    };
+    environment.scan = [](const QStringList& paths, const QString& workDirectory) {
+        const ScreenshotFolderScanner::Result result = ScreenshotFolderScanner::scan(paths, workDirectory);
+        ScreenshotUploadModel::ScanResult scanned;
+        scanned.files = result.files;
+        for (auto it = result.thumbnails.cbegin(); it != result.thumbnails.cend(); ++it)
+            scanned.thumbnails.insert(it.key(), ScreenshotFolderScanner::thumbnailValue(it.value()));
+        return scanned;
+    };
+    environment.makeSync = [client](const TrackedApp& app) -> ScreenshotUploadModel::RowSync {
+        const auto [account, makeClient] = client(app);
+        // One client and one sync serve every row of the run; the closure keeps them alive.
+        const std::shared_ptr<ASCServerInterface> interface = makeClient(account);
+        const auto sync =
+            std::make_shared<ScreenshotSync>(*interface, account.id, ScreenshotSync::Configuration{});
+        return [interface, sync](const ScreenshotUploadPlan::Row& row, const QString& localizationID,
+                                 const std::function<bool()>& isStopping,
+                                 const std::function<void(const ScreenshotSyncStage&)>& onStage,
+                                 const qsw::CancelToken& cancel) {
+            return sync->sync(row, localizationID, isStopping, onStage, cancel);
+        };
+    };
+    Analytics* analytics = &m_analytics;
+    environment.usage = [analytics](const QString& name, const QMap<QString, QString>& parameters) {
+        if (const auto signal = signalNamed(name)) analytics->send(*signal, parameters);
     };
     return environment;
 }

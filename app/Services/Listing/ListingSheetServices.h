@@ -15,6 +15,7 @@
 #include "app/Models/ListingNewVersionModel.h"
 #include "app/Models/ListingReviewModel.h"
 #include "app/Models/ListingScreenshotsModel.h"
+#include "app/Models/ScreenshotUploadModel.h"
 #include "platform/KeychainStore.h"
 
 namespace orv {
@@ -37,6 +38,9 @@ public:
     ListingScreenshotsModel::Environment screenshotsEnvironment() const;
     ListingNewVersionModel::Environment newVersionEnvironment(const TrackedApp& app,
                                                               const QString& platform) const;
+    // A screenshot upload of the app: the version's current screenshots and the sync through the
+    // client of the account's listing key, the folder scan, denied-key wording and usage signals.
+    ScreenshotUploadModel::Environment screenshotUploadEnvironment(const TrackedApp& app) const;
 
 private:
     DataStore& m_store;

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <atomic>
+
+#include "app/Views/ListingSheetBars.h"
+#include "app/Views/ScreenshotReviewList.h"
+#include "app/Views/ScreenshotThumbnailCell.h"
+#include "app/Views/ScreenshotUploadView.h"
+#include "app/Views/ThumbnailSelection.h"
+#include "support/TestSupport.h"
+
+using namespace orv;
+using namespace orvtest;
+
+namespace {
+
+using Row = ScreenshotUploadPlan::Row;
+using Unplaced = ScreenshotUploadPlan::Unplaced;
+
+ScreenshotFile file(const QString& path, const QString& checksum = {}, qint64 width = 1290,
+                    qint64 height = 2796) {
+    ScreenshotFile f;
+    f.relativePath = path;
+    f.pixelWidth = width;
+    f.pixelHeight = height;
+    f.checksum = checksum;
+    f.uploadPath = "/tmp/" + path;
+    return f;
+}
+
+ListingScreenshot current(const QString& checksum) {
+    ListingScreenshot shot;
+    shot.id = "id-" + checksum;
+    shot.checksum = checksum;
+    shot.deliveryState = "COMPLETE";
+    return shot;
+}
+
+}  // namespace
+
+// The click rule: Ctrl toggles and wins over Shift; Shift ranges from the anchor, or acts as a plain
+// click without a shown anchor; only a plain click counted twice or more asks for a preview.
+TEST(ThumbnailSelection, ClickRule) {
+    const QStringList shown{"a", "b", "c", "d", "e"};
+    struct Click {
+        QString id;
+        Qt::KeyboardModifiers modifiers;
+        int count;
+        bool preview;
+        QSet<QString> ids;
+        std::optional<QString> anchor;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const QList<Click> clicks{
+        {"c", shift, 1, false, {"c"}, "c"},  // Shift without an anchor: a plain click
+        {"e", shift, 1, false, {"c", "d", "e"}, "c"},
+        {"a", shift, 2, false, {"a", "b", "c"}, "c"},    // Shift never previews
+        {"c", shift, 1, false, {"c"}, "c"},              // on the anchor itself
+        {"b", ctrl | shift, 1, false, {"b", "c"}, "b"},  // Ctrl wins
+        {"b", ctrl, 2, false, {"c"}, "b"},
+        {"c", ctrl, 1, false, {}, "c"},  // the only one: nothing left
+        {"d", none, 1, false, {"d"}, "d"},
+        {"d", none, 2, true, {"d"}, "d"},
+        {"d", none, 3, true, {"d"}, "d"},
+    };
+    ThumbnailSelection selection;
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.id.toStdString() + " " + std::to_string(click.modifiers.toInt()));
+        EXPECT_EQ(selection.click(click.id, shown, click.modifiers, click.count), click.preview);
+        EXPECT_EQ(selection.ids, click.ids);
+        EXPECT_EQ(selection.anchor, click.anchor);
+    }
+    // An anchor no longer shown: Shift acts as a plain click.
+    selection.prune({"x", "y"});
+    EXPECT_TRUE(selection.ids.isEmpty());
+    EXPECT_EQ(selection.anchor, "d");
+    selection.click("y", {"x", "y"}, shift, 1);
+    EXPECT_EQ(selection.ids, QSet<QString>{"y"});
+    EXPECT_EQ(selection.anchor, "y");
+}
+
+TEST(ScreenshotReviewList, PlanStatusTexts) {
+    Row fresh;
+    fresh.locale = "en-US";
+    fresh.files = {file("1.png", "a"), file("2.png", "b"), file("3.png", "c"), file("4.png", "d"),
+                   file("5.png", "e")};
+    Row replace = fresh;
+    replace.files = {file("1.png", "a"), file("2.png", "b"), file("3.png", "x"), file("4.png", "y")};
+    replace.current = {current("A"), current("b"), current("c"), current("d")};
+    Row reorder = fresh;
+    reorder.files = {file("1.png", "d"), file("2.png", "c"), file("3.png", "b"), file("4.png", "a")};
+    reorder.current = {current("a"), current("b"), current("c"), current("d")};
+    Row same = reorder;
+    same.status = Row::Simple::upToDate;
+    Row missing = fresh;
+    missing.status = Row::Simple::notOnVersion;
+    Row tooMany = fresh;
+    tooMany.status = Row::Simple::tooMany;
+    Row twice = fresh;
+    twice.status = Row::DuplicatePositions{{3}};
+    Row repeated = fresh;
+    repeated.status = Row::DuplicatePositions{{3, 5}};
+    using Status = ScreenshotReviewList::Status;
+    const QList<std::tuple<Row, bool, Status>> cases{
+        {fresh, true, {"5 new", false}},
+        {replace, true, {"Will replace 4 (2 new)", false}},
+        {reorder, true, {"Will reorder 4", false}},
+        {same, true, {"Up to date", false}},
+        {fresh, false, {"Checking…", false}},
+        {same, false, {"Checking…", false}},
+        {missing, false, {"Not on this version", true}},
+        {tooMany, true, {"More than 10 images", true}},
+        {twice, true, {"Two images numbered 3", true}},
+        {repeated, true, {"Repeated numbers: 3, 5", true}},
+    };
+    for (const auto& [row, read, status] : cases)
+        EXPECT_EQ(ScreenshotReviewList::planStatusText(row, read), status) << status.text.toStdString();
+    EXPECT_EQ(ScreenshotReviewList::rowHelpText(missing, std::nullopt),
+              "Add this language with New Language… first.");
+    EXPECT_EQ(ScreenshotReviewList::rowHelpText(fresh, std::nullopt), "");
+}
+
+TEST(ScreenshotReviewList, RowStateTexts) {
+    using RowState = ScreenshotUploadModel::RowState;
+    using Status = ScreenshotReviewList::Status;
+    ScreenshotSyncOutcome clean;
+    clean.sent = 2;
+    ScreenshotSyncOutcome failed = ScreenshotSyncOutcome::failed("HTTP status 503");
+    failed.rejected = {{"01.png", "Too dark."}};
+    ScreenshotSyncOutcome rejected = clean;
+    rejected.rejected = {{"01.png", "Too dark."}, {"02.png", "Apple couldn’t process it."}};
+    rejected.stopped = true;
+    ScreenshotSyncOutcome stopped = clean;
+    stopped.stopped = true;
+    ScreenshotSyncOutcome processing = clean;
+    processing.stillProcessing = 1;
+    const QList<std::pair<RowState, Status>> cases{
+        {RowState::sending(0, 4), {"Sending 1 of 4…", false}},
+        {RowState::sending(4, 4), {"Sending 4 of 4…", false}},
+        {RowState::waiting(), {"Waiting", false}},
+        {RowState::preparing(), {"Getting ready…", false}},
+        {RowState::processing(), {"Apple is processing…", false}},
+        {RowState::skipped(), {"Not sent", true}},
+        {RowState::finished(failed), {"Didn’t finish", true}},
+        {RowState::finished(rejected), {"2 rejected by Apple", true}},
+        {RowState::finished(stopped), {"Stopped partway", true}},
+        {RowState::finished(processing), {"Apple is still processing", false}},
+        {RowState::finished(clean), {"Done", false}},
+    };
+    for (const auto& [state, status] : cases)
+        EXPECT_EQ(ScreenshotReviewList::rowStateText(state), status) << status.text.toStdString();
+    Row row;
+    row.locale = "de-DE";
+    row.status = Row::Simple::notOnVersion;
+    EXPECT_EQ(ScreenshotReviewList::rowHelpText(row, RowState::finished(failed)),
+              "HTTP status 503\n01.png: Too dark.");
+    EXPECT_EQ(ScreenshotReviewList::rowHelpText(row, RowState::finished(clean)), "");
+    EXPECT_EQ(ScreenshotReviewList::rowHelpText(row, RowState::waiting()),
+              "Add this language with New Language… first.");
+}
+
+TEST(ScreenshotReviewList, ReasonAndCountTexts) {
+    const QList<std::pair<Unplaced::Reason, QString>> reasons{
+        {Unplaced::UnknownLanguage{"xx"}, "“xx” isn’t an App Store language"},
+        {Unplaced::NoSlot{1000, 1000}, "1000×1000 isn’t a screenshot size for iPhone & iPad"},
+        {Unplaced::Simple::unreadable, "Couldn’t be read"},
+        {Unplaced::Simple::unsupportedFormat, "Save it as PNG or JPEG"},
+        {Unplaced::Simple::noLanguage, "No language in its name or folder"},
+    };
+    for (const auto& [reason, text] : reasons)
+        EXPECT_EQ(ScreenshotReviewList::unplacedReasonText(reason, "IOS"), text);
+    EXPECT_EQ(ScreenshotReviewList::unplacedReasonText(Unplaced::NoSlot{800, 1280}, "MAC_OS"),
+              "800×1280 isn’t a screenshot size for Mac");
+
+    ScreenshotUploadPlan::AmbiguousCode code{"en", {"en-GB", "en-US"}, 1, std::nullopt};
+    EXPECT_EQ(ScreenshotReviewList::ambiguousLabel(code), "“en” (1 image)");
+    EXPECT_EQ(ScreenshotReviewList::ambiguousMenuTitle(code), "Choose…");
+    code.fileCount = 3;
+    code.chosen = QStringList{"en-GB", "en-US"};
+    EXPECT_EQ(ScreenshotReviewList::ambiguousLabel(code), "“en” (3 images)");
+    EXPECT_EQ(ScreenshotReviewList::ambiguousMenuTitle(code),
+              "English (United Kingdom), English (United States)");
+    EXPECT_EQ(ScreenshotReviewList::unplacedTitle(1), "1 file won’t be uploaded");
+    EXPECT_EQ(ScreenshotReviewList::unplacedTitle(2), "2 files won’t be uploaded");
+    EXPECT_EQ(ScreenshotReviewList::languageDisplayName("de-DE"), "German (Germany)");
+    EXPECT_EQ(ScreenshotReviewList::languageDisplayName("qq-ZZ-x"), "qq-ZZ-x");
+
+    EXPECT_NEAR(ScreenshotThumbnailCell::cellWidth(file("a.png", {}, 1242, 2688)), 44.357, 0.001);
+    EXPECT_DOUBLE_EQ(ScreenshotThumbnailCell::cellWidth(file("a.png", {}, 1242, 0)), 44.16);
+    EXPECT_EQ(ScreenshotThumbnailCell::helpText(file("de/01.png"), true),
+              "01.png\nAlready in App Store Connect");
+}
+
+namespace {
+
+// A model over fakes: the read answers `current` (or throws when `readFails`), the scan returns
+// `scanned` after `scanGate` opens, rows sync through `rowSync`.
+struct Fixture {
+    VersionScreenshots current;
+    bool readFails = false;
+    ScreenshotUploadModel::ScanResult scanned;
+    std::shared_ptr<std::atomic<bool>> scanGate = std::make_shared<std::atomic<bool>>(true);
+    ScreenshotUploadModel::RowSync rowSync;
+    QTemporaryDir work;
+
+    std::shared_ptr<ScreenshotUploadModel> model() {
+        ScreenshotUploadModel::Environment environment;
+        environment.readCurrent = [this](const TrackedApp&, const QString&) {
+            const VersionScreenshots answer = current;
+            const bool fails = readFails;
+            return std::function<VersionScreenshots(const qsw::CancelToken&)>(
+                [answer, fails](const qsw::CancelToken&) -> VersionScreenshots {
+                    if (fails) throw std::runtime_error("HTTP status 401");
+                    return answer;
+                });
+        };
+        environment.errorMessage = [](const std::exception_ptr&, const QString&) {
+            return QStringLiteral("The key was refused.");
+        };
+        environment.scan = [this](const QStringList&, const QString&) {
+            while (!scanGate->load()) QThread::msleep(2);
+            return scanned;
+        };
+        environment.makeSync = [this](const TrackedApp&) { return rowSync; };
+        TrackedApp app;
+        app.id = "123";
+        app.name = "Tally";
+        ScreenshotUploadModel::Version version{
+            "IOS", "v21", QStringLiteral("2.1"), "en-US", {"en-US", "de-DE"}};
+        return std::make_shared<ScreenshotUploadModel>(app, version, work.path() + "/w", environment);
+    }
+};
+
+VersionScreenshots twoLocales() {
+    VersionScreenshots v;
+    v.localizationIDs = {{"en-US", "loc-en"}, {"de-DE", "loc-de"}};
+    return v;
+}
+
+ScreenshotUploadModel::ScanResult threeImages() {
+    ScreenshotUploadModel::ScanResult result;
+    result.files = {file("de/01.png", "d1"), file("en-US/01.png", "e1"), file("en-US/02.png", "e2")};
+    return result;
+}
+
+QStringList visibleTexts(QWidget* root) {
+    QStringList texts;
+    for (QPushButton* button : root->findChildren<QPushButton*>())
+        if (button->isVisibleTo(root)) texts.append(button->text());
+    return texts;
+}
+
+}  // namespace
+
+// The footer by phase: only "Cancel" while choosing and scanning; "Choose Another Folder…", "Cancel"
+// and "Upload" (disabled until the read is done) while reviewing; progress, "Stop" and "Close" while
+// uploading; "Done" once App Store Connect changed. Drops are refused while images are read.
+TEST(ScreenshotUploadView, FooterAndDropsFollowThePhase) {
+    Fixture fixture;
+    fixture.current = twoLocales();
+    fixture.scanned = threeImages();
+    fixture.scanGate->store(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    fixture.rowSync =
+        [release](const ScreenshotUploadPlan::Row& row, const QString&, const std::function<bool()>&,
+                  const std::function<void(const ScreenshotSyncStage&)>& onStage, const qsw::CancelToken&) {
+            onStage({ScreenshotSyncStage::Kind::sending, 0, int(row.files.size())});
+            while (!release->load()) QThread::msleep(2);
+            ScreenshotSyncOutcome outcome;
+            outcome.sent = int(row.files.size());
+            outcome.didChange = true;
+            return outcome;
+        };
+    const auto model = fixture.model();
+    ScreenshotUploadView view(model, QImage());
+    view.chooseFolderPanel = [](QObject*, std::function<void(QStringList)> done) { done({"/tmp/shots"}); };
+    view.resize(900, 640);
+    view.show();
+    EXPECT_EQ(view.header()->titleLabel()->text(), "Upload Screenshots");
+    EXPECT_TRUE(waitUntil(
+        [&] { return model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::read; }));
+    const auto footer = [&] {
+        QApplication::processEvents();
+        QStringList shown;
+        for (QPushButton* b : {view.chooseAnotherButton(), view.cancelButton(), view.uploadButton(),
+                               view.stopButton(), view.closeButton()})
+            if (b->isVisibleTo(&view)) shown.append(b->text());
+        return shown;
+    };
+    EXPECT_EQ(footer(), QStringList{"Cancel"});
+    EXPECT_TRUE(view.chooseFolderButton()->isVisibleTo(&view));
+
+    view.chooseFolderButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::scanning; }));
+    EXPECT_EQ(footer(), QStringList{"Cancel"});
+    EXPECT_FALSE(view.acceptDrop({QUrl::fromLocalFile("/tmp/other")}));
+
+    fixture.scanGate->store(true);
+    ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::reviewing; }));
+    EXPECT_EQ(footer(), (QStringList{"Choose Another Folder…", "Cancel", "Upload"}));
+    EXPECT_TRUE(view.uploadButton()->isEnabled());
+    EXPECT_TRUE(view.uploadButton()->isDefault());
+    EXPECT_FALSE(view.footerText()->text().isEmpty());
+
+    model->upload();
+    ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::uploading; }));
+    EXPECT_EQ(footer(), (QStringList{"Stop", "Close"}));
+    EXPECT_TRUE(view.progressBar()->isVisibleTo(&view));
+    EXPECT_GE(view.progressBar()->maximum(), 1);
+    EXPECT_FALSE(view.acceptDrop({QUrl::fromLocalFile("/tmp/other")}));
+    if (view.displaySizePicker()->isVisibleTo(&view)) EXPECT_FALSE(view.displaySizePicker()->isEnabled());
+
+    release->store(true);
+    ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::reviewing; }));
+    EXPECT_TRUE(waitUntil([&] { return footer().contains("Done"); }));
+}
