@@ -11,10 +11,17 @@
 #include <QToolButton>
 #include <atomic>
 
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/ScreenshotUploads.h"
+#include "app/Models/ToastCenter.h"
+#include "app/ViewControllers/ListingViewController.h"
 #include "app/Views/ListingSheetBars.h"
+#include "app/Views/ListingUploadBox.h"
+#include "app/Views/ListingView.h"
 #include "app/Views/ScreenshotReviewList.h"
 #include "app/Views/ScreenshotThumbnailCell.h"
 #include "app/Views/ScreenshotUploadView.h"
+#include "app/Views/SetupSheet.h"
 #include "app/Views/ThumbnailSelection.h"
 #include "support/TestSupport.h"
 
@@ -322,4 +329,295 @@ TEST(ScreenshotUploadView, FooterAndDropsFollowThePhase) {
     release->store(true);
     ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::reviewing; }));
     EXPECT_TRUE(waitUntil([&] { return footer().contains("Done"); }));
+}
+
+namespace {
+
+// Reviewing three images of one display type with the read done.
+std::shared_ptr<ScreenshotUploadModel> reviewing(Fixture& fixture) {
+    fixture.current = twoLocales();
+    fixture.scanned = threeImages();
+    auto model = fixture.model();
+    model->readCurrentScreenshots();
+    model->load({"/tmp/shots"});
+    EXPECT_TRUE(waitUntil([&] {
+        return model->phase() == ScreenshotUploadModel::Phase::reviewing &&
+               model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::read;
+    }));
+    return model;
+}
+
+}  // namespace
+
+// The sheet is 900 wide and as tall as the window allows up to 640; a second sheet over the same
+// window is refused while the first is open.
+TEST(ScreenshotUploadView, PresentsOneSheetOfTheSheetSize) {
+    Fixture fixture;
+    QWidget window;
+    window.resize(1200, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool closed = false;
+    const auto model = fixture.model();
+    QDialog* sheet = ScreenshotUploadView::present(model, QImage(), &window, [&](bool) { closed = true; });
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->size(), SetupSheet::sheetSize(&window, 900, 640));
+    EXPECT_EQ(sheet->width(), 900);
+    EXPECT_FALSE(ScreenshotUploadView::present(fixture.model(), QImage(), &window, {}));
+    // Escape closes through the model.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
+}
+
+// Selection in the sheet: the preview steps through every shown file with one selected and through
+// the selected ones with two; choosing another display size keeps the anchor and drops what is no
+// longer shown; a click on empty background clears.
+TEST(ScreenshotUploadView, SelectionAndPreviewItems) {
+    Fixture fixture;
+    fixture.current = twoLocales();
+    fixture.scanned = threeImages();
+    fixture.scanned.files.append(file("en-US/ipad.png", "i1", 2048, 2732));
+    auto model = fixture.model();
+    model->readCurrentScreenshots();
+    model->load({"/tmp/shots"});
+    ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::reviewing; }));
+    ScreenshotUploadView view(model, QImage());
+    view.resize(900, 640);
+    view.show();
+    const QStringList types = model->plan().displayTypes();
+    ASSERT_EQ(types.size(), 2);
+    ASSERT_EQ(types.first(), "APP_IPHONE_67");
+    model->setSelectedDisplayType(types.first());
+    QApplication::processEvents();
+    const QList<ScreenshotFile> shown = view.visibleFiles();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_FALSE(view.quickLookButton()->isVisibleTo(&view));
+    view.thumbnailClicked(shown[1], Qt::NoModifier, 1);
+    EXPECT_TRUE(view.quickLookButton()->isVisibleTo(&view));
+    EXPECT_EQ(view.previewItems().size(), 3);
+    view.thumbnailClicked(shown[2], Qt::ControlModifier, 1);
+    EXPECT_EQ(view.previewItems(), (QStringList{*shown[1].uploadPath, *shown[2].uploadPath}));
+    view.previewSelection();
+    ASSERT_TRUE(view.previewDialog());
+    EXPECT_EQ(view.previewPath(), shown[1].uploadPath);
+    view.previewDialog()->close();
+
+    model->setSelectedDisplayType(types.last());
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return view.selection().ids.isEmpty();
+    }));
+    EXPECT_EQ(view.selection().anchor, shown[2].relativePath);
+    EXPECT_FALSE(view.quickLookButton()->isVisibleTo(&view));
+    view.thumbnailClicked(view.visibleFiles().first(), Qt::NoModifier, 1);
+    QTest::mouseClick(view.reviewList(), Qt::LeftButton, {}, QPoint(5, view.reviewList()->height() - 5));
+    EXPECT_TRUE(view.selection().ids.isEmpty());
+}
+
+// The review list's rows: language names, statuses, dimmed rows, the unplaced disclosure.
+TEST(ScreenshotUploadView, ReviewListRows) {
+    Fixture fixture;
+    fixture.current = twoLocales();
+    fixture.scanned = threeImages();
+    fixture.scanned.files.append(file("fr-FR/01.png", "f1"));
+    ScreenshotFile square = file("square.png", "s1", 1000, 1000);
+    fixture.scanned.files.append(square);
+    auto model = fixture.model();
+    model->readCurrentScreenshots();
+    model->load({"/tmp/shots"});
+    ASSERT_TRUE(waitUntil([&] {
+        return model->phase() == ScreenshotUploadModel::Phase::reviewing &&
+               model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::read;
+    }));
+    ScreenshotUploadView view(model, QImage());
+    view.resize(900, 640);
+    view.show();
+    QApplication::processEvents();
+    QStringList statuses;
+    for (QLabel* label : view.reviewList()->findChildren<QLabel*>("screenshotUpload.status"))
+        statuses.append(label->text());
+    statuses.sort();
+    EXPECT_EQ(statuses, (QStringList{"1 new", "2 new", "Not on this version"}));
+    QWidget* french = view.reviewList()->findChild<QWidget*>("screenshotUpload.row.fr-FR|APP_IPHONE_67");
+    ASSERT_TRUE(french);
+    EXPECT_DOUBLE_EQ(french->property("rowOpacity").toDouble(), 0.6);
+    EXPECT_EQ(french->findChild<QWidget*>("screenshotUpload.language")->toolTip(),
+              "Add this language with New Language… first.");
+    ASSERT_TRUE(view.reviewList()->unplacedDisclosure());
+    EXPECT_EQ(view.reviewList()->unplacedDisclosure()->text(), "1 file won’t be uploaded");
+    view.reviewList()->unplacedDisclosure()->click();
+    EXPECT_TRUE(view.reviewList()->isUnplacedOpen());
+    EXPECT_EQ(view.header()->titleLabel()->text(), "Upload Screenshots");
+    EXPECT_EQ(view.displaySizeLabel()->text(), ListingScreenshotSet::deviceName("APP_IPHONE_67"));
+}
+
+// The Listing tab's upload sheet: closing it while rows upload registers the upload (its box shows,
+// "Upload…" waits, a second sheet for the app is refused); the run's end reads the listing again
+// since it changed screenshots; reopened with "Show Details" and closed, the upload leaves the
+// registry without a second read.
+TEST(ListingViewController, UploadSheetCloseRules) {
+    NotificationCenter notifications;
+    ScreenshotUploads uploads(notifications);
+    ToastCenter toasts;
+    MainWindowServices services;
+    services.toasts = &toasts;
+    services.notifications = &notifications;
+    services.screenshotUploads = &uploads;
+    QWidget window;
+    window.resize(1200, 900);
+    auto* tab = new ListingViewController(services, &window);
+    tab->resize(1200, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    tab->setCurrentApp(app);
+    // Without an agent each read of the listing fails with a toast: a toast tells that a read ran.
+    ASSERT_TRUE(waitUntil([&] { return toasts.toasts().size() == 1 && !tab->model().isRefreshing(); }));
+    toasts.dismiss(toasts.toasts().first().id);
+
+    Fixture fixture;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    fixture.rowSync = [release](
+                          const ScreenshotUploadPlan::Row& row, const QString&, const std::function<bool()>&,
+                          const std::function<void(const ScreenshotSyncStage&)>&, const qsw::CancelToken&) {
+        while (!release->load()) QThread::msleep(2);
+        ScreenshotSyncOutcome outcome;
+        outcome.sent = int(row.files.size());
+        outcome.didChange = true;
+        return outcome;
+    };
+    const auto model = reviewing(fixture);
+    tab->presentScreenshotUpload(model);
+    ASSERT_TRUE(tab->sheet());
+    auto* view = tab->sheet()->findChild<ScreenshotUploadView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return view->uploadButton()->isEnabled();
+    }));
+    view->uploadButton()->click();
+    EXPECT_EQ(model->phase(), ScreenshotUploadModel::Phase::uploading);
+    ASSERT_TRUE(waitUntil([&] { return !tab->sheet(); }));
+    EXPECT_EQ(uploads.upload("123"), model);
+    EXPECT_EQ(tab->model().uploadBlockedReason(), "Wait for the current upload to finish.");
+    ASSERT_TRUE(waitUntil([&] { return tab->view()->findChild<ListingUploadBox*>() != nullptr; }));
+    ListingUploadBox* box = tab->view()->findChild<ListingUploadBox*>();
+    EXPECT_EQ(box->headingLabel()->text(), "Uploading screenshots to Version 2.1");
+    EXPECT_EQ(box->endButton()->text(), "Stop");
+    tab->presentScreenshotUpload(fixture.model());
+    EXPECT_FALSE(tab->sheet());
+
+    release->store(true);
+    ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::reviewing; }));
+    ASSERT_TRUE(waitUntil([&] { return toasts.toasts().size() == 1 && !tab->model().isRefreshing(); }));
+    toasts.dismiss(toasts.toasts().first().id);
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        ListingUploadBox* shown = tab->view()->findChild<ListingUploadBox*>();
+        return shown && shown->endButton()->text() == "Close";
+    }));
+
+    tab->view()->findChild<ListingUploadBox*>()->detailsButton()->click();
+    ASSERT_TRUE(tab->sheet());
+    view = tab->sheet()->findChild<ScreenshotUploadView*>();
+    QApplication::processEvents();
+    EXPECT_EQ(view->cancelButton()->text(), "Done");
+    view->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !tab->sheet(); }));
+    EXPECT_FALSE(uploads.upload("123"));
+    QTest::qWait(50);
+    EXPECT_TRUE(toasts.toasts().isEmpty());
+
+    // Closed without a change: no read.
+    const auto unchanged = reviewing(fixture);
+    tab->presentScreenshotUpload(unchanged);
+    ASSERT_TRUE(tab->sheet());
+    tab->sheet()->findChild<ScreenshotUploadView*>()->cancelAction();
+    ASSERT_TRUE(waitUntil([&] { return !tab->sheet(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(toasts.toasts().isEmpty());
+}
+
+// "Upload…" stays off while the listing is read, with the reason as its tooltip, and opens the sheet
+// for the version in preparation once the read is done.
+TEST(ListingView, UploadButtonWaitsForTheRead) {
+    ListingSnapshot snapshot;
+    snapshot.appID = "123";
+    snapshot.primaryLocale = "en-US";
+    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+    ListingVersion next;
+    next.id = "v21";
+    next.versionString = "2.1";
+    next.state = "PREPARE_FOR_SUBMISSION";
+    next.platform = "IOS";
+    snapshot.versions = {next};
+    ListingLocalization en;
+    en.locale = "en-US";
+    en.name = "Tally";
+    en.description = "Count things.";
+    ListingLocalization de = en;
+    de.locale = "de-DE";
+    snapshot.appInfo = {en};
+    snapshot.texts.insert("v21", {snapshot.fetchedAt, {en, de}});
+
+    ListingModel::Environment env;
+    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.now = [snapshot] { return snapshot.fetchedAt; };
+    std::function<void()> finishRead;
+    env.refreshListing = [&finishRead](const QString&, QObject*, ListingModel::ReadDone done) {
+        finishRead = [done] { done(std::nullopt); };
+    };
+    env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+        return [](const qsw::CancelToken&) { return QMap<QString, QString>(); };
+    };
+    env.screenshots.readSets = [](const TrackedApp&, const QString&) {
+        return [](const qsw::CancelToken&) { return QList<ListingScreenshotSet>(); };
+    };
+    Fixture fixture;
+    env.uploadEnvironment = [](const TrackedApp&) {
+        ScreenshotUploadModel::Environment environment;
+        environment.scan = [](const QStringList&, const QString&) {
+            return ScreenshotUploadModel::ScanResult();
+        };
+        return environment;
+    };
+    env.newUploadWorkDirectory = [&fixture] { return fixture.work.path() + "/w"; };
+    ListingModel m(env);
+    std::shared_ptr<ScreenshotUploadModel> opened;
+    m.onUploadScreenshots = [&opened](const std::shared_ptr<ScreenshotUploadModel>& upload) {
+        opened = upload;
+    };
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    m.setApp(app);
+    ListingView view(m);
+    view.resize(1100, 1400);
+    view.show();
+    m.refresh();
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return m.isRefreshing() && view.uploadButton();
+    }));
+    EXPECT_FALSE(view.uploadButton()->isEnabled());
+    EXPECT_EQ(view.uploadButton()->toolTip(), "Orvenna is reading the listing.");
+    m.uploadScreenshots();
+    EXPECT_FALSE(opened);
+
+    ASSERT_TRUE(finishRead);
+    finishRead();
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return !m.isRefreshing() && view.uploadButton() && view.uploadButton()->isEnabled();
+    }));
+    EXPECT_EQ(view.uploadButton()->toolTip(), "Upload screenshots for every language from a folder");
+    view.uploadButton()->click();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->versionID(), "v21");
+    EXPECT_EQ(opened->versionString(), "2.1");
+    EXPECT_EQ(opened->platform(), "IOS");
+    EXPECT_EQ(opened->cachedLocales(), (QStringList{"en-US", "de-DE"}));
+    EXPECT_EQ(opened->phase(), ScreenshotUploadModel::Phase::choosing);
 }
