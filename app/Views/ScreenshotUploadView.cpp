@@ -242,8 +242,8 @@ QWidget* ScreenshotUploadView::makeChoosingBody() {
                    12, ColorRole::secondaryLabel);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
-    hint->setMaximumWidth(420);
-    hint->setMinimumWidth(420);
+    hint->setFixedWidth(420);
+    hint->setMinimumHeight(hint->heightForWidth(420));
     column->addWidget(hint, 0, Qt::AlignHCenter);
     column->addSpacing(4);
     m_chooseFolder = new QPushButton(QStringLiteral("Choose Folder…"));
