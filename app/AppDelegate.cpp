@@ -105,6 +105,7 @@ void AppDelegate::continueLaunching() {
         observe(NotificationName::syncStateDidChange, m_extensions.accountKeysSyncStateDidChange);
 
     if (m_extensions.migrateSettingsToConfig) m_extensions.migrateSettingsToConfig(m_services.store);
+    if (m_extensions.removeScreenshotPreviews) m_extensions.removeScreenshotPreviews();
     m_services.store.removeUnknownIntegrations();
     if (m_extensions.migrateTimelineColumnsAtLaunch)
         m_extensions.migrateTimelineColumnsAtLaunch(m_services.store);
@@ -230,6 +231,7 @@ void AppDelegate::applicationShouldTerminate(std::function<void(bool)> answer) {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    if (m_extensions.stopScreenshotUploads) m_extensions.stopScreenshotUploads();
     if (MainWindowContext* primary = primaryContext(); primary && primary->window)
         primary->window->saveFrameNow();
     IsolatedRun::removeWithoutFollowingLinks(

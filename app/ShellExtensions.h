@@ -45,9 +45,9 @@ struct ShellExtensions {
     std::function<void()> startErrorCards;
     // Fetches the icons of these apps that are missing or stale.
     std::function<void(const QList<TrackedApp>&)> refreshAppIcons;
-    // Deletes what the screenshot uploads left in the temporary folder; whether an upload is
-    // sending now (then quitting asks first); stops every upload before quitting (parts in flight
-    // cancelled, their reservations deleted; a few seconds at most).
+    // At launch: deletes what screenshot uploads of earlier runs left in their work folders. Whether
+    // an upload is sending now (then quitting asks first). Before quitting: stops every upload (parts
+    // in flight cancelled, their reservations deleted; a few seconds at most).
     std::function<void()> removeScreenshotPreviews;
     std::function<bool()> screenshotUploadRunning;
     std::function<void()> stopScreenshotUploads;

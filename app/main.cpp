@@ -20,6 +20,8 @@
 #include "app/Models/ErrorCardRules.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ListingSaves.h"
+#include "app/Models/ScreenshotUploadModel.h"
+#include "app/Models/ScreenshotUploads.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/SettingsRules.h"
 #include "app/Models/TimelineColumnMigrations.h"
@@ -53,6 +55,7 @@
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Bundle.h"
+#include "utils/Dispatch.h"
 
 namespace {
 
@@ -255,6 +258,15 @@ int main(int argc, char** argv) {
     windowServices.listing = &listingServices;
     windowServices.listingSaves = &listingSaves;
     windowServices.keyRecheck = &keyRecheck;
+    // Uploads that go on after their sheet closed; quitting stops them first.
+    orv::ScreenshotUploads screenshotUploads(notifications);
+    windowServices.screenshotUploads = &screenshotUploads;
+    const QDateTime launchedAt = QDateTime::currentDateTimeUtc();
+    extensions.removeScreenshotPreviews = [launchedAt] {
+        qsw::globalQueueAsync([launchedAt] { orv::ScreenshotUploadModel::sweepWorkRoot(launchedAt); });
+    };
+    extensions.screenshotUploadRunning = [&screenshotUploads] { return screenshotUploads.isUploading(); };
+    extensions.stopScreenshotUploads = [&screenshotUploads] { screenshotUploads.stopAll(5); };
     windowServices.presentAddAccount = presentAddAccount;
     windowServices.presentAppPicker = [presentAppPicker](QWidget* from, const orv::Account& account,
                                                          const std::optional<QList<orv::ASCApp>>& apps) {

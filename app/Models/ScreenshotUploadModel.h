@@ -22,6 +22,7 @@
 //
 // Notification: changed() fires at most once per event-loop turn after any observed value changed,
 // and never when a value was set to what it already was.
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -40,6 +41,8 @@
 #include "app/Models/ScreenshotUploadPlan.h"
 #include "utils/CancelToken.h"
 #include "utils/CoalescedCall.h"
+
+class QThreadPool;
 
 namespace orv {
 
@@ -136,8 +139,9 @@ public:
     static QString workRoot();
     // A fresh "<workRoot>/<UUID>", made with mode 0700 (its parents too); throws FileWriteError.
     static QString newWorkDirectory();
-    // Deletes every folder under workRoot() but `keep` (what runs of earlier processes left).
-    static void sweepWorkRoot(const QStringList& keep = {});
+    // Deletes what earlier processes' uploads left under workRoot(): every entry last changed before
+    // `madeBefore` (the process's start), so folders of this process's uploads stay. Blocking.
+    static void sweepWorkRoot(const QDateTime& madeBefore);
 
     // ---- constants ----
     const TrackedApp& app() const { return m_app; }
@@ -235,7 +239,9 @@ private:
     }
     void notify() { m_notifyCall.schedule(); }
     void deleteWorkDirectory() const;
-    void runRows();
+    void readCurrent(std::function<void()> then);
+    void startRun();
+    void startRows();
     void startRow(const ScreenshotUploadPlan::Row& row);
     void applyStage(const QString& rowID, const ScreenshotSyncStage& stage);
     void rowEnded(const QString& rowID, const ScreenshotSyncOutcome& outcome);
@@ -262,9 +268,11 @@ private:
     QMap<QString, int> m_rowSent;
     QMap<QString, int> m_rowToSend;
     bool m_didChange = false;
-    bool m_closed = false;
+    bool m_closedWhileScanning = false;
 
     std::shared_ptr<Run> m_run;
+    // One thread per row that may run at once; the destructor waits for it.
+    QThreadPool* m_rowPool;
     qsw::CancelToken m_cancel;
     qsw::CoalescedCall m_notifyCall{this, [this] { Q_EMIT changed(); }};
 };

@@ -66,7 +66,7 @@ struct MainWindowServices {
     const ListingSheetServices* listing = nullptr;
     ListingSaves* listingSaves = nullptr;
     AccountKeyRecheck* keyRecheck = nullptr;
-    // The screenshot uploads that go on after their sheet closed (one per process).
+    // The running screenshot uploads, one registry per process.
     ScreenshotUploads* screenshotUploads = nullptr;
     // The sheets of the dashboard's notices.
     const AccountSetupContext* setup = nullptr;

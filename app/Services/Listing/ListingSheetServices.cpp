@@ -212,22 +212,40 @@ ListingScreenshotsModel::Environment ListingSheetServices::screenshotsEnvironmen
     return environment;
 }
 
+std::unique_ptr<ASCServerInterface> ListingSheetServices::makeScreenshotUploadInterface(
+    const TrackedApp& app) const {
+    const Account account = ListingService::requireAccount(app, m_store);
+    ListingService::requireListingKey(account, app);
+    return ListingService::listingClients(m_keychain)(account);
+}
+
+ScreenshotUploadModel::RowSync ListingSheetServices::makeScreenshotSync(const TrackedApp& app) const {
+    std::shared_ptr<ASCServerInterface> client = makeScreenshotUploadInterface(app);
+    ScreenshotSync::Configuration configuration;
+    configuration.pollInterval = 2;
+    configuration.pollLimit = 300;
+    configuration.retryDelay = 1;
+    // The sync keeps a reference to the client: both live as long as the function.
+    auto sync =
+        std::shared_ptr<ScreenshotSync>(new ScreenshotSync(*client, client->account().id, configuration),
+                                        [client](ScreenshotSync* made) { delete made; });
+    return [sync](const ScreenshotUploadPlan::Row& row, const QString& localizationID,
+                  const std::function<bool()>& isStopping,
+                  const std::function<void(const ScreenshotSyncStage&)>& onStage,
+                  const qsw::CancelToken& cancel) {
+        return sync->sync(row, localizationID, isStopping, onStage, cancel);
+    };
+}
+
 ScreenshotUploadModel::Environment ListingSheetServices::screenshotUploadEnvironment(
     const TrackedApp& app) const {
     ScreenshotUploadModel::Environment environment;
-    DataStore* store = &m_store;
-    const KeychainStore keychain = m_keychain;
-    // The account and its listing key are settled on the main thread; the calls run on workers.
-    const auto client = [store, keychain](const TrackedApp& app) {
-        const Account account = ListingService::requireAccount(app, *store);
-        ListingService::requireListingKey(account, app);
-        return std::make_pair(account, ListingService::listingClients(keychain));
-    };
-    environment.readCurrent = [client](const TrackedApp& app, const QString& versionID) {
-        const auto [account, makeClient] = client(app);
+    const ListingSheetServices* services = this;
+    environment.readCurrent = [services](const TrackedApp& app, const QString& versionID) {
+        std::shared_ptr<ASCServerInterface> client = services->makeScreenshotUploadInterface(app);
         return std::function<VersionScreenshots(const qsw::CancelToken&)>(
-            [account, makeClient, versionID](const qsw::CancelToken& cancel) {
-                return makeClient(account)->versionScreenshots(versionID, std::nullopt, cancel);
+            [client, versionID](const qsw::CancelToken& cancel) {
+                return client->versionScreenshots(versionID, std::nullopt, cancel);
             });
     };
     AccountKeyRecheck* recheck = &m_recheck;
@@ -243,23 +261,12 @@ ScreenshotUploadModel::Environment ListingSheetServices::screenshotUploadEnviron
             scanned.thumbnails.insert(it.key(), ScreenshotFolderScanner::thumbnailValue(it.value()));
         return scanned;
     };
-    environment.makeSync = [client](const TrackedApp& app) -> ScreenshotUploadModel::RowSync {
-        const auto [account, makeClient] = client(app);
-        // One client and one sync serve every row of the run; the closure keeps them alive.
-        const std::shared_ptr<ASCServerInterface> interface = makeClient(account);
-        const auto sync =
-            std::make_shared<ScreenshotSync>(*interface, account.id, ScreenshotSync::Configuration{});
-        return [interface, sync](const ScreenshotUploadPlan::Row& row, const QString& localizationID,
-                                 const std::function<bool()>& isStopping,
-                                 const std::function<void(const ScreenshotSyncStage&)>& onStage,
-                                 const qsw::CancelToken& cancel) {
-            return sync->sync(row, localizationID, isStopping, onStage, cancel);
-        };
-    };
+    environment.makeSync = [services](const TrackedApp& app) { return services->makeScreenshotSync(app); };
     Analytics* analytics = &m_analytics;
     environment.usage = [analytics](const QString& name, const QMap<QString, QString>& parameters) {
         if (const auto signal = signalNamed(name)) analytics->send(*signal, parameters);
     };
+    environment.concurrentRows = 3;
     return environment;
 }
 

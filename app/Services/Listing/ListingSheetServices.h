@@ -20,6 +20,7 @@
 
 namespace orv {
 
+class ASCServerInterface;
 class AccountKeyRecheck;
 class AgentClient;
 class Analytics;
@@ -38,9 +39,15 @@ public:
     ListingScreenshotsModel::Environment screenshotsEnvironment() const;
     ListingNewVersionModel::Environment newVersionEnvironment(const TrackedApp& app,
                                                               const QString& platform) const;
-    // A screenshot upload of the app: the version's current screenshots and the sync through the
-    // client of the account's listing key, the folder scan, denied-key wording and usage signals.
+    // The screenshot upload model's reads, scan and sync for the app (concurrentRows 3).
     ScreenshotUploadModel::Environment screenshotUploadEnvironment(const TrackedApp& app) const;
+
+    // The App Store Connect client of screenshot reads and uploads for the app: the account's
+    // listing client, after the account and listing-key checks (their errors are thrown).
+    std::unique_ptr<ASCServerInterface> makeScreenshotUploadInterface(const TrackedApp& app) const;
+    // The upload model's sync of rows for the app, on that client: polls every 2 seconds for at most
+    // 300, retries parts after 1, 2, 3 seconds. Throws what makeScreenshotUploadInterface throws.
+    ScreenshotUploadModel::RowSync makeScreenshotSync(const TrackedApp& app) const;
 
 private:
     DataStore& m_store;
