@@ -177,7 +177,8 @@ ScreenshotUploadView::ScreenshotUploadView(std::shared_ptr<ScreenshotUploadModel
         dialog->open();
     };
 
-    connect(m_model.get(), &ScreenshotUploadModel::changed, this, &ScreenshotUploadView::scheduleRender);
+    // changed() is already coalesced to one call per event-loop turn.
+    connect(m_model.get(), &ScreenshotUploadModel::changed, this, &ScreenshotUploadView::render);
     render();
 }
 
@@ -207,7 +208,8 @@ QDialog* ScreenshotUploadView::present(std::shared_ptr<ScreenshotUploadModel> mo
     const QPointer<QWidget> presenterGuard(presenter);
     model->onClose = [sheetGuard, presenterGuard, completion](bool didChange) {
         if (!sheetGuard || !presenterGuard) return;
-        sheetGuard->close();
+        // done() hides and deletes the sheet without asking reject() again.
+        sheetGuard->done(QDialog::Accepted);
         if (completion) completion(didChange);
     };
     SheetPresentation::open(*sheet, presenter);
@@ -397,17 +399,7 @@ QWidget* ScreenshotUploadView::makeFooter() {
 
 // ---- rendering ----
 
-void ScreenshotUploadView::scheduleRender() {
-    if (m_renderQueued) return;
-    m_renderQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_renderQueued = false;
-        render();
-    });
-}
-
 void ScreenshotUploadView::render() {
-    m_renderQueued = false;
     m_header->setTexts(QStringLiteral("Upload Screenshots"), m_model->title());
     switch (m_model->phase()) {
         case Phase::choosing:

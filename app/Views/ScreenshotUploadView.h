@@ -115,7 +115,6 @@ private:
     QWidget* makeScanningBody();
     QWidget* makeReviewPane();
     QWidget* makeFooter();
-    void scheduleRender();
     void render();
     void renderTopBar();
     void renderFooter();
@@ -158,7 +157,6 @@ private:
     QStringList m_shownRowIDs;
     bool m_dropTargeted = false;
     bool m_shownOnce = false;
-    bool m_renderQueued = false;
 };
 
 }  // namespace orv

@@ -621,3 +621,36 @@ TEST(ListingView, UploadButtonWaitsForTheRead) {
     EXPECT_EQ(opened->cachedLocales(), (QStringList{"en-US", "de-DE"}));
     EXPECT_EQ(opened->phase(), ScreenshotUploadModel::Phase::choosing);
 }
+
+// A failed read shows in the top bar with its text as help; "Upload" stays off until "Try Again"
+// reads the version.
+TEST(ScreenshotUploadView, FailedReadAndTryAgain) {
+    Fixture fixture;
+    fixture.current = twoLocales();
+    fixture.scanned = threeImages();
+    fixture.readFails = true;
+    auto model = fixture.model();
+    ScreenshotUploadView view(model, QImage());
+    view.resize(900, 640);
+    view.show();  // reads once, as it opens while choosing
+    model->load({"/tmp/shots"});
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return model->phase() == ScreenshotUploadModel::Phase::reviewing &&
+               model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::failed;
+    }));
+    QApplication::processEvents();
+    auto* failed = view.findChild<QLabel*>("screenshotUpload.readFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisibleTo(&view));
+    EXPECT_EQ(failed->text(), "Couldn’t check App Store Connect.");
+    EXPECT_EQ(failed->toolTip(), "The key was refused.");
+    EXPECT_FALSE(view.uploadButton()->isEnabled());
+    fixture.readFails = false;
+    view.tryAgainButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return view.uploadButton()->isEnabled();
+    }));
+    EXPECT_FALSE(failed->isVisibleTo(&view));
+}
