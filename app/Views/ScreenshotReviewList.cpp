@@ -385,8 +385,6 @@ QWidget* ScreenshotReviewList::unplacedFiles() {
     disclosure->setText(unplacedTitle(unplaced.size()));
     disclosure->setAccessibleName(disclosure->text());
     disclosure->setFont(uiFont(13, QFont::Bold));
-    disclosure->setCheckable(true);
-    disclosure->setChecked(m_unplacedOpen);
     disclosure->setAutoRaise(true);
     disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure->setArrowType(m_unplacedOpen ? Qt::DownArrow : Qt::RightArrow);
@@ -417,10 +415,14 @@ QWidget* ScreenshotReviewList::unplacedFiles() {
     }
     list->setVisible(m_unplacedOpen);
     column->addWidget(list);
-    connect(disclosure, &QToolButton::toggled, this, [this, disclosure, list](bool open) {
-        m_unplacedOpen = open;
-        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        list->setVisible(open);
+    disclosure->setAccessibleDescription(m_unplacedOpen ? QStringLiteral("Expanded")
+                                                        : QStringLiteral("Collapsed"));
+    connect(disclosure, &QToolButton::clicked, this, [this, disclosure, list] {
+        m_unplacedOpen = !m_unplacedOpen;
+        disclosure->setArrowType(m_unplacedOpen ? Qt::DownArrow : Qt::RightArrow);
+        disclosure->setAccessibleDescription(m_unplacedOpen ? QStringLiteral("Expanded")
+                                                            : QStringLiteral("Collapsed"));
+        list->setVisible(m_unplacedOpen);
     });
     return section;
 }

@@ -338,8 +338,9 @@ QWidget* ScreenshotUploadView::makeReviewPane() {
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new ScreenshotReviewList(*m_model);
-    m_list->setAutoFillBackground(false);
     m_scroll->setWidget(m_list);
+    // setWidget() turns filling on; the body's colour shows through instead.
+    m_list->setAutoFillBackground(false);
     connect(m_list, &ScreenshotReviewList::thumbnailClicked, this, &ScreenshotUploadView::thumbnailClicked);
     connect(m_list, &ScreenshotReviewList::backgroundClicked, this, &ScreenshotUploadView::clearSelection);
     column->addWidget(m_scroll, 1);
