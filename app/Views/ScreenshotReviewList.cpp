@@ -237,8 +237,9 @@ void ScreenshotReviewList::showSelection(const ThumbnailSelection& selection) {
 
 QList<ScreenshotThumbnailCell*> ScreenshotReviewList::cells() const {
     QList<ScreenshotThumbnailCell*> found;
+    // Rows replaced by a render are hidden until they are deleted.
     for (ScreenshotThumbnailCell* cell : findChildren<ScreenshotThumbnailCell*>())
-        if (!cell->isHidden() || cell->parentWidget()->isVisible()) found.append(cell);
+        if (cell->isVisibleTo(this)) found.append(cell);
     return found;
 }
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "app/Views/ColorRoles.h"
@@ -51,18 +52,30 @@ void ScreenshotThumbnailCell::paintEvent(QPaintEvent*) {
     } else {
         const qreal ratio = ColorRoles::devicePixelRatio(painter);
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (m_scaled.isNull() || m_scaled.size() != pixels) {
+        // One picture per pixel size (a window and a grab may paint at different ratios), drawn once
+        // with bilinear filtering: cheap enough for the first paint of a long list.
+        auto cached = std::find_if(m_scaled.begin(), m_scaled.end(),
+                                   [&](const QPixmap& pixmap) { return pixmap.size() == pixels; });
+        if (cached == m_scaled.end()) {
+            QPixmap pixmap(pixels);
+            pixmap.fill(Qt::transparent);
+            QPainter scaler(&pixmap);
+            scaler.setRenderHint(QPainter::SmoothPixmapTransform);
             // Fill the cell, aspect ratio kept, centred.
-            const QImage scaled =
-                m_thumbnail.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            const QRect crop((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                             pixels.width(), pixels.height());
-            m_scaled = QPixmap::fromImage(scaled.copy(crop));
-            m_scaled.setDevicePixelRatio(ratio);
+            const QSizeF source = QSizeF(pixels).scaled(QSizeF(m_thumbnail.size()), Qt::KeepAspectRatio);
+            const QRectF crop(QPointF((m_thumbnail.width() - source.width()) / 2,
+                                      (m_thumbnail.height() - source.height()) / 2),
+                              source);
+            scaler.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), m_thumbnail, crop);
+            scaler.end();
+            pixmap.setDevicePixelRatio(ratio);
+            if (m_scaled.size() >= 2) m_scaled.removeFirst();
+            m_scaled.append(pixmap);
+            cached = m_scaled.end() - 1;
         }
         painter.save();
         painter.setClipPath(shape);
-        painter.drawPixmap(QPointF(0, 0), m_scaled);
+        painter.drawPixmap(QPointF(0, 0), *cached);
         painter.restore();
     }
     // The selection border lies inside the edge.

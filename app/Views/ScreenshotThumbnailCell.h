@@ -5,9 +5,10 @@
 // the image. It takes clicks over its whole rectangle and reports them with their modifiers and
 // count; Return on the focused cell counts as a plain click.
 //
-// The thumbnail is scaled once per size and pixel ratio, so scrolling repaints only copy pixels.
+// The thumbnail is scaled once per pixel size, so scrolling repaints only copy pixels.
 // Main thread.
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -47,7 +48,8 @@ protected:
 private:
     QString m_id;
     QImage m_thumbnail;
-    QPixmap m_scaled;
+    // At most two pixel sizes.
+    QList<QPixmap> m_scaled;
     bool m_badge;
     bool m_selected = false;
 };

@@ -448,14 +448,10 @@ void ScreenshotUploadView::renderList() {
     const QList<ScreenshotUploadPlan::Row> rows = visibleRows();
     for (const ScreenshotUploadPlan::Row& row : rows) ids.append(row.id());
     // The selection follows the rows shown, but not when the list is first shown.
-    if (ids != m_shownRowIDs) {
-        const bool first = m_shownRowIDs.isEmpty() && !m_list->property("rendered").toBool();
-        m_shownRowIDs = ids;
-        if (!first) pruneSelection();
-    }
+    if (m_shownRowIDs && *m_shownRowIDs != ids) pruneSelection();
+    m_shownRowIDs = ids;
     const int scrollValue = m_scroll->verticalScrollBar()->value();
     m_list->render(m_selection, rows);
-    m_list->setProperty("rendered", true);
     m_scroll->verticalScrollBar()->setValue(scrollValue);
 }
 

@@ -154,7 +154,8 @@ private:
     ThumbnailSelection m_selection;
     std::optional<QString> m_previewPath;
     QPointer<QDialog> m_previewDialog;
-    QStringList m_shownRowIDs;
+    // The ids of the rows last shown; none before the review list was first shown.
+    std::optional<QStringList> m_shownRowIDs;
     bool m_dropTargeted = false;
     bool m_shownOnce = false;
 };
