@@ -332,9 +332,7 @@ void ScreenshotUploadModel::startRow(const ScreenshotUploadPlan::Row& row) {
         }
     const QString rowID = row.id();
     if (!localizationID) {
-        QMap<QString, RowState> states = m_rowStates;
-        states.insert(rowID, RowState::finished(ScreenshotSyncOutcome::failed(goneLocaleText())));
-        set(m_rowStates, states);
+        setEntry(m_rowStates, rowID, RowState::finished(ScreenshotSyncOutcome::failed(goneLocaleText())));
         return;
     }
     ++run->running;
@@ -362,47 +360,32 @@ void ScreenshotUploadModel::startRow(const ScreenshotUploadPlan::Row& row) {
 
 void ScreenshotUploadModel::applyStage(const QString& rowID, const ScreenshotSyncStage& stage) {
     if (!m_rowStates.contains(rowID)) return;
-    QMap<QString, RowState> states = m_rowStates;
     switch (stage.kind) {
         case ScreenshotSyncStage::Kind::preparing:
-            states.insert(rowID, RowState::preparing());
+            setEntry(m_rowStates, rowID, RowState::preparing());
             break;
-        case ScreenshotSyncStage::Kind::sending: {
-            states.insert(rowID, RowState::sending(stage.done, stage.total));
-            QMap<QString, int> sent = m_rowSent;
-            QMap<QString, int> toSend = m_rowToSend;
-            sent.insert(rowID, stage.done);
-            toSend.insert(rowID, stage.total);
-            set(m_rowSent, sent);
-            set(m_rowToSend, toSend);
+        case ScreenshotSyncStage::Kind::sending:
+            setEntry(m_rowStates, rowID, RowState::sending(stage.done, stage.total));
+            setEntry(m_rowSent, rowID, stage.done);
+            setEntry(m_rowToSend, rowID, stage.total);
             break;
-        }
-        case ScreenshotSyncStage::Kind::processing: {
-            states.insert(rowID, RowState::processing());
-            QMap<QString, int> sent = m_rowSent;
+        case ScreenshotSyncStage::Kind::processing:
+            setEntry(m_rowStates, rowID, RowState::processing());
             if (m_rowToSend.contains(rowID))
-                sent.insert(rowID, m_rowToSend.value(rowID));
-            else
-                sent.remove(rowID);
-            set(m_rowSent, sent);
+                setEntry(m_rowSent, rowID, m_rowToSend.value(rowID));
+            else if (m_rowSent.remove(rowID) > 0)
+                notify();
             break;
-        }
     }
-    set(m_rowStates, states);
 }
 
 void ScreenshotUploadModel::rowEnded(const QString& rowID, const ScreenshotSyncOutcome& outcome) {
     const auto run = m_run;
     if (!run) return;
-    QMap<QString, RowState> states = m_rowStates;
-    states.insert(rowID, RowState::finished(outcome));
-    set(m_rowStates, states);
-    QMap<QString, int> sent = m_rowSent;
-    QMap<QString, int> toSend = m_rowToSend;
-    sent.insert(rowID, outcome.sent);
-    toSend.insert(rowID, outcome.sent);
-    set(m_rowSent, sent);
-    set(m_rowToSend, toSend);
+    setEntry(m_rowStates, rowID, RowState::finished(outcome));
+    // The row's totals agree once it is done: what it really sent.
+    setEntry(m_rowSent, rowID, outcome.sent);
+    setEntry(m_rowToSend, rowID, outcome.sent);
     --run->running;
     startRows();
 }

@@ -237,6 +237,12 @@ private:
         field = value;
         notify();
     }
+    template <typename T>
+    void setEntry(QMap<QString, T>& map, const QString& key, const T& value) {
+        if (map.contains(key) && map.value(key) == value) return;
+        map.insert(key, value);
+        notify();
+    }
     void notify() { m_notifyCall.schedule(); }
     void deleteWorkDirectory() const;
     void readCurrent(std::function<void()> then);

@@ -435,15 +435,21 @@ TEST_F(ShellTest, TheDemoCommandAddsAndHidesTheDemoApp) {
     EXPECT_FALSE(delegate->demoApp().has_value());
 }
 
-TEST_F(ShellTest, QuittingDuringAnUploadAsksFirst) {
+TEST_F(ShellTest, QuittingDuringAnUploadAsksFirstAndStopsIt) {
     bool uploading = false;
+    int sweeps = 0;
+    int stops = 0;
     orv::ShellExtensions extensions;
     extensions.screenshotUploadRunning = [&] { return uploading; };
+    extensions.removeScreenshotPreviews = [&] { ++sweeps; };
+    extensions.stopScreenshotUploads = [&] { ++stops; };
     track("111");
     make(extensions);
     launch();
+    EXPECT_EQ(sweeps, 1);
     delegate->terminate();
     EXPECT_EQ(steps.count("quit"), 1);
+    EXPECT_EQ(stops, 1);
 
     uploading = true;
     delegate->terminate();
@@ -461,6 +467,7 @@ TEST_F(ShellTest, QuittingDuringAnUploadAsksFirst) {
     for (QAbstractButton* button : shownAlert()->buttons())
         if (button->text() == "Quit") button->click();
     EXPECT_EQ(steps.count("quit"), 2);
+    EXPECT_EQ(stops, 2);
 }
 
 TEST_F(ShellTest, TheToolbarFollowsTheWindowsAppAndTheAgent) {

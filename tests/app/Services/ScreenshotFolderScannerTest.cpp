@@ -149,3 +149,19 @@ TEST(ScreenshotFolderScanner, FolderWalkStopsAtTheEntryLimit) {
     EXPECT_EQ(entries.last(), (Scanner::Entry{dir.file("tiny.png"), "tiny.png"}));
     for (const auto& e : entries.mid(0, 1000)) EXPECT_TRUE(e.path.startsWith(dir.file("many/")));
 }
+
+TEST(ScreenshotFolderScanner, ThumbnailsTravelAsPlainValues) {
+    // An odd width, so that padded rows would show; a half-transparent pixel keeps its alpha.
+    QImage source(3, 2, QImage::Format_ARGB32);
+    source.fill(QColor(10, 20, 30));
+    source.setPixelColor(2, 1, QColor(200, 100, 50, 128));
+    const ScreenshotThumbnail value = ScreenshotFolderScanner::thumbnailValue(source);
+    EXPECT_EQ(value.width, 3);
+    EXPECT_EQ(value.height, 2);
+    ScreenshotThumbnail copy = value;
+    const QImage back = ScreenshotFolderScanner::image(copy);
+    copy = {};  // the image keeps its own share of the bytes
+    EXPECT_EQ(back, source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_TRUE(ScreenshotFolderScanner::image({}).isNull());
+    EXPECT_TRUE(ScreenshotFolderScanner::thumbnailValue(QImage()).isNull());
+}

@@ -4,134 +4,18 @@
 
 #include <QJsonArray>
 
-#include "Shared/Services/ASC/ASCClientFixture.h"
-#include "app/Services/ScreenshotSync.h"
-#include "platform/Digest.h"
+#include "ScreenshotStandIn.h"
 #include "support/LogCapture.h"
-#include "support/TestSupport.h"
 
 using namespace orv;
 using orvtest::FakeASCServer;
+using orvtest::Remote;
+using orvtest::reorderedIDs;
+using orvtest::ScreenshotStandIn;
+using orvtest::setsAnswer;
 
-namespace {
-
-struct Remote {
-    QString id;
-    QString checksum;
-    QString state = "COMPLETE";
-    QStringList errors = {};
-};
-
-QJsonObject screenshotResource(const Remote& r) {
-    QJsonArray errors;
-    for (const QString& e : r.errors) errors.append(QJsonObject{{"code", "E"}, {"description", e}});
-    QJsonObject attributes{{"assetDeliveryState", QJsonObject{{"state", r.state}, {"errors", errors}}}};
-    if (!r.checksum.isEmpty()) attributes.insert("sourceFileChecksum", r.checksum);
-    return QJsonObject{{"type", "appScreenshots"}, {"id", r.id}, {"attributes", attributes}};
-}
-
-QJsonObject setsAnswer(const QString& setID, const QList<Remote>& shots) {
-    QJsonArray related, included;
-    for (const Remote& r : shots) {
-        related.append(QJsonObject{{"type", "appScreenshots"}, {"id", r.id}});
-        included.append(screenshotResource(r));
-    }
-    QJsonArray data;
-    if (!setID.isEmpty())
-        data.append(
-            QJsonObject{{"type", "appScreenshotSets"},
-                        {"id", setID},
-                        {"attributes", QJsonObject{{"screenshotDisplayType", "APP_IPHONE_67"}}},
-                        {"relationships", QJsonObject{{"appScreenshots", QJsonObject{{"data", related}}}}}});
-    return QJsonObject{{"data", data}, {"included", included}};
-}
-
-QStringList reorderedIDs(const FakeASCServer::Request& request) {
-    QStringList ids;
-    for (const QJsonValue& v : request.json().value("data").toArray())
-        ids << v.toObject().value("id").toString();
-    return ids;
-}
-
-}  // namespace
-
-class ScreenshotSyncTest : public orvtest::ASCClientFixture {
+class ScreenshotSyncTest : public ScreenshotStandIn {
 protected:
-    void SetUp() override {
-        ASCClientFixture::SetUp();
-        client->setRetryBaseDelay(0);
-        ScreenshotSync::Configuration configuration;
-        configuration.clock = [this] { return monotonic; };
-        configuration.sleeper = [this](double seconds, const qsw::CancelToken&) {
-            syncWaits.push_back(seconds);
-            monotonic += seconds;
-        };
-        sync = std::make_unique<ScreenshotSync>(*client, account.id, configuration);
-        server.onJSON("POST", "/v1/appScreenshotSets", 201,
-                      QJsonObject{{"data", QJsonObject{{"type", "appScreenshotSets"}, {"id", "newset"}}}});
-        server.on("PATCH", "/v1/appScreenshotSets/set/relationships/appScreenshots",
-                  FakeASCServer::empty(204));
-        server.on("PATCH", "/v1/appScreenshotSets/newset/relationships/appScreenshots",
-                  FakeASCServer::empty(204));
-    }
-
-    // A file of `size` bytes whose content is its name repeated.
-    ScreenshotFile file(const QString& name, int size = 20) {
-        QByteArray bytes;
-        while (bytes.size() < size) bytes += name.toUtf8();
-        bytes.truncate(size);
-        orvtest::writeFile(dir.file(name), bytes);
-        ScreenshotFile f;
-        f.relativePath = "en-US/" + name;
-        f.pixelWidth = 1290;
-        f.pixelHeight = 2796;
-        f.byteCount = size;
-        f.checksum = Digest::hexOf(bytes, Digest::Algorithm::md5);
-        f.uploadPath = dir.file(name);
-        return f;
-    }
-
-    static FakeASCServer::Answer reservation(const QString& id, const QJsonArray& operations) {
-        return FakeASCServer::json(
-            201, QJsonObject{
-                     {"data", QJsonObject{{"type", "appScreenshots"},
-                                          {"id", id},
-                                          {"attributes", QJsonObject{{"uploadOperations", operations}}}}}});
-    }
-
-    // A reservation `id` whose parts cover the given [offset, length) ranges, each sent to /upload/<id>/<n>.
-    void reserve(const QString& id, const QList<std::pair<qint64, qint64>>& parts,
-                 const QString& state = "COMPLETE", const QStringList& errors = {}) {
-        QJsonArray operations;
-        for (int n = 0; n < parts.size(); ++n)
-            operations.append(
-                QJsonObject{{"method", "PUT"},
-                            {"url", server.nextLink(QString("/upload/%1/%2").arg(id).arg(n))},
-                            {"offset", parts[n].first},
-                            {"length", parts[n].second},
-                            {"requestHeaders",
-                             QJsonArray{QJsonObject{{"name", "Content-Type"}, {"value", "image/png"}}}}});
-        // The stand-in keeps answering with its last queued answer: a new group starts a new queue.
-        if (std::exchange(newGroup, false))
-            server.set("POST", "/v1/appScreenshots", reservation(id, operations));
-        else
-            server.on("POST", "/v1/appScreenshots", reservation(id, operations));
-        for (int n = 0; n < parts.size(); ++n)
-            server.on("PUT", QString("/upload/%1/%2").arg(id).arg(n).toStdString(),
-                      FakeASCServer::empty(200));
-        const std::string path = ("/v1/appScreenshots/" + id).toStdString();
-        server.onJSON("PATCH", path, 200,
-                      QJsonObject{{"data", screenshotResource({id, {}, "UPLOAD_COMPLETE"})}});
-        server.onJSON("GET", path, 200,
-                      QJsonObject{{"data", screenshotResource({id, "abc", state, errors})}});
-        server.on("DELETE", path, FakeASCServer::empty(204));
-    }
-
-    void remoteSets(const QList<QJsonObject>& answers) {
-        for (const QJsonObject& a : answers)
-            server.onJSON("GET", "/v1/appStoreVersionLocalizations/L1/appScreenshotSets", 200, a);
-    }
-
     ScreenshotSync::Outcome run(
         const QList<ScreenshotFile>& files, std::function<bool()> isStopping = [] { return false; }) {
         ScreenshotUploadPlan::Row row;
@@ -142,12 +26,7 @@ protected:
                           [this](const ScreenshotSync::Stage& s) { stages.push_back(s); });
     }
 
-    orvtest::TempDir dir;
-    bool newGroup = true;
-    double monotonic = 100;
-    std::vector<double> syncWaits;
     std::vector<ScreenshotSync::Stage> stages;
-    std::unique_ptr<ScreenshotSync> sync;
 };
 
 TEST_F(ScreenshotSyncTest, NewSetGetsEveryFileInOrder) {
