@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("screenshotUpload.scroll"));
     double slowest = 0;
+    double first = 0;
     int rows = 0;
     if (scroll) {
         rows = int(model->plan().rows.size());
@@ -136,11 +137,13 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             timer.restart();
             scroll->viewport()->render(&frame);
-            slowest = std::max(slowest, double(timer.nsecsElapsed()) / 1e6);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (step == 0) first = ms;
+            slowest = std::max(slowest, ms);
         }
     }
-    std::printf("scanned %d files (%d with thumbnails); review list of %d rows\n", int(result.files.size()),
-                int(result.thumbnails.size()), rows);
+    std::printf("scanned %d files (%d with thumbnails); review list of %d rows; first paint %.1f ms\n",
+                int(result.files.size()), int(result.thumbnails.size()), rows, first);
     std::printf(
         "screenshot-upload files=%d scan_ms=%.0f reference_ms=%.0f peak_mb=%.0f slowest_paint_ms=%.1f\n",
         int(result.files.size()), scanMS, referenceMS, peakMB(), slowest);

@@ -61,6 +61,12 @@ void ScreenshotThumbnailCell::paintEvent(QPaintEvent*) {
             pixmap.fill(Qt::transparent);
             QPainter scaler(&pixmap);
             scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+            scaler.setRenderHint(QPainter::Antialiasing);
+            // The rounded corners are cut once here, so a paint only copies the picture.
+            QPainterPath corners;
+            corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), cornerRadius * ratio,
+                                   cornerRadius * ratio);
+            scaler.setClipPath(corners);
             // Fill the cell, aspect ratio kept, centred.
             const QSizeF source = QSizeF(pixels).scaled(QSizeF(m_thumbnail.size()), Qt::KeepAspectRatio);
             const QRectF crop(QPointF((m_thumbnail.width() - source.width()) / 2,
@@ -73,10 +79,7 @@ void ScreenshotThumbnailCell::paintEvent(QPaintEvent*) {
             m_scaled.append(pixmap);
             cached = m_scaled.end() - 1;
         }
-        painter.save();
-        painter.setClipPath(shape);
         painter.drawPixmap(QPointF(0, 0), *cached);
-        painter.restore();
     }
     // The selection border lies inside the edge.
     const qreal border = m_selected ? 3 : 1;

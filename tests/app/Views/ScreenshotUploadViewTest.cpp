@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -449,6 +450,18 @@ TEST(ScreenshotUploadView, ReviewListRows) {
     EXPECT_TRUE(view.reviewList()->isUnplacedOpen());
     EXPECT_EQ(view.header()->titleLabel()->text(), "Upload Screenshots");
     EXPECT_EQ(view.displaySizeLabel()->text(), ListingScreenshotSet::deviceName("APP_IPHONE_67"));
+    // Every control takes the keyboard focus and has a name.
+    QList<QWidget*> controls;
+    for (QAbstractButton* button : view.findChildren<QAbstractButton*>()) controls.append(button);
+    for (ScreenshotThumbnailCell* cell : view.reviewList()->cells()) controls.append(cell);
+    for (QWidget* control : controls) {
+        if (!control->isVisibleTo(&view)) continue;
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        const QString name =
+            control->accessibleName().isEmpty() && button ? button->text() : control->accessibleName();
+        EXPECT_FALSE(name.isEmpty()) << control->objectName().toStdString();
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << name.toStdString();
+    }
 }
 
 // The Listing tab's upload sheet: closing it while rows upload registers the upload (its box shows,
