@@ -1,6 +1,5 @@
 #include "app/Models/ScreenshotUploadModel.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>

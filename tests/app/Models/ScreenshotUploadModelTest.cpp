@@ -70,8 +70,9 @@ public:
             for (int step = 0; step <= int(stages.size()); ++step) {
                 {
                     std::unique_lock lock(m_mutex);
-                    m_changed.wait(lock,
-                                   [&] { return m_all || m_steps.value(id) > step || cancel.isCancelled(); });
+                    // A cancel comes without a notice: look again now and then.
+                    while (!(m_all || m_steps.value(id) > step || cancel.isCancelled()))
+                        m_changed.wait_for(lock, std::chrono::milliseconds(10));
                 }
                 if (step < int(stages.size())) onStage(stages[step]);
             }
