@@ -142,6 +142,20 @@ int main(int argc, char** argv) {
             slowest = std::max(slowest, ms);
         }
     }
+    // For comparison: the same walk at 1x.
+    double slowest1x = 0;
+    if (scroll) {
+        QImage frame(scroll->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        for (int step = 0; step <= 40; ++step) {
+            bar->setValue(bar->maximum() * (step % 21) / 20);
+            QApplication::processEvents();
+            timer.restart();
+            scroll->viewport()->render(&frame);
+            slowest1x = std::max(slowest1x, double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::printf("slowest paint at 1x: %.1f ms\n", slowest1x);
     std::printf("scanned %d files (%d with thumbnails); review list of %d rows; first paint %.1f ms\n",
                 int(result.files.size()), int(result.thumbnails.size()), rows, first);
     std::printf(
