@@ -8,7 +8,9 @@
 
 #include "Model/Listing/ListingFix.h"
 #include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/ScreenshotUploads.h"
 #include "app/Models/UpdatedDateText.h"
+#include "platform/AppLog.h"
 
 namespace orv {
 
@@ -64,6 +66,30 @@ ListingModel::ListingModel(Environment environment, QObject* parent)
         connect(m_review, signal, this, &ListingModel::notify);
     connect(m_screenshots, &ListingScreenshotsModel::entriesChanged, this, &ListingModel::notify);
     connect(m_screenshots, &ListingScreenshotsModel::revisionChanged, this, &ListingModel::notify);
+    if (m_environment.uploads) {
+        connect(m_environment.uploads, &ScreenshotUploads::changed, this, [this] {
+            watchUploads();
+            notify();
+        });
+        watchUploads();
+    }
+}
+
+// The page follows the registered uploads' phases (the upload box's button, "Upload…"); their
+// progress the box follows itself.
+void ListingModel::watchUploads() {
+    for (const QMetaObject::Connection& connection : m_uploadWatches) disconnect(connection);
+    m_uploadWatches.clear();
+    for (const auto& upload : m_environment.uploads->byApp()) {
+        const QPointer<ScreenshotUploadModel> watched(upload.get());
+        auto phase = std::make_shared<ScreenshotUploadModel::Phase>(upload->phase());
+        m_uploadWatches.append(
+            connect(upload.get(), &ScreenshotUploadModel::changed, this, [this, watched, phase] {
+                if (!watched || watched->phase() == *phase) return;
+                *phase = watched->phase();
+                notify();
+            }));
+    }
 }
 
 ListingModel::~ListingModel() = default;
@@ -596,6 +622,10 @@ bool ListingModel::handlesNewLanguage() const {
     return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onNewLanguage));
 }
 
+bool ListingModel::handlesUploadScreenshots() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onUploadScreenshots));
+}
+
 bool ListingModel::handlesFix() const {
     return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onFix));
 }
@@ -660,6 +690,53 @@ std::optional<QString> ListingModel::newLanguageBlockedReason() const {
     if (ListingNewLanguageModel::availableLocales(textLocales()).isEmpty())
         return QStringLiteral("This version has every language the App Store offers.");
     return {};
+}
+
+std::shared_ptr<ScreenshotUploadModel> ListingModel::registeredUpload() const {
+    if (!m_app || !m_environment.uploads) return nullptr;
+    return m_environment.uploads->upload(m_app->id);
+}
+
+std::optional<QString> ListingModel::uploadBlockedReason() const {
+    if (m_isDemo) return kDemoReason;
+    if (const auto upload = registeredUpload();
+        upload && upload->phase() == ScreenshotUploadModel::Phase::uploading)
+        return QStringLiteral("Wait for the current upload to finish.");
+    if (m_needsListingKey) return listingKeyMessage;
+    const std::optional<ListingVersion> version = selectedVersion();
+    if (!version) return kNotReadReason;
+    if (!isEditableState(version->state))
+        return QStringLiteral("Screenshots are uploaded to a version in preparation.");
+    if (isRefreshing() || isVersionTextMissing()) return kReadingReason;
+    return {};
+}
+
+void ListingModel::uploadScreenshots() {
+    const std::optional<ListingVersion> version = selectedVersion();
+    if (!handlesUploadScreenshots() || uploadBlockedReason() || !m_app || !m_snapshot || !version) return;
+    if (!m_environment.uploadEnvironment) return;
+    ScreenshotUploadModel::Version target;
+    target.platform = version->platform.value_or(QString());
+    target.versionID = version->id;
+    target.versionString = version->versionString;
+    target.primaryLocale = m_snapshot->primaryLocale;
+    target.cachedLocales = textLocales();
+    QString workDirectory;
+    try {
+        workDirectory = m_environment.newUploadWorkDirectory ? m_environment.newUploadWorkDirectory()
+                                                             : ScreenshotUploadModel::newWorkDirectory();
+    } catch (const std::exception& error) {
+        ORV_LOG(QStringLiteral("Listing: no work folder for a screenshot upload: ") +
+                QString::fromUtf8(error.what()));
+        return;
+    }
+    Q_EMIT onUploadScreenshots(std::make_shared<ScreenshotUploadModel>(
+        *m_app, target, workDirectory, m_environment.uploadEnvironment(*m_app)));
+}
+
+void ListingModel::showUploadDetails() {
+    if (!handlesUploadScreenshots()) return;
+    if (const auto upload = registeredUpload()) Q_EMIT onUploadScreenshots(upload);
 }
 
 void ListingModel::newLanguage() {

@@ -25,9 +25,12 @@
 #include "Model/Listing/ListingSnapshot.h"
 #include "app/Models/ListingReviewModel.h"
 #include "app/Models/ListingScreenshotsModel.h"
+#include "app/Models/ScreenshotUploadModel.h"
 #include "utils/CoalescedCall.h"
 
 namespace orv {
+
+class ScreenshotUploads;
 
 class ListingModel : public QObject {
     Q_OBJECT
@@ -73,6 +76,12 @@ public:
         std::function<void(QObject* context, std::function<void()> done)> demoDelay;
         ListingReviewModel::Environment review;
         ListingScreenshotsModel::Environment screenshots;
+        // The registry of running screenshot uploads (none: no upload is ever running).
+        ScreenshotUploads* uploads = nullptr;
+        // The reads, scan and sync of a new upload model for the app.
+        std::function<ScreenshotUploadModel::Environment(const TrackedApp& app)> uploadEnvironment;
+        // A fresh private work folder for a new upload; throws when none can be made.
+        std::function<QString()> newUploadWorkDirectory;
     };
 
     explicit ListingModel(Environment environment, QObject* parent = nullptr);
@@ -105,6 +114,7 @@ public:
     void fix(const Insight& finding);
     // The needs-key box's button: the settings of the shown app's account (openAccountSettings).
     void showAccountSettings();
+    bool handlesUploadScreenshots() const;
 
     // ---- selection ----
     void setApp(const std::optional<TrackedApp>& app);
@@ -160,6 +170,15 @@ public:
     std::optional<QString> newLanguageBlockedReason() const;
     void newLanguage();
     QString versionSummary() const;
+    // Why no screenshot upload can start now, or none.
+    std::optional<QString> uploadBlockedReason() const;
+    // A new upload model for the selected version, handed to onUploadScreenshots.
+    void uploadScreenshots();
+    // The app's registered upload, handed to onUploadScreenshots.
+    void showUploadDetails();
+    // The upload the registry holds for the shown app, or null.
+    std::shared_ptr<ScreenshotUploadModel> registeredUpload() const;
+    ScreenshotUploads* uploads() const { return m_environment.uploads; }
 
     static const QString listingKeyMessage;
 
@@ -176,6 +195,8 @@ Q_SIGNALS:
     void onNewVersion(const QString& platform, const QList<orv::ListingVersion>& versions);
     // The new-language sheet for the selected version of the snapshot.
     void onNewLanguage(const orv::ListingSnapshot& snapshot, const orv::ListingVersion& version);
+    // The screenshot upload sheet for a new or the running upload.
+    void onUploadScreenshots(const std::shared_ptr<orv::ScreenshotUploadModel>& upload);
 
 private:
     struct Task;
@@ -199,6 +220,7 @@ private:
     bool sameApp(const QString& appID) const { return m_app && m_app->id == appID; }
     void whenReadsFinish(std::function<void()> then);
     void readsFinished();
+    void watchUploads();
 
     Environment m_environment;
     std::optional<TrackedApp> m_app;
@@ -219,6 +241,7 @@ private:
     qsw::CoalescedCall m_notifyCall{this, [this] { Q_EMIT changed(); }};
     // Waiting for the running reads to end (refreshAfterSave).
     QList<std::function<void()>> m_afterReads;
+    QList<QMetaObject::Connection> m_uploadWatches;
 };
 
 }  // namespace orv

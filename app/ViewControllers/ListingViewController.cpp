@@ -16,6 +16,7 @@
 #include "app/Models/ListingNewLanguageModel.h"
 #include "app/Models/ListingNewVersionModel.h"
 #include "app/Models/ListingSaves.h"
+#include "app/Models/ScreenshotUploads.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Models/UIState.h"
 #include "app/Models/WorkerCall.h"
@@ -31,6 +32,7 @@
 #include "app/Views/ListingNewVersionView.h"
 #include "app/Views/ListingView.h"
 #include "app/Views/ScreenshotPreviewDialog.h"
+#include "app/Views/ScreenshotUploadView.h"
 #include "app/Views/SetupSheet.h"
 #include "app/Views/SheetPresentation.h"
 #include "app/Views/Typography.h"
@@ -91,10 +93,14 @@ ListingModel::Environment modelEnvironment(const MainWindowServices& services) {
     environment.demoDelay = [](QObject* context, std::function<void()> done) {
         QTimer::singleShot(900, context, std::move(done));
     };
-    if (services.listing) {
-        environment.review = services.listing->reviewEnvironment();
-        environment.screenshots = services.listing->screenshotsEnvironment();
+    if (const ListingSheetServices* listing = services.listing) {
+        environment.review = listing->reviewEnvironment();
+        environment.screenshots = listing->screenshotsEnvironment();
+        environment.uploadEnvironment = [listing](const TrackedApp& app) {
+            return listing->screenshotUploadEnvironment(app);
+        };
     }
+    environment.uploads = services.screenshotUploads;
     return environment;
 }
 
@@ -116,6 +122,8 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     connect(m_model, &ListingModel::onEdit, this, &ListingViewController::presentEdit);
     connect(m_model, &ListingModel::onNewVersion, this, &ListingViewController::presentNewVersion);
     connect(m_model, &ListingModel::onNewLanguage, this, &ListingViewController::presentNewLanguage);
+    connect(m_model, &ListingModel::onUploadScreenshots, this,
+            &ListingViewController::presentScreenshotUpload);
 
     m_view = new ListingView(*m_model);
     if (m_services.scrollPositions) m_view->rememberScrollPositions(*m_services.scrollPositions);
@@ -151,6 +159,13 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
         m_observers.append(m_services.notifications->addObserver(
             NotificationName::dataStoreAccountsDidChange, this,
             [this](const NotificationCenter::Notification&) { accountsDidChange(); }));
+    if (m_services.notifications)
+        m_observers.append(m_services.notifications->addObserver(
+            ScreenshotUploads::didFinishNotification, this,
+            [this](const NotificationCenter::Notification& notification) {
+                if (const std::optional<QString> appID = notification.appID())
+                    screenshotUploadDidFinish(*appID);
+            }));
     if (m_services.listingSaves)
         connect(m_services.listingSaves, &ListingSaves::listingWasSaved, this,
                 &ListingViewController::listingWasSaved);
@@ -204,6 +219,38 @@ void ListingViewController::accountsDidChange() {
 
 void ListingViewController::listingWasSaved(const QString& appID) {
     if (m_currentApp && m_currentApp->id == appID) m_model->refreshAfterSave();
+}
+
+void ListingViewController::screenshotUploadDidFinish(const QString& appID) {
+    if (!m_currentApp || m_currentApp->id != appID || !m_services.screenshotUploads) return;
+    const std::shared_ptr<ScreenshotUploadModel> upload = m_services.screenshotUploads->upload(appID);
+    if (upload && upload->didChange()) m_model->refreshAfterSave();
+}
+
+void ListingViewController::presentScreenshotUpload(const std::shared_ptr<ScreenshotUploadModel>& upload) {
+    if (!upload || !canPresent()) return;
+    // A second upload of an app is refused while its first one still sends.
+    if (m_services.screenshotUploads) {
+        const auto running = m_services.screenshotUploads->upload(upload->app().id);
+        if (running && running != upload && running->phase() == ScreenshotUploadModel::Phase::uploading)
+            return;
+    }
+    const QImage icon = m_services.icons ? m_services.icons->icon(upload->app().id) : QImage();
+    const QPointer<ListingViewController> self(this);
+    const std::weak_ptr<ScreenshotUploadModel> weak = upload;
+    QDialog* sheet = ScreenshotUploadView::present(upload, icon, this, [self, weak](bool didChange) {
+        const std::shared_ptr<ScreenshotUploadModel> model = weak.lock();
+        if (!model) return;
+        ScreenshotUploads* uploads = self ? self->m_services.screenshotUploads : nullptr;
+        if (model->phase() == ScreenshotUploadModel::Phase::uploading) {
+            if (uploads) uploads->registerUpload(model);
+            return;
+        }
+        const bool wasRegistered = uploads && uploads->isRegistered(*model);
+        if (uploads) uploads->finish(*model);
+        if (didChange && !wasRegistered && self) self->m_model->refreshAfterSave();
+    });
+    if (sheet) m_sheet = sheet;
 }
 
 void ListingViewController::previewScreenshots(const QList<ListingScreenshot>& screenshots,

@@ -3,7 +3,8 @@
 // ListingModel for the controller's whole life, a placeholder while no app is selected, read
 // failures as toasts with "Try Again" (a refused listing key also re-tests the account's key), and
 // the listing's sheets: edit, review of suggested changes (also for insight cards and chat answers),
-// new language and new version. One sheet at a time, window-modal over the window.
+// new language, new version and the screenshot upload. One sheet at a time, window-modal over the
+// window.
 //
 // Reads go through the agent, the snapshot file is decoded on a worker. The application's
 // activation, a change of the accounts and a saved listing of the shown app make it read again.
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
@@ -30,6 +32,7 @@ namespace orv {
 class ListingFixModel;
 struct ListingFixProposal;
 class ListingView;
+class ScreenshotUploadModel;
 
 class ListingViewController : public QWidget {
     Q_OBJECT
@@ -65,6 +68,12 @@ public:
     void appDidBecomeActive();
     void accountsDidChange();
     void listingWasSaved(const QString& appID);
+    // "ScreenshotUploadDidFinish": the shown app's registered upload changed App Store Connect.
+    void screenshotUploadDidFinish(const QString& appID);
+    // The upload sheet for `upload`; its close registers a running upload, else finishes it and reads
+    // the listing again when it changed something. Nothing while another sheet is shown, or while
+    // another upload of the app sends.
+    void presentScreenshotUpload(const std::shared_ptr<ScreenshotUploadModel>& upload);
 
 private:
     void readFailed(const QString& message, const ListingModel::Read& read);

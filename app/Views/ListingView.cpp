@@ -18,10 +18,12 @@
 #include "Model/Insights/ListingCheck.h"
 #include "Services/Insights/ListingFindings.h"
 #include "app/Models/Listing/ListingProse.h"
+#include "app/Models/ScreenshotUploads.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
+#include "app/Views/ListingUploadBox.h"
 #include "app/Views/MarkdownTextView.h"
 #include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/SymbolIcons.h"
@@ -418,6 +420,16 @@ void ListingView::renderPage() {
     outer->addWidget(content, 1);
     outer->addStretch(0);
 
+    const std::shared_ptr<ScreenshotUploadModel> upload = m_model.registeredUpload();
+    if (upload) {
+        auto* box = new ListingUploadBox(upload);
+        box->showDetails = [this] { m_model.showUploadDetails(); };
+        box->dismiss = [this] {
+            if (const auto registered = m_model.registeredUpload(); registered && m_model.uploads())
+                m_model.uploads()->finish(*registered);
+        };
+        layout->addWidget(box);
+    }
     if (m_model.needsListingKey()) layout->addWidget(needsKeyBox());
     if (m_model.review().versionID()) layout->addWidget(reviewCard());
     if (m_model.hasTexts()) {
@@ -434,6 +446,12 @@ void ListingView::renderPage() {
     if (old) old->deleteLater();
     resolveRoles(page);
     m_scroll->verticalScrollBar()->setValue(scrollValue);
+    // A new upload of the same app brings its box into view; switching apps does not scroll.
+    const std::optional<QString> appID = m_model.app() ? std::optional(m_model.app()->id) : std::nullopt;
+    if (upload && upload.get() != m_shownUpload && appID == m_shownUploadApp)
+        m_scroll->verticalScrollBar()->setValue(0);
+    m_shownUpload = upload.get();
+    m_shownUploadApp = appID;
 
     if (m_screenshotsTaskID != m_model.screenshotsTaskID()) {
         m_screenshotsTaskID = m_model.screenshotsTaskID();
@@ -585,20 +603,7 @@ QWidget* ListingView::fieldCards() {
 
 bool ListingView::clickScreenshot(const QString& id, const QStringList& order,
                                   Qt::KeyboardModifiers modifiers, int clickCount) {
-    if (modifiers & Qt::ControlModifier) {
-        if (!m_selectedScreenshots.remove(id)) m_selectedScreenshots.insert(id);
-        m_anchor = id;
-        return false;
-    }
-    if ((modifiers & Qt::ShiftModifier) && m_anchor && order.contains(*m_anchor) && order.contains(id)) {
-        const qsizetype a = order.indexOf(*m_anchor), b = order.indexOf(id);
-        m_selectedScreenshots.clear();
-        for (qsizetype i = std::min(a, b); i <= std::max(a, b); ++i) m_selectedScreenshots.insert(order[i]);
-        return false;
-    }
-    m_selectedScreenshots = {id};
-    m_anchor = id;
-    return clickCount > 1;
+    return m_selection.click(id, order, modifiers, clickCount);
 }
 
 namespace {
@@ -673,7 +678,7 @@ QList<ListingScreenshot> ListingView::previewableSelection() const {
     QList<ListingScreenshot> found;
     for (const ListingScreenshotSet& set : m_shownSets)
         for (const ListingScreenshot& shot : set.screenshots)
-            if (m_selectedScreenshots.contains(shot.id) && shot.imageURL(1, QStringLiteral("png")))
+            if (m_selection.ids.contains(shot.id) && shot.imageURL(1, QStringLiteral("png")))
                 found.append(shot);
     return found;
 }
@@ -702,6 +707,10 @@ void ListingView::setPreparingPreview(bool preparing) {
     refreshSelection();
 }
 
+QPushButton* ListingView::uploadButton() const {
+    return m_page ? m_page->findChild<QPushButton*>(QStringLiteral("listing.uploadScreenshots")) : nullptr;
+}
+
 QToolButton* ListingView::quickLookButton() const {
     return m_quickLookSlot ? m_quickLookSlot->findChild<QToolButton*>(QStringLiteral("listing.quickLook"))
                            : nullptr;
@@ -715,7 +724,7 @@ void ListingView::refreshSelection() {
         for (QWidget* child : m_page->findChildren<QWidget*>()) {
             if (!child->objectName().startsWith(prefix)) continue;
             auto* thumb = static_cast<Thumbnail*>(child);
-            thumb->selected = m_selectedScreenshots.contains(thumb->objectName().mid(prefix.size()));
+            thumb->selected = m_selection.ids.contains(thumb->objectName().mid(prefix.size()));
             thumb->update();
         }
     if (!m_quickLookSlot) return;
@@ -767,7 +776,7 @@ QWidget* ListingView::screenshotsCard() {
         for (const ListingScreenshotSet& set : sets)
             for (const ListingScreenshot& shot : set.screenshots) order.append(shot.id);
         // Keep only selected ids still shown.
-        m_selectedScreenshots.intersect(QSet<QString>(order.begin(), order.end()));
+        m_selection.prune(order);
         QList<QWidget*> rows;
         const qreal scale = devicePixelRatioF();
         for (const ListingScreenshotSet& set : sets) {
@@ -782,7 +791,7 @@ QWidget* ListingView::screenshotsCard() {
             for (const ListingScreenshot& shot : set.screenshots) {
                 auto* thumb = new Thumbnail(shot);
                 thumb->setObjectName(QStringLiteral("listing.thumbnail.") + shot.id);
-                thumb->selected = m_selectedScreenshots.contains(shot.id);
+                thumb->selected = m_selection.ids.contains(shot.id);
                 const QString id = shot.id;
                 const QPointer<Thumbnail> guard(thumb);
                 thumb->clicked = [this, id, order](Qt::KeyboardModifiers modifiers, int count) {
@@ -791,7 +800,7 @@ QWidget* ListingView::screenshotsCard() {
                     if (open) openPreview();
                 };
                 thumb->activated = [this, id, order] {
-                    if (!m_selectedScreenshots.contains(id)) clickScreenshot(id, order, Qt::NoModifier, 1);
+                    if (!m_selection.ids.contains(id)) clickScreenshot(id, order, Qt::NoModifier, 1);
                     refreshSelection();
                     openPreview();
                 };
@@ -817,11 +826,26 @@ QWidget* ListingView::screenshotsCard() {
         }
         content = column(16, rows);
     }
+    auto* trailing = new QWidget;
+    auto* trailingLayout = new QHBoxLayout(trailing);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    trailingLayout->setSpacing(8);
     auto* slot = new QWidget;
     auto* slotLayout = new QHBoxLayout(slot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_quickLookSlot = slot;
-    QWidget* made = card(QStringLiteral("Screenshots"), false, content, slot);
+    trailingLayout->addWidget(slot);
+    auto* upload = new QPushButton(QStringLiteral("Upload…"));
+    upload->setObjectName(QStringLiteral("listing.uploadScreenshots"));
+    upload->setFont(uiFont(11));
+    upload->setAutoDefault(false);
+    const std::optional<QString> blocked = m_model.uploadBlockedReason();
+    upload->setEnabled(m_model.handlesUploadScreenshots() && !blocked);
+    upload->setToolTip(
+        blocked.value_or(QStringLiteral("Upload screenshots for every language from a folder")));
+    connect(upload, &QPushButton::clicked, this, [this] { m_model.uploadScreenshots(); });
+    trailingLayout->addWidget(upload);
+    QWidget* made = card(QStringLiteral("Screenshots"), false, content, trailing);
     refreshSelection();
     return made;
 }

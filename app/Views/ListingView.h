@@ -18,6 +18,7 @@
 
 #include "app/Models/ListingModel.h"
 #include "app/Views/ElidedLabel.h"
+#include "app/Views/ThumbnailSelection.h"
 
 class QLabel;
 class QPushButton;
@@ -77,12 +78,14 @@ public:
     QPushButton* reviewButton() const { return m_reviewButton; }
     // The Screenshots card's "Quick Look" button; none while nothing previewable is selected.
     QToolButton* quickLookButton() const;
+    // The Screenshots card's "Upload…" button; none without the card.
+    QPushButton* uploadButton() const;
     QToolButton* refreshButton() const { return m_refreshButton; }
     ElidedLabel* statusLabel() const { return m_statusLabel; }
     ElidedLabel* nameLabel() const { return m_nameLabel; }
     bool pickersStacked() const { return m_pickersStacked; }
     QWidget* page() const { return m_page; }
-    const QSet<QString>& selectedScreenshots() const { return m_selectedScreenshots; }
+    const QSet<QString>& selectedScreenshots() const { return m_selection.ids; }
     // Ctrl toggles, Shift extends from the anchor, a plain click selects one; true for a double
     // click (which opens the preview).
     bool clickScreenshot(const QString& id, const QStringList& order, Qt::KeyboardModifiers modifiers,
@@ -127,14 +130,16 @@ private:
     QWidget* m_page = nullptr;
     int m_renderedWidth = -1;
     QString m_screenshotsTaskID;
-    QSet<QString> m_selectedScreenshots;
+    ThumbnailSelection m_selection;
     // The screenshot sets shown, in display order (empty unless loaded).
     QList<ListingScreenshotSet> m_shownSets;
     QPointer<QWidget> m_quickLookSlot;
     bool m_preparingPreview = false;
     ScrollPositionFollower* m_scrollMemory = nullptr;
-    std::optional<QString> m_anchor;
     QHash<QString, QImage> m_thumbnails;
+    // The upload whose box the page shows, and for which app (the page scrolls up for a new one).
+    const ScreenshotUploadModel* m_shownUpload = nullptr;
+    std::optional<QString> m_shownUploadApp;
 };
 
 }  // namespace orv

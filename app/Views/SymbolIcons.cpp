@@ -83,6 +83,9 @@ constexpr std::array kSymbols = {
     SymbolRow{"minus", "list-remove-symbolic"},
     // The Listing tab: Quick Look of screenshots.
     SymbolRow{"eye", "view-reveal-symbolic"},
+    // The screenshot upload sheet.
+    SymbolRow{"folder", "folder-symbolic"},
+    SymbolRow{"photo.on.rectangle.angled", "folder-pictures-symbolic"},
 };
 
 constexpr bool sameName(const char* a, const char* b) {

@@ -9,16 +9,22 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
+#include <QToolButton>
+#include <atomic>
 
+#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/Listing/ListingFixFixture.h"
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ListingNewLanguageModel.h"
 #include "app/Models/ListingNewVersionModel.h"
+#include "app/Models/ScreenshotUploads.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoListing.h"
+#include "app/Services/ScreenshotFolderScanner.h"
 #include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingEditView.h"
@@ -27,6 +33,8 @@
 #include "app/Views/ListingNewVersionView.h"
 #include "app/Views/ListingView.h"
 #include "app/Views/ScreenshotPreviewDialog.h"
+#include "app/Views/ScreenshotReviewList.h"
+#include "app/Views/ScreenshotUploadView.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/TestSupport.h"
 
@@ -97,9 +105,11 @@ protected:
         widget.hide();
     }
     std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot, const TrackedApp& app,
-                                        const std::optional<Account>& account = std::nullopt) {
+                                        const std::optional<Account>& account = std::nullopt,
+                                        ScreenshotUploads* uploads = nullptr) {
         ListingModel::Environment env;
         env.accountFor = [account](const TrackedApp&) { return account; };
+        env.uploads = uploads;
         env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
         env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
@@ -332,4 +342,140 @@ TEST_F(ListingScreenshots, Sheets) {
 }
 
 }  // namespace
+}  // namespace orvtest
+
+namespace orvtest {
+namespace {
+
+using namespace orv;
+
+ScreenshotFile shotFile(const QString& path, qint64 width, qint64 height, const QString& checksum) {
+    ScreenshotFile f;
+    f.relativePath = path;
+    f.pixelWidth = width;
+    f.pixelHeight = height;
+    f.byteCount = 1000;
+    f.checksum = checksum;
+    f.uploadPath = "/tmp/" + path;
+    return f;
+}
+
+// The folder of the Listing tab's upload example, scanned: three English images, two German, one
+// French (a language the version lacks), a HEIC file and a square PNG.
+ScreenshotUploadModel::ScanResult exampleScan() {
+    ScreenshotUploadModel::ScanResult result;
+    result.files = {shotFile("de/01.png", 1290, 2796, "d1"),    shotFile("de/02.png", 1290, 2796, "d2"),
+                    shotFile("en-US/01.png", 1290, 2796, "e1"), shotFile("en-US/02.png", 1290, 2796, "e2"),
+                    shotFile("en-US/03.png", 1290, 2796, "e3"), shotFile("fr-FR/01.png", 1290, 2796, "f1"),
+                    shotFile("square.png", 1000, 1000, "s1")};
+    ScreenshotFile heic = shotFile("en-US/cover.heic", 0, 0, {});
+    heic.problem = ScreenshotFile::Problem::unsupportedFormat;
+    heic.uploadPath.reset();
+    result.files.append(heic);
+    int hue = 0;
+    for (const ScreenshotFile& f : result.files) {
+        if (f.pixelHeight == 0) continue;
+        QImage image(int(f.pixelWidth / 8), int(f.pixelHeight / 8), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromHsv((hue += 47) % 360, 70, 235));
+        QPainter painter(&image);
+        painter.fillRect(image.rect().adjusted(16, 40, -16, -120), Qt::white);
+        result.thumbnails.insert(f.relativePath, ScreenshotFolderScanner::thumbnailValue(image));
+    }
+    return result;
+}
+
+std::shared_ptr<ScreenshotUploadModel> uploadModel(ScreenshotUploadModel::RowSync sync, const QString& work) {
+    ScreenshotUploadModel::Environment environment;
+    environment.readCurrent = [](const TrackedApp&, const QString&) {
+        return std::function<VersionScreenshots(const qsw::CancelToken&)>([](const qsw::CancelToken&) {
+            VersionScreenshots v;
+            v.localizationIDs = {{"en-US", "loc-en"}, {"de-DE", "loc-de"}};
+            return v;
+        });
+    };
+    environment.scan = [](const QStringList&, const QString&) { return exampleScan(); };
+    environment.makeSync = [sync](const TrackedApp&) { return sync; };
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    ScreenshotUploadModel::Version version{"IOS", "v21", QStringLiteral("2.1"), "en-US", {"en-US", "de-DE"}};
+    return std::make_shared<ScreenshotUploadModel>(app, version, work, environment);
+}
+
+// Each row sends its images; the German row's second image fails for good.
+ScreenshotSyncOutcome exampleSync(const ScreenshotUploadPlan::Row& row, const std::atomic<bool>& release) {
+    while (!release.load()) QThread::msleep(2);
+    ScreenshotSyncOutcome outcome;
+    outcome.didChange = true;
+    if (row.locale == "de-DE") {
+        outcome.sent = 1;
+        outcome.failure = QStringLiteral("HTTP status 503");
+    } else {
+        outcome.sent = int(row.files.size());
+    }
+    return outcome;
+}
+
+}  // namespace
+
+TEST_F(ListingScreenshots, Upload) {
+    ASSERT_FALSE(folder.isEmpty());
+    TempDir dir;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        use(appearance);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        const ScreenshotUploadModel::RowSync sync =
+            [release](const ScreenshotUploadPlan::Row& row, const QString&, const std::function<bool()>&,
+                      const std::function<void(const ScreenshotSyncStage&)>& onStage,
+                      const qsw::CancelToken&) {
+                onStage({ScreenshotSyncStage::Kind::sending, 0, int(row.files.size())});
+                return exampleSync(row, *release);
+            };
+        {
+            const auto model = uploadModel(sync, dir.file("choosing"));
+            ScreenshotUploadView view(model, QImage());
+            view.resize(900, 640);
+            save(view, "upload-choosing");
+        }
+        const auto model = uploadModel(sync, dir.file("reviewing"));
+        model->readCurrentScreenshots();
+        model->load({"/tmp/Screenshots"});
+        ASSERT_TRUE(waitUntil([&] {
+            return model->phase() == ScreenshotUploadModel::Phase::reviewing &&
+                   model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::read;
+        }));
+        {
+            ScreenshotUploadView view(model, QImage());
+            view.resize(900, 640);
+            view.show();
+            QApplication::processEvents();
+            if (view.reviewList()->unplacedDisclosure()) view.reviewList()->unplacedDisclosure()->click();
+            save(view, "upload-reviewing");
+        }
+        // The page while the upload runs, then the sheet after the German row failed.
+        NotificationCenter notifications;
+        ScreenshotUploads uploads(notifications);
+        model->upload();
+        uploads.registerUpload(model);
+        {
+            TrackedApp app;
+            app.id = "123";
+            app.name = "Tally";
+            auto m = this->model(fixture(), app, std::nullopt, &uploads);
+            ListingView view(*m);
+            view.resize(1000, 500);
+            view.show();
+            QApplication::processEvents();
+            save(view, "upload-box");
+        }
+        release->store(true);
+        ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::reviewing; }));
+        {
+            ScreenshotUploadView view(model, QImage());
+            view.resize(900, 640);
+            save(view, "upload-failed-row");
+        }
+    }
+}
+
 }  // namespace orvtest
