@@ -13,6 +13,7 @@
 #include "app/Services/AgentClient.h"
 #include "app/ViewControllers/Settings/NotificationPermission.h"
 #include "app/Views/SettingsSections.h"
+#include "utils/UserDefaults.h"
 
 namespace orv {
 
