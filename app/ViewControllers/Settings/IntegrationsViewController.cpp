@@ -56,6 +56,11 @@ QString describe(const std::exception_ptr& error) {
     }
 }
 
+// A label with a buddy reads "&" as a shortcut marker; names show theirs as they are.
+QString mnemonicFree(QString text) {
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 QString secretAccount(const QUuid& integrationID, const QString& key) {
     return integrationID.toString(QUuid::WithoutBraces).toUpper() + u'/' + key;
 }
@@ -94,7 +99,8 @@ IntegrationsViewController::IntegrationsViewController(Environment environment, 
       m_detailStack(new QWidget(this)),
       m_placeholder(
           new ToneLabel(QStringLiteral("No integration selected."), ColorRole::secondaryLabel, this)) {
-    setMinimumSize(paneWidth, paneHeight);
+    // The layout may ask for more (long labels, a larger font); it is never squeezed below that.
+    resize(paneWidth, paneHeight);
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
     root->setSpacing(20);
@@ -129,6 +135,8 @@ IntegrationsViewController::IntegrationsViewController(Environment environment, 
     m_bindingsLayout->setHorizontalSpacing(8);
     m_bindingsLayout->setVerticalSpacing(6);
     m_bindingsLayout->setColumnStretch(2, 1);
+    m_bindingsLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_credentialsGrid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_connectButton->setAccessibleName(QStringLiteral("Connect"));
     m_fetchButton->setAccessibleName(m_fetchButton->text());
     m_cancelSignInButton->setAccessibleName(m_cancelSignInButton->text());
@@ -154,7 +162,9 @@ IntegrationsViewController::IntegrationsViewController(Environment environment, 
     m_bindingsScroll->setFrameShape(QFrame::NoFrame);
     m_bindingsScroll->setWidgetResizable(true);
     m_bindingsScroll->setWidget(m_bindingsGrid);
-    detail->addWidget(m_bindingsScroll, 1);
+    // The grid takes the room below; with it hidden the stretch keeps everything at the top.
+    detail->addWidget(m_bindingsScroll, 100);
+    detail->addStretch(1);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
@@ -321,7 +331,7 @@ void IntegrationsViewController::rebuildCredentialFields(const IntegrationProvid
     QWidget* previous = m_removeButton;
     int row = 0;
     for (const CredentialField& field : provider.credentialFields) {
-        auto* label = new QLabel(field.label + u':', m_credentialsGrid);
+        auto* label = new QLabel(mnemonicFree(field.label) + u':', m_credentialsGrid);
         auto* edit = new QLineEdit(m_credentialsGrid);
         if (field.isSecret) edit->setEchoMode(QLineEdit::Password);
         if (field.placeholder) edit->setPlaceholderText(*field.placeholder);
@@ -339,7 +349,7 @@ void IntegrationsViewController::rebuildCredentialFields(const IntegrationProvid
             auto* help = new ToneLabel(*field.help, ColorRole::secondaryLabel, m_credentialsGrid);
             help->setFont(uiFont(11));
             help->setWordWrap(true);
-            help->setMaximumWidth(helpWidth);
+            help->setFixedWidth(helpWidth);
             help->setContentsMargins(0, 2, 0, 0);
             m_credentialsLayout->addWidget(help, row, 1);
             ++row;
@@ -615,7 +625,7 @@ void IntegrationsViewController::rebuildBindings() {
     QWidget* previous = m_cancelSignInButton;
     for (int index = 0; index < apps.size(); ++index) {
         const TrackedApp& app = apps.at(index);
-        auto* label = new QLabel(app.name, m_bindingsGrid);
+        auto* label = new QLabel(mnemonicFree(app.name), m_bindingsGrid);
         auto* popUp = new QComboBox(m_bindingsGrid);
         popUp->addItem(QStringLiteral("None"));
         for (const IntegrationResource& resource : m_resources)
