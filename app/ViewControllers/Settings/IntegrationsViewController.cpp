@@ -160,6 +160,8 @@ IntegrationsViewController::IntegrationsViewController(Environment environment, 
     detail->addWidget(m_statusLabel);
     detail->addWidget(m_bindingsLabel);
     m_bindingsScroll->setFrameShape(QFrame::NoFrame);
+    // The pop-ups inside take the focus; the area itself is no stop of its own.
+    m_bindingsScroll->setFocusPolicy(Qt::NoFocus);
     m_bindingsScroll->setWidgetResizable(true);
     m_bindingsScroll->setWidget(m_bindingsGrid);
     // The grid takes the room below; with it hidden the stretch keeps everything at the top.

@@ -107,7 +107,7 @@ protected:
         };
         environment.openBrowser = [this](const QUrl& url) {
             opened = url;
-            followToLoopback(url, "c0de", &browserContext);
+            if (browserFollows) followToLoopback(url, "c0de", &browserContext);
             return true;
         };
         return std::make_unique<IntegrationsViewController>(environment);
@@ -146,7 +146,10 @@ protected:
                                                                           {"displayName", "Tide Web"}}}}}}}})
             .toJson()
             .toStdString();
-    KeychainStore keychain{KeychainStore::apiKeys(std::make_shared<KeychainMemoryBackend>())};
+    std::shared_ptr<KeychainMemoryBackend> keyring = std::make_shared<KeychainMemoryBackend>();
+    KeychainStore keychain{KeychainStore::apiKeys(keyring)};
+    // Off: the fake browser opens the page and nobody answers it.
+    bool browserFollows = true;
     Account acme;
     QObject browserContext;
     QUrl opened;
@@ -240,6 +243,55 @@ TEST_F(IntegrationsPaneTest, ConnectSignsInKeepsOnlyTheRefreshTokenAndMatchesApp
     // A new tracked app gets its row at once.
     app().addApp(orvtest::makeApp("3", acme.id));
     EXPECT_TRUE(orvtest::waitUntil([&] { return pane->bindingPopUp(2) != nullptr; }));
+}
+
+TEST_F(IntegrationsPaneTest, CancelledSignInOrARefusedKeyringStoresNothing) {
+    app().addIntegration(integration("GA", "id-1.apps"));
+    browserFollows = false;
+    auto pane = makePane();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !pane->isBusy(); }));
+    pane->connectSelected();
+    ASSERT_TRUE(pane->cancelSignInButton()->isVisibleTo(pane.get()));
+    pane->cancelSignInButton()->click();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !pane->isBusy(); }));
+    EXPECT_EQ(pane->statusLabel()->text(), "The integration isn’t authorized: Sign-in was cancelled.");
+    EXPECT_EQ(statusRole(*pane), ColorRole::systemRed);
+    EXPECT_FALSE(pane->cancelSignInButton()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(keychain.accountNames().isEmpty());
+
+    // The token cannot be kept: the pane says so and nothing else holds it.
+    browserFollows = true;
+    keyring->failWith(-1);
+    pane->connectSelected();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !pane->isBusy(); }));
+    EXPECT_TRUE(pane->statusLabel()->text().startsWith("Couldn’t save the Google sign-in in your keyring"))
+        << pane->statusLabel()->text().toStdString();
+    keyring->failWith(0);
+    EXPECT_TRUE(keychain.accountNames().isEmpty());
+    EXPECT_FALSE(QString::fromUtf8(read("config.json")).contains("1//r"));
+}
+
+TEST_F(IntegrationsPaneTest, TabFollowsTheReadingOrder) {
+    app().addApp(orvtest::makeApp("1", acme.id));
+    Integration ga = integration("GA", "id-1.apps");
+    keychain.set("1//r", GoogleAnalyticsProvider::refreshTokenAccount(ga.id));
+    app().addIntegration(ga);
+    auto pane = makePane();
+    pane->show();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return pane->bindingPopUp(0) != nullptr; }));
+    QList<QWidget*> order;
+    QWidget* widget = pane->tableView();
+    do {
+        if (widget->isVisible() && widget->isEnabled() && widget->focusPolicy() & Qt::TabFocus)
+            order << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != pane->tableView());
+    const QList<QWidget*> expected{
+        pane->tableView(),     pane->addButton(),   pane->removeButton(), pane->credentialControl("clientID"),
+        pane->connectButton(), pane->fetchButton(), pane->bindingPopUp(0)};
+    QStringList names;
+    for (QWidget* w : order) names << w->metaObject()->className() + (":" + w->accessibleName());
+    EXPECT_EQ(order, expected) << names.join(", ").toStdString();
 }
 
 TEST_F(IntegrationsPaneTest, ASelectionsLateResultIsDropped) {
