@@ -20,7 +20,7 @@
 #include "app/Models/WorkerCall.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
-#include "app/Views/SymbolIcons.h"
+#include "app/Views/SettingsSections.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/AppLog.h"
@@ -36,15 +36,6 @@ constexpr int paneHeight = 460;
 constexpr int listWidth = 170;
 constexpr int fieldWidth = 320;
 constexpr int helpWidth = 340;
-
-QToolButton* segmentButton(const QString& symbol, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setProperty("symbol", symbol);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setFixedSize(28, 24);
-    return button;
-}
 
 QString describe(const std::exception_ptr& error) {
     try {
@@ -82,8 +73,10 @@ IntegrationsViewController::IntegrationsViewController(Environment environment, 
     : SettingsTab(parent),
       m_env(std::move(environment)),
       m_tableView(new QListWidget(this)),
-      m_addButton(segmentButton(QStringLiteral("plus"), QStringLiteral("Add integration"), this)),
-      m_removeButton(segmentButton(QStringLiteral("minus"), QStringLiteral("Remove integration"), this)),
+      m_addButton(SettingsSections::makeSquareButton(QStringLiteral("plus"),
+                                                     QStringLiteral("Add integration"), this)),
+      m_removeButton(SettingsSections::makeSquareButton(QStringLiteral("minus"),
+                                                        QStringLiteral("Remove integration"), this)),
       m_providerLabel(new ToneLabel(QString(), ColorRole::label, this)),
       m_credentialsGrid(new QWidget(this)),
       m_credentialsLayout(new QGridLayout(m_credentialsGrid)),
@@ -223,9 +216,7 @@ void IntegrationsViewController::changeEvent(QEvent* event) {
 }
 
 void IntegrationsViewController::updateIcons() {
-    const QColor tint = ColorRoles::color(ColorRole::label, this);
-    for (QToolButton* button : {m_addButton, m_removeButton})
-        button->setIcon(SymbolIcons::tintedIcon(button->property("symbol").toString(), 14, tint));
+    SettingsSections::tintSymbols({m_addButton, m_removeButton}, this);
 }
 
 // MARK: selection and detail

@@ -22,6 +22,7 @@
 
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "app/Models/IntegrationRules.h"
+#include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Settings/IntegrationsViewController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ToneLabel.h"
@@ -49,30 +50,8 @@ void followToLoopback(const QUrl& consent, const QString& code, QObject* context
     });
 }
 
-QMessageBox* shownAlert(const QString& objectName) {
-    QMessageBox* found = nullptr;
-    orvtest::waitUntil(
-        [&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget);
-                    box && box->isVisible() && box->objectName() == objectName)
-                    found = box;
-            return found != nullptr;
-        },
-        3000);
-    return found;
-}
-
-void press(QMessageBox* box, const QString& title) {
-    ASSERT_TRUE(box);
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == title) {
-            button->click();
-            orvtest::drainEvents();
-            return;
-        }
-    ADD_FAILURE() << "no button " << title.toStdString();
-}
+using orvtest::press;
+using orvtest::shownAlert;
 
 class IntegrationsPaneTest : public orvtest::DataStoreFixture {
 protected:
