@@ -26,6 +26,7 @@
 #include "Services/AppStore/RatingsCollection.h"
 #include "Services/AppStore/VersionHistoryService.h"
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
+#include "Services/Integrations/GoogleOAuth.h"
 #include "Services/SalesReports/ExchangeRateStore.h"
 #include "mcp/PublicAppStore.h"
 #include "platform/DayMath.h"
@@ -271,8 +272,8 @@ void googleToken(const QByteArray& body, unsigned variant) {
     const int status = statuses[variant % std::size(statuses)];
     const QDateTime asked(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
     try {
-        const auto tokens = GoogleAnalyticsProvider::readTokenAnswer(status, googleObject(body), asked);
-        FUZZ_CHECK(status < 300 && !tokens.accessToken.isEmpty());
+        const auto tokens = GoogleOAuth::readTokenAnswer(status, googleObject(body), asked);
+        FUZZ_CHECK(status == 200 && !tokens.accessToken.isEmpty());
     } catch (const qsw::Error&) {
         // A refusal or an answer without a token.
     }

@@ -21,7 +21,8 @@ const IntegrationProviderDescriptor& IntegrationProviderDescriptor::googleAnalyt
         d.credentialFields = {CredentialField{
             QStringLiteral("clientID"), QStringLiteral("OAuth client ID"),
             QStringLiteral(
-                "An “iOS” type OAuth client from Google Cloud console, with the Analytics Data API and "
+                "A “Desktop app” type OAuth client from Google Cloud console, with the Analytics Data API "
+                "and "
                 "Analytics Admin API enabled on that project. One project is enough — after you sign "
                 "in, Orvenna can read every Analytics property your Google account has access to, "
                 "whichever Firebase project it belongs to."),

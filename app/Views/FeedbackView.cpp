@@ -39,13 +39,16 @@ public:
     QSize sizeHint() const override {
         return QSize(fontMetrics().horizontalAdvance(text()) + 2, QLabel::sizeHint().height());
     }
+    // The text as painted at the label's present width.
+    QString shownText() const {
+        return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(ColorRoles::color(ColorRole::label, this));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
     }
 };
 
@@ -368,6 +371,11 @@ QString FeedbackView::attachmentSymbol() const {
 
 QString FeedbackView::attachmentNameText() const {
     return m_attachmentName->isHidden() ? QString() : m_attachmentName->text();
+}
+
+QString FeedbackView::attachmentNameShown() const {
+    return m_attachmentName->isHidden() ? QString()
+                                        : static_cast<MiddleElidedLabel*>(m_attachmentName)->shownText();
 }
 
 }  // namespace orv

@@ -60,6 +60,8 @@ public:
     // "photo" or "doc" while an attachment is shown, else empty.
     QString attachmentSymbol() const;
     QString attachmentNameText() const;
+    // The attachment's name as painted, shortened in its middle to the label's width.
+    QString attachmentNameShown() const;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,7 +1,10 @@
 #include "app/Views/SettingsSections.h"
 
 #include <QFrame>
+#include <QToolButton>
 
+#include "app/Views/ColorRoles.h"
+#include "app/Views/SymbolIcons.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 
@@ -45,6 +48,21 @@ QVBoxLayout* SettingsSections::addGroup(QVBoxLayout* column, int spacing, int tr
     column->addLayout(group);
     if (trailing > 0) column->addSpacing(trailing - column->spacing());
     return group;
+}
+
+QToolButton* SettingsSections::makeSquareButton(const QString& symbol, const QString& name, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setProperty("symbol", symbol);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setFixedSize(28, 24);
+    return button;
+}
+
+void SettingsSections::tintSymbols(const QList<QToolButton*>& buttons, const QWidget* owner) {
+    const QColor tint = ColorRoles::color(ColorRole::label, owner);
+    for (QToolButton* button : buttons)
+        button->setIcon(SymbolIcons::tintedIcon(button->property("symbol").toString(), 14, tint));
 }
 
 }  // namespace orv

@@ -3,7 +3,10 @@
 // leading and trailing edges (10 between items), bold section headers, groups indented 22, separator
 // lines and the small secondary note under a control. Main thread.
 #include <QLabel>
+#include <QList>
 #include <QVBoxLayout>
+
+class QToolButton;
 
 namespace orv {
 
@@ -25,6 +28,12 @@ public:
     static QWidget* makeSeparator(QWidget* parent = nullptr);
     // A group indented 22 in `column`, its items `spacing` apart; 24 follow it unless `trailing` is 0.
     static QVBoxLayout* addGroup(QVBoxLayout* column, int spacing, int trailing = afterGroup);
+    // A 28 by 24 button showing a symbol ("plus", "minus"), named and tipped `name`; its icon is set
+    // by tintSymbols().
+    static QToolButton* makeSquareButton(const QString& symbol, const QString& name, QWidget* parent);
+    // The square buttons' symbols in the label colour of `owner`'s appearance (again after a palette
+    // change).
+    static void tintSymbols(const QList<QToolButton*>& buttons, const QWidget* owner);
 };
 
 }  // namespace orv

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "Services/ASC/BaseServerInterface.h"
+#include "Services/Integrations/GoogleOAuth.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStoreError.h"
 #include "platform/ServiceBaseURL.h"
 #include "utils/HTTPError.h"
-#include "utils/JSONHelpers.h"
 
 namespace orv {
 
@@ -20,7 +20,6 @@ using Server = qsw::QSWServerInterface;
 
 // Tokens are renewed this long before they run out, so a request never carries a dying one.
 constexpr qint64 tokenMargin = 60;
-constexpr double tokenRequestTimeout = 60;
 
 QUrl trimmedBase(const QUrl& standard, const char* variable, const QString& prefix) {
     QUrl root = ServiceBaseURL::resolve(standard, variable, prefix);
@@ -28,17 +27,6 @@ QUrl trimmedBase(const QUrl& standard, const char* variable, const QString& pref
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
     root.setPath(path);
     return root;
-}
-
-// The answer's JSON object when the client parsed one (not an array, not raw bytes).
-std::optional<QJsonObject> jsonObjectOf(const std::optional<QVariantMap>& map) {
-    if (!map || map->contains(Server::insertedDataKey) || map->contains(Server::insertedArrayKey))
-        return std::nullopt;
-    return QJsonObject::fromVariantMap(*map);
-}
-
-QString textOf(const QJsonValue& value) {
-    return value.isString() ? value.toString() : QString();
 }
 
 // The day of a GA "date" dimension value: exactly eight digits, yyyyMMdd.
@@ -99,28 +87,6 @@ void GoogleAnalyticsProvider::setTokenState(const TokenState& state) {
     m_tokenState = state;
 }
 
-GoogleAnalyticsProvider::Tokens GoogleAnalyticsProvider::readTokenAnswer(
-    int status, const std::optional<QJsonObject>& body, const QDateTime& requestTime) {
-    if (status >= 300) {
-        QString detail = body ? textOf(body->value(QLatin1String("error_description"))) : QString();
-        if (detail.isEmpty() && body) detail = textOf(body->value(QLatin1String("error")));
-        if (detail.isEmpty()) detail = QStringLiteral("HTTP %1").arg(status);
-        throw IntegrationError::notAuthorized(detail);
-    }
-    if (!body) throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
-    const QJsonValue access = body->value(QLatin1String("access_token"));
-    if (!access.isString() || access.toString().isEmpty())
-        throw IntegrationError::malformedResponse(QStringLiteral("token response without access_token"));
-    const QJsonValue lifetime = body->value(QLatin1String("expires_in"));
-    const qint64 seconds = qsw::jsonInteger(lifetime).value_or(3600);
-    Tokens tokens;
-    tokens.accessToken = access.toString();
-    tokens.expiresAt = requestTime.addSecs(seconds);
-    if (const QJsonValue refresh = body->value(QLatin1String("refresh_token")); refresh.isString())
-        tokens.refreshToken = refresh.toString();
-    return tokens;
-}
-
 QString GoogleAnalyticsProvider::accessToken(const qsw::CancelToken& cancel) {
     {
         QMutexLocker lock(&m_tokenMutex);
@@ -137,24 +103,11 @@ QString GoogleAnalyticsProvider::accessToken(const qsw::CancelToken& cancel) {
     const QString clientID = m_integration.settings.value(QStringLiteral("clientID"));
     if (clientID.isEmpty()) throw IntegrationError::missingCredential(QStringLiteral("OAuth client ID"));
 
-    BaseServerInterface oauth;
-    oauth.setBaseURL(oauthBaseURL());
-    oauth.setRequestTimeoutInterval(tokenRequestTimeout);
-    const QVariantMap form{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                           {QStringLiteral("refresh_token"), refreshToken},
-                           {QStringLiteral("client_id"), clientID}};
-    const Server::RequestOptionMap options{{Server::RequestOptions::formEncodeData, true},
-                                           {Server::RequestOptions::skipAuthHeader, true}};
-    const QDateTime requestTime = now();
-    Tokens tokens;
-    try {
-        const Server::Reply reply = oauth.sendRequest(QStringLiteral("/token"), form, {}, {}, options,
-                                                      Server::HTTPMethod::post, cancel);
-        tokens = readTokenAnswer(reply.response ? reply.response->statusCode() : 200, jsonObjectOf(reply.map),
-                                 requestTime);
-    } catch (const qsw::HTTPError& e) {
-        tokens = readTokenAnswer(e.statusCode(), jsonObjectOf(e.response()), requestTime);
-    }
+    const GoogleOAuth::Tokens tokens =
+        GoogleOAuth::requestTokens({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                    {QStringLiteral("refresh_token"), refreshToken},
+                                    {QStringLiteral("client_id"), clientID}},
+                                   now(), cancel);
     QMutexLocker lock(&m_tokenMutex);
     m_tokenState.accessToken = tokens.accessToken;
     m_tokenState.expiry = tokens.expiresAt;
@@ -162,7 +115,7 @@ QString GoogleAnalyticsProvider::accessToken(const qsw::CancelToken& cancel) {
 }
 
 std::optional<IntegrationError> GoogleAnalyticsProvider::mapAPIError(const qsw::HTTPError& error) {
-    const auto body = jsonObjectOf(error.response());
+    const auto body = GoogleOAuth::answerObject(error.response());
     if (!body) return std::nullopt;
     const QJsonValue errorValue = body->value(QLatin1String("error"));
     if (!errorValue.isObject()) return std::nullopt;
@@ -203,7 +156,7 @@ QList<IntegrationResource> GoogleAnalyticsProvider::listResources(const qsw::Can
         throw;
     }
     QList<IntegrationResource> resources;
-    const auto answer = jsonObjectOf(reply.map);
+    const auto answer = GoogleOAuth::answerObject(reply.map);
     if (!answer) return resources;
     if (answer->value(QLatin1String("nextPageToken")).isString())
         ORV_LOG(
@@ -298,7 +251,7 @@ QList<IntegrationDailyRow> GoogleAnalyticsProvider::fetchDailyRows(const QString
             if (auto error = mapAPIError(e)) throw *error;
             throw;
         }
-        const auto answer = jsonObjectOf(reply.map);
+        const auto answer = GoogleOAuth::answerObject(reply.map);
         if (!answer) throw IntegrationError::malformedResponse(QStringLiteral("runReport returned no body"));
         for (const auto& [day, values] : parseReport(*answer, group)) {
             QMap<QString, double>& merged = byDay[day];

@@ -46,13 +46,6 @@ public:
         std::optional<QString> accessToken;
         QDateTime expiry;
     };
-    // What the token endpoint's answer gives.
-    struct Tokens {
-        QString accessToken;
-        QDateTime expiresAt;
-        std::optional<QString> refreshToken;
-    };
-
     static constexpr const char* providerID = "google-analytics";
     static constexpr const char* oauthOverrideVariable = "ORVENNA_GOOGLE_OAUTH_BASE_URL";
     static constexpr const char* dataAPIOverrideVariable = "ORVENNA_GOOGLE_ANALYTICS_BASE_URL";
@@ -85,12 +78,6 @@ public:
                                               const QString& through, const qsw::CancelToken& cancel = {});
 
     // ---- the steps, public for their tests ----
-    // The token endpoint's answer read at `requestTime`: a status of 300 or more is notAuthorized
-    // ("error_description", else "error", else "HTTP <status>"); a body that is not JSON, or one
-    // without "access_token", malformedResponse; the lifetime "expires_in" (3600 when absent).
-    // `body` is the answer's JSON object, none when it was no JSON object.
-    static Tokens readTokenAnswer(int status, const std::optional<QJsonObject>& body,
-                                  const QDateTime& requestTime);
     // A refused Google API request as an IntegrationError carrying Google's message, first match
     // wins: a SERVICE_DISABLED or RATE_LIMIT_EXCEEDED reason is providerRefused (the message shown
     // as it is); HTTP 401 or 403 notAuthorized; no status providerRefused; UNAUTHENTICATED or

@@ -2,15 +2,22 @@
 
 #include <QRandomGenerator>
 #include <QUrlQuery>
+#include <cmath>
 
+#include "Services/ASC/BaseServerInterface.h"
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Integrations/IntegrationError.h"
 #include "platform/Digest.h"
 #include "platform/ServiceBaseURL.h"
+#include "utils/HTTPError.h"
 
 namespace orv {
 
 namespace {
+
+using Server = qsw::QSWServerInterface;
+
+constexpr double tokenRequestTimeout = 60;
 
 QByteArray randomBytes(int count) {
     QByteArray bytes(count, Qt::Uninitialized);
@@ -32,6 +39,10 @@ std::optional<QString> firstItem(const QUrlQuery& query, const QString& name) {
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
         if (key == name) return value;
     return std::nullopt;
+}
+
+QString textOf(const QJsonValue& value) {
+    return value.isString() ? value.toString() : QString();
 }
 
 }  // namespace
@@ -108,6 +119,55 @@ QString GoogleOAuth::formEncoded(const QMap<QString, QString>& form) {
     for (auto it = form.cbegin(); it != form.cend(); ++it)
         pairs << it.key() + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(it.value()));
     return pairs.join(u'&');
+}
+
+std::optional<QJsonObject> GoogleOAuth::answerObject(const std::optional<QVariantMap>& map) {
+    if (!map || map->contains(Server::insertedDataKey) || map->contains(Server::insertedArrayKey))
+        return std::nullopt;
+    return QJsonObject::fromVariantMap(*map);
+}
+
+GoogleOAuth::Tokens GoogleOAuth::readTokenAnswer(int status, const std::optional<QJsonObject>& body,
+                                                 const QDateTime& requestTime) {
+    if (status != 200) {
+        QString detail = body ? textOf(body->value(QLatin1String("error_description"))) : QString();
+        if (detail.isEmpty() && body) detail = textOf(body->value(QLatin1String("error")));
+        if (detail.isEmpty()) detail = QStringLiteral("HTTP %1").arg(status);
+        throw IntegrationError::notAuthorized(detail);
+    }
+    if (!body) throw IntegrationError::malformedResponse(QStringLiteral("token endpoint returned non-JSON"));
+    const QJsonValue access = body->value(QLatin1String("access_token"));
+    if (!access.isString() || access.toString().isEmpty())
+        throw IntegrationError::malformedResponse(QStringLiteral("token response without access_token"));
+    const QJsonValue lifetime = body->value(QLatin1String("expires_in"));
+    const double seconds =
+        lifetime.isDouble() && std::isfinite(lifetime.toDouble()) ? lifetime.toDouble() : 3600;
+    Tokens tokens;
+    tokens.accessToken = access.toString();
+    tokens.expiresAt = requestTime.addMSecs(qint64(std::llround(seconds * 1000)));
+    if (const QJsonValue refresh = body->value(QLatin1String("refresh_token")); refresh.isString())
+        tokens.refreshToken = refresh.toString();
+    return tokens;
+}
+
+GoogleOAuth::Tokens GoogleOAuth::requestTokens(const QMap<QString, QString>& form,
+                                               const QDateTime& requestTime, const qsw::CancelToken& cancel) {
+    // This client logs nothing at all: the form holds the code or the refresh token, the answer the
+    // access and refresh tokens.
+    BaseServerInterface oauth;
+    oauth.setBaseURL(GoogleAnalyticsProvider::oauthBaseURL());
+    oauth.setRequestTimeoutInterval(tokenRequestTimeout);
+    const Server::HTTPHeaders headers{
+        {QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}};
+    const Server::RequestOptionMap options{{Server::RequestOptions::skipAuthHeader, true}};
+    try {
+        const Server::Reply reply = oauth.sendRequest(QStringLiteral("/token"), formEncoded(form).toUtf8(),
+                                                      headers, {}, options, Server::HTTPMethod::post, cancel);
+        return readTokenAnswer(reply.response ? reply.response->statusCode() : 0, answerObject(reply.map),
+                               requestTime);
+    } catch (const qsw::HTTPError& e) {
+        return readTokenAnswer(e.statusCode(), answerObject(e.response()), requestTime);
+    }
 }
 
 }  // namespace orv

@@ -2,18 +2,33 @@
 // The stateless steps of Google's OAuth 2.0 authorization-code sign-in with PKCE for a public client
 // (no client secret) that answers on a loopback redirect: the PKCE pair, the random `state` that ties
 // the answer to its request, the authorization URL, reading the code from the redirect (refusing a
-// `state` that differs, compared in constant time) and the form encoding of token requests.
+// `state` that differs, compared in constant time), the form encoding of token requests and the one
+// token request that both the sign-in's code exchange and the provider's refresh send.
 //
-// Stateless; any thread.
+// Stateless; any thread. requestTokens blocks: call it from a worker thread. Token requests and
+// answers carry secrets: the client that sends them logs nothing (no line, no body).
+#include <QDateTime>
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
+#include <optional>
+
+#include "utils/CancelToken.h"
 
 namespace orv {
 
 class GoogleOAuth {
 public:
     GoogleOAuth() = delete;
+
+    // What the token endpoint's answer gives.
+    struct Tokens {
+        QString accessToken;
+        QDateTime expiresAt;
+        std::optional<QString> refreshToken;
+    };
 
     struct PKCE {
         QString verifier;
@@ -39,6 +54,21 @@ public:
     static QString authorizationCode(const QUrl& callback, const QString& expectedState);
     // Keys in ascending order and written as they are; values percent-encoded outside A-Z a-z 0-9 - . _ ~.
     static QString formEncoded(const QMap<QString, QString>& form);
+
+    // POSTs `form` (formEncoded) to "<oauth base>/token" with a 60-second limit and reads the answer
+    // as readTokenAnswer does, the lifetime counted from `requestTime` (taken before sending). Throws
+    // IntegrationError, or the transport's error unchanged.
+    static Tokens requestTokens(const QMap<QString, QString>& form, const QDateTime& requestTime,
+                                const qsw::CancelToken& cancel = {});
+    // The token endpoint's answer: a status other than 200 is notAuthorized ("error_description",
+    // else "error", else "HTTP <status>"); a body that is no JSON object, or one without
+    // "access_token", malformedResponse; the lifetime "expires_in" (3600 when absent), fractions kept.
+    // `body` is the answer's JSON object, none when it was no JSON object.
+    static Tokens readTokenAnswer(int status, const std::optional<QJsonObject>& body,
+                                  const QDateTime& requestTime);
+    // The JSON object of a Google answer as the HTTP client parsed it; none for an array, raw bytes
+    // or no body.
+    static std::optional<QJsonObject> answerObject(const std::optional<QVariantMap>& map);
 };
 
 }  // namespace orv

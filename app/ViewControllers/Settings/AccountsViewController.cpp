@@ -18,25 +18,14 @@
 
 namespace orv {
 
-namespace {
-
-QToolButton* squareButton(const QString& symbol, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setProperty("symbol", symbol);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setFixedSize(28, 24);
-    return button;
-}
-
-}  // namespace
-
 AccountsViewController::AccountsViewController(SettingsContext& context, QWidget* parent)
     : SettingsTab(parent),
       m_context(context),
       m_tableView(new QTableWidget(this)),
-      m_addButton(squareButton(QStringLiteral("plus"), QStringLiteral("Add account"), this)),
-      m_removeButton(squareButton(QStringLiteral("minus"), QStringLiteral("Remove account"), this)),
+      m_addButton(
+          SettingsSections::makeSquareButton(QStringLiteral("plus"), QStringLiteral("Add account"), this)),
+      m_removeButton(SettingsSections::makeSquareButton(QStringLiteral("minus"),
+                                                        QStringLiteral("Remove account"), this)),
       m_editButton(new QPushButton(QStringLiteral("Edit…"), this)),
       m_chooseAppsButton(new QPushButton(QStringLiteral("Choose Apps…"), this)) {
     setMinimumSize(SettingsSections::pageWidth, SettingsSections::pageHeight);
@@ -96,9 +85,7 @@ void AccountsViewController::changeEvent(QEvent* event) {
 }
 
 void AccountsViewController::updateIcons() {
-    const QColor tint = ColorRoles::color(ColorRole::label, this);
-    for (QToolButton* button : {m_addButton, m_removeButton})
-        button->setIcon(SymbolIcons::tintedIcon(button->property("symbol").toString(), 14, tint));
+    SettingsSections::tintSymbols({m_addButton, m_removeButton}, this);
 }
 
 void AccountsViewController::reload() {

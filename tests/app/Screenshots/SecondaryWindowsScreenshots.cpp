@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "Services/Storage/ReportStore.h"
+#include "app/Screenshots/WindowPictures.h"
 #include "app/Services/FeedbackClient.h"
 #include "app/Services/InstallLocation.h"
 #include "app/ViewControllers/FeedbackWindowController.h"
@@ -36,24 +37,8 @@ namespace {
 
 using orv::Appearance;
 
-QString suffix() {
-    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    return ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
-}
-
 void save(QWidget* window, const QString& name, int minimumWidth = 300) {
-    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    window->show();
-    window->raise();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(200);
-    const QImage image = window->grab().toImage();
-    EXPECT_GT(image.width(), minimumWidth);
-    EXPECT_NE(image.pixelColor(image.width() / 3, image.height() / 3), QColor(Qt::black));
-    const QString path = QStringLiteral("%1/%2%3.png").arg(folder, name, suffix());
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    orvtest::saveWindowPicture(window, name, minimumWidth, 200);
 }
 
 TEST(SecondaryWindowsScreenshots, LightAndDark) {

@@ -14,6 +14,7 @@
 
 #include "Model/Accounts/ASCKeyAccess.h"
 #include "Services/Storage/AIUsageStore.h"
+#include "app/Screenshots/WindowPictures.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
@@ -27,24 +28,8 @@ namespace {
 
 using orv::Appearance;
 
-QString suffix() {
-    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    return ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
-}
-
 void save(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    window->show();
-    window->raise();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(150);
-    const QImage image = window->grab().toImage();
-    EXPECT_GT(image.width(), 200);
-    EXPECT_NE(image.pixelColor(image.width() / 3, image.height() / 3), QColor(Qt::black));
-    const QString path = QStringLiteral("%1/%2%3.png").arg(folder, name, suffix());
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    orvtest::saveWindowPicture(window, name);
 }
 
 class SettingsScreenshots : public orvtest::DataStoreFixture {};

@@ -24,6 +24,7 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "app/Models/Appearance.h"
 #include "app/Models/EventsInTablesPreference.h"
+#include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
@@ -41,29 +42,8 @@ namespace {
 
 using orv::SyncSettings;
 
-QMessageBox* shownAlert(const QString& objectName) {
-    QMessageBox* found = nullptr;
-    orvtest::waitUntil(
-        [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget);
-                    box && box->isVisible() && box->objectName() == objectName)
-                    found = box;
-            return found != nullptr;
-        },
-        3000);
-    return found;
-}
-
-void press(QMessageBox* box, const QString& title) {
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == title) {
-            button->click();
-            orvtest::drainEvents();
-            return;
-        }
-    ADD_FAILURE() << "no button " << title.toStdString();
-}
+using orvtest::press;
+using orvtest::shownAlert;
 
 class SettingsWindowTest : public orvtest::DataStoreFixture {
 protected:

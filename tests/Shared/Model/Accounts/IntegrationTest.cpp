@@ -3,8 +3,10 @@
 #include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Accounts/Integration.h"
 #include "Model/Accounts/IntegrationDailyRow.h"
+#include "Model/Accounts/IntegrationMetricsFile.h"
 #include "Model/Accounts/IntegrationResource.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "platform/JsonCoding.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;
@@ -149,6 +151,54 @@ TEST(IntegrationProviderDescriptor, Registry) {
     EXPECT_EQ(qHash(copy), qHash(ga));
     copy.unmappedNonAdditiveKeys.insert("screenPageViews");
     EXPECT_NE(copy, ga);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IntegrationMetricsFile, DecodesOnlyTheDocumentedForm) {
+    struct Case {
+        const char* name;
+        const char* json;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"without the optional keys",
+         R"({"providerID":"google-analytics","resourceID":"42","generatedAt":100,"rows":[]})", true},
+        {"with them",
+         R"({"providerID":"google-analytics","resourceID":"42","integrationID":"0E5D1D7A-9B1F-4C2E-8D3A-5F6B7C8D9E0F",
+             "backfillStart":"2024-01-01","generatedAt":100.5,"rows":[{"date":"2024-05-01","values":{"activeUsers":3}}],
+             "extra":true})",
+         true},
+        {"no generatedAt", R"({"providerID":"google-analytics","resourceID":"42","rows":[]})", false},
+        {"no rows", R"({"providerID":"google-analytics","resourceID":"42","generatedAt":100})", false},
+        {"ISO-8601 generatedAt",
+         R"({"providerID":"google-analytics","resourceID":"42","generatedAt":"2001-01-01T00:01:40Z","rows":[]})",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const auto file = json::decodeDocument<IntegrationMetricsFile>(QByteArray(c.json));
+            EXPECT_TRUE(c.decodes);
+            EXPECT_EQ(file.generatedAt.toSecsSinceEpoch(), 978307200 + 100);
+        } catch (const Error&) {
+            EXPECT_FALSE(c.decodes);
+        }
+    }
+}
+
+TEST(IntegrationMetricsFile, ALaterRowOfTheSameDayWinsOnlyForItsKeys) {
+    const auto& mapping = IntegrationProviderDescriptor::googleAnalytics().canonicalMetrics;
+    DailyMetrics reported;
+    reported.hasReportData = true;
+    const DailyMetricsByDay daily{{"2024-05-01", reported}};
+    const auto merged = IntegrationMetricsFile::merge(
+        {{"2024-05-01", {{"activeUsers", 1}, {"sessions", 7}}}, {"2024-05-01", {{"activeUsers", 2}}}}, daily,
+        mapping);
+    EXPECT_EQ(merged.at("2024-05-01").activeUsers, 2);
+    EXPECT_EQ(merged.at("2024-05-01").sessions, 7);
 }
 
 }  // namespace
