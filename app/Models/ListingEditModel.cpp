@@ -255,20 +255,16 @@ void ListingEditModel::reviewChanges() {
     if (!canReviewChanges()) return;
     ListingFixModel* review =
         ListingFixModel::forEdit(m_app, reviewDraft(), *m_source, m_environment.review, this);
-    QPointer<ListingEditModel> self(this);
-    QPointer<ListingFixModel> reviewGuard(review);
-    review->onBack = [self, reviewGuard] {
-        if (!self) return;
-        if (reviewGuard) reviewGuard->deleteLater();
-        self->m_review = nullptr;
-        Q_EMIT self->reviewChanged();
-    };
-    review->onClose = [self, reviewGuard] {
-        if (!self) return;
-        const bool saved = reviewGuard && !reviewGuard->saved().isEmpty();
-        self->cancelSuggestion();
-        Q_EMIT self->onClose(saved);
-    };
+    connect(review, &ListingFixModel::onBack, this, [this, review] {
+        review->deleteLater();
+        m_review = nullptr;
+        Q_EMIT reviewChanged();
+    });
+    connect(review, &ListingFixModel::onClose, this, [this, review] {
+        const bool saved = !review->saved().isEmpty();
+        cancelSuggestion();
+        Q_EMIT onClose(saved);
+    });
     m_review = review;
     Q_EMIT reviewChanged();
 }

@@ -1,5 +1,6 @@
 #include "app/Models/ListingFixModel.h"
 
+#include <QMetaMethod>
 #include <memory>
 
 #include "Model/AI/AIBackend.h"
@@ -247,7 +248,8 @@ bool ListingFixModel::leftOutNotice() const {
 }
 
 bool ListingFixModel::canGoBack() const {
-    return bool(onBack) && m_saved.isEmpty() && m_phase.kind != Phase::Kind::applying;
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingFixModel::onBack)) && m_saved.isEmpty() &&
+           m_phase.kind != Phase::Kind::applying;
 }
 
 bool ListingFixModel::isReworded(const ListingFix::Change& change) const {

@@ -108,9 +108,6 @@ public:
     // load finds another primary language. Owned by the model.
     ListingFixTranslations* translations() const { return m_translations; }
 
-    std::function<void()> onClose;
-    std::function<void()> onBack;
-
     void load();
     QList<ListingFix::Change> savableChanges() const;
     QList<ListingFix::Change> includedChanges() const;
@@ -130,6 +127,9 @@ public:
     void copyToClipboard();
 
 Q_SIGNALS:
+    // The sheet asks to close, or (offered only while someone listens) to go back to its editor.
+    void onClose();
+    void onBack();
     void phaseChanged();
     void changesChanged();
     void alreadyFixedChanged();

@@ -121,7 +121,7 @@ void ListingNewLanguageModel::createLanguage() {
         },
         m_cancel, creation, m_environment.errorMessage, m_environment.usage,
         [this, locale] {
-            if (onClose) onClose(locale);
+            Q_EMIT onClose(locale);
         },
         [this](const QString& message) {
             setPhase({Phase::Kind::failed, message});

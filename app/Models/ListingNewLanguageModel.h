@@ -58,9 +58,9 @@ public:
     bool canCreate() const;
     void createLanguage();
 
-    std::function<void(const std::optional<QString>& locale)> onClose;
-
 Q_SIGNALS:
+    // The sheet closes, with the locale it added, or none.
+    void onClose(const std::optional<QString>& locale);
     void localeChanged();
     void nameChanged();
     void phaseChanged();

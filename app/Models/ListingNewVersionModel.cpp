@@ -75,7 +75,7 @@ void ListingNewVersionModel::createVersion() {
         },
         m_cancel, creation, m_environment.errorMessage, m_environment.usage,
         [this, versionString] {
-            if (onClose) onClose(versionString);
+            Q_EMIT onClose(versionString);
         },
         [this](const QString& message) {
             setPhase({Phase::Kind::failed, message});

@@ -49,9 +49,9 @@ public:
     bool canCreate() const;
     void createVersion();
 
-    std::function<void(const std::optional<QString>& versionString)> onClose;
-
 Q_SIGNALS:
+    // The sheet closes, with the version string it created, or none.
+    void onClose(const std::optional<QString>& versionString);
     void versionStringChanged();
     void phaseChanged();
 

@@ -323,11 +323,11 @@ void ListingViewController::presentListingFix(ListingFixModel* model) {
     connect(model, &ListingFixModel::savedChanged, this, [self, model, appID] {
         if (self && !model->saved().isEmpty()) self->recordSave(appID);
     });
-    model->onClose = [self, guard, model, appID] {
+    connect(model, &ListingFixModel::onClose, this, [this, guard, model, appID] {
         const bool saved = !model->saved().isEmpty();
         if (guard) guard->close();
-        if (self && saved) self->recordSave(appID);
-    };
+        if (saved) recordSave(appID);
+    });
     SheetPresentation::open(*sheet, this);
     model->load();
 }
@@ -380,14 +380,14 @@ void ListingViewController::presentNewVersion(const QString& platform,
     const QImage icon = m_services.icons ? m_services.icons->icon(app.id) : QImage();
     QDialog* sheet = makeSheet(new ListingNewVersionView(*model, icon, app.name, platform), 440, 250);
     model->setParent(sheet);
-    const QPointer<ListingViewController> self(this);
     const QPointer<QDialog> guard(sheet);
-    model->onClose = [self, guard, platform](const std::optional<QString>& created) {
-        if (guard) guard->close();
-        if (!self || !created) return;
-        self->m_model->setAwaitedVersion(ListingModel::AwaitedVersion{platform, *created});
-        self->m_model->refreshAfterSave();
-    };
+    connect(model, &ListingNewVersionModel::onClose, this,
+            [this, guard, platform](const std::optional<QString>& created) {
+                if (guard) guard->close();
+                if (!created) return;
+                m_model->setAwaitedVersion(ListingModel::AwaitedVersion{platform, *created});
+                m_model->refreshAfterSave();
+            });
     SheetPresentation::open(*sheet, this);
 }
 
@@ -400,14 +400,14 @@ void ListingViewController::presentNewLanguage(const ListingSnapshot& snapshot,
     const QImage icon = m_services.icons ? m_services.icons->icon(app.id) : QImage();
     QDialog* sheet = makeSheet(new ListingNewLanguageView(*model, icon), 440, 320);
     model->setParent(sheet);
-    const QPointer<ListingViewController> self(this);
     const QPointer<QDialog> guard(sheet);
-    model->onClose = [self, guard](const std::optional<QString>& locale) {
-        if (guard) guard->close();
-        if (!self || !locale) return;
-        self->m_model->setAwaitedLocale(*locale);
-        self->m_model->refreshAfterSave();
-    };
+    connect(model, &ListingNewLanguageModel::onClose, this,
+            [this, guard](const std::optional<QString>& locale) {
+                if (guard) guard->close();
+                if (!locale) return;
+                m_model->setAwaitedLocale(*locale);
+                m_model->refreshAfterSave();
+            });
     SheetPresentation::open(*sheet, this);
 }
 

@@ -135,12 +135,8 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, QWidg
     m_footer->row()->addStretch();
     m_footer->row()->addWidget(m_close);
     m_footer->row()->addWidget(m_main);
-    connect(m_back, &QPushButton::clicked, this, [this] {
-        if (m_model.onBack) m_model.onBack();
-    });
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_model.onClose) m_model.onClose();
-    });
+    connect(m_back, &QPushButton::clicked, &m_model, &ListingFixModel::onBack);
+    connect(m_close, &QPushButton::clicked, &m_model, &ListingFixModel::onClose);
     connect(m_main, &QPushButton::clicked, this, [this] {
         if (!m_model.savableChanges().isEmpty()) {
             m_editing.clear();
@@ -151,10 +147,7 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, QWidg
         m_model.copyToClipboard();
         if (m_closeScheduled) return;
         m_closeScheduled = true;
-        const QPointer<ListingFixModel> model(&m_model);
-        QTimer::singleShot(700, this, [model] {
-            if (model && model->onClose) model->onClose();
-        });
+        QTimer::singleShot(700, &m_model, &ListingFixModel::onClose);
     });
 
     for (auto signal : {&ListingFixModel::phaseChanged, &ListingFixModel::changesChanged,

@@ -91,7 +91,8 @@ TEST_F(ListingNewLanguageSaveTest, CreatesThroughTheClientAndReportsFailures) {
     ListingNewLanguageModel model(app, snapshot, snapshot.versions.first(), environment);
     model.setLocale("fr-FR");
     std::optional<QString> closed;
-    model.onClose = [&](const std::optional<QString>& locale) { closed = locale; };
+    QObject::connect(&model, &ListingNewLanguageModel::onClose, &model,
+                     [&](const std::optional<QString>& locale) { closed = locale; });
 
     const QJsonObject infos{
         {"data", QJsonArray{QJsonObject{{"id", "ai1"},

@@ -74,7 +74,8 @@ TEST_F(ListingNewVersionSaveTest, CreatesAndReportsRefusals) {
     };
     ListingNewVersionModel model(app, "MAC_OS", {}, environment);
     std::optional<QString> closed;
-    model.onClose = [&](const std::optional<QString>& number) { closed = number; };
+    QObject::connect(&model, &ListingNewVersionModel::onClose, &model,
+                     [&](const std::optional<QString>& number) { closed = number; });
 
     server.on("POST", "/v1/appStoreVersions", FakeASCServer::error(403, "FORBIDDEN_ERROR"));
     model.createVersion();
