@@ -1,0 +1,285 @@
+// Settings that reach the program that uses them: a control of the settings window is used, config.json
+// holds the new value, and the real consumer acts on it. The AI choices reach the command line of the
+// application's one-shot AI run (the stand-in tool logs its arguments); launch at login decides
+// whether the real agent, started without the application, stays or leaves; the external-apps switch
+// decides whether the real orvenna-mcp, started by the test (a program other than Orvenna), refuses
+// or answers, within one running server.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "Services/AI/BinaryResolver.h"
+#include "Services/Storage/AIUsageStore.h"
+#include "app/Services/AI/AIConfiguredOneShot.h"
+#include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
+#include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
+#include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
+#include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/FakeAITools.h"
+#include "utils/UserDefaults.h"
+
+namespace orvtest {
+namespace {
+
+constexpr int kProcessWait = 60000;
+
+void choose(QComboBox* popup, const QString& title) {
+    const int index = popup->findText(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    popup->setCurrentIndex(index);
+    Q_EMIT popup->activated(index);
+}
+
+// The value after `flag` in `arguments`, empty when the flag is absent.
+QString valueAfter(const QStringList& arguments, const QString& flag) {
+    const qsizetype at = arguments.indexOf(flag);
+    return at < 0 || at + 1 >= arguments.size() ? QString() : arguments[at + 1];
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+class SettingsReach : public DataStoreFixture {
+protected:
+    SettingsReach() {
+        orv::AIUsageStore::setCurrentWriter(orv::AIUsageStore::Writer::ui);
+        // Both command-line tools are installed, as links to the stand-in.
+        QDir().mkpath(home.file(".local/bin"));
+        QFile::link(tools.claude(), home.file(".local/bin/claude"));
+        QFile::link(tools.codex(), home.file(".local/bin/codex"));
+        orv::BinaryResolver::Environment found;
+        found.home = home.path();
+        found.systemRoot = home.file("system");
+        found.shell = QString("");
+        found.onMainThread = [] { return false; };
+        found.codexApplicationCopies = {};
+        resolver = std::make_unique<orv::BinaryResolver>(found);
+
+        context.installedAIBackends = [this] { return resolver->installedBackends(); };
+        context.resolveAIExecutable = [this](orv::AIBackend b) { return resolver->resolve(b); };
+        context.aiSignInStatus = [](orv::AIBackend) -> std::optional<orv::AISignIn::Status> {
+            orv::AISignIn::Status status;
+            status.signedIn = true;
+            return status;
+        };
+        context.discoverModelCatalog = [](orv::AIBackend b,
+                                          const QString&) -> std::optional<orv::AIModelCatalog> {
+            orv::AIModelCatalog catalog;
+            const QString prefix = b == orv::AIBackend::claude ? "claude-" : "gpt-";
+            for (const QString& id : {prefix + "a", prefix + "b"}) {
+                orv::AIModelChoice choice;
+                choice.id = id;
+                choice.displayName = "Model " + id;
+                catalog.models.append(choice);
+            }
+            catalog.defaultModelID = prefix + "a";
+            catalog.fetchedAt = QDateTime::currentDateTimeUtc();
+            return catalog;
+        };
+        context.aiInstallLookUp = [](orv::AIBackend) { return false; };
+        // What the login service does to the setting; the agent reads it at its start.
+        context.setLaunchAgentAtLogin = [this](bool on) {
+            context.changeSettings([on](orv::SyncSettings& s) { s.launchAgentAtLogin = on; });
+        };
+        context.mcpServerPath = [] { return std::optional<QString>(bundleDir() + "/orvenna-mcp"); };
+    }
+    ~SettingsReach() override { orv::AIUsageStore::setCurrentWriter(std::nullopt); }
+
+    orv::SyncSettings onDisk() { return makeStore(orv::DataStore::Program::agent)->settings(); }
+
+    orv::SettingsWindowController& window() {
+        if (!m_window) m_window = std::make_unique<orv::SettingsWindowController>(context);
+        return *m_window;
+    }
+    template <class Tab>
+    Tab& tab() {
+        for (int index = 0; index < window().tabCount(); ++index)
+            if (auto* found = qobject_cast<Tab*>(window().tab(index))) {
+                window().selectTab(index);
+                return *found;
+            }
+        throw std::runtime_error("no such tab");
+    }
+
+    // The arguments of one configured one-shot run from a store of its own over config.json.
+    QStringList oneShotArguments() {
+        tools.setScenario("call*\n  read-all\n");
+        orv::DataStore store(orv::DataStore::Program::application, root.path(), center);
+        orv::AIConfiguredOneShot::Environment environment;
+        environment.resolver = resolver.get();
+        environment.temporaryFolder = scratch.path();
+        environment.oneShot.inherited = tools.environment();
+        environment.oneShot.home = home.path();
+        environment.oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        environment.oneShot.openRouterKey = [] { return std::optional<QString>(); };
+        bool answered = false;
+        QObject owner;
+        orv::AIConfiguredOneShot::runConfigured(
+            store, "Reply to: Great app", "review-reply", 60, &owner,
+            [&](const std::optional<orv::AIOneShot::Outcome>&) { answered = true; }, environment);
+        EXPECT_TRUE(waitUntil([&] { return answered; }, kProcessWait));
+        drainEvents();
+        return tools.runs().value(0);
+    }
+
+    // The agent of this build on the data folder, its services pointed at a closed loopback port and
+    // no session bus.
+    void startAgent() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("ORV_TESTING");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.file("no-bus"));
+        env.insert("ORVENNA_DATA_DIR", root.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_CONFIG_HOME", runtime.file("config"));
+        for (const char* service : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
+                                    "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
+                                    "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
+            env.insert(service, "http://127.0.0.1:9");
+        agent.setProcessEnvironment(env);
+        agent.start(bundleDir() + "/OrvennaAgent");
+        ASSERT_TRUE(agent.waitForStarted());
+    }
+    QString agentLog() const { return QString::fromUtf8(read("agentLog.txt")); }
+
+    FakeAITools tools;
+    TempDir home;
+    TempDir scratch;
+    TempDir runtime;
+    std::unique_ptr<orv::BinaryResolver> resolver;
+    qsw::UserDefaults defaults{root.file("defaults.json")};
+    orv::SettingsContext context{app(), center, defaults};
+    std::unique_ptr<orv::SettingsWindowController> m_window;
+    QProcess agent;
+};
+
+TEST_F(SettingsReach, AIChoicesReachTheOneShotRunsCommandLine) {
+    window().show();
+    auto& agents = tab<orv::AgentsSettingsViewController>();
+    struct Row {
+        const char* backend;  // as the popup shows it
+        const char* raw;
+        const char* model;  // the catalogue's title, and the id the tool must be given
+        const char* modelID;
+        const char* effort;
+        const char* effortRaw;
+        // The effort as the tool's command line carries it.
+        std::function<bool(const QStringList&)> carriesEffort;
+    };
+    const QList<Row> rows{
+        {"Codex", "codex", "Model gpt-b", "gpt-b", "High", "high",
+         [](const QStringList& a) { return a.contains("model_reasoning_effort=\"high\""); }},
+        {"Claude Code", "claude", "Model claude-b", "claude-b", "Low", "low",
+         [](const QStringList& a) { return valueAfter(a, "--effort") == "low"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.raw);
+        choose(agents.popup(), row.backend);
+        ASSERT_TRUE(waitUntil([&] { return agents.modelPopup()->findText(row.model) >= 0; }, kProcessWait));
+        choose(agents.modelPopup(), row.model);
+        choose(agents.effortPopup(), row.effort);
+
+        const orv::SyncSettings saved = onDisk();
+        EXPECT_EQ(saved.aiBackend, row.raw);
+        EXPECT_EQ(saved.aiModels.value(row.raw), row.modelID);
+        EXPECT_EQ(saved.aiReasoningEfforts.value(row.raw), row.effortRaw);
+
+        const QStringList arguments = oneShotArguments();
+        ASSERT_FALSE(arguments.isEmpty());
+        // Codex runs "exec"; Claude Code prints one answer.
+        EXPECT_EQ(arguments.first(), row.raw == QLatin1String("codex") ? "exec" : "--print");
+        EXPECT_EQ(valueAfter(arguments, "--model"), row.modelID) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(row.carriesEffort(arguments)) << arguments.join(' ').toStdString();
+    }
+
+    // "None": the one-shot finds no tool to run.
+    choose(agents.popup(), "None");
+    EXPECT_EQ(onDisk().aiBackend, "none");
+    tools.setScenario("call*\n  read-all\n");
+    orv::DataStore store(orv::DataStore::Program::application, root.path(), center);
+    orv::AIConfiguredOneShot::Environment environment;
+    environment.resolver = resolver.get();
+    std::optional<std::optional<orv::AIOneShot::Outcome>> answer;
+    QObject owner;
+    orv::AIConfiguredOneShot::runConfigured(
+        store, "Reply", "review-reply", 60, &owner,
+        [&](const std::optional<orv::AIOneShot::Outcome>& outcome) { answer = outcome; }, environment);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, kProcessWait));
+    EXPECT_FALSE(answer->has_value());
+    EXPECT_TRUE(tools.runs().isEmpty());
+}
+
+TEST_F(SettingsReach, LaunchAtLoginDecidesWhetherTheAgentStaysWithoutTheApplication) {
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    ASSERT_TRUE(general.launchAtLoginCheckbox()->isChecked());
+    ASSERT_TRUE(onDisk().launchAgentAtLogin);
+    startAgent();
+    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait))
+        << agentLog().toStdString();
+    EXPECT_EQ(agent.state(), QProcess::Running);
+    stop(agent);
+
+    general.launchAtLoginCheckbox()->click();
+    EXPECT_FALSE(onDisk().launchAgentAtLogin);
+    QFile::remove(root.file("agentLog.txt"));
+    startAgent();
+    ASSERT_TRUE(agent.waitForFinished(kProcessWait));
+    EXPECT_EQ(agent.exitCode(), 0);
+    EXPECT_TRUE(agentLog().contains("Agent: launch at login is off and the UI is not running; exiting"))
+        << agentLog().toStdString();
+    EXPECT_FALSE(agentLog().contains("Agent: listening"));
+}
+
+TEST_F(SettingsReach, TheExternalAppsSwitchDecidesWhatTheRunningMCPServerAnswers) {
+    auto& connections = tab<orv::ConnectionsSettingsViewController>();
+    ASSERT_FALSE(connections.externalServerCheckbox()->isChecked());
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVENNA_DATA_DIR", root.path());
+    env.insert("XDG_CONFIG_HOME", runtime.file("config"));
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    server.setProcessEnvironment(env);
+    server.start(bundleDir() + "/orvenna-mcp");
+    ASSERT_TRUE(server.waitForStarted());
+    // Sends one request and answers its reply.
+    const auto ask = [&server](int id) {
+        server.write(QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/list"}})
+                         .toJson(QJsonDocument::Compact) +
+                     "\n");
+        EXPECT_TRUE(waitUntil([&] { return server.canReadLine(); }, kProcessWait));
+        return QJsonDocument::fromJson(server.readLine()).object();
+    };
+
+    const QJsonObject refused = ask(1);
+    EXPECT_EQ(refused["error"].toObject()["code"].toInt(), -32001) << QJsonDocument(refused).toJson().data();
+
+    connections.externalServerCheckbox()->click();
+    EXPECT_TRUE(onDisk().allowExternalMCP);
+    const QJsonObject answered = ask(2);
+    EXPECT_FALSE(answered.contains("error")) << QJsonDocument(answered).toJson().data();
+    EXPECT_FALSE(answered["result"].toObject()["tools"].toArray().isEmpty());
+
+    connections.externalServerCheckbox()->click();
+    EXPECT_FALSE(onDisk().allowExternalMCP);
+    EXPECT_EQ(ask(3)["error"].toObject()["code"].toInt(), -32001);
+    server.closeWriteChannel();
+    EXPECT_TRUE(server.waitForFinished(kProcessWait));
+    stop(server);
+}
+
+}  // namespace
+}  // namespace orvtest
