@@ -3,26 +3,36 @@
 // application's one-shot AI run (the stand-in tool logs its arguments); launch at login decides
 // whether the real agent, started without the application, stays or leaves; the external-apps switch
 // decides whether the real orvenna-mcp, started by the test (a program other than Orvenna), refuses
-// or answers, within one running server.
+// or answers, within one running server; the insight switch and the kinds sheet decide what the real
+// agent's review tells a notification server of the test's own on a private session bus.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/AIUsageStore.h"
+#include "Services/Storage/DataPaths.h"
+#include "Services/Storage/ListingStore.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
 #include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
+#include "app/ViewControllers/Settings/InsightKindsViewController.h"
+#include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeAITools.h"
+#include "support/PrivateSessionBus.h"
 #include "utils/UserDefaults.h"
 
 namespace orvtest {
@@ -50,6 +60,52 @@ void stop(QProcess& process) {
         process.kill();
         process.waitForFinished();
     }
+}
+
+// A desktop's notification server, as small as the agent needs: it keeps the body of every notification.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList bodies;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return {"body", "actions"}; }
+    uint Notify(const QString&, uint replaces, const QString&, const QString&, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        bodies.append(body);
+        return replaces ? replaces : uint(bodies.size() + 40);
+    }
+};
+
+// A listing of app "111" whose review finds four insights: a short description, a keyword field with
+// room, keywords separated by spaces and a subtitle that repeats a title word.
+orv::ListingSnapshot plainListing() {
+    orv::ListingSnapshot listing;
+    listing.appID = "111";
+    listing.primaryLocale = "en-US";
+    listing.fetchedAt = QDateTime::currentDateTimeUtc();
+    orv::ListingLocalization info;
+    info.locale = "en-US";
+    info.name = "Lumen Studio";
+    info.subtitle = "A studio for bright pictures";
+    listing.appInfo = {info};
+    orv::ListingVersion version;
+    version.id = "v2";
+    version.versionString = "2.0";
+    version.platform = "IOS";
+    version.state = "READY_FOR_SALE";
+    listing.versions = {version};
+    orv::ListingLocalization english;
+    english.locale = "en-US";
+    english.keywords = "photo editor filters";
+    english.description = "Edit your photos.";
+    orv::ListingLocalization german;
+    german.locale = "de-DE";
+    german.keywords = "fotos,bearbeiten,filter,effekte,collagen";
+    german.description = QString(400, 'd');
+    listing.texts.insert("v2", orv::ListingVersionText{listing.fetchedAt, {english, german}});
+    return listing;
 }
 
 class SettingsReach : public DataStoreFixture {
@@ -137,12 +193,13 @@ protected:
 
     // The agent of this build on the data folder, its services pointed at a closed loopback port and
     // no session bus.
-    void startAgent() {
+    void startAgent(const QString& sessionBus = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("ORV_TESTING");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.file("no-bus"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS",
+                   sessionBus.isEmpty() ? "unix:path=" + runtime.file("no-bus") : sessionBus);
         env.insert("ORVENNA_DATA_DIR", root.path());
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("XDG_CONFIG_HOME", runtime.file("config"));
@@ -281,5 +338,86 @@ TEST_F(SettingsReach, TheExternalAppsSwitchDecidesWhatTheRunningMCPServerAnswers
     stop(server);
 }
 
+TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "settings-reach-notifications");
+    ASSERT_TRUE(serverBus.isConnected());
+    NotificationServer server;
+    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    const orv::Account account = makeAccount("Acme");
+    app().addAccount(account);
+    app().addApp(makeApp("111", account.id));
+    orv::ListingStore(orv::DataPaths(root.path())).save(plainListing(), "111");
+
+    window().show();
+    auto& insights = tab<orv::InsightsSettingsViewController>();
+    ASSERT_TRUE(insights.insightCheckbox()->isChecked());
+    // Hides one kind in the kinds sheet, by its row.
+    const auto hide = [&](const QString& raw) {
+        insights.chooseKinds();
+        orv::InsightKindsViewController* sheet = insights.kindsSheet();
+        ASSERT_TRUE(sheet);
+        for (int row = 0; row < sheet->visibleKinds().size(); ++row)
+            if (sheet->visibleKinds()[row].kind.rawValue() == raw)
+                qobject_cast<QCheckBox*>(sheet->tableView()->cellWidget(row, 0))->click();
+        sheet->doneButton()->click();
+        drainEvents();
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const orv::SyncSettings&)> holds;
+        // The bodies the review's notification has; none expected when empty.
+        QString bodyEnd;
+    };
+    const QList<Row> rows{
+        {"every kind shown", [] {}, [](const orv::SyncSettings& s) { return s.hiddenInsightKinds.isEmpty(); },
+         " — and 3 more."},
+        {"two kinds hidden",
+         [&] {
+             hide("keywordSpaces");
+             hide("descriptionShort");
+         },
+         [](const orv::SyncSettings& s) {
+             return s.hiddenInsightKinds.contains("keywordSpaces") &&
+                    s.hiddenInsightKinds.contains("descriptionShort");
+         },
+         " — and 1 more."},
+        {"insight notifications off", [&] { insights.insightCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.notifyOnNewInsight; }, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_TRUE(row.holds(onDisk()));
+        // A fresh review at the agent's start: nothing recorded about the app yet.
+        QFile::remove(root.file("insights/111.json"));
+        QFile::remove(root.file("agentLog.txt"));
+        server.bodies.clear();
+        startAgent(bus.address);
+        ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Insight review: recorded 4 insight(s)"); },
+                              kProcessWait))
+            << agentLog().toStdString();
+        if (row.bodyEnd.isEmpty()) {
+            // The notification would be posted right after the recording.
+            QTest::qWait(1500);
+            EXPECT_TRUE(server.bodies.isEmpty()) << server.bodies.join('\n').toStdString();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !server.bodies.isEmpty(); }, kProcessWait))
+                << agentLog().toStdString();
+            EXPECT_EQ(server.bodies.size(), 1);
+            EXPECT_TRUE(server.bodies.first().endsWith(row.bodyEnd)) << server.bodies.first().toStdString();
+        }
+        stop(agent);
+    }
+    serverBus.unregisterService("org.freedesktop.Notifications");
+    QDBusConnection::disconnectFromBus("settings-reach-notifications");
+}
+
 }  // namespace
 }  // namespace orvtest
+
+#include "SettingsReachTest.moc"
