@@ -1,7 +1,8 @@
 // Settings that reach the program that uses them: a control of the settings window is used, config.json
 // holds the new value, and the real consumer acts on it. The AI choices reach the command line of the
 // application's one-shot AI run (the stand-in tool logs its arguments); launch at login decides
-// whether the real agent, started without the application, stays or leaves; the external-apps switch
+// whether the real agent, started without the application, stays or leaves, and the tray switch
+// whether it looks for a tray; the external-apps switch
 // decides whether the real orvenna-mcp, started by the test (a program other than Orvenna), refuses
 // or answers, within one running server; the insight switch and the kinds sheet decide what the real
 // agent's review tells a notification server of the test's own on a private session bus.
@@ -280,25 +281,45 @@ TEST_F(SettingsReach, AIChoicesReachTheOneShotRunsCommandLine) {
     EXPECT_TRUE(tools.runs().isEmpty());
 }
 
-TEST_F(SettingsReach, LaunchAtLoginDecidesWhetherTheAgentStaysWithoutTheApplication) {
+TEST_F(SettingsReach, GeneralSwitchesDecideWhatTheAgentDoesAtItsStart) {
     auto& general = tab<orv::GeneralSettingsViewController>();
-    ASSERT_TRUE(general.launchAtLoginCheckbox()->isChecked());
-    ASSERT_TRUE(onDisk().launchAgentAtLogin);
-    startAgent();
-    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait))
-        << agentLog().toStdString();
-    EXPECT_EQ(agent.state(), QProcess::Running);
-    stop(agent);
-
-    general.launchAtLoginCheckbox()->click();
-    EXPECT_FALSE(onDisk().launchAgentAtLogin);
-    QFile::remove(root.file("agentLog.txt"));
-    startAgent();
-    ASSERT_TRUE(agent.waitForFinished(kProcessWait));
-    EXPECT_EQ(agent.exitCode(), 0);
-    EXPECT_TRUE(agentLog().contains("Agent: launch at login is off and the UI is not running; exiting"))
-        << agentLog().toStdString();
-    EXPECT_FALSE(agentLog().contains("Agent: listening"));
+    // Without a display the agent says once why it shows no tray icon, only while it is asked to.
+    const QString noTray = "Agent: no display; the menu extra is not shown";
+    const QString leaves = "Agent: launch at login is off and the UI is not running; exiting";
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const orv::SyncSettings&)> holds;
+        bool stays;
+        bool triesTheTray;
+    };
+    const QList<Row> rows{
+        {"as installed", [] {},
+         [](const orv::SyncSettings& s) { return s.launchAgentAtLogin && s.showMenuExtra; }, true, true},
+        {"tray icon off", [&] { general.menuExtraCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.showMenuExtra; }, true, false},
+        {"launch at login off", [&] { general.launchAtLoginCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.launchAgentAtLogin; }, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_TRUE(row.holds(onDisk()));
+        QFile::remove(root.file("agentLog.txt"));
+        startAgent();
+        if (row.stays) {
+            ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait))
+                << agentLog().toStdString();
+            EXPECT_EQ(agent.state(), QProcess::Running);
+            stop(agent);
+        } else {
+            ASSERT_TRUE(agent.waitForFinished(kProcessWait));
+            EXPECT_EQ(agent.exitCode(), 0);
+            EXPECT_TRUE(agentLog().contains(leaves)) << agentLog().toStdString();
+            EXPECT_FALSE(agentLog().contains("Agent: listening"));
+        }
+        EXPECT_EQ(agentLog().contains(noTray), row.triesTheTray) << agentLog().toStdString();
+    }
 }
 
 TEST_F(SettingsReach, TheExternalAppsSwitchDecidesWhatTheRunningMCPServerAnswers) {
@@ -344,8 +365,8 @@ TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells)
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "settings-reach-notifications");
     ASSERT_TRUE(serverBus.isConnected());
     NotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server,
-                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
     const orv::Account account = makeAccount("Acme");
     app().addAccount(account);
