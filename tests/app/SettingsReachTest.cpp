@@ -2,7 +2,8 @@
 // holds the new value, and the real consumer acts on it. The AI choices reach the command line of the
 // application's one-shot AI run (the stand-in tool logs its arguments); launch at login decides
 // whether the real agent, started without the application, stays or leaves, and the tray switch
-// whether it looks for a tray; the external-apps switch
+// whether it looks for a tray, and the version-events switch whether it asks the public store for
+// the app's releases; the external-apps switch
 // decides whether the real orvenna-mcp, started by the test (a program other than Orvenna), refuses
 // or answers, within one running server; the insight switch and the kinds sheet decide what the real
 // agent's review tells a notification server of the test's own on a private session bus.
@@ -286,29 +287,43 @@ TEST_F(SettingsReach, GeneralSwitchesDecideWhatTheAgentDoesAtItsStart) {
     // Without a display the agent says once why it shows no tray icon, only while it is asked to.
     const QString noTray = "Agent: no display; the menu extra is not shown";
     const QString leaves = "Agent: launch at login is off and the UI is not running; exiting";
+    // The public store's version history of the app, asked at the closed port.
+    const QString asksVersions = "Version history: unavailable for";
+    const orv::Account account = makeAccount("Acme");
+    app().addAccount(account);
+    app().addApp(makeApp("111", account.id));
     struct Row {
         const char* name;
         std::function<void()> act;
         std::function<bool(const orv::SyncSettings&)> holds;
         bool stays;
         bool triesTheTray;
+        bool asksVersionHistory;
     };
     const QList<Row> rows{
         {"as installed", [] {},
-         [](const orv::SyncSettings& s) { return s.launchAgentAtLogin && s.showMenuExtra; }, true, true},
+         [](const orv::SyncSettings& s) {
+             return s.launchAgentAtLogin && s.showMenuExtra && s.autoImportVersionEvents;
+         },
+         true, true, true},
         {"tray icon off", [&] { general.menuExtraCheckbox()->click(); },
-         [](const orv::SyncSettings& s) { return !s.showMenuExtra; }, true, false},
+         [](const orv::SyncSettings& s) { return !s.showMenuExtra; }, true, false, true},
+        {"version events off", [&] { general.autoVersionEventsCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.autoImportVersionEvents; }, true, false, false},
         {"launch at login off", [&] { general.launchAtLoginCheckbox()->click(); },
-         [](const orv::SyncSettings& s) { return !s.launchAgentAtLogin; }, false, false},
+         [](const orv::SyncSettings& s) { return !s.launchAgentAtLogin; }, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.act();
         EXPECT_TRUE(row.holds(onDisk()));
         QFile::remove(root.file("agentLog.txt"));
+        // The version history was asked a moment ago: not due again for a while.
+        QDir(root.file("version-events")).removeRecursively();
         startAgent();
         if (row.stays) {
-            ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait))
+            // The first sweep fails at the closed port; its follow-ups run all the same.
+            ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh sweep:"); }, kProcessWait))
                 << agentLog().toStdString();
             EXPECT_EQ(agent.state(), QProcess::Running);
             stop(agent);
@@ -319,6 +334,7 @@ TEST_F(SettingsReach, GeneralSwitchesDecideWhatTheAgentDoesAtItsStart) {
             EXPECT_FALSE(agentLog().contains("Agent: listening"));
         }
         EXPECT_EQ(agentLog().contains(noTray), row.triesTheTray) << agentLog().toStdString();
+        EXPECT_EQ(agentLog().contains(asksVersions), row.asksVersionHistory) << agentLog().toStdString();
     }
 }
 
