@@ -1,8 +1,9 @@
 // Settings that reach the program that uses them: a control of the settings window is used, config.json
-// holds the new value, and the real consumer acts on it. The AI choices reach the command line of the
-// application's one-shot AI run (the stand-in tool logs its arguments); launch at login decides
-// whether the real agent, started without the application, stays or leaves, and the tray switch
-// whether it looks for a tray, and the version-events switch whether it asks the public store for
+// holds the new value, and the real consumer acts on it. The refresh interval reaches the running
+// agent's planned next attempt, told of the change over its socket as the application tells it. The AI
+// choices reach the command line of the application's one-shot AI run (the stand-in tool logs its arguments);
+// launch at login decides whether the real agent, started without the application, stays or leaves, and the
+// tray switch whether it looks for a tray, and the version-events switch whether it asks the public store for
 // the app's releases; the external-apps switch
 // decides whether the real orvenna-mcp, started by the test (a program other than Orvenna), refuses
 // or answers, within one running server; the insight switch and the kinds sheet decide what the real
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include "Services/AI/BinaryResolver.h"
+#include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/ListingStore.h"
@@ -195,6 +197,21 @@ protected:
 
     // The agent of this build on the data folder, its services pointed at a closed loopback port and
     // no session bus.
+    // A copy of the agent beside the test's socket client under the MCP server's name, which the
+    // agent's peer check admits; the agent started from there is told of changes as the application
+    // tells it.
+    void useOwnBundle() {
+        ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp")));
+        agentProgram = bundle.file("OrvennaAgent");
+    }
+    void tellConfigDidChange() {
+        QProcess client;
+        client.start(bundle.file("orvenna-mcp"),
+                     {runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName, "configDidChange", "{}"});
+        ASSERT_TRUE(client.waitForFinished(kProcessWait));
+        ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    }
     void startAgent(const QString& sessionBus = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("ORV_TESTING");
@@ -210,7 +227,7 @@ protected:
                                     "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
             env.insert(service, "http://127.0.0.1:9");
         agent.setProcessEnvironment(env);
-        agent.start(bundleDir() + "/OrvennaAgent");
+        agent.start(agentProgram);
         ASSERT_TRUE(agent.waitForStarted());
     }
     QString agentLog() const { return QString::fromUtf8(read("agentLog.txt")); }
@@ -219,6 +236,8 @@ protected:
     TempDir home;
     TempDir scratch;
     TempDir runtime;
+    TempDir bundle;
+    QString agentProgram = bundleDir() + "/OrvennaAgent";
     std::unique_ptr<orv::BinaryResolver> resolver;
     qsw::UserDefaults defaults{root.file("defaults.json")};
     orv::SettingsContext context{app(), center, defaults};
@@ -336,6 +355,42 @@ TEST_F(SettingsReach, GeneralSwitchesDecideWhatTheAgentDoesAtItsStart) {
         EXPECT_EQ(agentLog().contains(noTray), row.triesTheTray) << agentLog().toStdString();
         EXPECT_EQ(agentLog().contains(asksVersions), row.asksVersionHistory) << agentLog().toStdString();
     }
+}
+
+TEST_F(SettingsReach, TheIntervalReachesTheRunningAgentsNextAttempt) {
+    const orv::Account account = makeAccount("Acme");
+    app().addAccount(account);
+    app().addApp(makeApp("111", account.id));
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    useOwnBundle();
+    startAgent();
+    // The start-up pass fails at the closed port and plans the next attempt.
+    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh sweep:"); }, kProcessWait))
+        << agentLog().toStdString();
+    const auto nextAttempt = [&] {
+        return makeStore(orv::DataStore::Program::agent)->syncState().state("111").nextSyncAttemptAt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return nextAttempt().has_value(); }, kProcessWait));
+
+    struct Row {
+        const char* choice;
+        double seconds;
+        bool planned;
+    };
+    for (const Row& row : QList<Row>{{"Manually only", 0, false}, {"Every hour", 3600, true}}) {
+        SCOPED_TRACE(row.choice);
+        choose(general.intervalPopup(), row.choice);
+        EXPECT_EQ(onDisk().refreshIntervalSeconds, row.seconds);
+        tellConfigDidChange();
+        ASSERT_TRUE(waitUntil([&] { return nextAttempt().has_value() == row.planned; }, kProcessWait))
+            << agentLog().toStdString();
+        if (row.planned) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            EXPECT_GT(*nextAttempt(), now.addSecs(-5));
+            EXPECT_LE(*nextAttempt(), now.addSecs(3600));
+        }
+    }
+    stop(agent);
 }
 
 TEST_F(SettingsReach, TheExternalAppsSwitchDecidesWhatTheRunningMCPServerAnswers) {
