@@ -1,13 +1,16 @@
-// Settings that reach the program that uses them: a control of the settings window is used, config.json
-// holds the new value, and the real consumer acts on it. The refresh interval reaches the running
-// agent's planned next attempt, told of the change over its socket as the application tells it. The AI
-// choices reach the command line of the application's one-shot AI run (the stand-in tool logs its arguments);
-// launch at login decides whether the real agent, started without the application, stays or leaves, and the
-// tray switch whether it looks for a tray, and the version-events switch whether it asks the public store for
-// the app's releases; the external-apps switch
-// decides whether the real orvenna-mcp, started by the test (a program other than Orvenna), refuses
-// or answers, within one running server; the insight switch and the kinds sheet decide what the real
-// agent's review tells a notification server of the test's own on a private session bus.
+// Settings that reach the program that uses them: a control of the settings window is used,
+// config.json holds the new value, and the real consumer acts on it.
+// - The refresh interval: the running agent, told of the change over its socket as the application
+//   tells it, plans its next attempt (none for "Manually only").
+// - The AI backend, model and effort: the command line of the application's one-shot AI run (the
+//   stand-in tool logs its arguments); "None" runs nothing.
+// - Launch at login, the tray icon and version events: what the real agent, started without the
+//   application, does at its start (stays or leaves, looks for a tray, asks the public store for the
+//   app's releases).
+// - The insight switch and the kinds sheet: what the real agent's review tells a notification server
+//   of the test's own on a private session bus.
+// - The external-apps switch: whether the real orvenna-mcp, started by the test (a program other than
+//   Orvenna), refuses or answers, within one running server.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
