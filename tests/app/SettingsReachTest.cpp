@@ -1,0 +1,518 @@
+// Settings that reach the program that uses them: a control of the settings window is used,
+// config.json holds the new value, and the real consumer acts on it.
+// - The refresh interval: the running agent, told of the change over its socket as the application
+//   tells it, plans its next attempt (none for "Manually only").
+// - The AI backend, model and effort: the command line of the application's one-shot AI run (the
+//   stand-in tool logs its arguments); "None" runs nothing.
+// - Launch at login, the tray icon and version events: what the real agent, started without the
+//   application, does at its start (stays or leaves, looks for a tray, asks the public store for the
+//   app's releases).
+// - The insight switch and the kinds sheet: what the real agent's review tells a notification server
+//   of the test's own on a private session bus.
+// - The external-apps switch: whether the real orvenna-mcp, started by the test (a program other than
+//   Orvenna), refuses or answers, within one running server.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "Services/AI/BinaryResolver.h"
+#include "Services/Agent/AgentSocketPath.h"
+#include "Services/Storage/AIUsageStore.h"
+#include "Services/Storage/DataPaths.h"
+#include "Services/Storage/ListingStore.h"
+#include "app/Services/AI/AIConfiguredOneShot.h"
+#include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
+#include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
+#include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
+#include "app/ViewControllers/Settings/InsightKindsViewController.h"
+#include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
+#include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/FakeAITools.h"
+#include "support/PrivateSessionBus.h"
+#include "utils/UserDefaults.h"
+
+namespace orvtest {
+namespace {
+
+constexpr int kProcessWait = 60000;
+
+void choose(QComboBox* popup, const QString& title) {
+    const int index = popup->findText(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    popup->setCurrentIndex(index);
+    Q_EMIT popup->activated(index);
+}
+
+// The value after `flag` in `arguments`, empty when the flag is absent.
+QString valueAfter(const QStringList& arguments, const QString& flag) {
+    const qsizetype at = arguments.indexOf(flag);
+    return at < 0 || at + 1 >= arguments.size() ? QString() : arguments[at + 1];
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// A desktop's notification server, as small as the agent needs: it keeps the body of every notification.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList bodies;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return {"body", "actions"}; }
+    uint Notify(const QString&, uint replaces, const QString&, const QString&, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        bodies.append(body);
+        return replaces ? replaces : uint(bodies.size() + 40);
+    }
+};
+
+// A listing of app "111" whose review finds four insights: a short description, a keyword field with
+// room, keywords separated by spaces and a subtitle that repeats a title word.
+orv::ListingSnapshot plainListing() {
+    orv::ListingSnapshot listing;
+    listing.appID = "111";
+    listing.primaryLocale = "en-US";
+    listing.fetchedAt = QDateTime::currentDateTimeUtc();
+    orv::ListingLocalization info;
+    info.locale = "en-US";
+    info.name = "Lumen Studio";
+    info.subtitle = "A studio for bright pictures";
+    listing.appInfo = {info};
+    orv::ListingVersion version;
+    version.id = "v2";
+    version.versionString = "2.0";
+    version.platform = "IOS";
+    version.state = "READY_FOR_SALE";
+    listing.versions = {version};
+    orv::ListingLocalization english;
+    english.locale = "en-US";
+    english.keywords = "photo editor filters";
+    english.description = "Edit your photos.";
+    orv::ListingLocalization german;
+    german.locale = "de-DE";
+    german.keywords = "fotos,bearbeiten,filter,effekte,collagen";
+    german.description = QString(400, 'd');
+    listing.texts.insert("v2", orv::ListingVersionText{listing.fetchedAt, {english, german}});
+    return listing;
+}
+
+class SettingsReach : public DataStoreFixture {
+protected:
+    SettingsReach() {
+        orv::AIUsageStore::setCurrentWriter(orv::AIUsageStore::Writer::ui);
+        // Both command-line tools are installed, as links to the stand-in.
+        QDir().mkpath(home.file(".local/bin"));
+        QFile::link(tools.claude(), home.file(".local/bin/claude"));
+        QFile::link(tools.codex(), home.file(".local/bin/codex"));
+        orv::BinaryResolver::Environment found;
+        found.home = home.path();
+        found.systemRoot = home.file("system");
+        found.shell = QString("");
+        found.onMainThread = [] { return false; };
+        found.codexApplicationCopies = {};
+        resolver = std::make_unique<orv::BinaryResolver>(found);
+
+        context.installedAIBackends = [this] { return resolver->installedBackends(); };
+        context.resolveAIExecutable = [this](orv::AIBackend b) { return resolver->resolve(b); };
+        context.aiSignInStatus = [](orv::AIBackend) -> std::optional<orv::AISignIn::Status> {
+            orv::AISignIn::Status status;
+            status.signedIn = true;
+            return status;
+        };
+        context.discoverModelCatalog = [](orv::AIBackend b,
+                                          const QString&) -> std::optional<orv::AIModelCatalog> {
+            orv::AIModelCatalog catalog;
+            const QString prefix = b == orv::AIBackend::claude ? "claude-" : "gpt-";
+            for (const QString& id : {prefix + "a", prefix + "b"}) {
+                orv::AIModelChoice choice;
+                choice.id = id;
+                choice.displayName = "Model " + id;
+                catalog.models.append(choice);
+            }
+            catalog.defaultModelID = prefix + "a";
+            catalog.fetchedAt = QDateTime::currentDateTimeUtc();
+            return catalog;
+        };
+        context.aiInstallLookUp = [](orv::AIBackend) { return false; };
+        // What the login service does to the setting; the agent reads it at its start.
+        context.setLaunchAgentAtLogin = [this](bool on) {
+            context.changeSettings([on](orv::SyncSettings& s) { s.launchAgentAtLogin = on; });
+        };
+        context.mcpServerPath = [] { return std::optional<QString>(bundleDir() + "/orvenna-mcp"); };
+    }
+    ~SettingsReach() override { orv::AIUsageStore::setCurrentWriter(std::nullopt); }
+
+    orv::SyncSettings onDisk() { return makeStore(orv::DataStore::Program::agent)->settings(); }
+
+    orv::SettingsWindowController& window() {
+        if (!m_window) m_window = std::make_unique<orv::SettingsWindowController>(context);
+        return *m_window;
+    }
+    template <class Tab>
+    Tab& tab() {
+        for (int index = 0; index < window().tabCount(); ++index)
+            if (auto* found = qobject_cast<Tab*>(window().tab(index))) {
+                window().selectTab(index);
+                return *found;
+            }
+        throw std::runtime_error("no such tab");
+    }
+
+    // The arguments of one configured one-shot run from a store of its own over config.json.
+    QStringList oneShotArguments() {
+        tools.setScenario("call*\n  read-all\n");
+        orv::DataStore store(orv::DataStore::Program::application, root.path(), center);
+        orv::AIConfiguredOneShot::Environment environment;
+        environment.resolver = resolver.get();
+        environment.temporaryFolder = scratch.path();
+        environment.oneShot.inherited = tools.environment();
+        environment.oneShot.home = home.path();
+        environment.oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        environment.oneShot.openRouterKey = [] { return std::optional<QString>(); };
+        bool answered = false;
+        QObject owner;
+        orv::AIConfiguredOneShot::runConfigured(
+            store, "Reply to: Great app", "review-reply", 60, &owner,
+            [&](const std::optional<orv::AIOneShot::Outcome>&) { answered = true; }, environment);
+        EXPECT_TRUE(waitUntil([&] { return answered; }, kProcessWait));
+        drainEvents();
+        return tools.runs().value(0);
+    }
+
+    // The agent of this build on the data folder, its services pointed at a closed loopback port and
+    // no session bus.
+    // A copy of the agent beside the test's socket client under the MCP server's name, which the
+    // agent's peer check admits; the agent started from there is told of changes as the application
+    // tells it.
+    void useOwnBundle() {
+        ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp")));
+        agentProgram = bundle.file("OrvennaAgent");
+    }
+    void tellConfigDidChange() {
+        QProcess client;
+        client.start(bundle.file("orvenna-mcp"),
+                     {runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName, "configDidChange", "{}"});
+        ASSERT_TRUE(client.waitForFinished(kProcessWait));
+        ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    }
+    void startAgent(const QString& sessionBus = QString()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("ORV_TESTING");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DBUS_SESSION_BUS_ADDRESS",
+                   sessionBus.isEmpty() ? "unix:path=" + runtime.file("no-bus") : sessionBus);
+        env.insert("ORVENNA_DATA_DIR", root.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_CONFIG_HOME", runtime.file("config"));
+        for (const char* service : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
+                                    "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
+                                    "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
+            env.insert(service, "http://127.0.0.1:9");
+        agent.setProcessEnvironment(env);
+        agent.start(agentProgram);
+        ASSERT_TRUE(agent.waitForStarted());
+    }
+    QString agentLog() const { return QString::fromUtf8(read("agentLog.txt")); }
+
+    FakeAITools tools;
+    TempDir home;
+    TempDir scratch;
+    TempDir runtime;
+    TempDir bundle;
+    QString agentProgram = bundleDir() + "/OrvennaAgent";
+    std::unique_ptr<orv::BinaryResolver> resolver;
+    qsw::UserDefaults defaults{root.file("defaults.json")};
+    orv::SettingsContext context{app(), center, defaults};
+    std::unique_ptr<orv::SettingsWindowController> m_window;
+    QProcess agent;
+};
+
+TEST_F(SettingsReach, AIChoicesReachTheOneShotRunsCommandLine) {
+    window().show();
+    auto& agents = tab<orv::AgentsSettingsViewController>();
+    struct Row {
+        const char* backend;  // as the popup shows it
+        const char* raw;
+        const char* model;  // the catalogue's title, and the id the tool must be given
+        const char* modelID;
+        const char* effort;
+        const char* effortRaw;
+        // The effort as the tool's command line carries it.
+        std::function<bool(const QStringList&)> carriesEffort;
+    };
+    const QList<Row> rows{
+        {"Codex", "codex", "Model gpt-b", "gpt-b", "High", "high",
+         [](const QStringList& a) { return a.contains("model_reasoning_effort=\"high\""); }},
+        {"Claude Code", "claude", "Model claude-b", "claude-b", "Low", "low",
+         [](const QStringList& a) { return valueAfter(a, "--effort") == "low"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.raw);
+        choose(agents.popup(), row.backend);
+        ASSERT_TRUE(waitUntil([&] { return agents.modelPopup()->findText(row.model) >= 0; }, kProcessWait));
+        choose(agents.modelPopup(), row.model);
+        choose(agents.effortPopup(), row.effort);
+
+        const orv::SyncSettings saved = onDisk();
+        EXPECT_EQ(saved.aiBackend, row.raw);
+        EXPECT_EQ(saved.aiModels.value(row.raw), row.modelID);
+        EXPECT_EQ(saved.aiReasoningEfforts.value(row.raw), row.effortRaw);
+
+        const QStringList arguments = oneShotArguments();
+        ASSERT_FALSE(arguments.isEmpty());
+        // Codex runs "exec"; Claude Code prints one answer.
+        EXPECT_EQ(arguments.first(), row.raw == QLatin1String("codex") ? "exec" : "--print");
+        EXPECT_EQ(valueAfter(arguments, "--model"), row.modelID) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(row.carriesEffort(arguments)) << arguments.join(' ').toStdString();
+    }
+
+    // "None": the one-shot finds no tool to run.
+    choose(agents.popup(), "None");
+    EXPECT_EQ(onDisk().aiBackend, "none");
+    tools.setScenario("call*\n  read-all\n");
+    orv::DataStore store(orv::DataStore::Program::application, root.path(), center);
+    orv::AIConfiguredOneShot::Environment environment;
+    environment.resolver = resolver.get();
+    std::optional<std::optional<orv::AIOneShot::Outcome>> answer;
+    QObject owner;
+    orv::AIConfiguredOneShot::runConfigured(
+        store, "Reply", "review-reply", 60, &owner,
+        [&](const std::optional<orv::AIOneShot::Outcome>& outcome) { answer = outcome; }, environment);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, kProcessWait));
+    EXPECT_FALSE(answer->has_value());
+    EXPECT_TRUE(tools.runs().isEmpty());
+}
+
+TEST_F(SettingsReach, GeneralSwitchesDecideWhatTheAgentDoesAtItsStart) {
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    // Without a display the agent says once why it shows no tray icon, only while it is asked to.
+    const QString noTray = "Agent: no display; the menu extra is not shown";
+    const QString leaves = "Agent: launch at login is off and the UI is not running; exiting";
+    // The public store's version history of the app, asked at the closed port.
+    const QString asksVersions = "Version history: unavailable for";
+    const orv::Account account = makeAccount("Acme");
+    app().addAccount(account);
+    app().addApp(makeApp("111", account.id));
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const orv::SyncSettings&)> holds;
+        bool stays;
+        bool triesTheTray;
+        bool asksVersionHistory;
+    };
+    const QList<Row> rows{
+        {"as installed", [] {},
+         [](const orv::SyncSettings& s) {
+             return s.launchAgentAtLogin && s.showMenuExtra && s.autoImportVersionEvents;
+         },
+         true, true, true},
+        {"tray icon off", [&] { general.menuExtraCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.showMenuExtra; }, true, false, true},
+        {"version events off", [&] { general.autoVersionEventsCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.autoImportVersionEvents; }, true, false, false},
+        {"launch at login off", [&] { general.launchAtLoginCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.launchAgentAtLogin; }, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_TRUE(row.holds(onDisk()));
+        QFile::remove(root.file("agentLog.txt"));
+        // The version history was asked a moment ago: not due again for a while.
+        QDir(root.file("version-events")).removeRecursively();
+        startAgent();
+        if (row.stays) {
+            // The first sweep fails at the closed port; its follow-ups run all the same.
+            ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh sweep:"); }, kProcessWait))
+                << agentLog().toStdString();
+            EXPECT_EQ(agent.state(), QProcess::Running);
+            stop(agent);
+        } else {
+            ASSERT_TRUE(agent.waitForFinished(kProcessWait));
+            EXPECT_EQ(agent.exitCode(), 0);
+            EXPECT_TRUE(agentLog().contains(leaves)) << agentLog().toStdString();
+            EXPECT_FALSE(agentLog().contains("Agent: listening"));
+        }
+        EXPECT_EQ(agentLog().contains(noTray), row.triesTheTray) << agentLog().toStdString();
+        EXPECT_EQ(agentLog().contains(asksVersions), row.asksVersionHistory) << agentLog().toStdString();
+    }
+}
+
+TEST_F(SettingsReach, TheIntervalReachesTheRunningAgentsNextAttempt) {
+    const orv::Account account = makeAccount("Acme");
+    app().addAccount(account);
+    app().addApp(makeApp("111", account.id));
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    useOwnBundle();
+    startAgent();
+    // The start-up pass fails at the closed port and plans the next attempt.
+    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh sweep:"); }, kProcessWait))
+        << agentLog().toStdString();
+    const auto nextAttempt = [&] {
+        return makeStore(orv::DataStore::Program::agent)->syncState().state("111").nextSyncAttemptAt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return nextAttempt().has_value(); }, kProcessWait));
+
+    struct Row {
+        const char* choice;
+        double seconds;
+        bool planned;
+    };
+    for (const Row& row : QList<Row>{{"Manually only", 0, false}, {"Every hour", 3600, true}}) {
+        SCOPED_TRACE(row.choice);
+        choose(general.intervalPopup(), row.choice);
+        EXPECT_EQ(onDisk().refreshIntervalSeconds, row.seconds);
+        tellConfigDidChange();
+        ASSERT_TRUE(waitUntil([&] { return nextAttempt().has_value() == row.planned; }, kProcessWait))
+            << agentLog().toStdString();
+        if (row.planned) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            EXPECT_GT(*nextAttempt(), now.addSecs(-5));
+            EXPECT_LE(*nextAttempt(), now.addSecs(3600));
+        }
+    }
+    stop(agent);
+}
+
+TEST_F(SettingsReach, TheExternalAppsSwitchDecidesWhatTheRunningMCPServerAnswers) {
+    auto& connections = tab<orv::ConnectionsSettingsViewController>();
+    ASSERT_FALSE(connections.externalServerCheckbox()->isChecked());
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVENNA_DATA_DIR", root.path());
+    env.insert("XDG_CONFIG_HOME", runtime.file("config"));
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    server.setProcessEnvironment(env);
+    server.start(bundleDir() + "/orvenna-mcp");
+    ASSERT_TRUE(server.waitForStarted());
+    // Sends one request and answers its reply.
+    const auto ask = [&server](int id) {
+        server.write(QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/list"}})
+                         .toJson(QJsonDocument::Compact) +
+                     "\n");
+        EXPECT_TRUE(waitUntil([&] { return server.canReadLine(); }, kProcessWait));
+        return QJsonDocument::fromJson(server.readLine()).object();
+    };
+
+    const QJsonObject refused = ask(1);
+    EXPECT_EQ(refused["error"].toObject()["code"].toInt(), -32001) << QJsonDocument(refused).toJson().data();
+
+    connections.externalServerCheckbox()->click();
+    EXPECT_TRUE(onDisk().allowExternalMCP);
+    const QJsonObject answered = ask(2);
+    EXPECT_FALSE(answered.contains("error")) << QJsonDocument(answered).toJson().data();
+    EXPECT_FALSE(answered["result"].toObject()["tools"].toArray().isEmpty());
+
+    connections.externalServerCheckbox()->click();
+    EXPECT_FALSE(onDisk().allowExternalMCP);
+    EXPECT_EQ(ask(3)["error"].toObject()["code"].toInt(), -32001);
+    server.closeWriteChannel();
+    EXPECT_TRUE(server.waitForFinished(kProcessWait));
+    stop(server);
+}
+
+TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "settings-reach-notifications");
+    ASSERT_TRUE(serverBus.isConnected());
+    NotificationServer server;
+    ASSERT_TRUE(
+        serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    const orv::Account account = makeAccount("Acme");
+    app().addAccount(account);
+    app().addApp(makeApp("111", account.id));
+    orv::ListingStore(orv::DataPaths(root.path())).save(plainListing(), "111");
+
+    window().show();
+    auto& insights = tab<orv::InsightsSettingsViewController>();
+    ASSERT_TRUE(insights.insightCheckbox()->isChecked());
+    // Hides one kind in the kinds sheet, by its row.
+    const auto hide = [&](const QString& raw) {
+        insights.chooseKinds();
+        orv::InsightKindsViewController* sheet = insights.kindsSheet();
+        ASSERT_TRUE(sheet);
+        for (int row = 0; row < sheet->visibleKinds().size(); ++row)
+            if (sheet->visibleKinds()[row].kind.rawValue() == raw)
+                qobject_cast<QCheckBox*>(sheet->tableView()->cellWidget(row, 0))->click();
+        sheet->doneButton()->click();
+        drainEvents();
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const orv::SyncSettings&)> holds;
+        // The bodies the review's notification has; none expected when empty.
+        QString bodyEnd;
+    };
+    const QList<Row> rows{
+        {"every kind shown", [] {}, [](const orv::SyncSettings& s) { return s.hiddenInsightKinds.isEmpty(); },
+         " — and 3 more."},
+        {"two kinds hidden",
+         [&] {
+             hide("keywordSpaces");
+             hide("descriptionShort");
+         },
+         [](const orv::SyncSettings& s) {
+             return s.hiddenInsightKinds.contains("keywordSpaces") &&
+                    s.hiddenInsightKinds.contains("descriptionShort");
+         },
+         " — and 1 more."},
+        {"insight notifications off", [&] { insights.insightCheckbox()->click(); },
+         [](const orv::SyncSettings& s) { return !s.notifyOnNewInsight; }, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_TRUE(row.holds(onDisk()));
+        // A fresh review at the agent's start: nothing recorded about the app yet.
+        QFile::remove(root.file("insights/111.json"));
+        QFile::remove(root.file("agentLog.txt"));
+        server.bodies.clear();
+        startAgent(bus.address);
+        ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Insight review: recorded 4 insight(s)"); },
+                              kProcessWait))
+            << agentLog().toStdString();
+        if (row.bodyEnd.isEmpty()) {
+            // The notification would be posted right after the recording.
+            QTest::qWait(1500);
+            EXPECT_TRUE(server.bodies.isEmpty()) << server.bodies.join('\n').toStdString();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !server.bodies.isEmpty(); }, kProcessWait))
+                << agentLog().toStdString();
+            EXPECT_EQ(server.bodies.size(), 1);
+            EXPECT_TRUE(server.bodies.first().endsWith(row.bodyEnd)) << server.bodies.first().toStdString();
+        }
+        stop(agent);
+    }
+    serverBus.unregisterService("org.freedesktop.Notifications");
+    QDBusConnection::disconnectFromBus("settings-reach-notifications");
+}
+
+}  // namespace
+}  // namespace orvtest
+
+#include "SettingsReachTest.moc"
