@@ -102,6 +102,8 @@ private:
     void fillVersionMenu();
     void fillLocaleMenu();
     QWidget* fieldCards();
+    // What the field cards show; the page keeps its cards while this stays the same.
+    QString fieldCardsKey() const;
     QWidget* screenshotsCard();
     QWidget* reviewCard();
     QWidget* needsKeyBox();
@@ -135,6 +137,8 @@ private:
     ScrollPositionFollower* m_scrollMemory = nullptr;
     std::optional<QString> m_anchor;
     QHash<QString, QImage> m_thumbnails;
+    QPointer<QWidget> m_fieldCards;
+    QString m_fieldCardsKey;
 };
 
 }  // namespace orv
