@@ -83,36 +83,51 @@ int WrappedText::measure(int width) const {
         sample.endLayout();
         m_lineHeight = line.height();
         for (QStringView text : QStringView(m_text).split(QLatin1Char('\n'))) {
-            QList<qreal> words;
-            for (QStringView word : text.split(QLatin1Char(' '))) {
-                if (word.isEmpty()) {
-                    words.append(0);
-                    continue;
+            // The chunks between the places a line may break (after spaces, slashes, hyphens…).
+            QList<std::pair<qreal, qreal>> chunks;
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data(), int(text.size()));
+            qsizetype from = 0;
+            while (from < text.size()) {
+                qsizetype to = breaks.toNextBoundary();
+                if (to <= from) to = text.size();
+                QStringView chunk = text.mid(from, to - from);
+                qsizetype spaces = 0;
+                while (spaces < chunk.size() && chunk[chunk.size() - 1 - spaces] == QLatin1Char(' '))
+                    ++spaces;
+                chunk.chop(spaces);
+                qreal width = 0;
+                if (!chunk.isEmpty()) {
+                    auto known = widths.constFind(QString::fromRawData(chunk.data(), chunk.size()));
+                    if (known == widths.cend())
+                        known = widths.insert(chunk.toString(), metrics.horizontalAdvance(chunk.toString()));
+                    width = *known;
                 }
-                auto known = widths.constFind(QString::fromRawData(word.data(), word.size()));
-                if (known == widths.cend())
-                    known = widths.insert(word.toString(), metrics.horizontalAdvance(word.toString()));
-                words.append(*known);
+                chunks.append({width, qreal(spaces) * m_space});
+                from = to;
             }
-            m_words.append(words);
+            m_words.append(chunks);
         }
     }
-    // Greedy breaking at spaces as the layout does; a word wider than the line breaks anywhere.
+    // Greedy breaking as the layout does: spaces at a line's end hang, and a chunk wider than the
+    // line breaks anywhere.
     int lines = 0;
-    for (const QList<qreal>& words : std::as_const(m_words)) {
+    for (const QList<std::pair<qreal, qreal>>& chunks : std::as_const(m_words)) {
         ++lines;
-        qreal x = -1;
-        for (const qreal word : words) {
-            if (x >= 0 && x + m_space + word <= width) {
-                x += m_space + word;
+        qreal x = 0;
+        bool empty = true;
+        for (const auto& [chunk, spaces] : chunks) {
+            if (!empty && x + chunk <= width) {
+                x += chunk + spaces;
                 continue;
             }
-            if (x >= 0) ++lines;
-            x = word;
+            if (!empty) ++lines;
+            x = chunk;
             while (x > width) {
                 ++lines;
                 x -= width;
             }
+            x += spaces;
+            empty = false;
         }
     }
     const int height = int(std::ceil(lines * m_lineHeight));
@@ -132,9 +147,9 @@ QSize WrappedText::sizeHint() const {
     const int preferred = fontMetrics().averageCharWidth() * 80;
     measure(preferred);
     qreal widest = 0;
-    for (const QList<qreal>& words : std::as_const(m_words)) {
-        qreal line = words.isEmpty() ? 0 : -m_space;
-        for (const qreal word : words) line += m_space + word;
+    for (const QList<std::pair<qreal, qreal>>& chunks : std::as_const(m_words)) {
+        qreal line = chunks.isEmpty() ? 0 : -chunks.last().second;
+        for (const auto& [chunk, spaces] : chunks) line += chunk + spaces;
         widest = std::max(widest, line);
     }
     const int width = std::min(preferred, int(std::ceil(widest)));

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <memory>
+#include <utility>
 
 namespace orv {
 
@@ -63,9 +64,9 @@ private:
     mutable int m_layoutWidth = -1;
     mutable QHash<int, int> m_heights;
     mutable QSize m_sizeHint;
-    // Per line of the text: the widths of its space-separated words; and the space's width and the
-    // line height, all for the current font.
-    mutable QList<QList<qreal>> m_words;
+    // Per line of the text: the widths of the chunks between its break opportunities (without and
+    // of their trailing spaces); and the space's width and the line height, for the current font.
+    mutable QList<QList<std::pair<qreal, qreal>>> m_words;
     mutable qreal m_space = 0;
     mutable qreal m_lineHeight = 0;
 };
