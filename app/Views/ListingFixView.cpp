@@ -22,6 +22,7 @@
 #include "app/Views/ListingView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "app/Views/WrappedText.h"
 #include "utils/StringExtras.h"
 
 namespace orv {
@@ -38,31 +39,27 @@ QLabel* fixLabel(const QString& value, qreal size, QFont::Weight weight = QFont:
     return l;
 }
 
-QString segmentsHtml(const QList<ListingFixDiff::Segment>& segments, bool after, Appearance appearance) {
-    const QColor mark = ColorRoles::color(after ? ColorRole::systemGreen : ColorRole::systemRed, appearance);
-    const QString fill =
-        QStringLiteral("rgba(%1,%2,%3,0.25)").arg(mark.red()).arg(mark.green()).arg(mark.blue());
-    QString html;
+// The changed words on a tinted fill (struck through on the current side), selectable with the mouse.
+WrappedText* diffText(const QList<ListingFixDiff::Segment>& segments, bool after, Appearance appearance) {
+    QColor fill = ColorRoles::color(after ? ColorRole::systemGreen : ColorRole::systemRed, appearance);
+    fill.setAlphaF(0.25f);
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
     for (const ListingFixDiff::Segment& segment : segments) {
-        const QString escaped =
-            segment.text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        if (!segment.changed)
-            html += escaped;
-        else
-            html +=
-                QStringLiteral("<span style='background:%1;%2'>%3</span>")
-                    .arg(fill, after ? QString() : QStringLiteral("text-decoration:line-through;"), escaped);
+        if (segment.changed && !segment.text.isEmpty()) {
+            QTextLayout::FormatRange range;
+            range.start = int(text.size());
+            range.length = int(segment.text.size());
+            range.format.setBackground(fill);
+            range.format.setFontStrikeOut(!after);
+            formats.append(range);
+        }
+        text += segment.text;
     }
-    return html;
-}
-
-QLabel* diffLabel(const QString& html) {
-    auto* l = new QLabel(html);
-    l->setTextFormat(Qt::RichText);
-    l->setWordWrap(true);
-    l->setFont(uiFont(13));
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
+    auto* view = new WrappedText(text, formats);
+    view->setFont(uiFont(13));
+    view->setSelectable(true);
+    return view;
 }
 
 QLabel* capsLabel(const QString& value) {
@@ -245,14 +242,6 @@ QWidget* ListingFixView::changeCard(int index) {
     auto* cardWidget = new QWidget;
     cardWidget->setObjectName(QStringLiteral("listingFix.change"));
     cardWidget->setAttribute(Qt::WA_StyledBackground);
-    const QColor stroke = ColorRoles::color(ColorRole::separator, appearance);
-    cardWidget->setStyleSheet(
-        QStringLiteral("#listingFix\\.change { background: %1; border: 1px solid rgba(%2,%3,%4,0.55);"
-                       " border-radius: 12px; }")
-            .arg(ListingView::cardBackground(appearance == Appearance::dark).name())
-            .arg(stroke.red())
-            .arg(stroke.green())
-            .arg(stroke.blue()));
     auto* layout = new QVBoxLayout(cardWidget);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
@@ -321,10 +310,10 @@ QWidget* ListingFixView::changeCard(int index) {
         proposed->addWidget(editor(id, change.after));
     } else {
         const auto [before, after] = ListingFixDiff::segments(change.before, change.after);
-        current->addWidget(change.before.isEmpty() ? notSet()
-                                                   : diffLabel(segmentsHtml(before, false, appearance)));
-        proposed->addWidget(change.after.isEmpty() ? notSet()
-                                                   : diffLabel(segmentsHtml(after, true, appearance)));
+        current->addWidget(change.before.isEmpty() ? static_cast<QWidget*>(notSet())
+                                                   : diffText(before, false, appearance));
+        proposed->addWidget(change.after.isEmpty() ? static_cast<QWidget*>(notSet())
+                                                   : diffText(after, true, appearance));
     }
     current->addStretch();
     columns->addLayout(current, 1);
@@ -392,6 +381,16 @@ void ListingFixView::render() {
     palette.setColor(QPalette::Window,
                      ListingView::pageBackground(ColorRoles::appearanceOf(this) == Appearance::dark));
     page->setPalette(palette);
+    // The change cards' look, once for the page rather than once per card.
+    const Appearance appearance = ColorRoles::appearanceOf(this);
+    const QColor stroke = ColorRoles::color(ColorRole::separator, appearance);
+    page->setStyleSheet(
+        QStringLiteral("#listingFix\\.change { background: %1; border: 1px solid rgba(%2,%3,%4,0.55);"
+                       " border-radius: 12px; }")
+            .arg(ListingView::cardBackground(appearance == Appearance::dark).name())
+            .arg(stroke.red())
+            .arg(stroke.green())
+            .arg(stroke.blue()));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);

@@ -28,6 +28,7 @@
 #include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "app/Views/WrappedText.h"
 
 namespace orv {
 
@@ -76,6 +77,29 @@ QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Nor
     return l;
 }
 
+// A keyword chip: a selectable one-line label whose size is worked out once per keyword and font
+// (a selectable label measures through a text document, and every switch builds the chips anew).
+class KeywordChip : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return hint(false); }
+    QSize minimumSizeHint() const override { return hint(true); }
+
+private:
+    QSize hint(bool minimum) const {
+        ensurePolished();
+        static QHash<QString, std::pair<QSize, QSize>> known;
+        const QString key = text() + QChar(0x1f) + font().key() + QChar(0x1f) + styleSheet();
+        auto found = known.constFind(key);
+        if (found == known.cend()) {
+            if (known.size() > 5000) known.clear();
+            found = known.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+        }
+        return minimum ? found->second : found->first;
+    }
+};
+
 // Labels carry their colour role; resolved for the page's appearance after they are placed.
 void resolveRoles(QWidget* root) {
     const Appearance appearance = ColorRoles::appearanceOf(root);
@@ -92,9 +116,18 @@ QLabel* notSet() {
     return label(QStringLiteral("Not set"), 13, QFont::Normal, ColorRole::tertiaryLabel);
 }
 
-QLabel* fieldValue(const std::optional<QString>& value) {
+// A listing's own text, selectable, laid out once per width (descriptions run to thousands of
+// characters).
+WrappedText* prose(const QString& text, qreal size, QFont::Weight weight = QFont::Normal) {
+    auto* view = new WrappedText(text);
+    view->setFont(uiFont(size, weight));
+    view->setSelectable(true, true);
+    return view;
+}
+
+QWidget* fieldValue(const std::optional<QString>& value) {
     if (!value || value->isEmpty()) return notSet();
-    return label(*value, 13, QFont::Normal, std::nullopt, true);
+    return prose(*value, 13);
 }
 
 QWidget* column(int spacing, const QList<QWidget*>& parts) {
@@ -433,7 +466,14 @@ void ListingView::renderPage() {
     if (m_model.needsListingKey()) layout->addWidget(needsKeyBox());
     if (m_model.review().versionID()) layout->addWidget(reviewCard());
     if (m_model.hasTexts()) {
-        layout->addWidget(fieldCards());
+        // A switch that leaves the texts as they are (the screenshot sets arriving, say) keeps the
+        // field cards: laying out long descriptions again is most of a page's cost.
+        const QString key = fieldCardsKey();
+        if (!m_fieldCards || key != m_fieldCardsKey) {
+            m_fieldCards = fieldCards();
+            m_fieldCardsKey = key;
+        }
+        layout->addWidget(m_fieldCards);
         if (!m_model.isDemo() && !m_model.needsListingKey()) layout->addWidget(screenshotsCard());
     } else if (!m_model.needsListingKey()) {
         layout->addWidget(statusSlot());
@@ -491,6 +531,24 @@ QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, 
     return panel;
 }
 
+QString ListingView::fieldCardsKey() const {
+    QStringList parts{width() >= twoColumnWidth ? QStringLiteral("wide") : QStringLiteral("narrow"),
+                      isDark() ? QStringLiteral("dark") : QStringLiteral("light")};
+    const auto add = [&parts](const std::optional<QString>& value) {
+        parts.append(value ? QLatin1Char('=') + *value : QStringLiteral("-"));
+    };
+    add(m_model.pendingName());
+    add(m_model.pendingSubtitle());
+    if (const std::optional<ListingLocalization> text = m_model.selectedLocalization()) {
+        parts.append(text->locale);
+        for (const auto member : {&ListingLocalization::name, &ListingLocalization::subtitle,
+                                  &ListingLocalization::description, &ListingLocalization::keywords,
+                                  &ListingLocalization::promotionalText, &ListingLocalization::whatsNew})
+            add((*text).*member);
+    }
+    return parts.join(QChar(0x1f));
+}
+
 QWidget* ListingView::fieldCards() {
     const std::optional<ListingLocalization> localization = m_model.selectedLocalization();
     const auto field = [&](std::optional<QString> ListingLocalization::*member) {
@@ -528,8 +586,9 @@ QWidget* ListingView::fieldCards() {
         chips->setObjectName(QStringLiteral("listing.chips"));
         auto* flow = new FlowLayout(6, 6, chips);
         for (const QString& keyword : keywords) {
-            auto* chip = label(keyword, 12, QFont::Normal, std::nullopt, true);
-            chip->setWordWrap(false);
+            auto* chip = new KeywordChip(keyword);
+            chip->setFont(uiFont(12));
+            chip->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             chip->setStyleSheet(
                 QStringLiteral("QLabel { background: rgba(128,128,128,0.14); border-radius: 7px;"
                                " padding: 4px 9px; }"));
@@ -558,10 +617,10 @@ QWidget* ListingView::fieldCards() {
         for (const ListingProse::Block& block : ListingProse::blocks(*description)) {
             switch (block.kind) {
                 case ListingProse::Block::Kind::heading:
-                    blocks.append(label(block.text, 12, QFont::DemiBold, std::nullopt, true));
+                    blocks.append(prose(block.text, 12, QFont::DemiBold));
                     break;
                 case ListingProse::Block::Kind::paragraph:
-                    blocks.append(label(block.text, 13, QFont::Normal, std::nullopt, true));
+                    blocks.append(prose(block.text, 13));
                     break;
                 case ListingProse::Block::Kind::bullet: {
                     auto* row = new QWidget;
@@ -571,7 +630,7 @@ QWidget* ListingView::fieldCards() {
                     auto* dot = label(QStringLiteral("•"), 13, QFont::Normal, ColorRole::tertiaryLabel);
                     dot->setFixedWidth(10);
                     rowLayout->addWidget(dot, 0, Qt::AlignTop);
-                    rowLayout->addWidget(label(block.text, 13, QFont::Normal, std::nullopt, true), 1);
+                    rowLayout->addWidget(prose(block.text, 13), 1);
                     blocks.append(row);
                     break;
                 }

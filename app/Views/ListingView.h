@@ -105,6 +105,8 @@ private:
     void fillVersionMenu();
     void fillLocaleMenu();
     QWidget* fieldCards();
+    // What the field cards show; the page keeps its cards while this stays the same.
+    QString fieldCardsKey() const;
     QWidget* screenshotsCard();
     QWidget* reviewCard();
     QWidget* needsKeyBox();
@@ -140,6 +142,8 @@ private:
     // The upload whose box the page shows, and for which app (the page scrolls up for a new one).
     const ScreenshotUploadModel* m_shownUpload = nullptr;
     std::optional<QString> m_shownUploadApp;
+    QPointer<QWidget> m_fieldCards;
+    QString m_fieldCardsKey;
 };
 
 }  // namespace orv
