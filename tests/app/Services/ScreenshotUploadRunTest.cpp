@@ -135,7 +135,8 @@ TEST_F(ScreenshotUploadRunTest, QuittingCancelsThePartInFlightAndDeletesItsReser
     ASSERT_TRUE(waitUntil([&] {
         return model->rowStates().value("en-US|APP_IPHONE_67").kind == Model::RowState::Kind::sending;
     }));
-    ASSERT_TRUE(server.waitForInFlight(1));
+    // The part itself is held: an earlier request (the reservation) may still be in flight.
+    ASSERT_TRUE(waitUntil([&] { return !server.requests("PUT", "/upload/q1/0").empty(); }));
     EXPECT_TRUE(uploads.isUploading());
 
     uploads.stopAll(5);
