@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchWords.h"
 #include "app/Models/Listing/ListingFixDiff.h"
 #include "app/Models/Listing/ListingFixPlanning.h"
 
@@ -21,20 +22,6 @@ namespace {
 
 constexpr int kLocales = 39;
 constexpr int kRuns = 9;
-
-QString words(int seed, int characters) {
-    static const QStringList vocabulary{"photo", "edit",  "filter", "light",    "frame", "colour",
-                                        "share", "album", "camera", "portrait", "crop",  "layer",
-                                        "brush", "tone",  "quick",  "clean"};
-    QString text;
-    int i = seed;
-    while (text.size() < characters) {
-        text += vocabulary[(i * 7 + 3) % vocabulary.size()];
-        text += (i % 11 == 0) ? QStringLiteral(".\n") : QStringLiteral(" ");
-        ++i;
-    }
-    return text.left(characters);
-}
 
 QJsonObject listingJSON() {
     QJsonObject versions;

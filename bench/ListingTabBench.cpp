@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchWords.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/ListingStore.h"
 #include "app/Models/Listing/ListingFixProposal.h"
@@ -36,20 +37,6 @@ constexpr int kSets = 10;
 constexpr int kShots = 10;
 const QString kAppID = QStringLiteral("1234567890");
 const QStringList kPlatforms{QStringLiteral("IOS"), QStringLiteral("MAC_OS")};
-
-QString words(int seed, int characters) {
-    static const QStringList vocabulary{"photo", "edit",  "filter", "light",    "frame", "colour",
-                                        "share", "album", "camera", "portrait", "crop",  "layer",
-                                        "brush", "tone",  "quick",  "clean"};
-    QString text;
-    int i = seed;
-    while (text.size() < characters) {
-        text += vocabulary[(i * 7 + 3) % vocabulary.size()];
-        text += (i % 11 == 0) ? QStringLiteral(".\n") : QStringLiteral(" ");
-        ++i;
-    }
-    return text.left(characters);
-}
 
 QString locale(int l) {
     return QStringLiteral("l%1-XX").arg(l);
@@ -198,14 +185,7 @@ int main(int argc, char** argv) {
     }
 
     ListingModel::Environment environment;
-    environment.loadSnapshot = [paths](const QString& appID, QObject* context,
-                                       std::function<void(std::optional<ListingSnapshot>)> done) {
-        runOnWorker<std::optional<ListingSnapshot>>(
-            context, [paths, appID] { return ListingStore(paths).snapshot(appID); },
-            [done](WorkerOutcome<std::optional<ListingSnapshot>> outcome) {
-                done(outcome.value ? *outcome.value : std::nullopt);
-            });
-    };
+    environment.loadSnapshot = ListingModel::storeSnapshotLoader(paths);
     environment.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     environment.now = [] { return QDateTime::currentDateTimeUtc(); };
     environment.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString& versionID) {

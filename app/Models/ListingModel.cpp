@@ -7,9 +7,12 @@
 #include <memory>
 
 #include "Model/Listing/ListingFix.h"
+#include "Services/Storage/DataPaths.h"
+#include "Services/Storage/ListingStore.h"
 #include "app/Models/ListingNewLanguageModel.h"
 #include "app/Models/ScreenshotUploads.h"
 #include "app/Models/UpdatedDateText.h"
+#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 
 namespace orv {
@@ -54,6 +57,17 @@ struct ListingModel::Task {
     bool firstSucceeded = false;
     bool first = true;
 };
+
+ListingModel::Environment::LoadSnapshot ListingModel::storeSnapshotLoader(const DataPaths& paths) {
+    return [paths](const QString& appID, QObject* context,
+                   std::function<void(std::optional<ListingSnapshot>)> done) {
+        runOnWorker<std::optional<ListingSnapshot>>(
+            context, [paths, appID] { return ListingStore(paths).snapshot(appID); },
+            [done](WorkerOutcome<std::optional<ListingSnapshot>> outcome) {
+                done(outcome.value ? *outcome.value : std::nullopt);
+            });
+    };
+}
 
 ListingModel::ListingModel(Environment environment, QObject* parent)
     : QObject(parent),

@@ -30,6 +30,7 @@
 
 namespace orv {
 
+class DataPaths;
 class ScreenshotUploads;
 
 class ListingModel : public QObject {
@@ -63,9 +64,9 @@ public:
         std::function<void(const QString& appID, const QString& versionID, QObject* context, ReadDone done)>
             fetchVersion;
         // Decodes listing/<appID>.json off the main thread; answers once on the main thread.
-        std::function<void(const QString& appID, QObject* context,
-                           std::function<void(std::optional<ListingSnapshot>)> done)>
-            loadSnapshot;
+        using LoadSnapshot = std::function<void(const QString& appID, QObject* context,
+                                                std::function<void(std::optional<ListingSnapshot>)> done)>;
+        LoadSnapshot loadSnapshot;
         std::function<std::optional<ListingSnapshot>(const QString& appID)> demoSnapshot;
         std::function<std::optional<Account>(const TrackedApp& app)> accountFor;
         std::function<std::optional<QString>(const QString& appID)> savedPlatform;
@@ -83,6 +84,9 @@ public:
         // A fresh private work folder for a new upload; throws when none can be made.
         std::function<QString()> newUploadWorkDirectory;
     };
+
+    // A `loadSnapshot` that decodes the data folder's listing files on a worker.
+    static Environment::LoadSnapshot storeSnapshotLoader(const DataPaths& paths);
 
     explicit ListingModel(Environment environment, QObject* parent = nullptr);
     ~ListingModel() override;

@@ -62,15 +62,7 @@ ListingModel::Environment modelEnvironment(const MainWindowServices& services) {
         };
     }
     if (DataStore* store = services.store) {
-        const DataPaths paths = store->paths();
-        environment.loadSnapshot = [paths](const QString& appID, QObject* context,
-                                           std::function<void(std::optional<ListingSnapshot>)> done) {
-            runOnWorker<std::optional<ListingSnapshot>>(
-                context, [paths, appID] { return ListingStore(paths).snapshot(appID); },
-                [done](WorkerOutcome<std::optional<ListingSnapshot>> outcome) {
-                    done(outcome.value ? *outcome.value : std::nullopt);
-                });
-        };
+        environment.loadSnapshot = ListingModel::storeSnapshotLoader(store->paths());
         environment.accountFor = [store](const TrackedApp& app) { return store->account(app.accountID); };
     }
     environment.demoSnapshot = [](const QString& appID) { return DemoListing::snapshot(appID); };
