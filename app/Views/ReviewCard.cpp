@@ -19,6 +19,7 @@
 #include "app/Views/StarsView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "app/Views/WrappedText.h"
 
 namespace orv {
 
@@ -236,7 +237,10 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
     detailRow->addWidget(new ReviewTranslateControl(review, translations, this));
     column->addLayout(detailRow);
 
-    m_body = wrappingLabel(QString(), 13, this);
+    m_body = new WrappedText(QString(), {}, this);
+    m_body->setFont(uiFont(13));
+    m_body->setSelectable(true, true);
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     column->addWidget(m_body);
 
     if (!review.response) {

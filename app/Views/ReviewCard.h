@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace orv {
 
 class ReviewTranslations;
+class WrappedText;
 class RoleLabel;
 
 // Colours and texts the review views share.
@@ -76,7 +77,7 @@ private:
     CustomerReview m_review;
     ReviewTranslations* m_translations;
     RoleLabel* m_title;
-    QLabel* m_body;
+    WrappedText* m_body;
 };
 
 }  // namespace orv

@@ -21,6 +21,19 @@ WrappedText::WrappedText(const QString& text, const QList<QTextLayout::FormatRan
 
 WrappedText::~WrappedText() = default;
 
+void WrappedText::setText(const QString& text) {
+    if (text == m_text && m_formats.isEmpty()) return;
+    m_text = text;
+    m_laidOutText = text;
+    m_laidOutText.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    m_formats.clear();
+    m_anchor = m_cursor = 0;
+    setAccessibleName(text);
+    forget();
+    updateGeometry();
+    update();
+}
+
 void WrappedText::setSelectable(bool selectable, bool keyboard) {
     m_selectable = selectable;
     setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);

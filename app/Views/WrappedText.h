@@ -23,6 +23,8 @@ public:
     ~WrappedText() override;
 
     QString text() const { return m_text; }
+    // Replaces the text (and drops the formats and any selection).
+    void setText(const QString& text);
     // Mouse selection; `keyboard` also takes the focus with Tab, for Copy and Select All.
     void setSelectable(bool selectable, bool keyboard = false);
     QString selectedText() const;
