@@ -433,12 +433,21 @@ TEST(ScreenshotUploadView, ReviewListRows) {
     ScreenshotUploadView view(model, QImage());
     view.resize(900, 640);
     view.show();
-    QApplication::processEvents();
-    QStringList statuses;
-    for (QLabel* label : view.reviewList()->findChildren<QLabel*>("screenshotUpload.status"))
-        statuses.append(label->text());
-    statuses.sort();
-    EXPECT_EQ(statuses, (QStringList{"1 new", "2 new", "Not on this version"}));
+    // The list renders on the next turns of the event loop; a re-render hides the rows it replaces
+    // and deletes them later: count what is shown.
+    const auto shownStatuses = [&] {
+        QStringList statuses;
+        for (QLabel* label : view.reviewList()->findChildren<QLabel*>("screenshotUpload.status"))
+            if (label->isVisibleTo(&view)) statuses.append(label->text());
+        statuses.sort();
+        return statuses;
+    };
+    const QStringList expected{"1 new", "2 new", "Not on this version"};
+    waitUntil([&] {
+        QApplication::processEvents();
+        return shownStatuses() == expected;
+    });
+    EXPECT_EQ(shownStatuses(), expected);
     QWidget* french = view.reviewList()->findChild<QWidget*>("screenshotUpload.row.fr-FR|APP_IPHONE_67");
     ASSERT_TRUE(french);
     EXPECT_DOUBLE_EQ(french->property("rowOpacity").toDouble(), 0.6);
