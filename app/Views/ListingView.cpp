@@ -106,8 +106,10 @@ void resolveRoles(QWidget* root) {
     for (QLabel* l : root->findChildren<QLabel*>()) {
         const QVariant role = l->property("orvColorRole");
         if (!role.isValid()) continue;
+        const QColor color = ColorRoles::color(ColorRole(role.toInt()), appearance);
+        if (l->palette().color(QPalette::WindowText) == color) continue;  // kept labels are already set
         QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole(role.toInt()), appearance));
+        palette.setColor(QPalette::WindowText, color);
         l->setPalette(palette);
     }
 }
@@ -148,6 +150,18 @@ void setPill(QToolButton* button, const QString& text) {
     QString shown = text;
     button->setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")) + QStringLiteral("  ▾"));
     button->setAccessibleName(text);
+}
+
+// Whether a picker's menu already holds the items `key` describes; then only the checked item is
+// brought up to date (each checkable item carries its value as data) and the menu is not rebuilt.
+bool menuUnchanged(QMenu* menu, const QString& key, const std::function<bool(const QString&)>& checked) {
+    if (menu->property("orv.items").toString() != key || menu->actions().isEmpty()) {
+        menu->setProperty("orv.items", key);
+        return false;
+    }
+    for (QAction* action : menu->actions())
+        if (action->isCheckable()) action->setChecked(checked(action->data().toString()));
+    return true;
 }
 
 QToolButton* picker(const QString& name, const QString& help) {
@@ -382,34 +396,48 @@ void ListingView::renderHeader() {
 
 void ListingView::fillPlatformMenu() {
     QMenu* menu = m_platformPicker->menu();
+    const QList<ListingSnapshot::VersionGroup> groups = m_model.versionGroups();
+    QStringList codes;
+    for (const ListingSnapshot::VersionGroup& group : groups)
+        codes.append(group.platform.value_or(QString()));
+    const auto checked = [this](const QString& code) { return m_model.selectedPlatform() == code; };
+    if (menuUnchanged(menu, codes.join(QChar(0x1f)), checked)) return;
     menu->clear();
-    for (const ListingSnapshot::VersionGroup& group : m_model.versionGroups()) {
-        const QString code = group.platform.value_or(QString());
+    for (const QString& code : codes) {
         const AppStorePlatform::Presentation shown =
             AppStorePlatform::presentation(code.isEmpty() ? QStringLiteral("Unknown platform") : code);
         QAction* action =
             menu->addAction(SymbolIcons::icon(shown.symbolName),
                             QString(shown.displayName).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setCheckable(true);
-        action->setChecked(m_model.selectedPlatform() == code);
+        action->setData(code);
+        action->setChecked(checked(code));
         connect(action, &QAction::triggered, this, [this, code] { m_model.selectPlatform(code); });
     }
 }
 
 void ListingView::fillVersionMenu() {
     QMenu* menu = m_versionPicker->menu();
+    const std::optional<QString> blocked = m_model.newVersionBlockedReason();
+    const bool addEnabled = m_model.handlesNewVersion() && !blocked;
+    const QString addHelp = blocked.value_or(QStringLiteral("Add the next version in App Store Connect"));
+    const QList<ListingVersion> versions = m_model.platformVersions();
+    QStringList items{addEnabled ? QStringLiteral("1") : QStringLiteral("0"), addHelp};
+    for (const ListingVersion& version : versions) items << version.id << versionItemTitle(m_model, version);
+    const auto checked = [this](const QString& id) { return m_model.selectedVersionID() == id; };
+    if (menuUnchanged(menu, items.join(QChar(0x1f)), checked)) return;
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Version…"));
-    const std::optional<QString> blocked = m_model.newVersionBlockedReason();
-    add->setEnabled(m_model.handlesNewVersion() && !blocked);
-    add->setToolTip(blocked.value_or(QStringLiteral("Add the next version in App Store Connect")));
+    add->setEnabled(addEnabled);
+    add->setToolTip(addHelp);
     connect(add, &QAction::triggered, this, [this] { m_model.newVersion(); });
     menu->addSeparator();
-    for (const ListingVersion& version : m_model.platformVersions()) {
+    for (const ListingVersion& version : versions) {
         QAction* action = menu->addAction(versionItemTitle(m_model, version));
         action->setCheckable(true);
-        action->setChecked(m_model.selectedVersionID() == version.id);
         const QString id = version.id;
+        action->setData(id);
+        action->setChecked(checked(id));
         connect(action, &QAction::triggered, this, [this, id] { m_model.selectVersion(id); });
     }
     menu->setToolTipsVisible(true);
@@ -417,18 +445,28 @@ void ListingView::fillVersionMenu() {
 
 void ListingView::fillLocaleMenu() {
     QMenu* menu = m_localePicker->menu();
+    const std::optional<QString> blocked = m_model.newLanguageBlockedReason();
+    const bool addEnabled = m_model.handlesNewLanguage() && !blocked;
+    const QString addHelp =
+        blocked.value_or(QStringLiteral("Add a language to this version in App Store Connect"));
+    const QStringList codes = m_model.localeOptions();
+    const QStringList items =
+        QStringList{addEnabled ? QStringLiteral("1") : QStringLiteral("0"), addHelp} + codes;
+    const auto checked = [this](const QString& code) {
+        return m_model.selectedLocale() && m_model.selectedLocale()->compare(code, Qt::CaseInsensitive) == 0;
+    };
+    if (menuUnchanged(menu, items.join(QChar(0x1f)), checked)) return;
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Language…"));
-    const std::optional<QString> blocked = m_model.newLanguageBlockedReason();
-    add->setEnabled(m_model.handlesNewLanguage() && !blocked);
-    add->setToolTip(blocked.value_or(QStringLiteral("Add a language to this version in App Store Connect")));
+    add->setEnabled(addEnabled);
+    add->setToolTip(addHelp);
     connect(add, &QAction::triggered, this, [this] { m_model.newLanguage(); });
     menu->addSeparator();
-    for (const QString& code : m_model.localeOptions()) {
+    for (const QString& code : codes) {
         QAction* action = menu->addAction(ListingCheck::languageName(code));
         action->setCheckable(true);
-        action->setChecked(m_model.selectedLocale() &&
-                           m_model.selectedLocale()->compare(code, Qt::CaseInsensitive) == 0);
+        action->setData(code);
+        action->setChecked(checked(code));
         connect(action, &QAction::triggered, this, [this, code] { m_model.setSelectedLocale(code); });
     }
     menu->setToolTipsVisible(true);
@@ -584,14 +622,15 @@ QWidget* ListingView::fieldCards() {
     } else {
         auto* chips = new QWidget;
         chips->setObjectName(QStringLiteral("listing.chips"));
+        // One style sheet for all the chips: a sheet of its own on every chip is parsed once per chip.
+        chips->setStyleSheet(
+            QStringLiteral("QLabel { background: rgba(128,128,128,0.14); border-radius: 7px;"
+                           " padding: 4px 9px; }"));
         auto* flow = new FlowLayout(6, 6, chips);
         for (const QString& keyword : keywords) {
             auto* chip = new KeywordChip(keyword);
             chip->setFont(uiFont(12));
             chip->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            chip->setStyleSheet(
-                QStringLiteral("QLabel { background: rgba(128,128,128,0.14); border-radius: 7px;"
-                               " padding: 4px 9px; }"));
             flow->addWidget(chip);
         }
         const qsizetype characters = localization->keywords.value_or(QString()).size();

@@ -141,6 +141,11 @@ TEST(ListingView, KeywordChipsPickersAndStatus) {
     EXPECT_EQ(localeItems[0]->toolTip(), "Languages are added to a version in preparation.");
     localeItems[3]->trigger();
     EXPECT_EQ(m->selectedLocale(), "fr-FR");
+    // The switch keeps the locale menu's items and moves the check to the new locale.
+    QCoreApplication::processEvents();  // the model's notice
+    EXPECT_EQ(view.localePicker()->menu()->actions(), localeItems);
+    EXPECT_FALSE(localeItems[2]->isChecked());
+    EXPECT_TRUE(localeItems[3]->isChecked());
     // Edit shows for the live version (promotional text), disabled without an edit handler.
     EXPECT_FALSE(view.editButton()->isHidden());
     EXPECT_FALSE(view.editButton()->isEnabled());
