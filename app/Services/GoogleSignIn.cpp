@@ -123,20 +123,12 @@ void GoogleSignIn::answerRedirect(QTcpSocket* socket, const QByteArray& head) {
     dropConnections();
     m_timer->stop();
 
-    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     QString code;
     std::optional<IntegrationError> error;
-    if (requestLine.size() != 3 || requestLine[0] != "GET" || !requestLine[1].startsWith('/')) {
-        error = IntegrationError::malformedResponse(
-            QStringLiteral("the browser's answer wasn't a sign-in redirect"));
-    } else {
-        try {
-            const QUrl callback =
-                QUrl(m_redirectURI).resolved(QUrl::fromEncoded(requestLine[1], QUrl::StrictMode));
-            code = GoogleOAuth::authorizationCode(callback, m_state);
-        } catch (const IntegrationError& e) {
-            error = e;
-        }
+    try {
+        code = GoogleOAuth::redirectRequestCode(head, m_redirectURI, m_state);
+    } catch (const IntegrationError& e) {
+        error = e;
     }
     socket->write(browserAnswer(!error));
     socket->disconnectFromHost();

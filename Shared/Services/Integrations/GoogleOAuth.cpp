@@ -114,6 +114,16 @@ QString GoogleOAuth::authorizationCode(const QUrl& callback, const QString& expe
     throw IntegrationError::malformedResponse(QStringLiteral("redirect without a code"));
 }
 
+QString GoogleOAuth::redirectRequestCode(const QByteArray& head, const QString& redirectURI,
+                                         const QString& expectedState) {
+    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+    if (requestLine.size() != 3 || requestLine[0] != "GET" || !requestLine[1].startsWith('/'))
+        throw IntegrationError::malformedResponse(
+            QStringLiteral("the browser's answer wasn't a sign-in redirect"));
+    const QUrl callback = QUrl(redirectURI).resolved(QUrl::fromEncoded(requestLine[1], QUrl::StrictMode));
+    return authorizationCode(callback, expectedState);
+}
+
 QString GoogleOAuth::formEncoded(const QMap<QString, QString>& form) {
     QStringList pairs;
     for (auto it = form.cbegin(); it != form.cend(); ++it)

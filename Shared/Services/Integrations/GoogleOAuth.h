@@ -52,6 +52,12 @@ public:
     // The code of a redirect to `callback`. Throws IntegrationError: notAuthorized for an "error"
     // item with a value, or for a `state` other than `expectedState`; malformedResponse without a code.
     static QString authorizationCode(const QUrl& callback, const QString& expectedState);
+    // The code of the browser's request to the loopback redirect: `head` is the request up to its
+    // blank line; it must start "GET /<path>?<query> HTTP/...", the path resolved against
+    // `redirectURI`, then read as authorizationCode does. Throws IntegrationError (malformedResponse
+    // for anything but such a request line).
+    static QString redirectRequestCode(const QByteArray& head, const QString& redirectURI,
+                                       const QString& expectedState);
     // Keys in ascending order and written as they are; values percent-encoded outside A-Z a-z 0-9 - . _ ~.
     static QString formEncoded(const QMap<QString, QString>& form);
 
