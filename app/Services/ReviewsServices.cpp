@@ -15,6 +15,7 @@
 #include "app/Services/Analytics.h"
 #include "app/Services/DemoListing.h"
 #include "app/Services/DemoReviews.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -24,9 +25,7 @@ ReviewsModel::Environment ReviewsServices::modelEnvironment() const {
     environment.refreshReviews = [agent](const QString& appID, QObject* context,
                                          std::function<void(std::optional<QString>)> done) {
         if (!agent) {
-            QMetaObject::invokeMethod(
-                context, [done] { done(AgentClientError::agentUnavailable().description()); },
-                Qt::QueuedConnection);
+            qsw::mainAsync(context, [done] { done(AgentClientError::agentUnavailable().description()); });
             return;
         }
         agent->refreshReviews(appID, context, [done](const AgentCallResult<std::optional<QString>>& result) {

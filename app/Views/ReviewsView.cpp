@@ -21,6 +21,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "platform/ValueFormatting.h"
+#include "utils/Dispatch.h"
 #include "utils/StringExtras.h"
 
 namespace orv {
@@ -493,9 +494,7 @@ void ReviewsView::rebuildList() {
     addCards(cardsPerPage);
     if (!sameApp && m_shownApp) {
         const int remembered = m_scrollByApp.value(*m_shownApp, 0);
-        QMetaObject::invokeMethod(
-            this, [this, remembered] { m_scroll->verticalScrollBar()->setValue(remembered); },
-            Qt::QueuedConnection);
+        qsw::mainAsync(this, [this, remembered] { m_scroll->verticalScrollBar()->setValue(remembered); });
     }
 }
 

@@ -32,6 +32,7 @@
 #include "app/Views/SheetPresentation.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -571,7 +572,7 @@ bool ScreenshotUploadView::acceptDrop(const QList<QUrl>& urls) {
     const QStringList paths = localPaths(urls);
     // Loaded on the next turn of the event loop, as a drop finishes first.
     const std::weak_ptr<ScreenshotUploadModel> weak = m_model;
-    QTimer::singleShot(0, this, [weak, paths] {
+    qsw::mainAsync(this, [weak, paths] {
         if (const auto model = weak.lock(); model && !paths.isEmpty()) model->load(paths);
     });
     return true;

@@ -11,6 +11,7 @@
 #include "app/Models/Reviews/ReviewsModel.h"
 #include "app/Models/WorkerCall.h"
 #include "platform/ValueFormatting.h"
+#include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
 #include "utils/TransportError.h"
 
@@ -161,15 +162,12 @@ void ReviewReplyModel::suggest() {
     const bool hadNotes = !notes.isEmpty();
     if (!m_environment.write) {
         // Never inline: the answer arrives from the event loop like a real run's.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, hadNotes] {
-                if (generation != m_suggestGeneration || !m_isSuggesting) return;
-                m_isSuggesting = false;
-                finishSuggestion(std::nullopt, hadNotes);
-                Q_EMIT changed();
-            },
-            Qt::QueuedConnection);
+        qsw::mainAsync(this, [this, generation, hadNotes] {
+            if (generation != m_suggestGeneration || !m_isSuggesting) return;
+            m_isSuggesting = false;
+            finishSuggestion(std::nullopt, hadNotes);
+            Q_EMIT changed();
+        });
         return;
     }
     m_environment.write(prompt, this,
@@ -285,8 +283,7 @@ void ReviewReplyModel::send() {
         post = m_environment.preparePost();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this, [this, error] { finishRequest(error, std::nullopt, false); }, Qt::QueuedConnection);
+        qsw::mainAsync(this, [this, error] { finishRequest(error, std::nullopt, false); });
         return;
     }
     runOnWorker<CustomerReview::Response>(
@@ -312,8 +309,7 @@ void ReviewReplyModel::remove() {
         removeResponse = m_environment.prepareRemove();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this, [this, error] { finishRequest(error, std::nullopt, true); }, Qt::QueuedConnection);
+        qsw::mainAsync(this, [this, error] { finishRequest(error, std::nullopt, true); });
         return;
     }
     runOnWorker<bool>(
