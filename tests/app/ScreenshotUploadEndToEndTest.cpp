@@ -163,10 +163,11 @@ TEST(Screenshots, UploadInner) {
     writePNG(shots.file("en-US/square.png"), 250, false, {1000, 1000});
     writeFile(shots.file("en-US/cover.heic"), QByteArray("not really a picture"));
 
-    // The second German image's part is refused four times, every try of the sync; the second English
-    // image's part waits until the test lets it go, so the run's progress can be seen half way.
-    Road road(versionTwoPointOne,
-              {"--part-fault", "de-DE/02.png", "503", "4", "--hold-part", "en-US/02.png"});
+    // The second German image's part is refused four times, every try of the sync. The second image
+    // of each language waits at the stand-in until the test lets it go, so that the run's progress can
+    // be seen half way.
+    Road road(versionTwoPointOne, {"--part-fault", "de-DE/02.png", "503", "4", "--hold-part", "en-US/02.png",
+                                   "--hold-part", "de-DE/02.png"});
     ASSERT_TRUE(road.started) << road.agentLog().toStdString();
     const orv::TrackedApp& app = road.app;
 
@@ -248,8 +249,7 @@ TEST(Screenshots, UploadInner) {
         return box != nullptr;
     }));
     EXPECT_EQ(box->headingLabel()->text(), "Uploading screenshots to Version 2.1");
-    // The first English and the first German image are up; the second English one waits at the
-    // stand-in while the second German one is tried again and again.
+    // The first English and the first German image are up, the second ones wait at the stand-in.
     ASSERT_TRUE(waitUntil(
         [&] {
             QApplication::processEvents();
@@ -294,6 +294,7 @@ TEST(Screenshots, UploadInner) {
     ASSERT_EQ(german.size(), 1) << QJsonDocument(state).toJson().toStdString();
     EXPECT_EQ(german[0]["fileName"].toString(), "01.png");
     EXPECT_EQ(german[0]["checksum"].toString(), md5Of(shots.file("de/01.png")));
+    EXPECT_EQ(german[0]["state"].toString(), "COMPLETE");
     const QJsonArray english = setOf(state, "en-US");
     ASSERT_EQ(english.size(), 3) << QJsonDocument(state).toJson().toStdString();
     QStringList englishNames;

@@ -186,7 +186,12 @@ std::optional<FakeASCServer::Answer> StandInScreenshots::answerLocked(const Fake
         match = QRegularExpression(QString("^") + pattern + "$").match(path);
         return match.hasMatch();
     };
-    const auto remoteOf = [&](const QString& id) { return state.shots[id].remote; };
+    // Each read, alone or in its set, takes a committed screenshot one step through processing.
+    const auto remoteOf = [&](const QString& id) {
+        Shot& shot = state.shots[id];
+        if (shot.remote.state == "UPLOAD_COMPLETE" && --shot.readsLeft <= 0) shot.remote.state = "COMPLETE";
+        return shot.remote;
+    };
     const auto setDocument = [&](const Set& set) {
         RemoteSet remote{set.id, set.displayType, {}};
         for (const QString& id : set.order) remote.screenshots.append(remoteOf(id));
@@ -283,11 +288,8 @@ std::optional<FakeASCServer::Answer> StandInScreenshots::answerLocked(const Fake
         const QString id = match.captured(1);
         if (!state.shots.contains(id)) return notFound();
         Shot& shot = state.shots[id];
-        if (method == "GET") {
-            if (shot.remote.state == "UPLOAD_COMPLETE" && --shot.readsLeft <= 0)
-                shot.remote.state = "COMPLETE";
-            return FakeASCServer::json(200, QJsonObject{{"data", screenshotResource(shot.remote)}});
-        }
+        if (method == "GET")
+            return FakeASCServer::json(200, QJsonObject{{"data", screenshotResource(remoteOf(id))}});
         if (method == "DELETE") {
             if (Set* set = setOf(shot.setID)) set->order.removeAll(id);
             state.shots.remove(id);

@@ -10,12 +10,13 @@
 // a screenshot "AWAITING_UPLOAD" to its set and hands out parts of partSize bytes, each a PUT to
 // /upload/<id>/<n> on the same server; the commit (PATCH with "uploaded" and the MD5) needs every
 // part and turns the screenshot "UPLOAD_COMPLETE" (or "FAILED" when the MD5 is not that of the bytes
-// received), and it becomes "COMPLETE" after processingReads reads of the screenshot. Deletes, set
-// creation and reorders change the sets. A part of a file ("<locale>/<file name>") can be made to
-// answer a status a number of times, or to wait until release(). Two addresses serve the test side:
-// GET /stand-in/screenshots answers state(), POST /stand-in/release calls release().
+// received), and it becomes "COMPLETE" after processingReads reads of it, alone or in its set.
+// Deletes, set creation and reorders change the sets. A part of a file ("<locale>/<file name>") can
+// be made to answer a status a number of times, or to wait until release(). Two addresses serve the
+// test side: GET /stand-in/screenshots answers state(), POST /stand-in/release calls release().
 //
-// Threads: thread-safe; a held part blocks only its own request.
+// Threads: thread-safe; a held part blocks only its own request, until release() (which must come
+// before the server is destroyed).
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
