@@ -207,6 +207,8 @@ TEST(Screenshots, UploadInner) {
     auto* sheet = tab->sheet()->findChild<orv::ScreenshotUploadView*>();
     ASSERT_TRUE(sheet);
     const std::shared_ptr<orv::ScreenshotUploadModel> upload = sheet->model().shared_from_this();
+    EXPECT_EQ(upload->versionString(), "2.1");
+    EXPECT_EQ(upload->cachedLocales(), (QStringList{"de-DE", "en-US"}));
     EXPECT_EQ(sheet->header()->titleLabel()->text(), "Upload Screenshots");
     EXPECT_TRUE(shownTexts(sheet).contains("Version 2.1 for iPhone & iPad"))
         << shownTexts(sheet).join(" | ").toStdString();
