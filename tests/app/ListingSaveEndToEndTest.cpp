@@ -11,27 +11,20 @@
 #include <QJsonDocument>
 #include <QProcess>
 
-#include "Services/Agent/AgentSocketPath.h"
+#include "ListingRoad.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Shared/Services/ASC/ASCTestKeys.h"
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingModel.h"
-#include "app/Services/AccountKeyRecheck.h"
-#include "app/Services/AgentClient.h"
-#include "app/Services/Analytics.h"
 #include "app/Services/Listing/ListingSheetServices.h"
-#include "platform/KeychainStore.h"
 #include "support/KeyringSession.h"
 #include "support/TestSupport.h"
-#include "support/fixture/FixtureWriter.h"
 
 namespace orvtest {
 namespace {
 
 constexpr const char* sessionFlag = "ORV_LISTING_KEYRING_SESSION";
-constexpr int kProcessWait = 60000;
 
 // The fixture app's listing at the stand-in: one version in preparation whose English keywords
 // repeat "photo"; its title may change only while the app information is in preparation.
@@ -71,115 +64,6 @@ orv::Insight repeatedKeywords() {
         {"en-US", "photo", orv::ListingCheck::Conflict::Fields::keywords, std::nullopt}};
     return insight;
 }
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
-// The real programs around one test: a fixture data folder with one app whose account has a key in
-// the keyring, the stand-in serving `listing` (with `faults`, its --fault arguments), and a copy of
-// the agent beside the socket client under the name of a program it admits; the application's
-// listing services over the same folder.
-struct Road {
-    Road(const std::function<QJsonObject(const orv::TrackedApp&)>& listing, const QStringList& faults = {}) {
-        orvfixture::FixtureWriter::Options options;
-        options.apps = 1;
-        options.accounts = 1;
-        options.days = 14;
-        options.events = 0;
-        const auto fixture = orvfixture::FixtureWriter::write(data.path(), options);
-        app = fixture.apps.first();
-        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
-        store.emplace(orv::DataStore::Program::application, data.path(), center);
-        recheck.emplace(
-            *store, orv::AccountKeyRecheck::Environment{orv::AccountKeyRecheck::clientMaker(keys), {}, {}});
-        agentClient.emplace(*store, center, orv::AgentClient::Environment{});
-        analytics.emplace(*store, center, orv::Analytics::Environment{});
-        services.emplace(*store, keys, *recheck, *agentClient, *analytics);
-
-        // The stand-in, as a script would start it: its address comes on the first line.
-        writeFile(files.file("listing.json"), QJsonDocument(listing(app)).toJson());
-        standIn.start(bundleDir() + "/orv-asc-standin", QStringList{files.file("listing.json")} + faults);
-        started = standIn.waitForStarted() && waitUntil([&] { return standIn.canReadLine(); }, kProcessWait);
-        if (!started) return;
-        baseURL = QString::fromUtf8(standIn.readLine()).trimmed();
-        ascBase.emplace("ORVENNA_ASC_BASE_URL", baseURL.toUtf8());
-
-        // A copy of the agent beside the socket client under the name of a program it admits.
-        started = QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")) &&
-                  QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("ORV_TESTING");
-        env.insert("ORVENNA_DATA_DIR", data.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("XDG_CONFIG_HOME", config.path());
-        for (const char* service :
-             {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
-              "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-            env.insert(service, "http://127.0.0.1:9");
-        env.insert("ORVENNA_ASC_BASE_URL", baseURL);
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        agent.setProcessEnvironment(env);
-        agent.start(bundle.file("OrvennaAgent"));
-        started = started && agent.waitForStarted() &&
-                  waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait);
-    }
-    ~Road() {
-        stop(agent);
-        stop(standIn);
-    }
-    QString agentLog() const { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); }
-
-    // The agent's re-reads as the application's agent client asks for them, sent by the test's
-    // client program (the agent admits only the programs of its bundle), one after another.
-    std::function<void(const QString&, bool, const QStringList&)> refreshThroughAgent() {
-        return [this](const QString& appID, bool names, const QStringList& versionIDs) {
-            QStringList arguments{runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName};
-            const auto ask = [&](const QString& op, const QJsonObject& args) {
-                asked.append(op);
-                arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
-            };
-            if (names) ask("refreshListing", {{"appID", appID}});
-            for (const QString& versionID : versionIDs)
-                ask("fetchListingVersion", {{"appID", appID}, {"versionID", versionID}});
-            call.start(bundle.file("orvenna-mcp"), arguments);
-        };
-    }
-    // The change lines the stand-in printed so far.
-    QStringList changes() {
-        (void)waitUntil([&] { return standIn.canReadLine(); }, 2000);
-        return QString::fromUtf8(standIn.readAll()).trimmed().split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    TempDir data;
-    TempDir runtime;
-    TempDir config;
-    TempDir bundle;
-    TempDir files;
-    orv::TrackedApp app;
-    const orv::KeychainStore keys = orv::KeychainStore::apiKeys();
-    QProcess standIn;
-    QProcess agent;
-    QProcess call;
-    QStringList asked;
-    QString baseURL;
-    std::optional<ScopedEnv> ascBase;
-    bool started = false;
-
-    // The application's wiring of the sheets over the data folder, once it is written.
-    orv::NotificationCenter center;
-    std::optional<orv::DataStore> store;
-    std::optional<orv::AccountKeyRecheck> recheck;
-    std::optional<orv::AgentClient> agentClient;
-    std::optional<orv::Analytics> analytics;
-    std::optional<orv::ListingSheetServices> services;
-};
 
 // Runs inside the private session the next test starts; skipped on its own.
 TEST(ListingSaveEndToEnd, Inner) {

@@ -69,6 +69,11 @@ FakeASCServer& FakeASCServer::onJSON(const std::string& method, const std::strin
 }
 
 // Named fields only: an answer grows new ones, and a positional list would go out of step.
+void FakeASCServer::setResponder(Responder responder) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_responder = std::move(responder);
+}
+
 FakeASCServer::Answer FakeASCServer::json(int status, const QJsonObject& body) {
     return bytes(status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
 }
@@ -197,6 +202,8 @@ std::vector<FakeASCServer::Request> FakeASCServer::requests(const std::string& m
 void FakeASCServer::handle(const httplib::Request& request, httplib::Response& response) {
     Answer answer = error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Not found"),
                           QStringLiteral("No scripted answer."));
+    Responder responder;
+    Request logged;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_log.push_back({request.method, request.path, request.target, request.headers, request.body});
@@ -204,11 +211,16 @@ void FakeASCServer::handle(const httplib::Request& request, httplib::Response& r
         if (it != m_script.end() && !it->second.empty()) {
             answer = it->second.front();
             if (it->second.size() > 1) it->second.erase(it->second.begin());
+        } else if (m_responder) {
+            responder = m_responder;
+            logged = m_log.back();
         }
         m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
         if (answer.bodyFromRequest) answer.body = answer.bodyFromRequest(m_log.back());
     }
     m_inFlightChanged.notify_all();
+    if (responder)
+        if (std::optional<Answer> made = responder(logged)) answer = std::move(*made);
     if (answer.gate.valid()) answer.gate.wait();
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -6,7 +6,8 @@
 // Scripting: `on(method, path, answer)` queues answers for that request; each request takes the
 // next queued answer, and the last one keeps answering once the queue is down to it. Paths are
 // matched without the query. An unscripted request gets 404 with an App Store Connect error
-// document. `nextLink` gives an absolute next-page address on this server.
+// document, unless a responder (setResponder) answers it. `nextLink` gives an absolute next-page
+// address on this server.
 //
 // Threads: scripting and reading the log are safe while requests run.
 #include <QByteArray>
@@ -78,6 +79,10 @@ public:
     FakeASCServer& set(const std::string& method, const std::string& path, Answer answer);
     FakeASCServer& onJSON(const std::string& method, const std::string& path, int status,
                           const QJsonObject& body);
+    // Asked for each request nothing is scripted for, on the server's thread and outside its lock (it
+    // may block); no answer: the 404.
+    using Responder = std::function<std::optional<Answer>(const Request&)>;
+    void setResponder(Responder responder);
 
     static Answer json(int status, const QJsonObject& body);
     static Answer empty(int status);
@@ -116,6 +121,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, std::string>, std::vector<Answer>> m_script;  // guarded by m_mutex
     std::vector<Request> m_log;                                                   // guarded by m_mutex
+    Responder m_responder;                                                        // guarded by m_mutex
     int m_inFlight = 0;                                                           // guarded by m_mutex
     int m_maxInFlight = 0;                                                        // guarded by m_mutex
     mutable std::condition_variable m_inFlightChanged;

@@ -4,52 +4,13 @@
 // ScreenshotSync on the test client whose waits are recorded on an injected clock.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-
 #include "Shared/Services/ASC/ASCClientFixture.h"
 #include "app/Services/ScreenshotSync.h"
 #include "platform/Digest.h"
+#include "support/StandInScreenshots.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {
-
-struct Remote {
-    QString id;
-    QString checksum;
-    QString state = "COMPLETE";
-    QStringList errors = {};
-};
-
-inline QJsonObject screenshotResource(const Remote& r) {
-    QJsonArray errors;
-    for (const QString& e : r.errors) errors.append(QJsonObject{{"code", "E"}, {"description", e}});
-    QJsonObject attributes{{"assetDeliveryState", QJsonObject{{"state", r.state}, {"errors", errors}}}};
-    if (!r.checksum.isEmpty()) attributes.insert("sourceFileChecksum", r.checksum);
-    return QJsonObject{{"type", "appScreenshots"}, {"id", r.id}, {"attributes", attributes}};
-}
-
-inline QJsonObject setsAnswer(const QString& setID, const QList<Remote>& shots) {
-    QJsonArray related, included;
-    for (const Remote& r : shots) {
-        related.append(QJsonObject{{"type", "appScreenshots"}, {"id", r.id}});
-        included.append(screenshotResource(r));
-    }
-    QJsonArray data;
-    if (!setID.isEmpty())
-        data.append(
-            QJsonObject{{"type", "appScreenshotSets"},
-                        {"id", setID},
-                        {"attributes", QJsonObject{{"screenshotDisplayType", "APP_IPHONE_67"}}},
-                        {"relationships", QJsonObject{{"appScreenshots", QJsonObject{{"data", related}}}}}});
-    return QJsonObject{{"data", data}, {"included", included}};
-}
-
-inline QStringList reorderedIDs(const FakeASCServer::Request& request) {
-    QStringList ids;
-    for (const QJsonValue& v : request.json().value("data").toArray())
-        ids << v.toObject().value("id").toString();
-    return ids;
-}
 
 class ScreenshotStandIn : public orvtest::ASCClientFixture {
 protected:
@@ -88,11 +49,7 @@ protected:
     }
 
     static FakeASCServer::Answer reservation(const QString& id, const QJsonArray& operations) {
-        return FakeASCServer::json(
-            201, QJsonObject{
-                     {"data", QJsonObject{{"type", "appScreenshots"},
-                                          {"id", id},
-                                          {"attributes", QJsonObject{{"uploadOperations", operations}}}}}});
+        return FakeASCServer::json(201, reservationDocument(id, operations));
     }
 
     // A reservation `id` whose parts cover the given [offset, length) ranges, each sent to /upload/<id>/<n>.
@@ -100,13 +57,8 @@ protected:
                  const QString& state = "COMPLETE", const QStringList& errors = {}) {
         QJsonArray operations;
         for (int n = 0; n < parts.size(); ++n)
-            operations.append(
-                QJsonObject{{"method", "PUT"},
-                            {"url", server.nextLink(QString("/upload/%1/%2").arg(id).arg(n))},
-                            {"offset", parts[n].first},
-                            {"length", parts[n].second},
-                            {"requestHeaders",
-                             QJsonArray{QJsonObject{{"name", "Content-Type"}, {"value", "image/png"}}}}});
+            operations.append(uploadOperation(server.nextLink(QString("/upload/%1/%2").arg(id).arg(n)),
+                                              parts[n].first, parts[n].second));
         // The stand-in keeps answering with its last queued answer: a new group starts a new queue.
         if (std::exchange(newGroup, false))
             server.set("POST", "/v1/appScreenshots", reservation(id, operations));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "ScreenshotStandIn.h"
 #include "support/LogCapture.h"
@@ -222,4 +223,40 @@ TEST_F(ScreenshotSyncTest, StopsRejectionsAndBrokenUploads) {
                   server.requests("PATCH", "/v1/appScreenshotSets/set/relationships/appScreenshots").back()),
               (QStringList{"t1", "t2"}));
     EXPECT_TRUE(server.requests("GET", "/v1/appScreenshots/t1").empty());  // nothing polled
+}
+
+// On the stateful stand-in: a set holding a stale screenshot and one of the files is brought into
+// line. The stale one goes; the missing file is reserved, sent in parts (the first part's connection
+// dropped once and the part sent again), committed with its MD5 and awaited through processing; the
+// set ends in the plan's order with nothing left reserved.
+TEST_F(ScreenshotSyncTest, StatefulStandInSetIsBroughtIntoLine) {
+    const QList<ScreenshotFile> files = {file("01.png", 50), file("02.png")};
+    const QJsonArray held{
+        QJsonObject{{"id", "old"}, {"fileName", "old.png"}, {"checksum", "0000"}},
+        QJsonObject{{"id", "keep"}, {"fileName", "02.png"}, {"checksum", files[1].checksum}}};
+    const QJsonObject set{{"id", "s1"}, {"displayType", "APP_IPHONE_67"}, {"screenshots", held}};
+    const QJsonObject localization{{"id", "L1"}, {"locale", "en-US"}, {"screenshotSets", QJsonArray{set}}};
+    const QJsonObject listing{
+        {"versions", QJsonArray{QJsonObject{{"id", "v1"}, {"localizations", QJsonArray{localization}}}}}};
+    orvtest::StandInScreenshots standIn(listing, {.processingReads = 2, .partSize = 16});
+    standIn.serve(server);
+    standIn.failPart("en-US/01.png", 0, 1);
+
+    EXPECT_EQ(run(files), (ScreenshotSync::Outcome{1, {}, 0, std::nullopt, false, true}));
+    const QJsonObject state = standIn.state();
+    const QJsonArray shots = state["sets"][0]["screenshots"].toArray();
+    ASSERT_EQ(shots.size(), 2) << QJsonDocument(state).toJson().toStdString();
+    EXPECT_EQ(shots[0]["fileName"].toString(), "01.png");
+    EXPECT_EQ(shots[0]["checksum"].toString(), files[0].checksum);
+    EXPECT_EQ(shots[0]["state"].toString(), "COMPLETE");
+    EXPECT_EQ(shots[1]["id"].toString(), "keep");
+    EXPECT_EQ(state["openReservations"].toArray(), QJsonArray());
+    EXPECT_EQ(server.requests("DELETE", "/v1/appScreenshots/old").size(), 1u);
+    // Four parts of 16 bytes at most, the first sent twice; one wait before the second try, then two
+    // poll rounds until processing is done.
+    int puts = 0;
+    for (const auto& request : server.requests())
+        if (request.method == "PUT") ++puts;
+    EXPECT_EQ(puts, 5);
+    EXPECT_EQ(syncWaits, (std::vector<double>{1, 2, 2}));
 }
