@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <QCryptographicHash>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +34,7 @@
 #include "support/DataFileSupport.h"
 #include "support/FakeAITools.h"
 #include "support/FakeASCServer.h"
+#include "support/FakeNotificationServer.h"
 #include "support/KeyringSession.h"
 #include "support/PrivateSessionBus.h"
 #include "utils/Bundle.h"
@@ -47,23 +46,6 @@ namespace {
 QString builtVersion() {
     return QStringLiteral(ORVENNA_VERSION " (") + qsw::Bundle::buildVersion() + QLatin1Char(')');
 }
-
-// The notification server of a desktop, as small as the agent needs: it names itself and sends the
-// signals the test gives it.
-class DesktopNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList summaries;  // of every notification shown
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return {"body", "actions"}; }
-    uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString&,
-                const QStringList&, const QVariantMap&, int) {
-        summaries.append(summary);
-        return replaces ? replaces : uint(summaries.size() + 40);
-    }
-};
 
 class AgentProcess : public ::testing::Test {
 protected:
@@ -627,12 +609,8 @@ TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
 TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
     PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-process-notifications");
-    ASSERT_TRUE(serverBus.isConnected());
-    DesktopNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
-                                         QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    FakeNotificationServer server(bus.address);
+    ASSERT_TRUE(server.isServing());
     const QString shown = runtime.path() + "/Orvenna/shown-notifications.json";
     writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
     writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
@@ -640,12 +618,7 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
     launch(ownBundle());  // no application beside this agent: opening it only logs
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
 
-    const auto signal = [&](const char* name, const QVariant& second) {
-        QDBusMessage message = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
-                                                          orv::FreedesktopNotifications::interface, name);
-        message << 41u << second;
-        serverBus.send(message);
-    };
+    const auto signal = [&](const char* name, const QVariant& second) { server.send(name, 41u, second); };
     // Expired, then clicked; sent again until the agent hears them (its subscription may come late).
     const QString opened = "Agent: can't locate the main app beside the agent bundle";
     EXPECT_TRUE(waitUntil(
@@ -661,8 +634,6 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
 
     signal("NotificationClosed", QVariant::fromValue(2u));  // dismissed by the user
     EXPECT_TRUE(waitUntil([&] { return !readFile(shown).contains("reviews.111"); }, 30000));
-    serverBus.unregisterService(orv::FreedesktopNotifications::service);
-    QDBusConnection::disconnectFromBus("agent-process-notifications");
 }
 
 // The insight review as the user meets it: after a sync the app's listing findings are in its
@@ -671,12 +642,8 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
 TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-insights-notifications");
-    ASSERT_TRUE(serverBus.isConnected());
-    DesktopNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
-                                         QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    FakeNotificationServer server(bus.address);
+    ASSERT_TRUE(server.isServing());
     FakeASCServer asc;
     ascBaseURL = asc.baseURL().toString();
     sessionBus = bus.address;
@@ -732,8 +699,8 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     }
     EXPECT_EQ(agentLog().count("Insight review: recorded 4 insight(s) for app-"), 1)
         << agentLog().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !server.summaries.isEmpty(); }, 30000));
-    EXPECT_EQ(server.summaries, QStringList{"App 111"});
+    ASSERT_TRUE(waitUntil([&] { return !server.shown.isEmpty(); }, 30000));
+    EXPECT_EQ(server.summaries(), QStringList{"App 111"});
 
     // A second sync with nothing new.
     const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-1);
@@ -747,9 +714,7 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     EXPECT_EQ(QFileInfo(data.file("insights/111.json")).lastModified(), old);
     EXPECT_EQ(agentLog().count("Insight review: recorded"), 1);
     drainEvents();
-    EXPECT_EQ(server.summaries.size(), 1);
-    serverBus.unregisterService(orv::FreedesktopNotifications::service);
-    QDBusConnection::disconnectFromBus("agent-insights-notifications");
+    EXPECT_EQ(server.shown.size(), 1);
 }
 
 // A report asked for through the socket, written by the user's AI tool (the stand-in, the only
@@ -835,5 +800,3 @@ TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
 
 }  // namespace
 }  // namespace orvtest
-
-#include "AgentProcessTest.moc"

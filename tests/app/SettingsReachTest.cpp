@@ -15,7 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDBusConnection>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,9 +27,12 @@
 
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Agent/AgentSocketPath.h"
+#include "Services/Formats/Gzip.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/ListingStore.h"
+#include "Services/Storage/ReviewsStore.h"
+#include "Shared/Services/ASC/ASCTestKeys.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
@@ -37,8 +40,12 @@
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "platform/KeychainStore.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeAITools.h"
+#include "support/FakeASCServer.h"
+#include "support/FakeNotificationServer.h"
+#include "support/KeyringSession.h"
 #include "support/PrivateSessionBus.h"
 #include "utils/UserDefaults.h"
 
@@ -68,22 +75,6 @@ void stop(QProcess& process) {
         process.waitForFinished();
     }
 }
-
-// A desktop's notification server, as small as the agent needs: it keeps the body of every notification.
-class NotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList bodies;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return {"body", "actions"}; }
-    uint Notify(const QString&, uint replaces, const QString&, const QString&, const QString& body,
-                const QStringList&, const QVariantMap&, int) {
-        bodies.append(body);
-        return replaces ? replaces : uint(bodies.size() + 40);
-    }
-};
 
 // A listing of app "111" whose review finds four insights: a short description, a keyword field with
 // room, keywords separated by spaces and a subtitle that repeats a title word.
@@ -229,11 +220,29 @@ protected:
                                     "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
                                     "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
             env.insert(service, "http://127.0.0.1:9");
+        if (!ascBaseURL.isEmpty()) env.insert("ORVENNA_ASC_BASE_URL", ascBaseURL);
         agent.setProcessEnvironment(env);
         agent.start(agentProgram);
         ASSERT_TRUE(agent.waitForStarted());
     }
     QString agentLog() const { return QString::fromUtf8(read("agentLog.txt")); }
+    // Leaves the data folder with the configuration alone and the runtime folder empty, as before the
+    // agent's first start.
+    void forgetAgentState() {
+        for (const QFileInfo& entry :
+             QDir(root.path())
+                 .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (entry.fileName() == "config.json" || entry.fileName() == "defaults.json") continue;
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+        for (const QFileInfo& entry :
+             QDir(runtime.path())
+                 .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+    }
 
     FakeAITools tools;
     TempDir home;
@@ -246,6 +255,8 @@ protected:
     orv::SettingsContext context{app(), center, defaults};
     std::unique_ptr<orv::SettingsWindowController> m_window;
     QProcess agent;
+    // The App Store Connect stand-in the agent is given; a closed port when empty.
+    QString ascBaseURL;
 };
 
 TEST_F(SettingsReach, AIChoicesReachTheOneShotRunsCommandLine) {
@@ -436,12 +447,8 @@ TEST_F(SettingsReach, TheExternalAppsSwitchDecidesWhatTheRunningMCPServerAnswers
 TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells) {
     PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "settings-reach-notifications");
-    ASSERT_TRUE(serverBus.isConnected());
-    NotificationServer server;
-    ASSERT_TRUE(
-        serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    FakeNotificationServer server(bus.address);
+    ASSERT_TRUE(server.isServing());
     const orv::Account account = makeAccount("Acme");
     app().addAccount(account);
     app().addApp(makeApp("111", account.id));
@@ -491,7 +498,7 @@ TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells)
         // A fresh review at the agent's start: nothing recorded about the app yet.
         QFile::remove(root.file("insights/111.json"));
         QFile::remove(root.file("agentLog.txt"));
-        server.bodies.clear();
+        server.shown.clear();
         startAgent(bus.address);
         ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Insight review: recorded 4 insight(s)"); },
                               kProcessWait))
@@ -499,20 +506,155 @@ TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells)
         if (row.bodyEnd.isEmpty()) {
             // The notification would be posted right after the recording.
             QTest::qWait(1500);
-            EXPECT_TRUE(server.bodies.isEmpty()) << server.bodies.join('\n').toStdString();
+            EXPECT_TRUE(server.shown.isEmpty()) << server.bodies().join('\n').toStdString();
         } else {
-            ASSERT_TRUE(waitUntil([&] { return !server.bodies.isEmpty(); }, kProcessWait))
+            ASSERT_TRUE(waitUntil([&] { return !server.shown.isEmpty(); }, kProcessWait))
                 << agentLog().toStdString();
-            EXPECT_EQ(server.bodies.size(), 1);
-            EXPECT_TRUE(server.bodies.first().endsWith(row.bodyEnd)) << server.bodies.first().toStdString();
+            EXPECT_EQ(server.shown.size(), 1);
+            EXPECT_TRUE(server.shown.first().body.endsWith(row.bodyEnd))
+                << server.shown.first().body.toStdString();
         }
         stop(agent);
     }
-    serverBus.unregisterService("org.freedesktop.Notifications");
-    QDBusConnection::disconnectFromBus("settings-reach-notifications");
+}
+
+constexpr const char* keyringFlag = "ORV_SETTINGS_REACH_KEYRING_SESSION";
+
+// App Store Connect with one day of crashes for app "111" (its history already asked for) and, among
+// its reviews, the one `known` and a newer one.
+void scriptNewDayAndReview(FakeASCServer& asc, const orv::CustomerReview& known) {
+    const auto resource = FakeASCServer::resource;
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
+    asc.set("GET", "/v1/apps/111/analyticsReportRequests",
+            FakeASCServer::json(200, FakeASCServer::page({resource(
+                                         "analyticsReportRequests", "req-1",
+                                         {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
+    asc.set(
+        "GET", "/v1/analyticsReportRequests/req-1/reports",
+        FakeASCServer::json(
+            200, FakeASCServer::page({resource("analyticsReports", "r-crash", {{"name", "App Crashes"}})})));
+    asc.set("GET", "/v1/analyticsReports/r-crash/instances",
+            FakeASCServer::json(200, FakeASCServer::page({resource(
+                                         "analyticsReportInstances", "inst-a",
+                                         {{"processingDate", today.addDays(-1).toString(Qt::ISODate)}})})));
+    const QByteArray body =
+        orv::gzipped(QStringLiteral("Date\tDevice\tCrashes\tUnique Devices\n%1\tiPhone\t3\t1\n")
+                         .arg(today.addDays(-2).toString(Qt::ISODate))
+                         .toUtf8());
+    asc.set("GET", "/v1/analyticsReportInstances/inst-a/segments",
+            FakeASCServer::json(
+                200,
+                FakeASCServer::page({resource(
+                    "analyticsReportSegments", "seg-a",
+                    {{"url", asc.nextLink("/segments/inst-a")},
+                     {"checksum", QString::fromLatin1(
+                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
+    asc.set("GET", "/segments/inst-a", FakeASCServer::bytes(200, body, "application/a-gzip"));
+    const auto review = [&](const QString& id, int rating, const QString& title, const QString& text,
+                            const QDateTime& created) {
+        return resource("customerReviews", id,
+                        {{"rating", rating},
+                         {"title", title},
+                         {"body", text},
+                         {"reviewerNickname", "baker"},
+                         {"territory", "USA"},
+                         {"createdDate", created.toString(Qt::ISODate)}});
+    };
+    asc.set("GET", "/v1/apps/111/customerReviews",
+            FakeASCServer::json(
+                200, FakeASCServer::page(
+                         {review("rev-new", 2, "Lost my timers", "The update lost all my saved timers.",
+                                 QDateTime::currentDateTimeUtc().addSecs(-60)),
+                          review(known.id, int(known.rating), known.title.value_or(QString()),
+                                 known.body.value_or(QString()), known.createdDate)})));
+}
+
+// Runs inside the private keyring session the next test starts (the agent reads the account's key
+// there, and the test's notification server answers on that session's bus); skipped on its own. The
+// two switches of the General tab, each on in one row and off in the other: the agent started on the
+// configuration syncs a new day and, at its first reviews check, finds one new review.
+TEST_F(SettingsReach, InnerNewDataAndReviewSwitches) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    FakeNotificationServer server(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(server.isServing());
+    orv::Account account = makeAccount("Acme");
+    account.issuerId = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";  // signs a token the stand-in takes
+    app().addAccount(account);
+    app().addApp(makeApp("111", account.id));
+    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+    orv::CustomerReview known;
+    known.id = "rev-old";
+    known.rating = 5;
+    known.title = "Lovely";
+    known.body = "Does what it says.";
+    known.createdDate = QDateTime::currentDateTimeUtc().addDays(-3);
+    FakeASCServer asc;
+    scriptNewDayAndReview(asc, known);
+    ascBaseURL = asc.baseURL().toString();
+
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    ASSERT_TRUE(general.notifyCheckbox()->isChecked());
+    ASSERT_TRUE(general.notifyReviewsCheckbox()->isChecked());
+    const QString newData = "Your first analytics are ready.";
+    const QString newReview = QString::fromUtf8(
+        "New review\n\u2605\u2605\u2606\u2606\u2606 \u201cLost my timers\u201d\nThe update lost all my saved "
+        "timers.");
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool data;
+        bool reviews;
+    };
+    const QList<Row> rows{
+        {"new reviews off", [&] { general.notifyReviewsCheckbox()->click(); }, true, false},
+        {"new data off, new reviews on",
+         [&] {
+             general.notifyReviewsCheckbox()->click();
+             general.notifyCheckbox()->click();
+         },
+         false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        const orv::SyncSettings saved = onDisk();
+        EXPECT_EQ(saved.notifyOnNewData, row.data);
+        EXPECT_EQ(saved.notifyOnNewReviews, row.reviews);
+        // The agent's first day: no metrics yet, the one known review read before.
+        forgetAgentState();
+        orv::ReviewsSnapshot before;
+        before.appID = "111";
+        before.fetchedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        before.fullReadAt = before.fetchedAt;
+        before.reviews = {known};
+        orv::ReviewsStore(orv::DataPaths(root.path())).save(before, "111");
+        server.shown.clear();
+
+        startAgent(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        // The sync at the start, then the first reviews check a minute later.
+        ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh: completed app-"); }, kProcessWait))
+            << agentLog().toStdString();
+        ASSERT_TRUE(
+            waitUntil([&] { return agentLog().contains("Reviews: 1 new for app-"); }, 2 * kProcessWait))
+            << agentLog().toStdString();
+        const auto posted = [&](const QString& body) { return server.bodies().contains(body); };
+        if (row.data) EXPECT_TRUE(waitUntil([&] { return posted(newData); }, kProcessWait));
+        if (row.reviews) EXPECT_TRUE(waitUntil([&] { return posted(newReview); }, kProcessWait));
+        // A notification would have been posted right after its log line.
+        QTest::qWait(1500);
+        EXPECT_EQ(posted(newData), row.data) << server.bodies().join("\n---\n").toStdString();
+        EXPECT_EQ(posted(newReview), row.reviews) << server.bodies().join("\n---\n").toStdString();
+        for (const FakeNotificationServer::Shown& shown : server.shown)
+            if (shown.body == newData || shown.body == newReview) EXPECT_EQ(shown.summary, "App 111");
+        stop(agent);
+    }
+}
+
+TEST(SettingsReachSession, NewDataAndReviewSwitchesDecideWhatTheAgentsSyncTells) {
+    if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
+    KeyringSession::run(keyringFlag, {QStringLiteral("SettingsReach.InnerNewDataAndReviewSwitches")}, 420000);
 }
 
 }  // namespace
 }  // namespace orvtest
-
-#include "SettingsReachTest.moc"
