@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +29,7 @@
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
+#include "support/CrashReportScript.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DataFileSupport.h"
 #include "support/FakeAITools.h"
@@ -273,44 +273,12 @@ constexpr const char* agentKeyringFlag = "ORV_AGENT_KEYRING_SESSION";
 // One ongoing request with the crash report and two daily instances; the second instance's segment
 // is held back until `release` is ready.
 void scriptSlowSync(FakeASCServer& asc, const std::shared_future<void>& release) {
-    const auto resource = FakeASCServer::resource;
     const QDate today = QDateTime::currentDateTimeUtc().date();
+    const auto day = [&](int back) { return today.addDays(-back).toString(Qt::ISODate); };
     asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
-    asc.set("GET", "/v1/apps/111/analyticsReportRequests",
-            FakeASCServer::json(200, FakeASCServer::page({resource(
-                                         "analyticsReportRequests", "req-1",
-                                         {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
-    asc.set(
-        "GET", "/v1/analyticsReportRequests/req-1/reports",
-        FakeASCServer::json(
-            200, FakeASCServer::page({resource("analyticsReports", "r-crash", {{"name", "App Crashes"}})})));
-    asc.set("GET", "/v1/analyticsReports/r-crash/instances",
-            FakeASCServer::json(
-                200, FakeASCServer::page(
-                         {resource("analyticsReportInstances", "inst-a",
-                                   {{"processingDate", today.addDays(-2).toString(Qt::ISODate)}}),
-                          resource("analyticsReportInstances", "inst-b",
-                                   {{"processingDate", today.addDays(-1).toString(Qt::ISODate)}})})));
-    for (const char* instance : {"inst-a", "inst-b"}) {
-        const int back = QByteArray(instance) == "inst-a" ? 3 : 2;
-        const QByteArray body =
-            orv::gzipped(QStringLiteral("Date\tDevice\tCrashes\tUnique Devices\n%1\tiPhone\t3\t1\n")
-                             .arg(today.addDays(-back).toString(Qt::ISODate))
-                             .toUtf8());
-        const std::string segment = std::string("/segments/") + instance;
-        asc.set(
-            "GET", std::string("/v1/analyticsReportInstances/") + instance + "/segments",
-            FakeASCServer::json(
-                200,
-                FakeASCServer::page({resource(
-                    "analyticsReportSegments", QString("seg-") + instance,
-                    {{"url", asc.nextLink(QString::fromStdString(segment))},
-                     {"checksum", QString::fromLatin1(
-                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
-        FakeASCServer::Answer answer = FakeASCServer::bytes(200, body, "application/a-gzip");
-        if (QByteArray(instance) == "inst-b") answer.gate = release;
-        asc.set("GET", segment, answer);
-    }
+    scriptCrashReport(asc, "111",
+                      {{"inst-a", day(2), day(3) + "\tiPhone\t3\t1\n"},
+                       {"inst-b", day(1), day(2) + "\tiPhone\t3\t1\n", release}});
 }
 
 QString integrityOf(const QString& database) {

@@ -1,7 +1,13 @@
 // Settings that reach the program that uses them: a control of the settings window is used,
 // config.json holds the new value, and the real consumer acts on it.
 // - The refresh interval: the running agent, told of the change over its socket as the application
-//   tells it, plans its next attempt (none for "Manually only").
+//   tells it, plans its next attempt (none for "Manually only"); and, with the agent's objects in
+//   this process on a clock the test moves, its next sync comes exactly one interval after the last
+//   sweep began (none at all when manual).
+// - The report cadences: which reports the agent's objects, on that clock, start after a sync.
+// - New data and new reviews: what the real agent, with the account's key in a private keyring and
+//   App Store Connect's stand-in, tells a notification server of the test's own after its sync and
+//   its first reviews check.
 // - The AI backend, model and effort: the command line of the application's one-shot AI run (the
 //   stand-in tool logs its arguments); "None" runs nothing.
 // - Launch at login, the tray icon and version events: what the real agent, started without the
@@ -15,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,13 +32,19 @@
 
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Agent/AgentSocketPath.h"
-#include "Services/Formats/Gzip.h"
+#include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/ReviewsStore.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
+#include "agent/AgentFixture.h"
+#include "agent/AgentRefreshFollowUps.h"
+#include "agent/RefreshScheduler.h"
+#include "agent/RefreshSchedulerFakes.h"
+#include "agent/Reports/ReportGenerator.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
+#include "app/Services/AgentClient.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
 #include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
@@ -41,6 +52,7 @@
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "platform/KeychainStore.h"
+#include "support/CrashReportScript.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeAITools.h"
 #include "support/FakeASCServer.h"
@@ -518,39 +530,224 @@ TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells)
     }
 }
 
+// The agent's objects in this process, wired as the agent's main() wires them but on a clock the test
+// moves: the listener on a real socket, the refresh scheduler (its syncs answered by a stand-in
+// engine with the days from 1 January 2025 through `syncedDays`) and the report generator (its AI
+// runs recorded and answered at once).
+class InProcessAgent {
+public:
+    InProcessAgent(const QString& dataFolder, const QString& socketPath, const QDateTime& start,
+                   const QString& workFolder, int syncedDays)
+        : clock(start), store(orv::DataStore::Program::agent, dataFolder, m_center) {
+        sync.answer = FakeSyncRunner::succeed(syncedDays);
+        orv::ReportGenerator::Environment environment;
+        environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+        environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+        environment.tools.runAI = [this](orv::AIOneShot::Request request, QObject* context,
+                                         std::function<void(orv::AIOneShot::Outcome)> done) {
+            reportRuns.append(request);
+            const QString answer =
+                QString::fromUtf8("A steady stretch.\n\n# App 111 \u2014 Report\n\n## Summary\n\nSteady.\n");
+            qsw::mainAsync(context, [done, answer] { done(orv::AIOneShot::Outcome{answer, {}, {}}); });
+        };
+        environment.mcpServer = [] { return std::optional<QString>(); };
+        environment.retryAfter = [this](double seconds, std::function<void()> work) {
+            return clock.after(seconds, std::move(work));
+        };
+        environment.temporaryFolder = workFolder;
+        m_reports = std::make_unique<orv::ReportGenerator>(store, clock, std::move(environment));
+        m_followUps = std::make_unique<orv::AgentRefreshFollowUps>(
+            orv::AgentRefreshFollowUps::Parts{nullptr, nullptr, nullptr, nullptr, nullptr, m_reports.get()});
+        orv::RefreshScheduler::Options refreshOptions;
+        refreshOptions.sync = &sync;
+        refreshOptions.followUps = m_followUps.get();
+        refreshOptions.clock = &clock;
+        scheduler = std::make_unique<orv::RefreshScheduler>(store, m_center, std::move(refreshOptions));
+        m_backends.setRefreshScheduler(scheduler.get());
+
+        m_delegate = std::make_unique<orv::AgentDelegate>(store, m_center, m_backends, m_gate,
+                                                          inProcessAgentOptions(socketPath));
+    }
+    ~InProcessAgent() {
+        m_delegate.reset();
+        m_backends.setRefreshScheduler(nullptr);
+        scheduler.reset();
+    }
+    InProcessAgent(const InProcessAgent&) = delete;
+    InProcessAgent& operator=(const InProcessAgent&) = delete;
+
+    // The start-up sequence, through the end of the launch scan.
+    bool start() {
+        return m_delegate->start() &&
+               waitUntil([&] { return !m_delegate->discovery().isScanning() && m_gate.isFinished(); });
+    }
+    // Moves the clock on by `seconds` and waits until no sync runs.
+    void advance(double seconds) {
+        clock.advance(seconds);
+        waitUntil([&] {
+            clock.advance(0);
+            return scheduler->syncingAppIDs().isEmpty();
+        });
+    }
+
+    ManualClock clock;
+
+private:
+    orv::NotificationCenter m_center;  // the agent's own: the application's posts reach it only by socket
+
+public:
+    orv::DataStore store;
+    FakeSyncRunner sync;
+    QList<orv::AIOneShot::Request> reportRuns;
+    std::unique_ptr<orv::RefreshScheduler> scheduler;
+
+private:
+    orv::AgentBackends m_backends;
+    orv::StartupRepairGate m_gate;
+    std::unique_ptr<orv::ReportGenerator> m_reports;
+    std::unique_ptr<orv::AgentRefreshFollowUps> m_followUps;
+    std::unique_ptr<orv::AgentDelegate> m_delegate;
+};
+
+// Settings that reach the agent's schedules, with the agent's objects in this process on a clock the
+// test moves.
+class SettingsReachOnAClock : public SettingsReach {
+protected:
+    SettingsReachOnAClock() {
+        const orv::Account account = makeAccount("Acme");
+        app().addAccount(account);
+        app().addApp(makeApp("111", account.id));
+    }
+    // The app's history already asked for: a refresh goes straight to its sync.
+    void historyRequested() {
+        write("sync-state/111.json",
+              R"({"schemaVersion":1,"integrationErrors":{},"backfillRequestedAt":"2024-12-01T00:00:00Z"})");
+    }
+    std::unique_ptr<InProcessAgent> startAgentObjects(const QDateTime& start, int syncedDays) {
+        auto agent = std::make_unique<InProcessAgent>(root.path(), runtime.file("agent.sock"), start,
+                                                      scratch.path(), syncedDays);
+        EXPECT_TRUE(agent->start());
+        return agent;
+    }
+
+    // Wednesday 5 February 2025, noon UTC.
+    const QDateTime wednesday{QDate(2025, 2, 5), QTime(12, 0), Qt::UTC};
+};
+
+TEST_F(SettingsReachOnAClock, TheIntervalDecidesWhenTheAgentsNextSyncRuns) {
+    const auto iso = [](const std::optional<QDateTime>& at) {
+        return at ? at->toString(Qt::ISODateWithMs).toStdString() : std::string("none");
+    };
+    historyRequested();
+    std::unique_ptr<InProcessAgent> agent = startAgentObjects(wednesday, 3);
+    ASSERT_TRUE(agent);
+    // The application's own client over the socket: it tells the agent when config.json changed.
+    orv::AgentClient::Environment clientEnvironment;
+    clientEnvironment.socketPath = runtime.file("agent.sock");
+    clientEnvironment.agentCheck = [](const orv::PeerCredentials&) { return true; };
+    orv::AgentClient client(app(), center, clientEnvironment);
+    client.start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return client.availability().kind() == orv::AgentClient::Availability::Kind::connected; }));
+    // The catch-up pass after the start syncs the app, which has no metrics yet.
+    agent->advance(orv::RefreshScheduler::startupPassDelay);
+    ASSERT_EQ(agent->sync.requests.size(), 1);
+
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    struct Row {
+        const char* choice;
+        double seconds;
+    };
+    for (const Row& row : QList<Row>{{"Every hour", 3600}, {"Once a day", 86400}, {"Manually only", 0}}) {
+        SCOPED_TRACE(row.choice);
+        choose(general.intervalPopup(), row.choice);
+        EXPECT_EQ(onDisk().refreshIntervalSeconds, row.seconds);
+        ASSERT_TRUE(waitUntil([&] { return agent->store.settings().refreshIntervalSeconds == row.seconds; }))
+            << "the agent was not told";
+        const qsizetype before = agent->sync.requests.size();
+        if (row.seconds <= 0) {
+            EXPECT_FALSE(agent->scheduler->isTimerArmed());
+            agent->advance(7 * 86400);
+            EXPECT_EQ(agent->sync.requests.size(), before);
+            continue;
+        }
+        // Due one interval after the last sweep began: not a second sooner, then at once; the sweep
+        // counts the next interval from its own start.
+        const QDateTime due = agent->scheduler->lastRefreshAt().addSecs(qint64(row.seconds));
+        ASSERT_EQ(iso(agent->scheduler->timerFireDate()), iso(due));
+        agent->advance(double(agent->clock.now().msecsTo(due)) / 1000.0 - 1);
+        EXPECT_EQ(agent->sync.requests.size(), before);
+        agent->advance(1);
+        EXPECT_EQ(agent->sync.requests.size(), before + 1);
+        EXPECT_EQ(iso(agent->scheduler->lastRefreshAt()), iso(due));
+        EXPECT_EQ(iso(agent->scheduler->timerFireDate()), iso(due.addSecs(qint64(row.seconds))));
+    }
+}
+
+TEST_F(SettingsReachOnAClock, ReportCadencesDecideWhichReportsFollowTheAgentsSync) {
+    auto& insights = tab<orv::InsightsSettingsViewController>();
+    const auto setChecked = [](QCheckBox* box, bool on) {
+        if (box->isChecked() != on) box->click();
+    };
+    // On the Wednesday the week of 27 January and the month of January are closed and every one of
+    // their days synced; 2024 has no day at all, so its annual report is never due.
+    const QString status = "reports/111/.status-%1.json";
+    struct Row {
+        const char* name;
+        bool weekly;
+        bool monthly;
+    };
+    const QList<Row> rows{
+        {"both on", true, true},
+        {"weekly off", false, true},
+        {"monthly off", true, false},
+        {"both off", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setChecked(insights.weeklyCheckbox(), row.weekly);
+        setChecked(insights.monthlyCheckbox(), row.monthly);
+        const orv::SyncSettings saved = onDisk();
+        EXPECT_EQ(saved.weeklyReports, row.weekly);
+        EXPECT_EQ(saved.monthlyReports, row.monthly);
+        EXPECT_TRUE(saved.annualReports);
+
+        // A fresh agent on a folder without reports, synced by its catch-up pass.
+        forgetAgentState();
+        historyRequested();
+        std::unique_ptr<InProcessAgent> agent = startAgentObjects(wednesday, 35);
+        ASSERT_TRUE(agent);
+        agent->advance(orv::RefreshScheduler::startupPassDelay);
+        ASSERT_EQ(agent->sync.requests.size(), 1);
+        const int expected = int(row.weekly) + int(row.monthly);
+        // Each report run ends with its status; the runs go one after another.
+        const auto written = [&] {
+            agent->clock.advance(0);
+            int count = 0;
+            for (const char* cadence : {"weekly", "monthly", "annual"})
+                count += QFileInfo::exists(path(status.arg(cadence)));
+            return count;
+        };
+        ASSERT_TRUE(waitUntil([&] { return written() == expected; })) << log().toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(written(), expected);
+        EXPECT_EQ(agent->reportRuns.size(), expected);
+        EXPECT_EQ(QFileInfo::exists(path(status.arg("weekly"))), row.weekly);
+        EXPECT_EQ(QFileInfo::exists(path(status.arg("monthly"))), row.monthly);
+    }
+}
+
 constexpr const char* keyringFlag = "ORV_SETTINGS_REACH_KEYRING_SESSION";
 
 // App Store Connect with one day of crashes for app "111" (its history already asked for) and, among
 // its reviews, the one `known` and a newer one.
 void scriptNewDayAndReview(FakeASCServer& asc, const orv::CustomerReview& known) {
-    const auto resource = FakeASCServer::resource;
     const QDate today = QDateTime::currentDateTimeUtc().date();
     asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
-    asc.set("GET", "/v1/apps/111/analyticsReportRequests",
-            FakeASCServer::json(200, FakeASCServer::page({resource(
-                                         "analyticsReportRequests", "req-1",
-                                         {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
-    asc.set(
-        "GET", "/v1/analyticsReportRequests/req-1/reports",
-        FakeASCServer::json(
-            200, FakeASCServer::page({resource("analyticsReports", "r-crash", {{"name", "App Crashes"}})})));
-    asc.set("GET", "/v1/analyticsReports/r-crash/instances",
-            FakeASCServer::json(200, FakeASCServer::page({resource(
-                                         "analyticsReportInstances", "inst-a",
-                                         {{"processingDate", today.addDays(-1).toString(Qt::ISODate)}})})));
-    const QByteArray body =
-        orv::gzipped(QStringLiteral("Date\tDevice\tCrashes\tUnique Devices\n%1\tiPhone\t3\t1\n")
-                         .arg(today.addDays(-2).toString(Qt::ISODate))
-                         .toUtf8());
-    asc.set("GET", "/v1/analyticsReportInstances/inst-a/segments",
-            FakeASCServer::json(
-                200,
-                FakeASCServer::page({resource(
-                    "analyticsReportSegments", "seg-a",
-                    {{"url", asc.nextLink("/segments/inst-a")},
-                     {"checksum", QString::fromLatin1(
-                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
-    asc.set("GET", "/segments/inst-a", FakeASCServer::bytes(200, body, "application/a-gzip"));
+    scriptCrashReport(asc, "111",
+                      {{"inst-a", today.addDays(-1).toString(Qt::ISODate),
+                        today.addDays(-2).toString(Qt::ISODate) + "\tiPhone\t3\t1\n"}});
+    const auto resource = FakeASCServer::resource;
     const auto review = [&](const QString& id, int rating, const QString& title, const QString& text,
                             const QDateTime& created) {
         return resource("customerReviews", id,
