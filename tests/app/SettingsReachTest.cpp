@@ -538,7 +538,7 @@ class InProcessAgent {
 public:
     InProcessAgent(const QString& dataFolder, const QString& socketPath, const QDateTime& start,
                    const QString& workFolder, int syncedDays)
-        : clock(start), store(orv::DataStore::Program::agent, dataFolder, m_center) {
+        : clock(start), store(orv::DataStore::Program::agent, dataFolder, center) {
         sync.answer = FakeSyncRunner::succeed(syncedDays);
         orv::ReportGenerator::Environment environment;
         environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
@@ -562,10 +562,10 @@ public:
         refreshOptions.sync = &sync;
         refreshOptions.followUps = m_followUps.get();
         refreshOptions.clock = &clock;
-        scheduler = std::make_unique<orv::RefreshScheduler>(store, m_center, std::move(refreshOptions));
+        scheduler = std::make_unique<orv::RefreshScheduler>(store, center, std::move(refreshOptions));
         m_backends.setRefreshScheduler(scheduler.get());
 
-        m_delegate = std::make_unique<orv::AgentDelegate>(store, m_center, m_backends, m_gate,
+        m_delegate = std::make_unique<orv::AgentDelegate>(store, center, m_backends, m_gate,
                                                           inProcessAgentOptions(socketPath));
     }
     ~InProcessAgent() {
@@ -591,11 +591,8 @@ public:
     }
 
     ManualClock clock;
-
-private:
-    orv::NotificationCenter m_center;  // the agent's own: the application's posts reach it only by socket
-
-public:
+    // The agent's own: what the application posts reaches it only through the socket.
+    orv::NotificationCenter center;
     orv::DataStore store;
     FakeSyncRunner sync;
     QList<orv::AIOneShot::Request> reportRuns;
@@ -729,7 +726,8 @@ TEST_F(SettingsReachOnAClock, ReportCadencesDecideWhichReportsFollowTheAgentsSyn
             return count;
         };
         ASSERT_TRUE(waitUntil([&] { return written() == expected; })) << log().toStdString();
-        QTest::qWait(200);
+        // Nothing more follows: a report of a cadence switched off would be written within moments.
+        QTest::qWait(500);
         EXPECT_EQ(written(), expected);
         EXPECT_EQ(agent->reportRuns.size(), expected);
         EXPECT_EQ(QFileInfo::exists(path(status.arg("weekly"))), row.weekly);
