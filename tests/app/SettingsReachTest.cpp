@@ -4,7 +4,8 @@
 //   tells it, plans its next attempt (none for "Manually only"); and, with the agent's objects in
 //   this process on a clock the test moves, its next sync comes exactly one interval after the last
 //   sweep began (none at all when manual).
-// - The report cadences: which reports the agent's objects, on that clock, start after a sync.
+// - The report cadences: which reports the agent's objects, on that clock, start after a sync; and
+//   whether the real agent's sync of the last closed week is followed by that week's report.
 // - New data and new reviews: what the real agent, with the account's key in a private keyring and
 //   App Store Connect's stand-in, tells a notification server of the test's own after its sync and
 //   its first reviews check.
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "Catalog/ReportPeriod.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Database/StartupRepairGate.h"
@@ -51,6 +53,7 @@
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "platform/DayMath.h"
 #include "platform/KeychainStore.h"
 #include "support/CrashReportScript.h"
 #include "support/DataStoreTestSupport.h"
@@ -233,6 +236,7 @@ protected:
                                     "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
             env.insert(service, "http://127.0.0.1:9");
         if (!ascBaseURL.isEmpty()) env.insert("ORVENNA_ASC_BASE_URL", ascBaseURL);
+        if (adjustAgentEnvironment) adjustAgentEnvironment(env);
         agent.setProcessEnvironment(env);
         agent.start(agentProgram);
         ASSERT_TRUE(agent.waitForStarted());
@@ -269,6 +273,8 @@ protected:
     QProcess agent;
     // The App Store Connect stand-in the agent is given; a closed port when empty.
     QString ascBaseURL;
+    // Changes to the agent's environment after the ones above.
+    std::function<void(QProcessEnvironment&)> adjustAgentEnvironment;
 };
 
 TEST_F(SettingsReach, AIChoicesReachTheOneShotRunsCommandLine) {
@@ -737,6 +743,15 @@ TEST_F(SettingsReachOnAClock, ReportCadencesDecideWhichReportsFollowTheAgentsSyn
 
 constexpr const char* keyringFlag = "ORV_SETTINGS_REACH_KEYRING_SESSION";
 
+// App "111" of an account whose key is in the keyring (inside a keyring session only).
+void trackAppWithKey(orv::DataStore& store) {
+    orv::Account account = makeAccount("Acme");
+    account.issuerId = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";  // signs a token the stand-in takes
+    store.addAccount(account);
+    store.addApp(makeApp("111", account.id));
+    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+}
+
 // App Store Connect with one day of crashes for app "111" (its history already asked for) and, among
 // its reviews, the one `known` and a newer one.
 void scriptNewDayAndReview(FakeASCServer& asc, const orv::CustomerReview& known) {
@@ -773,11 +788,7 @@ TEST_F(SettingsReach, InnerNewDataAndReviewSwitches) {
     if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
     FakeNotificationServer server(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
     ASSERT_TRUE(server.isServing());
-    orv::Account account = makeAccount("Acme");
-    account.issuerId = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";  // signs a token the stand-in takes
-    app().addAccount(account);
-    app().addApp(makeApp("111", account.id));
-    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+    trackAppWithKey(app());
     orv::CustomerReview known;
     known.id = "rev-old";
     known.rating = 5;
@@ -846,9 +857,78 @@ TEST_F(SettingsReach, InnerNewDataAndReviewSwitches) {
     }
 }
 
+// Runs inside the private keyring session as well. The weekly switch in the shipped agent: its sync
+// brings every day of the last closed week, after which the agent has the user's AI tool (the
+// stand-in, the only "claude" it finds) write that week's report while the switch is on, and asks the
+// tool nothing while it is off. Monthly reports stay off here: whether last month's report is due
+// depends on today's date.
+TEST_F(SettingsReach, InnerWeeklyReportSwitch) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    trackAppWithKey(app());
+    context.changeSettings([](orv::SyncSettings& s) { s.aiBackend = "claude"; });
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const orv::ReportPeriod week =
+        orv::ReportPeriod::lastComplete(orv::ReportCadence::weekly, today.toString(Qt::ISODate));
+    QString rows;
+    for (const QString& day : orv::DayMath::days(week.start, today.addDays(-1).toString(Qt::ISODate)))
+        rows += day + "\tiPhone\t3\t1\n";
+    FakeASCServer asc;
+    asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
+    scriptCrashReport(asc, "111", {{"inst-a", today.toString(Qt::ISODate), rows}});
+    ascBaseURL = asc.baseURL().toString();
+    adjustAgentEnvironment = [&](QProcessEnvironment& env) {
+        env = tools.environment(env);
+        env.insert("HOME", home.path());
+    };
+
+    // The tool's one answer; the stand-in reads its escapes, so the JSON text's own are doubled.
+    const QJsonObject result{
+        {"type", "result"},
+        {"is_error", false},
+        {"result", "A steady week.\n\n# App 111 \u2014 Weekly Report\n\n## Summary\n\nSteady.\n"}};
+    QString answer = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+    answer.replace("\\", "\\\\");
+    const QString scenario = "call\n read-all\n out " + answer + "\n";
+
+    auto& insights = tab<orv::InsightsSettingsViewController>();
+    if (insights.monthlyCheckbox()->isChecked()) insights.monthlyCheckbox()->click();
+    const QString status = "reports/111/.status-weekly.json";
+    for (const bool weekly : {true, false}) {
+        SCOPED_TRACE(weekly ? "weekly on" : "weekly off");
+        if (insights.weeklyCheckbox()->isChecked() != weekly) insights.weeklyCheckbox()->click();
+        EXPECT_EQ(onDisk().weeklyReports, weekly);
+        EXPECT_FALSE(onDisk().monthlyReports);
+        forgetAgentState();
+        tools.setScenario(scenario);
+        startAgent(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        // The due reports are started as the sync ends, before its last log line.
+        ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh: completed app-"); }, kProcessWait))
+            << agentLog().toStdString();
+        if (weekly) {
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(status)); }, kProcessWait))
+                << agentLog().toStdString();
+            ASSERT_EQ(tools.runs().size(), 1);
+            EXPECT_TRUE(tools.stdinLines().join('\n').contains(week.start)) << "the prompt names the week";
+            EXPECT_TRUE(QFileInfo::exists(path("reports/111/weeklyReport_" + week.end + ".md")))
+                << agentLog().toStdString();
+        } else {
+            // The run would have begun within moments.
+            QTest::qWait(3000);
+            EXPECT_TRUE(tools.runs().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(path(status)));
+        }
+        stop(agent);
+    }
+}
+
 TEST(SettingsReachSession, NewDataAndReviewSwitchesDecideWhatTheAgentsSyncTells) {
     if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
     KeyringSession::run(keyringFlag, {QStringLiteral("SettingsReach.InnerNewDataAndReviewSwitches")}, 420000);
+}
+
+TEST(SettingsReachSession, TheWeeklySwitchDecidesWhetherTheAgentsSyncIsFollowedByAReport) {
+    if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
+    KeyringSession::run(keyringFlag, {QStringLiteral("SettingsReach.InnerWeeklyReportSwitch")}, 300000);
 }
 
 }  // namespace
