@@ -35,20 +35,28 @@ inline QByteArray configJSON(const QUuid& accountID, const QStringList& appIDs, 
         .toJson();
 }
 
+// The start-up options of an agent in this process: its socket at `socketPath` admitting every peer,
+// the application not running, no app in any account, version "1.0.0 (1)" of "/bundle".
+inline orv::AgentDelegate::Options inProcessAgentOptions(const QString& socketPath) {
+    orv::AgentDelegate::Options options;
+    options.socketPath = socketPath;
+    options.peerCheck = [](const orv::PeerCredentials&) { return true; };
+    options.applicationRunning = [] { return false; };
+    options.discoveryLister = [](const orv::Account&, const qsw::CancelToken&) {
+        return QList<orv::ASCApp>{};
+    };
+    options.environment.agentVersion = "1.0.0 (1)";
+    options.environment.bundlePath = "/bundle";
+    options.environment.terminate = [] {};
+    return options;
+}
+
 class AgentFixture : public DataStoreFixture {
 protected:
     void startAgent(const QStringList& appIDs, orv::AgentBackends* engines = nullptr) {
         write("config.json", configJSON(accountID, appIDs));
         store = makeStore(orv::DataStore::Program::agent);
-        orv::AgentDelegate::Options options;
-        options.socketPath = runtime.file("agent.sock");
-        options.peerCheck = [](const orv::PeerCredentials&) { return true; };
-        options.applicationRunning = [] { return false; };
-        options.discoveryLister = [](const orv::Account&, const qsw::CancelToken&) {
-            return QList<orv::ASCApp>{};
-        };
-        options.environment.agentVersion = "1.0.0 (1)";
-        options.environment.bundlePath = "/bundle";
+        orv::AgentDelegate::Options options = inProcessAgentOptions(runtime.file("agent.sock"));
         options.environment.terminate = [this] { ++terminated; };
         options.menuExtraTray = menuExtraTray;
         options.menuExtraAvailable = menuExtraAvailable;

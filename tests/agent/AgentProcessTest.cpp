@@ -5,9 +5,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <QCryptographicHash>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,10 +29,12 @@
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
+#include "support/CrashReportScript.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DataFileSupport.h"
 #include "support/FakeAITools.h"
 #include "support/FakeASCServer.h"
+#include "support/FakeNotificationServer.h"
 #include "support/KeyringSession.h"
 #include "support/PrivateSessionBus.h"
 #include "utils/Bundle.h"
@@ -47,23 +46,6 @@ namespace {
 QString builtVersion() {
     return QStringLiteral(ORVENNA_VERSION " (") + qsw::Bundle::buildVersion() + QLatin1Char(')');
 }
-
-// The notification server of a desktop, as small as the agent needs: it names itself and sends the
-// signals the test gives it.
-class DesktopNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList summaries;  // of every notification shown
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return {"body", "actions"}; }
-    uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString&,
-                const QStringList&, const QVariantMap&, int) {
-        summaries.append(summary);
-        return replaces ? replaces : uint(summaries.size() + 40);
-    }
-};
 
 class AgentProcess : public ::testing::Test {
 protected:
@@ -291,44 +273,12 @@ constexpr const char* agentKeyringFlag = "ORV_AGENT_KEYRING_SESSION";
 // One ongoing request with the crash report and two daily instances; the second instance's segment
 // is held back until `release` is ready.
 void scriptSlowSync(FakeASCServer& asc, const std::shared_future<void>& release) {
-    const auto resource = FakeASCServer::resource;
     const QDate today = QDateTime::currentDateTimeUtc().date();
+    const auto day = [&](int back) { return today.addDays(-back).toString(Qt::ISODate); };
     asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
-    asc.set("GET", "/v1/apps/111/analyticsReportRequests",
-            FakeASCServer::json(200, FakeASCServer::page({resource(
-                                         "analyticsReportRequests", "req-1",
-                                         {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
-    asc.set(
-        "GET", "/v1/analyticsReportRequests/req-1/reports",
-        FakeASCServer::json(
-            200, FakeASCServer::page({resource("analyticsReports", "r-crash", {{"name", "App Crashes"}})})));
-    asc.set("GET", "/v1/analyticsReports/r-crash/instances",
-            FakeASCServer::json(
-                200, FakeASCServer::page(
-                         {resource("analyticsReportInstances", "inst-a",
-                                   {{"processingDate", today.addDays(-2).toString(Qt::ISODate)}}),
-                          resource("analyticsReportInstances", "inst-b",
-                                   {{"processingDate", today.addDays(-1).toString(Qt::ISODate)}})})));
-    for (const char* instance : {"inst-a", "inst-b"}) {
-        const int back = QByteArray(instance) == "inst-a" ? 3 : 2;
-        const QByteArray body =
-            orv::gzipped(QStringLiteral("Date\tDevice\tCrashes\tUnique Devices\n%1\tiPhone\t3\t1\n")
-                             .arg(today.addDays(-back).toString(Qt::ISODate))
-                             .toUtf8());
-        const std::string segment = std::string("/segments/") + instance;
-        asc.set(
-            "GET", std::string("/v1/analyticsReportInstances/") + instance + "/segments",
-            FakeASCServer::json(
-                200,
-                FakeASCServer::page({resource(
-                    "analyticsReportSegments", QString("seg-") + instance,
-                    {{"url", asc.nextLink(QString::fromStdString(segment))},
-                     {"checksum", QString::fromLatin1(
-                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
-        FakeASCServer::Answer answer = FakeASCServer::bytes(200, body, "application/a-gzip");
-        if (QByteArray(instance) == "inst-b") answer.gate = release;
-        asc.set("GET", segment, answer);
-    }
+    scriptCrashReport(asc, "111",
+                      {{"inst-a", day(2), day(3) + "\tiPhone\t3\t1\n"},
+                       {"inst-b", day(1), day(2) + "\tiPhone\t3\t1\n", release}});
 }
 
 QString integrityOf(const QString& database) {
@@ -627,12 +577,8 @@ TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
 TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
     PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-process-notifications");
-    ASSERT_TRUE(serverBus.isConnected());
-    DesktopNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
-                                         QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    FakeNotificationServer server(bus.address);
+    ASSERT_TRUE(server.isServing());
     const QString shown = runtime.path() + "/Orvenna/shown-notifications.json";
     writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
     writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
@@ -640,12 +586,7 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
     launch(ownBundle());  // no application beside this agent: opening it only logs
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
 
-    const auto signal = [&](const char* name, const QVariant& second) {
-        QDBusMessage message = QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
-                                                          orv::FreedesktopNotifications::interface, name);
-        message << 41u << second;
-        serverBus.send(message);
-    };
+    const auto signal = [&](const char* name, const QVariant& second) { server.send(name, 41u, second); };
     // Expired, then clicked; sent again until the agent hears them (its subscription may come late).
     const QString opened = "Agent: can't locate the main app beside the agent bundle";
     EXPECT_TRUE(waitUntil(
@@ -661,8 +602,6 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
 
     signal("NotificationClosed", QVariant::fromValue(2u));  // dismissed by the user
     EXPECT_TRUE(waitUntil([&] { return !readFile(shown).contains("reviews.111"); }, 30000));
-    serverBus.unregisterService(orv::FreedesktopNotifications::service);
-    QDBusConnection::disconnectFromBus("agent-process-notifications");
 }
 
 // The insight review as the user meets it: after a sync the app's listing findings are in its
@@ -671,12 +610,8 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
 TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "agent-insights-notifications");
-    ASSERT_TRUE(serverBus.isConnected());
-    DesktopNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
-                                         QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    FakeNotificationServer server(bus.address);
+    ASSERT_TRUE(server.isServing());
     FakeASCServer asc;
     ascBaseURL = asc.baseURL().toString();
     sessionBus = bus.address;
@@ -732,8 +667,8 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     }
     EXPECT_EQ(agentLog().count("Insight review: recorded 4 insight(s) for app-"), 1)
         << agentLog().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !server.summaries.isEmpty(); }, 30000));
-    EXPECT_EQ(server.summaries, QStringList{"App 111"});
+    ASSERT_TRUE(waitUntil([&] { return !server.shown.isEmpty(); }, 30000));
+    EXPECT_EQ(server.summaries(), QStringList{"App 111"});
 
     // A second sync with nothing new.
     const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-1);
@@ -747,9 +682,7 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     EXPECT_EQ(QFileInfo(data.file("insights/111.json")).lastModified(), old);
     EXPECT_EQ(agentLog().count("Insight review: recorded"), 1);
     drainEvents();
-    EXPECT_EQ(server.summaries.size(), 1);
-    serverBus.unregisterService(orv::FreedesktopNotifications::service);
-    QDBusConnection::disconnectFromBus("agent-insights-notifications");
+    EXPECT_EQ(server.shown.size(), 1);
 }
 
 // A report asked for through the socket, written by the user's AI tool (the stand-in, the only
@@ -835,5 +768,3 @@ TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
 
 }  // namespace
 }  // namespace orvtest
-
-#include "AgentProcessTest.moc"

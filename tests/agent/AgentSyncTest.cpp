@@ -2,13 +2,11 @@
 // follow-ups against the App Store Connect stand-in: the app's reports land in a real
 // analytics.sqlite, its metrics file is published, and the version history import records through
 // the agent's own version events store.
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
 #include "Services/Database/AnalyticsStore.h"
-#include "Services/Formats/Gzip.h"
 #include "Services/Sync/SegmentLoader.h"
 #include "Services/Sync/SyncEngine.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
@@ -20,6 +18,7 @@
 #include "agent/SyncEngineRunner.h"
 #include "agent/VersionEventImporter.h"
 #include "platform/KeychainMemoryBackend.h"
+#include "support/CrashReportScript.h"
 #include "support/DataFileSupport.h"
 #include "support/FakeASCServer.h"
 
@@ -72,31 +71,8 @@ protected:
 
     // ONGOING request req-1 lists the crash report with one daily instance.
     void scriptCrashReport() {
-        const auto resource = FakeASCServer::resource;
-        asc.set("GET", "/v1/apps/111/analyticsReportRequests",
-                FakeASCServer::json(
-                    200, FakeASCServer::page(
-                             {resource("analyticsReportRequests", "req-1",
-                                       {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
-        asc.set("GET", "/v1/analyticsReportRequests/req-1/reports",
-                FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReports", "r-crash",
-                                                                       {{"name", "App Crashes"}})})));
-        asc.set(
-            "GET", "/v1/analyticsReports/r-crash/instances",
-            FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReportInstances", "inst-a",
-                                                                   {{"processingDate", "2023-11-10"}})})));
-        const QByteArray body = orv::gzipped(
-            "Date\tDevice\tCrashes\tUnique Devices\n2023-11-08\tiPhone\t3\t1\n2023-11-09\tiPad\t4\t1\n");
-        asc.set(
-            "GET", "/v1/analyticsReportInstances/inst-a/segments",
-            FakeASCServer::json(
-                200,
-                FakeASCServer::page({resource(
-                    "analyticsReportSegments", "s-a",
-                    {{"url", asc.nextLink("/segments/inst-a")},
-                     {"checksum", QString::fromLatin1(
-                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
-        asc.set("GET", "/segments/inst-a", FakeASCServer::bytes(200, body, "application/a-gzip"));
+        orvtest::scriptCrashReport(
+            asc, "111", {{"inst-a", "2023-11-10", "2023-11-08\tiPhone\t3\t1\n2023-11-09\tiPad\t4\t1\n"}});
     }
 
     FakeASCServer asc;

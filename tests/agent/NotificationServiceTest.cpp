@@ -2,15 +2,14 @@
 // server, then the real D-Bus layer against a notification server on a private session bus.
 #include <gtest/gtest.h>
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QProcess>
 
 #include "Services/Storage/DataStore.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/NotificationService.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/FakeNotificationServer.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 
@@ -180,42 +179,14 @@ TEST_F(NotificationServiceTest, SettingsOffPostNothingAndAvailableAppsClickOpens
 
 // ---- the D-Bus layer ----
 
-// The server side of org.freedesktop.Notifications, as small as a desktop's.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        uint replaces;
-        QString summary, body;
-        QStringList actions;
-    };
-    QList<Shown> shown;
-    QStringList capabilities{"body", "body-markup", "actions"};
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return capabilities; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
-        vendor = "test", version = "1", spec = "1.2";
-        return "fake";
-    }
-    uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap&, int) {
-        shown.append({replaces, summary, body, actions});
-        return replaces ? replaces : uint(shown.size() + 40);
-    }
-};
-
 TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPrivateBus) {
     orvtest::PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "notification-server");
+    orvtest::FakeNotificationServer server(bus.address);
+    ASSERT_TRUE(server.isServing());
+    server.capabilities << "body-markup";
     QDBusConnection clientBus = QDBusConnection::connectToBus(bus.address, "notification-client");
-    ASSERT_TRUE(serverBus.isConnected() && clientBus.isConnected());
-    FakeNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(orv::FreedesktopNotifications::path, &server,
-                                         QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService(orv::FreedesktopNotifications::service));
+    ASSERT_TRUE(clientBus.isConnected());
 
     orvtest::TempDir dir;
     const QString stateFile = dir.file("shown.json");
@@ -254,25 +225,19 @@ TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPriva
     ASSERT_EQ(server.shown.size(), 2);
     EXPECT_EQ(server.shown[1].replaces, 41u);
 
-    QDBusMessage click = QDBusMessage::createSignal(
-        orv::FreedesktopNotifications::path, orv::FreedesktopNotifications::interface, "ActionInvoked");
-    click << 41u << QString("default");
-    serverBus.send(click);
+    const auto click = [&] { server.send("ActionInvoked", 41u, QString("default")); };
+    click();
     ASSERT_TRUE(orvtest::waitUntil([&] { return !clicked.isEmpty(); }));
     EXPECT_EQ(clicked.value("appID"), "1");
 
     // One that expired is kept (the next review replaces it and counts on); the click sent after the
     // expiry shows that the expiry has arrived.
-    const auto closedSignal = [](uint reason) {
-        QDBusMessage closed =
-            QDBusMessage::createSignal(orv::FreedesktopNotifications::path,
-                                       orv::FreedesktopNotifications::interface, "NotificationClosed");
-        closed << 41u << reason;
-        return closed;
+    const auto closed = [&](uint reason) {
+        server.send("NotificationClosed", 41u, QVariant::fromValue(reason));
     };
     clicked.clear();
-    serverBus.send(closedSignal(orv::FreedesktopNotifications::closedBecauseExpired));
-    serverBus.send(click);
+    closed(orv::FreedesktopNotifications::closedBecauseExpired);
+    click();
     ASSERT_TRUE(orvtest::waitUntil([&] { return !clicked.isEmpty(); }));
     QList<DesktopNotifications::Delivered> delivered;
     desktop.delivered(&context, [&](QList<DesktopNotifications::Delivered> d) { delivered = d; });
@@ -287,16 +252,13 @@ TEST(FreedesktopNotificationsTest, PostsReplacesEscapesAndOpensOnClickOverAPriva
     }
 
     // Once the user closed it, nothing is shown any more: the next count starts afresh.
-    serverBus.send(closedSignal(2));
+    closed(2);
     ASSERT_TRUE(orvtest::waitUntil([&] {
         desktop.delivered(&context, [&](QList<DesktopNotifications::Delivered> d) { delivered = d; });
         orvtest::drainEvents();
         return delivered.isEmpty();
     }));
-    QDBusConnection::disconnectFromBus("notification-server");
     QDBusConnection::disconnectFromBus("notification-client");
 }
 
 }  // namespace
-
-#include "NotificationServiceTest.moc"

@@ -1,7 +1,14 @@
 // Settings that reach the program that uses them: a control of the settings window is used,
 // config.json holds the new value, and the real consumer acts on it.
 // - The refresh interval: the running agent, told of the change over its socket as the application
-//   tells it, plans its next attempt (none for "Manually only").
+//   tells it, plans its next attempt (none for "Manually only"); and, with the agent's objects in
+//   this process on a clock the test moves, its next sync comes exactly one interval after the last
+//   sweep began (none at all when manual).
+// - The report cadences: which reports the agent's objects, on that clock, start after a sync; and
+//   whether the real agent's sync of the last closed week is followed by that week's report.
+// - New data and new reviews: what the real agent, with the account's key in a private keyring and
+//   App Store Connect's stand-in, tells a notification server of the test's own after its sync and
+//   its first reviews check.
 // - The AI backend, model and effort: the command line of the application's one-shot AI run (the
 //   stand-in tool logs its arguments); "None" runs nothing.
 // - Launch at login, the tray icon and version events: what the real agent, started without the
@@ -15,7 +22,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,20 +31,36 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "Catalog/ReportPeriod.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Agent/AgentSocketPath.h"
+#include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/ListingStore.h"
+#include "Services/Storage/ReviewsStore.h"
+#include "Shared/Services/ASC/ASCTestKeys.h"
+#include "agent/AgentFixture.h"
+#include "agent/AgentRefreshFollowUps.h"
+#include "agent/RefreshScheduler.h"
+#include "agent/RefreshSchedulerFakes.h"
+#include "agent/Reports/ReportGenerator.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
+#include "app/Services/AgentClient.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
 #include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "platform/DayMath.h"
+#include "platform/KeychainStore.h"
+#include "support/CrashReportScript.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeAITools.h"
+#include "support/FakeASCServer.h"
+#include "support/FakeNotificationServer.h"
+#include "support/KeyringSession.h"
 #include "support/PrivateSessionBus.h"
 #include "utils/UserDefaults.h"
 
@@ -68,22 +90,6 @@ void stop(QProcess& process) {
         process.waitForFinished();
     }
 }
-
-// A desktop's notification server, as small as the agent needs: it keeps the body of every notification.
-class NotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList bodies;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return {"body", "actions"}; }
-    uint Notify(const QString&, uint replaces, const QString&, const QString&, const QString& body,
-                const QStringList&, const QVariantMap&, int) {
-        bodies.append(body);
-        return replaces ? replaces : uint(bodies.size() + 40);
-    }
-};
 
 // A listing of app "111" whose review finds four insights: a short description, a keyword field with
 // room, keywords separated by spaces and a subtitle that repeats a title word.
@@ -229,11 +235,30 @@ protected:
                                     "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
                                     "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
             env.insert(service, "http://127.0.0.1:9");
+        if (!ascBaseURL.isEmpty()) env.insert("ORVENNA_ASC_BASE_URL", ascBaseURL);
+        if (adjustAgentEnvironment) adjustAgentEnvironment(env);
         agent.setProcessEnvironment(env);
         agent.start(agentProgram);
         ASSERT_TRUE(agent.waitForStarted());
     }
     QString agentLog() const { return QString::fromUtf8(read("agentLog.txt")); }
+    // Leaves the data folder with the configuration alone and the runtime folder empty, as before the
+    // agent's first start.
+    void forgetAgentState() {
+        for (const QFileInfo& entry :
+             QDir(root.path())
+                 .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (entry.fileName() == "config.json" || entry.fileName() == "defaults.json") continue;
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+        for (const QFileInfo& entry :
+             QDir(runtime.path())
+                 .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+    }
 
     FakeAITools tools;
     TempDir home;
@@ -246,6 +271,10 @@ protected:
     orv::SettingsContext context{app(), center, defaults};
     std::unique_ptr<orv::SettingsWindowController> m_window;
     QProcess agent;
+    // The App Store Connect stand-in the agent is given; a closed port when empty.
+    QString ascBaseURL;
+    // Changes to the agent's environment after the ones above.
+    std::function<void(QProcessEnvironment&)> adjustAgentEnvironment;
 };
 
 TEST_F(SettingsReach, AIChoicesReachTheOneShotRunsCommandLine) {
@@ -436,12 +465,8 @@ TEST_F(SettingsReach, TheExternalAppsSwitchDecidesWhatTheRunningMCPServerAnswers
 TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells) {
     PrivateSessionBus bus;
     if (bus.address.isEmpty()) GTEST_SKIP() << "no private D-Bus session bus could be started";
-    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, "settings-reach-notifications");
-    ASSERT_TRUE(serverBus.isConnected());
-    NotificationServer server;
-    ASSERT_TRUE(
-        serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    FakeNotificationServer server(bus.address);
+    ASSERT_TRUE(server.isServing());
     const orv::Account account = makeAccount("Acme");
     app().addAccount(account);
     app().addApp(makeApp("111", account.id));
@@ -491,7 +516,7 @@ TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells)
         // A fresh review at the agent's start: nothing recorded about the app yet.
         QFile::remove(root.file("insights/111.json"));
         QFile::remove(root.file("agentLog.txt"));
-        server.bodies.clear();
+        server.shown.clear();
         startAgent(bus.address);
         ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Insight review: recorded 4 insight(s)"); },
                               kProcessWait))
@@ -499,20 +524,412 @@ TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells)
         if (row.bodyEnd.isEmpty()) {
             // The notification would be posted right after the recording.
             QTest::qWait(1500);
-            EXPECT_TRUE(server.bodies.isEmpty()) << server.bodies.join('\n').toStdString();
+            EXPECT_TRUE(server.shown.isEmpty()) << server.bodies().join('\n').toStdString();
         } else {
-            ASSERT_TRUE(waitUntil([&] { return !server.bodies.isEmpty(); }, kProcessWait))
+            ASSERT_TRUE(waitUntil([&] { return !server.shown.isEmpty(); }, kProcessWait))
                 << agentLog().toStdString();
-            EXPECT_EQ(server.bodies.size(), 1);
-            EXPECT_TRUE(server.bodies.first().endsWith(row.bodyEnd)) << server.bodies.first().toStdString();
+            EXPECT_EQ(server.shown.size(), 1);
+            EXPECT_TRUE(server.shown.first().body.endsWith(row.bodyEnd))
+                << server.shown.first().body.toStdString();
         }
         stop(agent);
     }
-    serverBus.unregisterService("org.freedesktop.Notifications");
-    QDBusConnection::disconnectFromBus("settings-reach-notifications");
+}
+
+// The agent's objects in this process, wired as the agent's main() wires them but on a clock the test
+// moves: the listener on a real socket, the refresh scheduler (its syncs answered by a stand-in
+// engine with the days from 1 January 2025 through `syncedDays`) and the report generator (its AI
+// runs recorded and answered at once).
+class InProcessAgent {
+public:
+    InProcessAgent(const QString& dataFolder, const QString& socketPath, const QDateTime& start,
+                   const QString& workFolder, int syncedDays)
+        : clock(start), store(orv::DataStore::Program::agent, dataFolder, center) {
+        sync.answer = FakeSyncRunner::succeed(syncedDays);
+        orv::ReportGenerator::Environment environment;
+        environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+        environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+        environment.tools.runAI = [this](orv::AIOneShot::Request request, QObject* context,
+                                         std::function<void(orv::AIOneShot::Outcome)> done) {
+            reportRuns.append(request);
+            const QString answer =
+                QString::fromUtf8("A steady stretch.\n\n# App 111 \u2014 Report\n\n## Summary\n\nSteady.\n");
+            qsw::mainAsync(context, [done, answer] { done(orv::AIOneShot::Outcome{answer, {}, {}}); });
+        };
+        environment.mcpServer = [] { return std::optional<QString>(); };
+        environment.retryAfter = [this](double seconds, std::function<void()> work) {
+            return clock.after(seconds, std::move(work));
+        };
+        environment.temporaryFolder = workFolder;
+        m_reports = std::make_unique<orv::ReportGenerator>(store, clock, std::move(environment));
+        m_followUps = std::make_unique<orv::AgentRefreshFollowUps>(
+            orv::AgentRefreshFollowUps::Parts{nullptr, nullptr, nullptr, nullptr, nullptr, m_reports.get()});
+        orv::RefreshScheduler::Options refreshOptions;
+        refreshOptions.sync = &sync;
+        refreshOptions.followUps = m_followUps.get();
+        refreshOptions.clock = &clock;
+        scheduler = std::make_unique<orv::RefreshScheduler>(store, center, std::move(refreshOptions));
+        m_backends.setRefreshScheduler(scheduler.get());
+
+        m_delegate = std::make_unique<orv::AgentDelegate>(store, center, m_backends, m_gate,
+                                                          inProcessAgentOptions(socketPath));
+    }
+    ~InProcessAgent() {
+        m_delegate.reset();
+        m_backends.setRefreshScheduler(nullptr);
+        scheduler.reset();
+    }
+    InProcessAgent(const InProcessAgent&) = delete;
+    InProcessAgent& operator=(const InProcessAgent&) = delete;
+
+    // The start-up sequence, through the end of the launch scan.
+    bool start() {
+        return m_delegate->start() &&
+               waitUntil([&] { return !m_delegate->discovery().isScanning() && m_gate.isFinished(); });
+    }
+    // Moves the clock on by `seconds` and waits until no sync runs.
+    void advance(double seconds) {
+        clock.advance(seconds);
+        waitUntil([&] {
+            clock.advance(0);
+            return scheduler->syncingAppIDs().isEmpty();
+        });
+    }
+
+    ManualClock clock;
+    // The agent's own: what the application posts reaches it only through the socket.
+    orv::NotificationCenter center;
+    orv::DataStore store;
+    FakeSyncRunner sync;
+    QList<orv::AIOneShot::Request> reportRuns;
+    std::unique_ptr<orv::RefreshScheduler> scheduler;
+
+private:
+    orv::AgentBackends m_backends;
+    orv::StartupRepairGate m_gate;
+    std::unique_ptr<orv::ReportGenerator> m_reports;
+    std::unique_ptr<orv::AgentRefreshFollowUps> m_followUps;
+    std::unique_ptr<orv::AgentDelegate> m_delegate;
+};
+
+// Settings that reach the agent's schedules, with the agent's objects in this process on a clock the
+// test moves.
+class SettingsReachOnAClock : public SettingsReach {
+protected:
+    SettingsReachOnAClock() {
+        const orv::Account account = makeAccount("Acme");
+        app().addAccount(account);
+        app().addApp(makeApp("111", account.id));
+    }
+    // The app's history already asked for: a refresh goes straight to its sync.
+    void historyRequested() {
+        write("sync-state/111.json",
+              R"({"schemaVersion":1,"integrationErrors":{},"backfillRequestedAt":"2024-12-01T00:00:00Z"})");
+    }
+    std::unique_ptr<InProcessAgent> startAgentObjects(const QDateTime& start, int syncedDays) {
+        auto agent = std::make_unique<InProcessAgent>(root.path(), runtime.file("agent.sock"), start,
+                                                      scratch.path(), syncedDays);
+        EXPECT_TRUE(agent->start());
+        return agent;
+    }
+
+    // Wednesday 5 February 2025, noon UTC.
+    const QDateTime wednesday{QDate(2025, 2, 5), QTime(12, 0), Qt::UTC};
+};
+
+TEST_F(SettingsReachOnAClock, TheIntervalDecidesWhenTheAgentsNextSyncRuns) {
+    const auto iso = [](const std::optional<QDateTime>& at) {
+        return at ? at->toString(Qt::ISODateWithMs).toStdString() : std::string("none");
+    };
+    historyRequested();
+    std::unique_ptr<InProcessAgent> agent = startAgentObjects(wednesday, 3);
+    ASSERT_TRUE(agent);
+    // The application's own client over the socket: it tells the agent when config.json changed.
+    orv::AgentClient::Environment clientEnvironment;
+    clientEnvironment.socketPath = runtime.file("agent.sock");
+    clientEnvironment.agentCheck = [](const orv::PeerCredentials&) { return true; };
+    orv::AgentClient client(app(), center, clientEnvironment);
+    client.start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return client.availability().kind() == orv::AgentClient::Availability::Kind::connected; }));
+    // The catch-up pass after the start syncs the app, which has no metrics yet.
+    agent->advance(orv::RefreshScheduler::startupPassDelay);
+    ASSERT_EQ(agent->sync.requests.size(), 1);
+
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    struct Row {
+        const char* choice;
+        double seconds;
+    };
+    for (const Row& row : QList<Row>{{"Every hour", 3600}, {"Once a day", 86400}, {"Manually only", 0}}) {
+        SCOPED_TRACE(row.choice);
+        choose(general.intervalPopup(), row.choice);
+        EXPECT_EQ(onDisk().refreshIntervalSeconds, row.seconds);
+        ASSERT_TRUE(waitUntil([&] { return agent->store.settings().refreshIntervalSeconds == row.seconds; }))
+            << "the agent was not told";
+        const qsizetype before = agent->sync.requests.size();
+        if (row.seconds <= 0) {
+            EXPECT_FALSE(agent->scheduler->isTimerArmed());
+            agent->advance(7 * 86400);
+            EXPECT_EQ(agent->sync.requests.size(), before);
+            continue;
+        }
+        // Due one interval after the last sweep began: not a second sooner, then at once; the sweep
+        // counts the next interval from its own start.
+        const QDateTime due = agent->scheduler->lastRefreshAt().addSecs(qint64(row.seconds));
+        ASSERT_EQ(iso(agent->scheduler->timerFireDate()), iso(due));
+        agent->advance(double(agent->clock.now().msecsTo(due)) / 1000.0 - 1);
+        EXPECT_EQ(agent->sync.requests.size(), before);
+        agent->advance(1);
+        EXPECT_EQ(agent->sync.requests.size(), before + 1);
+        EXPECT_EQ(iso(agent->scheduler->lastRefreshAt()), iso(due));
+        EXPECT_EQ(iso(agent->scheduler->timerFireDate()), iso(due.addSecs(qint64(row.seconds))));
+    }
+}
+
+TEST_F(SettingsReachOnAClock, ReportCadencesDecideWhichReportsFollowTheAgentsSync) {
+    auto& insights = tab<orv::InsightsSettingsViewController>();
+    const auto setChecked = [](QCheckBox* box, bool on) {
+        if (box->isChecked() != on) box->click();
+    };
+    // On the Wednesday the week of 27 January and the month of January are closed and every one of
+    // their days synced; 2024 has no day at all, so its annual report is never due.
+    const QString status = "reports/111/.status-%1.json";
+    struct Row {
+        const char* name;
+        bool weekly;
+        bool monthly;
+    };
+    const QList<Row> rows{
+        {"both on", true, true},
+        {"weekly off", false, true},
+        {"monthly off", true, false},
+        {"both off", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setChecked(insights.weeklyCheckbox(), row.weekly);
+        setChecked(insights.monthlyCheckbox(), row.monthly);
+        const orv::SyncSettings saved = onDisk();
+        EXPECT_EQ(saved.weeklyReports, row.weekly);
+        EXPECT_EQ(saved.monthlyReports, row.monthly);
+        EXPECT_TRUE(saved.annualReports);
+
+        // A fresh agent on a folder without reports, synced by its catch-up pass.
+        forgetAgentState();
+        historyRequested();
+        std::unique_ptr<InProcessAgent> agent = startAgentObjects(wednesday, 35);
+        ASSERT_TRUE(agent);
+        agent->advance(orv::RefreshScheduler::startupPassDelay);
+        ASSERT_EQ(agent->sync.requests.size(), 1);
+        const int expected = int(row.weekly) + int(row.monthly);
+        // Each report run ends with its status; the runs go one after another.
+        const auto written = [&] {
+            agent->clock.advance(0);
+            int count = 0;
+            for (const char* cadence : {"weekly", "monthly", "annual"})
+                count += QFileInfo::exists(path(status.arg(cadence)));
+            return count;
+        };
+        ASSERT_TRUE(waitUntil([&] { return written() == expected; })) << log().toStdString();
+        // Nothing more follows: a report of a cadence switched off would be written within moments.
+        QTest::qWait(500);
+        EXPECT_EQ(written(), expected);
+        EXPECT_EQ(agent->reportRuns.size(), expected);
+        EXPECT_EQ(QFileInfo::exists(path(status.arg("weekly"))), row.weekly);
+        EXPECT_EQ(QFileInfo::exists(path(status.arg("monthly"))), row.monthly);
+    }
+}
+
+constexpr const char* keyringFlag = "ORV_SETTINGS_REACH_KEYRING_SESSION";
+
+// App "111" of an account whose key is in the keyring (inside a keyring session only).
+void trackAppWithKey(orv::DataStore& store) {
+    orv::Account account = makeAccount("Acme");
+    account.issuerId = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";  // signs a token the stand-in takes
+    store.addAccount(account);
+    store.addApp(makeApp("111", account.id));
+    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(account.id));
+}
+
+// App Store Connect with one day of crashes for app "111" (its history already asked for) and, among
+// its reviews, the one `known` and a newer one.
+void scriptNewDayAndReview(FakeASCServer& asc, const orv::CustomerReview& known) {
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
+    scriptCrashReport(asc, "111",
+                      {{"inst-a", today.addDays(-1).toString(Qt::ISODate),
+                        today.addDays(-2).toString(Qt::ISODate) + "\tiPhone\t3\t1\n"}});
+    const auto resource = FakeASCServer::resource;
+    const auto review = [&](const QString& id, int rating, const QString& title, const QString& text,
+                            const QDateTime& created) {
+        return resource("customerReviews", id,
+                        {{"rating", rating},
+                         {"title", title},
+                         {"body", text},
+                         {"reviewerNickname", "baker"},
+                         {"territory", "USA"},
+                         {"createdDate", created.toString(Qt::ISODate)}});
+    };
+    asc.set("GET", "/v1/apps/111/customerReviews",
+            FakeASCServer::json(
+                200, FakeASCServer::page(
+                         {review("rev-new", 2, "Lost my timers", "The update lost all my saved timers.",
+                                 QDateTime::currentDateTimeUtc().addSecs(-60)),
+                          review(known.id, int(known.rating), known.title.value_or(QString()),
+                                 known.body.value_or(QString()), known.createdDate)})));
+}
+
+// Runs inside the private keyring session the next test starts (the agent reads the account's key
+// there, and the test's notification server answers on that session's bus); skipped on its own. The
+// two switches of the General tab, each on in one row and off in the other: the agent started on the
+// configuration syncs a new day and, at its first reviews check, finds one new review.
+TEST_F(SettingsReach, InnerNewDataAndReviewSwitches) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    FakeNotificationServer server(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(server.isServing());
+    trackAppWithKey(app());
+    orv::CustomerReview known;
+    known.id = "rev-old";
+    known.rating = 5;
+    known.title = "Lovely";
+    known.body = "Does what it says.";
+    known.createdDate = QDateTime::currentDateTimeUtc().addDays(-3);
+    FakeASCServer asc;
+    scriptNewDayAndReview(asc, known);
+    ascBaseURL = asc.baseURL().toString();
+
+    auto& general = tab<orv::GeneralSettingsViewController>();
+    ASSERT_TRUE(general.notifyCheckbox()->isChecked());
+    ASSERT_TRUE(general.notifyReviewsCheckbox()->isChecked());
+    const QString newData = "Your first analytics are ready.";
+    const QString newReview = QString::fromUtf8(
+        "New review\n\u2605\u2605\u2606\u2606\u2606 \u201cLost my timers\u201d\nThe update lost all my saved "
+        "timers.");
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool data;
+        bool reviews;
+    };
+    const QList<Row> rows{
+        {"new reviews off", [&] { general.notifyReviewsCheckbox()->click(); }, true, false},
+        {"new data off, new reviews on",
+         [&] {
+             general.notifyReviewsCheckbox()->click();
+             general.notifyCheckbox()->click();
+         },
+         false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        const orv::SyncSettings saved = onDisk();
+        EXPECT_EQ(saved.notifyOnNewData, row.data);
+        EXPECT_EQ(saved.notifyOnNewReviews, row.reviews);
+        // The agent's first day: no metrics yet, the one known review read before.
+        forgetAgentState();
+        orv::ReviewsSnapshot before;
+        before.appID = "111";
+        before.fetchedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        before.fullReadAt = before.fetchedAt;
+        before.reviews = {known};
+        orv::ReviewsStore(orv::DataPaths(root.path())).save(before, "111");
+        server.shown.clear();
+
+        startAgent(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        // The sync at the start, then the first reviews check a minute later.
+        ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh: completed app-"); }, kProcessWait))
+            << agentLog().toStdString();
+        ASSERT_TRUE(
+            waitUntil([&] { return agentLog().contains("Reviews: 1 new for app-"); }, 2 * kProcessWait))
+            << agentLog().toStdString();
+        const auto posted = [&](const QString& body) { return server.bodies().contains(body); };
+        if (row.data) EXPECT_TRUE(waitUntil([&] { return posted(newData); }, kProcessWait));
+        if (row.reviews) EXPECT_TRUE(waitUntil([&] { return posted(newReview); }, kProcessWait));
+        // A notification would have been posted right after its log line.
+        QTest::qWait(1500);
+        EXPECT_EQ(posted(newData), row.data) << server.bodies().join("\n---\n").toStdString();
+        EXPECT_EQ(posted(newReview), row.reviews) << server.bodies().join("\n---\n").toStdString();
+        for (const FakeNotificationServer::Shown& shown : server.shown)
+            if (shown.body == newData || shown.body == newReview) EXPECT_EQ(shown.summary, "App 111");
+        stop(agent);
+    }
+}
+
+// Runs inside the private keyring session as well. The weekly switch in the shipped agent: its sync
+// brings every day of the last closed week, after which the agent has the user's AI tool (the
+// stand-in, the only "claude" it finds) write that week's report while the switch is on, and asks the
+// tool nothing while it is off. Monthly reports stay off here: whether last month's report is due
+// depends on today's date.
+TEST_F(SettingsReach, InnerWeeklyReportSwitch) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    trackAppWithKey(app());
+    context.changeSettings([](orv::SyncSettings& s) { s.aiBackend = "claude"; });
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const orv::ReportPeriod week =
+        orv::ReportPeriod::lastComplete(orv::ReportCadence::weekly, today.toString(Qt::ISODate));
+    QString rows;
+    for (const QString& day : orv::DayMath::days(week.start, today.addDays(-1).toString(Qt::ISODate)))
+        rows += day + "\tiPhone\t3\t1\n";
+    FakeASCServer asc;
+    asc.set("POST", "/v1/analyticsReportRequests", FakeASCServer::error(409, "STATE_ERROR"));
+    scriptCrashReport(asc, "111", {{"inst-a", today.toString(Qt::ISODate), rows}});
+    ascBaseURL = asc.baseURL().toString();
+    adjustAgentEnvironment = [&](QProcessEnvironment& env) {
+        env = tools.environment(env);
+        env.insert("HOME", home.path());
+    };
+
+    // The tool's one answer; the stand-in reads its escapes, so the JSON text's own are doubled.
+    const QJsonObject result{
+        {"type", "result"},
+        {"is_error", false},
+        {"result", "A steady week.\n\n# App 111 \u2014 Weekly Report\n\n## Summary\n\nSteady.\n"}};
+    QString answer = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+    answer.replace("\\", "\\\\");
+    const QString scenario = "call\n read-all\n out " + answer + "\n";
+
+    auto& insights = tab<orv::InsightsSettingsViewController>();
+    if (insights.monthlyCheckbox()->isChecked()) insights.monthlyCheckbox()->click();
+    const QString status = "reports/111/.status-weekly.json";
+    for (const bool weekly : {true, false}) {
+        SCOPED_TRACE(weekly ? "weekly on" : "weekly off");
+        if (insights.weeklyCheckbox()->isChecked() != weekly) insights.weeklyCheckbox()->click();
+        EXPECT_EQ(onDisk().weeklyReports, weekly);
+        EXPECT_FALSE(onDisk().monthlyReports);
+        forgetAgentState();
+        tools.setScenario(scenario);
+        startAgent(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        // The due reports are started as the sync ends, before its last log line.
+        ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Refresh: completed app-"); }, kProcessWait))
+            << agentLog().toStdString();
+        if (weekly) {
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(status)); }, kProcessWait))
+                << agentLog().toStdString();
+            ASSERT_EQ(tools.runs().size(), 1);
+            EXPECT_TRUE(tools.stdinLines().join('\n').contains(week.start)) << "the prompt names the week";
+            EXPECT_TRUE(QFileInfo::exists(path("reports/111/weeklyReport_" + week.end + ".md")))
+                << agentLog().toStdString();
+        } else {
+            // The run would have begun within moments.
+            QTest::qWait(3000);
+            EXPECT_TRUE(tools.runs().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(path(status)));
+        }
+        stop(agent);
+    }
+}
+
+TEST(SettingsReachSession, NewDataAndReviewSwitchesDecideWhatTheAgentsSyncTells) {
+    if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
+    KeyringSession::run(keyringFlag, {QStringLiteral("SettingsReach.InnerNewDataAndReviewSwitches")}, 420000);
+}
+
+TEST(SettingsReachSession, TheWeeklySwitchDecidesWhetherTheAgentsSyncIsFollowedByAReport) {
+    if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
+    KeyringSession::run(keyringFlag, {QStringLiteral("SettingsReach.InnerWeeklyReportSwitch")}, 300000);
 }
 
 }  // namespace
 }  // namespace orvtest
-
-#include "SettingsReachTest.moc"
