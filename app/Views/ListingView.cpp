@@ -1,6 +1,7 @@
 #include "app/Views/ListingView.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -834,6 +835,12 @@ void ListingView::renderPage() {
         m_screenshotsTaskID = m_model.screenshotsTaskID();
         m_model.loadScreenshots();
     }
+    // What changed is laid out now: the page, then the scroll area sizing it. Left to the event loop
+    // these take turns of their own, and a paint between them draws a half-arranged page and then
+    // the whole page again.
+    QCoreApplication::sendPostedEvents(m_page, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll->viewport(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
 }
 
 QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, QWidget* trailing,
