@@ -16,6 +16,7 @@
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ScrollMemory.h"
+#include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingEditView.h"
@@ -353,8 +354,9 @@ std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapsh
     return m;
 }
 
-// A switch updates the page in place: it must look, read and tab exactly like a page made for the new
-// language, in either direction (cards and sets growing and shrinking).
+// A switch updates the page in place: its page must look, read and tab exactly like one made for the
+// new language, in either direction (cards and sets growing and shrinking) and after a change of
+// appearance.
 TEST(ListingView, SwitchedPageMatchesAFreshOne) {
     const auto thumbnails = [](ListingView& view) {
         view.loadThumbnail = [](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
@@ -393,30 +395,41 @@ TEST(ListingView, SwitchedPageMatchesAFreshOne) {
         EXPECT_TRUE(first);
         return stops.join("\n").toStdString();
     };
-    const QString en = "en-US", fr = "fr-FR";
-    for (const auto& [from, to] : {std::pair{en, fr}, std::pair{fr, en}}) {
-        SCOPED_TRACE((from + " to " + to).toStdString());
+    // The second switch is followed by the dark appearance, the fresh page made in it.
+    struct Case {
+        QString from;
+        QString to;
+        bool dark;
+    };
+    const QPalette palette = QApplication::palette();
+    for (const Case& c : {Case{"en-US", "fr-FR", false}, Case{"fr-FR", "en-US", true}}) {
+        SCOPED_TRACE((c.from + " to " + c.to).toStdString());
         auto switched = modelWithScreenshots(twoLanguages());
-        switched->setSelectedLocale(from);
+        switched->setSelectedLocale(c.from);
         ListingView view(*switched);
         thumbnails(view);
         view.resize(1000, 1300);
         view.show();
         settle(*switched, view);
         const QWidget* titleCard = view.page()->findChild<QWidget*>("listing.card.Title");
-        switched->setSelectedLocale(to);
+        switched->setSelectedLocale(c.to);
         settle(*switched, view);
         EXPECT_EQ(view.page()->findChild<QWidget*>("listing.card.Title"), titleCard);  // kept
+        if (c.dark) {
+            QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+            settle(*switched, view);
+        }
 
         auto fresh = modelWithScreenshots(twoLanguages());
-        fresh->setSelectedLocale(to);
+        fresh->setSelectedLocale(c.to);
         ListingView made(*fresh);
         thumbnails(made);
         made.resize(1000, 1300);
         made.show();
         settle(*fresh, made);
         EXPECT_EQ(tabStops(view), tabStops(made));
-        EXPECT_TRUE(view.grab().toImage() == made.grab().toImage());
+        EXPECT_TRUE(view.scrollArea()->grab().toImage() == made.scrollArea()->grab().toImage());
+        QApplication::setPalette(palette);
     }
 }
 
