@@ -1,6 +1,7 @@
 #include "app/Views/ListingView.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,7 +79,7 @@ QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Nor
 }
 
 // A keyword chip: a selectable one-line label whose size is worked out once per keyword and font
-// (a selectable label measures through a text document, and every switch builds the chips anew).
+// (a selectable label measures through a text document, and a switch gives the chips new keywords).
 class KeywordChip : public QLabel {
 public:
     using QLabel::QLabel;
@@ -181,7 +182,233 @@ QToolButton* picker(const QString& name, const QString& help) {
     return button;
 }
 
+// Puts `replacement` in `shown`'s place in its parent's layout and deletes `shown`.
+void replaceWidget(QWidget*& shown, QWidget* replacement) {
+    delete shown->parentWidget()->layout()->replaceWidget(shown, replacement, Qt::FindDirectChildrenOnly);
+    delete shown;
+    shown = replacement;
+}
+
+// Deletes the widgets of `layout` from `index` on.
+void dropFrom(QLayout* layout, int index) {
+    while (layout->count() > index) {
+        QLayoutItem* item = layout->takeAt(layout->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+}
+
+// A field card's value in `shown`: its text, or "Not set"; the text's widget is kept when it stays.
+void setFieldValue(QWidget*& shown, const std::optional<QString>& value) {
+    const bool set = value && !value->isEmpty();
+    auto* text = qobject_cast<WrappedText*>(shown);
+    if (set && text)
+        text->setText(*value);
+    else if (set || text)
+        replaceWidget(shown, fieldValue(value));
+}
+
+// A part leaving the page: out of it at once, deleted once the event that led here is handled.
+void discard(QWidget* part) {
+    if (!part) return;
+    part->setParent(nullptr);
+    part->deleteLater();
+}
+
+// The widgets that take the focus with Tab under `root`, in the order its layouts place them.
+void focusOrder(QWidget* root, QList<QWidget*>& found) {
+    const std::function<void(QLayout*)> walk = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* widget = item->widget())
+                focusOrder(widget, found);
+            else if (QLayout* inner = item->layout())
+                walk(inner);
+        }
+    };
+    if (root->isHidden()) return;
+    if (root->focusPolicy() & Qt::TabFocus) found.append(root);
+    if (root->layout()) walk(root->layout());
+}
+
 }  // namespace
+
+// The page's own widgets and values (named: the parts below keep them).
+namespace listingpage {
+
+// One thumbnail: a rounded image of a fixed height, a state text while none is shown. A switch shows
+// another screenshot in the same thumbnail.
+class Thumbnail : public QWidget {
+public:
+    Thumbnail() { setFocusPolicy(Qt::StrongFocus); }
+
+    // Takes `screenshot`'s id, size, tooltip, state and name (the image is the caller's).
+    void present(const ListingScreenshot& screenshot) {
+        if (id != screenshot.id || objectName().isEmpty()) {
+            id = screenshot.id;
+            setObjectName(QStringLiteral("listing.thumbnail.") + id);
+        }
+        const double ratio =
+            screenshot.width && screenshot.height && *screenshot.height > 0 && *screenshot.width > 0
+                ? double(*screenshot.width) / double(*screenshot.height)
+                : 0.46;
+        const QSize size(int(std::lround(150 * ratio)), 150);
+        if (minimumSize() != size || maximumSize() != size) setFixedSize(size);
+        QStringList tip;
+        if (screenshot.fileName) tip.append(*screenshot.fileName);
+        tip.append(screenshot.deliveryErrors);
+        const QString joined = tip.join(QLatin1Char('\n'));
+        if (toolTip() != joined) setToolTip(joined);
+        QString shownState;
+        if (screenshot.deliveryState == QStringLiteral("FAILED"))
+            shownState = QStringLiteral("Rejected by Apple");
+        else if (!screenshot.templateURL)
+            shownState = QStringLiteral("Processing");
+        if (shownState != state) {
+            state = shownState;
+            update();
+        }
+        const QString name = screenshot.fileName.value_or(QStringLiteral("Screenshot"));
+        if (accessibleName() != name) setAccessibleName(name);
+    }
+
+    QString id;
+    // The address of the image shown or being loaded; empty without one.
+    QString imageKey;
+    QImage image;
+    QString state;
+    bool selected = false;
+    std::function<void(Qt::KeyboardModifiers, int)> clicked;
+    // Space on the focused thumbnail: Quick Look.
+    std::function<void()> activated;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const Appearance appearance = ColorRoles::appearanceOf(this);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        painter.fillPath(path, withAlpha(ColorRoles::color(ColorRole::quaternaryLabel, appearance), 0.3));
+        if (!image.isNull()) {
+            painter.setClipPath(path);
+            painter.drawImage(rect(), image);
+            painter.setClipping(false);
+        } else {
+            painter.setPen(ColorRoles::color(ColorRole::secondaryLabel, appearance));
+            painter.setFont(uiFont(10));
+            painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, state);
+        }
+        if (selected || hasFocus()) {
+            painter.setPen(QPen(ColorRoles::color(ColorRole::systemBlue, appearance), selected ? 3 : 1.5));
+            painter.drawPath(path);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (clicked) clicked(event->modifiers(), 1);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (clicked) clicked(event->modifiers(), 2);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space && activated)
+            activated();
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
+// What the review card shows; the page keeps the card while this stays the same.
+struct ReviewCardState {
+    QList<Insight> findings;
+    QSet<QString> ignored;
+    bool showsIgnored = false;
+    ListingReviewModel::AIState ai;
+    std::optional<QString> versionTitle;
+    std::optional<QString> newerVersion;
+    bool outdated = false;
+    bool handlesFix = false;
+    bool operator==(const ReviewCardState&) const = default;
+};
+
+ReviewCardState reviewCardState(const ListingModel& model) {
+    const ListingReviewModel& review = model.review();
+    const std::optional<ListingVersion> newer = model.newerVersionForReview();
+    return {review.findings(),
+            review.ignored(),
+            review.showsIgnored(),
+            review.aiState(),
+            review.versionTitle(),
+            newer ? newer->versionString : std::nullopt,
+            model.reviewedVersionIsOutdated(),
+            model.handlesFix()};
+}
+
+}  // namespace listingpage
+
+using listingpage::ReviewCardState;
+using listingpage::reviewCardState;
+using listingpage::Thumbnail;
+
+// The field cards' widgets; a switch sets their texts in place.
+struct ListingView::FieldCards {
+    struct AppInfo {
+        QLabel* badge = nullptr;
+        QWidget* value = nullptr;
+        QLabel* previous = nullptr;
+    };
+    bool wide = false;
+    QWidget* box = nullptr;
+    AppInfo title, subtitle;
+    // "Not set", or the chips over their count.
+    QWidget* keywords = nullptr;
+    QWidget* chips = nullptr;
+    QLabel* keywordCount = nullptr;
+    QWidget* promotionalText = nullptr;
+    QWidget* whatsNew = nullptr;
+    // "Not set", or a column of the description's blocks.
+    QWidget* description = nullptr;
+};
+
+// The Screenshots card's widgets: a line (loading, failed, none) or one row per set; a switch shows
+// the new sets in the rows and thumbnails it has.
+struct ListingView::ScreenshotsCard {
+    struct Row {
+        QWidget* row = nullptr;
+        QLabel* title = nullptr;
+        QWidget* strip = nullptr;
+        QList<Thumbnail*> thumbnails;
+    };
+    QWidget* panel = nullptr;
+    QLabel* message = nullptr;
+    QWidget* sets = nullptr;
+    QList<Row> rows;
+    // What the rows show, and at which scale their images were asked for.
+    QList<ListingScreenshotSet> shown;
+    qreal scale = 0;
+    QPushButton* upload = nullptr;
+    enum class QuickLook { unknown, none, spinner, button };
+    QuickLook quickLook = QuickLook::unknown;
+};
+
+// The page's parts, in the order they are laid out; each is kept while what it shows stays the same.
+struct ListingView::PageParts {
+    std::optional<bool> dark;
+    QVBoxLayout* layout = nullptr;
+    QList<QWidget*> order;
+    QPointer<QWidget> uploadBox;
+    const ScreenshotUploadModel* uploadBoxFor = nullptr;
+    QPointer<QWidget> needsKeyBox;
+    QPointer<QWidget> reviewCard;
+    std::optional<ReviewCardState> reviewCardShows;
+    QPointer<QWidget> statusSlot;
+    int statusSlotShows = -1;
+    std::unique_ptr<FieldCards> fields;
+    std::unique_ptr<ScreenshotsCard> screenshots;
+    // A part was made or changed its widgets: the Tab order follows the layout again.
+    bool focusOrderChanged = false;
+};
 
 QColor ListingView::pageBackground(bool dark) {
     return dark ? QColor(24, 26, 29) : QColor(245, 247, 249);
@@ -191,7 +418,8 @@ QColor ListingView::cardBackground(bool dark) {
     return ColorRoles::cardBackground(dark ? Appearance::dark : Appearance::light);
 }
 
-ListingView::ListingView(ListingModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+ListingView::ListingView(ListingModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_parts(std::make_unique<PageParts>()) {
     setObjectName(QStringLiteral("listingView"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -473,57 +701,129 @@ void ListingView::fillLocaleMenu() {
 }
 
 void ListingView::renderPage() {
-    const int scrollValue = m_scroll->verticalScrollBar()->value();
     m_renderedWidth = width();
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("listing.page"));
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, pageBackground(isDark()));
-    page->setPalette(palette);
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(20, 18, 20, 40);
-    auto* content = new QWidget;
-    content->setMaximumWidth(1000);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    outer->addWidget(content, 1);
-    outer->addStretch(0);
+    PageParts& parts = *m_parts;
+    if (!m_page) {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("listing.page"));
+        page->setAutoFillBackground(true);
+        auto* outer = new QHBoxLayout(page);
+        outer->setContentsMargins(20, 18, 20, 40);
+        auto* content = new QWidget;
+        content->setMaximumWidth(1000);
+        parts.layout = new QVBoxLayout(content);
+        parts.layout->setContentsMargins(0, 0, 0, 0);
+        parts.layout->setSpacing(16);
+        outer->addWidget(content, 1);
+        outer->addStretch(0);
+        m_scroll->setWidget(page);
+        m_page = page;
+    }
+    // A new appearance: every part is made again in its colours.
+    const bool dark = isDark();
+    if (parts.dark != dark) {
+        parts.dark = dark;
+        QPalette palette = m_page->palette();
+        palette.setColor(QPalette::Window, pageBackground(dark));
+        m_page->setPalette(palette);
+        for (QWidget* part : std::as_const(parts.order)) discard(part);
+        QVBoxLayout* layout = parts.layout;
+        parts = PageParts();
+        parts.dark = dark;
+        parts.layout = layout;
+        m_quickLookSlot = nullptr;
+    }
 
+    QList<QWidget*> wanted;
     const std::shared_ptr<ScreenshotUploadModel> upload = m_model.registeredUpload();
-    if (upload) {
+    if (upload && (!parts.uploadBox || parts.uploadBoxFor != upload.get())) {
+        discard(parts.uploadBox);
         auto* box = new ListingUploadBox(upload);
         box->showDetails = [this] { m_model.showUploadDetails(); };
         box->dismiss = [this] {
             if (const auto registered = m_model.registeredUpload(); registered && m_model.uploads())
                 m_model.uploads()->finish(*registered);
         };
-        layout->addWidget(box);
+        parts.uploadBox = box;
+        parts.uploadBoxFor = upload.get();
     }
-    if (m_model.needsListingKey()) layout->addWidget(needsKeyBox());
-    if (m_model.review().versionID()) layout->addWidget(reviewCard());
-    if (m_model.hasTexts()) {
-        // A switch that leaves the texts as they are (the screenshot sets arriving, say) keeps the
-        // field cards: laying out long descriptions again is most of a page's cost.
-        const QString key = fieldCardsKey();
-        if (!m_fieldCards || key != m_fieldCardsKey) {
-            m_fieldCards = fieldCards();
-            m_fieldCardsKey = key;
+    if (upload) wanted.append(parts.uploadBox);
+    if (m_model.needsListingKey()) {
+        if (!parts.needsKeyBox) parts.needsKeyBox = needsKeyBox();
+        wanted.append(parts.needsKeyBox);
+    }
+    if (m_model.review().versionID()) {
+        ReviewCardState shows = reviewCardState(m_model);
+        if (!parts.reviewCard || parts.reviewCardShows != shows) {
+            discard(parts.reviewCard);
+            parts.reviewCard = reviewCard();
+            parts.reviewCardShows = std::move(shows);
         }
-        layout->addWidget(m_fieldCards);
-        if (!m_model.isDemo() && !m_model.needsListingKey()) layout->addWidget(screenshotsCard());
-    } else if (!m_model.needsListingKey()) {
-        layout->addWidget(statusSlot());
+        wanted.append(parts.reviewCard);
     }
-    layout->addStretch();
-
-    QWidget* old = m_scroll->takeWidget();
-    m_scroll->setWidget(page);
-    m_page = page;
-    if (old) old->deleteLater();
-    resolveRoles(page);
-    m_scroll->verticalScrollBar()->setValue(scrollValue);
+    const bool wide = width() >= twoColumnWidth;
+    if (m_model.hasTexts()) {
+        // A switch sets the field cards' texts; only another width arranges them anew.
+        if (parts.fields && parts.fields->wide != wide) {
+            discard(parts.fields->box);
+            parts.fields.reset();
+        }
+        if (!parts.fields) parts.fields = fieldCards();
+        showFields(*parts.fields);
+        wanted.append(parts.fields->box);
+        if (!m_model.isDemo() && !m_model.needsListingKey()) {
+            if (!parts.screenshots) parts.screenshots = screenshotsCard();
+            showScreenshots(*parts.screenshots);
+            wanted.append(parts.screenshots->panel);
+        }
+    } else if (!m_model.needsListingKey()) {
+        const int shows = m_model.isRefreshing() ? 0 : m_model.failure() ? 1 : 2;
+        if (!parts.statusSlot || parts.statusSlotShows != shows) {
+            discard(parts.statusSlot);
+            parts.statusSlot = statusSlot();
+            parts.statusSlotShows = shows;
+        }
+        wanted.append(parts.statusSlot);
+    }
+    // Parts no longer shown go.
+    const auto drop = [&wanted](QPointer<QWidget>& part) {
+        if (!part || wanted.contains(part.data())) return false;
+        discard(part);
+        part = nullptr;
+        return true;
+    };
+    drop(parts.uploadBox);
+    drop(parts.needsKeyBox);
+    if (drop(parts.reviewCard)) parts.reviewCardShows.reset();
+    if (drop(parts.statusSlot)) parts.statusSlotShows = -1;
+    if (parts.fields && !wanted.contains(parts.fields->box)) {
+        discard(parts.fields->box);
+        parts.fields.reset();
+    }
+    if (parts.screenshots && !wanted.contains(parts.screenshots->panel)) {
+        discard(parts.screenshots->panel);
+        parts.screenshots.reset();
+        m_quickLookSlot = nullptr;
+    }
+    if (!parts.screenshots) {
+        m_shownSets.clear();
+        m_shownOrder.clear();
+    }
+    // The parts in their order; the layout changes only when the parts shown do.
+    if (wanted != parts.order) {
+        while (QLayoutItem* item = parts.layout->takeAt(0)) delete item;
+        for (QWidget* part : std::as_const(wanted)) parts.layout->addWidget(part);
+        parts.layout->addStretch();
+        parts.order = wanted;
+        parts.focusOrderChanged = true;
+    }
+    resolveRoles(m_page);
+    if (parts.focusOrderChanged) {
+        parts.focusOrderChanged = false;
+        QList<QWidget*> focusable;
+        focusOrder(m_page, focusable);
+        for (qsizetype i = 1; i < focusable.size(); ++i) QWidget::setTabOrder(focusable[i - 1], focusable[i]);
+    }
     // A new upload of the same app brings its box into view; switching apps does not scroll.
     const std::optional<QString> appID = m_model.app() ? std::optional(m_model.app()->id) : std::nullopt;
     if (upload && upload.get() != m_shownUpload && appID == m_shownUploadApp)
@@ -535,9 +835,16 @@ void ListingView::renderPage() {
         m_screenshotsTaskID = m_model.screenshotsTaskID();
         m_model.loadScreenshots();
     }
+    // What changed is laid out now: the page, then the scroll area sizing it. Left to the event loop
+    // these take turns of their own, and a paint between them draws a half-arranged page and then
+    // the whole page again.
+    QCoreApplication::sendPostedEvents(m_page, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll->viewport(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
 }
 
-QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, QWidget* trailing) {
+QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, QWidget* trailing,
+                           QLabel** badge) {
     auto* panel = new RoundedPanel(
         12, [](Appearance a) { return cardBackground(a == Appearance::dark); },
         [](Appearance a) { return withAlpha(ColorRoles::color(ColorRole::separator, a), 0.55); });
@@ -550,17 +857,19 @@ QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, 
     QLabel* heading = label(title, 13, QFont::Bold);
     heading->setWordWrap(false);
     headerRow->addWidget(heading);
-    if (edited) {
-        auto* badge = label(QStringLiteral("Edited"), 11, QFont::DemiBold);
-        badge->setWordWrap(false);
-        badge->setToolTip(
+    if (edited || badge) {
+        auto* made = label(QStringLiteral("Edited"), 11, QFont::DemiBold);
+        made->setWordWrap(false);
+        made->setToolTip(
             QStringLiteral("Changed in App Store Connect. Goes live with your next app update."));
         const bool dark = isDark();
         const QColor text = dark ? QColor::fromRgbF(1.0f, 0.8f, 0.25f) : QColor::fromRgbF(0.55f, 0.4f, 0.0f);
-        badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255,204,0,0.22);"
-                                            " border-radius: 5px; padding: 2px 6px; }")
-                                 .arg(text.name()));
-        headerRow->addWidget(badge);
+        made->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255,204,0,0.22);"
+                                           " border-radius: 5px; padding: 2px 6px; }")
+                                .arg(text.name()));
+        made->setVisible(edited);
+        headerRow->addWidget(made);
+        if (badge) *badge = made;
     }
     headerRow->addStretch();
     if (trailing) headerRow->addWidget(trailing);
@@ -569,208 +878,186 @@ QWidget* ListingView::card(const QString& title, bool edited, QWidget* content, 
     return panel;
 }
 
-QString ListingView::fieldCardsKey() const {
-    QStringList parts{width() >= twoColumnWidth ? QStringLiteral("wide") : QStringLiteral("narrow"),
-                      isDark() ? QStringLiteral("dark") : QStringLiteral("light")};
-    const auto add = [&parts](const std::optional<QString>& value) {
-        parts.append(value ? QLatin1Char('=') + *value : QStringLiteral("-"));
+std::unique_ptr<ListingView::FieldCards> ListingView::fieldCards() {
+    auto cards = std::make_unique<FieldCards>();
+    cards->wide = width() >= twoColumnWidth;
+    const auto appInfoCard = [&](const QString& title, FieldCards::AppInfo& parts) {
+        parts.value = notSet();
+        parts.previous = label({}, 12, QFont::Normal, std::nullopt, true);
+        parts.previous->setTextFormat(Qt::RichText);
+        parts.previous->setObjectName(QStringLiteral("listing.previous"));
+        parts.previous->setVisible(false);
+        return card(title, false, column(12, {parts.value, parts.previous}), nullptr, &parts.badge);
     };
-    add(m_model.pendingName());
-    add(m_model.pendingSubtitle());
-    if (const std::optional<ListingLocalization> text = m_model.selectedLocalization()) {
-        parts.append(text->locale);
-        for (const auto member : {&ListingLocalization::name, &ListingLocalization::subtitle,
-                                  &ListingLocalization::description, &ListingLocalization::keywords,
-                                  &ListingLocalization::promotionalText, &ListingLocalization::whatsNew})
-            add((*text).*member);
-    }
-    return parts.join(QChar(0x1f));
-}
-
-QWidget* ListingView::fieldCards() {
-    const std::optional<ListingLocalization> localization = m_model.selectedLocalization();
-    const auto field = [&](std::optional<QString> ListingLocalization::*member) {
-        return localization ? (*localization).*member : std::nullopt;
+    const auto valueCard = [&](const QString& title, QWidget*& value) {
+        value = notSet();
+        return card(title, false, value);
     };
-    const auto appInfoCard = [&](const QString& title, const std::optional<QString>& live,
-                                 const std::optional<QString>& pending) {
-        QList<QWidget*> parts{fieldValue(pending ? pending : live)};
-        if (pending) {
-            const bool liveSet = live && !live->isEmpty();
-            const QString before = liveSet ? live->toHtmlEscaped() : QStringLiteral("Not set");
-            const QString secondary = ColorRoles::color(ColorRole::secondaryLabel, this).name();
-            auto* previous = label(QStringLiteral("<span style='color:%3'>Previous %1: </span>%2")
-                                       .arg(title.toLower(), before, secondary),
-                                   12, QFont::Normal, std::nullopt, true);
-            previous->setTextFormat(Qt::RichText);
-            previous->setObjectName(QStringLiteral("listing.previous"));
-            parts.append(previous);
-        }
-        return card(title, pending.has_value(), column(12, parts));
-    };
-
     QList<QWidget*> left;
-    left.append(
-        appInfoCard(QStringLiteral("Title"), field(&ListingLocalization::name), m_model.pendingName()));
-    left.append(appInfoCard(QStringLiteral("Subtitle"), field(&ListingLocalization::subtitle),
-                            m_model.pendingSubtitle()));
-
-    const QStringList keywords = localization ? localization->keywordList() : QStringList();
-    QWidget* keywordContent = nullptr;
-    if (keywords.isEmpty()) {
-        keywordContent = notSet();
-    } else {
-        auto* chips = new QWidget;
-        chips->setObjectName(QStringLiteral("listing.chips"));
-        // One style sheet for all the chips: a sheet of its own on every chip is parsed once per chip.
-        chips->setStyleSheet(
-            QStringLiteral("QLabel { background: rgba(128,128,128,0.14); border-radius: 7px;"
-                           " padding: 4px 9px; }"));
-        auto* flow = new FlowLayout(6, 6, chips);
-        for (const QString& keyword : keywords) {
-            auto* chip = new KeywordChip(keyword);
-            chip->setFont(uiFont(12));
-            chip->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            flow->addWidget(chip);
-        }
-        const qsizetype characters = localization->keywords.value_or(QString()).size();
-        auto* count = label(QStringLiteral("%1 keyword%2, %3 of 100 characters")
-                                .arg(keywords.size())
-                                .arg(keywords.size() == 1 ? QString() : QStringLiteral("s"))
-                                .arg(characters),
-                            11, QFont::Normal, ColorRole::tertiaryLabel);
-        count->setObjectName(QStringLiteral("listing.keywordCount"));
-        keywordContent = column(12, {chips, count});
-    }
-    left.append(card(QStringLiteral("Keywords"), false, keywordContent));
-    left.append(card(QStringLiteral("Promotional Text"), false,
-                     fieldValue(field(&ListingLocalization::promotionalText))));
-    left.append(card(QStringLiteral("What’s New"), false, fieldValue(field(&ListingLocalization::whatsNew))));
-
-    const std::optional<QString> description = field(&ListingLocalization::description);
-    QWidget* descriptionContent = nullptr;
-    if (!description || description->isEmpty()) {
-        descriptionContent = notSet();
-    } else {
-        QList<QWidget*> blocks;
-        for (const ListingProse::Block& block : ListingProse::blocks(*description)) {
-            switch (block.kind) {
-                case ListingProse::Block::Kind::heading:
-                    blocks.append(prose(block.text, 12, QFont::DemiBold));
-                    break;
-                case ListingProse::Block::Kind::paragraph:
-                    blocks.append(prose(block.text, 13));
-                    break;
-                case ListingProse::Block::Kind::bullet: {
-                    auto* row = new QWidget;
-                    auto* rowLayout = new QHBoxLayout(row);
-                    rowLayout->setContentsMargins(0, 0, 0, 0);
-                    rowLayout->setSpacing(6);
-                    auto* dot = label(QStringLiteral("•"), 13, QFont::Normal, ColorRole::tertiaryLabel);
-                    dot->setFixedWidth(10);
-                    rowLayout->addWidget(dot, 0, Qt::AlignTop);
-                    rowLayout->addWidget(prose(block.text, 13), 1);
-                    blocks.append(row);
-                    break;
-                }
-            }
-        }
-        descriptionContent = column(11, blocks);
-    }
-    QWidget* descriptionCard = card(QStringLiteral("Description"), false, descriptionContent);
+    left.append(appInfoCard(QStringLiteral("Title"), cards->title));
+    left.append(appInfoCard(QStringLiteral("Subtitle"), cards->subtitle));
+    left.append(valueCard(QStringLiteral("Keywords"), cards->keywords));
+    left.append(valueCard(QStringLiteral("Promotional Text"), cards->promotionalText));
+    left.append(valueCard(QStringLiteral("What’s New"), cards->whatsNew));
+    QWidget* descriptionCard = valueCard(QStringLiteral("Description"), cards->description);
     QWidget* fields = column(16, left);
 
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("listing.fields"));
-    if (width() >= twoColumnWidth) {
-        auto* row = new QHBoxLayout(box);
+    cards->box = new QWidget;
+    cards->box->setObjectName(QStringLiteral("listing.fields"));
+    if (cards->wide) {
+        auto* row = new QHBoxLayout(cards->box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
         fields->setFixedWidth(330);
         row->addWidget(fields, 0, Qt::AlignTop);
         row->addWidget(descriptionCard, 1, Qt::AlignTop);
     } else {
-        auto* stack = new QVBoxLayout(box);
+        auto* stack = new QVBoxLayout(cards->box);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(16);
         stack->addWidget(fields);
         stack->addWidget(descriptionCard);
     }
-    return box;
+    return cards;
+}
+
+void ListingView::showFields(FieldCards& cards) {
+    bool made = false;
+    const auto replace = [&made](QWidget*& shown, QWidget* replacement) {
+        replaceWidget(shown, replacement);
+        made = true;
+    };
+    const auto setValue = [&made](QWidget*& shown, const std::optional<QString>& value) {
+        QWidget* before = shown;
+        setFieldValue(shown, value);
+        made = made || shown != before;
+    };
+    const std::optional<ListingLocalization> localization = m_model.selectedLocalization();
+    const auto field = [&](std::optional<QString> ListingLocalization::*member) {
+        return localization ? (*localization).*member : std::nullopt;
+    };
+    const auto appInfo = [&](FieldCards::AppInfo& parts, const QString& title,
+                             const std::optional<QString>& live, const std::optional<QString>& pending) {
+        setValue(parts.value, pending ? pending : live);
+        parts.badge->setVisible(pending.has_value());
+        if (pending) {
+            const bool liveSet = live && !live->isEmpty();
+            const QString before = liveSet ? live->toHtmlEscaped() : QStringLiteral("Not set");
+            const QString secondary = ColorRoles::color(ColorRole::secondaryLabel, this).name();
+            const QString text = QStringLiteral("<span style='color:%3'>Previous %1: </span>%2")
+                                     .arg(title.toLower(), before, secondary);
+            if (parts.previous->text() != text) parts.previous->setText(text);
+        }
+        parts.previous->setVisible(pending.has_value());
+    };
+    appInfo(cards.title, QStringLiteral("Title"), field(&ListingLocalization::name), m_model.pendingName());
+    appInfo(cards.subtitle, QStringLiteral("Subtitle"), field(&ListingLocalization::subtitle),
+            m_model.pendingSubtitle());
+
+    const QStringList keywords = localization ? localization->keywordList() : QStringList();
+    if (keywords.isEmpty()) {
+        if (cards.chips) {
+            replace(cards.keywords, notSet());
+            cards.chips = nullptr;
+            cards.keywordCount = nullptr;
+        }
+    } else {
+        if (!cards.chips) {
+            cards.chips = new QWidget;
+            cards.chips->setObjectName(QStringLiteral("listing.chips"));
+            // One style sheet for all the chips: a sheet of its own on every chip is parsed once per chip.
+            cards.chips->setStyleSheet(
+                QStringLiteral("QLabel { background: rgba(128,128,128,0.14); border-radius: 7px;"
+                               " padding: 4px 9px; }"));
+            new FlowLayout(6, 6, cards.chips);
+            cards.keywordCount = label({}, 11, QFont::Normal, ColorRole::tertiaryLabel);
+            cards.keywordCount->setObjectName(QStringLiteral("listing.keywordCount"));
+            replace(cards.keywords, column(12, {cards.chips, cards.keywordCount}));
+        }
+        // The chips shown take the new keywords; the rest are made or go.
+        QLayout* flow = cards.chips->layout();
+        for (qsizetype i = 0; i < keywords.size(); ++i) {
+            if (i < flow->count()) {
+                auto* chip = static_cast<QLabel*>(flow->itemAt(int(i))->widget());
+                if (chip->text() != keywords[i]) chip->setText(keywords[i]);
+                continue;
+            }
+            auto* chip = new KeywordChip(keywords[i]);
+            chip->setFont(uiFont(12));
+            chip->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            flow->addWidget(chip);
+            made = true;
+        }
+        dropFrom(flow, int(keywords.size()));
+        const qsizetype characters = localization->keywords.value_or(QString()).size();
+        const QString count = QStringLiteral("%1 keyword%2, %3 of 100 characters")
+                                  .arg(keywords.size())
+                                  .arg(keywords.size() == 1 ? QString() : QStringLiteral("s"))
+                                  .arg(characters);
+        if (cards.keywordCount->text() != count) cards.keywordCount->setText(count);
+    }
+    setValue(cards.promotionalText, field(&ListingLocalization::promotionalText));
+    setValue(cards.whatsNew, field(&ListingLocalization::whatsNew));
+
+    const std::optional<QString> description = field(&ListingLocalization::description);
+    const QString blocksName = QStringLiteral("listing.descriptionBlocks");
+    if (!description || description->isEmpty()) {
+        if (cards.description->objectName() == blocksName) replace(cards.description, notSet());
+    } else {
+        if (cards.description->objectName() != blocksName) {
+            replace(cards.description, column(11, {}));
+            cards.description->setObjectName(blocksName);
+        }
+        // A block of the same kind keeps its widget and takes the new text.
+        QLayout* layout = cards.description->layout();
+        const QList<ListingProse::Block> blocks = ListingProse::blocks(*description);
+        const char* kindProperty = "orv.block";
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            const ListingProse::Block& block = blocks[i];
+            QWidget* shown = i < layout->count() ? layout->itemAt(int(i))->widget() : nullptr;
+            if (shown && shown->property(kindProperty).toInt() == int(block.kind)) {
+                auto* text = block.kind == ListingProse::Block::Kind::bullet
+                                 ? shown->findChild<WrappedText*>()
+                                 : static_cast<WrappedText*>(shown);
+                text->setText(block.text);
+                continue;
+            }
+            QWidget* blockWidget = nullptr;
+            switch (block.kind) {
+                case ListingProse::Block::Kind::heading:
+                    blockWidget = prose(block.text, 12, QFont::DemiBold);
+                    break;
+                case ListingProse::Block::Kind::paragraph:
+                    blockWidget = prose(block.text, 13);
+                    break;
+                case ListingProse::Block::Kind::bullet: {
+                    blockWidget = new QWidget;
+                    auto* rowLayout = new QHBoxLayout(blockWidget);
+                    rowLayout->setContentsMargins(0, 0, 0, 0);
+                    rowLayout->setSpacing(6);
+                    auto* dot = label(QStringLiteral("•"), 13, QFont::Normal, ColorRole::tertiaryLabel);
+                    dot->setFixedWidth(10);
+                    rowLayout->addWidget(dot, 0, Qt::AlignTop);
+                    rowLayout->addWidget(prose(block.text, 13), 1);
+                    break;
+                }
+            }
+            blockWidget->setProperty(kindProperty, int(block.kind));
+            if (shown)
+                replace(shown, blockWidget);
+            else
+                layout->addWidget(blockWidget);
+            made = true;
+        }
+        dropFrom(layout, int(blocks.size()));
+    }
+    if (made) m_parts->focusOrderChanged = true;
 }
 
 bool ListingView::clickScreenshot(const QString& id, const QStringList& order,
                                   Qt::KeyboardModifiers modifiers, int clickCount) {
     return m_selection.click(id, order, modifiers, clickCount);
 }
-
-namespace {
-
-// One thumbnail: a rounded image of a fixed height, a state text while none is shown.
-class Thumbnail : public QWidget {
-public:
-    Thumbnail(const ListingScreenshot& screenshot, QWidget* parent = nullptr) : QWidget(parent) {
-        const double ratio =
-            screenshot.width && screenshot.height && *screenshot.height > 0 && *screenshot.width > 0
-                ? double(*screenshot.width) / double(*screenshot.height)
-                : 0.46;
-        setFixedSize(int(std::lround(150 * ratio)), 150);
-        QStringList tip;
-        if (screenshot.fileName) tip.append(*screenshot.fileName);
-        tip.append(screenshot.deliveryErrors);
-        setToolTip(tip.join(QLatin1Char('\n')));
-        if (screenshot.deliveryState == QStringLiteral("FAILED"))
-            state = QStringLiteral("Rejected by Apple");
-        else if (!screenshot.templateURL)
-            state = QStringLiteral("Processing");
-        setAccessibleName(screenshot.fileName.value_or(QStringLiteral("Screenshot")));
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    QImage image;
-    QString state;
-    bool selected = false;
-    std::function<void(Qt::KeyboardModifiers, int)> clicked;
-    // Space on the focused thumbnail: Quick Look.
-    std::function<void()> activated;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const Appearance appearance = ColorRoles::appearanceOf(this);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        painter.fillPath(path, withAlpha(ColorRoles::color(ColorRole::quaternaryLabel, appearance), 0.3));
-        if (!image.isNull()) {
-            painter.setClipPath(path);
-            painter.drawImage(rect(), image);
-            painter.setClipping(false);
-        } else {
-            painter.setPen(ColorRoles::color(ColorRole::secondaryLabel, appearance));
-            painter.setFont(uiFont(10));
-            painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, state);
-        }
-        if (selected || hasFocus()) {
-            painter.setPen(QPen(ColorRoles::color(ColorRole::systemBlue, appearance), selected ? 3 : 1.5));
-            painter.drawPath(path);
-        }
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (clicked) clicked(event->modifiers(), 1);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (clicked) clicked(event->modifiers(), 2);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space && activated)
-            activated();
-        else
-            QWidget::keyPressEvent(event);
-    }
-};
-
-}  // namespace
 
 QList<ListingScreenshot> ListingView::previewableSelection() const {
     QList<ListingScreenshot> found;
@@ -815,24 +1102,31 @@ QToolButton* ListingView::quickLookButton() const {
 }
 
 // Thumbnail borders and the Quick Look button follow the selection without a new page.
+// Thumbnail borders and the Quick Look button follow the selection without a new page.
 void ListingView::refreshSelection() {
-    // Thumbnail has no meta-object of its own: find it by name, never by findChildren<Thumbnail*>.
-    const QString prefix = QStringLiteral("listing.thumbnail.");
-    if (m_page)
-        for (QWidget* child : m_page->findChildren<QWidget*>()) {
-            if (!child->objectName().startsWith(prefix)) continue;
-            auto* thumb = static_cast<Thumbnail*>(child);
-            thumb->selected = m_selection.ids.contains(thumb->objectName().mid(prefix.size()));
+    ScreenshotsCard* card = m_parts->screenshots.get();
+    if (!card) return;
+    for (const ScreenshotsCard::Row& row : std::as_const(card->rows))
+        for (Thumbnail* thumb : row.thumbnails) {
+            const bool selected = m_selection.ids.contains(thumb->id);
+            if (thumb->selected == selected) continue;
+            thumb->selected = selected;
             thumb->update();
         }
     if (!m_quickLookSlot) return;
+    using QuickLook = ScreenshotsCard::QuickLook;
+    const QuickLook wanted = previewableSelection().isEmpty() ? QuickLook::none
+                             : m_preparingPreview             ? QuickLook::spinner
+                                                              : QuickLook::button;
+    if (wanted == card->quickLook) return;
+    card->quickLook = wanted;
     auto* layout = static_cast<QHBoxLayout*>(m_quickLookSlot->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    if (previewableSelection().isEmpty()) return;
-    if (m_preparingPreview) {
+    if (wanted == QuickLook::none) return;
+    if (wanted == QuickLook::spinner) {
         auto* spinner = new CircularSpinner(12, 1.4, ColorRoles::color(ColorRole::secondaryLabel, this));
         spinner->setAccessibleName(QStringLiteral("Preparing the preview"));
         layout->addWidget(spinner);
@@ -849,81 +1143,18 @@ void ListingView::refreshSelection() {
     button->setFocusPolicy(Qt::StrongFocus);
     connect(button, &QToolButton::clicked, this, [this] { openPreview(); });
     layout->addWidget(button);
+    QList<QWidget*> focusable;
+    focusOrder(m_page, focusable);
+    if (const qsizetype at = focusable.indexOf(button); at > 0)
+        QWidget::setTabOrder(focusable[at - 1], button);
 }
 
-QWidget* ListingView::screenshotsCard() {
-    const std::optional<ListingScreenshotsModel::Entry> entry = m_model.screenshotsEntry();
-    QWidget* content = nullptr;
-    m_shownSets.clear();
-    if (!entry || entry->kind == ListingScreenshotsModel::Entry::Kind::loading) {
-        content = label(QStringLiteral("Loading screenshots…"), 12, QFont::Normal, ColorRole::secondaryLabel);
-    } else if (entry->kind == ListingScreenshotsModel::Entry::Kind::failed) {
-        content = label(entry->message, 12, QFont::Normal, ColorRole::secondaryLabel);
-    } else if (!entry->sets || entry->sets->isEmpty()) {
-        content = label(QStringLiteral("No screenshots for this language."), 12, QFont::Normal,
-                        ColorRole::secondaryLabel);
-    } else {
-        QList<ListingScreenshotSet> sets = *entry->sets;
-        std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) {
-            const int oa = ListingScreenshotSet::displayOrder(a.displayType);
-            const int ob = ListingScreenshotSet::displayOrder(b.displayType);
-            return oa != ob ? oa < ob : a.displayType < b.displayType;
-        });
-        m_shownSets = sets;
-        QStringList order;
-        for (const ListingScreenshotSet& set : sets)
-            for (const ListingScreenshot& shot : set.screenshots) order.append(shot.id);
-        // Keep only selected ids still shown.
-        m_selection.prune(order);
-        QList<QWidget*> rows;
-        const qreal scale = devicePixelRatioF();
-        for (const ListingScreenshotSet& set : sets) {
-            const qsizetype n = set.screenshots.size();
-            auto* title = label(QStringLiteral("%1  ·  %2 screenshot%3")
-                                    .arg(ListingScreenshotSet::deviceName(set.displayType))
-                                    .arg(n)
-                                    .arg(n == 1 ? QString() : QStringLiteral("s")),
-                                12, QFont::DemiBold);
-            auto* strip = new QWidget;
-            auto* flow = new FlowLayout(8, 8, strip);
-            for (const ListingScreenshot& shot : set.screenshots) {
-                auto* thumb = new Thumbnail(shot);
-                thumb->setObjectName(QStringLiteral("listing.thumbnail.") + shot.id);
-                thumb->selected = m_selection.ids.contains(shot.id);
-                const QString id = shot.id;
-                const QPointer<Thumbnail> guard(thumb);
-                thumb->clicked = [this, id, order](Qt::KeyboardModifiers modifiers, int count) {
-                    const bool open = clickScreenshot(id, order, modifiers, count);
-                    refreshSelection();
-                    if (open) openPreview();
-                };
-                thumb->activated = [this, id, order] {
-                    if (!m_selection.ids.contains(id)) clickScreenshot(id, order, Qt::NoModifier, 1);
-                    refreshSelection();
-                    openPreview();
-                };
-                if (const auto url = shot.imageURL(qint64(std::floor(150 * scale)), QStringLiteral("png"))) {
-                    const QString key = url->toString();
-                    if (m_thumbnails.contains(key)) {
-                        thumb->image = m_thumbnails.value(key);
-                    } else if (loadThumbnail) {
-                        loadThumbnail(*url, thumb, [this, guard, key](QImage image) {
-                            if (image.isNull()) return;
-                            if (m_thumbnails.size() > 200) m_thumbnails.clear();
-                            m_thumbnails.insert(key, image);
-                            if (guard) {
-                                guard->image = image;
-                                guard->update();
-                            }
-                        });
-                    }
-                }
-                flow->addWidget(thumb);
-            }
-            rows.append(column(8, {title, strip}));
-        }
-        content = column(16, rows);
-    }
+std::unique_ptr<ListingView::ScreenshotsCard> ListingView::screenshotsCard() {
+    auto made = std::make_unique<ScreenshotsCard>();
+    made->message = label({}, 12, QFont::Normal, ColorRole::secondaryLabel);
+    made->sets = column(16, {});
+    made->sets->setVisible(false);
+    auto* content = column(0, {made->message, made->sets});
     auto* trailing = new QWidget;
     auto* trailingLayout = new QHBoxLayout(trailing);
     trailingLayout->setContentsMargins(0, 0, 0, 0);
@@ -933,19 +1164,130 @@ QWidget* ListingView::screenshotsCard() {
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_quickLookSlot = slot;
     trailingLayout->addWidget(slot);
-    auto* upload = new QPushButton(QStringLiteral("Upload…"));
-    upload->setObjectName(QStringLiteral("listing.uploadScreenshots"));
-    upload->setFont(uiFont(11));
-    upload->setAutoDefault(false);
-    const std::optional<QString> blocked = m_model.uploadBlockedReason();
-    upload->setEnabled(m_model.handlesUploadScreenshots() && !blocked);
-    upload->setToolTip(
-        blocked.value_or(QStringLiteral("Upload screenshots for every language from a folder")));
-    connect(upload, &QPushButton::clicked, this, [this] { m_model.uploadScreenshots(); });
-    trailingLayout->addWidget(upload);
-    QWidget* made = card(QStringLiteral("Screenshots"), false, content, trailing);
-    refreshSelection();
+    made->upload = new QPushButton(QStringLiteral("Upload…"));
+    made->upload->setObjectName(QStringLiteral("listing.uploadScreenshots"));
+    made->upload->setFont(uiFont(11));
+    made->upload->setAutoDefault(false);
+    connect(made->upload, &QPushButton::clicked, this, [this] { m_model.uploadScreenshots(); });
+    trailingLayout->addWidget(made->upload);
+    made->panel = card(QStringLiteral("Screenshots"), false, content, trailing);
     return made;
+}
+
+void ListingView::showScreenshots(ScreenshotsCard& card) {
+    const std::optional<ListingScreenshotsModel::Entry> entry = m_model.screenshotsEntry();
+    std::optional<QString> message;
+    if (!entry || entry->kind == ListingScreenshotsModel::Entry::Kind::loading)
+        message = QStringLiteral("Loading screenshots…");
+    else if (entry->kind == ListingScreenshotsModel::Entry::Kind::failed)
+        message = entry->message;
+    else if (!entry->sets || entry->sets->isEmpty())
+        message = QStringLiteral("No screenshots for this language.");
+    if (message) {
+        m_shownSets.clear();
+        m_shownOrder.clear();
+        if (card.message->text() != *message) card.message->setText(*message);
+        card.sets->setVisible(false);
+        card.message->setVisible(true);
+    } else {
+        QList<ListingScreenshotSet> sets = *entry->sets;
+        std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) {
+            const int oa = ListingScreenshotSet::displayOrder(a.displayType);
+            const int ob = ListingScreenshotSet::displayOrder(b.displayType);
+            return oa != ob ? oa < ob : a.displayType < b.displayType;
+        });
+        m_shownSets = sets;
+        m_shownOrder.clear();
+        for (const ListingScreenshotSet& set : sets)
+            for (const ListingScreenshot& shot : set.screenshots) m_shownOrder.append(shot.id);
+        // Keep only selected ids still shown.
+        m_selection.prune(m_shownOrder);
+        const qreal scale = devicePixelRatioF();
+        if (sets != card.shown || scale != card.scale) showSets(card, sets, scale);
+        card.message->setVisible(false);
+        card.sets->setVisible(true);
+    }
+    const std::optional<QString> blocked = m_model.uploadBlockedReason();
+    card.upload->setEnabled(m_model.handlesUploadScreenshots() && !blocked);
+    card.upload->setToolTip(
+        blocked.value_or(QStringLiteral("Upload screenshots for every language from a folder")));
+    refreshSelection();
+}
+
+void ListingView::showSets(ScreenshotsCard& card, const QList<ListingScreenshotSet>& sets, qreal scale) {
+    bool made = false;
+    for (qsizetype s = 0; s < sets.size(); ++s) {
+        const ListingScreenshotSet& set = sets[s];
+        if (s == card.rows.size()) {
+            ScreenshotsCard::Row row;
+            row.title = label({}, 12, QFont::DemiBold);
+            row.strip = new QWidget;
+            new FlowLayout(8, 8, row.strip);
+            row.row = column(8, {row.title, row.strip});
+            card.sets->layout()->addWidget(row.row);
+            card.rows.append(row);
+            made = true;
+        }
+        ScreenshotsCard::Row& row = card.rows[s];
+        const qsizetype n = set.screenshots.size();
+        const QString title = QStringLiteral("%1  ·  %2 screenshot%3")
+                                  .arg(ListingScreenshotSet::deviceName(set.displayType))
+                                  .arg(n)
+                                  .arg(n == 1 ? QString() : QStringLiteral("s"));
+        if (row.title->text() != title) row.title->setText(title);
+        for (qsizetype i = 0; i < n; ++i) {
+            const ListingScreenshot& shot = set.screenshots[i];
+            if (i == row.thumbnails.size()) {
+                auto* thumb = new Thumbnail;
+                thumb->clicked = [this, thumb](Qt::KeyboardModifiers modifiers, int count) {
+                    const bool open = clickScreenshot(thumb->id, m_shownOrder, modifiers, count);
+                    refreshSelection();
+                    if (open) openPreview();
+                };
+                thumb->activated = [this, thumb] {
+                    if (!m_selection.ids.contains(thumb->id))
+                        clickScreenshot(thumb->id, m_shownOrder, Qt::NoModifier, 1);
+                    refreshSelection();
+                    openPreview();
+                };
+                row.strip->layout()->addWidget(thumb);
+                row.thumbnails.append(thumb);
+                made = true;
+            }
+            Thumbnail* thumb = row.thumbnails[i];
+            thumb->present(shot);
+            const std::optional<QUrl> url =
+                shot.imageURL(qint64(std::floor(150 * scale)), QStringLiteral("png"));
+            const QString key = url ? url->toString() : QString();
+            if (key == thumb->imageKey) continue;
+            thumb->imageKey = key;
+            thumb->image = m_thumbnails.value(key);
+            thumb->update();
+            if (!url || m_thumbnails.contains(key) || !loadThumbnail) continue;
+            const QPointer<Thumbnail> guard(thumb);
+            loadThumbnail(*url, thumb, [this, guard, key](QImage image) {
+                if (image.isNull()) return;
+                if (m_thumbnails.size() > 200) m_thumbnails.clear();
+                m_thumbnails.insert(key, image);
+                // The thumbnail may show another screenshot by now.
+                if (guard && guard->imageKey == key) {
+                    guard->image = image;
+                    guard->update();
+                }
+            });
+        }
+        while (row.thumbnails.size() > n) {
+            row.strip->layout()->removeWidget(row.thumbnails.last());
+            delete row.thumbnails.takeLast();
+        }
+    }
+    while (card.rows.size() > sets.size()) {
+        card.sets->layout()->removeWidget(card.rows.last().row);
+        delete card.rows.takeLast().row;
+    }
+    card.shown = sets;
+    card.scale = scale;
+    if (made) m_parts->focusOrderChanged = true;
 }
 
 QWidget* ListingView::reviewCard() {

@@ -5,8 +5,10 @@
 // the Screenshots card, or the status panel that stands in for the cards.
 //
 // The view keeps no state of its own besides the thumbnail selection: it re-renders on the model's
-// coalesced changed() and every control calls one model operation. Thumbnails come from the
-// `thumbnail` closure (loaded off the main thread by the owner).
+// coalesced changed() and every control calls one model operation. A render keeps the page and its
+// parts: the field cards and the Screenshots card set their new texts, counters and thumbnails in
+// place, and the other parts are built anew only when what they show changed. Thumbnails come from
+// the `loadThumbnail` closure (loaded off the main thread by the owner).
 //
 // Main thread.
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/Models/ListingModel.h"
@@ -104,14 +107,21 @@ private:
     void arrangePickers();
     void fillVersionMenu();
     void fillLocaleMenu();
-    QWidget* fieldCards();
-    // What the field cards show; the page keeps its cards while this stays the same.
-    QString fieldCardsKey() const;
-    QWidget* screenshotsCard();
+    struct PageParts;
+    struct FieldCards;
+    struct ScreenshotsCard;
+    // The field cards for the current width, empty; showFields() fills them.
+    std::unique_ptr<FieldCards> fieldCards();
+    void showFields(FieldCards& cards);
+    std::unique_ptr<ScreenshotsCard> screenshotsCard();
+    void showScreenshots(ScreenshotsCard& card);
+    void showSets(ScreenshotsCard& card, const QList<ListingScreenshotSet>& sets, qreal scale);
     QWidget* reviewCard();
     QWidget* needsKeyBox();
     QWidget* statusSlot();
-    QWidget* card(const QString& title, bool edited, QWidget* content, QWidget* trailing = nullptr);
+    // A card; with `badge`, its "Edited" badge is made in any case (hidden unless `edited`).
+    QWidget* card(const QString& title, bool edited, QWidget* content, QWidget* trailing = nullptr,
+                  QLabel** badge = nullptr);
     bool isDark() const;
     void refreshSelection();
 
@@ -130,11 +140,13 @@ private:
     bool m_pickersStacked = false;
     QScrollArea* m_scroll;
     QWidget* m_page = nullptr;
+    std::unique_ptr<PageParts> m_parts;
     int m_renderedWidth = -1;
     QString m_screenshotsTaskID;
     ThumbnailSelection m_selection;
-    // The screenshot sets shown, in display order (empty unless loaded).
+    // The screenshot sets shown, in display order (empty unless loaded), and their screenshots' ids.
     QList<ListingScreenshotSet> m_shownSets;
+    QStringList m_shownOrder;
     QPointer<QWidget> m_quickLookSlot;
     bool m_preparingPreview = false;
     ScrollPositionFollower* m_scrollMemory = nullptr;
@@ -142,8 +154,6 @@ private:
     // The upload whose box the page shows, and for which app (the page scrolls up for a new one).
     const ScreenshotUploadModel* m_shownUpload = nullptr;
     std::optional<QString> m_shownUploadApp;
-    QPointer<QWidget> m_fieldCards;
-    QString m_fieldCardsKey;
 };
 
 }  // namespace orv

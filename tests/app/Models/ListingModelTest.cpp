@@ -203,6 +203,26 @@ TEST(ListingModel, ActionRulesAndSummary) {
     EXPECT_FALSE(demo.model->canEdit());
 }
 
+// New Language stays open while the version in preparation lacks any offered language (codes compared
+// in any case).
+TEST(ListingModel, NewLanguageWhileAnyIsLeft) {
+    for (const bool everyOne : {true, false}) {
+        SCOPED_TRACE(everyOne);
+        ListingSnapshot s = snapshot();
+        QList<ListingLocalization> texts;
+        for (const QString& code : ListingNewLanguageModel::appStoreLocales())
+            if (everyOne || code != "vi") texts.append(localization(code.toLower(), "Tally"));
+        s.texts["v11"].localizations = texts;
+        Harness h;
+        h.files.insert("123", s);
+        h.model->setApp(app("123"));
+        ASSERT_EQ(h.model->selectedVersionID(), "v11");
+        EXPECT_EQ(h.model->newLanguageBlockedReason(),
+                  everyOne ? std::optional<QString>("This version has every language the App Store offers.")
+                           : std::nullopt);
+    }
+}
+
 TEST(ListingModel, UpdatedDateFormat) {
     qputenv("TZ", "UTC");
     EXPECT_EQ(updatedDateText(kT), "Mar 5, 2026 at 3:07pm");

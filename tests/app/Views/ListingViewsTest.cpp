@@ -16,6 +16,7 @@
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ScrollMemory.h"
+#include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingEditView.h"
@@ -286,6 +287,150 @@ TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
     const auto details = view.page()->findChildren<MarkdownTextView*>("listing.findingDetail");
     ASSERT_FALSE(details.isEmpty());
     EXPECT_FALSE(details[0]->markdown().isEmpty());
+}
+
+// Two languages whose cards differ in shape: a pending title, chips, description blocks and screenshot
+// sets of their own (the thumbnails' colours follow their addresses).
+ListingSnapshot twoLanguages() {
+    ListingSnapshot s = listing("habit, tracker, tally");
+    ListingLocalization& en = s.appInfo[0];
+    en.description = "Tally counts.\n\nFEATURES\n• Goals\n• Streaks\n\nMade with care.";
+    en.whatsNew = "Widgets";
+    ListingLocalization pending = en;
+    pending.name = "Tally: Goals";
+    s.pendingAppInfo = QList<ListingLocalization>{pending};
+    ListingLocalization& fr = s.appInfo[1];
+    fr.name = "Compteur";
+    fr.subtitle = "Tout compter";
+    fr.keywords = "habitude, suivi, compteur, objectif, jour";
+    fr.description =
+        "Compte tout.\n\nUne deuxième ligne, bien plus longue que la première, qui passe à la ligne.";
+    s.texts["v1"].localizations = {en, fr};
+    return s;
+}
+
+QList<ListingScreenshotSet> setsFor(const QString& localizationID) {
+    QList<ListingScreenshotSet> sets;
+    const bool english = localizationID == "loc-en";
+    const QList<std::pair<QString, int>> shapes =
+        english ? QList<std::pair<QString, int>>{{"APP_IPHONE_67", 3}, {"APP_IPAD_PRO_129", 2}}
+                : QList<std::pair<QString, int>>{{"APP_IPHONE_67", 4}};
+    for (const auto& [type, count] : shapes) {
+        ListingScreenshotSet set{localizationID + type, type, {}};
+        for (int i = 0; i < count; ++i) {
+            ListingScreenshot shot;
+            shot.id = set.id + QString::number(i);
+            shot.fileName = QString("%1-%2.png").arg(localizationID).arg(i);
+            shot.width = english && i == 0 ? 2048 : 1290;
+            shot.height = 2796;
+            if (english || i != 2)
+                shot.templateURL =
+                    QString("https://example.invalid/%1/%2/{w}x{h}.{f}").arg(localizationID).arg(i);
+            set.screenshots.append(shot);
+        }
+        sets.append(set);
+    }
+    return sets;
+}
+
+std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapshot) {
+    ListingModel::Environment env;
+    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.now = [snapshot] { return snapshot.fetchedAt; };
+    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+    env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+        return [](const qsw::CancelToken&) {
+            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
+        };
+    };
+    env.screenshots.readSets = [](const TrackedApp&, const QString& id) {
+        return [id](const qsw::CancelToken&) { return setsFor(id); };
+    };
+    auto m = std::make_unique<ListingModel>(env);
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    m->setApp(app);
+    return m;
+}
+
+// A switch updates the page in place: its page must look, read and tab exactly like one made for the
+// new language, in either direction (cards and sets growing and shrinking) and after a change of
+// appearance.
+TEST(ListingView, SwitchedPageMatchesAFreshOne) {
+    const auto thumbnails = [](ListingView& view) {
+        view.loadThumbnail = [](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
+            QMetaObject::invokeMethod(
+                context,
+                [url, done] {
+                    QImage image(60, 130, QImage::Format_RGB32);
+                    image.fill(QColor::fromHsv(int(qHash(url.toString()) % 360), 90, 230));
+                    done(image);
+                },
+                Qt::QueuedConnection);
+        };
+    };
+    const auto settle = [](ListingModel& m, ListingView& view) {
+        EXPECT_TRUE(waitUntil([&] {
+            const auto entry = m.screenshotsEntry();
+            if (!entry || entry->kind != ListingScreenshotsModel::Entry::Kind::loaded) return false;
+            const QWidget* thumb =
+                view.findChild<QWidget*>("listing.thumbnail." + entry->sets->value(0).id + "0");
+            return thumb && thumb->isVisible();
+        }));
+        drainEvents();
+    };
+    // The page's Tab stops in order, with what each shows.
+    const auto tabStops = [](ListingView& view) {
+        QStringList stops;
+        QWidget* first = view.page()->findChild<QWidget*>("listing.card.Title");
+        QWidget* at = view.reviewButton();
+        for (int i = 0; i < 2000 && (at = at->nextInFocusChain()) != view.reviewButton(); ++i) {
+            if (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisible() || !view.page()->isAncestorOf(at))
+                continue;
+            auto* text = qobject_cast<QLabel*>(at);
+            stops.append(QString(at->metaObject()->className()) + ": " +
+                         (text ? text->text() : at->accessibleName()));
+        }
+        EXPECT_TRUE(first);
+        return stops.join("\n").toStdString();
+    };
+    // The second switch is followed by the dark appearance, the fresh page made in it.
+    struct Case {
+        QString from;
+        QString to;
+        bool dark;
+    };
+    const QPalette palette = QApplication::palette();
+    for (const Case& c : {Case{"en-US", "fr-FR", false}, Case{"fr-FR", "en-US", true}}) {
+        SCOPED_TRACE((c.from + " to " + c.to).toStdString());
+        auto switched = modelWithScreenshots(twoLanguages());
+        switched->setSelectedLocale(c.from);
+        ListingView view(*switched);
+        thumbnails(view);
+        view.resize(1000, 1300);
+        view.show();
+        settle(*switched, view);
+        const QWidget* titleCard = view.page()->findChild<QWidget*>("listing.card.Title");
+        switched->setSelectedLocale(c.to);
+        settle(*switched, view);
+        EXPECT_EQ(view.page()->findChild<QWidget*>("listing.card.Title"), titleCard);  // kept
+        if (c.dark) {
+            QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+            settle(*switched, view);
+        }
+
+        auto fresh = modelWithScreenshots(twoLanguages());
+        fresh->setSelectedLocale(c.to);
+        ListingView made(*fresh);
+        thumbnails(made);
+        made.resize(1000, 1300);
+        made.show();
+        settle(*fresh, made);
+        EXPECT_EQ(tabStops(view), tabStops(made));
+        EXPECT_TRUE(view.scrollArea()->grab().toImage() == made.scrollArea()->grab().toImage());
+        QApplication::setPalette(palette);
+    }
 }
 
 // Each app's page keeps its own scroll position; an app not seen before starts at the top.

@@ -1,0 +1,200 @@
+// A listing read refused with a 403 through the real programs: on a fixture data folder, the Listing
+// tab's controller with the application's wiring (its account, a key in a real keyring, its agent
+// client, the key re-test) asks the agent from the build to read the app's listing from an App Store
+// Connect stand-in that refuses the versions with FORBIDDEN_ERROR once. The tab shows the role text,
+// the toast "Couldn’t read the listing" with "Try Again", and the account's key is tested once; Try
+// Again reads the listing and the page shows it.
+//
+// The agent admits only the programs of its bundle, so this test runs as the application: a copy of
+// the test program named as the application beside a copy of the agent, inside a private D-Bus
+// session with a gnome-keyring.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QProcess>
+#include <atomic>
+
+#include "Model/Agent/PeerRequirement.h"
+#include "Services/Agent/AgentSocketPath.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "Shared/Services/ASC/ASCTestKeys.h"
+#include "app/Models/ListingModel.h"
+#include "app/Models/ToastCenter.h"
+#include "app/Services/AccountKeyRecheck.h"
+#include "app/Services/AgentClient.h"
+#include "app/ViewControllers/ListingViewController.h"
+#include "app/ViewControllers/MainWindowServices.h"
+#include "app/Views/ListingView.h"
+#include "platform/KeychainStore.h"
+#include "support/FakeASCServer.h"
+#include "support/KeyringSession.h"
+#include "support/StandInListing.h"
+#include "support/TestSupport.h"
+#include "support/fixture/FixtureWriter.h"
+
+namespace orvtest {
+namespace {
+
+constexpr const char* sessionFlag = "ORV_LISTING_READ_KEYRING_SESSION";
+constexpr const char* bundleFlag = "ORV_LISTING_READ_BUNDLE";
+constexpr int kProcessWait = 60000;
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// The app's listing: one version in preparation with an English title and description.
+QJsonObject listingOf(const orv::TrackedApp& app) {
+    return QJsonObject{
+        {"appID", app.id},
+        {"name", app.name},
+        {"primaryLocale", "en-US"},
+        {"appInfos",
+         QJsonArray{QJsonObject{
+             {"id", "ai1"},
+             {"state", "READY_FOR_DISTRIBUTION"},
+             {"localizations",
+              QJsonArray{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}}}}}},
+        {"versions", QJsonArray{QJsonObject{
+                         {"id", "v2"},
+                         {"versionString", "2.0"},
+                         {"state", "PREPARE_FOR_SUBMISSION"},
+                         {"platform", "IOS"},
+                         {"localizations",
+                          QJsonArray{QJsonObject{
+                              {"id", "vl-en"}, {"locale", "en-US"}, {"description", "Edit photos."}}}}}}}};
+}
+
+// Runs inside the private session, as the application of a bundle the next test makes.
+TEST(ListingReadEndToEnd, Inner) {
+    if (!KeyringSession::inside(sessionFlag)) GTEST_SKIP() << "runs inside a private session";
+    const QString bundle = qEnvironmentVariable(bundleFlag);
+    ASSERT_FALSE(bundle.isEmpty());
+    TempDir data;
+    TempDir config;
+    orvfixture::FixtureWriter::Options options;
+    options.apps = 1;
+    options.accounts = 1;
+    options.days = 14;
+    options.events = 0;
+    const auto fixture = orvfixture::FixtureWriter::write(data.path(), options);
+    const orv::TrackedApp app = fixture.apps.first();
+    const orv::KeychainStore keys = orv::KeychainStore::apiKeys();
+    keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
+
+    // App Store Connect: the listing, whose versions are refused once.
+    FakeASCServer asc;
+    StandInListing listing(listingOf(app));
+    listing.serve(asc);
+    const std::string versions = "/v1/apps/" + app.id.toStdString() + "/appStoreVersions";
+    listing.fault(asc, "GET", versions, FakeASCServer::error(403, "FORBIDDEN_ERROR"));
+    ScopedEnv ascBase("ORVENNA_ASC_BASE_URL", asc.baseURL().toString().toUtf8());
+    ScopedEnv dataDir("ORVENNA_DATA_DIR", data.path().toUtf8());
+
+    QProcess agent;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ORV_TESTING");
+    env.insert("ORVENNA_DATA_DIR", data.path());
+    env.insert("XDG_CONFIG_HOME", config.path());
+    for (const char* service :
+         {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
+          "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
+        env.insert(service, "http://127.0.0.1:9");
+    env.insert("ORVENNA_ASC_BASE_URL", asc.baseURL().toString());
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    agent.setProcessEnvironment(env);
+    agent.start(bundle + "/OrvennaAgent");
+    ASSERT_TRUE(agent.waitForStarted());
+    const auto agentLog = [&] { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); };
+    ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait))
+        << agentLog().toStdString();
+
+    // The tab as the main window makes it, with the application's agent client and key re-test.
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, data.path(), center);
+    orv::AgentClient::Environment clientEnvironment;
+    clientEnvironment.socketPath = orv::AgentSocketPath::socketPath();
+    const orv::PeerRequirement genuine =
+        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier));
+    clientEnvironment.agentCheck = [genuine](const orv::PeerCredentials& peer) {
+        return genuine.admits(peer.uid, peer.executable);
+    };
+    orv::AgentClient agentClient(store, center, clientEnvironment);
+    agentClient.start();
+    std::atomic<int> keyTests = 0;
+    const orv::AccountKeyRecheck::MakeInterface makeInterface = orv::AccountKeyRecheck::clientMaker(keys);
+    orv::AccountKeyRecheck recheck(store,
+                                   orv::AccountKeyRecheck::Environment{[&](const orv::Account& account) {
+                                                                           ++keyTests;
+                                                                           return makeInterface(account);
+                                                                       },
+                                                                       {},
+                                                                       {}});
+    orv::ToastCenter toasts;
+    orv::MainWindowServices services;
+    services.store = &store;
+    services.notifications = &center;
+    services.agent = &agentClient;
+    services.toasts = &toasts;
+    services.keyRecheck = &recheck;
+    orv::ListingViewController controller(services);
+    controller.resize(1000, 800);
+    controller.show();
+    controller.setCurrentApp(app);
+
+    // No listing file yet: the tab reads through the agent, which App Store Connect refuses.
+    const QString toastID = "listing-" + app.id;
+    const auto toast = [&]() -> std::optional<orv::Toast> {
+        for (const orv::Toast& shown : toasts.toasts())
+            if (shown.id == toastID) return shown;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return toast().has_value(); }, kProcessWait)) << agentLog().toStdString();
+    EXPECT_EQ(toast()->title, "Couldn’t read the listing");
+    EXPECT_EQ(toast()->message, orv::ListingModel::listingKeyMessage);
+    ASSERT_TRUE(toast()->action);
+    EXPECT_EQ(toast()->action->title, "Try Again");
+    EXPECT_EQ(controller.model().failure(), orv::ListingModel::listingKeyMessage);
+    EXPECT_FALSE(controller.model().snapshot());
+    EXPECT_TRUE(
+        waitUntil([&] { return controller.view()->page()->findChild<QWidget*>("listing.tryAgain"); }));
+    EXPECT_TRUE(waitUntil([&] { return keyTests == 1; }, kProcessWait));
+    EXPECT_EQ(asc.requests("GET", versions).size(), 1u);
+
+    // Try Again: the refusal is used up, the listing is read and shown; the key was tested once.
+    toasts.runAction(toastID);
+    ASSERT_TRUE(waitUntil([&] { return controller.model().snapshot() && !controller.model().isRefreshing(); },
+                          kProcessWait))
+        << controller.model().failure().value_or(QString()).toStdString() << agentLog().toStdString();
+    EXPECT_FALSE(controller.model().failure());
+    EXPECT_FALSE(toast());
+    ASSERT_TRUE(controller.model().selectedLocalization());
+    EXPECT_EQ(controller.model().selectedLocalization()->description, "Edit photos.");
+    EXPECT_TRUE(waitUntil(
+        [&] { return controller.view()->page()->findChild<QWidget*>("listing.card.Description"); }));
+    drainEvents();
+    EXPECT_EQ(keyTests, 1);
+
+    stop(agent);
+}
+
+TEST(ListingReadEndToEnd, ARefusedReadShowsTheRoleTextAndATryAgainToast) {
+    if (KeyringSession::inside(sessionFlag)) GTEST_SKIP();
+    // The bundle: the agent beside this program under the application's name.
+    TempDir bundle;
+    ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), bundle.file("Orvenna")));
+    ScopedEnv bundleDirectory(bundleFlag, bundle.path().toUtf8());
+    KeyringSession::run(sessionFlag, {QStringLiteral("ListingReadEndToEnd.Inner")}, 240000,
+                        bundle.file("Orvenna"));
+}
+
+}  // namespace
+}  // namespace orvtest
