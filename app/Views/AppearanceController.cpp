@@ -1,6 +1,7 @@
 #include "app/Views/AppearanceController.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include "app/Services/DesktopSettings.h"
@@ -26,8 +27,17 @@ void AppearanceController::apply(bool force) {
                                               m_desktop.colorScheme(), m_desktopPaletteIsDark);
     if (!force && next == m_appearance) return;
     m_appearance = next;
-    QApplication::setPalette(ColorRoles::palette(next));
+    install(next);
     Q_EMIT appearanceChanged(next);
+}
+
+void AppearanceController::install(Appearance appearance) {
+    QApplication::setPalette(ColorRoles::palette(appearance));
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->styleSheet().isEmpty()) continue;
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
 }
 
 }  // namespace orv

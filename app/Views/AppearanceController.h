@@ -27,6 +27,9 @@ public:
     Appearance appearance() const { return m_appearance; }
     // Re-reads the stored preference (the settings window calls it after writing one).
     void preferenceDidChange();
+    // Installs `appearance`'s palette for the whole application. A style sheet fixes a widget's
+    // palette when the widget is polished, so widgets with one are polished again to take it.
+    static void install(Appearance appearance);
 
 Q_SIGNALS:
     void appearanceChanged(orv::Appearance appearance);

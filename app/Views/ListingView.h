@@ -131,9 +131,9 @@ private:
     CircularSpinner* m_spinner;
     ElidedLabel* m_statusLabel;
     QToolButton* m_refreshButton;
-    QToolButton* m_platformPicker;
-    QToolButton* m_versionPicker;
-    QToolButton* m_localePicker;
+    QToolButton* m_platformPicker = nullptr;
+    QToolButton* m_versionPicker = nullptr;
+    QToolButton* m_localePicker = nullptr;
     QPushButton* m_editButton;
     QPushButton* m_reviewButton;
     QGridLayout* m_pickers;

@@ -16,6 +16,7 @@
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ScrollMemory.h"
+#include "app/Views/AppearanceController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
@@ -416,7 +417,7 @@ TEST(ListingView, SwitchedPageMatchesAFreshOne) {
         settle(*switched, view);
         EXPECT_EQ(view.page()->findChild<QWidget*>("listing.card.Title"), titleCard);  // kept
         if (c.dark) {
-            QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+            AppearanceController::install(Appearance::dark);
             settle(*switched, view);
         }
 
@@ -429,6 +430,12 @@ TEST(ListingView, SwitchedPageMatchesAFreshOne) {
         settle(*fresh, made);
         EXPECT_EQ(tabStops(view), tabStops(made));
         EXPECT_TRUE(view.scrollArea()->grab().toImage() == made.scrollArea()->grab().toImage());
+        // The header's pickers follow the appearance too.
+        for (const char* name : {"listing.version", "listing.locale"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(view.findChild<QToolButton*>(name)->grab().toImage() ==
+                        made.findChild<QToolButton*>(name)->grab().toImage());
+        }
         QApplication::setPalette(palette);
     }
 }
