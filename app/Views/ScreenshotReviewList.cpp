@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -241,6 +242,16 @@ QList<ScreenshotThumbnailCell*> ScreenshotReviewList::cells() const {
     for (ScreenshotThumbnailCell* cell : findChildren<ScreenshotThumbnailCell*>())
         if (cell->isVisibleTo(this)) found.append(cell);
     return found;
+}
+
+void ScreenshotReviewList::paintEvent(QPaintEvent* event) {
+    const qreal ratio = ColorRoles::devicePixelRatio(QPainter(this));
+    QList<ScreenshotThumbnailCell*> exposed;
+    for (ScreenshotThumbnailCell* cell : cells())
+        if (!cell->hasPicture(ratio) &&
+            event->region().intersects(QRect(cell->mapTo(this, QPoint(0, 0)), cell->size())))
+            exposed.append(cell);
+    ScreenshotThumbnailCell::preparePictures(exposed, ratio);
 }
 
 void ScreenshotReviewList::mousePressEvent(QMouseEvent* event) {

@@ -74,6 +74,9 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Paints nothing itself: readies the scaled thumbnails of the cells it exposes, all at once,
+    // before they paint.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* summaryBox();

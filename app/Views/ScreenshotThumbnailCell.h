@@ -5,8 +5,11 @@
 // the image. It takes clicks over its whole rectangle and reports them with their modifiers and
 // count; Return on the focused cell counts as a plain click.
 //
-// The thumbnail is scaled once per pixel size, so scrolling repaints only copy pixels.
+// The thumbnail is scaled once per pixel size (on a worker when the list prepares it), and the border,
+// focus ring, badge and placeholder are drawn once per size and state into a picture shared by the
+// cells alike, so a repaint only copies pixels.
 // Main thread.
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QPixmap>
@@ -39,6 +42,14 @@ public:
 
     std::function<void(Qt::KeyboardModifiers modifiers, int clickCount)> clicked;
 
+    // Whether the scaled thumbnail for painting at `ratio` is made or being made (always without a
+    // thumbnail).
+    bool hasPicture(qreal ratio) const;
+    // Starts making the missing scaled thumbnails of `cells` for `ratio` on worker threads, so that a
+    // list's first paint at a new ratio scales them side by side while it draws the rest; each cell
+    // waits for its own when it paints.
+    static void preparePictures(const QList<ScreenshotThumbnailCell*>& cells, qreal ratio);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -46,10 +57,25 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QSize pictureSize(qreal ratio) const;
+    // The thumbnail scaled to fill the cell at `ratio`, corners cut; made here when not prepared.
+    QPixmap picture(qreal ratio);
+    // Any thread.
+    static QImage scaledPicture(const QImage& thumbnail, const QSize& pixels, qreal ratio,
+                                const QImage& mask);
+    // Everything drawn over the picture for the cell's state at `ratio`.
+    QPixmap frame(qreal ratio) const;
+    static QImage cornerMask(const QSize& pixels, qreal ratio);
+
     QString m_id;
     QImage m_thumbnail;
     // At most two pixel sizes.
     QList<QPixmap> m_scaled;
+    struct Pending {
+        QSize pixels;
+        QFuture<QImage> picture;
+    };
+    QList<Pending> m_pending;
     bool m_badge;
     bool m_selected = false;
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -206,6 +207,55 @@ TEST(ScreenshotReviewList, ReasonAndCountTexts) {
     EXPECT_DOUBLE_EQ(ScreenshotThumbnailCell::cellWidth(file("a.png", {}, 1242, 0)), 44.16);
     EXPECT_EQ(ScreenshotThumbnailCell::helpText(file("de/01.png"), true),
               "01.png\nAlready in App Store Connect");
+}
+
+namespace {
+
+// The cell painted into an image at `ratio`.
+QImage paintedCell(ScreenshotThumbnailCell& cell, qreal ratio) {
+    QImage image(cell.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+}  // namespace
+
+// A cell paints the same whether its picture was prepared on a worker or made when painted, and its
+// cached border follows the selection.
+TEST(ScreenshotThumbnailCell, PreparedAndCachedPicturesPaintTheSame) {
+    QImage thumbnail(161, 349, QImage::Format_ARGB32_Premultiplied);
+    thumbnail.fill(QColor(40, 160, 220));
+    QPainter(&thumbnail).fillRect(20, 40, 120, 200, Qt::white);
+    ScreenshotThumbnailCell prepared(file("en-US/01.png"), thumbnail, true);
+    ScreenshotThumbnailCell painted(file("en-US/01.png"), thumbnail, true);
+    for (const qreal ratio : {1.0, 2.0}) {
+        EXPECT_FALSE(prepared.hasPicture(ratio));
+        ScreenshotThumbnailCell::preparePictures({&prepared, &painted}, ratio);
+        EXPECT_TRUE(prepared.hasPicture(ratio));
+    }
+    ScreenshotThumbnailCell unprepared(file("en-US/01.png"), thumbnail, true);
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QImage image = paintedCell(prepared, ratio);
+        EXPECT_EQ(image, paintedCell(unprepared, ratio)) << ratio;
+        // The corners are cut and the picture fills the cell.
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white)) << ratio;
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 10 * int(ratio)), QColor(40, 160, 220)) << ratio;
+
+        prepared.setSelected(true);
+        const QImage selected = paintedCell(prepared, ratio);
+        EXPECT_NE(selected, image) << ratio;
+        unprepared.setSelected(true);
+        EXPECT_EQ(selected, paintedCell(unprepared, ratio)) << ratio;
+        prepared.setSelected(false);
+        unprepared.setSelected(false);
+        EXPECT_EQ(paintedCell(prepared, ratio), image) << ratio;
+    }
+    // Without a thumbnail the placeholder is drawn and nothing needs preparing.
+    ScreenshotThumbnailCell empty(file("en-US/01.png"), QImage(), false);
+    EXPECT_TRUE(empty.hasPicture(2));
+    EXPECT_NE(paintedCell(empty, 2), paintedCell(unprepared, 2));
 }
 
 namespace {
