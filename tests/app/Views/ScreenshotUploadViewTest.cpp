@@ -310,13 +310,6 @@ ScreenshotUploadModel::ScanResult threeImages() {
     return result;
 }
 
-QStringList visibleTexts(QWidget* root) {
-    QStringList texts;
-    for (QPushButton* button : root->findChildren<QPushButton*>())
-        if (button->isVisibleTo(root)) texts.append(button->text());
-    return texts;
-}
-
 }  // namespace
 
 // The footer by phase: only "Cancel" while choosing and scanning; "Choose Another Folder…", "Cancel"
@@ -375,7 +368,9 @@ TEST(ScreenshotUploadView, FooterAndDropsFollowThePhase) {
     EXPECT_TRUE(view.progressBar()->isVisibleTo(&view));
     EXPECT_GE(view.progressBar()->maximum(), 1);
     EXPECT_FALSE(view.acceptDrop({QUrl::fromLocalFile("/tmp/other")}));
-    if (view.displaySizePicker()->isVisibleTo(&view)) EXPECT_FALSE(view.displaySizePicker()->isEnabled());
+    if (view.displaySizePicker()->isVisibleTo(&view)) {
+        EXPECT_FALSE(view.displaySizePicker()->isEnabled());
+    }
 
     release->store(true);
     ASSERT_TRUE(waitUntil([&] { return model->phase() == ScreenshotUploadModel::Phase::reviewing; }));
