@@ -14,6 +14,7 @@
 #include "Services/Formats/Gzip.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/AgentUnderTest.h"
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/KeychainSweep.h"
@@ -135,18 +136,9 @@ TEST(AccountSetupEndToEnd, Inner) {
     // admits only the bundle's own programs on its socket, so it is started after the pick here
     // rather than told by this test.)
     QProcess agent;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORV_TESTING");
-    env.insert("ORVENNA_DATA_DIR", data.path());
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("XDG_CONFIG_HOME", config.path());
+    QProcessEnvironment env =
+        agentEnvironment(data.path(), config.path(), runtime.path(), asc.server.baseURL().toString());
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    for (const char* service : {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL",
-                                "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-        env.insert(service, "http://127.0.0.1:9");
-    env.insert("ORVENNA_ASC_BASE_URL", asc.server.baseURL().toString());
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
     agent.setProcessEnvironment(env);
     agent.setProcessChannelMode(QProcess::ForwardedChannels);
     agent.start(bundleDir() + "/OrvennaAgent");

@@ -12,6 +12,7 @@
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/AgentUnderTest.h"
 #include "app/ViewControllers/Settings/IntegrationsViewController.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainMemoryBackend.h"
@@ -22,15 +23,6 @@ namespace orvtest {
 namespace {
 
 constexpr int kProcessWait = 60000;
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration) {
     TempDir data;
@@ -81,18 +73,8 @@ TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration)
     store.updateIntegration(added);
 
     QProcess agent;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORV_TESTING");
+    QProcessEnvironment env = agentEnvironment(data.path(), config.path(), runtime.path());
     env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("ORVENNA_DATA_DIR", data.path());
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("XDG_CONFIG_HOME", config.path());
-    for (const char* service : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
-                                "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
-                                "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-        env.insert(service, "http://127.0.0.1:9");
     agent.setProcessEnvironment(env);
     agent.start(bundle.file("OrvennaAgent"));
     ASSERT_TRUE(agent.waitForStarted());

@@ -19,6 +19,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
+#include "app/AgentUnderTest.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/AccountKeyRecheck.h"
@@ -39,15 +40,6 @@ namespace {
 constexpr const char* sessionFlag = "ORV_LISTING_READ_KEYRING_SESSION";
 constexpr const char* bundleFlag = "ORV_LISTING_READ_BUNDLE";
 constexpr int kProcessWait = 60000;
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 // The app's listing: one version in preparation with an English title and description.
 QJsonObject listingOf(const orv::TrackedApp& app) {
@@ -98,18 +90,7 @@ TEST(ListingReadEndToEnd, Inner) {
     ScopedEnv dataDir("ORVENNA_DATA_DIR", data.path().toUtf8());
 
     QProcess agent;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORV_TESTING");
-    env.insert("ORVENNA_DATA_DIR", data.path());
-    env.insert("XDG_CONFIG_HOME", config.path());
-    for (const char* service :
-         {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
-          "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-        env.insert(service, "http://127.0.0.1:9");
-    env.insert("ORVENNA_ASC_BASE_URL", asc.baseURL().toString());
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    agent.setProcessEnvironment(env);
+    agent.setProcessEnvironment(agentEnvironment(data.path(), config.path(), {}, asc.baseURL().toString()));
     agent.start(bundle + "/OrvennaAgent");
     ASSERT_TRUE(agent.waitForStarted());
     const auto agentLog = [&] { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); };
@@ -119,14 +100,7 @@ TEST(ListingReadEndToEnd, Inner) {
     // The tab as the main window makes it, with the application's agent client and key re-test.
     orv::NotificationCenter center;
     orv::DataStore store(orv::DataStore::Program::application, data.path(), center);
-    orv::AgentClient::Environment clientEnvironment;
-    clientEnvironment.socketPath = orv::AgentSocketPath::socketPath();
-    const orv::PeerRequirement genuine =
-        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier));
-    clientEnvironment.agentCheck = [genuine](const orv::PeerCredentials& peer) {
-        return genuine.admits(peer.uid, peer.executable);
-    };
-    orv::AgentClient agentClient(store, center, clientEnvironment);
+    orv::AgentClient agentClient(store, center, bundleAgentClient());
     agentClient.start();
     std::atomic<int> keyTests = 0;
     const orv::AccountKeyRecheck::MakeInterface makeInterface = orv::AccountKeyRecheck::clientMaker(keys);

@@ -14,6 +14,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
+#include "app/AgentUnderTest.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"
@@ -25,16 +26,6 @@
 namespace orvtest {
 
 inline constexpr int kProcessWait = 60000;
-
-// Ends a program the test started: asked first, then killed.
-inline void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 // The real programs around one test: a fixture data folder with one app whose account has a key in
 // the keyring, the stand-in serving `listing` (with `faults`, its fault and hold options), and a copy of
@@ -68,19 +59,7 @@ struct Road {
         // A copy of the agent beside the socket client under the name of a program it admits.
         started = QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")) &&
                   QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("ORV_TESTING");
-        env.insert("ORVENNA_DATA_DIR", data.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("XDG_CONFIG_HOME", config.path());
-        for (const char* service :
-             {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
-              "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-            env.insert(service, "http://127.0.0.1:9");
-        env.insert("ORVENNA_ASC_BASE_URL", baseURL);
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        agent.setProcessEnvironment(env);
+        agent.setProcessEnvironment(agentEnvironment(data.path(), config.path(), runtime.path(), baseURL));
         agent.start(bundle.file("OrvennaAgent"));
         started = started && agent.waitForStarted() &&
                   waitUntil([&] { return agentLog().contains("Agent: listening"); }, kProcessWait);

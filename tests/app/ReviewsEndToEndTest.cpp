@@ -22,6 +22,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/ReviewsStore.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
+#include "app/AgentUnderTest.h"
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/AgentClient.h"
@@ -58,15 +59,6 @@ QJsonObject createdResponse(const QString& body) {
     return QJsonObject{
         {"data", FakeASCServer::resource("customerReviewResponses", "resp-new",
                                          {{"responseBody", body}, {"state", "PENDING_PUBLISH"}})}};
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
 }
 
 orv::ReviewCard* cardOf(orv::ReviewsViewController& controller, const QString& reviewID) {
@@ -125,18 +117,7 @@ TEST(Reviews, EndToEndInner) {
     ScopedEnv dataDir("ORVENNA_DATA_DIR", data.path().toUtf8());
 
     QProcess agent;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORV_TESTING");
-    env.insert("ORVENNA_DATA_DIR", data.path());
-    env.insert("XDG_CONFIG_HOME", config.path());
-    for (const char* service :
-         {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
-          "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-        env.insert(service, "http://127.0.0.1:9");
-    env.insert("ORVENNA_ASC_BASE_URL", asc.baseURL().toString());
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    agent.setProcessEnvironment(env);
+    agent.setProcessEnvironment(agentEnvironment(data.path(), config.path(), {}, asc.baseURL().toString()));
     agent.start(bundle + "/OrvennaAgent");
     ASSERT_TRUE(agent.waitForStarted());
     const auto agentLog = [&] { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); };
@@ -145,14 +126,7 @@ TEST(Reviews, EndToEndInner) {
 
     // The tab as the main window makes it.
     // The application's agent client: the agent of this bundle at its socket.
-    orv::AgentClient::Environment clientEnvironment;
-    clientEnvironment.socketPath = orv::AgentSocketPath::socketPath();
-    const orv::PeerRequirement genuine =
-        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier));
-    clientEnvironment.agentCheck = [genuine](const orv::PeerCredentials& peer) {
-        return genuine.admits(peer.uid, peer.executable);
-    };
-    orv::AgentClient agentClient(store, center, clientEnvironment);
+    orv::AgentClient agentClient(store, center, bundleAgentClient());
     agentClient.start();
     orv::Analytics analytics(store, center, {});
     orv::ToastCenter toasts;

@@ -45,6 +45,7 @@
 #include "agent/RefreshScheduler.h"
 #include "agent/RefreshSchedulerFakes.h"
 #include "agent/Reports/ReportGenerator.h"
+#include "app/AgentUnderTest.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
 #include "app/Services/AgentClient.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
@@ -80,15 +81,6 @@ void choose(QComboBox* popup, const QString& title) {
 QString valueAfter(const QStringList& arguments, const QString& flag) {
     const qsizetype at = arguments.indexOf(flag);
     return at < 0 || at + 1 >= arguments.size() ? QString() : arguments[at + 1];
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
 }
 
 // A listing of app "111" whose review finds four insights: a short description, a keyword field with
@@ -222,20 +214,10 @@ protected:
         ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
     }
     void startAgent(const QString& sessionBus = QString()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("ORV_TESTING");
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
+        QProcessEnvironment env =
+            agentEnvironment(root.path(), runtime.file("config"), runtime.path(), ascBaseURL);
         env.insert("DBUS_SESSION_BUS_ADDRESS",
                    sessionBus.isEmpty() ? "unix:path=" + runtime.file("no-bus") : sessionBus);
-        env.insert("ORVENNA_DATA_DIR", root.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("XDG_CONFIG_HOME", runtime.file("config"));
-        for (const char* service : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
-                                    "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
-                                    "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
-            env.insert(service, "http://127.0.0.1:9");
-        if (!ascBaseURL.isEmpty()) env.insert("ORVENNA_ASC_BASE_URL", ascBaseURL);
         if (adjustAgentEnvironment) adjustAgentEnvironment(env);
         agent.setProcessEnvironment(env);
         agent.start(agentProgram);
@@ -845,14 +827,20 @@ TEST_F(SettingsReach, InnerNewDataAndReviewSwitches) {
             waitUntil([&] { return agentLog().contains("Reviews: 1 new for app-"); }, 2 * kProcessWait))
             << agentLog().toStdString();
         const auto posted = [&](const QString& body) { return server.bodies().contains(body); };
-        if (row.data) EXPECT_TRUE(waitUntil([&] { return posted(newData); }, kProcessWait));
-        if (row.reviews) EXPECT_TRUE(waitUntil([&] { return posted(newReview); }, kProcessWait));
+        if (row.data) {
+            EXPECT_TRUE(waitUntil([&] { return posted(newData); }, kProcessWait));
+        }
+        if (row.reviews) {
+            EXPECT_TRUE(waitUntil([&] { return posted(newReview); }, kProcessWait));
+        }
         // A notification would have been posted right after its log line.
         QTest::qWait(1500);
         EXPECT_EQ(posted(newData), row.data) << server.bodies().join("\n---\n").toStdString();
         EXPECT_EQ(posted(newReview), row.reviews) << server.bodies().join("\n---\n").toStdString();
         for (const FakeNotificationServer::Shown& shown : server.shown)
-            if (shown.body == newData || shown.body == newReview) EXPECT_EQ(shown.summary, "App 111");
+            if (shown.body == newData || shown.body == newReview) {
+                EXPECT_EQ(shown.summary, "App 111");
+            }
         stop(agent);
     }
 }

@@ -1,0 +1,56 @@
+#pragma once
+// The agent from the build as the application's end-to-end suites run it: its environment, the
+// application's client of it and the way a suite ends it.
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "Model/Agent/PeerRequirement.h"
+#include "Services/Agent/AgentSocketPath.h"
+#include "app/Services/AgentClient.h"
+
+namespace orvtest {
+
+// Ends a program the test started: asked first, then killed.
+inline void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// The environment of an agent a test starts: not in test mode, no display, its data and
+// configuration folders (and runtime folder when given), App Store Connect at `asc` when given and
+// every other outside service at a closed local port.
+inline QProcessEnvironment agentEnvironment(const QString& data, const QString& config,
+                                            const QString& runtime = {}, const QString& asc = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ORV_TESTING");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("ORVENNA_DATA_DIR", data);
+    env.insert("XDG_CONFIG_HOME", config);
+    if (!runtime.isEmpty()) env.insert("XDG_RUNTIME_DIR", runtime);
+    for (const char* service : {"ORVENNA_ASC_BASE_URL", "ORVENNA_APPSTORE_BASE_URL",
+                                "ORVENNA_EXCHANGE_RATES_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL",
+                                "ORVENNA_GOOGLE_OAUTH_BASE_URL", "ORVENNA_GOOGLE_ANALYTICS_BASE_URL"})
+        env.insert(service, "http://127.0.0.1:9");
+    if (!asc.isEmpty()) env.insert("ORVENNA_ASC_BASE_URL", asc);
+    return env;
+}
+
+// The application's agent client as the application makes it: the agent of this bundle at its
+// socket, its peer checked.
+inline orv::AgentClient::Environment bundleAgentClient() {
+    orv::AgentClient::Environment environment;
+    environment.socketPath = orv::AgentSocketPath::socketPath();
+    const orv::PeerRequirement genuine =
+        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier));
+    environment.agentCheck = [genuine](const orv::PeerCredentials& peer) {
+        return genuine.admits(peer.uid, peer.executable);
+    };
+    return environment;
+}
+
+}  // namespace orvtest
