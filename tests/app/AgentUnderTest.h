@@ -1,14 +1,23 @@
 #pragma once
 // The agent from the build as the application's end-to-end suites run it: its environment, the
 // application's client of it and the way a suite ends it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "app/Services/AgentClient.h"
+#include "support/KeyringSession.h"
+#include "support/TestSupport.h"
 
 namespace orvtest {
+
+// How long a suite waits for a program it started to come up or answer.
+inline constexpr int kProcessWait = 60000;
 
 // Ends a program the test started: asked first, then killed.
 inline void stop(QProcess& process) {
@@ -51,6 +60,19 @@ inline orv::AgentClient::Environment bundleAgentClient() {
         return genuine.admits(peer.uid, peer.executable);
     };
     return environment;
+}
+
+// Runs `innerTest` of this test program as the application, in a private D-Bus session with a
+// keyring: the agent admits only the programs of its bundle, so the bundle is a copy of the agent
+// beside a copy of this program under the application's name. The inner test finds the bundle's
+// folder in the environment variable `bundleFlag`.
+inline void runAsApplication(const char* sessionFlag, const char* bundleFlag, const QString& innerTest,
+                             int timeoutMs = 240000) {
+    TempDir bundle;
+    ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), bundle.file("Orvenna")));
+    ScopedEnv bundleDirectory(bundleFlag, bundle.path().toUtf8());
+    KeyringSession::run(sessionFlag, {innerTest}, timeoutMs, bundle.file("Orvenna"));
 }
 
 }  // namespace orvtest

@@ -22,8 +22,6 @@
 namespace orvtest {
 namespace {
 
-constexpr int kProcessWait = 60000;
-
 TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration) {
     TempDir data;
     TempDir runtime;

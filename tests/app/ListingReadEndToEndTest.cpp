@@ -20,6 +20,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
 #include "app/AgentUnderTest.h"
+#include "app/ListingRoad.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/AccountKeyRecheck.h"
@@ -39,28 +40,10 @@ namespace {
 
 constexpr const char* sessionFlag = "ORV_LISTING_READ_KEYRING_SESSION";
 constexpr const char* bundleFlag = "ORV_LISTING_READ_BUNDLE";
-constexpr int kProcessWait = 60000;
 
 // The app's listing: one version in preparation with an English title and description.
 QJsonObject listingOf(const orv::TrackedApp& app) {
-    return QJsonObject{
-        {"appID", app.id},
-        {"name", app.name},
-        {"primaryLocale", "en-US"},
-        {"appInfos",
-         QJsonArray{QJsonObject{
-             {"id", "ai1"},
-             {"state", "READY_FOR_DISTRIBUTION"},
-             {"localizations",
-              QJsonArray{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}}}}}},
-        {"versions", QJsonArray{QJsonObject{
-                         {"id", "v2"},
-                         {"versionString", "2.0"},
-                         {"state", "PREPARE_FOR_SUBMISSION"},
-                         {"platform", "IOS"},
-                         {"localizations",
-                          QJsonArray{QJsonObject{
-                              {"id", "vl-en"}, {"locale", "en-US"}, {"description", "Edit photos."}}}}}}}};
+    return preparedListing(app, "v2", "2.0", {{"vl-en", "en-US", {{"description", "Edit photos."}}}});
 }
 
 // Runs inside the private session, as the application of a bundle the next test makes.
@@ -161,13 +144,7 @@ TEST(ListingReadEndToEnd, Inner) {
 
 TEST(ListingReadEndToEnd, ARefusedReadShowsTheRoleTextAndATryAgainToast) {
     if (KeyringSession::inside(sessionFlag)) GTEST_SKIP();
-    // The bundle: the agent beside this program under the application's name.
-    TempDir bundle;
-    ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), bundle.file("Orvenna")));
-    ScopedEnv bundleDirectory(bundleFlag, bundle.path().toUtf8());
-    KeyringSession::run(sessionFlag, {QStringLiteral("ListingReadEndToEnd.Inner")}, 240000,
-                        bundle.file("Orvenna"));
+    runAsApplication(sessionFlag, bundleFlag, QStringLiteral("ListingReadEndToEnd.Inner"));
 }
 
 }  // namespace

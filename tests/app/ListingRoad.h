@@ -5,10 +5,12 @@
 // services over the same folder.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/DataStore.h"
@@ -25,7 +27,36 @@
 
 namespace orvtest {
 
-inline constexpr int kProcessWait = 60000;
+// A listing as the stand-in serves it: the app's English name on an app information in
+// `appInfoState`, and one version in preparation for iOS with `localizations` (each object is the
+// localization's texts; its id and locale are added).
+inline QJsonObject preparedListing(const orv::TrackedApp& app, const QString& versionID,
+                                   const QString& versionString,
+                                   const QList<std::tuple<QString, QString, QJsonObject>>& localizations,
+                                   const QString& appInfoState = QStringLiteral("READY_FOR_DISTRIBUTION")) {
+    QJsonArray versionLocalizations;
+    for (const auto& [id, locale, texts] : localizations) {
+        QJsonObject object = texts;
+        object["id"] = id;
+        object["locale"] = locale;
+        versionLocalizations.append(object);
+    }
+    return QJsonObject{
+        {"appID", app.id},
+        {"name", app.name},
+        {"primaryLocale", "en-US"},
+        {"appInfos",
+         QJsonArray{QJsonObject{
+             {"id", "ai1"},
+             {"state", appInfoState},
+             {"localizations",
+              QJsonArray{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}}}}}},
+        {"versions", QJsonArray{QJsonObject{{"id", versionID},
+                                            {"versionString", versionString},
+                                            {"state", "PREPARE_FOR_SUBMISSION"},
+                                            {"platform", "IOS"},
+                                            {"localizations", versionLocalizations}}}}};
+}
 
 // The real programs around one test: a fixture data folder with one app whose account has a key in
 // the keyring, the stand-in serving `listing` (with `faults`, its fault and hold options), and a copy of

@@ -11,10 +11,10 @@
 #include <QJsonDocument>
 #include <QProcess>
 
-#include "ListingRoad.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/ListingRoad.h"
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Services/Listing/ListingSheetServices.h"
@@ -30,30 +30,10 @@ constexpr const char* sessionFlag = "ORV_LISTING_KEYRING_SESSION";
 // repeat "photo"; its title may change only while the app information is in preparation.
 QJsonObject standInListing(const orv::TrackedApp& app,
                            const QString& appInfoState = "READY_FOR_DISTRIBUTION") {
-    const auto localization = [](const QString& id, const QString& locale, const QJsonObject& texts) {
-        QJsonObject object = texts;
-        object["id"] = id;
-        object["locale"] = locale;
-        return object;
-    };
-    return QJsonObject{
-        {"appID", app.id},
-        {"name", app.name},
-        {"primaryLocale", "en-US"},
-        {"appInfos",
-         QJsonArray{QJsonObject{
-             {"id", "ai1"},
-             {"state", appInfoState},
-             {"localizations", QJsonArray{localization("ail-en", "en-US", {{"name", app.name}})}}}}},
-        {"versions",
-         QJsonArray{QJsonObject{
-             {"id", "v2"},
-             {"versionString", "2.0"},
-             {"state", "PREPARE_FOR_SUBMISSION"},
-             {"platform", "IOS"},
-             {"localizations", QJsonArray{localization("vl-en", "en-US",
-                                                       {{"keywords", "photo, photos ,Photo editor"},
-                                                        {"description", "Edit photos."}})}}}}}};
+    return preparedListing(
+        app, "v2", "2.0",
+        {{"vl-en", "en-US", {{"keywords", "photo, photos ,Photo editor"}, {"description", "Edit photos."}}}},
+        appInfoState);
 }
 
 orv::Insight repeatedKeywords() {

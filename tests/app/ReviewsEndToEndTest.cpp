@@ -43,7 +43,6 @@ namespace {
 
 constexpr const char* sessionFlag = "ORV_REVIEWS_KEYRING_SESSION";
 constexpr const char* bundleFlag = "ORV_REVIEWS_BUNDLE";
-constexpr int kProcessWait = 60000;
 
 QJsonObject storedReview(const orv::CustomerReview& review) {
     return FakeASCServer::resource("customerReviews", review.id,
@@ -203,13 +202,7 @@ TEST(Reviews, EndToEndInner) {
 
 TEST(Reviews, EndToEnd) {
     if (KeyringSession::inside(sessionFlag)) GTEST_SKIP();
-    // The bundle: the agent beside this program under the application's name.
-    TempDir bundle;
-    ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), bundle.file("Orvenna")));
-    ScopedEnv bundleDirectory(bundleFlag, bundle.path().toUtf8());
-    KeyringSession::run(sessionFlag, {QStringLiteral("Reviews.EndToEndInner")}, 240000,
-                        bundle.file("Orvenna"));
+    runAsApplication(sessionFlag, bundleFlag, QStringLiteral("Reviews.EndToEndInner"));
 }
 
 }  // namespace

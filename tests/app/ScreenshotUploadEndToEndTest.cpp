@@ -25,7 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "ListingRoad.h"
+#include "app/ListingRoad.h"
 #include "app/Models/ScreenshotUploads.h"
 #include "app/Models/ToastCenter.h"
 #include "app/ViewControllers/ListingViewController.h"
@@ -46,25 +46,8 @@ constexpr const char* sessionFlag = "ORV_SCREENSHOT_UPLOAD_KEYRING_SESSION";
 
 // The fixture app's listing: version 2.1 in preparation, in English and German.
 QJsonObject versionTwoPointOne(const orv::TrackedApp& app) {
-    const auto localization = [](const QString& id, const QString& locale) {
-        return QJsonObject{{"id", id}, {"locale", locale}, {"description", "Count things."}};
-    };
-    return QJsonObject{
-        {"appID", app.id},
-        {"name", app.name},
-        {"primaryLocale", "en-US"},
-        {"appInfos",
-         QJsonArray{QJsonObject{
-             {"id", "ai1"},
-             {"state", "READY_FOR_DISTRIBUTION"},
-             {"localizations",
-              QJsonArray{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}}}}}},
-        {"versions", QJsonArray{QJsonObject{{"id", "v21"},
-                                            {"versionString", "2.1"},
-                                            {"state", "PREPARE_FOR_SUBMISSION"},
-                                            {"platform", "IOS"},
-                                            {"localizations", QJsonArray{localization("vl-en", "en-US"),
-                                                                         localization("vl-de", "de-DE")}}}}}};
+    const QJsonObject texts{{"description", "Count things."}};
+    return preparedListing(app, "v21", "2.1", {{"vl-en", "en-US", texts}, {"vl-de", "de-DE", texts}});
 }
 
 // A screenshot-sized PNG of its own colour (with a see-through corner when `alpha`).

@@ -68,8 +68,6 @@
 namespace orvtest {
 namespace {
 
-constexpr int kProcessWait = 60000;
-
 void choose(QComboBox* popup, const QString& title) {
     const int index = popup->findText(title);
     ASSERT_GE(index, 0) << title.toStdString();
