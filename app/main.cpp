@@ -24,6 +24,7 @@
 #include "app/Models/ScreenshotUploads.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/SettingsRules.h"
+#include "app/Models/TerritoryShapes.h"
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/Models/ToastCenter.h"
 #include "app/OrvennaApplication.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
     orv::AppDelegate::configureFileLogging(dataRoot);
     // The AI tools are looked for once on a worker now, so that the windows find the answer ready.
     orv::BinaryResolver::shared().prewarm();
+    // The territory map's outlines likewise: the Territories tab is built with the window, unseen.
+    orv::TerritoryShapes::prewarm();
     orv::NotificationCenter notifications;
     const auto keys = orv::KeychainStore::secretServiceBackend();
     orv::DataStore store(orv::DataStore::Program::application, dataRoot, notifications,

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "utils/ErrorText.h"
+
 namespace qsw {
 
 Error::Error(QString description, int code, QString detail)
@@ -16,6 +18,17 @@ Error::Error(QString description, int code, QString detail)
 QString describe(const std::exception& error) {
     if (const auto* known = dynamic_cast<const Error*>(&error)) return known->description();
     return QString::fromUtf8(error.what());
+}
+
+QString describe(const std::exception_ptr& error) {
+    if (!error) return QStringLiteral("Unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return describe(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
 }
 
 QString shortTypeName(const std::type_info& type) {

@@ -83,9 +83,6 @@ public:
     // The question was answered (either button): it goes away.
     void dismissNoListingKeyQuestion();
 
-    // Set by the presenter: the saved account and the apps its main key sees.
-    std::function<void(const Account&, const QList<ASCApp>&)> onAdded;
-
     // ---- operations ----
     // Whether Add Account is enabled.
     bool canAdd() const;
@@ -110,6 +107,8 @@ Q_SIGNALS:
     void changed();
     // The sheet is to close: cancelled, or the account was saved (before onAdded).
     void closeRequested();
+    // The saved account and the apps its main key sees; the presenter listens.
+    void onAdded(const Account& account, const QList<ASCApp>& apps);
 
 private:
     struct Attempt;

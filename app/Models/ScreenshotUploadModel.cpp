@@ -260,7 +260,7 @@ void ScreenshotUploadModel::rebuildPlan() {
 void ScreenshotUploadModel::close() {
     if (m_phase != Phase::uploading) cancel();
     if (m_phase == Phase::scanning) m_closedWhileScanning = true;
-    if (onClose) onClose(m_didChange);
+    Q_EMIT onClose(m_didChange);
 }
 
 void ScreenshotUploadModel::cancel() {
@@ -412,7 +412,7 @@ void ScreenshotUploadModel::finishRun() {
         set(m_phase, Phase::reviewing);
         set(m_isStopping, false);
         endRun();
-        if (onUploadFinished) onUploadFinished();
+        Q_EMIT onUploadFinished();
     });
 }
 

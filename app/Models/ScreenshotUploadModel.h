@@ -177,12 +177,6 @@ public:
     // True once an upload changed App Store Connect; never set back.
     bool didChange() const { return m_didChange; }
 
-    // ---- callbacks the owners set ----
-    // close() calls it with didChange().
-    std::function<void(bool didChange)> onClose;
-    // The end of an upload run (after its re-read); the registry sets it.
-    std::function<void()> onUploadFinished;
-
     // ---- what the sheet writes ----
     // Sets the choices and rebuilds the plan.
     void setChoices(const QMap<QString, QStringList>& choices);
@@ -228,6 +222,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // close() reports didChange(); the sheet's presenter listens.
+    void onClose(bool didChange);
+    // The end of an upload run (after its re-read); the registry listens.
+    void onUploadFinished();
 
 private:
     struct Run;

@@ -27,9 +27,10 @@ void ScreenshotUploads::registerUpload(const std::shared_ptr<ScreenshotUploadMod
     if (!model) return;
     const QString appID = model->app().id;
     const std::shared_ptr<ScreenshotUploadModel> previous = m_byApp.value(appID);
-    NotificationCenter* notifications = &m_notifications;
-    // The callback holds neither the model nor the registry: the notice names the app alone.
-    model->onUploadFinished = [notifications, appID] { notifications->post(didFinishNotification, appID); };
+    // One connection however often the model is registered; the notice names the app alone.
+    disconnect(model.get(), &ScreenshotUploadModel::onUploadFinished, this, nullptr);
+    connect(model.get(), &ScreenshotUploadModel::onUploadFinished, this,
+            [this, appID] { m_notifications.post(didFinishNotification, appID); });
     if (previous == model) return;
     if (previous) previous->cancel();
     m_byApp.insert(appID, model);

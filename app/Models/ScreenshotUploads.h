@@ -35,7 +35,7 @@ public:
     bool isRegistered(const ScreenshotUploadModel& model) const;
     // Makes the model its app's registered upload: a different model registered before is cancelled
     // (its work folder goes unless it uploads) and dropped; the model's onUploadFinished posts the
-    // notification. Registering the same model again only sets that callback again.
+    // notification. Registering the same model again keeps that one connection.
     void registerUpload(const std::shared_ptr<ScreenshotUploadModel>& model);
     // Removes the model once it no longer uploads, deleting its work folder; ignored for a model that
     // is not the registered one or that still uploads.

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <cmath>
 
+#include "utils/Dispatch.h"
+
 namespace orv {
 
 namespace {
@@ -19,6 +21,10 @@ bool allNumbers(const QJsonArray& array) {
 const std::optional<TerritoryShapes>& TerritoryShapes::shared() {
     static const std::optional<TerritoryShapes> shapes = load(QString::fromLatin1(resourcePath));
     return shapes;
+}
+
+void TerritoryShapes::prewarm() {
+    qsw::globalQueueAsync([] { shared(); });
 }
 
 std::optional<TerritoryShapes> TerritoryShapes::load(const QString& path) {

@@ -33,6 +33,9 @@ struct TerritoryShapes {
     // The shipped outlines, loaded once per process on first use (thread-safe); nothing when the
     // resource is missing or unreadable.
     static const std::optional<TerritoryShapes>& shared();
+    // Starts that first load on a worker, so that the main thread finds the outlines decoded when it
+    // builds the map (a caller that comes first waits for the load already running).
+    static void prewarm();
     static std::optional<TerritoryShapes> load(const QString& path);
     static std::optional<TerritoryShapes> decode(const QByteArray& json);
 };

@@ -11,6 +11,7 @@
 #include "platform/AppLog.h"
 #include "platform/Digest.h"
 #include "utils/Error.h"
+#include "utils/ErrorText.h"
 #include "utils/HTTPError.h"
 #include "utils/TransportError.h"
 
@@ -29,16 +30,6 @@ bool isRetryablePartFailure(const std::exception_ptr& error) {
                (*status == 429 || *status == 500 || *status == 502 || *status == 503 || *status == 504);
     } catch (...) {
         return false;
-    }
-}
-
-QString screenshotErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return qsw::describe(e);
-    } catch (...) {
-        return QStringLiteral("Unknown error");
     }
 }
 
@@ -73,7 +64,8 @@ ScreenshotSync::ScreenshotSync(ASCServerInterface& interface, const QUuid& accou
             if (!cancel.sleepUnlessCancelled(std::chrono::milliseconds(qint64(seconds * 1000))))
                 throw qsw::TransportError(qsw::TransportError::cancelled, QStringLiteral("Cancelled"));
         };
-    if (!m_configuration.failureText) m_configuration.failureText = screenshotErrorText;
+    if (!m_configuration.failureText)
+        m_configuration.failureText = [](const std::exception_ptr& error) { return qsw::describe(error); };
 }
 
 QString ScreenshotSync::describe(const QList<ListingScreenshot>& screenshots) {

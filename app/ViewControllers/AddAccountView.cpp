@@ -106,7 +106,7 @@ AddAccountView* AddAccountView::presentSheet(
     connect(&sheet->model(), &AddAccountModel::closeRequested, sheet, [sheet, presenter] {
         if (presenter) sheet->dismiss();
     });
-    sheet->model().onAdded = std::move(onAdded);
+    if (onAdded) connect(&sheet->model(), &AddAccountModel::onAdded, sheet, std::move(onAdded));
     sheet->present(from, addAccountSheetHeight);
     return sheet;
 }

@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
@@ -214,7 +215,7 @@ void InsightsGrid::materialize() {
 }
 
 void InsightsGrid::schedulePrerender() {
-    if (m_prerenderScheduled) return;
+    if (m_prerenderScheduled || !isVisible()) return;
     m_prerenderScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_prerenderScheduled = false;
@@ -223,6 +224,7 @@ void InsightsGrid::schedulePrerender() {
 }
 
 void InsightsGrid::prerenderOne() {
+    if (!isVisible()) return;
     const qreal ratio = devicePixelRatioF();
     for (const QPointer<InsightCardView>& card : std::as_const(m_cards)) {
         if (!card || card->hasCachedPicture(ratio) || card->width() <= 0) continue;
@@ -233,6 +235,11 @@ void InsightsGrid::prerenderOne() {
         schedulePrerender();
         return;
     }
+}
+
+void InsightsGrid::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    schedulePrerender();
 }
 
 InsightCardView* InsightsGrid::build(const Insight& insight) {

@@ -55,6 +55,8 @@ public:
     void refreshFlags();
     // Builds the cards near the visible part of the scroll area and drops far ones, then draws the
     // pictures of the built cards in idle time, one card a turn, so that scrolling finds them ready.
+    // A hidden grid (another tab is shown) draws none until it is shown: the window's first frame
+    // does not wait for pictures of a tab it does not show.
     void materialize();
     // Whether some built card still lacks its picture.
     bool isPrerendering() const { return m_prerenderScheduled; }
@@ -66,6 +68,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void relayout(bool animated);

@@ -206,14 +206,14 @@ QDialog* ScreenshotUploadView::present(std::shared_ptr<ScreenshotUploadModel> mo
     const QSize size = SetupSheet::sheetSize(presenter, sheetWidth, sheetHeight);
     sheet->setFixedWidth(size.width());
     sheet->resize(size);
-    const QPointer<QDialog> sheetGuard(sheet);
     const QPointer<QWidget> presenterGuard(presenter);
-    model->onClose = [sheetGuard, presenterGuard, completion](bool didChange) {
-        if (!sheetGuard || !presenterGuard) return;
-        // done() hides and deletes the sheet without asking reject() again.
-        sheetGuard->done(QDialog::Accepted);
-        if (completion) completion(didChange);
-    };
+    connect(model.get(), &ScreenshotUploadModel::onClose, sheet,
+            [sheet, presenterGuard, completion](bool didChange) {
+                if (!presenterGuard) return;
+                // done() hides and deletes the sheet without asking reject() again.
+                sheet->done(QDialog::Accepted);
+                if (completion) completion(didChange);
+            });
     SheetPresentation::open(*sheet, presenter);
     return sheet;
 }

@@ -109,10 +109,11 @@ TEST(AccountSetupEndToEnd, Inner) {
     orv::AddAccountModel model(context.addAccountOperations());
     std::optional<orv::Account> account;
     QList<orv::ASCApp> apps;
-    model.onAdded = [&](const orv::Account& a, const QList<orv::ASCApp>& listed) {
-        account = a;
-        apps = listed;
-    };
+    QObject::connect(&model, &orv::AddAccountModel::onAdded, &model,
+                     [&](const orv::Account& a, const QList<orv::ASCApp>& listed) {
+                         account = a;
+                         apps = listed;
+                     });
     model.setIssuer(testIssuer);
     model.setName("Acme");
     model.loadKey(QString::fromUtf8(readFile(writeKeyFile(files, "AuthKey_ENDTOEND01.p8", pem))),

@@ -25,6 +25,7 @@
 #include "app/Views/Typography.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
+#include "utils/ErrorText.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {
@@ -36,16 +37,6 @@ constexpr int paneHeight = 460;
 constexpr int listWidth = 170;
 constexpr int fieldWidth = 320;
 constexpr int helpWidth = 340;
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
 
 // A label with a buddy reads "&" as a shortcut marker; names show theirs as they are.
 QString mnemonicFree(QString text) {
@@ -535,7 +526,7 @@ void IntegrationsViewController::signInIfNeeded(const Integration& integration,
                     [done](WorkerOutcome<bool> outcome) {
                         if (outcome.error)
                             done(QStringLiteral("Couldn’t save the Google sign-in in your keyring: ") +
-                                 describe(outcome.error));
+                                 qsw::describe(outcome.error));
                         else
                             done(std::nullopt);
                     });
@@ -564,7 +555,7 @@ void IntegrationsViewController::loadResources(
         },
         [done](WorkerOutcome<QList<IntegrationResource>> outcome) {
             if (outcome.error)
-                done(std::nullopt, describe(outcome.error));
+                done(std::nullopt, qsw::describe(outcome.error));
             else
                 done(std::move(outcome.value), QString());
         });

@@ -176,7 +176,7 @@ protected:
         app.name = "App";
         auto model = std::make_shared<Model>(app, Model::Version{"IOS", "v1", versionString, primary, cached},
                                              Model::newWorkDirectory(), environment);
-        model->onUploadFinished = [this] { ++finishedRuns; };
+        QObject::connect(model.get(), &Model::onUploadFinished, model.get(), [this] { ++finishedRuns; });
         return model;
     }
 
@@ -244,7 +244,8 @@ TEST_F(ScreenshotUploadModelTest, LoadingScansAndClosingDeletesTheWorkFolder) {
 
     // Closing meanwhile deletes the folder at once and again after the scan wrote into it.
     bool closedWith = true;
-    model->onClose = [&](bool didChange) { closedWith = didChange; };
+    QObject::connect(model.get(), &Model::onClose, model.get(),
+                     [&](bool didChange) { closedWith = didChange; });
     model->close();
     EXPECT_FALSE(closedWith);
     gate.set_value();
@@ -380,7 +381,8 @@ TEST_F(ScreenshotUploadModelTest, ClosingDuringAnUploadKeepsItsFolder) {
     ready(*model, {image("en-US/01.png")});
     writeFile(QDir(model->workDirectory()).filePath("copy.png"), "x");
     std::vector<bool> closes;
-    model->onClose = [&](bool didChange) { closes.push_back(didChange); };
+    QObject::connect(model.get(), &Model::onClose, model.get(),
+                     [&](bool didChange) { closes.push_back(didChange); });
 
     model->upload();
     model->cancel();

@@ -51,11 +51,12 @@ protected:
         };
         model = std::make_unique<AddAccountModel>(ops);
         QObject::connect(model.get(), &AddAccountModel::closeRequested, [this] { events << "close"; });
-        model->onAdded = [this](const orv::Account& account, const QList<orv::ASCApp>& apps) {
-            events << "added";
-            added = account;
-            addedApps = apps;
-        };
+        QObject::connect(model.get(), &AddAccountModel::onAdded, model.get(),
+                         [this](const orv::Account& account, const QList<orv::ASCApp>& apps) {
+                             events << "added";
+                             added = account;
+                             addedApps = apps;
+                         });
     }
     // Fills the form: the method, files named "AuthKey_<ID>.p8" (or without the ID), issuer and name.
     void fill(Method method, const QString& mainID = "MAINKEY001",

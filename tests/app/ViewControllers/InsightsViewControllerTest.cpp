@@ -462,6 +462,27 @@ TEST_F(InsightsTab, KeyboardAndAssistiveTechnology) {
 
 // The list moves on a spring that settles within its animation: it starts at rest, passes the halfway
 // mark early, overshoots by less than a percent and ends exactly on its target.
+TEST_F(InsightsTab, AHiddenGridDrawsNoCardPicturesUntilShown) {
+    cards["1"] = {card("downloadsDropped", "Downloads dropped"), card("weeklyReport", "Weekly report")};
+    tab->hide();
+    tab->setCurrentApp(app("1"));
+    InsightsGrid* grid = tab->insightsView()->grid();
+    const auto settle = [grid] {
+        for (int turn = 0; turn < 50; ++turn) {
+            orvtest::drainEvents();
+            if (!grid->isPrerendering()) break;
+        }
+    };
+    settle();
+    const qreal ratio = grid->devicePixelRatioF();
+    ASSERT_FALSE(grid->builtCards().isEmpty());
+    for (InsightCardView* built : grid->builtCards()) EXPECT_FALSE(built->hasCachedPicture(ratio));
+
+    tab->show();
+    settle();
+    for (InsightCardView* built : grid->builtCards()) EXPECT_TRUE(built->hasCachedPicture(ratio));
+}
+
 TEST(InsightsGridMotion, TheListSpringSettlesWithinTheAnimation) {
     const QEasingCurve curve = InsightsGrid::listEasing();
     EXPECT_EQ(curve.valueForProgress(0.0), 0.0);
