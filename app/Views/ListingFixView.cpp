@@ -20,6 +20,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/RoundedPanel.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "app/Views/WrappedText.h"
@@ -71,7 +72,11 @@ QLabel* capsLabel(const QString& value) {
 }
 
 QWidget* notice(const QString& symbol, ColorRole role, const QString& message, QWidget* parent) {
-    auto* box = new QWidget;
+    auto* box = new RoundedPanel(8, [role](Appearance appearance) {
+        QColor tint = ColorRoles::color(role, appearance);
+        tint.setAlphaF(0.10f);
+        return tint;
+    });
     box->setObjectName(QStringLiteral("listingFix.notice"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
@@ -83,12 +88,6 @@ QWidget* notice(const QString& symbol, ColorRole role, const QString& message, Q
     QLabel* label = fixLabel(message, 12);
     label->setObjectName(QStringLiteral("listingFix.noticeText"));
     row->addWidget(label, 1);
-    const QColor tint = ColorRoles::color(role, parent);
-    box->setStyleSheet(
-        QStringLiteral("#listingFix\\.notice { background: rgba(%1,%2,%3,0.10); border-radius: 8px; }")
-            .arg(tint.red())
-            .arg(tint.green())
-            .arg(tint.blue()));
     return box;
 }
 
@@ -239,9 +238,14 @@ QWidget* ListingFixView::changeCard(int index) {
     const QString field = ListingFix::title(change.target.field);
     const int limit = ListingFix::limit(change.target.field);
 
-    auto* cardWidget = new QWidget;
+    auto* cardWidget = new RoundedPanel(
+        12, [](Appearance appearance) { return ListingView::cardBackground(appearance == Appearance::dark); },
+        [](Appearance appearance) {
+            QColor stroke = ColorRoles::color(ColorRole::separator, appearance);
+            stroke.setAlphaF(0.55f);
+            return stroke;
+        });
     cardWidget->setObjectName(QStringLiteral("listingFix.change"));
-    cardWidget->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(cardWidget);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
@@ -381,16 +385,6 @@ void ListingFixView::render() {
     palette.setColor(QPalette::Window,
                      ListingView::pageBackground(ColorRoles::appearanceOf(this) == Appearance::dark));
     page->setPalette(palette);
-    // The change cards' look, once for the page rather than once per card.
-    const Appearance appearance = ColorRoles::appearanceOf(this);
-    const QColor stroke = ColorRoles::color(ColorRole::separator, appearance);
-    page->setStyleSheet(
-        QStringLiteral("#listingFix\\.change { background: %1; border: 1px solid rgba(%2,%3,%4,0.55);"
-                       " border-radius: 12px; }")
-            .arg(ListingView::cardBackground(appearance == Appearance::dark).name())
-            .arg(stroke.red())
-            .arg(stroke.green())
-            .arg(stroke.blue()));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);

@@ -26,6 +26,7 @@
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingUploadBox.h"
 #include "app/Views/MarkdownTextView.h"
+#include "app/Views/RoundedPanel.h"
 #include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
@@ -34,29 +35,6 @@
 namespace orv {
 
 namespace {
-
-// A rounded fill (and an optional inner stroke) behind a widget's children.
-class RoundedPanel : public QWidget {
-public:
-    RoundedPanel(qreal radius, DynamicColor fill, DynamicColor stroke, QWidget* parent = nullptr)
-        : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = ColorRoles::appearanceOf(this);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        painter.fillPath(path, m_fill(appearance));
-        if (m_stroke) painter.strokePath(path, QPen(m_stroke(appearance), 1));
-    }
-
-private:
-    qreal m_radius;
-    DynamicColor m_fill;
-    DynamicColor m_stroke;
-};
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
