@@ -407,7 +407,7 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     QWidget* input = content.aiChatViewController()->inputField();
     int outlineAt = -1, detailAt = -1, inputAt = -1;
     QWidget* w = outline;
-    for (int i = 0; i < 200 && (inputAt < 0); ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 5000 && (inputAt < 0); ++i, w = w->nextInFocusChain()) {
         if (!(w->focusPolicy() & Qt::TabFocus)) continue;
         if (w == outline) outlineAt = i;
         if (detailAt < 0 && content.detailViewController()->isAncestorOf(w)) detailAt = i;
