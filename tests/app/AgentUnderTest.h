@@ -10,9 +10,12 @@
 
 #include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
+#include "Shared/Services/ASC/ASCTestKeys.h"
 #include "app/Services/AgentClient.h"
+#include "platform/KeychainStore.h"
 #include "support/KeyringSession.h"
 #include "support/TestSupport.h"
+#include "support/fixture/FixtureWriter.h"
 
 namespace orvtest {
 
@@ -60,6 +63,20 @@ inline orv::AgentClient::Environment bundleAgentClient() {
         return genuine.admits(peer.uid, peer.executable);
     };
     return environment;
+}
+
+// Writes a fixture data folder in `folder` with one app of one account (two weeks, no events,
+// `reviews` saved reviews) and puts a key for the account in `keys`; answers the app.
+inline orv::TrackedApp oneAppWithKey(const QString& folder, const orv::KeychainStore& keys, int reviews = 0) {
+    orvfixture::FixtureWriter::Options options;
+    options.apps = 1;
+    options.accounts = 1;
+    options.days = 14;
+    options.events = 0;
+    options.reviews = reviews;
+    const orv::TrackedApp app = orvfixture::FixtureWriter::write(folder, options).apps.first();
+    keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
+    return app;
 }
 
 // Runs `innerTest` of this test program as the application, in a private D-Bus session with a

@@ -53,15 +53,8 @@ TEST(ListingReadEndToEnd, Inner) {
     ASSERT_FALSE(bundle.isEmpty());
     TempDir data;
     TempDir config;
-    orvfixture::FixtureWriter::Options options;
-    options.apps = 1;
-    options.accounts = 1;
-    options.days = 14;
-    options.events = 0;
-    const auto fixture = orvfixture::FixtureWriter::write(data.path(), options);
-    const orv::TrackedApp app = fixture.apps.first();
     const orv::KeychainStore keys = orv::KeychainStore::apiKeys();
-    keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
+    const orv::TrackedApp app = oneAppWithKey(data.path(), keys);
 
     // App Store Connect: the listing, whose versions are refused once.
     FakeASCServer asc;

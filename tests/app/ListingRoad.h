@@ -64,14 +64,7 @@ inline QJsonObject preparedListing(const orv::TrackedApp& app, const QString& ve
 // listing services over the same folder.
 struct Road {
     Road(const std::function<QJsonObject(const orv::TrackedApp&)>& listing, const QStringList& faults = {}) {
-        orvfixture::FixtureWriter::Options options;
-        options.apps = 1;
-        options.accounts = 1;
-        options.days = 14;
-        options.events = 0;
-        const auto fixture = orvfixture::FixtureWriter::write(data.path(), options);
-        app = fixture.apps.first();
-        keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
+        app = oneAppWithKey(data.path(), keys);
         store.emplace(orv::DataStore::Program::application, data.path(), center);
         recheck.emplace(
             *store, orv::AccountKeyRecheck::Environment{orv::AccountKeyRecheck::clientMaker(keys), {}, {}});

@@ -80,16 +80,8 @@ TEST(Reviews, EndToEndInner) {
     ASSERT_FALSE(bundle.isEmpty());
     TempDir data;
     TempDir config;
-    orvfixture::FixtureWriter::Options options;
-    options.apps = 1;
-    options.accounts = 1;
-    options.days = 14;
-    options.events = 0;
-    options.reviews = 40;
-    const auto fixture = orvfixture::FixtureWriter::write(data.path(), options);
-    const orv::TrackedApp app = fixture.apps.first();
     const orv::KeychainStore keys = orv::KeychainStore::apiKeys();
-    keys.set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
+    const orv::TrackedApp app = oneAppWithKey(data.path(), keys, 40);
 
     orv::NotificationCenter center;
     orv::DataStore store(orv::DataStore::Program::application, data.path(), center);

@@ -65,11 +65,14 @@ ListingSnapshot listing(const QString& keywords) {
     return s;
 }
 
-std::unique_ptr<ListingModel> model(const ListingSnapshot& snapshot) {
+// The model of app "123" over `snapshot`; `screenshots` adds how it reads screenshot sets.
+std::unique_ptr<ListingModel> model(const ListingSnapshot& snapshot,
+                                    const ListingScreenshotsModel::Environment& screenshots = {}) {
     ListingModel::Environment env;
     env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+    env.screenshots = screenshots;
     auto m = std::make_unique<ListingModel>(env);
     TrackedApp app;
     app.id = "123";
@@ -335,24 +338,16 @@ QList<ListingScreenshotSet> setsFor(const QString& localizationID) {
 }
 
 std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapshot) {
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
-    env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
-    env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+    ListingScreenshotsModel::Environment screenshots;
+    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
         return [](const qsw::CancelToken&) {
             return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
         };
     };
-    env.screenshots.readSets = [](const TrackedApp&, const QString& id) {
+    screenshots.readSets = [](const TrackedApp&, const QString& id) {
         return [id](const qsw::CancelToken&) { return setsFor(id); };
     };
-    auto m = std::make_unique<ListingModel>(env);
-    TrackedApp app;
-    app.id = "123";
-    app.name = "Tally";
-    m->setApp(app);
-    return m;
+    return model(snapshot, screenshots);
 }
 
 // A switch updates the page in place: its page must look, read and tab exactly like one made for the
