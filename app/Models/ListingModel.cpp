@@ -701,11 +701,8 @@ std::optional<QString> ListingModel::newLanguageBlockedReason() const {
     if (!isEditableState(version->state))
         return QStringLiteral("Languages are added to a version in preparation.");
     if (isRefreshing() || isVersionTextMissing()) return kReadingReason;
-    // Whether any is left, without naming and sorting them (the header asks on every change).
-    const QStringList existing = textLocales();
-    const QStringList& offered = ListingNewLanguageModel::appStoreLocales();
-    if (std::all_of(offered.begin(), offered.end(),
-                    [&](const QString& code) { return existing.contains(code, Qt::CaseInsensitive); }))
+    // The header asks on every change: whether any is left, not which.
+    if (!ListingNewLanguageModel::hasAvailableLocale(textLocales()))
         return QStringLiteral("This version has every language the App Store offers.");
     return {};
 }

@@ -47,11 +47,24 @@ const QStringList& ListingNewLanguageModel::appStoreLocales() {
     return locales;
 }
 
+namespace {
+
+bool isMissingFrom(const QStringList& existing, const QString& code) {
+    return !existing.contains(code, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+bool ListingNewLanguageModel::hasAvailableLocale(const QStringList& existing) {
+    const QStringList& offered = appStoreLocales();
+    return std::any_of(offered.begin(), offered.end(),
+                       [&](const QString& code) { return isMissingFrom(existing, code); });
+}
+
 QStringList ListingNewLanguageModel::availableLocales(const QStringList& existing) {
     QList<std::pair<QString, QString>> kept;
     for (const QString& code : appStoreLocales())
-        if (!existing.contains(code, Qt::CaseInsensitive))
-            kept.append({ListingCheck::languageName(code), code});
+        if (isMissingFrom(existing, code)) kept.append({ListingCheck::languageName(code), code});
     std::stable_sort(kept.begin(), kept.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList codes;

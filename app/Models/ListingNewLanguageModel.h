@@ -46,6 +46,8 @@ public:
     static const QStringList& appStoreLocales();
     // The table's codes not in `existing` (ignoring case), by their English names.
     static QStringList availableLocales(const QStringList& existing);
+    // Whether availableLocales(existing) has any, without naming and sorting them.
+    static bool hasAvailableLocale(const QStringList& existing);
 
     const QString& locale() const { return m_locale; }
     const QString& name() const { return m_name; }

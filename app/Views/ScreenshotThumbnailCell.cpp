@@ -83,17 +83,12 @@ QPixmap ScreenshotThumbnailCell::picture(qreal ratio) {
 }
 
 void ScreenshotThumbnailCell::preparePictures(const QList<ScreenshotThumbnailCell*>& cells, qreal ratio) {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(4);
-        return true;
-    }();
-    Q_UNUSED(sized);
     for (ScreenshotThumbnailCell* cell : cells) {
         if (cell->hasPicture(ratio)) continue;
         const QSize pixels = cell->pictureSize(ratio);
-        cell->m_pending.append({pixels, QtConcurrent::run(&pool, &scaledPicture, cell->m_thumbnail, pixels,
-                                                          ratio, cornerMask(pixels, ratio))});
+        cell->m_pending.append(
+            {pixels, QtConcurrent::run(QThreadPool::globalInstance(), &scaledPicture, cell->m_thumbnail,
+                                       pixels, ratio, cornerMask(pixels, ratio))});
     }
 }
 

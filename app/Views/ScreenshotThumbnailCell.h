@@ -5,8 +5,8 @@
 // the image. It takes clicks over its whole rectangle and reports them with their modifiers and
 // count; Return on the focused cell counts as a plain click.
 //
-// The thumbnail is scaled once per pixel size (on a worker when the list prepares it), and the border,
-// focus ring, badge and placeholder are drawn once per size and state into a picture shared by the
+// The thumbnail is scaled once per pixel size (on the shared workers when the list prepares it), and the
+// border, focus ring, badge and placeholder are drawn once per size and state into a picture shared by the
 // cells alike, so a repaint only copies pixels.
 // Main thread.
 #include <QFuture>
