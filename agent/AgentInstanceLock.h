@@ -12,6 +12,8 @@
 #include <QString>
 #include <optional>
 
+#include "Services/Agent/AgentSocketPath.h"
+
 namespace orv {
 
 class AgentInstanceLock {
@@ -24,7 +26,7 @@ public:
     static std::optional<AgentInstanceLock> acquire(const QString& runtimeFolder, const QString& dataRoot);
 
     // The lock file in the data folder.
-    static constexpr const char* dataFolderLockName = "com.quistralworks.OrvennaAgent.lock";
+    static constexpr const char* dataFolderLockName = AgentSocketPath::dataFolderLockName;
 
     // The lock file of a data folder: "agent-" and 16 hex digits of the SHA-256 of its resolved path.
     static QString path(const QString& runtimeFolder, const QString& dataRoot);

@@ -72,7 +72,9 @@ AgentClient::AgentClient(DataStore& store, NotificationCenter& notifications, En
       m_socket(m_environment.agentCheck) {
     const QString agentPath = m_environment.embeddedAgentPath;
     if (!m_environment.runningAgents)
-        m_environment.runningAgents = [agentPath] { return AgentProcesses::running(agentPath); };
+        m_environment.runningAgents = [agentPath, dataRoot = m_store.rootURL()] {
+            return AgentProcesses::running(agentPath, dataRoot);
+        };
     if (!m_environment.terminateProcess) m_environment.terminateProcess = &AgentProcesses::terminate;
     if (!m_environment.isReplacedAgent)
         m_environment.isReplacedAgent = [agentPath](pid_t pid) {

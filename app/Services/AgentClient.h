@@ -177,8 +177,8 @@ public:
         std::function<void()> launchAgent;
         // Quits the application (the agent's quitRequested event).
         std::function<void()> terminateApplication;
-        // The running agent processes of this bundle, and how one is asked to end. Default:
-        // AgentProcesses over embeddedAgentPath.
+        // The running agent processes of this bundle that serve the store's data folder, and how one
+        // is asked to end. Default: AgentProcesses over embeddedAgentPath.
         std::function<QList<pid_t>()> runningAgents;
         std::function<void(pid_t)> terminateProcess;
         // Whether a refused process at the socket is an older build of our agent (its executable

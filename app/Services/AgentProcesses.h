@@ -1,8 +1,11 @@
 #pragma once
-// The agent processes of this bundle that run as the current user, found through /proc: a process
-// counts when its executable link names the bundle's agent executable, or names it with " (deleted)"
-// (an older build whose file was replaced while it ran). Processes of other users and agents of
-// other copies of the programs are never touched.
+// The agent processes of this bundle that serve a data folder, found through /proc: a process counts
+// when it runs as the current user, its executable link names the bundle's agent executable (or names
+// it with " (deleted)": an older build whose file was replaced while it ran), and it holds the data
+// folder's agent lock file open. Processes of other users, agents of other copies of the programs and
+// agents of other data folders (another session's, a test's) are never touched. An agent that has
+// not taken its lock yet, or runs without one, is not found: one started beside it finds the lock
+// held and leaves.
 //
 // Any thread; every call reads /proc afresh.
 #include <sys/types.h>
@@ -16,8 +19,9 @@ class AgentProcesses {
 public:
     AgentProcesses() = delete;
 
-    // The ids of the running agent processes of `executablePath` (an absolute, resolved path).
-    static QList<pid_t> running(const QString& executablePath);
+    // The ids of the running agent processes of `executablePath` (an absolute, resolved path) that
+    // serve `dataRoot`.
+    static QList<pid_t> running(const QString& executablePath, const QString& dataRoot);
     // Whether `pid` runs an older build of `executablePath`: a process of this user whose
     // executable file has been replaced since it started.
     static bool isReplacedBuild(pid_t pid, const QString& executablePath);

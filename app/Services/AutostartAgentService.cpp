@@ -8,6 +8,7 @@
 
 #include "app/Services/AgentProcesses.h"
 #include "app/Services/LoginAgentDefinition.h"
+#include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
 #include "utils/AtomicFile.h"
@@ -22,7 +23,10 @@ AutostartAgentService::AutostartAgentService(QString name, QString agentPath, QS
       m_folder(std::move(autostartFolder)),
       m_processes(std::move(processes)) {
     const QString agent = m_agentPath;
-    if (!m_processes.running) m_processes.running = [agent] { return AgentProcesses::running(agent); };
+    if (!m_processes.running)
+        m_processes.running = [agent] {
+            return AgentProcesses::running(agent, AppEnvironment::dataRootURL());
+        };
     if (!m_processes.start)
         m_processes.start = [agent] { return QProcess::startDetached(agent, {}, QStringLiteral("/")); };
     if (!m_processes.terminate) m_processes.terminate = &AgentProcesses::terminate;

@@ -18,7 +18,8 @@ namespace orv {
 class AutostartAgentService : public LoginAgentService {
 public:
     struct Processes {
-        // The running agent processes of this bundle. Default: AgentProcesses::running.
+        // The running agent processes of this bundle that serve this process's data folder. Default:
+        // AgentProcesses::running.
         std::function<QList<pid_t>()> running;
         // Starts the agent detached; false when it could not be started. Default: QProcess::startDetached.
         std::function<bool()> start;

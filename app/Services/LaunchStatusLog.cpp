@@ -1,6 +1,8 @@
 #include "app/Services/LaunchStatusLog.h"
 
-#include <QThread>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QtConcurrent>
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +34,9 @@ LaunchStatusLog::LaunchStatusLog(DataStore& store, Writer writer, std::function<
     : QObject(parent),
       m_store(store),
       m_writer(writer ? std::move(writer) : Writer(&logWithoutFileInfo)),
-      m_now(std::move(now)) {}
+      m_now(std::move(now)) {
+    m_reader.setMaxThreadCount(1);
+}
 
 LaunchStatusLog::~LaunchStatusLog() {
     m_lines.waitForFinished();
@@ -84,14 +88,12 @@ void LaunchStatusLog::logLaunchStatus() {
     const DataPaths paths = m_store.paths();
     const QDateTime now = m_now();
     m_lines.waitForFinished();
-    m_lines = QtConcurrent::run([apps, paths, now] {
-        // A log of the launch must not take time from the window's first frames.
-        QThread* thread = QThread::currentThread();
-        const QThread::Priority priority = thread->priority();
-        thread->setPriority(QThread::IdlePriority);
-        QStringList lines = statusLines(apps, paths, now);
-        thread->setPriority(priority);
-        return lines;
+    m_lines = QtConcurrent::run(&m_reader, [apps, paths, now] {
+        // A log of the launch must not take time from the window's first frames, yet must be written
+        // on a busy machine too: a higher nice value of this thread alone, not the idle class, which
+        // runs only when nothing else wants the processor.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        return statusLines(apps, paths, now);
     });
     m_lines.then(this, [this](const QStringList& lines) {
         for (const QString& line : lines) m_writer(line);

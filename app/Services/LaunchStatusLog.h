@@ -6,8 +6,8 @@
 // references (AppLog::reference), never by their identifiers. Nothing is shown or changed.
 //
 // logLaunchStatus() takes the tracked apps on the main thread and reads their files (metrics, sync
-// state, listing, analytics database) on the shared pool, so the launch and the first frame of the
-// window do not wait for them; the lines are written afterwards, on the main thread, in their order:
+// state, listing, analytics database) on a low-priority thread of its own, so the launch and the first frame
+// of the window do not wait for them; the lines are written afterwards, on the main thread, in their order:
 // the count, each app's lines, then the history lines of the apps that are not the demo app. The
 // destructor waits for that work.
 #include <QDateTime>
@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <functional>
 #include <optional>
 
@@ -65,6 +66,8 @@ private:
     DataStore& m_store;
     Writer m_writer;
     std::function<QDateTime()> m_now;
+    // One thread, niced: its lower priority stays with it, away from the shared pool.
+    QThreadPool m_reader;
     QFuture<QStringList> m_lines;
 };
 

@@ -12,6 +12,8 @@ public:
     AgentSocketPath() = delete;
 
     static constexpr const char* serviceName = "com.quistralworks.OrvennaAgent.xpc";
+    // The file in the data folder that the agent serving that folder holds locked while it runs.
+    static constexpr const char* dataFolderLockName = "com.quistralworks.OrvennaAgent.lock";
 
     static QString runtimeFolder();
     static QString socketPath();

@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Services/AgentProcesses.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/AutostartAgentService.h"
 #include "app/Services/DesktopEntry.h"
@@ -314,6 +316,52 @@ TEST(AutostartAgentService, RegistersInTheConfigFolderAndStartsTheAgentOnlyWhenN
     EXPECT_EQ(service.status(), Status::notRegistered);
     service.launch();  // not registered: nothing starts
     EXPECT_EQ(starts, 1);
+}
+
+// Real processes: copies of a harmless program under the agent's name, each holding one data folder's
+// lock file open as an agent does. Only the agents of the asked folder count, whatever path reaches it.
+TEST(AgentProcesses, FindsOnlyTheAgentsOfTheDataFolder) {
+    TempDir root;
+    const QString agent = root.file("OrvennaAgent");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), agent));
+    const QString agentPath = QFileInfo(agent).canonicalFilePath();
+    const auto dataFolder = [&](const QString& name) {
+        const QString folder = root.file(name);
+        QDir().mkpath(folder);
+        QFile lock(folder + "/" + orv::AgentSocketPath::dataFolderLockName);
+        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+        return folder;
+    };
+    const QString mine = dataFolder("mine");
+    const QString theirs = dataFolder("theirs");
+    const QString unserved = dataFolder("unserved");
+    ASSERT_TRUE(QFile::link(mine, root.file("link-to-mine")));
+
+    // "exec 3<lock" keeps the lock file open across the exec of the agent copy.
+    const auto startAgent = [&](QProcess& process, const QString& folder) {
+        const QString lock = folder.isEmpty() ? QStringLiteral("/dev/null")
+                                              : folder + "/" + orv::AgentSocketPath::dataFolderLockName;
+        process.start("/bin/sh", {"-c", "exec 3<\"$1\"; exec \"$2\" 60", "sh", lock, agentPath});
+        EXPECT_TRUE(process.waitForStarted());
+        const auto pid = static_cast<pid_t>(process.processId());
+        EXPECT_TRUE(waitUntil([&] { return orv::AgentProcesses::executableLink(pid) == agentPath; }));
+        return pid;
+    };
+    QProcess mineAgent, theirAgent, lockless;
+    const pid_t minePid = startAgent(mineAgent, mine);
+    const pid_t theirPid = startAgent(theirAgent, theirs);
+    startAgent(lockless, {});
+
+    EXPECT_EQ(orv::AgentProcesses::running(agentPath, mine), QList<pid_t>{minePid});
+    EXPECT_EQ(orv::AgentProcesses::running(agentPath, root.file("link-to-mine")), QList<pid_t>{minePid});
+    EXPECT_EQ(orv::AgentProcesses::running(agentPath, theirs), QList<pid_t>{theirPid});
+    EXPECT_TRUE(orv::AgentProcesses::running(agentPath, unserved).isEmpty());
+    EXPECT_TRUE(orv::AgentProcesses::running(agentPath, root.file("missing")).isEmpty());
+    EXPECT_TRUE(orv::AgentProcesses::running(root.file("other/OrvennaAgent"), mine).isEmpty());
+    for (QProcess* process : {&mineAgent, &theirAgent, &lockless}) {
+        process->kill();
+        process->waitForFinished();
+    }
 }
 
 }  // namespace
