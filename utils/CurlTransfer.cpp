@@ -4,17 +4,17 @@
 
 #include <QElapsedTimer>
 #include <memory>
-#include <mutex>
 
+#include "utils/CurlLibrary.h"
 #include "utils/TransportError.h"
 
 namespace qsw {
 
 namespace {
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The library, opened by the first transfer (which runs CurlLibrary::get() before any of these).
+const CurlLibrary& lib() {
+    return CurlLibrary::get();
 }
 
 // How often a transfer that waits on the network looks at its cancel flag: a stop of the program
@@ -22,13 +22,13 @@ void initialiseCurlOnce() {
 constexpr int kCancelPollMs = 100;
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { lib().easy_cleanup(handle); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+    void operator()(CURLM* handle) const { lib().multi_cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { lib().slist_free_all(list); }
 };
 
 struct TransferState {
@@ -97,18 +97,18 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 
 // curl_easy_perform, with the cancel flag looked at every kCancelPollMs while nothing happens.
 CURLcode performWatchingCancel(CURL* curl, TransferState& state) {
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return curl_easy_perform(curl);
+    std::unique_ptr<CURLM, MultiDeleter> multi(lib().multi_init());
+    if (!multi || lib().multi_add_handle(multi.get(), curl) != CURLM_OK) return lib().easy_perform(curl);
     CURLcode code = CURLE_OK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (lib().multi_perform(multi.get(), &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+            while (CURLMsg* message = lib().multi_info_read(multi.get(), &left))
                 if (message->msg == CURLMSG_DONE) code = message->data.result;
             break;
         }
@@ -117,12 +117,12 @@ CURLcode performWatchingCancel(CURL* curl, TransferState& state) {
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        if (curl_multi_poll(multi.get(), nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+        if (lib().multi_poll(multi.get(), nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
     }
-    curl_multi_remove_handle(multi.get(), curl);
+    lib().multi_remove_handle(multi.get(), curl);
     return code;
 }
 
@@ -138,8 +138,7 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     if (isCancelled && isCancelled()) {
         throw TransportError(TransportError::cancelled, QStringLiteral("The request was cancelled."));
     }
-    initialiseCurlOnce();
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    std::unique_ptr<CURL, EasyDeleter> handle(CurlLibrary::get().easy_init());
     if (!handle) throw TransportError(CURLE_FAILED_INIT, QStringLiteral("The HTTP engine could not start."));
     CURL* curl = handle.get();
 
@@ -158,53 +157,54 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     const QByteArray urlText = request.encodedURL();
     const QByteArray method = request.httpMethod().toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib().easy_setopt(curl, CURLOPT_URL, urlText.constData());
+    lib().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // The path goes out exactly as built: curl would otherwise resolve "." and ".." segments.
-    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
-    if (state.idleLimitMs > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(state.idleLimitMs));
-    if (deadlineMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(deadlineMs));
+    lib().easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    lib().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    lib().easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    lib().easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    lib().easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    lib().easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+    lib().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    lib().easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+    if (state.idleLimitMs > 0) lib().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(state.idleLimitMs));
+    if (deadlineMs > 0) lib().easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(deadlineMs));
     // An announced length past the limit ends the transfer before the body; the count in onBody
     // covers answers without one and compressed ones.
     if (state.maxBodyBytes > 0)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(state.maxBodyBytes));
+        lib().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(state.maxBodyBytes));
 
     const std::optional<QByteArray>& body = request.httpBody();
     if (body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
-        if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+        lib().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+        lib().easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
+        if (method != "POST") lib().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
     } else if (method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        lib().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+        lib().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        lib().easy_setopt(curl, CURLOPT_POSTFIELDS, "");
     } else {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+        lib().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
     curl_slist* rawList = nullptr;
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         // "Name;" is curl's way of sending a header with an empty value.
         const QByteArray line = value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8();
-        rawList = curl_slist_append(rawList, line.constData());
+        rawList = lib().slist_append(rawList, line.constData());
     }
     // curl would otherwise add headers of its own that the request did not ask for.
-    if (!request.value(QStringLiteral("Expect"))) rawList = curl_slist_append(rawList, "Expect:");
-    if (!request.value(QStringLiteral("Content-Type"))) rawList = curl_slist_append(rawList, "Content-Type:");
+    if (!request.value(QStringLiteral("Expect"))) rawList = lib().slist_append(rawList, "Expect:");
+    if (!request.value(QStringLiteral("Content-Type")))
+        rawList = lib().slist_append(rawList, "Content-Type:");
     std::unique_ptr<curl_slist, ListDeleter> headerList(rawList);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+    lib().easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
 
     const CURLcode code = performWatchingCancel(curl, state);
     if (state.cancelled)
@@ -218,7 +218,7 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
     // before that the connect limit (the idle limit) fires first unless the deadline is shorter.
     // curl's clock may end the transfer a millisecond before ours reads the deadline.
     curl_off_t connectMicros = 0;
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicros);
+    lib().easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicros);
     const bool connected = connectMicros > 0;
     if (!state.idledOut && code == CURLE_OPERATION_TIMEDOUT && deadlineMs > 0 &&
         (connected || state.idleLimitMs == 0 || deadlineMs <= state.idleLimitMs ||
@@ -231,11 +231,11 @@ CurlTransfer::Result CurlTransfer::perform(const URLRequest& request,
         throw TransportError(TransportError::timedOut, QStringLiteral("The request timed out."));
     }
     if (code != CURLE_OK) {
-        throw TransportError(code, QString::fromUtf8(curl_easy_strerror(code)),
+        throw TransportError(code, QString::fromUtf8(lib().easy_strerror(code)),
                              QString::fromUtf8(errorBuffer));
     }
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     return Result{HTTPURLResponse(url, int(status), std::move(state.headers)), std::move(state.body)};
 }
 

@@ -116,7 +116,11 @@ QImage AppIconService::icon(const QString& appID) {
     if (cached != m_cache.cend()) return *cached;
     QImage image;
     try {
-        image = QImage(m_store.paths().appFile(iconsFolder, appID, QStringLiteral(".png")).path());
+        // No file, no image: a reader asked for a missing file first tries every other suffix and
+        // loads every image format plugin to do so.
+        const DataPath file = m_store.paths().appFile(iconsFolder, appID, QStringLiteral(".png"));
+        if (!file.exists()) return {};
+        image = QImage(file.path(), "PNG");
     } catch (const DataPathError&) {
         return {};
     }

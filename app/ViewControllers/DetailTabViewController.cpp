@@ -128,14 +128,15 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
             TerritoriesViewController::Sources::of(*m_services.store, *m_services.notifications), defaults,
             m_services.scrollPositions ? *m_services.scrollPositions : fallbackScrollPositions());
     // The fixed tabs with a view of their own; a new one is its row in NavigationDestination and an
-    // entry here.
+    // entry here. Each takes the app when it is shown: a hidden tab reads and lays out nothing for
+    // an app the user may never look at there, and the window's first frame does not wait for it.
     using Pinned = DetailTabModel::Pinned;
     m_pinnedViews = {
         {Pinned::insights, m_insights,
-         [this](const std::optional<TrackedApp>& app) { m_insights->setCurrentApp(app); }, false,
+         [this](const std::optional<TrackedApp>& app) { m_insights->setCurrentApp(app); }, true,
          [this] { return m_insights->chatContext(); }},
         {Pinned::listing, m_listing,
-         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); }, false,
+         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); }, true,
          [] {
              return QStringLiteral(
                  "The app's App Store listing — name, subtitle, keywords, description, "

@@ -533,6 +533,8 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     insight.title = "Downloads dropped";
     insight.detail = "Fewer downloads than the weeks before.";
     insight.createdAt = QDateTime(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
+    // The card's Chat button is on the Insights tab, which takes the app when it is shown.
+    content->selectTab("insights", true);
     InsightsViewController& tab = *content->detailViewController()->insights();
     ASSERT_TRUE(tab.currentApp());
     const TrackedApp app = *tab.currentApp();
