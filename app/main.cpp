@@ -153,6 +153,9 @@ int main(int argc, char** argv) {
         return state;
     };
     ruleSources.syncingAppIDs = [&agentClient] { return agentClient.syncingAppIDs(); };
+    ruleSources.databaseAvailability = [&errorCards](const QString& appID) {
+        return errorCards.databaseAvailability(appID);
+    };
     orv::ErrorCardRules errorRules(std::move(ruleSources));
     errorCards.setRules(
         {[&errorRules](orv::ErrorInsightsStore& cards) { errorRules.evaluateAgent(cards); },

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include "Catalog/ReportSpec.h"
@@ -224,7 +225,19 @@ void ErrorInsightsStore::start() {
     });
 }
 
+BreakdownSource::Availability ErrorInsightsStore::databaseAvailability(const QString& appID) {
+    if (m_passAvailability)
+        if (const auto found = m_passAvailability->constFind(appID); found != m_passAvailability->cend())
+            return *found;
+    const BreakdownSource::Availability availability =
+        BreakdownSource::availability(m_store.paths().instanceCache().child(appID));
+    if (m_passAvailability) m_passAvailability->insert(appID, availability);
+    return availability;
+}
+
 void ErrorInsightsStore::runRules(const std::optional<TrackedApp>& only) {
+    m_passAvailability.emplace();
+    const auto endOfPass = qScopeGuard([this] { m_passAvailability.reset(); });
     if (m_rules.agent) m_rules.agent(*this);
     if (m_rules.app) {
         if (only) {
@@ -260,8 +273,7 @@ void ErrorInsightsStore::retryHousekeeping() {
     bool unreadable = false;
     for (const TrackedApp& app : m_store.storedApps()) {
         try {
-            const auto availability =
-                BreakdownSource::availability(m_store.paths().instanceCache().child(app.id));
+            const auto availability = databaseAvailability(app.id);
             busy = busy || availability == BreakdownSource::Availability::busy;
             unreadable = unreadable || availability == BreakdownSource::Availability::unreadable;
         } catch (const std::exception&) {

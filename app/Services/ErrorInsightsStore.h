@@ -15,6 +15,7 @@
 //
 // Main thread only. One per process, made by main() and handed to those that raise or clear cards.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -25,6 +26,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
+#include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ErrorCardEditor.h"
 #include "app/Services/TaskClock.h"
@@ -100,6 +102,9 @@ public:
     void reevaluate(const std::optional<QString>& appID);
     void scheduleBusyRetry() override;
     void scheduleUnreadableRetry() override;
+    // The state of `appID`'s analytics database. Within one pass of the rules each database is
+    // opened once, however many rules ask. Throws what BreakdownSource::availability throws.
+    BreakdownSource::Availability databaseAvailability(const QString& appID);
     bool hasBusyRetry() const { return bool(m_busyRetry); }
     bool hasUnreadableRetry() const { return bool(m_unreadableRetry); }
     int unreadableRetryAttempts() const { return m_unreadableRetryAttempts; }
@@ -126,6 +131,8 @@ private:
     std::unique_ptr<TaskClock::Wait> m_unreadableRetry;
     int m_unreadableRetryAttempts = 0;
     QList<NotificationCenter::Token> m_observers;
+    // What the current pass of the rules found of each app's database; none between passes.
+    std::optional<QHash<QString, BreakdownSource::Availability>> m_passAvailability;
 };
 
 }  // namespace orv
