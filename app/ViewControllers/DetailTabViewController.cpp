@@ -128,15 +128,17 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
             TerritoriesViewController::Sources::of(*m_services.store, *m_services.notifications), defaults,
             m_services.scrollPositions ? *m_services.scrollPositions : fallbackScrollPositions());
     // The fixed tabs with a view of their own; a new one is its row in NavigationDestination and an
-    // entry here. Each takes the app when it is shown: a hidden tab reads and lays out nothing for
-    // an app the user may never look at there, and the window's first frame does not wait for it.
+    // entry here. Insights, Reviews and Territories take the app when they are shown: hidden, they
+    // read and lay out nothing for an app the user may never look at there, and the window's first
+    // frame does not wait for them. The Listing tab follows the app while hidden, so that its page
+    // is laid out before it is first shown.
     using Pinned = DetailTabModel::Pinned;
     m_pinnedViews = {
         {Pinned::insights, m_insights,
          [this](const std::optional<TrackedApp>& app) { m_insights->setCurrentApp(app); }, true,
          [this] { return m_insights->chatContext(); }},
         {Pinned::listing, m_listing,
-         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); }, true,
+         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); }, false,
          [] {
              return QStringLiteral(
                  "The app's App Store listing — name, subtitle, keywords, description, "
