@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QPointer>
 #include <csignal>
 #include <cstdio>
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
     orv::BinaryResolver::shared().prewarm();
     // The territory map's outlines likewise: the Territories tab is built with the window, unseen.
     orv::TerritoryShapes::prewarm();
+    // And the list of image format plugins, which the window's first icon would otherwise gather on
+    // the main thread by reading every plugin file.
+    qsw::globalQueueAsync([] { QImageReader::supportedImageFormats(); });
     orv::NotificationCenter notifications;
     const auto keys = orv::KeychainStore::secretServiceBackend();
     orv::DataStore store(orv::DataStore::Program::application, dataRoot, notifications,
