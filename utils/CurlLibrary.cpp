@@ -15,11 +15,11 @@ namespace {
 // The soname of the library's current ABI, as the system's package installs it.
 constexpr const char* kLibraryName = "libcurl.so.4";
 
+// Fills `slot` with the library's function `name`; the first one missing is named in `missing`.
 template <typename Function>
-bool resolve(void* library, const char* name, Function& slot, QString& missing) {
+void resolve(void* library, const char* name, Function& slot, QString& missing) {
     slot = reinterpret_cast<Function>(::dlsym(library, name));
     if (!slot && missing.isEmpty()) missing = QString::fromLatin1(name);
-    return slot != nullptr;
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 // references (AppLog::reference), never by their identifiers. Nothing is shown or changed.
 //
 // logLaunchStatus() takes the tracked apps on the main thread and reads their files (metrics, sync
-// state, listing, analytics database) on a low-priority thread of its own, so the launch and the first frame
-// of the window do not wait for them; the lines are written afterwards, on the main thread, in their order:
-// the count, each app's lines, then the history lines of the apps that are not the demo app. The
-// destructor waits for that work.
+// state, listing, analytics database) on a low-priority thread of its own, so the launch and the
+// first frame of the window do not wait for them; the lines are written afterwards, on the main
+// thread, in their order: the count, each app's lines, then the history lines of the apps that are
+// not the demo app. The destructor waits for that work.
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
