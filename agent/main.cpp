@@ -187,10 +187,7 @@ int main(int argc, char** argv) {
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
-    const orv::PeerRequirement clients = orv::PeerRequirement::agentClients();
-    options.peerCheck = [clients](const orv::PeerCredentials& peer) {
-        return clients.admits(peer.uid, peer.executable);
-    };
+    options.peerCheck = orv::PeerRequirement::agentClients().peerCheck();
     options.applicationRunning = [] {
         return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
     };

@@ -117,11 +117,9 @@ int main(int argc, char** argv) {
     orv::AgentServiceManager agentService(store, orv::AgentServiceManager::defaultEnvironment(defaults));
     orv::AgentClient::Environment clientEnvironment;
     clientEnvironment.socketPath = orv::AgentSocketPath::socketPath();
-    const orv::PeerRequirement agent =
-        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier));
-    clientEnvironment.agentCheck = [agent](const orv::PeerCredentials& peer) {
-        return agent.admits(peer.uid, peer.executable);
-    };
+    clientEnvironment.agentCheck =
+        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier))
+            .peerCheck();
     clientEnvironment.clientVersion = qsw::Bundle::shortVersion();
     clientEnvironment.embeddedAgentPath =
         orv::ProgramBundle::sibling(QString::fromLatin1(orv::ProgramBundle::agentName));

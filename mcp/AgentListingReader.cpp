@@ -36,11 +36,8 @@ AgentListingReader::AgentListingReader(Agent agent, Timeouts timeouts)
     : m_agent(std::move(agent)), m_timeouts(timeouts) {}
 
 AgentListingReader::Agent AgentListingReader::agentOfThisBundle() {
-    const PeerRequirement requirement =
-        PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier));
-    return {AgentSocketPath::socketPath(), [requirement](const PeerCredentials& peer) {
-                return requirement.admits(peer.uid, peer.executable);
-            }};
+    return {AgentSocketPath::socketPath(),
+            PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier)).peerCheck()};
 }
 
 AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJsonObject& args,

@@ -23,10 +23,9 @@ namespace orv {
 namespace {
 
 ApplicationInstance::PeerCheck defaultPeerCheck() {
-    const PeerRequirement application({QString::fromLatin1(PeerRequirement::applicationIdentifier)},
-                                      ProgramBundle::bundleDirectory(), ::getuid());
-    return
-        [application](const PeerCredentials& peer) { return application.admits(peer.uid, peer.executable); };
+    return PeerRequirement({QString::fromLatin1(PeerRequirement::applicationIdentifier)},
+                           ProgramBundle::bundleDirectory(), ::getuid())
+        .peerCheck();
 }
 
 bool admitted(const ApplicationInstance::PeerCheck& check, QLocalSocket& socket) {

@@ -153,8 +153,7 @@ TEST_F(AgentProcess, RefusesAClientThatIsNotAProgramOfTheBundle) {
     ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening on"); }, 30000));
     const orv::PeerRequirement genuine = orv::PeerRequirement::agentService(
         orv::PeerRequirement::agentIdentifier, QFileInfo(bundleDir()).canonicalFilePath(), ::getuid());
-    orv::AgentSocketClient client(
-        [&](const orv::PeerCredentials& peer) { return genuine.admits(peer.uid, peer.executable); });
+    orv::AgentSocketClient client(genuine.peerCheck());
     QString error;
     const auto connected = client.connectToAgent(socket, 5000, &error);
     if (connected == orv::AgentSocketClient::Result::Status::replied) {

@@ -57,11 +57,9 @@ inline QProcessEnvironment agentEnvironment(const QString& data, const QString& 
 inline orv::AgentClient::Environment bundleAgentClient() {
     orv::AgentClient::Environment environment;
     environment.socketPath = orv::AgentSocketPath::socketPath();
-    const orv::PeerRequirement genuine =
-        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier));
-    environment.agentCheck = [genuine](const orv::PeerCredentials& peer) {
-        return genuine.admits(peer.uid, peer.executable);
-    };
+    environment.agentCheck =
+        orv::PeerRequirement::agentService(QString::fromLatin1(orv::PeerRequirement::agentIdentifier))
+            .peerCheck();
     return environment;
 }
 

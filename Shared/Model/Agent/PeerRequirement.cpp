@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "Model/Agent/AgentConnectionIdentity.h"
+#include "platform/PeerCredentials.h"
 #include "platform/ProgramBundle.h"
 
 namespace orv {
@@ -51,6 +52,12 @@ QString PeerRequirement::text() const {
 bool PeerRequirement::admits(uid_t peerUid, const QString& peerExecutable) const {
     if (peerUid != m_uid || peerExecutable.isEmpty()) return false;
     return m_executables.contains(peerExecutable);
+}
+
+std::function<bool(const PeerCredentials&)> PeerRequirement::peerCheck() const {
+    return [requirement = *this](const PeerCredentials& peer) {
+        return requirement.admits(peer.uid, peer.executable);
+    };
 }
 
 }  // namespace orv

@@ -12,9 +12,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace orv {
+
+struct PeerCredentials;
 
 class PeerRequirement {
 public:
@@ -50,6 +53,8 @@ public:
     // executablePaths(). An empty path (the process is gone, or its executable was replaced and
     // no longer resolves) is refused.
     bool admits(uid_t peerUid, const QString& peerExecutable) const;
+    // admits() as the check the socket client and server run on the peer the kernel names.
+    std::function<bool(const PeerCredentials&)> peerCheck() const;
 
 private:
     QStringList m_identifiers;
