@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,12 +21,6 @@ namespace orv {
 
 namespace {
 
-// The data folder as the kernel finds it, so two spellings of one folder share one lock.
-QString resolvedDataRoot(const QString& dataRoot) {
-    const QString canonical = QFileInfo(dataRoot).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QDir(dataRoot).absolutePath()) : canonical;
-}
-
 // On standard error only: the log file lies in the data folder, which a second agent must not touch.
 void writeInstanceLine(const QString& line) {
     qsw::Logger::writeDiagnostic(line);
@@ -36,10 +29,8 @@ void writeInstanceLine(const QString& line) {
 }  // namespace
 
 QString AgentInstanceLock::path(const QString& runtimeFolder, const QString& dataRoot) {
-    const QByteArray digest =
-        QCryptographicHash::hash(resolvedDataRoot(dataRoot).toUtf8(), QCryptographicHash::Sha256);
     return QDir(runtimeFolder)
-        .filePath(QStringLiteral("agent-") + QString::fromLatin1(digest.left(8).toHex()) +
+        .filePath(QStringLiteral("agent-") + AgentSocketPath::dataFolderDigest(dataRoot) +
                   QStringLiteral(".lock"));
 }
 

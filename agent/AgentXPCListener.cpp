@@ -1,6 +1,7 @@
 #include "agent/AgentXPCListener.h"
 
-#include "Services/Agent/AgentSocketPath.h"
+#include <QFileInfo>
+
 #include "Services/Storage/NotificationName.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
@@ -26,7 +27,7 @@ AgentXPCListener::AgentXPCListener(AgentSocketServer::PeerCheck peerCheck, DataS
 bool AgentXPCListener::start(const QString& path, QString* error) {
     if (!m_socket.listen(path, error)) return false;
     qsw::mainAsync(this, [this] { installObservers(); });
-    ORV_LOG(QStringLiteral("Agent: listening on %1").arg(QString::fromLatin1(AgentSocketPath::serviceName)));
+    ORV_LOG(QStringLiteral("Agent: listening on %1").arg(QFileInfo(path).fileName()));
     return true;
 }
 

@@ -29,7 +29,7 @@ public:
 
     // Listens at `path` and installs the event observers (after the current main-thread work, so
     // notifications posted during the rest of start-up are not broadcast). Logs
-    // "Agent: listening on com.quistralworks.OrvennaAgent.xpc". False, with the reason, when the
+    // "Agent: listening on com.quistralworks.OrvennaAgent-<digest>.xpc". False, with the reason, when the
     // socket cannot be made.
     bool start(const QString& path, QString* error);
 

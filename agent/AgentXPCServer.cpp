@@ -12,6 +12,7 @@
 #include "Model/Agent/IntegrationFetchOutcome.h"
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ListingService.h"
+#include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/DataStore.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
@@ -110,7 +111,12 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request,
     const QString appID = text(args, "appID");
     QPointer<AgentXPCServer> self(this);
 
-    if (op == QLatin1String("hello") || op == QLatin1String("status")) {
+    if (op == QLatin1String("hello") && args.value(QLatin1String("dataFolder")).isString() &&
+        AgentSocketPath::resolvedDataRoot(text(args, "dataFolder")) !=
+            AgentSocketPath::resolvedDataRoot(m_store.rootURL())) {
+        ORV_LOG(QStringLiteral("Agent: hello from a client of another data folder; refused"));
+        reply.fail(QString::fromLatin1(otherDataFolderText));
+    } else if (op == QLatin1String("hello") || op == QLatin1String("status")) {
         reply.send(makeStatus().toJson());
     } else if (op == QLatin1String("refresh")) {
         const auto app = m_store.app(appID);

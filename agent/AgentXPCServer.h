@@ -55,6 +55,8 @@ public:
     static QString failureText(const std::exception_ptr& error);
 
     static constexpr const char* untrackedText = "That app is no longer being tracked.";
+    // The failure of a "hello" from a client of another data folder.
+    static constexpr const char* otherDataFolderText = "This agent serves another data folder.";
 
 private:
     void perform(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply);

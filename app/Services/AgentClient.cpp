@@ -142,10 +142,19 @@ void AgentClient::hello(quint64 generation) {
     if (generation != m_generation || !m_hasConnection) return;
     const QString version =
         m_environment.clientVersion.isEmpty() ? QStringLiteral("?") : m_environment.clientVersion;
-    m_socket.request(QStringLiteral("hello"), QJsonObject{{QStringLiteral("clientVersion"), version}},
-                     noTimeLimitMs, this, [this, generation](const AgentSocketClient::Result& result) {
+    // The agent refuses a client of another data folder, so a socket shared by mistake never carries
+    // this folder's requests to another folder's agent.
+    const QJsonObject args{{QStringLiteral("clientVersion"), version},
+                           {QStringLiteral("dataFolder"), m_store.rootURL()}};
+    m_socket.request(QStringLiteral("hello"), args, noTimeLimitMs, this,
+                     [this, generation](const AgentSocketClient::Result& result) {
                          if (generation != m_generation) return;  // an older connection's answer
                          if (!result.ok()) {
+                             if (result.status == AgentSocketClient::Result::Status::failed) {
+                                 ORV_LOG(QStringLiteral("AgentClient: the agent refused the connection: ") +
+                                         result.message);
+                                 m_socket.disconnectFromAgent();
+                             }
                              connectionDidDrop(generation);
                              return;
                          }

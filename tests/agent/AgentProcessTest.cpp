@@ -25,6 +25,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
 #include "agent/AgentFixture.h"
+#include "agent/AgentXPCServer.h"
 #include "agent/FreedesktopNotifications.h"
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
@@ -55,10 +56,11 @@ protected:
     }
     // Starts the agent of `bundle` on the data folder as it is. Nothing it does reaches the internet
     // or the desktop: the outside services point at a closed loopback port, the session bus at none.
-    void launch(const QString& bundle) {
+    void launch(const QString& bundle) { launch(agent, bundle, data.path()); }
+    void launch(QProcess& process, const QString& bundle, const QString& dataFolder) {
         const QString closed = "http://127.0.0.1:9";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORVENNA_DATA_DIR", data.path());
+        env.insert("ORVENNA_DATA_DIR", dataFolder);
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("XDG_CONFIG_HOME", runtime.file("config"));
         env.insert("DBUS_SESSION_BUS_ADDRESS",
@@ -69,10 +71,10 @@ protected:
               "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
             env.insert(name, closed);
         if (adjustEnvironment) adjustEnvironment(env);
-        agent.setProcessEnvironment(env);
-        agent.setProgram(bundle + "/OrvennaAgent");
-        agent.start();
-        ASSERT_TRUE(agent.waitForStarted());
+        process.setProcessEnvironment(env);
+        process.setProgram(bundle + "/OrvennaAgent");
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
     }
     // A bundle folder of the test's own: a copy of the agent beside the test's socket client under
     // the MCP server's name, so the agent's own peer check admits the client.
@@ -83,14 +85,19 @@ protected:
     }
     // Sends the operations (name, arguments) to the agent of ownBundle() in order; answers the replies.
     QStringList call(const QList<std::pair<QString, QJsonObject>>& operations) {
-        QStringList arguments{runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName};
-        for (const auto& [op, args] : operations)
-            arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
         QProcess client;
-        client.start(bundle.file("orvenna-mcp"), arguments);
-        EXPECT_TRUE(client.waitForFinished(60000));
+        callAt(client, orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), operations);
         EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
         return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    // The same at `socket`, leaving the finished client's exit and output to the caller.
+    void callAt(QProcess& client, const QString& socket,
+                const QList<std::pair<QString, QJsonObject>>& operations) {
+        QStringList arguments{socket};
+        for (const auto& [op, args] : operations)
+            arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+        client.start(bundle.file("orvenna-mcp"), arguments);
+        EXPECT_TRUE(client.waitForFinished(60000));
     }
     ~AgentProcess() override {
         if (agent.state() != QProcess::NotRunning) {
@@ -101,7 +108,8 @@ protected:
     // call() with the agent's events printed too, while this process keeps answering its own share
     // (the notification server of a test).
     QStringList callWatchingEvents(const QList<std::pair<QString, QJsonObject>>& operations) {
-        QStringList arguments{runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName, "--events"};
+        QStringList arguments{orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()),
+                              "--events"};
         for (const auto& [op, args] : operations)
             arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
         QProcess client;
@@ -149,7 +157,7 @@ TEST_F(AgentProcess, ExitsWhenLaunchAtLoginIsOffAndTheApplicationIsNotRunning) {
 
 TEST_F(AgentProcess, RefusesAClientThatIsNotAProgramOfTheBundle) {
     start(true, {});
-    const QString socket = runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName;
+    const QString socket = orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path());
     ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: listening on"); }, 30000));
     const orv::PeerRequirement genuine = orv::PeerRequirement::agentService(
         orv::PeerRequirement::agentIdentifier, QFileInfo(bundleDir()).canonicalFilePath(), ::getuid());
@@ -167,6 +175,58 @@ TEST_F(AgentProcess, RefusesAClientThatIsNotAProgramOfTheBundle) {
     }
     ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: refused a client"); }, 10000));
     EXPECT_EQ(agent.state(), QProcess::Running);
+}
+
+// Agents of two data folders in one session (the default folder's and a demo or fixture folder's)
+// each listen on a socket of their own, so each folder's clients reach the agent of that folder; an
+// agent refuses the hello of a client of the other folder.
+TEST_F(AgentProcess, AgentsOfTwoDataFoldersInOneSessionEachServeTheirOwnFolder) {
+    TempDir otherData;
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+    writeFile(otherData.file("config.json"), configJSON(accountID, {"222"}));
+    launch(ownBundle());
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+    QProcess other;
+    launch(other, bundle.path(), otherData.path());
+    const auto otherLog = [&] { return QString::fromUtf8(readFile(otherData.file("agentLog.txt"))); };
+    ASSERT_TRUE(waitUntil([&] { return otherLog().contains("Agent: listening on"); }, 30000))
+        << otherLog().toStdString();
+
+    const QString runtimeFolder = runtime.file("Orvenna");
+    const struct {
+        const char* name;
+        QString socket;
+        QString folder;
+        QString trackedApp;
+        QString untrackedApp;
+    } agents[] = {
+        {"first", orv::AgentSocketPath::socketPath(runtimeFolder, data.path()), data.path(), "111", "222"},
+        {"second", orv::AgentSocketPath::socketPath(runtimeFolder, otherData.path()), otherData.path(), "222",
+         "111"}};
+    for (const auto& each : agents) {
+        SCOPED_TRACE(each.name);
+        QProcess client;
+        callAt(client, each.socket,
+               {{"hello", {{"clientVersion", "1"}, {"dataFolder", each.folder}}},
+                {"refresh", {{"appID", each.untrackedApp}}},
+                {"refresh", {{"appID", each.trackedApp}}}});
+        ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+        const QStringList replies =
+            QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(replies.size(), 3);
+        EXPECT_TRUE(replies[1].contains(orv::AgentXPCServer::untrackedText)) << replies[1].toStdString();
+        EXPECT_FALSE(replies[2].contains(orv::AgentXPCServer::untrackedText)) << replies[2].toStdString();
+    }
+    // A client of the second folder at the first folder's socket is turned away.
+    QProcess stranger;
+    callAt(stranger, agents[0].socket,
+           {{"hello", {{"clientVersion", "1"}, {"dataFolder", otherData.path()}}}});
+    EXPECT_EQ(stranger.exitCode(), 1);
+    EXPECT_TRUE(stranger.readAllStandardError().contains(orv::AgentXPCServer::otherDataFolderText));
+    EXPECT_EQ(agent.state(), QProcess::Running);
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
 }
 
 // Every entry below `folder` (hidden ones too), one line each: path, mode, size, modification time.
@@ -242,7 +302,7 @@ TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
             << lines.first().toStdString();
         EXPECT_EQ(after, before);
         EXPECT_FALSE(
-            QFileInfo::exists(otherRuntime.file("Orvenna/" + QString(orv::AgentSocketPath::serviceName))));
+            QFileInfo::exists(orv::AgentSocketPath::socketPath(otherRuntime.file("Orvenna"), data.path())));
     }
     ::kill(pid_t(agent.processId()), SIGCONT);
     EXPECT_EQ(agentLog().count("launched ====="), 1);
@@ -252,7 +312,7 @@ TEST_F(AgentProcess, ASecondAgentOnTheSameDataFolderLeavesWithoutTouchingIt) {
 // systemd's stop and Ctrl-C at a terminal end an idle agent with status 0 and one line saying which;
 // its socket goes with it.
 TEST_F(AgentProcess, StopSignalsEndTheAgentWithStatusZero) {
-    const QString socket = runtime.path() + "/Orvenna/" + orv::AgentSocketPath::serviceName;
+    const QString socket = orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path());
     for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
         SCOPED_TRACE(name);
         const qsizetype listened = agentLog().count("Agent: listening on");

@@ -5,6 +5,7 @@
 #include "Services/Storage/NotificationName.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentFixture.h"
+#include "agent/AgentXPCServer.h"
 #include "platform/JsonCoding.h"
 
 namespace orvtest {
@@ -70,6 +71,30 @@ TEST_F(AgentServer, EventsReachEachClientThatSaidHelloOnce) {
     EXPECT_EQ(a, expected);
     EXPECT_EQ(b, expected);
     EXPECT_TRUE(c.isEmpty());
+}
+
+// A client names its data folder in "hello": the agent of another folder refuses it and sends it no
+// events; its own folder, however spelled (through a link), is answered.
+TEST_F(AgentServer, HelloFromAClientOfAnotherDataFolderIsRefused) {
+    startAgent({"111"});
+    TempDir other;
+    ASSERT_TRUE(QFile::link(root.path(), other.file("alias")));
+    auto stranger = connect();
+    auto own = connect();
+    const Result refused = ask(*stranger, "hello", {{"clientVersion", "1"}, {"dataFolder", other.path()}});
+    EXPECT_EQ(refused.status, Result::Status::failed);
+    EXPECT_EQ(refused.message, QString::fromLatin1(orv::AgentXPCServer::otherDataFolderText));
+    ASSERT_TRUE(ask(*own, "hello", {{"clientVersion", "1"}, {"dataFolder", other.file("alias")}}).ok());
+
+    QList<QJsonObject> strangerEvents, ownEvents;
+    QObject::connect(stranger.get(), &orv::AgentSocketClient::eventReceived,
+                     [&](const QJsonObject& e) { strangerEvents << e; });
+    QObject::connect(own.get(), &orv::AgentSocketClient::eventReceived,
+                     [&](const QJsonObject& e) { ownEvents << e; });
+    center.post(orv::NotificationName::dataStoreMetricsDidChange, QString("111"));
+    ASSERT_TRUE(waitUntil([&] { return !ownEvents.isEmpty(); }));
+    drainEvents();
+    EXPECT_TRUE(strangerEvents.isEmpty());
 }
 
 TEST_F(AgentServer, QuitAnswersBeforeTheAgentEnds) {

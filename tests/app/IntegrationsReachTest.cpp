@@ -59,9 +59,10 @@ TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration)
                     QJsonDocument(line["reply"].toObject()).toJson()));
             },
             Qt::SingleShotConnection);
-        call.start(bundle.file("orvenna-mcp"),
-                   {runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName, "fetchIntegrationNow",
-                    QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+        call.start(
+            bundle.file("orvenna-mcp"),
+            {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), "fetchIntegrationNow",
+             QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
     };
     orv::IntegrationsViewController pane(environment);
     pane.addIntegration();
@@ -90,7 +91,7 @@ TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration)
     store.removeIntegration(added);
     call.start(
         bundle.file("orvenna-mcp"),
-        {runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName, "configDidChange", "{}",
+        {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), "configDidChange", "{}",
          "fetchIntegrationNow",
          QString::fromUtf8(
              QJsonDocument(QJsonObject{{"integrationID", asked.first()}}).toJson(QJsonDocument::Compact))});

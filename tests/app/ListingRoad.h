@@ -98,7 +98,7 @@ struct Road {
     // client program (the agent admits only the programs of its bundle), one after another.
     std::function<void(const QString&, bool, const QStringList&)> refreshThroughAgent() {
         return [this](const QString& appID, bool names, const QStringList& versionIDs) {
-            QStringList arguments{runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName};
+            QStringList arguments{orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path())};
             const auto ask = [&](const QString& op, const QJsonObject& args) {
                 asked.append(op);
                 arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));

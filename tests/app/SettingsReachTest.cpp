@@ -207,7 +207,8 @@ protected:
     void tellConfigDidChange() {
         QProcess client;
         client.start(bundle.file("orvenna-mcp"),
-                     {runtime.file("Orvenna/") + orv::AgentSocketPath::serviceName, "configDidChange", "{}"});
+                     {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), root.path()),
+                      "configDidChange", "{}"});
         ASSERT_TRUE(client.waitForFinished(kProcessWait));
         ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
     }

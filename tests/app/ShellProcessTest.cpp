@@ -36,7 +36,7 @@ protected:
     }
 
     QString runtimeFolder() const { return runtime.file("Orvenna"); }
-    QString agentSocket() const { return runtimeFolder() + "/" + orv::AgentSocketPath::serviceName; }
+    QString agentSocket() const { return orv::AgentSocketPath::socketPath(runtimeFolder(), data.path()); }
     QString debugLog() const { return QString::fromUtf8(readFile(data.file("debugLog.txt"))); }
     QString agentLog() const { return QString::fromUtf8(readFile(data.file("agentLog.txt"))); }
 

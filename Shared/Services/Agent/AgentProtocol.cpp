@@ -33,7 +33,7 @@ bool isWholeNumber(const QJsonValue& value) {
 
 const QList<AgentProtocol::Operation>& AgentProtocol::operations() {
     static const QList<Operation> all = {
-        op("hello", {arg("clientVersion")}),
+        op("hello", {arg("clientVersion"), arg("dataFolder", T::optionalText)}),
         op("status"),
         op("refresh", {arg("appID")}),
         op("refreshAll"),

@@ -10,12 +10,13 @@
 //            or an operation that ended without answering)
 //   event    {"event": <AgentEvent JSON>}                          (agent to client, unasked)
 // Every request gets exactly one reply or failure, in any order; operations that answer nothing
-// still get {"reply": null} once their work has been started. Events go only to connections that
-// said "hello" (the MCP server never does). A line longer than the receiver's limit, or one that is
-// not such an object, closes that connection only.
+// still get {"reply": null} once their work has been started. Events go only to connections whose
+// "hello" was answered (the MCP server never says it). A line longer than the receiver's limit, or one that
+// is not such an object, closes that connection only.
 //
 // Operations (arguments by name; "?" marks one that may be absent or null):
-//   hello            clientVersion                 AgentStatus object, or null
+//   hello            clientVersion, dataFolder?    AgentStatus object, or null; a failure when
+//                                                  dataFolder names another folder than the agent's
 //   status           -                             AgentStatus object, or null
 //   refresh          appID                         failure text, or null on success
 //   refreshAll       -                             null

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,24 @@ QString AgentSocketPath::runtimeFolder() {
 }
 
 QString AgentSocketPath::socketPath() {
-    return runtimeFolder() + u'/' + QString::fromLatin1(serviceName);
+    return socketPath(runtimeFolder(), AppEnvironment::dataRootURL());
+}
+
+QString AgentSocketPath::socketPath(const QString& runtimeFolder, const QString& dataRoot) {
+    return QDir(runtimeFolder)
+        .filePath(QString::fromLatin1(serviceName) + u'-' + dataFolderDigest(dataRoot) +
+                  QStringLiteral(".xpc"));
+}
+
+QString AgentSocketPath::resolvedDataRoot(const QString& dataRoot) {
+    const QString canonical = QFileInfo(dataRoot).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(dataRoot).absolutePath()) : canonical;
+}
+
+QString AgentSocketPath::dataFolderDigest(const QString& dataRoot) {
+    const QByteArray digest =
+        QCryptographicHash::hash(resolvedDataRoot(dataRoot).toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.left(8).toHex());
 }
 
 bool AgentSocketPath::preparePrivateFolder(const QString& folder, QString* error) {

@@ -36,7 +36,8 @@ struct AgentSocketServer::Reply::State {
     QString op;
     std::atomic<bool> answered{false};
 
-    void deliver(const QByteArray& bytes) {
+    // `subscribe`: the connection gets events from this answer on (a "hello" answered with a reply).
+    void deliver(const QByteArray& bytes, bool subscribe = false) {
         const auto strong = link.lock();
         if (!strong) return;
         std::lock_guard lock(strong->mutex);
@@ -44,7 +45,15 @@ struct AgentSocketServer::Reply::State {
         if (!server) return;
         const quint64 connection = connectionID;
         QMetaObject::invokeMethod(
-            server, [server, connection, bytes] { server->write(connection, bytes); }, Qt::QueuedConnection);
+            server,
+            [server, connection, bytes, subscribe] {
+                if (subscribe)
+                    if (const auto found = server->m_connections.find(connection);
+                        found != server->m_connections.end())
+                        (*found)->subscribed = true;
+                server->write(connection, bytes);
+            },
+            Qt::QueuedConnection);
     }
 
     ~State() {
@@ -57,7 +66,8 @@ struct AgentSocketServer::Reply::State {
 
 void AgentSocketServer::Reply::send(const QJsonValue& value) const {
     if (!m_state || m_state->answered.exchange(true)) return;
-    m_state->deliver(AgentProtocol::encodeReply(m_state->requestID, value));
+    m_state->deliver(AgentProtocol::encodeReply(m_state->requestID, value),
+                     m_state->op == QLatin1String("hello"));
 }
 
 void AgentSocketServer::Reply::fail(const QString& message) const {
@@ -191,8 +201,6 @@ void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
         write(connectionID, AgentProtocol::encodeFailure(message->id, *wrong));
         return;
     }
-    if (message->op == QLatin1String("hello")) m_connections.value(connectionID)->subscribed = true;
-
     Reply reply;
     reply.m_state = std::make_shared<Reply::State>();
     reply.m_state->link = m_link;

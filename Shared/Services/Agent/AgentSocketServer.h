@@ -2,7 +2,8 @@
 // The agent's end of the local socket (protocol: AgentProtocol.h). It admits a connection only when
 // the kernel's credentials of the peer pass the peer check (our user, an executable of our bundle:
 // PeerRequirement), reads one request per line, hands each well-formed request to the handler and
-// writes exactly one answer per request, and pushes events to the connections that said "hello".
+// writes exactly one answer per request, and pushes events to the connections whose "hello" it
+// answered with a reply (from that answer on; a refused "hello" subscribes nothing).
 //
 // Lives on the thread that created it (the agent's main thread); the handler is called there. A
 // Reply may be answered later and from any thread; the answer is written on the server's thread and
@@ -60,7 +61,7 @@ public:
     bool listen(const QString& path, QString* error);
     void close();
 
-    // Sends one event to every connection that said "hello".
+    // Sends one event to every connection whose "hello" was answered.
     void broadcast(const QJsonObject& event);
 
     int connectionCount() const { return static_cast<int>(m_connections.size()); }

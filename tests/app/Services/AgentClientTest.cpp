@@ -120,6 +120,8 @@ TEST_F(AgentClientTest, HelloMirrorsTheAgentsStateAndReadsTheStoreAgain) {
     ASSERT_EQ(agent.requestsFor("hello").size(), 1u);
     EXPECT_EQ(agent.requestsFor("hello")[0].value("args").toObject().value("clientVersion").toString(),
               "2.0");
+    EXPECT_EQ(agent.requestsFor("hello")[0].value("args").toObject().value("dataFolder").toString(),
+              data.path());
     EXPECT_EQ(client->availability(), AgentClient::Availability::connected("1.0 (5)"));
     EXPECT_EQ(client->syncingAppIDs(), QSet<QString>{"111"});
     EXPECT_EQ(client->syncProgress().value("111").total, 9);
@@ -194,6 +196,20 @@ TEST_F(AgentClientTest, ALossCountsOnceAndAnOlderConnectionsHelloIsIgnored) {
     agent.reply(agent.lastID("hello"), status());
     ASSERT_TRUE(waitUntil(
         [&] { return client->availability().kind() == AgentClient::Availability::Kind::connected; }));
+}
+
+// An agent that refuses the hello (it serves another data folder) is left: the connection is closed,
+// nothing is mirrored, and the client tries again later as after any loss.
+TEST_F(AgentClientTest, ARefusedHelloLeavesThatAgent) {
+    ASSERT_TRUE(agent.listen());
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitForRequest("hello"));
+    agent.fail(agent.lastID("hello"), "This agent serves another data folder.");
+    ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == 1; }));
+    EXPECT_FALSE(client->hasConnection());
+    EXPECT_EQ(client->availability().kind(), AgentClient::Availability::Kind::connecting);
+    EXPECT_EQ(clock.pendingDelays(), std::vector<qint64>{1000});
 }
 
 TEST_F(AgentClientTest, AnUnreadableHelloMakesTheAgentUnavailableWithoutRetrying) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -312,10 +314,29 @@ TEST(AgentSocketPath, PrivateFolderWhateverTheUmaskAndNeverThroughALink) {
     ASSERT_TRUE(QFile::link(dir.path(), dir.file(QStringLiteral("link"))));
     EXPECT_FALSE(AgentSocketPath::preparePrivateFolder(dir.file(QStringLiteral("link")), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("symbolic link")));
+}
+
+// One socket per data folder: two folders in one session never share one, and two spellings of one
+// folder (through a link, with a trailing slash) name the same socket.
+TEST(AgentSocketPath, OneSocketPerDataFolder) {
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("one"))));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("two"))));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("one")), dir.file(QStringLiteral("alias"))));
+    const QString runtimeFolder = dir.file(QStringLiteral("run"));
+    const QString one = AgentSocketPath::socketPath(runtimeFolder, dir.file(QStringLiteral("one")));
+    EXPECT_NE(one, AgentSocketPath::socketPath(runtimeFolder, dir.file(QStringLiteral("two"))));
+    EXPECT_EQ(one, AgentSocketPath::socketPath(runtimeFolder, dir.file(QStringLiteral("alias"))));
+    EXPECT_EQ(one, AgentSocketPath::socketPath(runtimeFolder, dir.file(QStringLiteral("one/"))));
+    EXPECT_TRUE(QFileInfo(one).fileName().startsWith(QStringLiteral("com.quistralworks.OrvennaAgent-")));
+    EXPECT_TRUE(one.endsWith(QStringLiteral(".xpc")));
+    EXPECT_EQ(QFileInfo(one).absolutePath(), runtimeFolder);
 
     orvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    orvtest::ScopedEnv data("ORVENNA_DATA_DIR", QFile::encodeName(dir.file(QStringLiteral("two"))));
     EXPECT_EQ(AgentSocketPath::socketPath(),
-              dir.path() + QStringLiteral("/Orvenna/com.quistralworks.OrvennaAgent.xpc"));
+              AgentSocketPath::socketPath(dir.path() + QStringLiteral("/Orvenna"),
+                                          dir.file(QStringLiteral("two"))));
 }
 
 }  // namespace
