@@ -50,11 +50,9 @@ QRect MainWindowPlacement::restored(const QRect& savedFrame, const QRect& visibl
     if (frame.width() < restoredMinimumWidth)
         frame = centred(QSize(contentWidth, contentHeight), visibleArea);
     const int lowest = std::min(visibleArea.height(), restoredMinimumHeight);
-    if (frame.height() < lowest) {
-        frame.setHeight(lowest);  // the top edge stays; the window grows downwards
-        frame = constrained(frame, visibleArea);
-    }
-    return frame;
+    if (frame.height() < lowest) frame.setHeight(lowest);  // the top edge stays; the window grows downwards
+    // A frame saved on a larger screen, or at a smaller scale, is brought onto this one whole.
+    return constrained(frame, visibleArea);
 }
 
 QRect MainWindowPlacement::cascaded(const QRect& reference, const std::optional<QRect>& visibleArea) {

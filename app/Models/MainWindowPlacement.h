@@ -38,7 +38,8 @@ public:
     static QRect constrained(const QRect& frame, const QRect& area);
 
     // What a restored frame becomes: narrower than 1000, the 1160 by 780 content size centred in the
-    // area; lower than min(visible height, 850), that height with the top edge kept, inside the area.
+    // area; lower than min(visible height, 850), that height with the top edge kept; then always moved
+    // and cut to lie inside the area (a frame saved on a larger screen or at a smaller scale).
     static QRect restored(const QRect& savedFrame, const QRect& visibleArea);
     // A new window's frame beside `reference`: 22 right and 22 down, same size, inside the area when
     // there is one.

@@ -100,7 +100,7 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
                                                       : ReportHighlightsMarkup::portableMarkdown(markdown);
     if (environment.appIcon) m_appIcon = environment.appIcon(app);
 
-    m_window = new SecondaryWindow(false);
+    m_window = new SecondaryWindow(true);
     setParent(m_window);
     SecondaryWindow& window = *m_window;
     window.setWindowTitle(m_titles.windowTitle);

@@ -16,13 +16,17 @@ constexpr int secondaryFrameSaveDelayMs = 400;
 
 }  // namespace
 
-SecondaryWindow::SecondaryWindow(bool closesOnEscape, QWidget* parent) : QMainWindow(parent) {
-    auto* closeShortcut = new QShortcut(QKeySequence::Close, this);
-    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
+void SecondaryWindow::addCloseShortcuts(QWidget& window, bool closesOnEscape) {
+    auto* closeShortcut = new QShortcut(QKeySequence::Close, &window);
+    QObject::connect(closeShortcut, &QShortcut::activated, &window, &QWidget::close);
     if (closesOnEscape) {
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        connect(escape, &QShortcut::activated, this, &QWidget::close);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+        QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
     }
+}
+
+SecondaryWindow::SecondaryWindow(bool closesOnEscape, QWidget* parent) : QMainWindow(parent) {
+    addCloseShortcuts(*this, closesOnEscape);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(secondaryFrameSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &SecondaryWindow::saveFrame);

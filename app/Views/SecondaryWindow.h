@@ -19,6 +19,10 @@ class SecondaryWindow : public QMainWindow {
 public:
     explicit SecondaryWindow(bool closesOnEscape, QWidget* parent = nullptr);
 
+    // Ctrl+W (the desktop's Close key) closes `window`, and Escape too when `closesOnEscape`: every
+    // window of ours other than the main one closes the same way.
+    static void addCloseShortcuts(QWidget& window, bool closesOnEscape);
+
     // Keeps the frame under `key`; restores a saved one at once. False when none was restored.
     bool setFrameAutosave(qsw::UserDefaults* defaults, const QString& key);
     // Centres the window on its screen (or the primary one).

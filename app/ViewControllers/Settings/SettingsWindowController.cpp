@@ -15,6 +15,7 @@
 #include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/SecondaryWindow.h"
 #include "app/Views/SymbolIcons.h"
 
 namespace orv {
@@ -51,6 +52,7 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
            QStringLiteral("point.3.connected.trianglepath.dotted"));
     updateIcons();
 
+    SecondaryWindow::addCloseShortcuts(*this, true);
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
     connect(next, &QShortcut::activated, this, [this] { selectAdjacent(1); });
     auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);

@@ -34,6 +34,10 @@ TEST(MainWindowPlacement, ChecksARestoredFrame) {
     // A short screen: the whole visible height.
     EXPECT_EQ(MainWindowPlacement::restored({0, 0, 1200, 500}, QRect(0, 0, 1280, 720)),
               QRect(0, 0, 1200, 720));
+    // A frame saved at a smaller scale or on a larger screen: moved up and cut to the visible area.
+    EXPECT_EQ(MainWindowPlacement::restored({100, 300, 1300, 840}, QRect(0, 27, 1280, 993)),
+              QRect(0, 170, 1280, 850));
+    EXPECT_EQ(MainWindowPlacement::restored({-50, 0, 1900, 1400}, visible), QRect(0, 0, 1600, 1000));
     // A sound frame stays as it is.
     EXPECT_EQ(MainWindowPlacement::restored({10, 10, 1300, 900}, visible), QRect(10, 10, 1300, 900));
 }

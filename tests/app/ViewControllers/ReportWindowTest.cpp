@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextDocument>
 
 #include "Services/Storage/DataStore.h"
@@ -148,7 +149,10 @@ TEST_F(ReportWindowTest, OneWindowPerReportAndAnAlertForOneThatIsGone) {
     orvtest::drainEvents();
     EXPECT_GE(window->textView()->textWidth(), ReportWindowController::minimumTextWidth);
 
-    window->window()->close();
+    // Escape closes it, as the other windows of its kind.
+    window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    QTest::keyClick(window->window(), Qt::Key_Escape);
     orvtest::drainEvents();
     EXPECT_EQ(ReportWindowController::openCount(), 0);
 }

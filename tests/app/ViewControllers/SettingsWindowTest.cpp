@@ -151,6 +151,16 @@ TEST_F(SettingsWindowTest, OneWindowOfToolbarTabsThatHidesOnCloseAndKeepsItsTab)
     EXPECT_FALSE(window().testAttribute(Qt::WA_DeleteOnClose));
     window().show();
     EXPECT_EQ(window().currentTab(), window().tabCount() - 1);
+
+    // Escape and Ctrl+W close it as any other window of ours.
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL, Qt::Key_W)}) {
+        window().show();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        QTest::keyClick(&window(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(window().isVisible()) << key.toCombined();
+    }
 }
 
 TEST_F(SettingsWindowTest, GeneralControlsReachConfigJsonAtOnce) {
