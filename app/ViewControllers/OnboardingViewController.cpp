@@ -9,11 +9,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -199,15 +199,6 @@ OnboardingViewController::OnboardingViewController(Operations operations, QWidge
     bar->addWidget(m_skipButton);
     bar->addWidget(m_continueButton);
     column->addLayout(bar);
-
-    // Return presses Continue on every page.
-    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_continueButton->isVisible() && m_continueButton->isEnabled()) m_continueButton->click();
-        });
-    }
 
     m_launchAtLoginCheckbox = new QCheckBox(QStringLiteral("Launch the background agent at login"), this);
     m_launchAtLoginCheckbox->setObjectName(QStringLiteral("onboarding.launchAtLogin"));
@@ -684,6 +675,17 @@ void OnboardingViewController::declineNotifications() {
     if (m_ops.setNotificationsEnabled) m_ops.setNotificationsEnabled(false);
     send(Analytics::Signal::onboardingNotifications, {{QStringLiteral("result"), QStringLiteral("notNow")}});
     show(Page::thankYou, true);
+}
+
+void OnboardingViewController::keyPressEvent(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!isReturn || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Return presses Continue on every page.
+    if (m_continueButton->isVisible() && m_continueButton->isEnabled()) m_continueButton->click();
+    event->accept();
 }
 
 }  // namespace orv

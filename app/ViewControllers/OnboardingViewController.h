@@ -224,6 +224,11 @@ Q_SIGNALS:
     // Once, when onboarding finishes.
     void finished();
 
+protected:
+    // Return and Enter press Continue when no control below took them (an open pop-up list, whose
+    // Return chooses its item, is a window of its own and never passes them on).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void send(Analytics::Signal signal, const QMap<QString, QString>& parameters = {},
               std::optional<double> value = std::nullopt);

@@ -751,6 +751,59 @@ protected:
 
 }  // namespace
 
+// Return in an open pop-up list chooses the item and nothing else: Continue is pressed only by a
+// Return that no pop-up takes.
+TEST_F(OnboardingAIPageTest, ReturnInAnOpenPopUpListChoosesTheItemOnly) {
+    recorder.installed = {AIBackend::claude, AIBackend::codex, AIBackend::openRouter};
+    openAIPage();
+    settle();
+    c().show();
+    c().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c()));
+    QComboBox* popup = c().backendPopup();
+    popup->setFocus();
+    popup->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QWidget* list = QApplication::focusWidget();
+    ASSERT_TRUE(list);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    orvtest::drainEvents();
+    EXPECT_EQ(c().page(), Page::ai);
+    EXPECT_EQ(popup->currentIndex(), 1);
+
+    settle();
+    QTRY_VERIFY(c().continueButton()->isEnabled());
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(c().page(), Page::background);
+}
+
+// The same for the OpenRouter chooser, whose Return chooses the model in its list.
+TEST_F(OnboardingAIPageTest, ReturnInTheOpenRouterChooserChoosesTheModelOnly) {
+    recorder.installed = {AIBackend::codex, AIBackend::openRouter};
+    recorder.settings.aiBackend = "openrouter";
+    orv::AIModelDiscovery::saveCatalog(
+        catalogOf({modelChoice("openrouter/auto", "Auto Router"), modelChoice("b/two", "Two")},
+                  "openrouter/auto", recorder.now),
+        AIBackend::openRouter, defaults);
+    openAIPage();
+    c().show();
+    c().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c()));
+    settle();
+    QTRY_VERIFY(c().continueButton()->isEnabled());
+    c().showOpenRouterModelChooser();
+    orv::OpenRouterModelChooserViewController* chooser = c().modelChooser();
+    ASSERT_TRUE(chooser);
+    QTest::keyClicks(chooser->searchField(), "b/two");
+    QTest::keyClick(chooser->searchField(), Qt::Key_Return);
+    QTRY_VERIFY(!c().modelChooser());
+    orvtest::drainEvents();
+    EXPECT_EQ(c().openRouterModelButton()->text(), "Two");
+    EXPECT_EQ(c().page(), Page::ai);
+}
+
 // Which backend is selected, and how the pop-up names the tools that are missing.
 TEST_F(OnboardingAIPageTest, TheBackendChosenAndTheMissingTools) {
     struct Case {
