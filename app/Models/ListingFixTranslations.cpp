@@ -70,34 +70,42 @@ void ListingFixTranslations::checkAvailability(const QString& from, Translator& 
     });
 }
 
-void ListingFixTranslations::translate(const QString& changeID, const QString& from, Translator& translator) {
+void ListingFixTranslations::translate(const QString& changeID, const QString& from, Translator& translator,
+                                       std::function<void()> finished) {
     const QStringList texts = untranslated(pending.value(changeID), from);
-    if (texts.isEmpty()) return;
+    if (texts.isEmpty()) {
+        if (finished) QMetaObject::invokeMethod(this, finished, Qt::QueuedConnection);
+        return;
+    }
     QList<Translator::Request> requests;
     for (qsizetype i = 0; i < texts.size(); ++i) requests.append({texts[i], QString::number(i)});
     const QString language = LanguageDetection::minimalIdentifier(from);
-    translator.translate(requests, from, m_target, this,
-                         [this, texts, language](std::optional<QList<Translator::Response>> responses) {
-                             if (!responses) return;
-                             bool changed = false;
-                             for (const Translator::Response& response : *responses) {
-                                 bool ok = false;
-                                 const int at = response.clientIdentifier.toInt(&ok);
-                                 if (!ok || at < 0 || at >= texts.size()) continue;
-                                 const Key key{language, texts[at]};
-                                 if (m_translated.value(key) == response.text && m_translated.contains(key))
-                                     continue;
-                                 m_translated.insert(key, response.text);
-                                 changed = true;
-                             }
-                             if (changed) Q_EMIT translatedChanged();
-                             if (m_availability.value(language, Translator::Availability::unsupported) !=
-                                     Translator::Availability::installed ||
-                                 !m_availability.contains(language)) {
-                                 m_availability.insert(language, Translator::Availability::installed);
-                                 Q_EMIT availabilityChanged();
-                             }
-                         });
+    translator.translate(
+        requests, from, m_target, this,
+        [this, texts, language, finished](std::optional<QList<Translator::Response>> responses) {
+            if (!responses) {
+                if (finished) finished();
+                return;
+            }
+            bool changed = false;
+            for (const Translator::Response& response : *responses) {
+                bool ok = false;
+                const int at = response.clientIdentifier.toInt(&ok);
+                if (!ok || at < 0 || at >= texts.size()) continue;
+                const Key key{language, texts[at]};
+                if (m_translated.value(key) == response.text && m_translated.contains(key)) continue;
+                m_translated.insert(key, response.text);
+                changed = true;
+            }
+            if (changed) Q_EMIT translatedChanged();
+            if (m_availability.value(language, Translator::Availability::unsupported) !=
+                    Translator::Availability::installed ||
+                !m_availability.contains(language)) {
+                m_availability.insert(language, Translator::Availability::installed);
+                Q_EMIT availabilityChanged();
+            }
+            if (finished) finished();
+        });
 }
 
 }  // namespace orv

@@ -43,7 +43,10 @@ public:
     void checkAvailability(const QString& from, Translator& translator,
                            std::function<void(Translator::Availability)> done);
     // Translates the change's pending texts that still need it; a failed session leaves no trace.
-    void translate(const QString& changeID, const QString& from, Translator& translator);
+    // `finished` runs once the session answered (or at once, queued, when nothing needed it), after
+    // the translations are stored; not when this object is gone.
+    void translate(const QString& changeID, const QString& from, Translator& translator,
+                   std::function<void()> finished = {});
 
 Q_SIGNALS:
     void translatedChanged();

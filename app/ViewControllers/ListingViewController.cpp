@@ -25,6 +25,7 @@
 #include "app/Services/AppIconService.h"
 #include "app/Services/DemoListing.h"
 #include "app/Services/IconTransfer.h"
+#include "app/Services/Listing/AITranslator.h"
 #include "app/Services/Listing/ListingSheetServices.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
@@ -104,6 +105,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
       m_previews(ScreenshotPreviews::defaultFolder(), {}, m_cancel) {
     setObjectName(QStringLiteral("listingTab"));
     m_model = new ListingModel(modelEnvironment(m_services), this);
+    if (m_services.store) m_translator = std::make_unique<AITranslator>(*m_services.store);
     connect(m_model, &ListingModel::onFailure, this, &ListingViewController::readFailed);
     connect(m_model, &ListingModel::openAccountSettings, this, [this](const QUuid& accountID) {
         if (m_services.openAccountSettings) m_services.openAccountSettings(accountID);
@@ -306,7 +308,7 @@ void ListingViewController::presentListingFix(ListingFixModel* model) {
     }
     const QString appID = model->app().id;
     const QImage icon = m_services.icons ? m_services.icons->icon(appID) : QImage();
-    auto* view = new ListingFixView(*model, icon);
+    auto* view = new ListingFixView(*model, icon, m_translator.get());
     QDialog* sheet = makeSheet(view, sheetWidth, sheetHeight);
     model->setParent(sheet);
     const QPointer<ListingViewController> self(this);
@@ -344,7 +346,7 @@ void ListingViewController::presentEdit(const QString& platform, const QString& 
     const bool hasAI = bool(environment.write);
     auto* model = new ListingEditModel(app, platform, versionID, locale, hasAI, std::move(environment));
     const QImage icon = m_services.icons ? m_services.icons->icon(app.id) : QImage();
-    auto* view = new ListingEditView(*model, icon);
+    auto* view = new ListingEditView(*model, icon, m_translator.get());
     QDialog* sheet = makeSheet(view, sheetWidth, sheetHeight);
     model->setParent(sheet);
     const QPointer<ListingViewController> self(this);

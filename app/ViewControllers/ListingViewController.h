@@ -29,6 +29,7 @@ class QLabel;
 
 namespace orv {
 
+class AITranslator;
 class ListingFixModel;
 struct ListingFixProposal;
 class ListingView;
@@ -95,6 +96,8 @@ private:
     // Thumbnail downloads; cancelled when the tab goes.
     qsw::CancelToken m_cancel;
     ScreenshotPreviews m_previews;
+    // Translates the changes of the fix and edit sheets; none without a data store.
+    std::unique_ptr<AITranslator> m_translator;
     QPointer<QDialog> m_previewDialog;
 };
 

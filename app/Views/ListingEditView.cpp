@@ -88,8 +88,9 @@ QString ListingEditView::translateLabel(int others) {
         .arg(others == 1 ? QStringLiteral("language") : QStringLiteral("languages"));
 }
 
-ListingEditView::ListingEditView(ListingEditModel& model, const QImage& icon, QWidget* parent)
-    : QWidget(parent), m_model(model), m_icon(icon) {
+ListingEditView::ListingEditView(ListingEditModel& model, const QImage& icon, Translator* translator,
+                                 QWidget* parent)
+    : QWidget(parent), m_model(model), m_icon(icon), m_translator(translator) {
     setObjectName(QStringLiteral("listingEditView"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -255,7 +256,7 @@ void ListingEditView::render() {
     // The review shows in place of the form; its Back brings the form back.
     if (ListingFixModel* review = m_model.review()) {
         if (!m_fixView || m_stack->currentWidget() != m_fixView) {
-            m_fixView = new ListingFixView(*review, m_icon);
+            m_fixView = new ListingFixView(*review, m_icon, m_translator);
             m_stack->addWidget(m_fixView);
             m_stack->setCurrentWidget(m_fixView);
             review->load();

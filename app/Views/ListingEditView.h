@@ -27,12 +27,15 @@ namespace orv {
 class ListingEditModel;
 class ListingFixView;
 class ListingSheetHeader;
+class Translator;
 
 class ListingEditView : public QWidget {
     Q_OBJECT
 
 public:
-    ListingEditView(ListingEditModel& model, const QImage& icon, QWidget* parent = nullptr);
+    // `translator` translates the changes under review (none: no translations); it outlives the view.
+    ListingEditView(ListingEditModel& model, const QImage& icon, Translator* translator = nullptr,
+                    QWidget* parent = nullptr);
     ~ListingEditView() override;
 
     // "Translate into 3 other languages"; the tooltip names them ("French (France), German and Japanese").
@@ -64,6 +67,7 @@ private:
 
     ListingEditModel& m_model;
     QImage m_icon;
+    Translator* m_translator;
     QStackedWidget* m_stack;
     QWidget* m_editor;
     ListingSheetHeader* m_header;

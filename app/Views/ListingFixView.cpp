@@ -13,13 +13,21 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "Catalog/AppStorePlatform.h"
+#include "Model/Insights/ListingCheck.h"
+#include "Services/Insights/LanguageDetection.h"
 #include "app/Models/Listing/ListingFixDiff.h"
 #include "app/Models/ListingFixModel.h"
+#include "app/Models/Reviews/ReviewTranslations.h"
+#include "app/Models/Translator.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/PlainToolTip.h"
+#include "app/Views/ReviewCard.h"
 #include "app/Views/RoundedPanel.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
@@ -91,6 +99,38 @@ QWidget* notice(const QString& symbol, ColorRole role, const QString& message, Q
     return box;
 }
 
+// The texts a row compares and translates: of a long text whose lines changed one for one, the
+// changed lines of each side; otherwise each side's whole text.
+struct ChangeSides {
+    std::optional<QList<std::pair<QString, QString>>> paragraphs;
+    QStringList before;
+    QStringList after;
+};
+
+ChangeSides changeSidesOf(const ListingFix::Change& change) {
+    ChangeSides sides;
+    if (ListingFix::isLongText(change.target.field))
+        sides.paragraphs = ListingFixDiff::changedLines(change.before, change.after);
+    if (sides.paragraphs) {
+        for (const auto& [before, after] : *sides.paragraphs) {
+            sides.before.append(before);
+            sides.after.append(after);
+        }
+    } else {
+        sides.before = {change.before};
+        sides.after = {change.after};
+    }
+    return sides;
+}
+
+// A language by its name in the user's language ("French"), as the reviews name it.
+QString userLanguageName(const QString& language) {
+    // The POSIX locale has no names of its own: English ones then.
+    const QString user = QLocale().name();
+    return ReviewTranslations::languageName(language,
+                                            user == QLatin1String("C") ? QStringLiteral("en_US") : user);
+}
+
 QString joinSentences(const QStringList& parts) {
     QStringList kept;
     for (const QString& part : parts)
@@ -100,8 +140,9 @@ QString joinSentences(const QStringList& parts) {
 
 }  // namespace
 
-ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Translator* translator,
+                               QWidget* parent)
+    : QWidget(parent), m_model(model), m_translator(translator) {
     setObjectName(QStringLiteral("listingFixView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +192,7 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, QWidg
                         &ListingFixModel::writingFailureChanged, &ListingFixModel::saveFailuresChanged,
                         &ListingFixModel::savedChanged, &ListingFixModel::didCopyChanged,
                         &ListingFixModel::suggestedChanged, &ListingFixModel::excludedChanged,
-                        &ListingFixModel::sourceChanged})
+                        &ListingFixModel::sourceChanged, &ListingFixModel::translationsChanged})
         connect(&m_model, signal, this, &ListingFixView::scheduleRender);
     render();
 }
@@ -260,9 +301,31 @@ QWidget* ListingFixView::changeCard(int index) {
                                  : QStringLiteral("Include this change"));
     connect(include, &QCheckBox::toggled, this, [this, id](bool on) { m_model.setIncluded(on, id); });
     top->addWidget(include);
-    auto* where =
-        fixLabel(change.target.label(false).section(QStringLiteral(" — "), 1), 11, QFont::Normal, true);
-    top->addWidget(where, 1);
+    top->addStretch(1);
+    top->addSpacing(8);
+    // The language, after the platform's symbol when the listing has more than one platform.
+    const QString language = ListingCheck::languageName(change.target.locale);
+    QString whereName = language;
+    const std::optional<ListingFix::Source>& source = m_model.source();
+    if (source && source->platforms().size() >= 2 && change.target.platform &&
+        !change.target.platform->isEmpty()) {
+        const AppStorePlatform::Presentation platform =
+            AppStorePlatform::presentation(*change.target.platform);
+        auto* symbol = new QLabel;
+        symbol->setObjectName(QStringLiteral("listingFix.platform"));
+        symbol->setPixmap(SymbolIcons::tinted(platform.symbolName, 12,
+                                              ColorRoles::color(ColorRole::secondaryLabel, appearance),
+                                              devicePixelRatioF()));
+        symbol->setToolTip(platform.displayName);
+        top->addWidget(symbol, 0, Qt::AlignVCenter);
+        top->addSpacing(4);
+        whereName += QStringLiteral(", ") + platform.displayName;
+    }
+    QLabel* where = fixLabel(language, 11, QFont::Normal, true);
+    where->setObjectName(QStringLiteral("listingFix.language"));
+    where->setWordWrap(false);
+    where->setAccessibleName(whereName);
+    top->addWidget(where, 0, Qt::AlignVCenter);
     layout->addLayout(top);
 
     auto* body = new QWidget;
@@ -309,9 +372,33 @@ QWidget* ListingFixView::changeCard(int index) {
         l->setForegroundRole(QPalette::PlaceholderText);
         return l;
     };
+    const ChangeSides sides = changeSidesOf(change);
     if (editing) {
         current->addWidget(change.before.isEmpty() ? notSet() : fixLabel(change.before, 13));
         proposed->addWidget(editor(id, change.after));
+    } else if (sides.paragraphs) {
+        // Only the lines that changed, each marked on its own, "…" between them.
+        auto* beforeLines = new QVBoxLayout;
+        auto* afterLines = new QVBoxLayout;
+        for (QVBoxLayout* lines : {beforeLines, afterLines}) lines->setSpacing(6);
+        for (qsizetype i = 0; i < sides.paragraphs->size(); ++i) {
+            const auto& [before, after] = sides.paragraphs->at(i);
+            if (i > 0) {
+                for (QVBoxLayout* lines : {beforeLines, afterLines}) {
+                    QLabel* gap = fixLabel(QStringLiteral("…"), 13);
+                    QPalette palette = gap->palette();
+                    palette.setColor(QPalette::WindowText,
+                                     ColorRoles::color(ColorRole::tertiaryLabel, appearance));
+                    gap->setPalette(palette);
+                    lines->addWidget(gap);
+                }
+            }
+            const auto [beforeSegments, afterSegments] = ListingFixDiff::segments(before, after);
+            beforeLines->addWidget(diffText(beforeSegments, false, appearance));
+            afterLines->addWidget(diffText(afterSegments, true, appearance));
+        }
+        current->addLayout(beforeLines);
+        proposed->addLayout(afterLines);
     } else {
         const auto [before, after] = ListingFixDiff::segments(change.before, change.after);
         current->addWidget(change.before.isEmpty() ? static_cast<QWidget*>(notSet())
@@ -319,6 +406,10 @@ QWidget* ListingFixView::changeCard(int index) {
         proposed->addWidget(change.after.isEmpty() ? static_cast<QWidget*>(notSet())
                                                    : diffText(after, true, appearance));
     }
+    if (QWidget* line = translationLine(id, change.target.locale, sides.before, false))
+        current->addWidget(line);
+    if (QWidget* line = translationLine(id, change.target.locale, sides.after, true))
+        proposed->addWidget(line);
     current->addStretch();
     columns->addLayout(current, 1);
     columns->addLayout(proposed, 1);
@@ -350,7 +441,7 @@ QWidget* ListingFixView::changeCard(int index) {
                failure != m_model.saveFailures().cend()) {
         QLabel* failed = fixLabel(QStringLiteral("Couldn’t save: ") + *failure, 11);
         failed->setObjectName(QStringLiteral("listingFix.failure"));
-        failed->setToolTip(*failure);
+        failed->setToolTip(plainToolTip(*failure));
         QPalette palette = failed->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
         failed->setPalette(palette);
@@ -370,9 +461,151 @@ QWidget* ListingFixView::changeCard(int index) {
     return cardWidget;
 }
 
+std::optional<QString> ListingFixView::sourceLanguage(const QString& locale) const {
+    const ListingFixTranslations* translations = m_model.translations();
+    if (!translations || LanguageDetection::isSameLanguage(locale, translations->target()))
+        return std::nullopt;
+    return locale;
+}
+
+QWidget* ListingFixView::translationLine(const QString& changeID, const QString& locale,
+                                         const QStringList& texts, bool proposed) {
+    const ListingFixTranslations* translations = m_model.translations();
+    const std::optional<QString> from = sourceLanguage(locale);
+    if (!translations || !from) return nullptr;
+    const QString target = userLanguageName(translations->target());
+    if (const std::optional<QString> translated = translations->translation(texts, *from)) {
+        const QString prefix = QStringLiteral("In ") + target + QLatin1Char(':');
+        QTextLayout::FormatRange medium;
+        medium.start = 0;
+        medium.length = int(prefix.size());
+        medium.format.setFontWeight(QFont::Medium);
+        auto* line = new WrappedText(prefix + QLatin1Char(' ') + *translated, {medium});
+        line->setObjectName(QStringLiteral("listingFix.translation"));
+        line->setFont(uiFont(12));
+        line->setSelectable(true);
+        line->setContentsMargins(0, 2, 0, 0);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
+        line->setPalette(palette);
+        return line;
+    }
+    if (!proposed) return nullptr;
+    const auto status = translations->availability().constFind(LanguageDetection::minimalIdentifier(*from));
+    if (status == translations->availability().cend() || *status != Translator::Availability::supported)
+        return nullptr;
+    const bool running = m_translating.contains(changeID);
+    QPushButton* show = ReviewsPalette::linkButton(
+        running ? QStringLiteral("Translating…") : QStringLiteral("Show in ") + target, 11, nullptr);
+    show->setObjectName(QStringLiteral("listingFix.showTranslation"));
+    show->setFocusPolicy(Qt::StrongFocus);
+    show->setEnabled(!running);
+    // The translator is the user's AI agent: the text leaves this computer when asked.
+    show->setToolTip(QStringLiteral("Translate this card’s text from ") + userLanguageName(*from) +
+                     QStringLiteral(" with your AI agent"));
+    connect(show, &QPushButton::clicked, this, [this, changeID] { startTranslationRun(changeID); });
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 2, 0, 0);
+    row->addWidget(show);
+    row->addStretch();
+    return line;
+}
+
+void ListingFixView::watchTranslations() {
+    ListingFixTranslations* translations = m_model.translations();
+    if (translations == m_watchedTranslations) return;
+    if (m_watchedTranslations) disconnect(m_watchedTranslations, nullptr, this, nullptr);
+    m_watchedTranslations = translations;
+    if (!translations) return;
+    connect(translations, &ListingFixTranslations::translatedChanged, this, &ListingFixView::scheduleRender);
+    connect(translations, &ListingFixTranslations::availabilityChanged, this,
+            &ListingFixView::scheduleRender);
+}
+
+void ListingFixView::syncRowTasks() {
+    ListingFixTranslations* translations = m_model.translations();
+    QSet<QString> shown;
+    for (const ListingFix::Change& change : m_model.changes()) {
+        const QString id = change.id();
+        shown.insert(id);
+        const ChangeSides sides = changeSidesOf(change);
+        const QStringList texts = sides.before + sides.after;
+        std::optional<int> availability;
+        if (const std::optional<QString> from = sourceLanguage(change.target.locale); from && translations) {
+            const auto known =
+                translations->availability().constFind(LanguageDetection::minimalIdentifier(*from));
+            if (known != translations->availability().cend()) availability = int(*known);
+        }
+        const auto known = m_rowTasks.constFind(id);
+        if (known != m_rowTasks.cend() && known->texts == texts && known->translations == translations &&
+            known->availability == availability)
+            continue;
+        m_rowTasks.insert(id, {texts, translations, availability, ++m_rowTaskGeneration});
+        runRowTask(id, m_rowTaskGeneration, false);
+    }
+    // A row that went takes its task with it.
+    for (auto it = m_rowTasks.begin(); it != m_rowTasks.end();)
+        it = shown.contains(it.key()) ? std::next(it) : m_rowTasks.erase(it);
+}
+
+void ListingFixView::runRowTask(const QString& changeID, quint64 generation, bool afterWait) {
+    const auto task = m_rowTasks.constFind(changeID);
+    if (task == m_rowTasks.cend() || task->generation != generation) return;  // cancelled
+    ListingFixTranslations* translations = m_model.translations();
+    const QList<ListingFix::Change>& changes = m_model.changes();
+    const auto change = std::find_if(changes.begin(), changes.end(),
+                                     [&](const ListingFix::Change& c) { return c.id() == changeID; });
+    if (!translations || !m_translator || change == changes.end()) return;
+    const std::optional<QString> from = sourceLanguage(change->target.locale);
+    if (!from) return;
+    if (!afterWait) {
+        translations->pending.insert(changeID, task->texts);
+        if (translations->untranslated(task->texts, *from).isEmpty()) return;
+        // A row translated before waits for the typing to pause.
+        if (m_translationRuns.contains(changeID)) {
+            QTimer::singleShot(translationDelayMs, this,
+                               [this, changeID, generation] { runRowTask(changeID, generation, true); });
+            return;
+        }
+    }
+    const QPointer<ListingFixView> self(this);
+    translations->checkAvailability(*from, *m_translator,
+                                    [self, changeID, generation](Translator::Availability status) {
+                                        if (!self) return;
+                                        const auto now = self->m_rowTasks.constFind(changeID);
+                                        if (now == self->m_rowTasks.cend() || now->generation != generation)
+                                            return;
+                                        if (status == Translator::Availability::installed)
+                                            self->startTranslationRun(changeID);
+                                    });
+}
+
+void ListingFixView::startTranslationRun(const QString& changeID) {
+    ListingFixTranslations* translations = m_model.translations();
+    if (!translations || !m_translator) return;
+    const QList<ListingFix::Change>& changes = m_model.changes();
+    const auto change = std::find_if(changes.begin(), changes.end(),
+                                     [&](const ListingFix::Change& c) { return c.id() == changeID; });
+    if (change == changes.end()) return;
+    const std::optional<QString> from = sourceLanguage(change->target.locale);
+    if (!from) return;
+    // A row's run is made once; starting it again runs it anew with the same languages.
+    m_translationRuns.insert(changeID, {*from, translations->target()});
+    ++m_translating[changeID];
+    scheduleRender();
+    const QPointer<ListingFixView> self(this);
+    translations->translate(changeID, *from, *m_translator, [self, changeID] {
+        if (!self) return;
+        if (--self->m_translating[changeID] <= 0) self->m_translating.remove(changeID);
+        self->scheduleRender();
+    });
+}
+
 void ListingFixView::render() {
     using Kind = ListingFixModel::Phase::Kind;
     const ListingFixModel::Phase& phase = m_model.phase();
+    watchTranslations();
     m_header->setTexts(m_model.title(), m_model.origin());
 
     QWidget* focused = QApplication::focusWidget();
@@ -481,6 +714,7 @@ void ListingFixView::render() {
         m_main->setEnabled(m_model.hasSavableChanges() && !m_model.didCopy());
         m_main->setDefault(true);
     }
+    syncRowTasks();
 }
 
 }  // namespace orv

@@ -5,6 +5,11 @@
 // limit and the save state) and a footer with Back, Cancel or Done and "Apply Changes" or "Copy to
 // Clipboard". Thin over ListingFixModel: every control calls one model operation.
 //
+// A change in another language than the listing's primary one also shows its texts translated into
+// that language, through `translator`: at once where the translator can do so without asking
+// (`installed`), else on the row's "Show in <language>" (`supported`); a row whose text changes
+// after a run translates again 0.6 seconds after the last change.
+//
 // Main thread. Re-renders once per event-loop turn after the model changed; open wording editors
 // survive re-renders so typing keeps its cursor.
 #include <QHash>
@@ -12,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <optional>
 
 #include "utils/CoalescedCall.h"
 
@@ -22,14 +28,21 @@ class QScrollArea;
 namespace orv {
 
 class ListingFixModel;
+class ListingFixTranslations;
 class ListingSheetFooter;
 class ListingSheetHeader;
+class Translator;
 
 class ListingFixView : public QWidget {
     Q_OBJECT
 
 public:
-    ListingFixView(ListingFixModel& model, const QImage& icon, QWidget* parent = nullptr);
+    // A row's translation waits this long after its text last changed, once it was translated before.
+    static constexpr int translationDelayMs = 600;
+
+    // Without a translator no translation is offered. The translator outlives the view.
+    ListingFixView(ListingFixModel& model, const QImage& icon, Translator* translator = nullptr,
+                   QWidget* parent = nullptr);
     ~ListingFixView() override;
 
     // Characters as a person counts them, then " of ", the limit and " characters".
@@ -46,8 +59,32 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What a row of one change runs for its translation: keyed by its texts, restarted when they
+    // change, dropped with the row. Also restarted when what is known of its language's availability
+    // changes, so that the other rows of a language translate once one run made it `installed`.
+    struct RowTask {
+        QStringList texts;
+        QPointer<ListingFixTranslations> translations;
+        std::optional<int> availability;
+        quint64 generation = 0;
+    };
+    struct TranslationRun {
+        QString source;
+        QString target;
+    };
+
     QWidget* changeCard(int index);
     QPlainTextEdit* editor(const QString& changeID, const QString& text);
+    // The language a change's texts are translated from; none when they are in the target's.
+    std::optional<QString> sourceLanguage(const QString& locale) const;
+    // "In <language>: …" under one side's texts, or on the proposed side "Show in <language>".
+    QWidget* translationLine(const QString& changeID, const QString& locale, const QStringList& texts,
+                             bool proposed);
+    void watchTranslations();
+    // Starts, keeps or drops each row's translation task for the changes shown.
+    void syncRowTasks();
+    void runRowTask(const QString& changeID, quint64 generation, bool afterWait);
+    void startTranslationRun(const QString& changeID);
     void scheduleRender();
 
     ListingFixModel& m_model;
@@ -60,6 +97,14 @@ private:
     QPushButton* m_main;
     QSet<QString> m_editing;
     QHash<QString, QPointer<QPlainTextEdit>> m_editors;
+    Translator* m_translator;
+    QPointer<ListingFixTranslations> m_watchedTranslations;
+    QHash<QString, RowTask> m_rowTasks;
+    quint64 m_rowTaskGeneration = 0;
+    // Change id -> the run its translation was started with; only grows.
+    QHash<QString, TranslationRun> m_translationRuns;
+    // Change id -> translation sessions of its row that have not answered yet.
+    QHash<QString, int> m_translating;
     qsw::CoalescedCall m_renderCall{this, [this] { render(); }};
     bool m_closeScheduled = false;
 };

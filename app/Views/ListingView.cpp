@@ -17,15 +17,17 @@
 #include <QVBoxLayout>
 
 #include "Model/Insights/ListingCheck.h"
-#include "Services/Insights/ListingFindings.h"
+#include "Model/Insights/ListingText.h"
 #include "app/Models/Listing/ListingProse.h"
 #include "app/Models/ScreenshotUploads.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
+#include "app/Views/ListingReviewCard.h"
 #include "app/Views/ListingUploadBox.h"
-#include "app/Views/MarkdownTextView.h"
+#include "app/Views/PlainToolTip.h"
+#include "app/Views/ReviewCard.h"
 #include "app/Views/RoundedPanel.h"
 #include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/SymbolIcons.h"
@@ -214,14 +216,16 @@ void focusOrder(QWidget* root, QList<QWidget*>& found) {
 // The page's own widgets and values (named: the parts below keep them).
 namespace listingpage {
 
-// One thumbnail: a rounded image of a fixed height, a state text while none is shown. A switch shows
-// another screenshot in the same thumbnail.
+// One thumbnail: a rounded image of a fixed height, or a placeholder with what keeps the image away
+// (rejected, still processing, failed to load; nothing while it loads). A switch shows another
+// screenshot in the same thumbnail.
 class Thumbnail : public QWidget {
 public:
     Thumbnail() { setFocusPolicy(Qt::StrongFocus); }
 
-    // Takes `screenshot`'s id, size, tooltip, state and name (the image is the caller's).
-    void present(const ListingScreenshot& screenshot) {
+    // Takes `screenshot`'s id, size, tooltip and name, and its image address at the thumbnail's pixel
+    // height (none: no image to load). True when the caller should load the image at `imageKey`.
+    bool present(const ListingScreenshot& screenshot, const std::optional<QUrl>& url) {
         if (id != screenshot.id || objectName().isEmpty()) {
             id = screenshot.id;
             setObjectName(QStringLiteral("listing.thumbnail.") + id);
@@ -235,26 +239,32 @@ public:
         QStringList tip;
         if (screenshot.fileName) tip.append(*screenshot.fileName);
         tip.append(screenshot.deliveryErrors);
-        const QString joined = tip.join(QLatin1Char('\n'));
+        const QString joined = plainToolTip(tip.join(QLatin1Char('\n')));
         if (toolTip() != joined) setToolTip(joined);
-        QString shownState;
-        if (screenshot.deliveryState == QStringLiteral("FAILED"))
-            shownState = QStringLiteral("Rejected by Apple");
-        else if (!screenshot.templateURL)
-            shownState = QStringLiteral("Processing");
-        if (shownState != state) {
-            state = shownState;
-            update();
-        }
         const QString name = screenshot.fileName.value_or(QStringLiteral("Screenshot"));
         if (accessibleName() != name) setAccessibleName(name);
+        // A rejected screenshot shows so even when App Store Connect still offers an image.
+        const bool rejected = screenshot.deliveryState == QStringLiteral("FAILED");
+        const QString key = rejected || !url ? QString() : url->toString();
+        const Phase phase = rejected ? Phase::rejected : !url ? Phase::processing : Phase::loading;
+        // Already loading, loaded or failed at this address; or the same placeholder.
+        if (key == imageKey && (!key.isEmpty() || phase == m_phase)) return false;
+        imageKey = key;
+        image = QImage();
+        setPhase(phase);
+        return !key.isEmpty();
+    }
+    // The image at `key` arrived (a null image: it could not be loaded).
+    void imageArrived(const QString& key, const QImage& arrived) {
+        if (key != imageKey || key.isEmpty()) return;  // another screenshot by now
+        image = arrived;
+        setPhase(arrived.isNull() ? Phase::failed : Phase::loaded);
     }
 
     QString id;
     // The address of the image shown or being loaded; empty without one.
     QString imageKey;
     QImage image;
-    QString state;
     bool selected = false;
     std::function<void(Qt::KeyboardModifiers, int)> clicked;
     // Space on the focused thumbnail: Quick Look.
@@ -267,19 +277,40 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const Appearance appearance = ColorRoles::appearanceOf(this);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        painter.fillPath(path, withAlpha(ColorRoles::color(ColorRole::quaternaryLabel, appearance), 0.3));
-        if (!image.isNull()) {
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        if (m_phase == Phase::loaded) {
+            // Filled, in proportion, the overflow cut by the rounded clip.
             painter.setClipPath(path);
-            painter.drawImage(rect(), image);
+            const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(QPointF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
+                                scaled);
+            painter.drawImage(target, image);
             painter.setClipping(false);
         } else {
-            painter.setPen(ColorRoles::color(ColorRole::secondaryLabel, appearance));
-            painter.setFont(uiFont(10));
-            painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, state);
+            painter.fillPath(path, ColorRoles::withAlphaScaled(
+                                       ColorRoles::color(ColorRole::quaternaryLabel, appearance), 0.35));
+            const QString message = phaseMessage();
+            if (!message.isEmpty()) {
+                painter.setPen(ColorRoles::color(ColorRole::secondaryLabel, appearance));
+                painter.setFont(uiFont(11));
+                painter.drawText(QRectF(rect()).adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap,
+                                 message);
+            }
         }
-        if (selected || hasFocus()) {
-            painter.setPen(QPen(ColorRoles::color(ColorRole::systemBlue, appearance), selected ? 3 : 1.5));
+        if (selected) {
+            const QPainterPath inner = [this] {
+                QPainterPath p;
+                p.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6.5, 6.5);
+                return p;
+            }();
+            painter.setPen(QPen(ColorRoles::color(ColorRole::systemBlue, appearance), 3));
+            painter.drawPath(inner);
+        } else if (hasFocus()) {
+            painter.setPen(QPen(ColorRoles::color(ColorRole::systemBlue, appearance), 1.5));
+            painter.drawPath(path);
+        } else {
+            painter.setPen(QPen(
+                ColorRoles::withAlphaScaled(ColorRoles::color(ColorRole::separator, appearance), 0.55), 1));
             painter.drawPath(path);
         }
     }
@@ -295,6 +326,33 @@ protected:
         else
             QWidget::keyPressEvent(event);
     }
+
+private:
+    enum class Phase { rejected, processing, loading, loaded, failed };
+
+    QString phaseMessage() const {
+        switch (m_phase) {
+            case Phase::rejected:
+                return QStringLiteral("Rejected by Apple");
+            case Phase::processing:
+                return QStringLiteral("Processing");
+            case Phase::failed:
+                return QStringLiteral("Couldn’t load");
+            case Phase::loading:
+            case Phase::loaded:
+                break;
+        }
+        return {};
+    }
+    void setPhase(Phase phase) {
+        m_phase = phase;
+        // Screen readers hear what the placeholder says.
+        const QString message = phaseMessage();
+        if (accessibleDescription() != message) setAccessibleDescription(message);
+        update();
+    }
+
+    Phase m_phase = Phase::loading;
 };
 
 // What the review card shows; the page keeps the card while this stays the same.
@@ -307,6 +365,8 @@ struct ReviewCardState {
     std::optional<QString> newerVersion;
     bool outdated = false;
     bool handlesFix = false;
+    // "Try Again" under a failed AI check follows it.
+    bool canReview = false;
     bool operator==(const ReviewCardState&) const = default;
 };
 
@@ -320,7 +380,8 @@ ReviewCardState reviewCardState(const ListingModel& model) {
             review.versionTitle(),
             newer ? newer->versionString : std::nullopt,
             model.reviewedVersionIsOutdated(),
-            model.handlesFix()};
+            model.handlesFix(),
+            model.canReview()};
 }
 
 }  // namespace listingpage
@@ -349,9 +410,10 @@ struct ListingView::FieldCards {
     QWidget* description = nullptr;
 };
 
-// The Screenshots card's widgets: a line (loading, failed, none) or one row per set; a switch shows
-// the new sets in the rows and thumbnails it has.
+// The Screenshots card's widgets: a status line (fetching, failed, no sets) or one row per set; a
+// switch shows the new sets in the rows and thumbnails it has.
 struct ListingView::ScreenshotsCard {
+    enum class Status { none, fetching, failed, notSet, usesPrimary };
     struct Row {
         QWidget* row = nullptr;
         QLabel* title = nullptr;
@@ -359,7 +421,12 @@ struct ListingView::ScreenshotsCard {
         QList<Thumbnail*> thumbnails;
     };
     QWidget* panel = nullptr;
+    // The status line: a spinner while fetching, the message, "Try Again" after a failure.
+    QWidget* status = nullptr;
+    CircularSpinner* spinner = nullptr;
     QLabel* message = nullptr;
+    QPushButton* tryAgain = nullptr;
+    Status shows = Status::none;
     QWidget* sets = nullptr;
     QList<Row> rows;
     // What the rows show, and at which scale their images were asked for.
@@ -1129,10 +1196,27 @@ void ListingView::refreshSelection() {
 
 std::unique_ptr<ListingView::ScreenshotsCard> ListingView::screenshotsCard() {
     auto made = std::make_unique<ScreenshotsCard>();
-    made->message = label({}, 12, QFont::Normal, ColorRole::secondaryLabel);
+    made->spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this));
+    made->spinner->setAccessibleName(QStringLiteral("Fetching screenshots"));
+    made->message = label({}, 13, QFont::Normal, ColorRole::secondaryLabel);
+    made->message->setTextFormat(Qt::PlainText);
+    made->message->setObjectName(QStringLiteral("listing.screenshotsStatus"));
+    made->tryAgain = ReviewsPalette::linkButton(QStringLiteral("Try Again"), 13, nullptr);
+    made->tryAgain->setObjectName(QStringLiteral("listing.screenshotsTryAgain"));
+    made->tryAgain->setFocusPolicy(Qt::StrongFocus);
+    made->tryAgain->setToolTip(QStringLiteral("Read the screenshots from App Store Connect again"));
+    connect(made->tryAgain, &QPushButton::clicked, this, [this] { m_model.loadScreenshots(); });
+    made->status = new QWidget;
+    auto* statusRow = new QHBoxLayout(made->status);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(8);
+    statusRow->addWidget(made->spinner, 0, Qt::AlignVCenter);
+    statusRow->addWidget(made->message);
+    statusRow->addWidget(made->tryAgain, 0, Qt::AlignVCenter);
+    statusRow->addStretch(1);
     made->sets = column(16, {});
     made->sets->setVisible(false);
-    auto* content = column(0, {made->message, made->sets});
+    auto* content = column(0, {made->status, made->sets});
     auto* trailing = new QWidget;
     auto* trailingLayout = new QHBoxLayout(trailing);
     trailingLayout->setContentsMargins(0, 0, 0, 0);
@@ -1153,20 +1237,56 @@ std::unique_ptr<ListingView::ScreenshotsCard> ListingView::screenshotsCard() {
 }
 
 void ListingView::showScreenshots(ScreenshotsCard& card) {
+    using Status = ScreenshotsCard::Status;
+    using Kind = ListingScreenshotsModel::Entry::Kind;
     const std::optional<ListingScreenshotsModel::Entry> entry = m_model.screenshotsEntry();
-    std::optional<QString> message;
-    if (!entry || entry->kind == ListingScreenshotsModel::Entry::Kind::loading)
-        message = QStringLiteral("Loading screenshots…");
-    else if (entry->kind == ListingScreenshotsModel::Entry::Kind::failed)
-        message = entry->message;
+    Status status = Status::none;
+    if (!entry || entry->kind == Kind::loading)
+        status = Status::fetching;
+    else if (entry->kind == Kind::failed)
+        status = Status::failed;
     else if (!entry->sets || entry->sets->isEmpty())
-        message = QStringLiteral("No screenshots for this language.");
-    if (message) {
+        status = m_model.isPrimaryLocaleSelected() ? Status::notSet : Status::usesPrimary;
+    if (status != Status::none) {
         m_shownSets.clear();
         m_shownOrder.clear();
-        if (card.message->text() != *message) card.message->setText(*message);
+        QString text;
+        ColorRole role = ColorRole::secondaryLabel;
+        switch (status) {
+            case Status::fetching:
+                text = QStringLiteral("Fetching screenshots…");
+                break;
+            case Status::failed:
+                text = QStringLiteral("Couldn’t read the screenshots.");
+                break;
+            case Status::notSet:
+                text = QStringLiteral("Not set");
+                role = ColorRole::tertiaryLabel;
+                break;
+            case Status::usesPrimary: {
+                const std::optional<QString> primary =
+                    m_model.snapshot() ? ListingText::localeName(m_model.snapshot()->primaryLocale)
+                                       : std::nullopt;
+                text = QStringLiteral("This language will use the ") +
+                       primary.value_or(QStringLiteral("primary language")) + QStringLiteral(" screenshots.");
+                break;
+            }
+            case Status::none:
+                break;
+        }
+        if (card.message->text() != text) card.message->setText(text);
+        card.message->setProperty("orvColorRole", int(role));
+        // The failure is App Store Connect's or the network's own message.
+        const QString tip = status == Status::failed ? plainToolTip(entry->message) : QString();
+        if (card.message->toolTip() != tip) card.message->setToolTip(tip);
+        if (status != card.shows) {
+            card.spinner->setVisible(status == Status::fetching);
+            card.tryAgain->setVisible(status == Status::failed);
+            card.shows = status;
+            m_parts->focusOrderChanged = true;
+        }
         card.sets->setVisible(false);
-        card.message->setVisible(true);
+        card.status->setVisible(true);
     } else {
         QList<ListingScreenshotSet> sets = *entry->sets;
         std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) {
@@ -1182,7 +1302,11 @@ void ListingView::showScreenshots(ScreenshotsCard& card) {
         m_selection.prune(m_shownOrder);
         const qreal scale = devicePixelRatioF();
         if (sets != card.shown || scale != card.scale) showSets(card, sets, scale);
-        card.message->setVisible(false);
+        if (card.shows != Status::none) {
+            card.shows = Status::none;
+            m_parts->focusOrderChanged = true;
+        }
+        card.status->setVisible(false);
         card.sets->setVisible(true);
     }
     const std::optional<QString> blocked = m_model.uploadBlockedReason();
@@ -1233,25 +1357,23 @@ void ListingView::showSets(ScreenshotsCard& card, const QList<ListingScreenshotS
                 made = true;
             }
             Thumbnail* thumb = row.thumbnails[i];
-            thumb->present(shot);
             const std::optional<QUrl> url =
                 shot.imageURL(qint64(std::floor(150 * scale)), QStringLiteral("png"));
-            const QString key = url ? url->toString() : QString();
-            if (key == thumb->imageKey) continue;
-            thumb->imageKey = key;
-            thumb->image = m_thumbnails.value(key);
-            thumb->update();
-            if (!url || m_thumbnails.contains(key) || !loadThumbnail) continue;
+            if (!thumb->present(shot, url)) continue;
+            const QString key = thumb->imageKey;
+            if (const auto known = m_thumbnails.constFind(key); known != m_thumbnails.cend()) {
+                thumb->imageArrived(key, *known);
+                continue;
+            }
+            if (!loadThumbnail) continue;
             const QPointer<Thumbnail> guard(thumb);
             loadThumbnail(*url, thumb, [this, guard, key](QImage image) {
-                if (image.isNull()) return;
-                if (m_thumbnails.size() > 200) m_thumbnails.clear();
-                m_thumbnails.insert(key, image);
-                // The thumbnail may show another screenshot by now.
-                if (guard && guard->imageKey == key) {
-                    guard->image = image;
-                    guard->update();
+                // Failures are not kept: the next time this address is shown it is asked for again.
+                if (!image.isNull()) {
+                    if (m_thumbnails.size() > 200) m_thumbnails.clear();
+                    m_thumbnails.insert(key, image);
                 }
+                if (guard) guard->imageArrived(key, image);
             });
         }
         while (row.thumbnails.size() > n) {
@@ -1269,81 +1391,7 @@ void ListingView::showSets(ScreenshotsCard& card, const QList<ListingScreenshotS
 }
 
 QWidget* ListingView::reviewCard() {
-    const ListingReviewModel& review = m_model.review();
-    QList<QWidget*> parts;
-    const QList<Insight> findings = review.findings();
-    QList<Insight> shown, ignored;
-    for (const Insight& finding : findings)
-        (review.ignored().contains(ListingFindings::ignoreKey(finding)) ? ignored : shown).append(finding);
-    using Kind = ListingReviewModel::AIState::Kind;
-    switch (review.aiState().kind) {
-        case Kind::running:
-            parts.append(label(QStringLiteral("Checking the wording with your AI agent…"), 12, QFont::Normal,
-                               ColorRole::secondaryLabel));
-            break;
-        case Kind::failed:
-            parts.append(label(review.aiState().message, 12, QFont::Normal, ColorRole::secondaryLabel));
-            break;
-        default:
-            break;
-    }
-    // Notes first: the outdated version, then the version being prepared.
-    const std::optional<ListingVersion> newer = m_model.newerVersionForReview();
-    if (!shown.isEmpty() && newer && newer->versionString && review.versionTitle())
-        parts.prepend(label(QStringLiteral("Fix… changes version ") + *newer->versionString +
-                                QStringLiteral(", which you’re preparing. This review checks ") +
-                                *review.versionTitle() +
-                                QStringLiteral(", the version customers see now, so it won’t change until ") +
-                                *newer->versionString + QStringLiteral(" is released."),
-                            12, QFont::Normal, ColorRole::secondaryLabel, true));
-    if (!shown.isEmpty() && m_model.reviewedVersionIsOutdated())
-        parts.prepend(
-            label(QStringLiteral("This version is no longer on the App Store. To fix these problems, "
-                                 "review the version you’re preparing."),
-                  12, QFont::Normal, ColorRole::secondaryLabel, true));
-    if (shown.isEmpty() && review.aiState().kind != Kind::running)
-        parts.append(label(QStringLiteral("No problems found."), 13));
-    for (const Insight& finding : review.showsIgnored() ? findings : shown) {
-        auto* row = new QWidget;
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(8);
-        // The detail may be AI-written: rendered from Markdown as escaped text, nothing loaded.
-        auto* detail = new MarkdownTextView(finding.detail, false);
-        detail->setObjectName(QStringLiteral("listing.findingDetail"));
-        detail->setAccessibleName(finding.detail);
-        QPalette detailPalette = detail->palette();
-        detailPalette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
-        detail->setPalette(detailPalette);
-        auto* text = column(4, {label(finding.title, 13, QFont::DemiBold, std::nullopt, true), detail});
-        rowLayout->addWidget(text, 1);
-        const bool isIgnored = review.ignored().contains(ListingFindings::ignoreKey(finding));
-        if (m_model.handlesFix() && !isIgnored && !m_model.reviewedVersionIsOutdated() &&
-            int(finding.kind()) >= int(Insight::Kind::repeatedListingKeywords) &&
-            int(finding.kind()) <= int(Insight::Kind::subtitleCouldBeStronger)) {
-            auto* fix = new QPushButton(QStringLiteral("Fix…"));
-            fix->setAccessibleName(QStringLiteral("Fix ") + finding.title);
-            connect(fix, &QPushButton::clicked, this, [this, finding] { m_model.fix(finding); });
-            rowLayout->addWidget(fix, 0, Qt::AlignTop);
-        }
-        auto* ignore = new QPushButton(isIgnored ? QStringLiteral("Unignore") : QStringLiteral("Ignore"));
-        connect(ignore, &QPushButton::clicked, this,
-                [this, finding, isIgnored] { m_model.review().setIgnored(!isIgnored, finding); });
-        rowLayout->addWidget(ignore, 0, Qt::AlignTop);
-        parts.append(row);
-    }
-    QPushButton* toggle = nullptr;
-    if (!ignored.isEmpty()) {
-        toggle =
-            new QPushButton(review.showsIgnored() ? QStringLiteral("Hide Ignored")
-                                                  : QStringLiteral("Show %1 Ignored").arg(ignored.size()));
-        connect(toggle, &QPushButton::clicked, this,
-                [this] { m_model.review().setShowsIgnored(!m_model.review().showsIgnored()); });
-    }
-    const QString title = review.versionTitle()
-                              ? QStringLiteral("Review of version ") + *review.versionTitle()
-                              : QStringLiteral("Review of this version");
-    return card(title, false, column(12, parts), toggle);
+    return new ListingReviewCard(m_model, ColorRoles::appearanceOf(this));
 }
 
 QWidget* ListingView::needsKeyBox() {

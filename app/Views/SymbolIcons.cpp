@@ -83,6 +83,8 @@ constexpr std::array kSymbols = {
     SymbolRow{"minus", "list-remove-symbolic"},
     // The Listing tab: Quick Look of screenshots.
     SymbolRow{"eye", "view-reveal-symbolic"},
+    // The listing review card: a finding that is not a problem.
+    SymbolRow{"lightbulb.fill", "dialog-information-symbolic"},
     // The screenshot upload sheet.
     SymbolRow{"folder", "folder-symbolic"},
     SymbolRow{"photo.on.rectangle.angled", "folder-pictures-symbolic"},

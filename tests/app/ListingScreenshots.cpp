@@ -1,11 +1,14 @@
 // Pictures of the Listing tab for review by eye, in light and dark at the screen's scale (run under
 // xvfb-run, once as it is and once with QT_SCALE_FACTOR=2): the page of a listing with a pending
-// title, a review card and screenshot sets, the demo app's page, the edit sheet, and the review sheet
-// ready, applied, with a failed row and copy-only. Each picture must be written and not blank.
+// title, a review card and screenshot sets (also switched to dark while shown), the review card with a
+// failed AI check and an ignored finding, the Screenshots card fetching, failed and without sets, the
+// demo app's page, the edit sheet, and the review sheet ready, applied, with a failed row, copy-only
+// and with translations. Each picture must be written and not blank.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -16,15 +19,18 @@
 
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/Listing/ListingFixProposal.h"
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ListingNewLanguageModel.h"
 #include "app/Models/ListingNewVersionModel.h"
 #include "app/Models/ScreenshotUploads.h"
+#include "app/Models/Translator.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoListing.h"
 #include "app/Services/ScreenshotFolderScanner.h"
+#include "app/Views/AppearanceController.h"
 #include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingEditView.h"
@@ -77,6 +83,31 @@ ListingSnapshot fixture() {
     return s;
 }
 
+// A translator of the German texts of the fix sheet's pictures.
+class GermanTranslator : public Translator {
+public:
+    void availability(const QString&, const QString&, QObject* context,
+                      std::function<void(Availability)> done) override {
+        QMetaObject::invokeMethod(
+            context, [done] { done(Availability::supported); }, Qt::QueuedConnection);
+    }
+    void translate(const QList<Request>& requests, const QString&, const QString&, QObject* context,
+                   std::function<void(std::optional<QList<Response>>)> done) override {
+        static const QHash<QString, QString> known = {
+            {"Snapshot Foto", "Snapshot Photo"},
+            {"Snapshot Foto Studio", "Snapshot Photo Studio"},
+            {"Bearbeite deine Fotos.", "Edit your photos."},
+            {"Bearbeite deine Fotos schnell.", "Edit your photos quickly."},
+            {"Und schönen Rahmen.", "And beautiful frames."},
+            {"Und schönen Rahmen für jedes Bild.", "And beautiful frames for every picture."}};
+        QList<Response> responses;
+        for (const Request& request : requests)
+            responses.append({request.clientIdentifier, known.value(request.text, request.text)});
+        QMetaObject::invokeMethod(
+            context, [done, responses] { done(responses); }, Qt::QueuedConnection);
+    }
+};
+
 class ListingScreenshots : public ::testing::Test {
 protected:
     ListingScreenshots() {
@@ -104,6 +135,18 @@ protected:
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         widget.hide();
     }
+    // The picture of one card of the page.
+    void saveCard(ListingView& view, const QString& card, const QString& what) {
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(400);
+        QWidget* shown = view.page()->findChild<QWidget*>(card);
+        ASSERT_TRUE(shown) << card.toStdString();
+        const QImage image = shown->grab().toImage();
+        const QString path = QStringLiteral("%1/listing-%2%3%4.png").arg(folder, what, name, suffix);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        view.hide();
+    }
     std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot, const TrackedApp& app,
                                         const std::optional<Account>& account = std::nullopt,
                                         ScreenshotUploads* uploads = nullptr) {
@@ -129,6 +172,10 @@ protected:
                         shot.width = QString(type).contains("IPAD") ? 2048 : 1290;
                         shot.height = QString(type).contains("IPAD") ? 2732 : 2796;
                         if (i != 3) shot.templateURL = "https://example.invalid/{w}x{h}." + QString("{f}");
+                        // An image that fails to load, and one Apple rejected.
+                        if (i == 1 && set.id.contains("IPAD"))
+                            shot.templateURL = "https://example.invalid/broken/{w}x{h}." + QString("{f}");
+                        if (i == 2 && !set.id.contains("IPAD")) shot.deliveryState = "FAILED";
                         set.screenshots.append(shot);
                     }
                     sets.append(set);
@@ -147,6 +194,7 @@ protected:
             QMetaObject::invokeMethod(
                 context,
                 [url, done] {
+                    if (url.path().contains("broken")) return done(QImage());
                     QImage image(129, 280, QImage::Format_RGB32);
                     image.fill(QColor::fromHsv(int(qHash(url.toString()) % 360), 90, 230));
                     QPainter painter(&image);
@@ -193,6 +241,104 @@ TEST_F(ListingScreenshots, Page) {
             }
             view.resize(760, 1500);
             save(view, "page-narrow");
+        }
+        {
+            // The review card: a failed AI check under the findings, one finding ignored and shown.
+            ListingModel::Environment env;
+            const ListingSnapshot snapshot = fixture();
+            env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+            env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+            env.review.ask = [](const QString&, QObject* context, ListingReviewModel::AIDone done) {
+                QMetaObject::invokeMethod(
+                    context,
+                    [done] {
+                        AIOneShot::Outcome outcome;
+                        outcome.error =
+                            "The AI tool stopped: its <usage> limit for today was reached. It resets "
+                            "at midnight.";
+                        done(outcome);
+                    },
+                    Qt::QueuedConnection);
+            };
+            ListingModel m(env);
+            QObject::connect(&m, &ListingModel::onFix, &m, [](const Insight&) {});
+            m.setApp(app);
+            m.startReview();
+            ListingView view(m);
+            view.resize(1000, 900);
+            ASSERT_TRUE(waitUntil(
+                [&] { return m.review().aiState().kind == ListingReviewModel::AIState::Kind::failed; }));
+            ASSERT_FALSE(m.review().findings().isEmpty());
+            m.review().setIgnored(true, m.review().findings().first());
+            m.review().setShowsIgnored(true);
+            saveCard(view, "listing.reviewCard", "review-card");
+        }
+        {
+            // The Screenshots card while fetching, after a failed read, and without sets in the primary
+            // and in another language.
+            struct State {
+                QString what;
+                std::optional<QString> failure;
+                bool wait;
+                QString locale;
+            };
+            for (const State& state :
+                 {State{"screenshots-fetching", std::nullopt, true, "en-US"},
+                  State{"screenshots-failed", QString("The request timed out."), false, "en-US"},
+                  State{"screenshots-not-set", std::nullopt, false, "en-US"},
+                  State{"screenshots-primary", std::nullopt, false, "fr-FR"}}) {
+                ListingSnapshot snapshot = fixture();
+                ListingLocalization fr = snapshot.appInfo.first();
+                fr.locale = "fr-FR";
+                snapshot.appInfo.append(fr);
+                snapshot.texts["v1"].localizations.append(fr);
+                auto release = std::make_shared<std::atomic<bool>>(!state.wait);
+                ListingModel::Environment env;
+                env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+                env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+                env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+                    return [](const qsw::CancelToken&) {
+                        return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
+                    };
+                };
+                env.screenshots.readSets = [state, release](const TrackedApp&, const QString&) {
+                    return [state, release](const qsw::CancelToken& cancel) {
+                        while (!release->load() && !cancel.isCancelled()) QThread::msleep(2);
+                        if (state.failure) throw std::runtime_error(state.failure->toStdString());
+                        return QList<ListingScreenshotSet>{};
+                    };
+                };
+                ListingModel shown(env);
+                shown.setApp(app);
+                shown.setSelectedLocale(state.locale);
+                ListingView view(shown);
+                view.resize(1000, 1600);
+                if (!state.wait) {
+                    ASSERT_TRUE(waitUntil([&] {
+                        return shown.screenshotsEntry() && shown.screenshotsEntry()->kind !=
+                                                               ListingScreenshotsModel::Entry::Kind::loading;
+                    }));
+                }
+                saveCard(view, "listing.card.Screenshots", state.what);
+                release->store(true);
+            }
+        }
+        if (appearance == Appearance::light) {
+            // Made in light, then switched to dark while shown.
+            auto m = model(fixture(), app);
+            m->startReview();
+            ListingView view(*m);
+            fakeThumbnails(view);
+            view.resize(1100, 1500);
+            view.show();
+            ASSERT_TRUE(waitUntil([&] {
+                return m->screenshotsEntry() &&
+                       m->screenshotsEntry()->kind == ListingScreenshotsModel::Entry::Kind::loaded;
+            }));
+            AppearanceController::install(Appearance::dark);
+            name = "-switched-dark";
+            save(view, "page");
+            use(appearance);
         }
         {
             auto m = model(std::nullopt, demo);
@@ -337,6 +483,36 @@ TEST_F(ListingScreenshots, Sheets) {
                 }));
             }
             save(view, "fix-" + state);
+        }
+        {
+            // German changes beside English ones: offered in English, then translated.
+            ListingFix::Source german = source;
+            german.versions["IOS"].localizations[1].description =
+                "Bearbeite deine Fotos.\nMit vielen Filtern.\nUnd schönen Rahmen.";
+            ListingFixModel::Environment environment = fix;
+            environment.prepareRead = [german] {
+                return [german](const qsw::CancelToken&) { return german; };
+            };
+            ListingFixProposal proposal;
+            proposal.items = {
+                {ListingFix::Field::name, "de-DE", std::nullopt, "Snapshot Foto Studio"},
+                {ListingFix::Field::description, "de-DE", "IOS",
+                 "Bearbeite deine Fotos schnell.\nMit vielen Filtern.\nUnd schönen Rahmen für jedes Bild."},
+                {ListingFix::Field::subtitle, "en-US", std::nullopt, "Edit photos in seconds"}};
+            std::unique_ptr<ListingFixModel> model(ListingFixModel::forProposal(app, proposal, environment));
+            GermanTranslator translator;
+            ListingFixView view(*model, QImage(), &translator);
+            view.resize(640, 760);
+            model->load();
+            const auto offered = [&] {
+                return view.findChildren<QPushButton*>("listingFix.showTranslation");
+            };
+            ASSERT_TRUE(waitUntil([&] { return offered().size() == 2; }));
+            save(view, "fix-translatable");
+            offered().first()->click();
+            ASSERT_TRUE(
+                waitUntil([&] { return view.findChildren<QWidget*>("listingFix.translation").size() >= 4; }));
+            save(view, "fix-translated");
         }
     }
 }

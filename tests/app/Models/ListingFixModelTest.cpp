@@ -413,8 +413,10 @@ TEST(ListingFixTranslations, TranslatesWaitingTexts) {
 
     translations.pending["c1"] = {"Kurz", "Zwei", "Drei"};
     translator.answer = QList<Translator::Response>{{"0", "Short"}, {"1", "Two"}, {"7", "ignored"}};
-    translations.translate("c1", "de-DE", translator);
-    ASSERT_TRUE(waitUntil([&] { return !translations.translated().isEmpty(); }));
+    int finished = 0;
+    const auto count = [&finished] { ++finished; };
+    translations.translate("c1", "de-DE", translator, count);
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
     EXPECT_EQ(translator.sent.size(), 3);
     EXPECT_EQ(translations.translated().size(), 2);
     EXPECT_EQ(translations.translation({"Kurz", "Zwei", "Drei"}, "de-DE"), std::nullopt);
@@ -431,11 +433,17 @@ TEST(ListingFixTranslations, TranslatesWaitingTexts) {
     ASSERT_TRUE(waitUntil([&] { return status.has_value(); }));
     EXPECT_EQ(translator.availabilityAsked, 1);
 
+    // A failed session and one with nothing to translate still say they are over.
     translator.answer.reset();
     translations.pending["c2"] = {"Vier"};
-    translations.translate("c2", "fr-FR", translator);
-    EXPECT_FALSE(waitUntil(
-        [&] { return translations.availability().value("fr") == Translator::Availability::installed; }, 200));
+    translations.translate("c2", "fr-FR", translator, count);
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
+    EXPECT_NE(translations.availability().value("fr"), Translator::Availability::installed);
+    EXPECT_FALSE(translations.translated().contains({"fr", "Vier"}));
+    translations.pending["c3"] = {" "};
+    translations.translate("c3", "fr-FR", translator, count);
+    EXPECT_EQ(finished, 2);
+    ASSERT_TRUE(waitUntil([&] { return finished == 3; }));
 }
 
 TEST(LanguageDetection, DetectsAndCompares) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -8,23 +10,29 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <QToolButton>
+#include <atomic>
 
 #include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/Listing/ListingFixProposal.h"
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Models/ScrollMemory.h"
+#include "app/Models/Translator.h"
 #include "app/Views/AppearanceController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
+#include "app/Views/ListingReviewCard.h"
 #include "app/Views/ListingView.h"
 #include "app/Views/MarkdownTextView.h"
 #include "app/Views/ScreenshotPreviewDialog.h"
+#include "app/Views/WrappedText.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -293,6 +301,103 @@ TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
     EXPECT_FALSE(details[0]->markdown().isEmpty());
 }
 
+// The review card's controls: Ignore moves a finding into the ignored section (dimmed, "Stop Ignoring",
+// no "Fix…"), stopping to ignore the last one removes the section; a failed AI check shows its message
+// verbatim after the findings with a "Try Again" that checks again; the close button ends the review.
+TEST(ListingView, ReviewCardIgnoresRetriesAndCloses) {
+    ListingSnapshot snapshot = listing("photo, photo, photos");
+    ListingModel::Environment env;
+    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.now = [snapshot] { return snapshot.fetchedAt; };
+    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+    int asked = 0;
+    env.review.ask = [&asked](const QString&, QObject* context, ListingReviewModel::AIDone done) {
+        ++asked;
+        QMetaObject::invokeMethod(
+            context,
+            [done] {
+                AIOneShot::Outcome outcome;
+                outcome.error = "<b>quota</b> used up";
+                done(outcome);
+            },
+            Qt::QueuedConnection);
+    };
+    ListingModel m(env);
+    TrackedApp app;
+    app.id = "123";
+    app.name = "Tally";
+    m.setApp(app);
+    int fixes = 0;
+    QObject::connect(&m, &ListingModel::onFix, &m, [&fixes](const Insight&) { ++fixes; });
+    ListingView view(m);
+    view.resize(1000, 1200);
+    view.show();
+    m.startReview();
+    const auto card = [&] { return view.page()->findChild<ListingReviewCard*>("listing.reviewCard"); };
+    const auto button = [&](const char* name) {
+        ListingReviewCard* shown = card();
+        return shown ? shown->findChild<QPushButton*>(name) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return button("listing.review.tryAgain") != nullptr; }));
+    const int findings = int(m.review().findings().size());
+    ASSERT_GE(findings, 2);
+
+    // The failure: verbatim, after the findings, with Try Again; every control on the Tab chain.
+    auto* failure = card()->findChild<QLabel*>("listing.review.aiFailure");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text(), "The wording couldn’t be checked: <b>quota</b> used up");
+    EXPECT_EQ(failure->textFormat(), Qt::PlainText);
+    for (QWidget* row : card()->findChildren<QWidget*>("listing.review.row"))
+        EXPECT_LT(row->geometry().bottom(), failure->parentWidget()->geometry().top());
+    EXPECT_EQ(card()->findChildren<QLabel*>("listing.review.severity").size(), findings);
+    EXPECT_EQ(card()->findChild<QLabel*>("listing.review.title")->text(), "Review of 1.0");
+    for (QAbstractButton* control : card()->findChildren<QAbstractButton*>()) {
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
+        EXPECT_FALSE(control->accessibleName().isEmpty() && control->text().isEmpty());
+    }
+    button("listing.review.tryAgain")->click();
+    EXPECT_TRUE(waitUntil([&] { return asked == 2 && button("listing.review.tryAgain"); }));
+
+    // Ignore one: the others stay, the toggle counts it; shown, it is dimmed and has no Fix….
+    const QString ignoredTitle = card()->findChildren<QLabel*>("listing.findingTitle")[0]->text();
+    button("listing.review.ignore")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        QPushButton* toggle = button("listing.review.toggleIgnored");
+        return toggle && toggle->text() == "Show 1 Ignored";
+    }));
+    EXPECT_EQ(card()->findChildren<QWidget*>("listing.review.row").size(), findings - 1);
+    EXPECT_FALSE(card()->findChild<QWidget*>("listing.review.ignoredRow"));
+    button("listing.review.toggleIgnored")->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return card() && card()->findChild<QWidget*>("listing.review.ignoredRow"); }));
+    QWidget* ignoredRow = card()->findChild<QWidget*>("listing.review.ignoredRow");
+    auto* dim = qobject_cast<QGraphicsOpacityEffect*>(ignoredRow->graphicsEffect());
+    ASSERT_TRUE(dim);
+    EXPECT_DOUBLE_EQ(dim->opacity(), 0.55);
+    EXPECT_EQ(ignoredRow->findChild<QLabel*>("listing.findingTitle")->text(), ignoredTitle);
+    EXPECT_FALSE(ignoredRow->findChild<QPushButton*>("listing.review.fix"));
+    QPushButton* stop = ignoredRow->findChild<QPushButton*>("listing.review.stopIgnoring");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->toolTip(), "Show this again in the review");
+    EXPECT_EQ(button("listing.review.toggleIgnored")->text(), "Hide Ignored");
+    // The ignored section comes after the AI state line.
+    EXPECT_GT(ignoredRow->mapTo(card(), QPoint()).y(),
+              card()->findChild<QLabel*>("listing.review.aiFailure")->mapTo(card(), QPoint()).y());
+    stop->click();
+    ASSERT_TRUE(waitUntil([&] { return card() && !button("listing.review.toggleIgnored"); }));
+    EXPECT_FALSE(m.review().showsIgnored());
+    EXPECT_EQ(card()->findChildren<QWidget*>("listing.review.row").size(), findings);
+
+    QToolButton* close = card()->findChild<QToolButton*>("listing.review.close");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->toolTip(), "Close the review");
+    EXPECT_EQ(close->accessibleName(), "Close the review");
+    close->click();
+    EXPECT_FALSE(m.review().versionID());
+    EXPECT_TRUE(waitUntil([&] { return card() == nullptr; }));
+    EXPECT_EQ(fixes, 0);
+}
+
 // Two languages whose cards differ in shape: a pending title, chips, description blocks and screenshot
 // sets of their own (the thumbnails' colours follow their addresses).
 ListingSnapshot twoLanguages() {
@@ -348,6 +453,121 @@ std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapsh
         return [id](const qsw::CancelToken&) { return setsFor(id); };
     };
     return model(snapshot, screenshots);
+}
+
+// The Screenshots card's line by what the screenshots model holds: fetching, a failed read (the
+// message verbatim in the tooltip, "Try Again" reads again), and no sets in the primary language or
+// in another one.
+TEST(ListingView, ScreenshotsCardStates) {
+    std::atomic<int> reads = 0;
+    std::atomic<bool> failing = true;
+    ListingScreenshotsModel::Environment screenshots;
+    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+        return [](const qsw::CancelToken&) {
+            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
+        };
+    };
+    screenshots.readSets = [&](const TrackedApp&, const QString&) {
+        return [&](const qsw::CancelToken&) {
+            ++reads;
+            if (failing) throw std::runtime_error("<b>Rate</b> limit reached");
+            return QList<ListingScreenshotSet>{};
+        };
+    };
+    auto m = model(listing("a"), screenshots);
+    ListingView view(*m);
+    view.resize(1000, 1200);
+    view.show();
+    const auto status = [&] { return view.page()->findChild<QLabel*>("listing.screenshotsStatus"); };
+    const auto tryAgain = [&] { return view.page()->findChild<QPushButton*>("listing.screenshotsTryAgain"); };
+    ASSERT_TRUE(status());
+    EXPECT_EQ(status()->text(), "Fetching screenshots…");
+    EXPECT_FALSE(tryAgain()->isVisibleTo(view.page()));
+
+    ASSERT_TRUE(waitUntil([&] { return status()->text() == "Couldn’t read the screenshots."; }));
+    const QString message = m->screenshotsEntry()->message;
+    ASSERT_TRUE(message.contains("<b>Rate</b>"));
+    QTextDocument shownTip;
+    shownTip.setHtml(status()->toolTip());
+    EXPECT_EQ(Qt::mightBeRichText(status()->toolTip()) ? shownTip.toPlainText() : status()->toolTip(),
+              message);
+    ASSERT_TRUE(tryAgain()->isVisibleTo(view.page()));
+    EXPECT_TRUE(tryAgain()->focusPolicy() & Qt::TabFocus);
+    failing = false;
+    tryAgain()->click();
+    ASSERT_TRUE(waitUntil([&] { return status()->text() == "Not set"; }));
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(status()->toolTip().isEmpty());
+    EXPECT_FALSE(tryAgain()->isVisibleTo(view.page()));
+
+    m->setSelectedLocale("fr-FR");
+    EXPECT_TRUE(waitUntil([&] {
+        return status()->text() == "This language will use the English (United States) screenshots.";
+    }));
+}
+
+// What a thumbnail shows instead of its image: a rejected screenshot never loads one, one without an
+// address is processing, and an image that fails to load says so.
+TEST(ListingView, ThumbnailPlaceholders) {
+    ListingScreenshotsModel::Environment screenshots;
+    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
+        return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc-en"}}; };
+    };
+    struct Case {
+        QString id;
+        QString deliveryState;
+        bool hasSize;
+        QString description;
+    };
+    const QList<Case> cases = {{"ok", "COMPLETE", true, ""},
+                               {"broken", "COMPLETE", true, "Couldn’t load"},
+                               {"rejected", "FAILED", true, "Rejected by Apple"},
+                               {"sizeless", "COMPLETE", false, "Processing"}};
+    screenshots.readSets = [cases](const TrackedApp&, const QString&) {
+        return [cases](const qsw::CancelToken&) {
+            ListingScreenshotSet set{"set", "APP_IPHONE_67", {}};
+            for (const Case& c : cases) {
+                ListingScreenshot shot;
+                shot.id = c.id;
+                shot.deliveryState = c.deliveryState;
+                shot.templateURL = "https://example.invalid/" + c.id + "/{w}x{h}.{f}";
+                if (c.hasSize) {
+                    shot.width = 1290;
+                    shot.height = 2796;
+                }
+                set.screenshots.append(shot);
+            }
+            return QList<ListingScreenshotSet>{set};
+        };
+    };
+    auto m = model(listing("a"), screenshots);
+    ListingView view(*m);
+    QStringList asked;
+    view.loadThumbnail = [&asked](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
+        asked.append(url.path().section('/', 1, 1));
+        QImage image;
+        if (!url.path().contains("broken")) {
+            image = QImage(40, 80, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+        }
+        QMetaObject::invokeMethod(
+            context, [done, image] { done(image); }, Qt::QueuedConnection);
+    };
+    view.resize(1000, 1200);
+    view.show();
+    const auto thumbnail = [&](const QString& id) {
+        return view.findChild<QWidget*>("listing.thumbnail." + id);
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return thumbnail("broken") && thumbnail("broken")->accessibleDescription() != ""; }));
+    drainEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(thumbnail(c.id)->accessibleDescription(), c.description);
+    }
+    EXPECT_EQ(thumbnail("sizeless")->width(), 69);
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"broken", "ok"}));
 }
 
 // A switch updates the page in place: its page must look, read and tab exactly like one made for the
@@ -611,4 +831,115 @@ TEST(ListingFixView, NoticePartsJoinWithOneSpace) {
     EXPECT_EQ(view.mainButton()->text(),
               model->savableChanges().isEmpty() ? "Copy to Clipboard" : "Apply Changes");
     EXPECT_FALSE(ListingFixView::statusNotice(*model).startsWith(' '));
+}
+
+namespace {
+
+// Answers every pair as translatable after a download (`supported`), and each text as "EN " + text.
+class EnglishTranslator : public Translator {
+public:
+    QList<QStringList> sessions;
+    void availability(const QString&, const QString&, QObject* context,
+                      std::function<void(Availability)> done) override {
+        QMetaObject::invokeMethod(
+            context, [done] { done(Availability::supported); }, Qt::QueuedConnection);
+    }
+    void translate(const QList<Request>& requests, const QString&, const QString&, QObject* context,
+                   std::function<void(std::optional<QList<Response>>)> done) override {
+        QStringList texts;
+        QList<Response> responses;
+        for (const Request& request : requests) {
+            texts.append(request.text);
+            responses.append({request.clientIdentifier, "EN " + request.text});
+        }
+        sessions.append(texts);
+        QMetaObject::invokeMethod(
+            context, [done, responses] { done(responses); }, Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+// Rows in another language than the listing's primary one offer "Show in English"; a run shows both
+// sides translated (for a long text, just its changed lines, which the row also shows alone), after
+// which the other rows of that language translate by themselves, and an edited row again once its
+// text settles. Rows in the primary language offer nothing.
+TEST(ListingFixView, TranslatesRowsOfOtherLanguages) {
+    ListingFix::Source source = listingSource();
+    source.versions["IOS"].localizations[1].description = "Eins ist gut.\nZwei.\nDrei ist gut.";
+    ListingFixModel::Environment environment;
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    ListingFixProposal proposal;
+    proposal.items = {
+        {ListingFix::Field::name, "en-US", std::nullopt, "Snapshot Photo Max"},
+        {ListingFix::Field::name, "de-DE", std::nullopt, "Snapshot Foto Max"},
+        {ListingFix::Field::description, "de-DE", "IOS", "Eins ist besser.\nZwei.\nVier ist gut."}};
+    TrackedApp app;
+    app.id = "111";
+    std::unique_ptr<ListingFixModel> model(ListingFixModel::forProposal(app, proposal, environment));
+    EnglishTranslator translator;
+    ListingFixView view(*model, QImage(), &translator);
+    view.resize(700, 1400);
+    view.show();
+    model->load();
+    // The card of a field in a language.
+    const auto card = [&](const QString& field, const QString& language) -> QWidget* {
+        for (QWidget* change : view.body()->findChildren<QWidget*>("listingFix.change")) {
+            auto* include = change->findChild<QCheckBox*>("listingFix.include");
+            auto* where = change->findChild<QLabel*>("listingFix.language");
+            if (include && where && include->text() == field && where->text() == language) return change;
+        }
+        return nullptr;
+    };
+    const auto lines = [&](QWidget* change) {
+        QStringList found;
+        if (change)
+            for (WrappedText* line : change->findChildren<WrappedText*>("listingFix.translation"))
+                found.append(line->text());
+        return found;
+    };
+    const auto showButton = [&](QWidget* change) {
+        return change ? change->findChild<QPushButton*>("listingFix.showTranslation") : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return showButton(card("Description", "German (Germany)")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return showButton(card("Title", "German (Germany)")) != nullptr; }));
+    EXPECT_FALSE(showButton(card("Title", "English (United States)")));
+    QPushButton* show = showButton(card("Description", "German (Germany)"));
+    EXPECT_EQ(show->text(), "Show in English");
+    EXPECT_EQ(show->toolTip(), "Translate this card’s text from German with your AI agent");
+    EXPECT_TRUE(show->focusPolicy() & Qt::TabFocus);
+    // The description shows only its changed lines, "…" between them on each side; the platform shows
+    // (the listing has two) on the version's field, not on the app's name.
+    QWidget* description = card("Description", "German (Germany)");
+    int gaps = 0;
+    for (QLabel* label : description->findChildren<QLabel*>()) gaps += label->text() == "…";
+    EXPECT_EQ(gaps, 2);
+    QLabel* platform = description->findChild<QLabel*>("listingFix.platform");
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(description->findChild<QLabel*>("listingFix.language")->accessibleName(),
+              "German (Germany), " + platform->toolTip());
+    EXPECT_FALSE(card("Title", "German (Germany)")->findChild<QLabel*>("listingFix.platform"));
+
+    show->click();
+    ASSERT_TRUE(waitUntil([&] { return lines(card("Description", "German (Germany)")).size() == 2; }));
+    EXPECT_EQ(translator.sessions.value(0),
+              QStringList({"Eins ist gut.", "Drei ist gut.", "Eins ist besser.", "Vier ist gut."}));
+    EXPECT_EQ(lines(card("Description", "German (Germany)")),
+              QStringList({"In English: EN Eins ist gut.\n…\nEN Drei ist gut.",
+                           "In English: EN Eins ist besser.\n…\nEN Vier ist gut."}));
+    // German is translatable now: the German title translates without a click.
+    ASSERT_TRUE(waitUntil([&] { return lines(card("Title", "German (Germany)")).size() == 2; }));
+    EXPECT_EQ(translator.sessions.size(), 2);
+    EXPECT_FALSE(showButton(card("Title", "German (Germany)")));
+    EXPECT_TRUE(lines(card("Title", "English (United States)")).isEmpty());
+
+    // An edited wording translates again once it settles.
+    card("Title", "German (Germany)")->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] { return card("Title", "German (Germany)")->findChild<QPlainTextEdit*>(); }));
+    card("Title", "German (Germany)")->findChild<QPlainTextEdit*>()->setPlainText("Snapshot Foto Neu");
+    EXPECT_TRUE(waitUntil([&] {
+        return lines(card("Title", "German (Germany)")).contains("In English: EN Snapshot Foto Neu");
+    }));
+    EXPECT_EQ(translator.sessions.size(), 3);
+    EXPECT_EQ(translator.sessions.value(2), QStringList({"Snapshot Foto Neu"}));
 }
