@@ -1279,6 +1279,10 @@ void ListingView::showScreenshots(ScreenshotsCard& card) {
         // The failure is App Store Connect's or the network's own message.
         const QString tip = status == Status::failed ? plainToolTip(entry->message) : QString();
         if (card.message->toolTip() != tip) card.message->setToolTip(tip);
+        // The message also reaches those who cannot hover.
+        const QString described = status == Status::failed ? entry->message : QString();
+        if (card.message->accessibleDescription() != described)
+            card.message->setAccessibleDescription(described);
         if (status != card.shows) {
             card.spinner->setVisible(status == Status::fetching);
             card.tryAgain->setVisible(status == Status::failed);
