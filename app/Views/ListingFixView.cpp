@@ -25,6 +25,7 @@
 #include "app/Views/Typography.h"
 #include "app/Views/WrappedText.h"
 #include "utils/StringExtras.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -32,10 +33,9 @@ namespace {
 
 QLabel* fixLabel(const QString& value, qreal size, QFont::Weight weight = QFont::Normal,
                  bool secondary = false) {
-    auto* l = new QLabel(value);
+    auto* l = qsw::plainLabel(value);
     l->setFont(uiFont(size, weight));
     l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
     if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
     return l;
 }
@@ -350,7 +350,7 @@ QWidget* ListingFixView::changeCard(int index) {
                failure != m_model.saveFailures().cend()) {
         QLabel* failed = fixLabel(QStringLiteral("Couldn’t save: ") + *failure, 11);
         failed->setObjectName(QStringLiteral("listingFix.failure"));
-        failed->setToolTip(*failure);
+        failed->setToolTip(qsw::plainToolTip(*failure));
         QPalette palette = failed->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
         failed->setPalette(palette);

@@ -31,6 +31,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "app/Views/WrappedText.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -43,7 +44,7 @@ QColor withAlpha(QColor color, double alpha) {
 
 QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Normal,
               std::optional<ColorRole> role = std::nullopt, bool selectable = false) {
-    auto* l = new QLabel(text);
+    auto* l = qsw::plainLabel(text);
     l->setFont(uiFont(size, weight));
     l->setWordWrap(true);
     if (role) {
@@ -60,7 +61,10 @@ QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Nor
 // (a selectable label measures through a text document, and a switch gives the chips new keywords).
 class KeywordChip : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit KeywordChip(const QString& keyword) {
+        setTextFormat(Qt::PlainText);
+        setText(keyword);
+    }
 
     QSize sizeHint() const override { return hint(false); }
     QSize minimumSizeHint() const override { return hint(true); }
@@ -235,7 +239,7 @@ public:
         QStringList tip;
         if (screenshot.fileName) tip.append(*screenshot.fileName);
         tip.append(screenshot.deliveryErrors);
-        const QString joined = tip.join(QLatin1Char('\n'));
+        const QString joined = qsw::plainToolTip(tip.join(QLatin1Char('\n')));
         if (toolTip() != joined) setToolTip(joined);
         QString shownState;
         if (screenshot.deliveryState == QStringLiteral("FAILED"))
@@ -635,7 +639,7 @@ void ListingView::fillVersionMenu() {
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Version…"));
     add->setEnabled(addEnabled);
-    add->setToolTip(addHelp);
+    add->setToolTip(qsw::plainToolTip(addHelp));
     connect(add, &QAction::triggered, this, [this] { m_model.newVersion(); });
     menu->addSeparator();
     for (const ListingVersion& version : versions) {
@@ -665,7 +669,7 @@ void ListingView::fillLocaleMenu() {
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Language…"));
     add->setEnabled(addEnabled);
-    add->setToolTip(addHelp);
+    add->setToolTip(qsw::plainToolTip(addHelp));
     connect(add, &QAction::triggered, this, [this] { m_model.newLanguage(); });
     menu->addSeparator();
     for (const QString& code : codes) {
@@ -1187,8 +1191,8 @@ void ListingView::showScreenshots(ScreenshotsCard& card) {
     }
     const std::optional<QString> blocked = m_model.uploadBlockedReason();
     card.upload->setEnabled(m_model.handlesUploadScreenshots() && !blocked);
-    card.upload->setToolTip(
-        blocked.value_or(QStringLiteral("Upload screenshots for every language from a folder")));
+    card.upload->setToolTip(qsw::plainToolTip(
+        blocked.value_or(QStringLiteral("Upload screenshots for every language from a folder"))));
     refreshSelection();
 }
 
