@@ -1,6 +1,6 @@
 // The browser's request to the sign-in's loopback redirect, as it reaches the listening port (up to
-// its blank line). It gives a non-empty code only for a GET, or fails with an integration error;
-// reading the same request twice gives the same answer.
+// its blank line). It gives a non-empty code only for a GET that carries the sign-in's state, or
+// fails with an integration error; reading the same request twice gives the same answer.
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (code) {
         FUZZ_CHECK(!code->isEmpty());
         FUZZ_CHECK(head.startsWith("GET /"));
+        FUZZ_CHECK(orv::GoogleOAuth::carriesState(head, QStringLiteral("http://127.0.0.1:5123/"),
+                                                  QStringLiteral("s7ate")));
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "Services/Integrations/IntegrationError.h"
 #include "app/Models/WorkerCall.h"
@@ -90,35 +91,49 @@ void GoogleSignIn::acceptConnections() {
             socket->deleteLater();
             continue;
         }
-        m_heads.insert(socket, QByteArray());
+        // A connection holds a descriptor for as long as it waits: past the cap the oldest one goes.
+        while (m_pending.size() >= maxPendingConnections) dropConnection(m_pending.constFirst().socket);
+        m_pending.append({socket, QByteArray()});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_heads.remove(socket);
+            takePending(socket);
             socket->deleteLater();
         });
     }
 }
 
 void GoogleSignIn::readRequest(QTcpSocket* socket) {
-    const auto entry = m_heads.find(socket);
-    if (entry == m_heads.end() || m_finished) return;
-    entry->append(socket->readAll());
-    const qsizetype end = entry->indexOf("\r\n\r\n");
+    if (m_finished) return;
+    const auto entry = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [socket](const Pending& pending) { return pending.socket == socket; });
+    if (entry == m_pending.end()) return;
+    entry->head.append(socket->readAll());
+    const qsizetype end = entry->head.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (entry->size() > maxRequestBytes) {
-            m_heads.erase(entry);
-            socket->abort();
-            socket->deleteLater();
-        }
+        if (entry->head.size() > maxRequestBytes) dropConnection(socket);
         return;
     }
-    const QByteArray head = entry->left(end);
-    m_heads.erase(entry);
+    const QByteArray head = entry->head.left(end);
+    takePending(socket);
+    // Only the consent page's redirect knows the state: any other request is no answer to this
+    // sign-in, whatever it says.
+    if (!GoogleOAuth::carriesState(head, m_redirectURI, m_state)) {
+        refuse(socket);
+        return;
+    }
     answerRedirect(socket, head);
 }
 
+void GoogleSignIn::refuse(QTcpSocket* socket) {
+    socket->write(
+        QByteArrayLiteral("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nCache-Control: "
+                          "no-store\r\nConnection: close\r\n\r\n"));
+    // Deleted once closed, by the handler connected when it was accepted.
+    socket->disconnectFromHost();
+}
+
 void GoogleSignIn::answerRedirect(QTcpSocket* socket, const QByteArray& head) {
-    // One request ends the listening, whatever it holds: the port closes before anything else runs.
+    // The redirect ends the listening, whatever else it holds: the port closes before anything else runs.
     m_server->close();
     dropConnections();
     m_timer->stop();
@@ -183,13 +198,20 @@ void GoogleSignIn::finishLater(const IntegrationError& error) {
     qsw::mainAsync(this, [this, error] { fail(error); });
 }
 
+void GoogleSignIn::takePending(QTcpSocket* socket) {
+    m_pending.removeIf([socket](const Pending& pending) { return pending.socket == socket; });
+}
+
+void GoogleSignIn::dropConnection(QTcpSocket* socket) {
+    takePending(socket);
+    // Aborting emits disconnected(), whose handler would take it again: it is let go first.
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void GoogleSignIn::dropConnections() {
-    // Aborting a socket emits disconnected(), whose handler edits m_heads: work on a copy.
-    const QHash<QTcpSocket*, QByteArray> heads = std::exchange(m_heads, {});
-    for (auto it = heads.cbegin(); it != heads.cend(); ++it) {
-        it.key()->abort();
-        it.key()->deleteLater();
-    }
+    while (!m_pending.isEmpty()) dropConnection(m_pending.constFirst().socket);
 }
 
 void GoogleSignIn::stop() {

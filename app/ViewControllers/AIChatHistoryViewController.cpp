@@ -12,6 +12,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -82,9 +83,9 @@ public:
 AIChatHistoryViewController::AIChatHistoryViewController(AIChatStore* store, QWidget* parent)
     : QWidget(parent),
       m_store(store),
-      m_title(new QLabel(QStringLiteral("Chat History"), this)),
+      m_title(qsw::plainLabel(QStringLiteral("Chat History"), this)),
       m_list(new QListWidget(this)),
-      m_empty(new QLabel(QStringLiteral("No past chats for this app yet."), this)) {
+      m_empty(qsw::plainLabel(QStringLiteral("No past chats for this app yet."), this)) {
     setObjectName(QStringLiteral("AIChatHistory"));
     m_title->setFont(uiFont(13, QFont::DemiBold));
     m_list->setObjectName(QStringLiteral("AIChatHistoryList"));

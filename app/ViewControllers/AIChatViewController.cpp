@@ -32,6 +32,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -56,10 +57,9 @@ const QString kOtherAppChangesText = QStringLiteral(
 constexpr int kRenderDelayMs = 50;
 
 QLabel* wrappingLabel(const QString& text, double size, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = qsw::plainLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(uiFont(size));
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -130,7 +130,7 @@ void AIChatViewController::buildView() {
     setObjectName(QStringLiteral("AIChatPanel"));
 
     // Header: "Chat" and the new-chat button.
-    auto* title = new QLabel(QStringLiteral("Chat"));
+    auto* title = qsw::plainLabel(QStringLiteral("Chat"));
     title->setFont(uiFont(13, QFont::DemiBold));
     m_newChat->setAutoRaise(true);
     m_newChat->setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.pencil"), 16,

@@ -14,6 +14,7 @@
 #include "app/Views/CardColorLab.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -71,8 +72,8 @@ CardColorLabPanelController::CardColorLabPanelController(CardColorLab& lab,
     connect(m_colorWell, &QPushButton::clicked, this, &CardColorLabPanelController::pickColor);
     m_appearanceLabel = new ToneLabel(QString(), ColorRole::secondaryLabel, this);
     m_appearanceLabel->setFont(uiFont(11));
-    m_lightLabel = new QLabel(this);
-    m_darkLabel = new QLabel(this);
+    m_lightLabel = qsw::plainLabel({}, this);
+    m_darkLabel = qsw::plainLabel({}, this);
     for (QLabel* label : {m_lightLabel, m_darkLabel}) {
         label->setFont(monospacedFont(11));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);

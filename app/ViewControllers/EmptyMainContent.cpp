@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QSplitter>
 
+#include "utils/ui/PlainText.h"
+
 namespace orv {
 
 namespace {
@@ -20,7 +22,7 @@ QFrame* pane(const QString& name) {
 
 }  // namespace
 
-EmptyMainContent::EmptyMainContent() : m_splitter(new QSplitter(Qt::Horizontal)), m_title(new QLabel) {
+EmptyMainContent::EmptyMainContent() : m_splitter(new QSplitter(Qt::Horizontal)), m_title(qsw::plainLabel()) {
     QFrame* sidebar = pane(QStringLiteral("Sidebar"));
     sidebar->setMinimumWidth(180);
     QFrame* detail = pane(QStringLiteral("Detail"));

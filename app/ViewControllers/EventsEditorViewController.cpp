@@ -28,6 +28,7 @@
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/DayMath.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -91,7 +92,7 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     m_title = new ElidedLabel(QStringLiteral("Events for ") + app.name, ColorRoles::dynamic(ColorRole::label),
                               this);
     m_title->setFont(uiFont(14, QFont::DemiBold));
-    m_title->setToolTip(app.name);
+    m_title->setToolTip(qsw::plainToolTip(app.name));
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(icon, 0, Qt::AlignVCenter);

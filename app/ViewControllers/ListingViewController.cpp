@@ -38,6 +38,7 @@
 #include "app/Views/SheetPresentation.h"
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -139,7 +140,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     m_view->preview = [self](const QList<ListingScreenshot>& screenshots, const QString& startID) {
         if (self) self->previewScreenshots(screenshots, startID);
     };
-    m_placeholder = new QLabel(QStringLiteral("Select an app in the sidebar"));
+    m_placeholder = qsw::plainLabel(QStringLiteral("Select an app in the sidebar"));
     m_placeholder->setFont(uiFont(15));
     m_placeholder->setForegroundRole(QPalette::PlaceholderText);
     m_placeholder->setAlignment(Qt::AlignCenter);

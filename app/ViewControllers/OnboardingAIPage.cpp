@@ -20,6 +20,7 @@
 #include "app/Views/Typography.h"
 #include "utils/UserDefaults.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -282,7 +283,7 @@ void OnboardingViewController::fillModelList(AIBackend backend) {
             m_openRouterModelButton->setText(title);
             m_openRouterModelButton->setAccessibleName(QStringLiteral("Model: ") + title);
             m_openRouterModelButton->setEnabled(true);
-            m_openRouterModelButton->setToolTip(current);
+            m_openRouterModelButton->setToolTip(qsw::plainToolTip(current));
         }
         setAIStatus(QStringLiteral("Used for chat, insights, and reports."));
         return;
@@ -303,7 +304,7 @@ void OnboardingViewController::fillModelList(AIBackend backend) {
         m_openRouterModelButton->setText(title);
         m_openRouterModelButton->setAccessibleName(QStringLiteral("Model: ") + title);
         m_openRouterModelButton->setEnabled(false);
-        m_openRouterModelButton->setToolTip(model);
+        m_openRouterModelButton->setToolTip(qsw::plainToolTip(model));
     }
     setAIStatus(probing ? QStringLiteral("Checking the models available to your account\u2026")
                         : QStringLiteral("The model list will refresh after you sign in."));

@@ -32,6 +32,7 @@
 #include "app/Views/Typography.h"
 #include "utils/Dispatch.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -205,7 +206,7 @@ OnboardingViewController::OnboardingViewController(Operations operations, QWidge
     m_launchAtLoginCheckbox->setAccessibleName(m_launchAtLoginCheckbox->text());
     m_launchAtLoginCheckbox->setFont(uiFont(13.5));
     m_launchAtLoginCheckbox->hide();
-    m_notificationStatus = new QLabel(this);
+    m_notificationStatus = qsw::plainLabel({}, this);
     m_notificationStatus->setObjectName(QStringLiteral("onboarding.notificationStatus"));
     m_notificationStatus->hide();
 
@@ -217,10 +218,10 @@ OnboardingViewController::OnboardingViewController(Operations operations, QWidge
     m_connectionIcon = new SymbolView(QStringLiteral("checkmark.circle.fill"), 26,
                                       ColorRoles::dynamic(ColorRole::systemGreen), m_connectionStatusCard);
     m_connectionIcon->setFixedSize(26, 26);
-    m_connectionStatus = new QLabel(m_connectionStatusCard);
+    m_connectionStatus = qsw::plainLabel({}, m_connectionStatusCard);
     m_connectionStatus->setObjectName(QStringLiteral("onboarding.connectionStatus"));
     m_connectionStatus->setFont(uiFont(14, QFont::DemiBold));
-    m_connectionDetail = new QLabel(m_connectionStatusCard);
+    m_connectionDetail = qsw::plainLabel({}, m_connectionStatusCard);
     m_connectionDetail->setObjectName(QStringLiteral("onboarding.connectionDetail"));
     m_connectionDetail->setFont(uiFont(12.5));
     {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -21,7 +22,7 @@ OpenRouterModelChooserViewController::OpenRouterModelChooserViewController(QList
     : QWidget(parent, Qt::Popup),
       m_selectedID(selectedID),
       m_search(new QLineEdit(this)),
-      m_count(new QLabel(this)),
+      m_count(qsw::plainLabel({}, this)),
       m_list(new QListWidget(this)),
       m_use(new QPushButton(QStringLiteral("Use Model"), this)) {
     setObjectName(QStringLiteral("openRouterModelChooser"));
@@ -99,7 +100,7 @@ void OpenRouterModelChooserViewController::refill() {
             continue;
         auto* item = new QListWidgetItem(model.menuTitle(), m_list);
         item->setData(Qt::UserRole, model.id);
-        item->setToolTip(model.id);
+        item->setToolTip(qsw::plainToolTip(model.id));
         if (model.id == current) m_list->setCurrentItem(item);
         ++shown;
     }

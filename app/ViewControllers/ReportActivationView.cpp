@@ -530,8 +530,10 @@ QWidget* ReportActivationView::buildStepsPage() {
             linkRow->addWidget(SetupSheetParts::label(
                 QStringLiteral("It’s one short file, and we encourage you to read it first:"),
                 ColorRole::secondaryLabel, 13));
-            auto* link = new QLabel(QStringLiteral("<a href=\"%1\">View it on GitHub</a>")
-                                        .arg(tool.repositoryURL.toString().toHtmlEscaped()));
+            auto* link = new QLabel;
+            link->setTextFormat(Qt::RichText);
+            link->setText(QStringLiteral("<a href=\"%1\">View it on GitHub</a>")
+                              .arg(tool.repositoryURL.toString().toHtmlEscaped()));
             link->setObjectName(QStringLiteral("activation.repositoryLink"));
             link->setFont(uiFont(13));
             link->setTextInteractionFlags(Qt::TextBrowserInteraction);

@@ -18,6 +18,7 @@
 #include "app/Views/ReviewReplyView.h"
 #include "app/Views/ReviewsView.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -53,7 +54,7 @@ ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidge
     m_view = new ReviewsView(
         m_model, [icons](const QString& appID) { return icons ? icons->icon(appID) : QImage(); }, this);
     connect(m_view, &ReviewsView::replyRequested, this, &ReviewsViewController::presentReply);
-    m_placeholder = new QLabel(QStringLiteral("Select an app in the sidebar"), this);
+    m_placeholder = qsw::plainLabel(QStringLiteral("Select an app in the sidebar"), this);
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_placeholder->setFont(uiFont(15));
     QPalette palette = m_placeholder->palette();

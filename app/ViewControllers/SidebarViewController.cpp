@@ -23,6 +23,7 @@
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -41,14 +42,14 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
     : QWidget(parent),
       m_services(std::move(services)),
       m_rail(new SidebarAppRail(this)),
-      m_appTitle(new QLabel(this)),
+      m_appTitle(qsw::plainLabel({}, this)),
       m_outline(new SidebarOutlineView(this)),
       m_model(new SidebarTreeModel(this)),
       m_delegate(new NavigationCellDelegate(m_outline)),
       m_rightDivider(new HairlineDivider(HairlineDivider::Orientation::vertical, this)),
       m_footer(new QWidget(this)),
       m_footerDivider(new HairlineDivider(HairlineDivider::Orientation::horizontal, m_footer)),
-      m_updatedLabel(new QLabel(m_footer)) {
+      m_updatedLabel(qsw::plainLabel({}, m_footer)) {
     qsw::UserDefaults& defaults = sidebarDefaults(m_services);
     saveSelectedApp = [&defaults](const std::optional<QString>& appID) {
         UIState state = UIState::load(defaults);
@@ -68,7 +69,6 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
     setMaximumWidth(SidebarAppRail::width + maximumListWidth);
 
     m_appTitle->setFont(uiFont(15, QFont::DemiBold));
-    m_appTitle->setTextFormat(Qt::PlainText);
     // A name longer than the list is wide takes a second line rather than being cut.
     m_appTitle->setWordWrap(true);
     m_appTitle->setAccessibleName(QStringLiteral("App name"));
@@ -88,7 +88,6 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
             &SidebarViewController::closeDestinationRequested);
 
     m_updatedLabel->setFont(uiFont(10.5));
-    m_updatedLabel->setTextFormat(Qt::PlainText);
     // One line per part of the status, each wrapping when the list is narrow; the footer grows.
     m_updatedLabel->setWordWrap(true);
 
@@ -237,7 +236,7 @@ void SidebarViewController::rebuildAppRail() {
     }
     m_rail->update(sections, m_selectedApp ? std::optional(m_selectedApp->id) : std::nullopt);
     m_appTitle->setText(m_selectedApp ? m_selectedApp->name : QString());
-    m_appTitle->setToolTip(m_selectedApp ? m_selectedApp->name : QString());
+    m_appTitle->setToolTip(m_selectedApp ? qsw::plainToolTip(m_selectedApp->name) : QString());
     layoutPanes();
 }
 
@@ -260,7 +259,7 @@ void SidebarViewController::refreshUpdatedLabel() {
     status.ratingsError = syncState.ratingsError;
     const QString text = SidebarText::statusLine(status);
     m_updatedLabel->setText(SidebarText::statusParts(status).join(u'\n'));
-    m_updatedLabel->setToolTip(text);
+    m_updatedLabel->setToolTip(qsw::plainToolTip(text));
     m_updatedLabel->setAccessibleName(text);
     layoutPanes();
 }

@@ -11,6 +11,7 @@
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -47,9 +48,9 @@ AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp
           this)),
       m_check(new QPushButton(QStringLiteral("Check Again"), this)),
       m_spinner(new CircularSpinner(12, 1.5, QColor(128, 128, 128), this)),
-      m_status(new QLabel(this)) {
+      m_status(qsw::plainLabel({}, this)) {
     setObjectName(QStringLiteral("AIInstallPrompt"));
-    auto* text = new QLabel(message(backend), this);
+    auto* text = qsw::plainLabel(message(backend), this);
     text->setWordWrap(true);
     text->setFont(uiFont(11.5));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -15,16 +15,16 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/OpenRouterKeyAlert.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
 namespace {
 
 QLabel* promptLabel(const QString& text, double size, ColorRole role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = qsw::plainLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(uiFont(size));
-    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ColorRoles::color(role, parent));
@@ -92,6 +92,8 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
     m_spinner->hide();
     m_status->hide();
     m_link->setFont(uiFont(11));
+    // Our own link; the address the tool gave is escaped into it.
+    m_link->setTextFormat(Qt::RichText);
     m_link->setOpenExternalLinks(false);
     m_link->hide();
     connect(m_link, &QLabel::linkActivated, this, [this](const QString& url) {
@@ -171,7 +173,7 @@ void AISignInPromptView::showLink(const QString& url) {
         QStringLiteral(
             "<a href=\"%1\">If your browser didn\u2019t open, click here to approve the sign-in.</a>")
             .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped()));
-    m_link->setToolTip(target.toString());
+    m_link->setToolTip(qsw::plainToolTip(target.toString()));
     m_link->show();
 }
 

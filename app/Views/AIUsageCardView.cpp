@@ -11,6 +11,7 @@
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "app/Views/UsageMeterView.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -22,7 +23,7 @@ AIUsageCardView::AIUsageCardView(AIBackend backend, const AIUsage& today, const 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
-    auto* title = new QLabel(backend.displayName(), this);
+    auto* title = qsw::plainLabel(backend.displayName(), this);
     title->setFont(uiFont(bodySize, QFont::DemiBold));
     column->addWidget(title);
     auto* periods = new QHBoxLayout;

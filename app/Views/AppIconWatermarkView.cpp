@@ -8,6 +8,7 @@
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -16,7 +17,7 @@ const char* const kOwnIcon = ":/icons/Orvenna.svg";
 }
 
 AppIconWatermarkView::AppIconWatermarkView(QWidget* parent) : QWidget(parent) {
-    m_label = new QLabel(
+    m_label = qsw::plainLabel(
         QStringLiteral(
             "Choose File \u203a Add Account\u2026 to add an App Store Connect account, then choose "
             "apps to track."),

@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -22,7 +23,7 @@ ChatSuggestionBubble::ChatSuggestionBubble(const QString& text, qreal fontSize, 
     setObjectName(QStringLiteral("AIChatSuggestion"));
     setText(text);
     setAccessibleName(text);
-    setToolTip(text);
+    setToolTip(qsw::plainToolTip(text));
     setFont(uiFont(fontSize - 0.5));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

@@ -20,6 +20,7 @@
 #include "app/Views/MarkdownDocument.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -41,7 +42,7 @@ public:
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
         QPointer<ChatAnswerView> answer(owner);
         connect(this, &QTextBrowser::highlighted, this,
-                [this](const QUrl& url) { setToolTip(url.toString()); });
+                [this](const QUrl& url) { setToolTip(qsw::plainToolTip(url.toString())); });
         connect(this, &QTextBrowser::anchorClicked, this, [answer](const QUrl& url) {
             const QString scheme = url.scheme().toLower();
             if (answer && answer->openLink &&
@@ -102,11 +103,11 @@ public:
             for (const QStringList& row : table.rows) body.append(row.value(c));
             const bool numeric = MarkdownRenderer::isNumericColumn(body);
             const Qt::Alignment align = (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            auto* header = new QLabel(cellText(table.header[c]), this);
+            auto* header = qsw::plainLabel(cellText(table.header[c]), this);
             header->setFont(uiFont(11.5, QFont::DemiBold));
             grid->addWidget(header, 0, c, align);
             for (int r = 0; r < table.rows.size(); ++r) {
-                auto* cell = new QLabel(cellText(table.rows[r].value(c)), this);
+                auto* cell = qsw::plainLabel(cellText(table.rows[r].value(c)), this);
                 cell->setFont(uiFont(11.5));
                 cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 grid->addWidget(cell, r + 1, c, align);
@@ -133,11 +134,10 @@ protected:
 
 ChatUserBubble::ChatUserBubble(const QString& text, QWidget* parent) : QFrame(parent), m_text(text) {
     setObjectName(QStringLiteral("AIChatUserBubble"));
-    auto* label = new QLabel(text, this);
+    auto* label = qsw::plainLabel(text, this);
     label->setWordWrap(true);
     label->setFont(uiFont(12.5));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setTextFormat(Qt::PlainText);
     // Short questions stay on one line; long ones wrap at a comfortable width.
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
@@ -223,7 +223,7 @@ void ChatAnswerView::finish(bool withDisclaimer) {
         m_layout->addWidget(m_copy, 0, Qt::AlignLeft);
     }
     if (withDisclaimer && !m_disclaimer) {
-        m_disclaimer = new QLabel(QString::fromUtf8(disclaimerText), this);
+        m_disclaimer = qsw::plainLabel(QString::fromUtf8(disclaimerText), this);
         m_disclaimer->setObjectName(QStringLiteral("AIResponseDisclaimer"));
         m_disclaimer->setWordWrap(true);
         m_disclaimer->setFont(uiFont(10.5));
@@ -268,18 +268,17 @@ void ChatAnswerView::changeEvent(QEvent* event) {
 ChatQuestionCard::ChatQuestionCard(const AIChatQuestion& question, QWidget* parent)
     : QFrame(parent),
       m_question(question),
-      m_hint(new QLabel(QStringLiteral("Or type a different answer below."))) {
+      m_hint(qsw::plainLabel(QStringLiteral("Or type a different answer below."))) {
     setObjectName(QStringLiteral("AIChatQuestion"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
-    auto* caption = new QLabel(QStringLiteral("Chat is asking"), this);
+    auto* caption = qsw::plainLabel(QStringLiteral("Chat is asking"), this);
     caption->setFont(uiFont(10.5, QFont::DemiBold));
     layout->addWidget(caption);
-    auto* text = new QLabel(question.question, this);
+    auto* text = qsw::plainLabel(question.question, this);
     text->setWordWrap(true);
     text->setFont(uiFont(12.5, QFont::DemiBold));
-    text->setTextFormat(Qt::PlainText);
     layout->addWidget(text);
     for (const AIChatQuestion::Option& option : question.options) {
         auto* row = new QToolButton(this);

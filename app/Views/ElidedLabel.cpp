@@ -7,9 +7,10 @@
 namespace orv {
 
 ElidedLabel::ElidedLabel(const QString& text, DynamicColor color, QWidget* parent)
-    : QLabel(text, parent), m_color(std::move(color)) {
+    : QLabel(parent), m_color(std::move(color)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setTextFormat(Qt::PlainText);
+    setText(text);
 }
 
 void ElidedLabel::setColor(DynamicColor color) {

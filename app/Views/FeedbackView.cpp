@@ -34,7 +34,10 @@ constexpr int kRemoveSymbol = 14;
 // A one-line label that cuts a long file name in its middle, so the extension stays visible.
 class MiddleElidedLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit MiddleElidedLabel(QWidget* parent = nullptr) : QLabel(parent) {
+        // Its size comes from QLabel, which would lay a file name that looks like markup out as rich text.
+        setTextFormat(Qt::PlainText);
+    }
     QSize minimumSizeHint() const override { return QSize(40, QLabel::minimumSizeHint().height()); }
     QSize sizeHint() const override {
         return QSize(fontMetrics().horizontalAdvance(text()) + 2, QLabel::sizeHint().height());

@@ -9,6 +9,7 @@
 #include "app/Models/PopoverPlacement.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -25,8 +26,7 @@ InfoPopoverWindow::InfoPopoverWindow(const QString& text)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAccessibleName(text);
-    m_label = new QLabel(text, this);
-    m_label->setTextFormat(Qt::PlainText);
+    m_label = qsw::plainLabel(text, this);
     m_label->setWordWrap(true);
     m_label->setFont(uiFont(12));
     // Wrap at 208 pixels, or hug a shorter text.

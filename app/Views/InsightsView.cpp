@@ -28,6 +28,7 @@
 #include "app/Views/InsightsGrid.h"
 #include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -114,7 +115,7 @@ InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPosi
     headerRow->addWidget(divider);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(6);
-    auto* sortLabel = new QLabel(QStringLiteral("Sort by:"), header);
+    auto* sortLabel = qsw::plainLabel(QStringLiteral("Sort by:"), header);
     sortLabel->setFont(uiFont(12));
     sortLabel->setForegroundRole(QPalette::PlaceholderText);
     controls->addWidget(sortLabel);
@@ -149,11 +150,11 @@ InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPosi
     auto* symbol = new InsightsEmptySymbol(m_empty);
     m_emptySymbol = symbol;
     emptyLayout->addWidget(symbol, 0, Qt::AlignHCenter);
-    m_emptyTitle = new QLabel(m_empty);
+    m_emptyTitle = qsw::plainLabel({}, m_empty);
     m_emptyTitle->setFont(uiFont(16, QFont::DemiBold));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    m_emptyMessage = new QLabel(m_empty);
+    m_emptyMessage = qsw::plainLabel({}, m_empty);
     m_emptyMessage->setFont(uiFont(12.5));
     m_emptyMessage->setAlignment(Qt::AlignCenter);
     m_emptyMessage->setWordWrap(true);

@@ -20,6 +20,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "utils/StringExtras.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -27,10 +28,9 @@ namespace {
 
 QLabel* editLabel(const QString& value, qreal size, QFont::Weight weight = QFont::Normal,
                   bool secondary = false) {
-    auto* l = new QLabel(value);
+    auto* l = qsw::plainLabel(value);
     l->setFont(uiFont(size, weight));
     l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
     if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
     return l;
 }
@@ -241,7 +241,7 @@ void ListingEditView::buildForm() {
         cardLayout->addLayout(statusRow);
         if (const std::optional<QString> reason = m_model.blockedReason(field)) {
             editor->setReadOnly(true);
-            editor->setToolTip(*reason);
+            editor->setToolTip(qsw::plainToolTip(*reason));
         }
         m_fields.insert(field, row);
         layout->addWidget(card);

@@ -26,13 +26,13 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ListingView.h"
-#include "app/Views/PlainToolTip.h"
 #include "app/Views/ReviewCard.h"
 #include "app/Views/RoundedPanel.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "app/Views/WrappedText.h"
 #include "utils/StringExtras.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -40,10 +40,9 @@ namespace {
 
 QLabel* fixLabel(const QString& value, qreal size, QFont::Weight weight = QFont::Normal,
                  bool secondary = false) {
-    auto* l = new QLabel(value);
+    auto* l = qsw::plainLabel(value);
     l->setFont(uiFont(size, weight));
     l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
     if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
     return l;
 }
@@ -441,7 +440,7 @@ QWidget* ListingFixView::changeCard(int index) {
                failure != m_model.saveFailures().cend()) {
         QLabel* failed = fixLabel(QStringLiteral("Couldn’t save: ") + *failure, 11);
         failed->setObjectName(QStringLiteral("listingFix.failure"));
-        failed->setToolTip(plainToolTip(*failure));
+        failed->setToolTip(qsw::plainToolTip(*failure));
         QPalette palette = failed->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
         failed->setPalette(palette);

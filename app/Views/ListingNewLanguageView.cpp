@@ -10,6 +10,7 @@
 #include "app/Models/ListingNewLanguageModel.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -25,7 +26,7 @@ ListingNewLanguageView::ListingNewLanguageView(ListingNewLanguageModel& model, c
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(8);
-    auto* languageCaption = new QLabel(QStringLiteral("Language"));
+    auto* languageCaption = qsw::plainLabel(QStringLiteral("Language"));
     languageCaption->setFont(uiFont(13, QFont::DemiBold));
     m_language = new QComboBox;
     m_language->setObjectName(QStringLiteral("listingNewLanguage.language"));
@@ -36,7 +37,7 @@ ListingNewLanguageView::ListingNewLanguageView(ListingNewLanguageModel& model, c
     m_nameGroup = new QWidget;
     auto* nameColumn = new QVBoxLayout(m_nameGroup);
     nameColumn->setContentsMargins(0, 4, 0, 0);
-    auto* nameCaption = new QLabel(QStringLiteral("App name"));
+    auto* nameCaption = qsw::plainLabel(QStringLiteral("App name"));
     nameCaption->setFont(uiFont(13, QFont::DemiBold));
     m_name = new QLineEdit;
     m_name->setAccessibleName(QStringLiteral("App name"));
@@ -44,13 +45,13 @@ ListingNewLanguageView::ListingNewLanguageView(ListingNewLanguageModel& model, c
     nameColumn->addWidget(nameCaption);
     nameColumn->addWidget(m_name);
     auto* note =
-        new QLabel(QStringLiteral("The new language’s description, keywords and other text will start "
-                                  "empty. Use Edit… to write them or translate them from your primary "
-                                  "language."));
+        qsw::plainLabel(QStringLiteral("The new language’s description, keywords and other text will start "
+                                       "empty. Use Edit… to write them or translate them from your primary "
+                                       "language."));
     note->setWordWrap(true);
     note->setFont(uiFont(12));
     note->setForegroundRole(QPalette::PlaceholderText);
-    m_status = new QLabel;
+    m_status = qsw::plainLabel();
     m_status->setWordWrap(true);
     m_status->setFont(uiFont(12));
     column->addWidget(languageCaption);

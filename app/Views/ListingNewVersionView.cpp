@@ -10,6 +10,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -26,19 +27,19 @@ ListingNewVersionView::ListingNewVersionView(ListingNewVersionModel& model, cons
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(8);
-    auto* caption = new QLabel(QStringLiteral("Version number"));
+    auto* caption = qsw::plainLabel(QStringLiteral("Version number"));
     caption->setFont(uiFont(13, QFont::DemiBold));
     m_number = new QLineEdit(model.versionString());
     m_number->setObjectName(QStringLiteral("listingNewVersion.number"));
     m_number->setAccessibleName(QStringLiteral("Version number"));
     caption->setBuddy(m_number);
-    m_warning = new QLabel(QStringLiteral("You’ve used this number before. Pick another."));
+    m_warning = qsw::plainLabel(QStringLiteral("You’ve used this number before. Pick another."));
     m_warning->setFont(uiFont(11));
-    m_note = new QLabel;
+    m_note = qsw::plainLabel();
     m_note->setWordWrap(true);
     m_note->setFont(uiFont(12));
     m_note->setForegroundRole(QPalette::PlaceholderText);
-    m_status = new QLabel;
+    m_status = qsw::plainLabel();
     m_status->setWordWrap(true);
     m_status->setFont(uiFont(12));
     for (QWidget* part :

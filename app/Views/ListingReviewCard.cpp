@@ -16,14 +16,14 @@
 #include "app/Views/ReviewCard.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
 namespace {
 
 QLabel* reviewLabel(const QString& text, qreal size, QFont::Weight weight, std::optional<QColor> color) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = qsw::plainLabel(text);
     label->setFont(uiFont(size, weight));
     label->setWordWrap(true);
     if (color) {

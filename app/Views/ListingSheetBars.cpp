@@ -7,6 +7,7 @@
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -23,7 +24,10 @@ void drawSeparator(QWidget* widget, bool top) {
 
 ListingSheetHeader::ListingSheetHeader(const QImage& icon, const QString& title, const QString& subtitle,
                                        QWidget* trailing, QWidget* parent)
-    : QWidget(parent), m_title(new QLabel(title)), m_subtitle(new QLabel), m_fullSubtitle(subtitle) {
+    : QWidget(parent),
+      m_title(qsw::plainLabel(title)),
+      m_subtitle(qsw::plainLabel()),
+      m_fullSubtitle(subtitle) {
     setObjectName(QStringLiteral("listingSheet.header"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 14, 20, 14);
@@ -37,9 +41,7 @@ ListingSheetHeader::ListingSheetHeader(const QImage& icon, const QString& title,
     }
     m_title->setFont(uiFont(15, QFont::DemiBold));
     m_title->setWordWrap(true);
-    m_title->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(uiFont(11));
-    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setForegroundRole(QPalette::PlaceholderText);
     m_subtitle->setMinimumWidth(40);
     auto* column = new QVBoxLayout;
@@ -60,7 +62,7 @@ void ListingSheetHeader::setTexts(const QString& title, const QString& subtitle)
 void ListingSheetHeader::elide() {
     m_subtitle->setText(m_subtitle->fontMetrics().elidedText(m_fullSubtitle, Qt::ElideRight,
                                                              std::max(40, m_subtitle->width())));
-    m_subtitle->setToolTip(m_fullSubtitle);
+    m_subtitle->setToolTip(qsw::plainToolTip(m_fullSubtitle));
 }
 
 void ListingSheetHeader::resizeEvent(QResizeEvent* event) {

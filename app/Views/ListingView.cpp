@@ -26,13 +26,13 @@
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingReviewCard.h"
 #include "app/Views/ListingUploadBox.h"
-#include "app/Views/PlainToolTip.h"
 #include "app/Views/ReviewCard.h"
 #include "app/Views/RoundedPanel.h"
 #include "app/Views/ScrollAreaMemory.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "app/Views/WrappedText.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -45,7 +45,7 @@ QColor withAlpha(QColor color, double alpha) {
 
 QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Normal,
               std::optional<ColorRole> role = std::nullopt, bool selectable = false) {
-    auto* l = new QLabel(text);
+    auto* l = qsw::plainLabel(text);
     l->setFont(uiFont(size, weight));
     l->setWordWrap(true);
     if (role) {
@@ -62,7 +62,10 @@ QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Nor
 // (a selectable label measures through a text document, and a switch gives the chips new keywords).
 class KeywordChip : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit KeywordChip(const QString& keyword) {
+        setTextFormat(Qt::PlainText);
+        setText(keyword);
+    }
 
     QSize sizeHint() const override { return hint(false); }
     QSize minimumSizeHint() const override { return hint(true); }
@@ -239,7 +242,7 @@ public:
         QStringList tip;
         if (screenshot.fileName) tip.append(*screenshot.fileName);
         tip.append(screenshot.deliveryErrors);
-        const QString joined = plainToolTip(tip.join(QLatin1Char('\n')));
+        const QString joined = qsw::plainToolTip(tip.join(QLatin1Char('\n')));
         if (toolTip() != joined) setToolTip(joined);
         const QString name = screenshot.fileName.value_or(QStringLiteral("Screenshot"));
         if (accessibleName() != name) setAccessibleName(name);
@@ -702,7 +705,7 @@ void ListingView::fillVersionMenu() {
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Version…"));
     add->setEnabled(addEnabled);
-    add->setToolTip(addHelp);
+    add->setToolTip(qsw::plainToolTip(addHelp));
     connect(add, &QAction::triggered, this, [this] { m_model.newVersion(); });
     menu->addSeparator();
     for (const ListingVersion& version : versions) {
@@ -732,7 +735,7 @@ void ListingView::fillLocaleMenu() {
     menu->clear();
     QAction* add = menu->addAction(QStringLiteral("New Language…"));
     add->setEnabled(addEnabled);
-    add->setToolTip(addHelp);
+    add->setToolTip(qsw::plainToolTip(addHelp));
     connect(add, &QAction::triggered, this, [this] { m_model.newLanguage(); });
     menu->addSeparator();
     for (const QString& code : codes) {
@@ -1277,7 +1280,7 @@ void ListingView::showScreenshots(ScreenshotsCard& card) {
         if (card.message->text() != text) card.message->setText(text);
         card.message->setProperty("orvColorRole", int(role));
         // The failure is App Store Connect's or the network's own message.
-        const QString tip = status == Status::failed ? plainToolTip(entry->message) : QString();
+        const QString tip = status == Status::failed ? qsw::plainToolTip(entry->message) : QString();
         if (card.message->toolTip() != tip) card.message->setToolTip(tip);
         // The message also reaches those who cannot hover.
         const QString described = status == Status::failed ? entry->message : QString();
@@ -1315,8 +1318,8 @@ void ListingView::showScreenshots(ScreenshotsCard& card) {
     }
     const std::optional<QString> blocked = m_model.uploadBlockedReason();
     card.upload->setEnabled(m_model.handlesUploadScreenshots() && !blocked);
-    card.upload->setToolTip(
-        blocked.value_or(QStringLiteral("Upload screenshots for every language from a folder")));
+    card.upload->setToolTip(qsw::plainToolTip(
+        blocked.value_or(QStringLiteral("Upload screenshots for every language from a folder"))));
     refreshSelection();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TintedView.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -45,10 +46,9 @@ void OnboardingPageParts::setColor(QLabel* label, ColorRole color, Appearance ap
 
 QLabel* OnboardingPageParts::label(const QString& text, const QFont& font, ColorRole color,
                                    Appearance appearance, int width) {
-    auto* label = new QLabel(text);
+    auto* label = qsw::plainLabel(text);
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setTextFormat(Qt::PlainText);
     setColor(label, color, appearance);
     if (width > 0) {
         label->setWordWrap(true);

@@ -10,6 +10,7 @@
 
 #include "app/Views/Typography.h"
 #include "utils/Dispatch.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -25,9 +26,9 @@ QDialog* promptForOpenRouterKey(QWidget* window, bool isChange,
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(8);
-    auto* message = new QLabel(title, dialog);
+    auto* message = qsw::plainLabel(title, dialog);
     message->setFont(uiFont(13, QFont::Bold));
-    auto* advice = new QLabel(QStringLiteral("Paste an OpenRouter API key."), dialog);
+    auto* advice = qsw::plainLabel(QStringLiteral("Paste an OpenRouter API key."), dialog);
     advice->setFont(uiFont(11));
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("keyField"));

@@ -20,6 +20,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "app/Views/WrappedText.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -41,7 +42,10 @@ namespace {
 class Chip : public QLabel {
 public:
     Chip(const QString& text, qreal size, QFont::Weight weight, double alpha, QWidget* parent)
-        : QLabel(text, parent), m_alpha(alpha) {
+        : QLabel(parent), m_alpha(alpha) {
+        // Versions and states come from App Store Connect.
+        setTextFormat(Qt::PlainText);
+        setText(text);
         setFont(uiFont(size, weight));
         setContentsMargins(5, 1, 5, 1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -85,11 +89,10 @@ protected:
 };
 
 QLabel* wrappingLabel(const QString& text, qreal size, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = qsw::plainLabel(text, parent);
     label->setFont(uiFont(size));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
@@ -204,7 +207,6 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
     titleRow->addWidget(stars, 0, Qt::AlignVCenter);
     m_title = new RoleLabel(QString(), uiFont(13, QFont::Bold), ColorRoles::dynamic(ColorRole::label), this);
     m_title->setWordWrap(true);
-    m_title->setTextFormat(Qt::PlainText);
     titleRow->addWidget(m_title, 1);
     titleRow->addSpacing(8);
     titleRow->addWidget(
@@ -218,7 +220,7 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
     if (!reviewer.isEmpty()) detailRow->addWidget(new RoleLabel(reviewer, uiFont(11), secondary, this));
     if (review.versionString) {
         auto* chip = new Chip(*review.versionString, 10, QFont::Normal, 0.38, this);
-        chip->setToolTip(QStringLiteral("Version ") + *review.versionString);
+        chip->setToolTip(qsw::plainToolTip(QStringLiteral("Version ") + *review.versionString));
         chip->setAccessibleName(chip->toolTip());
         detailRow->addWidget(chip);
     }

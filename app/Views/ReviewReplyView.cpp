@@ -20,6 +20,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -54,10 +55,9 @@ public:
         second->addStretch(1);
         second->addWidget(new ReviewTranslateControl(review, translations, this));
         column->addLayout(second);
-        m_body = new QLabel(this);
+        m_body = qsw::plainLabel({}, this);
         m_body->setFont(uiFont(13));
         m_body->setWordWrap(true);
-        m_body->setTextFormat(Qt::PlainText);
         m_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(m_body);
         QObject::connect(translations, &ReviewTranslations::changed, this, [this] { showText(); });

@@ -5,8 +5,9 @@
 namespace orv {
 
 RoleLabel::RoleLabel(const QString& text, const QFont& font, DynamicColor color, QWidget* parent)
-    : QLabel(text, parent), m_color(std::move(color)) {
+    : QLabel(parent), m_color(std::move(color)) {
     setTextFormat(Qt::PlainText);
+    setText(text);
     setFont(font);
     applyColor();
 }

@@ -9,6 +9,7 @@
 
 #include "app/Models/WorkerCall.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -27,7 +28,7 @@ QImage decode(const QString& file) {
 }  // namespace
 
 ScreenshotPreviewDialog::ScreenshotPreviewDialog(QStringList files, int start, QWidget* parent)
-    : QDialog(parent), m_files(std::move(files)), m_imageLabel(new QLabel), m_caption(new QLabel) {
+    : QDialog(parent), m_files(std::move(files)), m_imageLabel(new QLabel), m_caption(qsw::plainLabel()) {
     setObjectName(QStringLiteral("screenshotPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Preview"));

@@ -21,6 +21,7 @@
 #include "app/Views/ScreenshotThumbnailCell.h"
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -36,7 +37,6 @@ QString plural(qsizetype n, const QString& one, const QString& many) {
 RoleLabel* reviewLabel(const QString& value, qreal size, ColorRole role,
                        QFont::Weight weight = QFont::Normal) {
     auto* label = new RoleLabel(value, uiFont(size, weight), ColorRoles::dynamic(role));
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -338,7 +338,7 @@ QWidget* ScreenshotReviewList::row(const Row& planRow, const ThumbnailSelection&
     language->setObjectName(QStringLiteral("screenshotUpload.language"));
     language->setFixedWidth(180);
     const QString help = rowHelpText(planRow, state);
-    language->setToolTip(help);
+    language->setToolTip(qsw::plainToolTip(help));
     auto* column = new QVBoxLayout(language);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
@@ -412,11 +412,11 @@ QWidget* ScreenshotReviewList::unplacedFiles() {
     for (const ScreenshotUploadPlan::Unplaced& entry : unplaced) {
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
-        auto* path = new QLabel;
+        auto* path = qsw::plainLabel();
         path->setFont(uiFont(12));
         path->setFixedWidth(300);
         path->setText(path->fontMetrics().elidedText(entry.file.relativePath, Qt::ElideMiddle, 300));
-        path->setToolTip(entry.file.relativePath);
+        path->setToolTip(qsw::plainToolTip(entry.file.relativePath));
         path->setAccessibleName(entry.file.relativePath);
         line->addWidget(path, 0, Qt::AlignTop);
         auto* reason =

@@ -12,6 +12,7 @@
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -20,7 +21,7 @@ ScreenshotThumbnailCell::ScreenshotThumbnailCell(const ScreenshotFile& file, con
     : QWidget(parent), m_id(file.relativePath), m_thumbnail(thumbnail), m_badge(badge) {
     setObjectName(QStringLiteral("screenshotUpload.thumbnail.") + file.relativePath);
     setFixedSize(int(std::lround(cellWidth(file))), int(height));
-    setToolTip(helpText(file, badge));
+    setToolTip(qsw::plainToolTip(helpText(file, badge)));
     setAccessibleName(file.fileName());
     setAccessibleDescription(badge ? QStringLiteral("Already in App Store Connect") : QString());
     setFocusPolicy(Qt::StrongFocus);

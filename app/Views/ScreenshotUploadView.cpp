@@ -33,6 +33,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "utils/Dispatch.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -427,7 +428,7 @@ void ScreenshotUploadView::renderTopBar() {
     const ScreenshotUploadModel::CurrentRead read = m_model->currentRead();
     m_reading->setVisible(read.kind == ReadKind::reading);
     m_readFailed->setVisible(read.kind == ReadKind::failed);
-    m_readFailedText->setToolTip(read.kind == ReadKind::failed ? read.message : QString());
+    m_readFailedText->setToolTip(read.kind == ReadKind::failed ? qsw::plainToolTip(read.message) : QString());
     const QStringList types = m_model->plan().displayTypes();
     m_displaySizeLabel->setVisible(types.size() == 1);
     m_displaySize->setVisible(types.size() >= 2);

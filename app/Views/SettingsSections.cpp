@@ -7,6 +7,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -28,7 +29,7 @@ QLabel* SettingsSections::makeNoteLabel(const QString& text, QWidget* parent) {
 }
 
 QLabel* SettingsSections::makeHeader(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = qsw::plainLabel(text, parent);
     label->setFont(uiFont(bodySize, QFont::Bold));
     label->setAccessibleName(text);
     return label;

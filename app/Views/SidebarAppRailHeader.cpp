@@ -5,6 +5,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -32,7 +33,7 @@ SidebarAppRailHeader::SidebarAppRailHeader(const QString& accountName, QWidget* 
     const int lines = int(railHeaderLines(accountName, font, width, nullptr).size());
     // Every line's whole box, descents included, so a second line never reaches under the tile below.
     setFixedHeight(lines * QFontMetrics(font).height());
-    setToolTip(accountName);
+    setToolTip(qsw::plainToolTip(accountName));
     setAccessibleName(accountName);
 }
 

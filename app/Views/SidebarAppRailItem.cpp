@@ -10,6 +10,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -41,7 +42,7 @@ SidebarAppRailItem::SidebarAppRailItem(const SidebarAppRail::Entry& entry,
     QStringList tip{entry.fullName};
     if (accountName) tip.append(*accountName);
     if (entry.index >= 0 && entry.index <= 8) tip.append(QStringLiteral("Ctrl+%1").arg(entry.index + 1));
-    setToolTip(tip.join(u'\n'));
+    setToolTip(qsw::plainToolTip(tip.join(u'\n')));
 
     QString name = entry.fullName;
     if (entry.hasUnseenInsights)

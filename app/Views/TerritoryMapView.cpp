@@ -13,6 +13,7 @@
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -153,7 +154,7 @@ void TerritoryMapTooltipView::configure(const TerritoryTooltip& tooltip) {
     }
     const Appearance appearance = ColorRoles::appearanceOf(this);
     const auto addLabel = [&](const QString& text, const QFont& font, ColorRole role) {
-        auto* label = new QLabel(text);
+        auto* label = qsw::plainLabel(text);
         label->setFont(font);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(role, appearance));

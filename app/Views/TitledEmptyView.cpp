@@ -6,11 +6,12 @@
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
 TitledEmptyView::TitledEmptyView(const QString& title, const QString& message, QWidget* parent)
-    : QWidget(parent), m_title(new QLabel(title, this)), m_message(new QLabel(message, this)) {
+    : QWidget(parent), m_title(qsw::plainLabel(title, this)), m_message(qsw::plainLabel(message, this)) {
     m_title->setFont(uiFont(20, QFont::DemiBold));
     m_message->setFont(uiFont(13));
     m_message->setWordWrap(true);

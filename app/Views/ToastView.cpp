@@ -9,6 +9,7 @@
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/SymbolView.h"
 #include "app/Views/Typography.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -34,8 +35,7 @@ ToastView::ToastView(const Toast& toast, QWidget* parent) : QWidget(parent), m_t
         m_titleLabel = new ElidedLabel(*toast.title, ColorRoles::dynamic(ColorRole::label), this);
         m_titleLabel->setFont(uiFont(12.5, QFont::DemiBold));
     }
-    m_messageLabel = new QLabel(toast.message, this);
-    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_messageLabel = qsw::plainLabel(toast.message, this);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setFont(uiFont(12));
     m_messageLabel->setFixedWidth(kTextWidth);

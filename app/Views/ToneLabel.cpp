@@ -4,8 +4,10 @@
 
 namespace orv {
 
-ToneLabel::ToneLabel(const QString& text, ColorRole role, QWidget* parent)
-    : QLabel(text, parent), m_role(role) {
+ToneLabel::ToneLabel(const QString& text, ColorRole role, QWidget* parent) : QLabel(parent), m_role(role) {
+    // Tone labels carry statuses and errors from outside: never taken as markup.
+    setTextFormat(Qt::PlainText);
+    setText(text);
     // Inside a button the inherited background role would make the text the button's text colour.
     setForegroundRole(QPalette::WindowText);
     applyColor();

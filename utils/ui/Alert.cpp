@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "utils/Check.h"
 #include "utils/Dispatch.h"
 
 namespace qsw {
@@ -70,8 +71,22 @@ QMessageBox* showAlert(const Alert& alert, QWidget* window, QObject* context,
     if (!alert.objectName.isEmpty()) box->setObjectName(alert.objectName);
     if (!alert.title.isEmpty()) box->setWindowTitle(alert.title);
     box->setIcon(boxIcon(alert.icon));
+    // Messages carry error descriptions, names and answers from outside: both labels show them as plain
+    // text (Qt would take a text that looks like markup as rich text, loading the images it names and
+    // opening its links in the browser). The format is set before either text reaches its label.
+    box->setTextFormat(Qt::PlainText);
     box->setText(alert.message);
-    box->setInformativeText(alert.informativeText);
+    if (!alert.informativeText.isEmpty()) {
+        // The informative label exists only once it has a text: it is made with a text that cannot be
+        // markup, made plain, and only then given the real one.
+        box->setInformativeText(QStringLiteral(" "));
+        auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        if (QSW_CHECK(informative)) {
+            informative->setTextFormat(Qt::PlainText);
+            informative->setOpenExternalLinks(false);
+            box->setInformativeText(alert.informativeText);
+        }
+    }
     // The message stands out as the first line, the informative text reads below it; both wrap within
     // a width that keeps a sentence on a few lines rather than many.
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <cmath>
+#include <optional>
 
 #include "Services/ASC/BaseServerInterface.h"
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
@@ -39,6 +40,15 @@ std::optional<QString> firstItem(const QUrlQuery& query, const QString& name) {
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
         if (key == name) return value;
     return std::nullopt;
+}
+
+// The address a request "GET /<path>?<query> HTTP/..." asks for, resolved against the redirect;
+// absent for any other request line.
+std::optional<QUrl> redirectCallback(const QByteArray& head, const QString& redirectURI) {
+    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+    if (requestLine.size() != 3 || requestLine[0] != "GET" || !requestLine[1].startsWith('/'))
+        return std::nullopt;
+    return QUrl(redirectURI).resolved(QUrl::fromEncoded(requestLine[1], QUrl::StrictMode));
 }
 
 QString textOf(const QJsonValue& value) {
@@ -101,13 +111,14 @@ QUrl GoogleOAuth::authorizationURL(const QString& clientID, const QString& redir
 
 QString GoogleOAuth::authorizationCode(const QUrl& callback, const QString& expectedState) {
     const QUrlQuery query(callback);
-    if (const std::optional<QString> error = firstItem(query, QStringLiteral("error"));
-        error && !error->isEmpty())
-        throw IntegrationError::notAuthorized(*error);
-    // A redirect that does not carry this sign-in's state was not started by it.
+    // A redirect that does not carry this sign-in's state was not started by it: its error is not
+    // Google's and is not read.
     if (!constantTimeEqual(firstItem(query, QStringLiteral("state")).value_or(QString()), expectedState))
         throw IntegrationError::notAuthorized(
             QStringLiteral("the sign-in answer didn’t come from this sign-in"));
+    if (const std::optional<QString> error = firstItem(query, QStringLiteral("error"));
+        error && !error->isEmpty())
+        throw IntegrationError::notAuthorized(*error);
     if (const std::optional<QString> code = firstItem(query, QStringLiteral("code"));
         code && !code->isEmpty())
         return *code;
@@ -116,12 +127,19 @@ QString GoogleOAuth::authorizationCode(const QUrl& callback, const QString& expe
 
 QString GoogleOAuth::redirectRequestCode(const QByteArray& head, const QString& redirectURI,
                                          const QString& expectedState) {
-    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-    if (requestLine.size() != 3 || requestLine[0] != "GET" || !requestLine[1].startsWith('/'))
+    const std::optional<QUrl> callback = redirectCallback(head, redirectURI);
+    if (!callback)
         throw IntegrationError::malformedResponse(
             QStringLiteral("the browser's answer wasn't a sign-in redirect"));
-    const QUrl callback = QUrl(redirectURI).resolved(QUrl::fromEncoded(requestLine[1], QUrl::StrictMode));
-    return authorizationCode(callback, expectedState);
+    return authorizationCode(*callback, expectedState);
+}
+
+bool GoogleOAuth::carriesState(const QByteArray& head, const QString& redirectURI,
+                               const QString& expectedState) {
+    const std::optional<QUrl> callback = redirectCallback(head, redirectURI);
+    return callback &&
+           constantTimeEqual(firstItem(QUrlQuery(*callback), QStringLiteral("state")).value_or(QString()),
+                             expectedState);
 }
 
 QString GoogleOAuth::formEncoded(const QMap<QString, QString>& form) {

@@ -49,8 +49,9 @@ public:
     // code_challenge_method=S256, access_type=offline, prompt=consent, state.
     static QUrl authorizationURL(const QString& clientID, const QString& redirectURI,
                                  const QString& challenge, const QString& state);
-    // The code of a redirect to `callback`. Throws IntegrationError: notAuthorized for an "error"
-    // item with a value, or for a `state` other than `expectedState`; malformedResponse without a code.
+    // The code of a redirect to `callback`. Throws IntegrationError: notAuthorized for a `state` other
+    // than `expectedState` (checked first: nothing else of a redirect without it is read), then for an
+    // "error" item with a value; malformedResponse without a code.
     static QString authorizationCode(const QUrl& callback, const QString& expectedState);
     // The code of the browser's request to the loopback redirect: `head` is the request up to its
     // blank line; it must start "GET /<path>?<query> HTTP/...", the path resolved against
@@ -58,6 +59,10 @@ public:
     // for anything but such a request line).
     static QString redirectRequestCode(const QByteArray& head, const QString& redirectURI,
                                        const QString& expectedState);
+    // Whether that request is such a GET whose query carries `expectedState`. Any local program can
+    // connect to the loopback port; only the redirect of this sign-in's consent page knows the state.
+    static bool carriesState(const QByteArray& head, const QString& redirectURI,
+                             const QString& expectedState);
     // Keys in ascending order and written as they are; values percent-encoded outside A-Z a-z 0-9 - . _ ~.
     static QString formEncoded(const QMap<QString, QString>& form);
 

@@ -30,6 +30,7 @@
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -66,7 +67,7 @@ AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& cont
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     const auto addRow = [this, grid](int row, const QString& title, QWidget* control) {
-        auto* label = new QLabel(title, this);
+        auto* label = qsw::plainLabel(title, this);
         label->setBuddy(control);
         grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
@@ -594,7 +595,7 @@ void AgentsSettingsViewController::reloadModelMenu() {
                 }
             m_openRouterModelButton->setText(title);
             m_openRouterModelButton->setEnabled(true);
-            m_openRouterModelButton->setToolTip(selection.id);
+            m_openRouterModelButton->setToolTip(qsw::plainToolTip(selection.id));
         } else {
             for (const AIModelChoice& model : selection.models)
                 m_modelPopup->addItem(model.displayName, model.id);
@@ -609,7 +610,7 @@ void AgentsSettingsViewController::reloadModelMenu() {
     if (openRouter) {
         m_openRouterModelButton->setText(title);
         m_openRouterModelButton->setEnabled(false);
-        m_openRouterModelButton->setToolTip(id);
+        m_openRouterModelButton->setToolTip(qsw::plainToolTip(id));
     } else {
         m_modelPopup->addItem(title, id);
         m_modelPopup->setEnabled(false);

@@ -34,6 +34,7 @@
 #include "utils/HTTPError.h"
 #include "utils/StringExtras.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -220,7 +221,7 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
 
     const auto makeRow = [this](KeyRow& row, Job job, const QString& label, const QString& missing) {
         row.job = job;
-        row.label = new QLabel(label, this);
+        row.label = qsw::plainLabel(label, this);
         row.idField = new QLineEdit(this);
         row.chooseButton = new QPushButton(QStringLiteral("Choose .p8 Key…"), this);
         row.chooseButton->setAutoDefault(false);
@@ -271,7 +272,7 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
     m_grid->setHorizontalSpacing(10);
     m_grid->setVerticalSpacing(10);
     const auto caption = [this](const QString& text, QWidget* buddy) {
-        auto* label = new QLabel(text, this);
+        auto* label = qsw::plainLabel(text, this);
         label->setBuddy(buddy);
         return label;
     };

@@ -14,6 +14,7 @@
 #include "app/ViewControllers/Settings/NotificationPermission.h"
 #include "app/Views/SettingsSections.h"
 #include "utils/UserDefaults.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -68,7 +69,7 @@ GeneralSettingsViewController::GeneralSettingsViewController(SettingsContext& co
     QVBoxLayout* data = SettingsSections::addGroup(column, 5);
     auto* intervalRow = new QHBoxLayout;
     intervalRow->setSpacing(10);
-    auto* intervalLabel = new QLabel(QStringLiteral("&Refresh analytics:"), this);
+    auto* intervalLabel = qsw::plainLabel(QStringLiteral("&Refresh analytics:"), this);
     intervalLabel->setBuddy(m_popup);
     for (const SettingsRules::RefreshInterval& interval : SettingsRules::refreshIntervals())
         m_popup->addItem(interval.label);

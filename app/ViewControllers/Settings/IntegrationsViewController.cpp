@@ -27,6 +27,7 @@
 #include "utils/Dispatch.h"
 #include "utils/ErrorText.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/PlainText.h"
 
 namespace orv {
 
@@ -315,7 +316,7 @@ void IntegrationsViewController::rebuildCredentialFields(const IntegrationProvid
     QWidget* previous = m_removeButton;
     int row = 0;
     for (const CredentialField& field : provider.credentialFields) {
-        auto* label = new QLabel(mnemonicFree(field.label) + u':', m_credentialsGrid);
+        auto* label = qsw::plainLabel(mnemonicFree(field.label) + u':', m_credentialsGrid);
         auto* edit = new QLineEdit(m_credentialsGrid);
         if (field.isSecret) edit->setEchoMode(QLineEdit::Password);
         if (field.placeholder) edit->setPlaceholderText(*field.placeholder);
@@ -609,7 +610,7 @@ void IntegrationsViewController::rebuildBindings() {
     QWidget* previous = m_cancelSignInButton;
     for (int index = 0; index < apps.size(); ++index) {
         const TrackedApp& app = apps.at(index);
-        auto* label = new QLabel(mnemonicFree(app.name), m_bindingsGrid);
+        auto* label = qsw::plainLabel(mnemonicFree(app.name), m_bindingsGrid);
         auto* popUp = new QComboBox(m_bindingsGrid);
         popUp->addItem(QStringLiteral("None"));
         for (const IntegrationResource& resource : m_resources)

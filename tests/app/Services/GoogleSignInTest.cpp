@@ -2,10 +2,14 @@
 // the consent address and a test client plays the browser's redirect to the sign-in's port.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "app/Services/GoogleSignIn.h"
@@ -136,16 +140,14 @@ TEST(GoogleSignInFlow, EndsWithTheUsersTextAndNoTokenRequest) {
         const char* text;
     };
     const Case cases[] = {
-        {"another sign-in's state",
-         [](SignInHarness& t) { t.browse(t.redirect("state=not-mine&code=c0de")); },
-         "The integration isn’t authorized: the sign-in answer didn’t come from this sign-in"},
         {"Google's refusal",
          [](SignInHarness& t) {
              t.browse(t.redirect("error=access_denied&state=" + QUrl::toPercentEncoding(t.state)));
          },
          "The integration isn’t authorized: access_denied"},
-        {"not a redirect", [](SignInHarness& t) { t.browse("POST / HTTP/1.1\r\n\r\n"); },
-         "Unexpected response from the integration: the browser's answer wasn't a sign-in redirect"},
+        {"a redirect without a code",
+         [](SignInHarness& t) { t.browse(t.redirect("state=" + QUrl::toPercentEncoding(t.state))); },
+         "Unexpected response from the integration: redirect without a code"},
         {"cancel", [](SignInHarness& t) { t.signIn.cancel(); },
          "The integration isn’t authorized: Sign-in was cancelled."},
     };
@@ -160,6 +162,66 @@ TEST(GoogleSignInFlow, EndsWithTheUsersTextAndNoTokenRequest) {
         EXPECT_TRUE(t.portRefuses(t.browserPort)) << "a second request finds the port closed";
         EXPECT_TRUE(t.http.requests().empty());
     }
+}
+
+// Any local program can reach the port: what it sends without this sign-in's state is refused, is
+// never shown, and leaves the sign-in waiting for the browser's redirect.
+TEST(GoogleSignInFlow, ARequestWithoutThisSignInsStateIsRefusedAndTheSignInGoesOn) {
+    SignInHarness t;
+    t.start();
+    const QByteArray strangers[] = {
+        t.redirect("error=%3Cimg%20src%3D%22%2Ftmp%2Ffifo%22%3E&state=not-mine"),
+        t.redirect("error=access_denied"),
+        t.redirect("state=not-mine&code=c0de"),
+        t.redirect("state=&code=c0de"),
+        "POST /?state=" + QUrl::toPercentEncoding(t.state) + "&code=c0de HTTP/1.1\r\n\r\n",
+        "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+    };
+    for (const QByteArray& request : strangers) {
+        SCOPED_TRACE(request.toStdString());
+        const QByteArray page = t.browse(request);
+        EXPECT_TRUE(page.startsWith("HTTP/1.1 400 Bad Request")) << page.toStdString();
+        EXPECT_FALSE(t.finished()) << t.failure.value_or(QString()).toStdString();
+        EXPECT_EQ(t.signIn.port(), t.browserPort);
+    }
+    const QByteArray page = t.browse(t.redirect("code=c0de&state=" + QUrl::toPercentEncoding(t.state)));
+    EXPECT_TRUE(page.contains("Signed in to Google")) << page.toStdString();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return t.finished(); }));
+    ASSERT_TRUE(t.tokens) << t.failure->toStdString();
+    EXPECT_EQ(t.http.requests().size(), 1u);
+}
+
+// Connections that never send anything are capped: a flood of them leaves the descriptors of the
+// process bounded and the browser's redirect still answered.
+TEST(GoogleSignInFlow, IdleConnectionsAreCappedAndTheRedirectStillGetsThrough) {
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    SignInHarness t;
+    t.start();
+    const auto before = openDescriptors();
+    constexpr int idleCount = 100;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < idleCount; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, t.browserPort);
+    }
+    // Each idle connection the sign-in lets go is closed on the test's side too; all but the cap's
+    // worth of them go.
+    const auto dropped = [&] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        return dropped() == idleCount - GoogleSignIn::maxPendingConnections;
+    })) << dropped()
+        << " of " << idleCount << " idle connections dropped";
+    // The test's own 100 sockets, the sign-in's side of the cap's worth, and a few of Qt's own.
+    EXPECT_LE(openDescriptors(), before + idleCount + GoogleSignIn::maxPendingConnections + 4);
+
+    const QByteArray page = t.browse(t.redirect("code=c0de&state=" + QUrl::toPercentEncoding(t.state)));
+    EXPECT_TRUE(page.contains("Signed in to Google")) << page.toStdString();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return t.finished(); }));
+    EXPECT_TRUE(t.tokens) << t.failure.value_or(QString()).toStdString();
 }
 
 TEST(GoogleSignInFlow, TheTimeLimitCancels) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +35,7 @@
 #include "app/Views/AIModeControl.h"
 #include "app/Views/ChatSuggestionBubble.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/OutsideTextProbe.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -293,6 +296,59 @@ TEST_F(AIChatPanelTest, AQuestionStreamsInAndIsSaved) {
               "How are downloads");
     EXPECT_TRUE(panel->history()->list()->item(1)->isSelected());
     EXPECT_FALSE(panel->history()->list()->item(0)->flags() & Qt::ItemIsSelectable);
+}
+
+// An answer can hold markup the model copied from a review or an App Store name it read: its text,
+// its table's header and cells, and an error from the tool show those characters as they are, live
+// and again whenever the saved chat is opened. Nothing reads the image the markup names.
+TEST_F(AIChatPanelTest, MarkupInAnAnswerIsShownAsItsCharacters) {
+    orvtest::OutsideTextProbe probe;
+    ASSERT_TRUE(probe.ready());
+    const QString markup = probe.markup();
+    const QString answer = markup + "\n\n| " + markup + " | Rating |\n|---|---|\n| " + markup + " | 1 |\n";
+    // The stand-in reads escapes in its lines: the JSON's own backslashes are doubled.
+    const auto out = [](const QJsonObject& line) {
+        return "  out " +
+               QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)).replace("\\", "\\\\") +
+               "\n";
+    };
+    const QJsonObject delta{
+        {"type", "stream_event"},
+        {"event", QJsonObject{{"type", "content_block_delta"},
+                              {"delta", QJsonObject{{"type", "text_delta"}, {"text", answer}}}}}};
+    install();
+    tools.setScenario("call\n  read-line\n" + out(delta) +
+                      out({{"type", "result"}, {"is_error", false}, {"result", "x"}}) + "  read-line\n" +
+                      out({{"type", "result"}, {"is_error", true}, {"result", markup}}) + "  read-line\n");
+    const auto tableCellsShowing = [&](QWidget* root) {
+        int cells = 0;
+        for (QFrame* table : root->findChildren<QFrame*>("AIChatTable"))
+            for (QLabel* label : table->findChildren<QLabel*>())
+                if (label->text() == markup && !orvtest::isRich(label)) ++cells;
+        return cells;
+    };
+
+    auto panel = makePanel();
+    panel->show();
+    panel->send(QString("What do the reviews say?"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return chats.load("123").value(0).messages.size() == 2; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->session()->state() == AIChatSession::State::idle; }));
+    panel->send(QString("And now?"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->transcript()->findChild<QLabel*>("AIChatFailure"); }));
+    orvtest::exercise(panel.get());
+    EXPECT_EQ(probe.reads(), 0);
+    EXPECT_EQ(tableCellsShowing(panel->transcript()), 2);
+    EXPECT_FALSE(
+        orvtest::placesShowing(panel->transcript()->findChild<QLabel*>("AIChatFailure"), markup).isEmpty());
+
+    const QList<AIChat> saved = chats.load("123");
+    ASSERT_EQ(saved.size(), 1);
+    auto reopened = makePanel();
+    reopened->show();
+    reopened->openChat(saved[0]);
+    orvtest::exercise(reopened.get());
+    EXPECT_EQ(probe.reads(), 0);
+    EXPECT_EQ(tableCellsShowing(reopened->transcript()), 2);
 }
 
 TEST_F(AIChatPanelTest, StoppingKeepsThePartialAnswerAsInterrupted) {
@@ -673,6 +729,17 @@ TEST_F(AIChatPanelTest, Screenshots) {
         }
     }
     QApplication::setPalette(ColorRoles::palette(Appearance::light));
+    if (twice) return;
+    // Markup in an answer's table, shown as its characters.
+    auto panel = makePanel();
+    panel->show();
+    AIChat chat = chatAt("What do the reviews say?", now);
+    chat.messages[1].text =
+        "The lowest review:\n\n| Review | Rating |\n|---|---|\n| <img src=\"/nonexistent.png\"> <a "
+        "href=\"https://example.com/\">a link</a> | 1 |\n";
+    panel->openChat(chat);
+    orvtest::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(panel->grab().save(folder + "/chat-markup-light.png"));
 }
 
 }  // namespace

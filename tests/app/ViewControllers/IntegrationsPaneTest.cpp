@@ -25,6 +25,7 @@
 #include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Settings/IntegrationsViewController.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/OutsideTextProbe.h"
 #include "app/Views/ToneLabel.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
@@ -330,6 +331,32 @@ TEST_F(IntegrationsPaneTest, FetchNowNeedsAMatchedAppAndReportsTheAgentsOutcome)
         EXPECT_EQ(statusRole(*pane), c.role);
     }
     EXPECT_EQ(fetchedIDs, (QList<QUuid>{ga.id, ga.id, ga.id}));
+}
+
+// The agent's reply to a fetch names the app and its error, and the binding rows name the apps: markup
+// in them is shown as its characters in the status line and the rows, and nothing reads what it names.
+TEST_F(IntegrationsPaneTest, MarkupInTheAgentsReplyAndAppNamesIsShownAsItsCharacters) {
+    orvtest::OutsideTextProbe probe;
+    ASSERT_TRUE(probe.ready());
+    const QString markup = probe.markup();
+    TrackedApp named = orvtest::makeApp("1", acme.id);
+    named.name = markup;
+    app().addApp(named);
+    Integration ga = integration("GA", "id-1.apps");
+    ga.resourceByAppID = {{"1", "11"}};
+    keychain.set("1//r", GoogleAnalyticsProvider::refreshTokenAccount(ga.id));
+    app().addIntegration(ga);
+    auto pane = makePane();
+    pane->show();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return pane->bindingPopUp(0) != nullptr && !pane->isBusy(); }));
+    fetchOutcome = IntegrationFetchOutcome(0, {{markup, markup}});
+    pane->fetchNow();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !pane->isBusy(); }));
+    orvtest::exercise(pane.get());
+    EXPECT_EQ(probe.reads(), 0);
+    EXPECT_EQ(pane->statusLabel()->text(), markup + ": " + markup);
+    EXPECT_FALSE(orvtest::isRich(pane->statusLabel()));
+    EXPECT_GE(orvtest::placesShowing(pane.get(), markup).size(), 2) << "the status and the app's row";
 }
 
 TEST_F(IntegrationsPaneTest, RemovingAsksFirst) {

@@ -73,11 +73,30 @@ TEST(GoogleOAuth, RedirectGivesTheCodeOnlyForThisSignInsState) {
             EXPECT_EQ(e.kind(), *c.failure);
         }
     }
-    try {
-        GoogleOAuth::authorizationCode(QUrl("http://127.0.0.1:1/?error=access_denied&state=S1"), "S1");
-    } catch (const IntegrationError& e) {
-        EXPECT_EQ(e.description(), "The integration isn’t authorized: access_denied");
+    // Google's error carries the state; an error without it is nobody's to read.
+    const std::pair<const char*, const char*> errors[] = {
+        {"http://127.0.0.1:1/?error=access_denied&state=S1",
+         "The integration isn’t authorized: access_denied"},
+        {"http://127.0.0.1:1/?error=%3Cb%3Eno%3C%2Fb%3E&state=S2",
+         "The integration isn’t authorized: the sign-in answer didn’t come from this sign-in"},
+        {"http://127.0.0.1:1/?error=access_denied",
+         "The integration isn’t authorized: the sign-in answer didn’t come from this sign-in"},
+    };
+    for (const auto& [callback, text] : errors) {
+        SCOPED_TRACE(callback);
+        try {
+            GoogleOAuth::authorizationCode(QUrl(QString::fromLatin1(callback)), "S1");
+            ADD_FAILURE() << "no error";
+        } catch (const IntegrationError& e) {
+            EXPECT_EQ(e.description(), QString::fromUtf8(text));
+        }
     }
+    const QString redirect = "http://127.0.0.1:1/";
+    EXPECT_TRUE(GoogleOAuth::carriesState("GET /?state=S1&error=x HTTP/1.1\r\nHost: h", redirect, "S1"));
+    for (const char* head :
+         {"GET /?state=S2&code=c HTTP/1.1\r\nHost: h", "GET /?code=c HTTP/1.1\r\nHost: h",
+          "POST /?state=S1&code=c HTTP/1.1\r\nHost: h", "GET /?state=S1&code=c\r\nHost: h"})
+        EXPECT_FALSE(GoogleOAuth::carriesState(head, redirect, "S1")) << head;
 }
 
 TEST(IntegrationRegistry, FindsEveryRegistryRowByItsExactId) {
