@@ -426,7 +426,7 @@ void OnboardingViewController::commitAIChoice() {
             if (const auto stored = m_ops.defaults->value(key))
                 for (const QJsonValue& id : stored->toArray()) recent << id.toString();
             m_ops.defaults->setValue(
-                key, QJsonArray::fromStringList(OpenRouterModelChooserViewController::updatedRecentIDs(
+                key, QJsonArray::fromStringList(OpenRouterModelChooserContent::updatedRecentIDs(
                          *m_pendingOpenRouterModelID, recent, known->defaultModelID, recentModelsLimit)));
         }
     }

@@ -1022,13 +1022,14 @@ TEST_F(OnboardingAIPageTest, CommittingTheChoice) {
     EXPECT_FALSE(recorder.settings.aiReasoningEfforts.contains("claude"));
 }
 
-// The OpenRouter chooser: recent ids first, an unavailable saved model, Return chooses; the recent list.
+// The OpenRouter chooser: the model in use (unavailable here) first, then the recent ids, then the rest;
+// Return chooses; the recent list.
 TEST_F(OnboardingAIPageTest, TheOpenRouterChooser) {
     recorder.installed = {AIBackend::codex, AIBackend::openRouter};
     recorder.settings.aiBackend = "openrouter";
     recorder.settings.aiModels["openrouter"] = "gone/model";
     orv::AIModelDiscovery::saveCatalog(
-        catalogOf({modelChoice("openrouter/auto", "Auto Router"), modelChoice("a/one", "One - a/one"),
+        catalogOf({modelChoice("openrouter/auto", "Auto Router"), modelChoice("a/one", "One  \u2014  a/one"),
                    modelChoice("b/two", "Two")},
                   "openrouter/auto", recorder.now),
         AIBackend::openRouter, defaults);
@@ -1043,12 +1044,12 @@ TEST_F(OnboardingAIPageTest, TheOpenRouterChooser) {
     EXPECT_EQ(chooser->size(), QSize(520, 420));
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_TRUE(chooser->searchField()->hasFocus());
-    EXPECT_EQ(chooser->visibleIDs(), (QStringList{"b/two", "openrouter/auto", "a/one", "gone/model"}));
-    EXPECT_EQ(chooser->list()->item(3)->text(), "gone/model \u2014 Unavailable");
-    EXPECT_EQ(chooser->list()->item(2)->text(), "One");
+    EXPECT_EQ(chooser->visibleIDs(), (QStringList{"gone/model", "b/two", "a/one", "openrouter/auto"}));
+    EXPECT_EQ(chooser->list()->item(1)->text(), "gone/model \u2014 Unavailable");
+    EXPECT_EQ(chooser->list()->item(5)->text(), "One");
     QTest::keyClicks(chooser->searchField(), "a/one");
     EXPECT_EQ(chooser->visibleIDs(), QStringList{"a/one"});
-    EXPECT_EQ(chooser->countLabel()->text(), "1 model");
+    EXPECT_EQ(chooser->countLabel()->text(), "1 of 4");
     QTest::keyClick(chooser->searchField(), Qt::Key_Return);
     QTRY_VERIFY(!c().modelChooser());
     EXPECT_EQ(c().openRouterModelButton()->text(), "One");
@@ -1067,28 +1068,6 @@ TEST_F(OnboardingAIPageTest, TheOpenRouterChooser) {
     QTest::keyClick(c().modelChooser(), Qt::Key_Escape);
     QTRY_VERIFY(!c().modelChooser());
     c().window()->hide();
-}
-
-TEST(OpenRouterRecentModels, UpdatedRecentIDs) {
-    struct Case {
-        QString choosing;
-        QStringList recent;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"a", {}, {"a"}},
-        {"a", {"b", "a", "c"}, {"a", "b", "c"}},
-        {"a", {"auto", "b"}, {"a", "b"}},
-        {"auto", {"auto", "b"}, {"b"}},
-        {"f", {"a", "b", "c", "d", "e"}, {"f", "a", "b", "c", "d"}},
-    };
-    for (const Case& row : cases)
-        EXPECT_EQ(
-            orv::OpenRouterModelChooserViewController::updatedRecentIDs(row.choosing, row.recent, "auto", 5),
-            row.expected);
-    EXPECT_EQ(modelChoice("openrouter/auto", "Anything").menuTitle(), "OpenRouter Auto");
-    EXPECT_EQ(modelChoice("a/b", "Bee \u2014 a/b").menuTitle(), "Bee");
-    EXPECT_EQ(modelChoice("a/b", "Bee").menuTitle(), "Bee");
 }
 
 // Only the latest sign-in check is applied; each backend's state is reported once.
