@@ -517,6 +517,7 @@ void OnboardingViewController::showSignInPrompt(AIBackend backend) {
     });
     connect(prompt, &AISignInPromptView::signedIn, this, [self, backend] {
         if (!self) return;
+        if (self->m_ops.clearCredentialsExpiredCards) self->m_ops.clearCredentialsExpiredCards();
         self->m_aiSignInStates[backend] = AISignInState::signedIn;
         self->m_catalogs.erase(backend);
         self->m_aiStatus->show();

@@ -63,6 +63,8 @@ struct Recorder {
     std::shared_ptr<std::atomic<int>> discoveries = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> statusChecks = std::make_shared<std::atomic<int>>(0);
     QList<std::pair<AIBackend, std::function<void(bool)>>> signInQuestions;
+    // What the prompt's sign-in answers: an error text, or none for success.
+    std::optional<QString> signInError;
     qsw::UserDefaults* defaults = nullptr;
     void gate(AIBackend backend) { statusGates[backend] = std::make_shared<QSemaphore>(0); }
 
@@ -146,10 +148,11 @@ struct Recorder {
             calls << "confirmAISignIn(" + backend.rawValue() + ")";
             signInQuestions.append({backend, answer});
         };
-        ops.aiSignInActions.signIn = [](AIBackend,
-                                        std::function<void(const QString&)>) -> std::optional<QString> {
-            return std::nullopt;
+        ops.aiSignInActions.signIn =
+            [error = signInError](AIBackend, std::function<void(const QString&)>) -> std::optional<QString> {
+            return error;
         };
+        ops.clearCredentialsExpiredCards = [this] { calls << "clearCredentialsExpiredCards"; };
         ops.settings = [this] { return settings; };
         ops.updateSettings = [this](const orv::SyncSettings& changed) {
             settings = changed;
@@ -1107,7 +1110,9 @@ TEST_F(OnboardingAIPageTest, SignInChecks) {
     EXPECT_EQ(recorder.takeSignals(), QStringList{"Onboarding.aiSignInPrompt answer=notNow backend=codex"});
     EXPECT_EQ(recorder.settingsWrites, 0);
 
-    // "Sign In": the prompt signs in, navigation is locked meanwhile, then the choice is committed.
+    // "Sign In": the prompt signs in, navigation is locked meanwhile, then the choice is committed
+    // and the expired-sign-in cards go.
+    recorder.takeCalls();
     c().continueForward();
     ASSERT_EQ(recorder.signInQuestions.size(), 1);
     recorder.signInQuestions.takeFirst().second(true);
@@ -1118,6 +1123,29 @@ TEST_F(OnboardingAIPageTest, SignInChecks) {
     QTRY_COMPARE(c().page(), Page::background);
     EXPECT_EQ(recorder.settings.aiBackend, "codex");
     EXPECT_EQ(c().aiSignInState(AIBackend::codex), SignInState::signedIn);
+    EXPECT_EQ(recorder.takeCalls().count("clearCredentialsExpiredCards"), 1);
+}
+
+// A sign-in that fails leaves the expired-sign-in cards; one that works through the prompt's own
+// button clears them.
+TEST_F(OnboardingAIPageTest, OnlyASuccessfulSignInClearsTheExpiredCards) {
+    recorder.installed = {AIBackend::codex};
+    recorder.statuses[AIBackend::codex] = orv::AISignIn::Status{false, std::nullopt};
+    recorder.signInError = "The browser sign-in was cancelled.";
+    openAIPage();
+    QTRY_VERIFY(c().aiSignInPrompt());
+    c().aiSignInPrompt()->button()->click();
+    QTRY_VERIFY(!c().aiSignInPrompt()->isSigningIn());
+    EXPECT_EQ(c().aiSignInState(AIBackend::codex), SignInState::signedOut);
+    EXPECT_FALSE(recorder.takeCalls().contains("clearCredentialsExpiredCards"));
+
+    recorder.signInError.reset();
+    openAIPage();
+    QTRY_VERIFY(c().aiSignInPrompt());
+    c().aiSignInPrompt()->button()->click();
+    QTRY_COMPARE(c().aiSignInState(AIBackend::codex), SignInState::signedIn);
+    EXPECT_EQ(recorder.takeCalls().count("clearCredentialsExpiredCards"), 1);
+    EXPECT_EQ(c().page(), Page::ai);
 }
 
 // Skip: a warning only when apps are tracked and an AI backend may be in use; the signal after it.
