@@ -111,11 +111,26 @@ void OpenRouterModelChooserViewController::reloadRows() {
     m_count->setText(Content::countText(text, m_rows, m_models.size()));
     if (const std::optional<qsizetype> selection = Content::initialSelection(m_rows, m_selectedID)) {
         m_list->setCurrentRow(int(*selection), QItemSelectionModel::ClearAndSelect);
-        m_list->scrollToItem(m_list->item(int(*selection)));
+        revealSelection();
     } else {
         m_list->clearSelection();
     }
     updateChooseButton();
+}
+
+void OpenRouterModelChooserViewController::revealSelection() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) return;
+    // The heading of the selected model's group shows too when the model opens it.
+    const int row = m_list->row(selected.first());
+    if (row > 0 && !Content::model(m_rows, row - 1)) m_list->scrollToItem(m_list->item(row - 1));
+    m_list->scrollToItem(selected.first());
+}
+
+void OpenRouterModelChooserViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Before the first show the list had no size to scroll in.
+    revealSelection();
 }
 
 std::optional<AIModelChoice> OpenRouterModelChooserViewController::selectedModel() const {
@@ -189,7 +204,7 @@ bool OpenRouterModelChooserViewController::eventFilter(QObject* watched, QEvent*
         const int to = modelRowFrom(from, key->key() == Qt::Key_Down ? 1 : -1);
         if (to != from) {
             m_list->setCurrentRow(to, QItemSelectionModel::ClearAndSelect);
-            m_list->scrollToItem(m_list->item(to));
+            revealSelection();
         }
         return true;
     }

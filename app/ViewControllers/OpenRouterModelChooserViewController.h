@@ -57,6 +57,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -65,6 +66,8 @@ private:
     void applyColors();
     void reloadRows();
     void updateChooseButton();
+    // Scrolls the selected model into view, with its group's heading when it is the group's first.
+    void revealSelection();
     std::optional<AIModelChoice> selectedModel() const;
     // The next model row from `row` in `step`'s direction, or `row` when there is none.
     int modelRowFrom(int row, int step) const;

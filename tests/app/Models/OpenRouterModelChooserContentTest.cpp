@@ -10,7 +10,10 @@ using orv::AIModelChoice;
 using Content = orv::OpenRouterModelChooserContent;
 
 AIModelChoice model(const QString& id, const QString& name) {
-    return AIModelChoice{id, name};
+    AIModelChoice choice;
+    choice.id = id;
+    choice.displayName = name;
+    return choice;
 }
 
 // A catalogue as OpenRouter names it ("Name  —  id"), the auto router first.

@@ -19,8 +19,15 @@ using orv::AIModelChoice;
 using orv::OpenRouterModelChooserViewController;
 using Cell = orv::OpenRouterModelCell;
 
-const QList<AIModelChoice> kModels = {
-    {"a/one", "One"}, {"b/two", "Two"}, {"c/three", "Three"}, {"d/four", "Four"}};
+AIModelChoice model(const QString& id, const QString& name) {
+    AIModelChoice choice;
+    choice.id = id;
+    choice.displayName = name;
+    return choice;
+}
+
+const QList<AIModelChoice> kModels = {model("a/one", "One"), model("b/two", "Two"), model("c/three", "Three"),
+                                      model("d/four", "Four")};
 
 QString selectedID(const OpenRouterModelChooserViewController& chooser) {
     const QList<QListWidgetItem*> selected = chooser.list()->selectedItems();
