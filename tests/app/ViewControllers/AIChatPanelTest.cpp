@@ -726,6 +726,7 @@ TEST_F(AIChatPanelTest, Screenshots) {
   read-line
 )");
         panel->startChat("Why did downloads drop?", "Downloads dropped", {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the chat before
         orvtest::waitUntil([] { return false; }, 100);
         EXPECT_TRUE(panel->grab().save(folder + "/chat-insight-waiting-" + suffix + ".png"));
         orvtest::waitUntil([&] { return panel->statusLabel()->text() == "Preparing your changes\u2026"; });
