@@ -141,6 +141,11 @@ int main(int argc, char** argv) {
         analytics.send(orv::Analytics::Signal::errorShown, {{QStringLiteral("kind"), kind}});
     };
     orv::ErrorInsightsStore errorCards(store, notifications, std::move(cardsEnvironment));
+    // A sign-in that worked, in the settings or in onboarding, takes the expired-sign-in cards away.
+    const auto clearCredentialsExpiredCards = [&errorCards] {
+        errorCards.clear(orv::Insight::Kind::errorAICredentialsExpired, std::nullopt,
+                         QDateTime::currentDateTimeUtc());
+    };
     orv::ErrorCardRules::Sources ruleSources;
     ruleSources.store = &store;
     ruleSources.agent = [&agentClient] {
@@ -218,7 +223,7 @@ int main(int argc, char** argv) {
         return std::make_unique<orv::OnboardingWindow>(
             orv::OnboardingViewController::defaultOperations(
                 {store, agentClient, agentService, analytics, extensions.installDemoApp, &notifications,
-                 presentAddAccount, presentAppPicker, &defaults}),
+                 presentAddAccount, presentAppPicker, &defaults, clearCredentialsExpiredCards}),
             defaults);
     };
     // The main windows' panes.
@@ -301,10 +306,7 @@ int main(int argc, char** argv) {
             orv::Analytics::Signal::aiBackendChosen,
             {{QStringLiteral("backend"), backend}, {QStringLiteral("via"), QStringLiteral("settings")}});
     };
-    settings.clearCredentialsExpiredCards = [&errorCards] {
-        errorCards.clear(orv::Insight::Kind::errorAICredentialsExpired, std::nullopt,
-                         QDateTime::currentDateTimeUtc());
-    };
+    settings.clearCredentialsExpiredCards = clearCredentialsExpiredCards;
     extensions.makeSettingsWindow = [&settings]() -> QWidget* {
         return new orv::SettingsWindowController(settings);
     };

@@ -54,6 +54,8 @@ const QString kUnreadableChangesText =
 const QString kOtherAppChangesText = QStringLiteral(
     "The suggested changes are for a different app than this chat\u2019s, so Orvenna didn\u2019t offer "
     "them.");
+const QString kInsightPlaceholderText = QStringLiteral("Gathering thoughts about this insight\u2026");
+const QString kPreparingChangesText = QStringLiteral("Preparing your changes\u2026");
 constexpr int kRenderDelayMs = 50;
 
 QLabel* wrappingLabel(const QString& text, double size, QWidget* parent) {
@@ -348,6 +350,22 @@ void AIChatViewController::startChat(const QString& question, const QString& tit
     parameters.insert(QStringLiteral("source"), QStringLiteral("insight"));
     sendSignal(int(Analytics::Signal::chatStarted), parameters);
     beginTurn(question, contextProvider ? contextProvider() : AIContext());
+    // The question gets no bubble; until the first words arrive the answer says it is on its way.
+    showInsightPlaceholder();
+}
+
+void AIChatViewController::showInsightPlaceholder() {
+    // A streamed answer like any other: the first render replaces its text, an empty answer drops it.
+    auto* placeholder = new ChatAnswerView;
+    placeholder->openLink = m_services.openURL;
+    placeholder->setMarkdown(kInsightPlaceholderText);
+    if (placeholder->blockViews().isEmpty()) {
+        delete placeholder;
+        return;
+    }
+    m_streaming = placeholder;
+    appendToTranscript(placeholder);
+    scrollToBottom();
 }
 
 void AIChatViewController::beginTurn(const QString& text, const AIContext& context) {
@@ -362,6 +380,13 @@ void AIChatViewController::beginTurn(const QString& text, const AIContext& conte
 }
 
 void AIChatViewController::renderStreaming() {
+    // The listing changes are written after the text and take a while: the status line says so from
+    // the first render that sees their block start until the turn ends.
+    if (m_statusLabel->text() != kPreparingChangesText &&
+        m_streamingText.contains(QStringLiteral("```") + QLatin1String(AIChatReply::listingTag))) {
+        setStatus(kPreparingChangesText);
+        scrollToBottom();
+    }
     const QString visible = AIChatReply::parse(m_streamingText).visible;
     if (visible.trimmed().isEmpty()) return;
     if (!m_streaming) {

@@ -129,6 +129,8 @@ private:
     void beginTurn(const QString& text, const AIContext& context);
     void finishTurn(const std::optional<AIChatSession::TurnFailure>& failure);
     void renderStreaming();
+    // "Gathering thoughts about this insight…" as the answer being streamed.
+    void showInsightPlaceholder();
     void appendToTranscript(QWidget* view);
     void appendUserBubble(const QString& text);
     ChatAnswerView* appendAssistantMessage(const QString& text, const std::optional<QString>& answer,

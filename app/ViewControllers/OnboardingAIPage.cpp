@@ -427,7 +427,7 @@ void OnboardingViewController::commitAIChoice() {
             if (const auto stored = m_ops.defaults->value(key))
                 for (const QJsonValue& id : stored->toArray()) recent << id.toString();
             m_ops.defaults->setValue(
-                key, QJsonArray::fromStringList(OpenRouterModelChooserViewController::updatedRecentIDs(
+                key, QJsonArray::fromStringList(OpenRouterModelChooserContent::updatedRecentIDs(
                          *m_pendingOpenRouterModelID, recent, known->defaultModelID, recentModelsLimit)));
         }
     }
@@ -518,6 +518,7 @@ void OnboardingViewController::showSignInPrompt(AIBackend backend) {
     });
     connect(prompt, &AISignInPromptView::signedIn, this, [self, backend] {
         if (!self) return;
+        if (self->m_ops.clearCredentialsExpiredCards) self->m_ops.clearCredentialsExpiredCards();
         self->m_aiSignInStates[backend] = AISignInState::signedIn;
         self->m_catalogs.erase(backend);
         self->m_aiStatus->show();

@@ -142,6 +142,7 @@ OnboardingViewController::Operations OnboardingViewController::defaultOperations
     ops.hasOpenRouterKey = [] { return OpenRouterClient::storedAPIKey().has_value(); };
     ops.aiSignInActions = AISignInPromptView::Operations::real();
     ops.aiSignInActions.openURL = ops.openURL;
+    ops.clearCredentialsExpiredCards = services.clearCredentialsExpiredCards;
     ops.settings = [store] { return store->settings(); };
     ops.updateSettings = [store](const SyncSettings& settings) { store->updateSettings(settings); };
     ops.defaults = services.defaults;

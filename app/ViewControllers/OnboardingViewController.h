@@ -132,6 +132,9 @@ public:
         // completion (true: sign in).
         std::function<void(AIBackend, std::function<void(bool)>)> confirmAISignIn;
         AISignInPromptView::Operations aiSignInActions;
+        // After a sign-in through the page's prompt succeeded: takes away the expired-sign-in error
+        // cards, as the settings' Agents tab does.
+        std::function<void()> clearCredentialsExpiredCards;
         AIInstallPromptView::LookUp aiInstallLookUp;
         std::function<SyncSettings()> settings;
         std::function<void(const SyncSettings&)> updateSettings;
@@ -156,6 +159,8 @@ public:
             presentAppPicker;
         // The application's defaults (model catalogues, recent OpenRouter models).
         qsw::UserDefaults* defaults = nullptr;
+        // Takes away the expired-sign-in error cards (empty: nothing to clear).
+        std::function<void()> clearCredentialsExpiredCards = {};
     };
     static Operations defaultOperations(const Services& services);
 

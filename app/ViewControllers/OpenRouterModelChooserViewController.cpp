@@ -1,44 +1,40 @@
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "app/Views/ColorRoles.h"
+#include "app/Views/OpenRouterModelCell.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
+
+using Content = OpenRouterModelChooserContent;
 
 OpenRouterModelChooserViewController::OpenRouterModelChooserViewController(QList<AIModelChoice> models,
                                                                            const QString& selectedID,
                                                                            const QStringList& recentIDs,
                                                                            QWidget* parent)
     : QWidget(parent, Qt::Popup),
+      m_models(std::move(models)),
       m_selectedID(selectedID),
+      m_recentIDs(recentIDs),
       m_search(new QLineEdit(this)),
       m_count(qsw::plainLabel({}, this)),
       m_list(new QListWidget(this)),
+      m_cancel(new QPushButton(QStringLiteral("Cancel"), this)),
       m_use(new QPushButton(QStringLiteral("Use Model"), this)) {
     setObjectName(QStringLiteral("openRouterModelChooser"));
     setAccessibleName(QStringLiteral("OpenRouter models"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(width, height);
-    // Recent ones first, in their order, then the rest in catalogue order.
-    std::stable_sort(models.begin(), models.end(),
-                     [&recentIDs](const AIModelChoice& a, const AIModelChoice& b) {
-                         const auto rank = [&recentIDs](const QString& id) {
-                             const qsizetype index = recentIDs.indexOf(id);
-                             return index < 0 ? recentIDs.size() : index;
-                         };
-                         return rank(a.id) < rank(b.id);
-                     });
-    m_models = std::move(models);
 
     m_search->setPlaceholderText(QStringLiteral("Search models"));
     m_search->setAccessibleName(QStringLiteral("Search models"));
@@ -46,83 +42,126 @@ OpenRouterModelChooserViewController::OpenRouterModelChooserViewController(QList
     m_search->installEventFilter(this);
     m_count->setFont(uiFont(11));
     m_count->setObjectName(QStringLiteral("openRouterModelChooser.count"));
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_list->setAccessibleName(QStringLiteral("Models"));
-    m_list->setUniformItemSizes(true);
+    m_list->setObjectName(QStringLiteral("openRouterModelChooser.list"));
+    m_list->setItemDelegate(new OpenRouterModelCell(m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->installEventFilter(this);
+    m_cancel->setAccessibleName(m_cancel->text());
+    m_cancel->setAutoDefault(false);
     m_use->setAccessibleName(m_use->text());
     m_use->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setAccessibleName(cancel->text());
-    cancel->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-    layout->addWidget(m_search);
-    layout->addWidget(m_count);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setSpacing(10);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(m_count, 0, Qt::AlignVCenter);
+    layout->addLayout(searchRow);
     layout->addWidget(m_list, 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(cancel);
-    row->addWidget(m_use);
-    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_use);
+    layout->addLayout(buttons);
     setTabOrder(m_search, m_list);
-    setTabOrder(m_list, cancel);
-    setTabOrder(cancel, m_use);
+    setTabOrder(m_list, m_cancel);
+    setTabOrder(m_cancel, m_use);
 
-    connect(m_search, &QLineEdit::textChanged, this, [this] { refill(); });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { choose(); });
-    connect(m_list, &QListWidget::itemActivated, this, [this] { choose(); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { m_use->setEnabled(row >= 0); });
+    applyColors();
+    connect(m_search, &QLineEdit::textChanged, this, [this] { reloadRows(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { updateChooseButton(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
     connect(m_use, &QPushButton::clicked, this, [this] { choose(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
-    refill();
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+    reloadRows();
 }
 
-QStringList OpenRouterModelChooserViewController::updatedRecentIDs(const QString& choosing,
-                                                                   const QStringList& recent,
-                                                                   const QString& defaultID, int limit) {
-    QStringList result;
-    if (choosing != defaultID) result << choosing;
-    for (const QString& id : recent)
-        if (id != choosing && id != defaultID && !result.contains(id)) result << id;
-    return result.mid(0, std::max(0, limit));
-}
-
-void OpenRouterModelChooserViewController::refill() {
-    const QString query = m_search->text().trimmed();
-    const QString current =
-        m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toString() : m_selectedID;
+void OpenRouterModelChooserViewController::reloadRows() {
+    const QString text = m_search->text();
+    m_rows = Content::rows(m_models, text, m_selectedID, m_recentIDs);
+    const QSignalBlocker blocker(m_list);
     m_list->clear();
-    int shown = 0;
-    for (const AIModelChoice& model : m_models) {
-        if (!query.isEmpty() && !model.id.contains(query, Qt::CaseInsensitive) &&
-            !model.displayName.contains(query, Qt::CaseInsensitive))
+    for (const Content::Row& row : std::as_const(m_rows)) {
+        auto* item = new QListWidgetItem(m_list);
+        if (const auto* heading = std::get_if<Content::Heading>(&row)) {
+            item->setText(heading->text);
+            item->setData(OpenRouterModelCell::HeadingRole, true);
+            // Not selectable, and not enabled so that the arrow keys pass over it.
+            item->setFlags(Qt::NoItemFlags);
             continue;
-        auto* item = new QListWidgetItem(model.menuTitle(), m_list);
-        item->setData(Qt::UserRole, model.id);
+        }
+        const AIModelChoice& model = std::get<AIModelChoice>(row);
+        const bool inUse = model.id == m_selectedID;
+        item->setText(model.menuTitle());
+        item->setData(OpenRouterModelCell::IDRole, model.id);
+        item->setData(OpenRouterModelCell::InUseRole, inUse);
         item->setToolTip(qsw::plainToolTip(model.id));
-        if (model.id == current) m_list->setCurrentItem(item);
-        ++shown;
+        item->setData(Qt::AccessibleDescriptionRole,
+                      inUse ? QStringLiteral("Selected, ") + model.id : model.id);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
-    if (!m_list->currentItem() && m_list->count() > 0) m_list->setCurrentRow(0);
-    m_count->setText(shown == 1 ? QStringLiteral("1 model") : QStringLiteral("%1 models").arg(shown));
-    m_use->setEnabled(m_list->currentItem() != nullptr);
+    m_count->setText(Content::countText(text, m_rows, m_models.size()));
+    if (const std::optional<qsizetype> selection = Content::initialSelection(m_rows, m_selectedID)) {
+        m_list->setCurrentRow(int(*selection), QItemSelectionModel::ClearAndSelect);
+        revealSelection();
+    } else {
+        m_list->clearSelection();
+    }
+    updateChooseButton();
+}
+
+void OpenRouterModelChooserViewController::revealSelection() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) return;
+    // The heading of the selected model's group shows too when the model opens it.
+    const int row = m_list->row(selected.first());
+    if (row > 0 && !Content::model(m_rows, row - 1)) m_list->scrollToItem(m_list->item(row - 1));
+    m_list->scrollToItem(selected.first());
+}
+
+void OpenRouterModelChooserViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Before the first show the list had no size to scroll in.
+    revealSelection();
+}
+
+std::optional<AIModelChoice> OpenRouterModelChooserViewController::selectedModel() const {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) return std::nullopt;
+    return Content::model(m_rows, m_list->row(selected.first()));
+}
+
+void OpenRouterModelChooserViewController::updateChooseButton() {
+    m_use->setEnabled(selectedModel().has_value());
 }
 
 QStringList OpenRouterModelChooserViewController::visibleIDs() const {
     QStringList ids;
-    for (int row = 0; row < m_list->count(); ++row) ids << m_list->item(row)->data(Qt::UserRole).toString();
+    for (const Content::Row& row : m_rows)
+        if (const auto* model = std::get_if<AIModelChoice>(&row)) ids << model->id;
     return ids;
 }
 
 void OpenRouterModelChooserViewController::choose() {
-    if (m_answered || !m_list->currentItem()) return;
-    const QString id = m_list->currentItem()->data(Qt::UserRole).toString();
-    const auto found = std::find_if(m_models.cbegin(), m_models.cend(),
-                                    [&id](const AIModelChoice& model) { return model.id == id; });
-    if (found == m_models.cend()) return;
+    const std::optional<AIModelChoice> model = selectedModel();
+    if (m_answered || !model) return;
     m_answered = true;
-    Q_EMIT chosen(*found);
+    Q_EMIT chosen(*model);
+}
+
+void OpenRouterModelChooserViewController::cancel() {
+    if (m_answered) return;
+    m_answered = true;
+    Q_EMIT cancelled();
 }
 
 void OpenRouterModelChooserViewController::popUp(QWidget* anchor) {
@@ -131,15 +170,44 @@ void OpenRouterModelChooserViewController::popUp(QWidget* anchor) {
     m_search->setFocus(Qt::PopupFocusReason);
 }
 
+int OpenRouterModelChooserViewController::modelRowFrom(int row, int step) const {
+    for (int next = row + step; next >= 0 && next < int(m_rows.size()); next += step)
+        if (Content::model(m_rows, next)) return next;
+    return row;
+}
+
 bool OpenRouterModelChooserViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
-            key->key() == Qt::Key_PageDown) {
-            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
-            QCoreApplication::sendEvent(m_list, &copy);
-            return true;
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_search) {
+        switch (key->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                // The first arrow only moves the focus; the selection stays where it is.
+                if (m_list->selectedItems().isEmpty()) return false;
+                m_list->setFocus(Qt::TabFocusReason);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                choose();
+                return true;
+            case Qt::Key_Escape:
+                cancel();
+                return true;
+            default:
+                return false;
         }
+    }
+    if (watched == m_list && key->modifiers() == Qt::NoModifier &&
+        (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+        // The headings are passed over; at either end the selection stays.
+        const int from = m_list->currentRow();
+        const int to = modelRowFrom(from, key->key() == Qt::Key_Down ? 1 : -1);
+        if (to != from) {
+            m_list->setCurrentRow(to, QItemSelectionModel::ClearAndSelect);
+            revealSelection();
+        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -150,7 +218,7 @@ void OpenRouterModelChooserViewController::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        close();
+        cancel();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -158,9 +226,27 @@ void OpenRouterModelChooserViewController::keyPressEvent(QKeyEvent* event) {
 
 void OpenRouterModelChooserViewController::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (m_answered) return;
-    m_answered = true;
-    Q_EMIT cancelled();
+    // A popup closed by a click elsewhere was cancelled.
+    cancel();
+}
+
+void OpenRouterModelChooserViewController::applyColors() {
+    QPalette countPalette = m_count->palette();
+    countPalette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
+    m_count->setPalette(countPalette);
+}
+
+void OpenRouterModelChooserViewController::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
+}
+
+void OpenRouterModelChooserViewController::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ColorRoles::color(ColorRole::windowBackground, this));
+    painter.setPen(ColorRoles::hairlineColor(ColorRoles::appearanceOf(this)));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 }  // namespace orv

@@ -1,23 +1,28 @@
 // Pictures of the account setup for review by eye, in light and dark at the screen's scale (run
 // under xvfb-run, once as it is and once with QT_SCALE_FACTOR=2): the add-account sheet's two pages
 // (both ways of arranging keys, one with a refused key), the app picker, the report activation
-// sheet's first page and terminal steps, the sales import sheet and onboarding's connect page empty
-// and connected. The sheets talk to a local App Store Connect stand-in. Nothing is compared pixel by
-// pixel; each picture must be written and not blank.
+// sheet's first page and terminal steps, the sales import sheet, onboarding's connect page empty
+// and connected, its AI page with the OpenRouter key prompt and the model chooser, and the chooser on
+// its own before and after a live switch to dark. The sheets talk to a local App Store Connect stand-in.
+// Nothing is compared pixel by pixel; each picture must be written and not blank.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
 
+#include "Services/AI/AIModelDiscovery.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/ViewControllers/AddAccountView.h"
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
+#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/ViewControllers/ReportActivationView.h"
 #include "app/ViewControllers/SalesImportOfferSheetController.h"
 #include "app/Views/ColorRoles.h"
@@ -161,6 +166,84 @@ TEST_F(SetupScreenshots, ConnectPage) {
         window.controller().show(orv::OnboardingViewController::Page::connect, false);
         save(window, apps ? "onboarding-connect-connected" : "onboarding-connect");
     }
+}
+
+// The AI page with OpenRouter chosen and no key yet (the prompt in the card), then its model chooser
+// with a search typed. The onboarding window stays light, also when the desktop turns dark while it
+// is open; the chooser elsewhere (the settings) follows the appearance, switched while it is shown.
+TEST_F(SetupScreenshots, AIPageAndModelChooser) {
+    ASSERT_FALSE(folder.isEmpty());
+    qsw::UserDefaults defaults(files.file("defaults.json"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<orv::AIModelChoice> models;
+    for (const auto& [id, name] :
+         {std::pair{"openrouter/auto", "Auto Router"},
+          std::pair{"anthropic/claude-sonnet-4.5", "Anthropic: Claude Sonnet 4.5"},
+          std::pair{"openai/gpt-5", "OpenAI: GPT-5"},
+          std::pair{"google/gemini-2.5-pro", "Google: Gemini 2.5 Pro"},
+          std::pair{"meta-llama/llama-3.1-405b-instruct:free", "Meta: Llama 3.1 405B Instruct (free)"},
+          std::pair{"mistralai/mistral-large-2411", "Mistral Large 2411"},
+          std::pair{"qwen/qwen3-235b-a22b-thinking-2507", "Qwen: Qwen3 235B A22B Thinking 2507"},
+          std::pair{"x-ai/grok-4", "xAI: Grok 4"}}) {
+        orv::AIModelChoice choice;
+        choice.id = QString::fromLatin1(id);
+        choice.displayName = QString::fromLatin1(name) + QStringLiteral("  \u2014  ") + choice.id;
+        models.append(choice);
+    }
+    orv::AIModelDiscovery::saveCatalog(orv::AIModelCatalog{models, "openrouter/auto", now},
+                                       orv::AIBackend::openRouter, defaults);
+    defaults.setValue("openRouterRecentModelIDs", QJsonArray{"openai/gpt-5", "x-ai/grok-4"});
+
+    use(orv::Appearance::light);
+    orv::SyncSettings settings;
+    settings.aiBackend = "openrouter";
+    settings.aiModels["openrouter"] = "anthropic/claude-sonnet-4.5";
+    orv::OnboardingViewController::Operations ops;
+    ops.now = [now] { return now; };
+    ops.installedAIBackends = [] {
+        return QList<orv::AIBackend>{orv::AIBackend::codex, orv::AIBackend::openRouter};
+    };
+    ops.resolveAIExecutable = [](orv::AIBackend backend) -> std::optional<QString> {
+        return "/usr/bin/" + backend.cliName();
+    };
+    ops.aiSignInStatus = [](orv::AIBackend backend) -> std::optional<orv::AISignIn::Status> {
+        return orv::AISignIn::Status{backend != orv::AIBackend::openRouter, std::nullopt};
+    };
+    ops.hasOpenRouterKey = [] { return false; };
+    ops.settings = [settings] { return settings; };
+    ops.defaults = &defaults;
+    orv::OnboardingWindow window(ops, defaults);
+    window.controller().show(orv::OnboardingViewController::Page::ai, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return window.controller().aiSignInPrompt() != nullptr; }));
+    save(window, "onboarding-ai-openrouter");
+    // The desktop turns dark while the window is open: it stays light.
+    use(orv::Appearance::dark);
+    save(window, "onboarding-ai-openrouter");
+    use(orv::Appearance::light);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.controller().showOpenRouterModelChooser();
+    orv::OpenRouterModelChooserViewController* chooser = window.controller().modelChooser();
+    ASSERT_TRUE(chooser);
+    save(*chooser, "onboarding-ai-chooser");
+
+    // On its own, as the settings show it: light, then switched to dark while open; a search.
+    auto* alone = new orv::OpenRouterModelChooserViewController(models, "anthropic/claude-sonnet-4.5",
+                                                                {"openai/gpt-5", "x-ai/grok-4"});
+    alone->popUp(nullptr);
+    save(*alone, "openrouter-chooser");
+    alone->show();
+    use(orv::Appearance::dark);
+    save(*alone, "openrouter-chooser");
+    alone->show();
+    alone->searchField()->setText("  Ge");
+    QTest::keyClick(alone->searchField(), Qt::Key_Down);  // the list takes the focus
+    save(*alone, "openrouter-chooser-search");
+    use(orv::Appearance::light);
+    delete alone;
 }
 
 }  // namespace

@@ -51,8 +51,20 @@ AttributedString AttributedString::attributed(const QString& text, QFont::Weight
     return AttributedString(text, {{attributeKey(fontKey), systemFont(17, weight)}});
 }
 
+AttributedString AttributedString::lightAttributed(const QString& text) {
+    return attributed(text, QFont::Light);
+}
+
+AttributedString AttributedString::regularAttributed(const QString& text) {
+    return attributed(text, QFont::Normal);
+}
+
 AttributedString AttributedString::semiboldAttributed(const QString& text) {
     return attributed(text, QFont::DemiBold);
+}
+
+AttributedString AttributedString::boldAttributed(const QString& text) {
+    return attributed(text, QFont::Bold);
 }
 
 AttributedString AttributedString::joined(const AttributedString& first, const AttributedString& second) {
@@ -289,21 +301,7 @@ AttributedString AttributedString::withFont(const QFont& font, const std::option
 AttributedString AttributedString::replacingFontFamily(const QFont& font,
                                                        const std::optional<Colour>& color) const {
     AttributedString copy = *this;
-    const QString family = familyNameOrUnknown(font);
-    for (const auto& [range, value] : runs(attributeKey(fontKey), fullRange())) {
-        if (value.typeId() != QMetaType::QFont) continue;
-        const QFont own = value.value<QFont>();
-        QFont moved = own;
-        moved.setFamilies({family});
-        moved = withTraits(moved, symbolicTraits(own));
-        if (font.pointSizeF() > 0) {
-            moved.setPointSizeF(font.pointSizeF());
-        } else if (font.pixelSize() > 0) {
-            moved.setPixelSize(font.pixelSize());
-        }
-        copy.addAttribute(attributeKey(fontKey), moved, range);
-        if (color) copy.addAttribute(attributeKey(foregroundColorKey), QVariant::fromValue(*color), range);
-    }
+    copy.replaceFontFamily(font, color);
     return copy;
 }
 
@@ -336,6 +334,25 @@ void AttributedString::append(const AttributedString& other) {
     m_text += other.m_text;
     m_pieces += other.m_pieces;
     normalize();
+}
+
+void AttributedString::replaceFontFamily(const QFont& font, const std::optional<Colour>& color) {
+    const QString family = familyNameOrUnknown(font);
+    // The runs are read before the first change: a change merges neighbours that became equal.
+    for (const auto& [range, value] : runs(attributeKey(fontKey), fullRange())) {
+        if (value.typeId() != QMetaType::QFont) continue;
+        const QFont own = value.value<QFont>();
+        QFont moved = own;
+        moved.setFamilies({family});
+        moved = withTraits(moved, symbolicTraits(own));
+        if (font.pointSizeF() > 0) {
+            moved.setPointSizeF(font.pointSizeF());
+        } else if (font.pixelSize() > 0) {
+            moved.setPixelSize(font.pixelSize());
+        }
+        addAttribute(attributeKey(fontKey), moved, range);
+        if (color) addAttribute(attributeKey(foregroundColorKey), QVariant::fromValue(*color), range);
+    }
 }
 
 void AttributedString::replaceCharacters(TextRange range, const QString& text,

@@ -58,9 +58,12 @@ public:
     // The text with `attributes` over all of it (none by default).
     explicit AttributedString(QString text, const TextAttributes& attributes = {});
 
-    // The text in the system font at 17 points and the given weight; semibold.
+    // The text in the system font at 17 points and the given weight; light, regular, semibold, bold.
     static AttributedString attributed(const QString& text, QFont::Weight weight);
+    static AttributedString lightAttributed(const QString& text);
+    static AttributedString regularAttributed(const QString& text);
     static AttributedString semiboldAttributed(const QString& text);
+    static AttributedString boldAttributed(const QString& text);
     // The first followed by the second.
     static AttributedString joined(const AttributedString& first, const AttributedString& second);
 
@@ -116,6 +119,8 @@ public:
     void removeAttribute(const QString& key, TextRange range);
     void removeAllAttributes(TextRange range);
     void append(const AttributedString& other);
+    // replacingFontFamily() made on this string.
+    void replaceFontFamily(const QFont& font, const std::optional<Colour>& color = std::nullopt);
     // Replaces the range's characters with `text` carrying exactly `attributes`.
     void replaceCharacters(TextRange range, const QString& text, const TextAttributes& attributes);
     // Over `range`, last font run first: a run whose font has every trait of `keepingTraits` gets

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "utils/Logger.h"
+#include "utils/ui/AnchorLayout.h"
 
 namespace qsw {
 
@@ -77,6 +78,12 @@ LayoutConstraintRef constrainAspectRatio(QWidget* view, double m) {
     return makeConstraint(view, Attribute::width, view, Attribute::height, 0, true, m);
 }
 
+void matchSize(QWidget* view, QWidget* other) {
+    warnIfAutoresizing(view);
+    makeConstraint(view, Attribute::height, other, Attribute::height, 0, true);
+    makeConstraint(view, Attribute::width, other, Attribute::width, 0, true);
+}
+
 void pinEdges(QWidget* view, QWidget* other, double inset, bool useSafeArea, bool active) {
     warnIfAutoresizing(view);
     pinFour(view, other, inset, -inset, -inset, inset, active, useSafeArea);
@@ -144,9 +151,30 @@ LayoutConstraintRef centerXInSuperview(QWidget* view, double k, bool active) {
     return makeConstraint(view, Attribute::centerX, view->parentWidget(), Attribute::centerX, k, active);
 }
 
+LayoutConstraintRef centerYInSuperview(QWidget* view, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(view, Attribute::centerY, view->parentWidget(), Attribute::centerY, k, active);
+}
+
+LayoutConstraintRef centerYInSuperview(QWidget* view, Multiplier m) {
+    warnIfAutoresizing(view);
+    return makeConstraint(view, Attribute::centerY, view->parentWidget(), Attribute::centerY, 0, true,
+                          m.value);
+}
+
+LayoutConstraintRef centerX(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(view, Attribute::centerX, other, Attribute::centerX, k, active);
+}
+
 LayoutConstraintRef centerY(QWidget* view, QWidget* other, double k, bool active) {
     warnIfAutoresizing(view);
     return makeConstraint(view, Attribute::centerY, other, Attribute::centerY, k, active);
+}
+
+LayoutConstraintRef above(QWidget* view, QWidget* other, double spacing, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::top, view, Attribute::bottom, spacing, active);
 }
 
 LayoutConstraintRef below(QWidget* view, QWidget* other, double spacing, bool active) {
@@ -154,9 +182,58 @@ LayoutConstraintRef below(QWidget* view, QWidget* other, double spacing, bool ac
     return makeConstraint(other, Attribute::bottom, view, Attribute::top, -spacing, active);
 }
 
+LayoutConstraintRef before(QWidget* view, QWidget* other, double spacing, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::leading, view, Attribute::trailing, spacing, active);
+}
+
 LayoutConstraintRef after(QWidget* view, QWidget* other, double spacing, bool active) {
     warnIfAutoresizing(view);
     return makeConstraint(other, Attribute::trailing, view, Attribute::leading, -spacing, active);
+}
+
+LayoutConstraintRef trailingPastLeading(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::leading, view, Attribute::trailing, -k, active);
+}
+
+LayoutConstraintRef rightOf(QWidget* view, QWidget* other, double spacing, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::right, view, Attribute::left, -spacing, active);
+}
+
+LayoutConstraintRef alignTop(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::top, view, Attribute::top, k, active);
+}
+
+LayoutConstraintRef alignBottom(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::bottom, view, Attribute::bottom, k, active);
+}
+
+LayoutConstraintRef alignLeading(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::leading, view, Attribute::leading, -k, active);
+}
+
+LayoutConstraintRef alignTrailing(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::trailing, view, Attribute::trailing, -k, active);
+}
+
+LayoutConstraintRef matchWidth(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::width, view, Attribute::width, k, active);
+}
+
+LayoutConstraintRef matchHeight(QWidget* view, QWidget* other, double k, bool active) {
+    warnIfAutoresizing(view);
+    return makeConstraint(other, Attribute::height, view, Attribute::height, k, active);
+}
+
+void setLogsUnsatisfiableConstraints(bool logs, UserDefaults& defaults) {
+    defaults.setValue(QString::fromLatin1(AnchorLayout::logsUnsatisfiableKey), logs);
 }
 
 }  // namespace qsw

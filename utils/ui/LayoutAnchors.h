@@ -16,6 +16,7 @@
 #include <QMarginsF>
 #include <QWidget>
 
+#include "utils/UserDefaults.h"
 #include "utils/ui/LayoutConstraint.h"
 
 namespace qsw {
@@ -31,6 +32,8 @@ LayoutConstraintRef constrainWidth(QWidget* view, double k, bool active = true);
 LayoutConstraintRef constrainHeight(QWidget* view, double k, bool active = true);
 // width = height × m, always active.
 LayoutConstraintRef constrainAspectRatio(QWidget* view, double m);
+// height = other.height; width = other.width; both active.
+void matchSize(QWidget* view, QWidget* other);
 
 // left = O.left + k; right = O.right - k; bottom = O.bottom - k; top = O.top + k, where O is `other`
 // or its safe area.
@@ -63,14 +66,44 @@ LayoutConstraintRef pinRightToSuperview(QWidget* view, double k = 0, bool active
 LayoutConstraintRef pinBottomToSuperview(QWidget* view, double k = 0, bool active = true,
                                          bool suppressed = false, bool placeholder = false);
 
-// centerX = parent.centerX + k.
+// centerX = parent.centerX + k; centerY = parent.centerY + k.
 LayoutConstraintRef centerXInSuperview(QWidget* view, double k = 0, bool active = true);
-// centerY = other.centerY + k.
+LayoutConstraintRef centerYInSuperview(QWidget* view, double k = 0, bool active = true);
+// centerY = parent.centerY × m (no constant), always active: a widget a fraction of the way down.
+struct Multiplier {
+    double value = 1;
+};
+LayoutConstraintRef centerYInSuperview(QWidget* view, Multiplier m);
+// centerX = other.centerX + k; centerY = other.centerY + k.
+LayoutConstraintRef centerX(QWidget* view, QWidget* other, double k = 0, bool active = true);
 LayoutConstraintRef centerY(QWidget* view, QWidget* other, double k = 0, bool active = true);
 
-// other.bottom = top - k.
+// The relations below are kept by `other`, their first item.
+// other.top = bottom + k (other under this widget).
+LayoutConstraintRef above(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
+// other.bottom = top - k (other over this widget).
 LayoutConstraintRef below(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
-// other.trailing = leading - k.
+// other.leading = trailing + k (other after this widget in reading order).
+LayoutConstraintRef before(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
+// other.trailing = leading - k (other before this widget in reading order).
 LayoutConstraintRef after(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
+// other.leading = trailing - k: note the minus, other overlaps this widget's end by k.
+LayoutConstraintRef trailingPastLeading(QWidget* view, QWidget* other, double k = 0, bool active = true);
+// other.right = left - k (other to the left, whatever the reading direction).
+LayoutConstraintRef rightOf(QWidget* view, QWidget* other, double spacing = 0, bool active = true);
+
+// other.top = top + k; other.bottom = bottom + k.
+LayoutConstraintRef alignTop(QWidget* view, QWidget* other, double k = 0, bool active = true);
+LayoutConstraintRef alignBottom(QWidget* view, QWidget* other, double k = 0, bool active = true);
+// other.leading = leading - k; other.trailing = trailing - k.
+LayoutConstraintRef alignLeading(QWidget* view, QWidget* other, double k = 0, bool active = true);
+LayoutConstraintRef alignTrailing(QWidget* view, QWidget* other, double k = 0, bool active = true);
+// other.width = width + k; other.height = height + k.
+LayoutConstraintRef matchWidth(QWidget* view, QWidget* other, double k = 0, bool active = true);
+LayoutConstraintRef matchHeight(QWidget* view, QWidget* other, double k = 0, bool active = true);
+
+// Whether AnchorLayout writes its line for a constraint it skips: stored under
+// AnchorLayout::logsUnsatisfiableKey in `defaults` (the program's standard store unless given).
+void setLogsUnsatisfiableConstraints(bool logs, UserDefaults& defaults = UserDefaults::standard());
 
 }  // namespace qsw

@@ -6,16 +6,9 @@ namespace orv {
 
 QString AIModelChoice::menuTitle() const {
     if (id == QLatin1String("openrouter/auto")) return QStringLiteral("OpenRouter Auto");
-    if (!id.isEmpty() && displayName.endsWith(id)) {
-        QString head = displayName.left(displayName.size() - id.size()).trimmed();
-        for (const QChar dash : {QChar(u'-'), QChar(0x2013), QChar(0x2014)}) {
-            if (head.endsWith(dash)) {
-                head.chop(1);
-                head = head.trimmed();
-                if (!head.isEmpty()) return head;
-            }
-        }
-    }
+    // The catalogue names OpenRouter models "Name  —  vendor/model"; menus show the name alone.
+    const QString suffix = QStringLiteral("  \u2014  ") + id;
+    if (displayName.endsWith(suffix)) return displayName.chopped(suffix.size());
     return displayName;
 }
 

@@ -40,7 +40,8 @@ struct AIModelChoice {
                                          const std::optional<QString>& preferred);
 
     // The label in model menus: "OpenRouter Auto" for "openrouter/auto", else the display name without
-    // a trailing copy of the id set off by a dash ("GPT-5 - openai/gpt-5" -> "GPT-5").
+    // the tail of two spaces, an em dash, two spaces and the id that the OpenRouter catalogue adds
+    // ("GPT-5  —  openai/gpt-5" -> "GPT-5"); any other display name as it is.
     QString menuTitle() const;
 
     static AIModelChoice fromJson(const json::Object& object);

@@ -732,9 +732,9 @@ void AgentsSettingsViewController::openRouterModelChosen(const AIModelChoice& ch
     const QString key = QString::fromLatin1(recentModelsKey);
     if (const auto stored = m_context.defaults.value(key))
         for (const QJsonValue& id : stored->toArray()) recent << id.toString();
-    m_context.defaults.setValue(
-        key, QJsonArray::fromStringList(OpenRouterModelChooserViewController::updatedRecentIDs(
-                 chosen.id, recent, opened.defaultModelID, recentModelsLimit)));
+    m_context.defaults.setValue(key,
+                                QJsonArray::fromStringList(OpenRouterModelChooserContent::updatedRecentIDs(
+                                    chosen.id, recent, opened.defaultModelID, recentModelsLimit)));
     reloadModelMenu();
     if (previous != chosen.id)
         AIActivityLog::selectionChanged(

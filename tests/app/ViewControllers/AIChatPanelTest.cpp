@@ -373,6 +373,56 @@ TEST_F(AIChatPanelTest, StoppingKeepsThePartialAnswerAsInterrupted) {
     EXPECT_TRUE(saved.messages[1].wasInterrupted);
 }
 
+// A chat started from an insight shows no bubble for its question and "Gathering thoughts about this
+// insight…" until the first words replace it; while the listing changes stream the status line says
+// they are being prepared, until the turn ends. An answer without text takes the placeholder away.
+TEST_F(AIChatPanelTest, AnInsightChatWaitsWithAPlaceholderAndListingChangesAreAnnounced) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"A shorter subtitle.\\n\\n```orvenna-listing-changes\\n{\"changes\":["}}}
+  read-line
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+call
+  read-line
+  out {"type":"result","is_error":false,"result":""}
+  read-line
+)");
+    auto panel = makePanel();
+    panel->show();
+    const auto idle = [&] { return panel->session()->state() == AIChatSession::State::idle; };
+    const auto placeholders = [&] {
+        int count = 0;
+        for (ChatAnswerView* answer : panel->transcript()->findChildren<ChatAnswerView*>())
+            count += answer->markdown() == "Gathering thoughts about this insight\u2026";
+        return count;
+    };
+
+    panel->startChat("Why did downloads drop?", "Downloads dropped", {});
+    ASSERT_TRUE(panel->streamingAnswer());
+    EXPECT_EQ(panel->streamingAnswer()->markdown(), "Gathering thoughts about this insight\u2026");
+    EXPECT_EQ(panel->streamingAnswer()->blockViews().size(), 1);
+    EXPECT_TRUE(panel->transcript()->findChildren<ChatUserBubble*>().isEmpty());
+
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return panel->statusLabel()->text() == "Preparing your changes\u2026"; }));
+    EXPECT_TRUE(panel->statusLabel()->isVisible());
+    ASSERT_TRUE(panel->streamingAnswer());
+    EXPECT_EQ(panel->streamingAnswer()->markdown(), "A shorter subtitle.");
+    EXPECT_EQ(placeholders(), 0);
+    panel->sendButton()->click();  // stop
+    ASSERT_TRUE(orvtest::waitUntil(idle));
+    EXPECT_FALSE(panel->statusLabel()->isVisible());
+
+    panel->startChat("Why did ratings fall?", "Ratings fell", {});
+    EXPECT_EQ(placeholders(), 1);
+    ASSERT_TRUE(orvtest::waitUntil(idle));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(placeholders(), 0);
+    EXPECT_FALSE(panel->streamingAnswer());
+}
+
 // An answer of only listing changes for the chat's app asks for their review once the turn ends, and
 // its "Review Changes…" button asks again; changes naming another app are never offered, and a saved
 // chat shown again offers its button without opening anything.
@@ -722,6 +772,24 @@ TEST_F(AIChatPanelTest, Screenshots) {
         panel->resetChat(false);
         orvtest::waitUntil([] { return false; }, 100);
         EXPECT_TRUE(panel->grab().save(folder + "/chat-empty-" + suffix + ".png"));
+        // A chat from an insight waiting for its first words, then its listing changes being written.
+        tools.setScenario(R"(call
+  read-line
+  sleep 1000
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"A shorter subtitle reads better in search.\\n\\n```orvenna-listing-changes\\n{\"changes\":["}}}
+  read-line
+  out {"type":"result","is_error":false,"result":"x"}
+  read-line
+)");
+        panel->startChat("Why did downloads drop?", "Downloads dropped", {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the chat before
+        orvtest::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(panel->grab().save(folder + "/chat-insight-waiting-" + suffix + ".png"));
+        orvtest::waitUntil([&] { return panel->statusLabel()->text() == "Preparing your changes\u2026"; });
+        orvtest::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(panel->grab().save(folder + "/chat-preparing-changes-" + suffix + ".png"));
+        panel->session()->interrupt();
+        orvtest::waitUntil([&] { return panel->session()->state() == AIChatSession::State::idle; });
         if (appearance == Appearance::light && !twice) {
             panel->setHistoryVisible(true, false);
             orvtest::waitUntil([] { return false; }, 200);

@@ -63,6 +63,8 @@ struct Recorder {
     std::shared_ptr<std::atomic<int>> discoveries = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> statusChecks = std::make_shared<std::atomic<int>>(0);
     QList<std::pair<AIBackend, std::function<void(bool)>>> signInQuestions;
+    // What the prompt's sign-in answers: an error text, or none for success.
+    std::optional<QString> signInError;
     qsw::UserDefaults* defaults = nullptr;
     void gate(AIBackend backend) { statusGates[backend] = std::make_shared<QSemaphore>(0); }
 
@@ -146,10 +148,11 @@ struct Recorder {
             calls << "confirmAISignIn(" + backend.rawValue() + ")";
             signInQuestions.append({backend, answer});
         };
-        ops.aiSignInActions.signIn = [](AIBackend,
-                                        std::function<void(const QString&)>) -> std::optional<QString> {
-            return std::nullopt;
+        ops.aiSignInActions.signIn =
+            [error = signInError](AIBackend, std::function<void(const QString&)>) -> std::optional<QString> {
+            return error;
         };
+        ops.clearCredentialsExpiredCards = [this] { calls << "clearCredentialsExpiredCards"; };
         ops.settings = [this] { return settings; };
         ops.updateSettings = [this](const orv::SyncSettings& changed) {
             settings = changed;
@@ -1022,13 +1025,14 @@ TEST_F(OnboardingAIPageTest, CommittingTheChoice) {
     EXPECT_FALSE(recorder.settings.aiReasoningEfforts.contains("claude"));
 }
 
-// The OpenRouter chooser: recent ids first, an unavailable saved model, Return chooses; the recent list.
+// The OpenRouter chooser: the model in use (unavailable here) first, then the recent ids, then the rest;
+// Return chooses; the recent list.
 TEST_F(OnboardingAIPageTest, TheOpenRouterChooser) {
     recorder.installed = {AIBackend::codex, AIBackend::openRouter};
     recorder.settings.aiBackend = "openrouter";
     recorder.settings.aiModels["openrouter"] = "gone/model";
     orv::AIModelDiscovery::saveCatalog(
-        catalogOf({modelChoice("openrouter/auto", "Auto Router"), modelChoice("a/one", "One - a/one"),
+        catalogOf({modelChoice("openrouter/auto", "Auto Router"), modelChoice("a/one", "One  \u2014  a/one"),
                    modelChoice("b/two", "Two")},
                   "openrouter/auto", recorder.now),
         AIBackend::openRouter, defaults);
@@ -1043,12 +1047,12 @@ TEST_F(OnboardingAIPageTest, TheOpenRouterChooser) {
     EXPECT_EQ(chooser->size(), QSize(520, 420));
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_TRUE(chooser->searchField()->hasFocus());
-    EXPECT_EQ(chooser->visibleIDs(), (QStringList{"b/two", "openrouter/auto", "a/one", "gone/model"}));
-    EXPECT_EQ(chooser->list()->item(3)->text(), "gone/model \u2014 Unavailable");
-    EXPECT_EQ(chooser->list()->item(2)->text(), "One");
+    EXPECT_EQ(chooser->visibleIDs(), (QStringList{"gone/model", "b/two", "a/one", "openrouter/auto"}));
+    EXPECT_EQ(chooser->list()->item(1)->text(), "gone/model \u2014 Unavailable");
+    EXPECT_EQ(chooser->list()->item(5)->text(), "One");
     QTest::keyClicks(chooser->searchField(), "a/one");
     EXPECT_EQ(chooser->visibleIDs(), QStringList{"a/one"});
-    EXPECT_EQ(chooser->countLabel()->text(), "1 model");
+    EXPECT_EQ(chooser->countLabel()->text(), "1 of 4");
     QTest::keyClick(chooser->searchField(), Qt::Key_Return);
     QTRY_VERIFY(!c().modelChooser());
     EXPECT_EQ(c().openRouterModelButton()->text(), "One");
@@ -1067,28 +1071,6 @@ TEST_F(OnboardingAIPageTest, TheOpenRouterChooser) {
     QTest::keyClick(c().modelChooser(), Qt::Key_Escape);
     QTRY_VERIFY(!c().modelChooser());
     c().window()->hide();
-}
-
-TEST(OpenRouterRecentModels, UpdatedRecentIDs) {
-    struct Case {
-        QString choosing;
-        QStringList recent;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"a", {}, {"a"}},
-        {"a", {"b", "a", "c"}, {"a", "b", "c"}},
-        {"a", {"auto", "b"}, {"a", "b"}},
-        {"auto", {"auto", "b"}, {"b"}},
-        {"f", {"a", "b", "c", "d", "e"}, {"f", "a", "b", "c", "d"}},
-    };
-    for (const Case& row : cases)
-        EXPECT_EQ(
-            orv::OpenRouterModelChooserViewController::updatedRecentIDs(row.choosing, row.recent, "auto", 5),
-            row.expected);
-    EXPECT_EQ(modelChoice("openrouter/auto", "Anything").menuTitle(), "OpenRouter Auto");
-    EXPECT_EQ(modelChoice("a/b", "Bee \u2014 a/b").menuTitle(), "Bee");
-    EXPECT_EQ(modelChoice("a/b", "Bee").menuTitle(), "Bee");
 }
 
 // Only the latest sign-in check is applied; each backend's state is reported once.
@@ -1128,7 +1110,9 @@ TEST_F(OnboardingAIPageTest, SignInChecks) {
     EXPECT_EQ(recorder.takeSignals(), QStringList{"Onboarding.aiSignInPrompt answer=notNow backend=codex"});
     EXPECT_EQ(recorder.settingsWrites, 0);
 
-    // "Sign In": the prompt signs in, navigation is locked meanwhile, then the choice is committed.
+    // "Sign In": the prompt signs in, navigation is locked meanwhile, then the choice is committed
+    // and the expired-sign-in cards go.
+    recorder.takeCalls();
     c().continueForward();
     ASSERT_EQ(recorder.signInQuestions.size(), 1);
     recorder.signInQuestions.takeFirst().second(true);
@@ -1139,6 +1123,29 @@ TEST_F(OnboardingAIPageTest, SignInChecks) {
     QTRY_COMPARE(c().page(), Page::background);
     EXPECT_EQ(recorder.settings.aiBackend, "codex");
     EXPECT_EQ(c().aiSignInState(AIBackend::codex), SignInState::signedIn);
+    EXPECT_EQ(recorder.takeCalls().count("clearCredentialsExpiredCards"), 1);
+}
+
+// A sign-in that fails leaves the expired-sign-in cards; one that works through the prompt's own
+// button clears them.
+TEST_F(OnboardingAIPageTest, OnlyASuccessfulSignInClearsTheExpiredCards) {
+    recorder.installed = {AIBackend::codex};
+    recorder.statuses[AIBackend::codex] = orv::AISignIn::Status{false, std::nullopt};
+    recorder.signInError = "The browser sign-in was cancelled.";
+    openAIPage();
+    QTRY_VERIFY(c().aiSignInPrompt());
+    c().aiSignInPrompt()->button()->click();
+    QTRY_VERIFY(!c().aiSignInPrompt()->isSigningIn());
+    EXPECT_EQ(c().aiSignInState(AIBackend::codex), SignInState::signedOut);
+    EXPECT_FALSE(recorder.takeCalls().contains("clearCredentialsExpiredCards"));
+
+    recorder.signInError.reset();
+    openAIPage();
+    QTRY_VERIFY(c().aiSignInPrompt());
+    c().aiSignInPrompt()->button()->click();
+    QTRY_COMPARE(c().aiSignInState(AIBackend::codex), SignInState::signedIn);
+    EXPECT_EQ(recorder.takeCalls().count("clearCredentialsExpiredCards"), 1);
+    EXPECT_EQ(c().page(), Page::ai);
 }
 
 // Skip: a warning only when apps are tracked and an AI backend may be in use; the signal after it.

@@ -28,11 +28,25 @@ TEST(AttributedStringTest, TheHelperMakesPiecesAndRunsStayMerged) {
     EXPECT_EQ(norm.attributeRuns().first().attributes.keys(), QStringList{kFont});
     EXPECT_EQ(fontOf(norm, 0).pointSizeF(), 15);
     EXPECT_EQ(fontOf(norm, 0).weight(), QFont::Normal);
-    EXPECT_TRUE(helper.other1String("x").attributeRuns().first().attributes.isEmpty());
+    EXPECT_EQ(fontOf(helper.lightString("l"), 0), qsw::systemFont(15, QFont::Light));
+    EXPECT_EQ(fontOf(helper.boldString("b"), 0), qsw::systemFont(15, QFont::Bold));
+    for (const AttributedString& bare :
+         {helper.other1String("x"), helper.other2String("x"), helper.other3String("x")})
+        EXPECT_TRUE(bare.attributeRuns().first().attributes.isEmpty());
+    EXPECT_EQ(helper.attributedString, AttributedString());
+    helper.other2Attrs = {{kColor, QVariant::fromValue(qsw::Colour::grey(0))}};
+    EXPECT_TRUE(helper.other2String("x").hasAttribute(kColor, 0));
+    EXPECT_FALSE(helper.other3String("x").hasAttribute(kColor, 0));
     helper.boldAttrs = {{kColor, QVariant::fromValue(qsw::Colour::sRGB(1, 0, 0))}};
     EXPECT_FALSE(helper.boldString("b").hasAttribute(kFont, 0));
     EXPECT_EQ(helper.normString("a"), AttributedString("a", helper.normAttrs));
     EXPECT_EQ(AttributedString::semiboldAttributed(""), AttributedString());
+    const std::pair<AttributedString, QFont::Weight> weights[] = {
+        {AttributedString::lightAttributed("w"), QFont::Light},
+        {AttributedString::regularAttributed("w"), QFont::Normal},
+        {AttributedString::semiboldAttributed("w"), QFont::DemiBold},
+        {AttributedString::boldAttributed("w"), QFont::Bold}};
+    for (const auto& [made, weight] : weights) EXPECT_EQ(fontOf(made, 0), qsw::systemFont(17, weight));
     EXPECT_EQ(AttributedString().fullRange(), (TextRange{0, 0}));
 
     // Joining equal runs merges them; adding and removing an attribute splits and merges again.
@@ -93,6 +107,11 @@ TEST(AttributedStringTest, FamiliesAndTraitsMoveAcrossRuns) {
     const AttributedString coloured = text.replacingFontFamily(other, qsw::Colour::grey(0));
     EXPECT_EQ(coloured.attributeValue(kColor, 9), QVariant::fromValue(qsw::Colour::grey(0)));
     EXPECT_EQ(AttributedString("plain").replacingFontFamily(other), AttributedString("plain"));
+    // In place: the same change on the string itself.
+    AttributedString changed = text;
+    changed.replaceFontFamily(other, qsw::Colour::grey(0));
+    EXPECT_EQ(changed, coloured);
+    EXPECT_NE(changed, text);
 
     // setFont keeps the trait where a run has it; a run without (or without a font) gets F as it is.
     AttributedString mixed(QStringLiteral("boldnone"));

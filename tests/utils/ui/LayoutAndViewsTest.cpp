@@ -69,6 +69,112 @@ TEST(LayoutAnchorsTest, EdgeHelpersMakeTheirSigns) {
         EXPECT_FALSE(constraint->isActive());
 }
 
+// Each relation helper as the row it makes, read back as "first = second × m + k": which widget is the
+// first item (the one that keeps it), which sides, and the sign of the constant.
+TEST(LayoutAnchorsTest, RelationHelpersMakeTheirRows) {
+    using Make = std::function<qsw::LayoutConstraintRef(QWidget * view, QWidget * other, bool active)>;
+    struct Case {
+        Make make;
+        const char* made;
+    };
+    const Case cases[] = {
+        {[](QWidget* v, QWidget*, bool a) { return qsw::centerXInSuperview(v, 3, a); },
+         "centerX(view) = centerX(parent) × 1 + 3"},
+        {[](QWidget* v, QWidget*, bool a) { return qsw::centerYInSuperview(v, 3, a); },
+         "centerY(view) = centerY(parent) × 1 + 3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::centerX(v, o, 3, a); },
+         "centerX(view) = centerX(other) × 1 + 3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::above(v, o, 3, a); },
+         "top(other) = bottom(view) × 1 + 3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::below(v, o, 3, a); },
+         "bottom(other) = top(view) × 1 + -3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::before(v, o, 3, a); },
+         "leading(other) = trailing(view) × 1 + 3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::after(v, o, 3, a); },
+         "trailing(other) = leading(view) × 1 + -3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::trailingPastLeading(v, o, 3, a); },
+         "leading(other) = trailing(view) × 1 + -3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::rightOf(v, o, 3, a); },
+         "right(other) = left(view) × 1 + -3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::alignTop(v, o, 3, a); },
+         "top(other) = top(view) × 1 + 3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::alignBottom(v, o, 3, a); },
+         "bottom(other) = bottom(view) × 1 + 3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::alignLeading(v, o, 3, a); },
+         "leading(other) = leading(view) × 1 + -3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::alignTrailing(v, o, 3, a); },
+         "trailing(other) = trailing(view) × 1 + -3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::matchWidth(v, o, 3, a); },
+         "width(other) = width(view) × 1 + 3"},
+        {[](QWidget* v, QWidget* o, bool a) { return qsw::matchHeight(v, o, 3, a); },
+         "height(other) = height(view) × 1 + 3"},
+    };
+    for (const bool active : {true, false}) {
+        for (const Case& row : cases) {
+            QWidget parent;
+            parent.setObjectName("parent");
+            auto* view = qsw::usingAutoLayout(new QWidget(&parent));
+            view->setObjectName("view");
+            auto* other = new QWidget(&parent);
+            other->setObjectName("other");
+            const qsw::LayoutConstraintRef made = row.make(view, other, active);
+            EXPECT_EQ(made->description(), QString::fromUtf8(row.made));
+            EXPECT_EQ(made->isActive(), active) << row.made;
+            EXPECT_TRUE(qsw::LayoutConstraint::installedOn(made->firstItem()).contains(made)) << row.made;
+        }
+    }
+
+    QWidget parent;
+    parent.setObjectName("parent");
+    auto* view = qsw::usingAutoLayout(new QWidget(&parent));
+    view->setObjectName("view");
+    auto* other = new QWidget(&parent);
+    other->setObjectName("other");
+    const qsw::LayoutConstraintRef lowered = qsw::centerYInSuperview(view, qsw::Multiplier{0.5});
+    EXPECT_EQ(lowered->description(), "centerY(view) = centerY(parent) × 0.5 + 0");
+    EXPECT_TRUE(lowered->isActive());
+    qsw::matchSize(view, other);
+    QStringList sized;
+    for (const qsw::LayoutConstraintRef& constraint : qsw::LayoutConstraint::installedOn(view))
+        if (constraint != lowered)
+            sized << constraint->description() + (constraint->isActive() ? "" : " off");
+    EXPECT_EQ(sized,
+              (QStringList{"height(view) = height(other) × 1 + 0", "width(view) = width(other) × 1 + 0"}));
+}
+
+// The relations as AnchorLayout applies them: a caption under a picture, a badge left of it, a frame
+// around it.
+TEST(AnchorLayoutTest, RelationsPlaceSiblings) {
+    QWidget parent;
+    parent.resize(300, 200);
+    auto* layout = new qsw::AnchorLayout(&parent);
+    auto* picture = qsw::usingAutoLayout(new QWidget(&parent));
+    auto* caption = qsw::usingAutoLayout(new QWidget(&parent));
+    auto* badge = qsw::usingAutoLayout(new QWidget(&parent));
+    auto* frame = qsw::usingAutoLayout(new QWidget(&parent));
+    qsw::constrainWidth(picture, 100);
+    qsw::constrainHeight(picture, 60);
+    qsw::centerXInSuperview(picture);
+    qsw::centerYInSuperview(picture, qsw::Multiplier{0.5});  // its centre a quarter of the way down
+    qsw::above(picture, caption, 4);
+    qsw::alignLeading(picture, caption);
+    qsw::matchWidth(picture, caption, -20);
+    qsw::constrainHeight(caption, 14);
+    qsw::rightOf(picture, badge, 6);
+    qsw::alignTop(picture, badge, 2);
+    qsw::constrainWidth(badge, 10);
+    qsw::constrainHeight(badge, 10);
+    qsw::centerX(frame, picture);
+    qsw::centerY(frame, picture);
+    qsw::matchHeight(picture, frame, 8);
+    qsw::matchWidth(picture, frame, 8);
+    layout->setGeometry(parent.rect());
+    EXPECT_EQ(picture->geometry(), QRect(100, 20, 100, 60));
+    EXPECT_EQ(caption->geometry(), QRect(100, 84, 80, 14));
+    EXPECT_EQ(badge->geometry(), QRect(84, 22, 10, 10));
+    EXPECT_EQ(frame->geometry(), QRect(96, 16, 108, 68));
+}
+
 TEST(LayoutAnchorsTest, AWidgetPlacedByHandGetsTheWarningAndItsConstraints) {
     QWidget parent;
     auto* view = new QWidget(&parent);
