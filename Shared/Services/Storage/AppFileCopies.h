@@ -6,7 +6,7 @@
 // wrote) or that lack a section this build writes (a copy an earlier build made).
 //
 // Besides its file's decoded forms each copy holds the file's DayExtent, so the first and last days of
-// an app's history are read without its days.
+// an app's history are read without its days, and the sales copy the splits summed by month.
 //
 // Writing never throws: a copy that cannot be made is logged and the older copy removed (readers
 // then decode the file). Stateless; any thread (each call opens its own files).
@@ -18,6 +18,7 @@
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/DayExtent.h"
 #include "Model/Sales/SalesMetricsFile.h"
+#include "Model/Sales/SalesMonthSums.h"
 #include "Model/Sales/SubscriptionEventDays.h"
 #include "Services/Storage/CompactCopy.h"
 #include "Services/Storage/DataPath.h"
@@ -40,7 +41,7 @@ public:
     static bool writeSales(const DataPaths& paths, const QString& appID, const DataPath& source,
                            const QByteArray& bytes);
     // Makes the copy of each of the app's two files that has none matching it, or one without its
-    // extent; answers how many.
+    // newest section; answers how many.
     static int repair(const DataPaths& paths, const QString& appID);
 
     // The readers' forms from the app's copies, for its file of `identity` (`digest` as CompactCopy::open).
@@ -55,6 +56,11 @@ public:
                                                        const QSet<QString>& days,
                                                        const CompactCopy::Identity& identity,
                                                        const std::optional<QByteArray>& digest);
+    // The sales file's splits of one metric and dimension summed by month (SalesMonthSums).
+    static std::optional<SalesMonthSums> salesMonthSums(const DataPaths& paths, const QString& appID,
+                                                        DailyMetric metric, BreakdownDimension dimension,
+                                                        const CompactCopy::Identity& identity,
+                                                        const std::optional<QByteArray>& digest);
     // The extent of the metrics file's days (DayExtent::of), and of the sales file's
     // (SalesMetricsFile::extent).
     static std::optional<DayExtent> metricsExtent(const DataPaths& paths, const QString& appID,
