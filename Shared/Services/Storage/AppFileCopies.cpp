@@ -119,6 +119,12 @@ int AppFileCopies::repair(const DataPaths& paths, const QString& appID) {
             return copy && copy->part(file.newest, 0, 0).has_value();
         };
         if (!identity || current()) continue;
+        // In a folder copied or restored the copy names the file's old identity: made from the same
+        // bytes, it is bound to the new one without decoding the file.
+        if (CompactCopy::rebind(file.copy, file.kind, file.source.path()) && current()) {
+            ++made;
+            continue;
+        }
         const auto bytes = bytesOf(file.source);
         if (bytes && file.write(paths, appID, file.source, *bytes)) ++made;
     }

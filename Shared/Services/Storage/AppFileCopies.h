@@ -3,7 +3,8 @@
 // (the app's instance cache folder, "metrics.compact" and "sales-metrics.compact", removed with it),
 // the one writing that makes each from the bytes of its file just written, the readers' forms taken
 // from them, and the launch repair that makes the copies a folder lacks (files an earlier build
-// wrote) or that lack a section this build writes (a copy an earlier build made).
+// wrote) or that lack a section this build writes (a copy an earlier build made), and binds the
+// copies of a folder copied or restored to their files' new identities (CompactCopy::rebind).
 //
 // Besides its file's decoded forms each copy holds the file's DayExtent, so the first and last days of
 // an app's history are read without its days, and the sales copy the splits summed by month.
@@ -41,7 +42,8 @@ public:
     static bool writeSales(const DataPaths& paths, const QString& appID, const DataPath& source,
                            const QByteArray& bytes);
     // Makes the copy of each of the app's two files that has none matching it, or one without its
-    // newest section; answers how many.
+    // newest section, rebinding one made from the file's bytes under another identity; answers how
+    // many.
     static int repair(const DataPaths& paths, const QString& appID);
 
     // The readers' forms from the app's copies, for its file of `identity` (`digest` as CompactCopy::open).

@@ -362,21 +362,25 @@ private:
     // keeps these: a read looks at the file again and decodes it only when it changed (the MCP
     // server empties the caches before every tool call; decoding years of days is most of a call's
     // time). The MCP server's forms come from the files' compact copies where those match.
+    // The digests of files whose copies name another identity (a copied folder), for all the forms.
+    FileDigests m_fileDigests;
     DecodedFileCache<AppMetricsFile> m_decodedMetrics{
-        m_cacheBudget, [](const AppMetricsFile& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const AppMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
     DecodedFileCache<SalesMetricsFile> m_decodedSales{
         m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
     DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures{
-        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
     DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits{
-        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
     DecodedFileCache<SubscriptionEventDays> m_decodedSalesEvents{
-        m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); }, &m_fileDigests};
     DecodedFileCache<SalesMonthSums> m_decodedSalesMonthSums{
-        m_cacheBudget, [](const SalesMonthSums& value) { return value.keptBytes(); }};
+        m_cacheBudget, [](const SalesMonthSums& value) { return value.keptBytes(); }, &m_fileDigests};
     // The extents of each app's metric and sales files.
-    DecodedFileCache<DayExtent> m_metricsExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); }};
-    DecodedFileCache<DayExtent> m_salesExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); }};
+    DecodedFileCache<DayExtent> m_metricsExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); },
+                                                 &m_fileDigests};
+    DecodedFileCache<DayExtent> m_salesExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); },
+                                               &m_fileDigests};
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;
