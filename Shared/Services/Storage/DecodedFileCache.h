@@ -86,9 +86,11 @@ public:
             identity && identity->settled(m_now ? std::optional<qint64>(m_now()) : std::nullopt);
         // A settled file's copy is taken on its identity alone, or on the digest it was found to have
         // under this identity before.
+        std::optional<QByteArray> known;
         if (identity && settled && fromCopy) {
             if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt, true)) return value;
-            if (const auto known = m_digests ? m_digests->find(path, *identity) : std::nullopt)
+            known = m_digests ? m_digests->find(path, *identity) : std::nullopt;
+            if (known)
                 if (auto value = takeCopy(key, file, *identity, fromCopy, known, true)) return value;
         }
         const QByteArray bytes = readPadded(file, identity ? identity->size : 0);
@@ -98,15 +100,17 @@ public:
         }
         // A settled entry is answered by its identity alone: a settled file is hashed only on its way
         // to a decode, to look for a copy made from the same bytes (a hash costs a fraction of one).
-        const QByteArray digest =
-            settled && !sameIdentity && !fromCopy ? QByteArray() : CompactCopy::digest(bytes);
+        const QByteArray digest = known                                   ? *known
+                                  : settled && !sameIdentity && !fromCopy ? QByteArray()
+                                                                          : CompactCopy::digest(bytes);
         if (sameIdentity && kept->digest == digest) {
             kept->settled = settled;
             m_budget.touch(kept->ticket);
             return kept->value;
         }
         drop(key);
-        if (fromCopy) {
+        // (A digest known before was tried on the copy already.)
+        if (fromCopy && !known) {
             if (settled && m_digests && Identity::of(file.handle()) == identity)
                 m_digests->remember(path, *identity, digest);
             if (auto value = takeCopy(key, file, *identity, fromCopy, digest, settled)) return value;
