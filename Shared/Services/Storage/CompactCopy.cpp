@@ -40,22 +40,6 @@ std::optional<QByteArray> readAt(int descriptor, qint64 offset, qint64 length) {
     return bytes;
 }
 
-// The SHA-1 of the whole file open at `descriptor`, read in pieces; nothing when it cannot be read.
-std::optional<QByteArray> digestOf(int descriptor) {
-    constexpr qint64 piece = 1 << 20;
-    QByteArray buffer(qsizetype(piece), Qt::Uninitialized);
-    Digest digest(Digest::Algorithm::sha1);
-    for (qint64 offset = 0;;) {
-        const ssize_t n = ::pread(descriptor, buffer.data(), size_t(piece), off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        digest.add(buffer.constData(), qsizetype(n));
-        offset += n;
-    }
-    return digest.result();
-}
-
 }  // namespace
 
 struct CompactCopy::Open {
@@ -93,6 +77,22 @@ bool CompactCopy::Identity::settled(std::optional<qint64> now) const {
 
 QByteArray CompactCopy::digest(const QByteArray& bytes) {
     return Digest::of(bytes, Digest::Algorithm::sha1);
+}
+
+std::optional<QByteArray> CompactCopy::digestOf(int descriptor) {
+    // Pieces small enough to stay in the processor's cache between the read and the digest.
+    constexpr qint64 piece = 256 << 10;
+    QByteArray buffer(qsizetype(piece), Qt::Uninitialized);
+    Digest digest(Digest::Algorithm::sha1);
+    for (qint64 offset = 0;;) {
+        const ssize_t n = ::pread(descriptor, buffer.data(), size_t(piece), off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        digest.add(buffer.constData(), qsizetype(n));
+        offset += n;
+    }
+    return digest.result();
 }
 
 void CompactCopy::write(const DataPath& copy, const QByteArray& kind, const QString& source,

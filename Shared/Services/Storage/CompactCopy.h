@@ -69,6 +69,9 @@ public:
     static bool rebind(const DataPath& copy, const QByteArray& kind, const QString& source);
 
     static QByteArray digest(const QByteArray& bytes);
+    // The digest of the whole file open at `descriptor`, read in pieces from its start (the
+    // descriptor's offset stays); nothing when it cannot be read.
+    static std::optional<QByteArray> digestOf(int descriptor);
 
     // The section's bytes, or the part of it at `offset`; nothing when the copy has no such section,
     // the part lies outside it, or it cannot be read.

@@ -17,7 +17,8 @@
 // its bytes, which the copy must match. A settled file whose copy names another identity (a folder
 // copied or restored: the same bytes under a new inode) is digested before it is decoded, and its copy
 // taken when it was made from those bytes; the digest is kept in the FileDigests given, so the file is
-// not read for it again while its identity holds.
+// not read for it again while its identity holds. Digests for a copy are taken reading the file in
+// pieces: the whole file is read into memory only to be decoded.
 //
 // Entries are charged to a CacheBudget by their estimated size: the budget may drop any of them (the
 // least recently used of all its caches first), and a value too large for it is answered but not
@@ -84,37 +85,42 @@ public:
         }
         const bool settled =
             identity && identity->settled(m_now ? std::optional<qint64>(m_now()) : std::nullopt);
-        // A settled file's copy is taken on its identity alone, or on the digest it was found to have
-        // under this identity before.
-        std::optional<QByteArray> known;
-        if (identity && settled && fromCopy) {
-            if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt, true)) return value;
-            known = m_digests ? m_digests->find(path, *identity) : std::nullopt;
-            if (known)
-                if (auto value = takeCopy(key, file, *identity, fromCopy, known, true)) return value;
+        if (identity && fromCopy) {
+            // A settled file's copy is taken on its identity alone. Otherwise on the digest of the
+            // file's bytes: the one kept for this identity, or taken now, read in pieces (when the
+            // copy stands for the file, the file is never held whole).
+            std::optional<QByteArray> digest;
+            if (settled) {
+                if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt, true)) return value;
+                digest = m_digests ? m_digests->find(path, *identity) : std::nullopt;
+            }
+            if (!digest) {
+                digest = CompactCopy::digestOf(file.handle());
+                if (digest && settled && m_digests && Identity::of(file.handle()) == identity)
+                    m_digests->remember(path, *identity, *digest);
+            }
+            if (digest && sameIdentity && kept->digest == *digest) {
+                kept->settled = settled;
+                m_budget.touch(kept->ticket);
+                return kept->value;
+            }
+            if (digest)
+                if (auto value = takeCopy(key, file, *identity, fromCopy, digest, settled)) return value;
         }
         const QByteArray bytes = readPadded(file, identity ? identity->size : 0);
         if (file.error() != QFileDevice::NoError || !identity) {
             drop(key);
             return nullptr;
         }
-        // A settled entry is answered by its identity alone: a settled file is hashed only on its way
-        // to a decode, to look for a copy made from the same bytes (a hash costs a fraction of one).
-        const QByteArray digest = known                                   ? *known
-                                  : settled && !sameIdentity && !fromCopy ? QByteArray()
-                                                                          : CompactCopy::digest(bytes);
+        // The digest is only ever compared while a file is not settled: a settled entry is answered
+        // by its identity alone, and a settled file (most, and the large ones) is not hashed here.
+        const QByteArray digest = settled && !sameIdentity ? QByteArray() : CompactCopy::digest(bytes);
         if (sameIdentity && kept->digest == digest) {
             kept->settled = settled;
             m_budget.touch(kept->ticket);
             return kept->value;
         }
         drop(key);
-        // (A digest known before was tried on the copy already.)
-        if (fromCopy && !known) {
-            if (settled && m_digests && Identity::of(file.handle()) == identity)
-                m_digests->remember(path, *identity, digest);
-            if (auto value = takeCopy(key, file, *identity, fromCopy, digest, settled)) return value;
-        }
         std::shared_ptr<const T> value;
         try {
             if (std::optional<T> decoded = decode(bytes))
