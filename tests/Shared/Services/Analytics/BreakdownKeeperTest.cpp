@@ -86,10 +86,11 @@ TEST_F(BreakdownKeeperTest, KeptHistoryFoldsAsARangeReadDoes) {
     EXPECT_EQ(keeper.size(), 2);
 }
 
-// Three months of downloads written as the agent writes them (the summaries made in the same
+// Five months of downloads written as the agent writes them (the summaries made in the same
 // transaction): stamped days with both metrics, a stamped day without cells, a day whose vocabulary
-// has no territory, an unstamped day with one metric's split, a baseline day, and one redownloads
-// figure that is not a whole number.
+// has no territory, an unstamped day with one metric's split, a baseline day, one redownloads figure
+// that is not a whole number, and April and May with first-time downloads in fractions that a running
+// sum rounds on the way.
 void writeMonths(const QString& url) {
     AnalyticsStore store(orvtest::dataFile(url), false);
     StoreTransaction transaction(store, StoreTransaction::immediate());
@@ -108,6 +109,14 @@ void writeMonths(const QString& url) {
         s.breakdown[day]["redownloads"]["territory"] = {{"DE", 3}, {"FR", 4}};
     }
     s.breakdown["2024-03-02"]["redownloads"]["territory"]["FR"] = 4.25;
+    for (QDate date(2024, 4, 1); date <= QDate(2024, 5, 31); date = date.addDays(1)) {
+        const QString day = date.toString(Qt::ISODate);
+        s.metrics[day] = {{"firstTimeDownloads", 1}, {"redownloads", 1}};
+        s.owner[day] = "2024-06-01";
+        facts.vocabularies[day] = both;
+        s.breakdown[day]["firstTimeDownloads"]["territory"] = {
+            {"GB", 0.1 * (date.day() % 7) + 0.01 * date.day()}, {"US", 1.0 / 3}};
+    }
     facts.vocabularies["2024-02-02"] = BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"device"}};
     s.breakdown["2024-02-02"]["redownloads"]["device"] = {{"iPad", 6}};
     facts.unstamped.insert("2024-02-03");
@@ -138,7 +147,7 @@ TEST_F(BreakdownKeeperTest, SummariesGiveWhatTheRowsGiveOrNothing) {
     const Case cases[] = {
         {"2023-01-01", "2024-12-31"}, {"2024-02-01", "2024-02-29"}, {"2024-01-31", "2024-02-03"},
         {"2024-02-04", "2024-02-04"}, {"2023-12-31", "2023-12-31"}, {"2022-01-01", "2022-12-31"},
-        {"2024-03-03", "2024-03-31"}, {"2024-03-01", "2024-03-09"},
+        {"2024-03-03", "2024-03-31"}, {"2024-03-01", "2024-03-09"}, {"2024-04-15", "2024-05-31"},
     };
     int answered = 0;
     for (const Case& c : cases)
@@ -162,7 +171,7 @@ TEST_F(BreakdownKeeperTest, SummariesGiveWhatTheRowsGiveOrNothing) {
                     ++answered;
                     EXPECT_EQ(*fromSummaries, fromRows) << what;
                 }
-    EXPECT_EQ(answered, 96);
+    EXPECT_EQ(answered, 108);
     // A listed range wants every day's own values: the summaries leave it to the days.
     EXPECT_FALSE(keeper.summed(in, in.sales, downloads(), territory, "2024-01-01", "2024-03-31",
                                BreakdownTotals::Days::listed));
