@@ -199,7 +199,7 @@ struct HelpText {
 
 constexpr HelpText kHelp[] = {
     {Kind::helpDataTiming, u"Learn how your app\u2019s data is collected and stored",
-     u"Where your analytics come from, how long the first import takes, and how they stay on your Mac."},
+     u"Where your analytics come from, how long the first import takes, and how they stay on this computer."},
     {Kind::helpInsightsTiming, u"Learn about Insights and Insight cards",
      u"How Orvenna finds insights, when they show up, and what you can do with each card."},
     {Kind::helpReportsTiming, u"Learn about periodic reports",

@@ -232,7 +232,7 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     EXPECT_FALSE(view.quickLookButton());
     QTest::mouseClick(thumbnail("IPHO2"), Qt::LeftButton);
     ASSERT_TRUE(view.quickLookButton());
-    EXPECT_EQ(view.quickLookButton()->accessibleName(), "Quick Look");
+    EXPECT_EQ(view.quickLookButton()->accessibleName(), "Preview");
     view.quickLookButton()->click();
     ASSERT_EQ(previews.size(), 1);
     EXPECT_EQ(previews[0], std::make_pair(QStringList{"IPHO0", "IPHO2"}, QString("IPHO2")));
