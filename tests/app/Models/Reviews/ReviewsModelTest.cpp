@@ -251,6 +251,20 @@ TEST(ReviewsModel, LateRefreshesAreDroppedAndFailuresReported) {
     EXPECT_TRUE(f.pending.isEmpty());
 }
 
+// A refresh that fails at once leaves the stored snapshot still being read: the model is loading
+// until the read is in, so its texts are settled only then.
+TEST(ReviewsModel, LoadingLastsUntilTheStoredSnapshotIsRead) {
+    ModelFixture f;
+    f.stored["1"] = snapshotOf("1", {ReviewBuilder("old")});
+    f.model->load(appNamed("1"));
+    EXPECT_TRUE(f.model->isLoading());
+    f.answer(QStringLiteral("Orvenna Agent isn\u2019t running."));
+    EXPECT_FALSE(f.model->isRefreshing());
+    EXPECT_TRUE(f.model->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !f.model->isLoading(); }));
+    EXPECT_EQ(ids(f.model->reviews()), QStringList{"old"});
+}
+
 TEST(ReviewsModel, DemoRefreshTakesItsPauseAndNeverAsksTheAgent) {
     ModelFixture f;
     f.model->load(appNamed("demo", true));
