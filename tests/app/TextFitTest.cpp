@@ -32,13 +32,17 @@
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/BreakdownLoader.h"
 #include "app/Services/DemoData.h"
+#include "app/Services/HistoryDepthCache.h"
 #include "app/Services/LaunchStatusLog.h"
 #include "app/ShellTestSupport.h"
 #include "app/ViewControllers/AddAccountView.h"
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/ReviewsViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/TextFit.h"
@@ -147,8 +151,33 @@ protected:
     }
     orv::MainWindow& window() { return *delegate->primaryContext()->window; }
 
-    // Paints the window (the observer hears every painted text cut) and measures what is not painted.
+    // Whether everything the window's views load has arrived: the dashboard's history depths, the
+    // territories' reports, a graph's breakdowns, the listing's reads and screenshot sets, and the
+    // reviews' stored snapshot and refresh (the demo app's ends after a pause). Until then a text may
+    // still change, and a text set just before a look would be measured before its layout pass.
+    bool loadsFinished() {
+        QWidget& root = window();
+        for (const auto* cache : root.findChildren<orv::HistoryDepthCache*>())
+            if (cache->hasReadsInFlight()) return false;
+        for (const auto* territories : root.findChildren<orv::TerritoriesViewController*>())
+            if (territories->isLoading()) return false;
+        for (const auto* loader : root.findChildren<orv::BreakdownLoader*>())
+            if (loader->runningCount() > 0) return false;
+        for (const auto* listing : root.findChildren<orv::ListingViewController*>()) {
+            if (listing->model().isRefreshing()) return false;
+            for (const auto& entry : listing->model().screenshots().entries())
+                if (entry.kind == orv::ListingScreenshotsModel::Entry::Kind::loading) return false;
+        }
+        for (const auto* reviews : root.findChildren<orv::ReviewsViewController*>())
+            if (reviews->model().isLoading()) return false;
+        return true;
+    }
+
+    // Paints the window (the observer hears every painted text cut) and measures what is not painted,
+    // once what the views load is in and laid out.
     void look(const QString& what) {
+        if (!waitUntil([&] { return loadsFinished(); }, 60000))
+            ADD_FAILURE() << what.toStdString() << ": the views' loads did not finish";
         drainEvents();
         const int before = int(problems.size());
         (void)window().grab();
@@ -270,10 +299,6 @@ protected:
         for (const char* tab : {"overview.appStore", "overview.sales", "overview.usage", "territories",
                                 "insights", "listing", "reviews"}) {
             content().selectTab(QString::fromLatin1(tab), true);
-            if (QString::fromLatin1(tab) == QLatin1String("territories")) {
-                auto* territories = window().findChild<orv::TerritoriesViewController*>();
-                if (territories) (void)waitUntil([&] { return !territories->isLoading(); });
-            }
             look(at + u' ' + app->name + u' ' + QString::fromLatin1(tab));
         }
         orv::DetailTabViewController& detail = *content().detailViewController();
