@@ -50,9 +50,11 @@
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/NavigationCellDelegate.h"
 #include "app/Views/SidebarAppRail.h"
+#include "app/Views/SidebarAppRailHeader.h"
 #include "app/Views/SidebarAppRailItem.h"
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/Typography.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStore.h"
 #include "support/DataStoreTestSupport.h"
@@ -258,6 +260,14 @@ TEST_F(Panes, DraggingATileReordersTheAppsOfItsAccount) {
     rail.continueDrag(again);
     rail.endDrag();
     EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
+}
+
+// An account's name takes one line when it fits a tile's width, two (the second cut) when not.
+TEST(SidebarAppRailHeader, ANameTakesOneLineWhenItFitsATile) {
+    const int line = QFontMetrics(uiFont(10, QFont::Medium)).height();
+    EXPECT_EQ(SidebarAppRailHeader(QStringLiteral("Fixture Account 1")).height(), line);
+    EXPECT_EQ(SidebarAppRailHeader(QStringLiteral("Quistral Works Holdings International")).height(),
+              2 * line);
 }
 
 TEST(SidebarAppRailDrop, DropIndexMovesPastMidpoints) {
