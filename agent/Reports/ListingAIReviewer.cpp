@@ -38,8 +38,6 @@ struct ListingAIReviewer::Review {
     QList<QList<ListingAICheck::Item>> batches;
     qsizetype next = 0;
     QString workFolder;
-    // The insights the recorded batches added, told when the review ends.
-    QList<Insight> added;
     bool incomplete = false;
 };
 
@@ -219,13 +217,11 @@ bool ListingAIReviewer::record(const std::shared_ptr<Review>& review,
     if (file == before) return true;
     store.save(file, appID);
     store.reportRemoved(appID, removed);
-    review->added += added;
+    if (!added.isEmpty() && m_environment.reportInsights) m_environment.reportInsights(review->app, added);
     return true;
 }
 
 void ListingAIReviewer::end(const std::shared_ptr<Review>& review, bool failed) {
-    if (!review->added.isEmpty() && m_environment.reportInsights && m_store.app(review->app.id))
-        m_environment.reportInsights(review->app, review->added);
     if (failed || review->incomplete)
         m_lastFailure.insert(review->app.id, m_clock.now());
     else

@@ -4,10 +4,10 @@
 // characters, and records the findings as insights and the judged texts' keys, so each wording is
 // sent once. Reviews run strictly one at a time across apps; an app waits in the queue at most once.
 // The tool is looked up on a worker, where a search still running (as after the agent's start) is
-// waited for rather than taken for a missing tool. Each batch's findings are recorded as soon as it
-// is judged, so a later failure, the app's removal or the agent's end keeps them; the user is told of
-// the new ones once, when the review ends. A failure (no tool, a tool error, an unusable answer,
-// findings that cannot be recorded) stops the review and holds off unforced requests for an hour.
+// waited for rather than taken for a missing tool. Each batch's findings are recorded (and the new
+// ones told) as soon as it is judged, so a later failure, the app's removal or the agent's end keeps
+// them. A failure (no tool, a tool error, an unusable answer, findings that cannot be recorded) stops
+// the review and holds off unforced requests for an hour.
 //
 // main() makes one; the insight reviewer schedules it after its review of an app with a listing
 // (forced right after a fresh listing read). Main thread; the tool look-up runs on a worker of its
@@ -68,8 +68,7 @@ private:
     void afterToolLookUp(const std::shared_ptr<Review>& review);
     void runBatch(const std::shared_ptr<Review>& review);
     void afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome);
-    // Records what one batch judged, keeping the insights it added for the end; whether it could be
-    // recorded.
+    // Records what one batch judged and tells the insights it added; whether it could be recorded.
     bool record(const std::shared_ptr<Review>& review, const QList<ListingAICheck::Finding>& findings,
                 const QStringList& judged);
     void end(const std::shared_ptr<Review>& review, bool failed);

@@ -214,8 +214,7 @@ TEST_F(ListingAIReviewerTest, EachBatchIsRecordedAsItEnds) {
     QStringList kinds;
     for (const orv::Insight& insight : loaded.file->insights) kinds << insight.rawKind;
     EXPECT_EQ(kinds, QStringList{"descriptionTypos"});
-    // Nobody is told about an app that is gone.
-    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(told, QStringList{"descriptionTypos"});
 }
 
 }  // namespace
