@@ -33,7 +33,7 @@ struct ListingAIReviewer::Review {
     QString binary;
     QList<QList<ListingAICheck::Item>> batches;
     qsizetype next = 0;
-    QString workFolder;
+    std::optional<ScratchFolder> workFolder;
     QList<ListingAICheck::Finding> findings;
     QStringList judged;
     bool incomplete = false;
@@ -100,13 +100,12 @@ void ListingAIReviewer::startNext() {
 
 void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
-    const std::optional<QString> folder =
+    const std::optional<ScratchFolder> folder =
         AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-listing-"));
-    review->workFolder = folder.value_or(QString());
+    review->workFolder = folder;
     if (!folder) {
         ORV_LOG(QStringLiteral("Listing AI check: couldn't make a work folder for %1: %2")
                     .arg(appReference(review->app.id), QString::fromLocal8Bit(strerror(errno))));
-        review->workFolder.clear();
         return end(review, true);
     }
     ORV_LOG(QStringLiteral("Listing AI check: judging %1 field(s) for %2 via %3")
@@ -119,7 +118,7 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
         review->binary,
         ListingAICheck::prompt(review->app.name, ListingAICheck::appDescription(review->listing), batch),
         std::nullopt,
-        review->workFolder,
+        folder->path(),
         model,
         review->backend.contextWindow(model, settings),
         review->backend.effectiveEffort(model, settings),
@@ -132,8 +131,8 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
 void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
     const QString reference = appReference(review->app.id);
-    QDir(review->workFolder).removeRecursively();
-    review->workFolder.clear();
+    if (review->workFolder) review->workFolder->remove();
+    review->workFolder.reset();
     if (outcome.usage && outcome.usage->tokens > 0) {
         AIUsageStore& usage = m_store.aiUsage();
         QList<AIUsageStore::Record> records = usage.read(AIUsageStore::Writer::agent);
