@@ -37,7 +37,7 @@ struct ListingAIReviewer::Review {
     std::optional<QString> binary;
     QList<QList<ListingAICheck::Item>> batches;
     qsizetype next = 0;
-    QString workFolder;
+    std::optional<ScratchFolder> workFolder;
     bool incomplete = false;
 };
 
@@ -115,13 +115,12 @@ void ListingAIReviewer::afterToolLookUp(const std::shared_ptr<Review>& review) {
 
 void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
-    const std::optional<QString> folder =
+    const std::optional<ScratchFolder> folder =
         AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-listing-"));
-    review->workFolder = folder.value_or(QString());
+    review->workFolder = folder;
     if (!folder) {
         ORV_LOG(QStringLiteral("Listing AI check: couldn't make a work folder for %1: %2")
                     .arg(appReference(review->app.id), QString::fromLocal8Bit(strerror(errno))));
-        review->workFolder.clear();
         return end(review, true);
     }
     ORV_LOG(QStringLiteral("Listing AI check: judging %1 field(s) for %2 via %3")
@@ -135,7 +134,7 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
         *review->binary,
         ListingAICheck::prompt(review->app.name, ListingAICheck::appDescription(review->listing), batch),
         std::nullopt,
-        review->workFolder,
+        folder->path(),
         model,
         backend.contextWindow(model, settings),
         backend.effectiveEffort(model, settings),
@@ -148,8 +147,8 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
 void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
     const QString reference = appReference(review->app.id);
-    QDir(review->workFolder).removeRecursively();
-    review->workFolder.clear();
+    if (review->workFolder) review->workFolder->remove();
+    review->workFolder.reset();
     if (outcome.usage && outcome.usage->tokens > 0) {
         AIUsageStore& usage = m_store.aiUsage();
         QList<AIUsageStore::Record> records = usage.read(AIUsageStore::Writer::agent);

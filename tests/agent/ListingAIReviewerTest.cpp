@@ -217,5 +217,48 @@ TEST_F(ListingAIReviewerTest, EachBatchIsRecordedAsItEnds) {
     EXPECT_EQ(told, QStringList{"descriptionTypos"});
 }
 
+TEST_F(ListingAIReviewerTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing) {
+    // Another folder of the user's, which the tool's link leads to.
+    TempDir victim;
+    writeFile(victim.file("notes.txt"), "keep");
+    writeFile(victim.file("sub/more.txt"), "keep");
+    FakeAITools tools;
+    // It fails too, so the check stops after this one run.
+    tools.setScenario(QStringLiteral("call\n read-all\n swap-cwd-for-link %1\n"
+                                     " out {\"type\":\"result\",\"is_error\":true,\"result\":\"no\"}\n")
+                          .arg(victim.path()));
+    bool answered = false;
+    ListingAIReviewer::Environment environment;
+    environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+    environment.tools.resolve = [&tools](orv::AIBackend) { return std::optional<QString>(tools.claude()); };
+    environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
+                                  std::function<void(AIOneShot::Outcome)> done) {
+        AIOneShot::Environment oneShot;
+        oneShot.inherited = tools.environment();
+        oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        AIOneShot::runAsync(
+            std::move(request), context,
+            [&answered, done](AIOneShot::Outcome outcome) {
+                done(outcome);
+                answered = true;
+            },
+            oneShot);
+    };
+    environment.temporaryFolder = temp.path();
+    reviewer = std::make_unique<ListingAIReviewer>(*store, clock, std::move(environment));
+    reviewer->scheduleReview(*store->app("111"), true, clock.now());
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    reviewer.reset();
+
+    EXPECT_EQ(readFile(victim.file("notes.txt")), "keep");
+    EXPECT_EQ(readFile(victim.file("sub/more.txt")), "keep");
+    // The link is not the folder that was made: it stays, and so does the folder the tool moved away.
+    const QStringList left =
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo(temp.file(left[0])).isSymLink());
+    EXPECT_TRUE(left[1].endsWith("-moved"));
+}
+
 }  // namespace
 }  // namespace orvtest
