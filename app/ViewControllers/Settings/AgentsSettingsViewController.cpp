@@ -353,7 +353,10 @@ void AgentsSettingsViewController::showInstallPrompt(AIBackend backend) {
     auto* prompt = new AIInstallPromptView(
         backend, false,
         m_context.aiInstallLookUp ? m_context.aiInstallLookUp : AIInstallPromptView::standardLookUp(),
-        m_context.openURL, m_signInContainer);
+        m_signInContainer);
+    connect(prompt, &AIInstallPromptView::installPageRequested, this, [this](const QUrl& url) {
+        if (m_context.openURL) m_context.openURL(url);
+    });
     QPointer<AgentsSettingsViewController> self(this);
     connect(prompt, &AIInstallPromptView::found, this, [self, backend] {
         if (self) self->toolFound(backend);
