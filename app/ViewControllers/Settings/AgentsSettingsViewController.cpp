@@ -217,7 +217,7 @@ void AgentsSettingsViewController::chooseNone() {
     if (settingIsNone()) return;
     m_context.changeSettings(
         [](SyncSettings& s) { s.aiBackend = QString::fromLatin1(AIBackend::noneSetting); });
-    if (m_context.aiBackendChosen) m_context.aiBackendChosen(QString::fromLatin1(AIBackend::noneSetting));
+    Q_EMIT aiBackendChosen(QString::fromLatin1(AIBackend::noneSetting));
     reloadModelMenu();
     refreshSignIn();
 }
@@ -229,7 +229,7 @@ void AgentsSettingsViewController::applyBackend(AIBackend backend) {
     selectBackendItem();
     reloadModelMenu();
     if (previous != raw) {
-        if (m_context.aiBackendChosen) m_context.aiBackendChosen(raw);
+        Q_EMIT aiBackendChosen(raw);
         const SyncSettings& saved = m_context.store.settings();
         AIActivityLog::selectionChanged(QStringLiteral("settings"), backend, backend.model(saved),
                                         backend.reasoningEffort(saved));
