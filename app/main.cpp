@@ -300,12 +300,6 @@ int main(int argc, char** argv) {
     settings.editAccount = [&setup](QWidget* from, const orv::Account& account) {
         orv::EditAccountSheet::present(setup, account, from);
     };
-    settings.accountRemoved = [&analytics] { analytics.send(orv::Analytics::Signal::accountRemoved, {}); };
-    settings.aiBackendChosen = [&analytics](const QString& backend) {
-        analytics.send(
-            orv::Analytics::Signal::aiBackendChosen,
-            {{QStringLiteral("backend"), backend}, {QStringLiteral("via"), QStringLiteral("settings")}});
-    };
     settings.clearCredentialsExpiredCards = clearCredentialsExpiredCards;
     extensions.makeSettingsWindow = [&settings]() -> QWidget* {
         return new orv::SettingsWindowController(settings);
@@ -325,10 +319,6 @@ int main(int argc, char** argv) {
     secondaryWindows.setDelegate(&delegate);
     windowServices.openAccountSettings = [&delegate](const QUuid& accountID) {
         delegate.showAccountSettings(accountID);
-    };
-    settings.appearanceDidChange = [&delegate] {
-        if (orv::AppearanceController* appearance = delegate.appearanceController())
-            appearance->preferenceDidChange();
     };
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         return [localizationID](const qsw::CancelToken&) { return screenshotSets(localizationID); };
     };
     ListingModel model(environment);
-    QObject::connect(&model, &ListingModel::onEdit, &model,
+    QObject::connect(&model, &ListingModel::editRequested, &model,
                      [](const QString&, const QString&, const QString&) {});
     ListingView view(model);
     view.loadThumbnail = [files](const QUrl& url, QObject* context, std::function<void(QImage)> done) {

@@ -304,7 +304,7 @@ void AddAccountModel::save(const std::shared_ptr<Attempt>& attempt,
            attempt->method == Method::adminKey ? QStringLiteral("admin") : QStringLiteral("limited")}});
     QPointer<AddAccountModel> self(this);
     Q_EMIT closeRequested();
-    if (self) Q_EMIT onAdded(account, attempt->apps);
+    if (self) Q_EMIT added(account, attempt->apps);
     if (self) assign(m_isAdding, false);
 }
 

@@ -105,10 +105,10 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The sheet is to close: cancelled, or the account was saved (before onAdded).
+    // The sheet is to close: cancelled, or the account was saved (before added).
     void closeRequested();
     // The saved account and the apps its main key sees; the presenter listens.
-    void onAdded(const Account& account, const QList<ASCApp>& apps);
+    void added(const Account& account, const QList<ASCApp>& apps);
 
 private:
     struct Attempt;

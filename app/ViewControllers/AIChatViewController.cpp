@@ -227,11 +227,11 @@ void AIChatViewController::buildView() {
         setHistoryVisible(false, true);
         if (m_input->window()) m_input->setFocus(Qt::OtherFocusReason);
     });
-    connect(m_history, &AIChatHistoryViewController::chatsDeleted, this,
-            [this](const QSet<QUuid>& ids) { forgetDeletedChats(ids); });
-    m_history->sendDeletedSignal = [this](int count) {
-        sendSignal(int(Analytics::Signal::chatDeleted), {{QStringLiteral("count"), QString::number(count)}});
-    };
+    connect(m_history, &AIChatHistoryViewController::chatsDeleted, this, [this](const QSet<QUuid>& ids) {
+        sendSignal(int(Analytics::Signal::chatDeleted),
+                   {{QStringLiteral("count"), QString::number(ids.size())}});
+        forgetDeletedChats(ids);
+    });
     updateActionButton();
 }
 
@@ -355,10 +355,14 @@ void AIChatViewController::startChat(const QString& question, const QString& tit
     showInsightPlaceholder();
 }
 
+void AIChatViewController::openLink(const QUrl& url) {
+    if (m_services.openURL) m_services.openURL(url);
+}
+
 void AIChatViewController::showInsightPlaceholder() {
     // A streamed answer like any other: the first render replaces its text, an empty answer drops it.
     auto* placeholder = new ChatAnswerView;
-    placeholder->openLink = m_services.openURL;
+    connect(placeholder, &ChatAnswerView::linkActivated, this, &AIChatViewController::openLink);
     placeholder->setMarkdown(kInsightPlaceholderText);
     if (placeholder->blockViews().isEmpty()) {
         delete placeholder;
@@ -408,7 +412,7 @@ void AIChatViewController::renderStreaming() {
     if (visible.trimmed().isEmpty()) return;
     if (!m_streaming) {
         m_streaming = new ChatAnswerView;
-        m_streaming->openLink = m_services.openURL;
+        connect(m_streaming, &ChatAnswerView::linkActivated, this, &AIChatViewController::openLink);
         appendToTranscript(m_streaming);
     }
     m_streaming->setMarkdown(visible);
@@ -477,7 +481,7 @@ ChatAnswerView* AIChatViewController::appendAssistantMessage(const QString& text
                                                              bool latest) {
     const AIChatReply reply = AIChatReply::parse(text);
     auto* view = new ChatAnswerView;
-    view->openLink = m_services.openURL;
+    connect(view, &ChatAnswerView::linkActivated, this, &AIChatViewController::openLink);
     view->setMarkdown(reply.visible);
     if (latest && m_lastAnswer) m_lastAnswer->removeDisclaimer();
     if (const std::optional<ListingFixProposal> offered = offeredProposal(reply)) {

@@ -449,7 +449,10 @@ void OnboardingViewController::removeSignInPrompt() {
 void OnboardingViewController::showInstallPrompt(AIBackend backend) {
     auto* prompt = new AIInstallPromptView(
         backend, true, m_ops.aiInstallLookUp ? m_ops.aiInstallLookUp : AIInstallPromptView::standardLookUp(),
-        m_ops.openURL, m_aiSignInContainer);
+        m_aiSignInContainer);
+    connect(prompt, &AIInstallPromptView::installPageRequested, this, [this](const QUrl& url) {
+        if (m_ops.openURL) m_ops.openURL(url);
+    });
     QPointer<OnboardingViewController> self(this);
     connect(prompt, &AIInstallPromptView::found, this, [self] {
         if (self && self->m_page == Page::ai) self->reloadAIControls();

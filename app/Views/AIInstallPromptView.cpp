@@ -35,12 +35,10 @@ QString AIInstallPromptView::message(AIBackend backend) {
     return {};
 }
 
-AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp lookUp,
-                                         std::function<void(const QUrl&)> openURL, QWidget* parent)
+AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp lookUp, QWidget* parent)
     : QWidget(parent),
       m_backend(backend),
       m_lookUp(std::move(lookUp)),
-      m_openURL(std::move(openURL)),
       m_install(new QPushButton(
           QStringLiteral("Install ") +
               (backend == AIBackend::claude ? QStringLiteral("Claude Code") : QStringLiteral("Codex")) +
@@ -76,9 +74,8 @@ AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp
     column->setSpacing(6);
     column->addWidget(text);
     column->addLayout(row);
-    connect(m_install, &QPushButton::clicked, this, [this] {
-        if (m_openURL) m_openURL(m_backend.installHelpURL());
-    });
+    connect(m_install, &QPushButton::clicked, this,
+            [this] { Q_EMIT installPageRequested(m_backend.installHelpURL()); });
     connect(m_check, &QPushButton::clicked, this, &AIInstallPromptView::checkAgain);
     connect(&m_watcher, &QFutureWatcher<bool>::finished, this, [this] {
         m_spinner->hide();

@@ -26,8 +26,7 @@ public:
     // Forgets the cached location and searches again (BinaryResolver::shared()).
     static LookUp standardLookUp();
 
-    AIInstallPromptView(AIBackend backend, bool centred, LookUp lookUp,
-                        std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
+    AIInstallPromptView(AIBackend backend, bool centred, LookUp lookUp, QWidget* parent = nullptr);
     ~AIInstallPromptView() override;
 
     static QString message(AIBackend backend);
@@ -39,11 +38,12 @@ public:
 
 Q_SIGNALS:
     void found();
+    // "Install …": the owner opens the tool's install page.
+    void installPageRequested(const QUrl& url);
 
 private:
     AIBackend m_backend;
     LookUp m_lookUp;
-    std::function<void(const QUrl&)> m_openURL;
     QPushButton* m_install;
     QPushButton* m_check;
     CircularSpinner* m_spinner;

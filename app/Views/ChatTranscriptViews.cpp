@@ -45,9 +45,8 @@ public:
                 [this](const QUrl& url) { setToolTip(qsw::plainToolTip(url.toString())); });
         connect(this, &QTextBrowser::anchorClicked, this, [answer](const QUrl& url) {
             const QString scheme = url.scheme().toLower();
-            if (answer && answer->openLink &&
-                (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-                answer->openLink(url);
+            if (answer && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+                Q_EMIT answer->linkActivated(url);
         });
         render();
     }

@@ -4,14 +4,13 @@
 // disclaimer), and the question card an answer can end with.
 //
 // An answer being streamed is set again and again with the text so far; blocks already on screen that
-// did not change are kept, only the changed tail is built again. Links in answers never open: only
-// http and https links would, and only through openLink.
+// did not change are kept, only the changed tail is built again. Links in answers never open by
+// themselves: only http and https links are reported, through linkActivated.
 //
 // Main thread.
 #include <QFrame>
 #include <QList>
 #include <QPointer>
-#include <functional>
 
 #include "app/Models/AIChat.h"
 #include "app/Models/MarkdownBlock.h"
@@ -63,8 +62,9 @@ public:
     QPushButton* listingFixButton() const { return m_listingFix; }
     QLabel* disclaimer() const { return m_disclaimer; }
 
-    // Opens a link the user clicked; only http and https reach it.
-    std::function<void(const QUrl&)> openLink;
+Q_SIGNALS:
+    // The user clicked a link to open; only http and https links are reported.
+    void linkActivated(const QUrl& url);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -171,8 +171,8 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Trans
     m_footer->row()->addStretch();
     m_footer->row()->addWidget(m_close);
     m_footer->row()->addWidget(m_main);
-    connect(m_back, &QPushButton::clicked, &m_model, &ListingFixModel::onBack);
-    connect(m_close, &QPushButton::clicked, &m_model, &ListingFixModel::onClose);
+    connect(m_back, &QPushButton::clicked, &m_model, &ListingFixModel::backRequested);
+    connect(m_close, &QPushButton::clicked, &m_model, &ListingFixModel::closed);
     connect(m_main, &QPushButton::clicked, this, [this] {
         if (!m_model.savableChanges().isEmpty()) {
             m_editing.clear();
@@ -183,7 +183,7 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Trans
         m_model.copyToClipboard();
         if (m_closeScheduled) return;
         m_closeScheduled = true;
-        QTimer::singleShot(700, &m_model, &ListingFixModel::onClose);
+        QTimer::singleShot(700, &m_model, &ListingFixModel::closed);
     });
 
     for (auto signal : {&ListingFixModel::phaseChanged, &ListingFixModel::changesChanged,

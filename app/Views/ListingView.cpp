@@ -787,11 +787,11 @@ void ListingView::renderPage() {
     if (upload && (!parts.uploadBox || parts.uploadBoxFor != upload.get())) {
         discard(parts.uploadBox);
         auto* box = new ListingUploadBox(upload);
-        box->showDetails = [this] { m_model.showUploadDetails(); };
-        box->dismiss = [this] {
+        connect(box, &ListingUploadBox::detailsRequested, this, [this] { m_model.showUploadDetails(); });
+        connect(box, &ListingUploadBox::dismissRequested, this, [this] {
             if (const auto registered = m_model.registeredUpload(); registered && m_model.uploads())
                 m_model.uploads()->finish(*registered);
-        };
+        });
         parts.uploadBox = box;
         parts.uploadBoxFor = upload.get();
     }
@@ -1118,7 +1118,7 @@ QList<ListingScreenshot> ListingView::previewableSelection() const {
 
 void ListingView::openPreview() {
     const QList<ListingScreenshot> selected = previewableSelection();
-    if (selected.isEmpty() || m_preparingPreview || !preview) return;
+    if (selected.isEmpty() || m_preparingPreview) return;
     const ListingScreenshot start = selected.first();
     QList<ListingScreenshot> shown = selected;
     if (selected.size() == 1) {
@@ -1132,7 +1132,7 @@ void ListingView::openPreview() {
             break;
         }
     }
-    preview(shown, start.id);
+    Q_EMIT previewRequested(shown, start.id);
 }
 
 void ListingView::setPreparingPreview(bool preparing) {

@@ -53,9 +53,6 @@ public:
     std::function<QImage(const QString& appID)> icon;
     // Starts loading a thumbnail; `done` runs on the main thread unless `context` is gone.
     std::function<void(const QUrl& url, QObject* context, std::function<void(QImage)> done)> loadThumbnail;
-    // Opens the preview of the given screenshots at the one with `startID`; the owner downloads them
-    // and calls setPreparingPreview() around it.
-    std::function<void(const QList<ListingScreenshot>& screenshots, const QString& startID)> preview;
     // While previews download the Quick Look button is a spinner and no second preview starts.
     void setPreparingPreview(bool preparing);
     bool isPreparingPreview() const { return m_preparingPreview; }
@@ -93,6 +90,11 @@ public:
     // click (which opens the preview).
     bool clickScreenshot(const QString& id, const QStringList& order, Qt::KeyboardModifiers modifiers,
                          int clickCount);
+
+Q_SIGNALS:
+    // Open the preview of the given screenshots at the one with `startID`; the owner downloads them
+    // and calls setPreparingPreview() around it.
+    void previewRequested(const QList<orv::ListingScreenshot>& screenshots, const QString& startID);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -47,10 +47,10 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
                                          "all digits, and it’s not your team ID."),
                           ColorRole::secondaryLabel, 11)),
                       0, alignment);
-    const AccountSetupContext& ctx = m_context;
-    column->addWidget(new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"),
-                                    paymentsReportsURL(), [ctx](const QUrl& url) { ctx.open(url); }),
-                      0, alignment);
+    auto* paymentsLink =
+        new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"), paymentsReportsURL());
+    connect(paymentsLink, &LinkLabel::linkActivated, this, [this](const QUrl& url) { m_context.open(url); });
+    column->addWidget(paymentsLink, 0, alignment);
     column->addSpacing(4);  // 12 after the link in all
 
     auto* row = new QHBoxLayout;

@@ -132,8 +132,7 @@ TEST(ListingSaveEndToEnd, EditInner) {
     };
     orv::ListingEditModel edit(app, "IOS", QString("v2"), "en-US", false, environment);
     QList<bool> closed;
-    QObject::connect(&edit, &orv::ListingEditModel::onClose, &edit,
-                     [&](bool saved) { closed.append(saved); });
+    QObject::connect(&edit, &orv::ListingEditModel::closed, &edit, [&](bool saved) { closed.append(saved); });
     edit.load();
     ASSERT_TRUE(waitUntil([&] { return edit.phase().kind != orv::ListingEditModel::Phase::Kind::loading; },
                           kProcessWait));
@@ -195,7 +194,7 @@ TEST(ListingSaveEndToEnd, EditInner) {
     EXPECT_EQ(stored->texts.value("v2").localizations.value(0).description, description);
 
     // Closing the sheet after the save reports it saved.
-    review->onClose();
+    review->closed();
     EXPECT_EQ(closed, QList<bool>{true});
 }
 

@@ -217,7 +217,7 @@ void AgentsSettingsViewController::chooseNone() {
     if (settingIsNone()) return;
     m_context.changeSettings(
         [](SyncSettings& s) { s.aiBackend = QString::fromLatin1(AIBackend::noneSetting); });
-    if (m_context.aiBackendChosen) m_context.aiBackendChosen(QString::fromLatin1(AIBackend::noneSetting));
+    Q_EMIT aiBackendChosen(QString::fromLatin1(AIBackend::noneSetting));
     reloadModelMenu();
     refreshSignIn();
 }
@@ -229,7 +229,7 @@ void AgentsSettingsViewController::applyBackend(AIBackend backend) {
     selectBackendItem();
     reloadModelMenu();
     if (previous != raw) {
-        if (m_context.aiBackendChosen) m_context.aiBackendChosen(raw);
+        Q_EMIT aiBackendChosen(raw);
         const SyncSettings& saved = m_context.store.settings();
         AIActivityLog::selectionChanged(QStringLiteral("settings"), backend, backend.model(saved),
                                         backend.reasoningEffort(saved));
@@ -353,7 +353,10 @@ void AgentsSettingsViewController::showInstallPrompt(AIBackend backend) {
     auto* prompt = new AIInstallPromptView(
         backend, false,
         m_context.aiInstallLookUp ? m_context.aiInstallLookUp : AIInstallPromptView::standardLookUp(),
-        m_context.openURL, m_signInContainer);
+        m_signInContainer);
+    connect(prompt, &AIInstallPromptView::installPageRequested, this, [this](const QUrl& url) {
+        if (m_context.openURL) m_context.openURL(url);
+    });
     QPointer<AgentsSettingsViewController> self(this);
     connect(prompt, &AIInstallPromptView::found, this, [self, backend] {
         if (self) self->toolFound(backend);

@@ -56,6 +56,10 @@ public:
     void changeOpenRouterKey();
     void removeOpenRouterKey();
 
+Q_SIGNALS:
+    // The user chose a backend here ("none" included; for its usage signal).
+    void aiBackendChosen(const QString& backend);
+
 private:
     std::optional<AIBackend> activeBackend() const;
     std::optional<AIBackend> shownBackend() const;

@@ -414,8 +414,11 @@ QWidget* EditAccountSheet::buildHelp() {
     }
     steps->setColumnStretch(2, 1);
     stack->addLayout(steps);
-    stack->addWidget(new LinkLabel(QStringLiteral("Go to Team Keys in App Store Connect"), teamKeysURL(),
-                                   m_environment.openURL, help));
+    auto* link = new LinkLabel(QStringLiteral("Go to Team Keys in App Store Connect"), teamKeysURL(), help);
+    connect(link, &LinkLabel::linkActivated, this, [this](const QUrl& url) {
+        if (m_environment.openURL) m_environment.openURL(url);
+    });
+    stack->addWidget(link);
     return help;
 }
 
@@ -430,8 +433,12 @@ QWidget* EditAccountSheet::buildVendorHelp() {
     text->setParent(help);
     editFitWrapped(text, 380);
     stack->addWidget(text);
-    stack->addWidget(new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"),
-                                   paymentsReportsURL(), m_environment.openURL, help));
+    auto* link =
+        new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"), paymentsReportsURL(), help);
+    connect(link, &LinkLabel::linkActivated, this, [this](const QUrl& url) {
+        if (m_environment.openURL) m_environment.openURL(url);
+    });
+    stack->addWidget(link);
     return help;
 }
 

@@ -51,7 +51,7 @@ protected:
         };
         model = std::make_unique<AddAccountModel>(ops);
         QObject::connect(model.get(), &AddAccountModel::closeRequested, [this] { events << "close"; });
-        QObject::connect(model.get(), &AddAccountModel::onAdded, model.get(),
+        QObject::connect(model.get(), &AddAccountModel::added, model.get(),
                          [this](const orv::Account& account, const QList<orv::ASCApp>& apps) {
                              events << "added";
                              added = account;

@@ -531,9 +531,7 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     for (const AIChat& chat : {a, b, c, d}) chats.save(chat);
     QWidget window;
     AIChatHistoryViewController history(&chats, &window);
-    int deletedSignal = 0;
     QSet<QUuid> deleted;
-    history.sendDeletedSignal = [&](int count) { deletedSignal = count; };
     QObject::connect(&history, &AIChatHistoryViewController::chatsDeleted,
                      [&](const QSet<QUuid>& ids) { deleted = ids; });
     history.setAppID(QString("123"));
@@ -571,7 +569,7 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     cancel->click();
     orvtest::drainEvents();
     EXPECT_EQ(chats.load("123").size(), 4);
-    EXPECT_EQ(deletedSignal, 0);
+    EXPECT_TRUE(deleted.isEmpty());
 
     history.fillMenu(menu, 1);
     menu.actions()[1]->trigger();
@@ -579,7 +577,7 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     ASSERT_TRUE(box);
     for (QAbstractButton* button : box->buttons())
         if (button->text() == "Delete 3 Chats") button->click();
-    ASSERT_TRUE(orvtest::waitUntil([&] { return deletedSignal == 3; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return deleted.size() == 3; }));
     EXPECT_EQ(deleted, (QSet<QUuid>{b.id, c.id, d.id}));
     EXPECT_EQ(chats.load("123"), QList<AIChat>{a});
     EXPECT_EQ(history.rows().size(), 2);  // reloaded on the store's change
@@ -634,7 +632,8 @@ TEST(ChatViews, StreamingKeepsFinishedBlocksAndLinksStayInert) {
     ChatAnswerView answer;
     answer.resize(300, 400);
     QList<QUrl> opened;
-    answer.openLink = [&](const QUrl& url) { opened.append(url); };
+    QObject::connect(&answer, &ChatAnswerView::linkActivated, &answer,
+                     [&](const QUrl& url) { opened.append(url); });
     answer.setMarkdown("First paragraph.\n\nSecond");
     EXPECT_EQ(answer.lastBuiltBlocks(), 2);
     QWidget* first = answer.blockViews()[0];
@@ -710,13 +709,12 @@ TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {
 TEST(ChatViews, InstallPromptChecksAgainOnAWorker) {
     std::atomic<bool> installed = false;
     QList<QUrl> opened;
-    AIInstallPromptView prompt(
-        AIBackend::openRouter, false,
-        [&](AIBackend backend) {
-            EXPECT_EQ(backend, AIBackend::openRouter);
-            return installed.load();
-        },
-        [&](const QUrl& url) { opened << url; });
+    AIInstallPromptView prompt(AIBackend::openRouter, false, [&](AIBackend backend) {
+        EXPECT_EQ(backend, AIBackend::openRouter);
+        return installed.load();
+    });
+    QObject::connect(&prompt, &AIInstallPromptView::installPageRequested, &prompt,
+                     [&](const QUrl& url) { opened << url; });
     EXPECT_EQ(AIInstallPromptView::message(AIBackend::openRouter),
               "OpenRouter needs Codex\u2019s command-line tool, which isn\u2019t installed.");
     EXPECT_EQ(prompt.installButton()->text(), "Install Codex\u2026");

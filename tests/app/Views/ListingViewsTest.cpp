@@ -134,7 +134,7 @@ TEST(ListingView, KeywordChipsPickersAndStatus) {
     }
 
     auto m = model(listing("a"));
-    QObject::connect(m.get(), &ListingModel::onNewVersion, m.get(),
+    QObject::connect(m.get(), &ListingModel::newVersionRequested, m.get(),
                      [](const QString&, const QList<ListingVersion>&) {});
     ListingView view(*m);
     view.render();
@@ -215,11 +215,12 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     m.setApp(app);
     ListingView view(m);
     QList<std::pair<QStringList, QString>> previews;
-    view.preview = [&](const QList<ListingScreenshot>& shots, const QString& start) {
-        QStringList ids;
-        for (const ListingScreenshot& shot : shots) ids.append(shot.id);
-        previews.append({ids, start});
-    };
+    QObject::connect(&view, &ListingView::previewRequested, &view,
+                     [&](const QList<ListingScreenshot>& shots, const QString& start) {
+                         QStringList ids;
+                         for (const ListingScreenshot& shot : shots) ids.append(shot.id);
+                         previews.append({ids, start});
+                     });
     view.resize(1100, 1400);
     view.show();
     const auto thumbnail = [&](const QString& id) {
@@ -328,7 +329,7 @@ TEST(ListingView, ReviewCardIgnoresRetriesAndCloses) {
     app.name = "Tally";
     m.setApp(app);
     int fixes = 0;
-    QObject::connect(&m, &ListingModel::onFix, &m, [&fixes](const Insight&) { ++fixes; });
+    QObject::connect(&m, &ListingModel::fixRequested, &m, [&fixes](const Insight&) { ++fixes; });
     ListingView view(m);
     view.resize(1000, 1200);
     view.show();
@@ -808,7 +809,7 @@ TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {
     // The sheet renders what the model says on its next turn of the event loop.
     EXPECT_TRUE(waitUntil([&] { return view.fixView()->mainButton()->text() == "Apply Changes"; }))
         << view.fixView()->mainButton()->text().toStdString();
-    model.review()->onBack();
+    model.review()->backRequested();
     ASSERT_TRUE(waitUntil([&] { return view.fixView() == nullptr; }));
     EXPECT_EQ(view.editor(ListingFix::Field::name)->toPlainText(), thirty);
 }
