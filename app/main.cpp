@@ -3,6 +3,7 @@
 // the start-up sequence (AppDelegate).
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -99,6 +100,11 @@ int main(int argc, char** argv) {
             return 1;
     }
 
+    // Only the primary instance goes on (a forwarding one returns while these would still run). The
+    // font database is filled on a worker while the log, the data store and the window's services are
+    // set up: filling it (fontconfig's setup and the family list) is a tenth of the work before the
+    // first frame, and the window's first text would otherwise do it on the main thread.
+    qsw::globalQueueAsync([] { QFontDatabase::families(); });
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     orv::AppDelegate::configureFileLogging(dataRoot);
     // The AI tools are looked for once on a worker now, so that the windows find the answer ready.
