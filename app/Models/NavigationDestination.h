@@ -35,7 +35,9 @@ struct NavigationDestination {
         Value m_value = analytics;
     };
 
-    // The detail pane's fixed tabs.
+    // The detail pane's fixed tabs, in the sidebar's order. A new one is a case here (before the
+    // last, or pinnedCount follows the new last), its row in pinnedSection() (the build asks for it)
+    // and its view in the detail pane (a test asks for it).
     enum class Pinned {
         insights,
         listing,
@@ -45,6 +47,7 @@ struct NavigationDestination {
         overviewUsage,
         territories
     };
+    static constexpr int pinnedCount = int(Pinned::territories) + 1;
 
     // One fixed tab: everything the sidebar, the detail pane and the chat know of it, in one row.
     struct PinnedSection {
@@ -61,9 +64,10 @@ struct NavigationDestination {
         // What the chat is told the user looks at; none for a dashboard section (the dashboard tells).
         std::optional<AISurface::Kind> surface;
     };
-    // The fixed tabs in the sidebar's order, one row each; a new one is a row here and its view.
+    // The fixed tabs in the sidebar's order, one row each.
     static const QList<PinnedSection>& pinnedSections();
-    static const PinnedSection& pinnedSection(Pinned pinned);
+    // The tab's one row.
+    static PinnedSection pinnedSection(Pinned pinned);
 
     // What destination() reads of one tab of the detail pane.
     struct Tab {
