@@ -16,6 +16,41 @@
 
 namespace orv {
 
+// The detail pane's fixed tabs, in the sidebar's order. A new one is a case here and in
+// isPinnedTab(), its row in NavigationDestination::pinnedSection() (the build asks for both) and its
+// view in the detail pane (a test asks for it).
+enum class PinnedTab {
+    insights,
+    listing,
+    reviews,
+    overviewAppStore,
+    overviewSales,
+    overviewUsage,
+    territories
+};
+
+// Whether `value` is a case of PinnedTab. Every case answers, so that a new case is counted wherever
+// it is added.
+constexpr bool isPinnedTab(int value) {
+    switch (PinnedTab(value)) {
+        case PinnedTab::insights:
+        case PinnedTab::listing:
+        case PinnedTab::reviews:
+        case PinnedTab::overviewAppStore:
+        case PinnedTab::overviewSales:
+        case PinnedTab::overviewUsage:
+        case PinnedTab::territories:
+            return true;
+    }
+    return false;
+}
+
+constexpr int pinnedTabCount() {
+    int count = 0;
+    while (isPinnedTab(count)) ++count;
+    return count;
+}
+
 struct NavigationDestination {
     // The header a row sits under; the raw value also keys the sidebar's collapsed groups.
     class Group : public TextEnum<Group> {
@@ -35,19 +70,8 @@ struct NavigationDestination {
         Value m_value = analytics;
     };
 
-    // The detail pane's fixed tabs, in the sidebar's order. A new one is a case here (before the
-    // last, or pinnedCount follows the new last), its row in pinnedSection() (the build asks for it)
-    // and its view in the detail pane (a test asks for it).
-    enum class Pinned {
-        insights,
-        listing,
-        reviews,
-        overviewAppStore,
-        overviewSales,
-        overviewUsage,
-        territories
-    };
-    static constexpr int pinnedCount = int(Pinned::territories) + 1;
+    using Pinned = PinnedTab;
+    static constexpr int pinnedCount = pinnedTabCount();
 
     // One fixed tab: everything the sidebar, the detail pane and the chat know of it, in one row.
     struct PinnedSection {
