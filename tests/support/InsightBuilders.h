@@ -48,4 +48,13 @@ inline orv::Insight makeInsight(const char* kind, const QString& day) {
     return InsightCard(QString::fromLatin1(kind), day).subject(QStringLiteral("123"));
 }
 
+// A listing finding the fix sheet can rewrite: "photo" repeated in the en-US keywords.
+inline orv::Insight repeatedKeywordsFinding() {
+    orv::Insight insight =
+        InsightCard(QStringLiteral("repeatedListingKeywords")).texts("Repeated keywords", "D");
+    insight.listingConflicts = QList<orv::ListingCheck::Conflict>{
+        {"en-US", "photo", orv::ListingCheck::Conflict::Fields::keywords, std::nullopt}};
+    return insight;
+}
+
 }  // namespace orvtest
