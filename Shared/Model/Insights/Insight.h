@@ -71,7 +71,7 @@ struct Insight {
 
     class Kind : public TextEnum<Kind> {
     public:
-        // 0 to 58 are the detector kinds (the only ones with a title, and the ones a user can hide),
+        // The detector kinds come first (the only ones with a title, and the ones a user can hide),
         // then the report cards, the report offer, the explanatory notices, the error cards, and
         // `unknown` for any text that names no kind. A new kind is its case here and its row in
         // Insight.cpp, at the same place: the build refuses a kind without its row, a row out of
