@@ -49,13 +49,6 @@ QPushButton* reviewButton(const QString& title) {
     return button;
 }
 
-// The fourteen listing kinds, in their case order: the findings the fix sheet can rewrite.
-bool fixableFinding(const Insight& finding) {
-    const int kind = int(finding.kind());
-    return kind >= int(Insight::Kind::repeatedListingKeywords) &&
-           kind <= int(Insight::Kind::subtitleCouldBeStronger);
-}
-
 }  // namespace
 
 QColor ListingReviewCard::cardColor(Appearance appearance) {
@@ -219,7 +212,7 @@ QWidget* ListingReviewCard::findingRow(const Insight& finding, bool ignoredRow) 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     if (!ignoredRow && m_model.handlesFix() && !m_model.reviewedVersionIsOutdated() &&
-        fixableFinding(finding)) {
+        finding.kind().offersFix()) {
         QPushButton* fix = reviewButton(QStringLiteral("Fix…"));
         fix->setObjectName(QStringLiteral("listing.review.fix"));
         fix->setAccessibleName(QStringLiteral("Fix ") + finding.title);

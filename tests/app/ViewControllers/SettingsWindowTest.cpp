@@ -25,6 +25,7 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "app/Models/Appearance.h"
 #include "app/Models/EventsInTablesPreference.h"
+#include "app/Models/SettingsRules.h"
 #include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
@@ -306,7 +307,7 @@ TEST_F(SettingsWindowTest, KindsSheetSavesEachToggleAndEscapeKeepsThem) {
     insights.chooseKinds();
     orv::InsightKindsViewController* sheet = insights.kindsSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->tableView()->rowCount(), 59);
+    EXPECT_EQ(sheet->tableView()->rowCount(), orv::SettingsRules::hideableKinds().size());
     EXPECT_FALSE(sheet->showAllButton()->isEnabled());
 
     sheet->searchField()->setText(QStringLiteral("first sale"));
