@@ -42,6 +42,21 @@ set(ORV_PCH_HEADERS
   <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonValue> <QtCore/QDateTime>
   <QtCore/QObject> <string> <vector> <functional> <memory> <optional> <mutex>)
 
+# orv_shared_pch(<target> <group> <headers>...)
+# One precompiled header per group, made by the group's first target and reused by the rest: each
+# one weighs about 150 MB, and twenty of them filled a small build disk. The targets of a group are
+# compiled with the same flags; a header that a target's flags make unusable is read as text again
+# (-Winvalid-pch says so), which costs time, never correctness.
+function(orv_shared_pch target group)
+  get_property(owner GLOBAL PROPERTY ORV_PCH_OWNER_${group})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY ORV_PCH_OWNER_${group} ${target})
+  endif()
+endfunction()
+
 # orv_library(<target> LAYER <layer> LINK <libs>...)
 # A static library of one layer; each source folder adds its files with target_sources().
 function(orv_library target)
@@ -49,7 +64,7 @@ function(orv_library target)
   add_library(${target} STATIC)
   target_include_directories(${target} PUBLIC ${ORV_LAYER_ROOT}/${ARG_LAYER})
   target_link_libraries(${target} PUBLIC ${ARG_LINK})
-  target_precompile_headers(${target} PRIVATE ${ORV_PCH_HEADERS})
+  orv_shared_pch(${target} libraries ${ORV_PCH_HEADERS})
   if(ORVENNA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVENNA_UNITY_BATCH})
   endif()
@@ -81,7 +96,7 @@ function(orv_test target)
     ORV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     ORV_TEST_SUPPORT_DIR="${CMAKE_SOURCE_DIR}/tests/support"
     ORV_BUNDLE_DIR="${CMAKE_BINARY_DIR}/bin")
-  target_precompile_headers(${target} PRIVATE ${ORV_PCH_HEADERS} <gtest/gtest.h>)
+  orv_shared_pch(${target} tests ${ORV_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};ORV_TESTING=1"

@@ -201,30 +201,37 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
                        {QStringLiteral("end"), end}};
     addApp(answer, app);
 
-    // Of the sales days only those laid over the stored breakdown need their splits: they are read
-    // for those days alone (and kept for the next call over the same days).
     const BreakdownTotals::Inputs inputs{instanceCacheFolder(app.id), m_store.dailyMetrics(app.id, true), {}};
-    QSet<QString> salesSourced;
-    for (const QString& day : SalesMetricsFile::salesSourcedDays(metric->reportName, inputs.daily))
-        if (day >= start && day <= end) salesSourced.insert(day);
-    const auto salesFile =
-        salesSourced.isEmpty() ? nullptr : m_store.salesFileWithSplits(app.id, salesSourced);
-    const SalesMetricsFile::Days noDays;
-    const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
     const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
     const BreakdownTotals::Metric split{metric->columns, metric->reportName, snapshot};
     const auto days = includeDaily ? BreakdownTotals::Days::listed : BreakdownTotals::Days::counted;
+    // Of the sales days only those laid over the stored breakdown count, and only those outside the
+    // months the sales file's month sums give whole need their splits: they are read for those days
+    // alone (and kept for the next call over the same days).
+    const bool anySalesSourced =
+        !SalesMetricsFile::salesSourcedDays(metric->reportName, inputs.daily).isEmpty();
+    const auto key =
+        metric->columns.size() == 1 ? DailyMetric::fromRawValue(metric->columns.first()) : std::nullopt;
+    const auto sums = anySalesSourced && key && !snapshot && !includeDaily
+                          ? m_store.salesMonthSums(app.id, *key, *dimension)
+                          : nullptr;
+    const QSet<QString> splitDays =
+        BreakdownTotals::splitDays(inputs, split, *dimension, sums.get(), start, end, days);
+    const auto salesFile = splitDays.isEmpty() ? nullptr : m_store.salesFileWithSplits(app.id, splitDays);
+    const SalesMetricsFile::Days noDays;
+    const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
     // The database's summaries answer most ranges from a few rows. Where they cannot, a long range
     // reads the whole stored history once and keeps it while the database is unchanged; a short one
     // is read on its own unless that history is kept already.
-    auto outcome = m_breakdowns->summed(inputs, sales, split, *dimension, start, end, days);
+    auto outcome = m_breakdowns->summed(inputs, sales, split, *dimension, start, end, days, sums.get());
     if (!outcome) {
         const bool longRange = DayMath::dayNumber(end) - DayMath::dayNumber(start) + 1 > keptBreakdownDays;
         const auto kept =
             m_breakdowns->read(inputs.cacheDir, metric->reportName, metric->columns, *dimension, longRange);
-        outcome = kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,
-                                                 kept->breakdown.get(), kept->extent, days)
-                       : BreakdownTotals::totals(inputs, sales, split, *dimension, start, end, days);
+        outcome =
+            kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,
+                                           kept->breakdown.get(), kept->extent, days, sums.get())
+                 : BreakdownTotals::totals(inputs, sales, split, *dimension, start, end, days, sums.get());
     }
     const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
 

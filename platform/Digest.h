@@ -1,8 +1,10 @@
 #pragma once
 // The one digest of the programs, through OpenSSL: SHA-256 for the raw report cache's trust checks,
 // the scan ledger and the log references, MD5 for the checksums App Store Connect announces for
-// report segments. Fed in pieces as a file is read, or in one call for a small buffer. A digest
-// that OpenSSL cannot compute (no provider for the algorithm) throws qsw::Error.
+// report segments, SHA-1 for the bytes a compact copy was made from (OpenSSL's runs several times as
+// fast as Qt's own, and a data folder's files run to hundreds of megabytes). Fed in pieces as a file
+// is read, or in one call for a small buffer. A digest that OpenSSL cannot compute (no provider for
+// the algorithm) throws qsw::Error.
 //
 // A plain value for one thread; no state is shared.
 #include <QByteArray>
@@ -14,7 +16,7 @@ namespace orv {
 
 class Digest {
 public:
-    enum class Algorithm { sha256, md5 };
+    enum class Algorithm { sha256, md5, sha1 };
 
     explicit Digest(Algorithm algorithm = Algorithm::sha256);
     ~Digest();

@@ -48,6 +48,12 @@ protected:
         return *m_queries;
     }
 
+    // The next call is a new server's, which has read nothing yet.
+    void restartServer() {
+        m_queries.reset();
+        m_mcp.reset();
+    }
+
     QJsonObject call(const QString& tool, const QJsonObject& arguments) {
         return QJsonObject::fromVariantMap(queries().dispatchTool(tool, arguments));
     }

@@ -2,9 +2,13 @@
 // period bodies and deltas, and the breakdown over a real analytics database.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "Model/Sales/SalesReportDay.h"
+#include "Services/Storage/AppFileCopies.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "mcp/MCPFixture.h"
 #include "platform/DayMath.h"
 #include "support/DataFileSupport.h"
@@ -266,6 +270,48 @@ TEST_F(MCPBreakdownTest, ALongRangeAnswersAsAShortOneAndSeesTheAgentsCommits) {
     EXPECT_EQ(kept["total"].toInt(), 100);
     EXPECT_EQ(kept["datesCoveredInRange"].toInt(), 3);
     EXPECT_EQ(figures(kept), figures(call("breakdown", month)));
+}
+
+// Months of sales-sourced proceeds (no analytics report covers them) are answered from the sales
+// file's month sums as the days' own splits answer them: the same figures with the copy's sums and,
+// with no copy, from every day's splits.
+TEST_F(MCPBreakdownTest, SalesSourcedMonthsAnswerAsTheirDaysDo) {
+    orv::SalesMetricsFile sales;
+    sales.generatedAt = QDateTime(QDate(2025, 3, 4), QTime(10, 0), Qt::UTC);
+    for (QDate day(2024, 11, 15); day <= QDate(2025, 2, 10); day = day.addDays(1)) {
+        orv::SalesReportDay& split = sales.days[day.toString(Qt::ISODate)];
+        const int n = day.dayOfYear();
+        for (const char* territory : {"US", "DE", "JP"})
+            split.add(orv::DailyMetric::proceeds,
+                      (n * 37 % 1000) / 100.0 + (territory[0] == 'U' ? 0.1 : 0.07),
+                      QString::fromLatin1(territory), QStringLiteral("iPhone"));
+    }
+    ASSERT_TRUE(orv::SalesMetricsStore(orv::DataPaths(root.path())).write(sales, "123"));
+    const auto ask = [&](const char* start, const char* end, const char* dimension) {
+        QJsonObject a = range(start, end);
+        a["dimension"] = dimension;
+        a["metric"] = "proceeds";
+        return call("breakdown", a);
+    };
+    const struct {
+        const char* start;
+        const char* end;
+    } ranges[] = {{"2024-11-01", "2025-03-31"}, {"2024-12-01", "2025-01-31"}, {"2024-12-10", "2025-01-20"}};
+    std::vector<QJsonObject> fromSums;
+    for (const auto& r : ranges)
+        for (const char* dimension : {"territory", "device"}) {
+            fromSums.push_back(ask(r.start, r.end, dimension));
+            ASSERT_TRUE(fromSums.back()["available"].toBool())
+                << QJsonDocument(fromSums.back()).toJson().toStdString();
+        }
+    EXPECT_EQ(fromSums[0]["datesCoveredInRange"].toInt(), 88);
+
+    ASSERT_TRUE(QFile::remove(orv::AppFileCopies::salesCopy(orv::DataPaths(root.path()), "123").path()));
+    restartServer();
+    std::size_t i = 0;
+    for (const auto& r : ranges)
+        for (const char* dimension : {"territory", "device"})
+            EXPECT_EQ(ask(r.start, r.end, dimension), fromSums[i++]) << r.start << " " << dimension;
 }
 
 TEST_F(MCPBreakdownTest, ListAppsSeesTheStoredBreakdowns) {

@@ -28,8 +28,8 @@ public:
 
     static const QByteArray& kind();
     // Besides these three, the copy holds the days' extent (SalesMetricsFile::extent) as
-    // DayExtent::encode gives it.
-    enum Section : std::uint32_t { figures = 1, splits = 2, events = 3, extent = 4 };
+    // DayExtent::encode gives it, and the splits summed by month as SalesMonthSums::encode gives them.
+    enum Section : std::uint32_t { figures = 1, splits = 2, events = 3, extent = 4, monthSums = 5 };
 
     // From the file decoded with its splits and without its events, and the file's events.
     static QList<std::pair<std::uint32_t, QByteArray>> encode(SalesMetricsFile file,

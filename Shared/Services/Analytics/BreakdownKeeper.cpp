@@ -175,18 +175,16 @@ std::optional<BreakdownKeeper::Kept> BreakdownKeeper::read(const DataPath& cache
     });
 }
 
-std::optional<BreakdownKeeper::Outcome> BreakdownKeeper::summed(const BreakdownTotals::Inputs& inputs,
-                                                                const SalesMetricsFile::Days& sales,
-                                                                const BreakdownTotals::Metric& metric,
-                                                                BreakdownDimension dimension,
-                                                                const QString& from, const QString& through,
-                                                                BreakdownTotals::Days days) {
+std::optional<BreakdownKeeper::Outcome> BreakdownKeeper::summed(
+    const BreakdownTotals::Inputs& inputs, const SalesMetricsFile::Days& sales,
+    const BreakdownTotals::Metric& metric, BreakdownDimension dimension, const QString& from,
+    const QString& through, BreakdownTotals::Days days, const SalesMonthSums* sums) {
     const QStringList keys = BreakdownFile::distinctSorted(metric.keys);
     return withStore<Outcome>(inputs.cacheDir, true, [&](Database& database) -> std::optional<Outcome> {
         AnalyticsStore& store = *database.store;
         if (!store.hasData(metric.report))
             return BreakdownTotals::totals(inputs, sales, metric, dimension, from, through, nullptr,
-                                           store.extent(metric.report), days);
+                                           store.extent(metric.report), days, sums);
         auto months = BreakdownSummaries::months(store, metric.report, {keys, dimension},
                                                  BreakdownSummaries::monthOf(from),
                                                  BreakdownSummaries::monthOf(through));
@@ -199,7 +197,7 @@ std::optional<BreakdownKeeper::Outcome> BreakdownKeeper::summed(const BreakdownT
                 if (!file) return std::nullopt;
                 return SummedBreakdown::of(*file, dimension, keys);
             }};
-        return BreakdownTotals::totals(inputs, sales, metric, dimension, from, through, summary, days);
+        return BreakdownTotals::totals(inputs, sales, metric, dimension, from, through, summary, days, sums);
     });
 }
 

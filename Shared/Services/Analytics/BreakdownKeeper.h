@@ -57,11 +57,13 @@ public:
     std::optional<Kept> read(const DataPath& cacheDir, const QString& report, const QStringList& metrics,
                              BreakdownDimension dimension, bool fill = true);
 
-    // BreakdownTotals' answer for `inputs.cacheDir` from the database's summaries; nothing when they
-    // cannot give it or the database cannot be read.
+    // BreakdownTotals' answer for `inputs.cacheDir` from the database's summaries (and the sales
+    // file's month sums, `sums`, as BreakdownTotals takes them); nothing when they cannot give it or
+    // the database cannot be read.
     std::optional<Outcome> summed(const BreakdownTotals::Inputs& inputs, const SalesMetricsFile::Days& sales,
                                   const BreakdownTotals::Metric& metric, BreakdownDimension dimension,
-                                  const QString& from, const QString& through, BreakdownTotals::Days days);
+                                  const QString& from, const QString& through, BreakdownTotals::Days days,
+                                  const SalesMonthSums* sums = nullptr);
 
     // How many breakdowns are kept now, and how many connections are open.
     int size() const;

@@ -1,9 +1,11 @@
 #include "Services/Analytics/BreakdownTotals.h"
 
-#include <QHash>
+#include <QSet>
 #include <algorithm>
-#include <cmath>
 #include <vector>
+
+#include "Catalog/ReportSpec.h"
+#include "Model/Metrics/ExactSum.h"
 
 namespace orv {
 
@@ -15,7 +17,8 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
 
 std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
     const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
-    BreakdownDimension dimension, const QString& from, const QString& through, Days days) {
+    BreakdownDimension dimension, const QString& from, const QString& through, Days days,
+    const SalesMonthSums* sums) {
     // The cells come summed over the metrics: a year of a territory split is a few hundred thousand
     // cells, and only their per-day sums are wanted here.
     std::optional<SummedBreakdown> stored;
@@ -24,16 +27,13 @@ std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTot
         stored = SummedBreakdown::of(*file, dimension, metric.keys);
     const std::optional<Extent> storeExtent = BreakdownSource::extent(inputs.cacheDir, metric.report);
     return totals(inputs, sales, metric, dimension, from, through, stored ? &*stored : nullptr, storeExtent,
-                  days);
+                  days, sums);
 }
 
 namespace {
 
 using Result = BreakdownTotals::Result;
 using Unavailable = BreakdownTotals::Unavailable;
-
-// Past this, a sum of whole numbers may be rounded on the way and so depend on the order of adding.
-constexpr double exactLimit = 9007199254740992.0;  // 2^53
 
 // The sales-sourced days of the range, which replace the stored days they fall on.
 std::optional<SummedBreakdown> laidOver(const BreakdownTotals::Inputs& inputs,
@@ -83,26 +83,50 @@ private:
     SummedBreakdown m_days;
 };
 
-// Adds up, per category, the magnitudes of whole values; false once a value is not whole.
-class Exactness {
-public:
-    bool add(const QString& category, double value) {
-        if (!std::isfinite(value) || std::floor(value) != value) return m_exact = false;
-        return addMagnitude(category, std::fabs(value));
-    }
-    bool addMagnitude(const QString& category, double magnitude) {
-        if (magnitude < 0) return m_exact = false;
-        double& total = m_magnitudes[category];
-        total += magnitude;
-        if (total > exactLimit) m_exact = false;
-        return m_exact;
-    }
-    bool exact() const { return m_exact; }
-
-private:
-    QHash<QString, double> m_magnitudes;
-    bool m_exact = true;
-};
+// laidOver's answer, with the sales-sourced days of the summed months taken from the month sums: each
+// such day collected, with an entry, the month's sums carried on its first day as a cell per partial
+// sum (the fold adds them exactly, as it would the days' values). Days of those months in `sales`
+// are not read.
+std::optional<SummedBreakdown> laid(const BreakdownTotals::Inputs& inputs,
+                                    const SalesMetricsFile::Days& sales, const SalesMonthSums* sums,
+                                    const BreakdownTotals::Metric& metric, BreakdownDimension dimension,
+                                    const QString& from, const QString& through,
+                                    BreakdownTotals::Days listing) {
+    const QSet<QString> summed =
+        BreakdownTotals::summedMonths(inputs, metric, dimension, sums, from, through, listing);
+    if (summed.isEmpty()) return laidOver(inputs, sales, metric, dimension, from, through);
+    const std::optional<SummedBreakdown> rest = laidOver(inputs, sales, metric, dimension, from, through);
+    // The split dimensions of the report, as mergeBreakdown names them (summedMonths made sure the
+    // report has the asked one).
+    QStringList dimensions;
+    const ReportSpec* spec = ReportSpec::byName().value(metric.report);
+    for (BreakdownDimension d :
+         {BreakdownDimension(BreakdownDimension::territory), BreakdownDimension(BreakdownDimension::device)})
+        if (spec && spec->breakdownDimensions.contains(d)) dimensions.append(d.rawValue());
+    dimensions.sort();
+    DayList out(dimensions);
+    const auto addMonth = [&](const SalesMonthSums::Month& month) {
+        for (const QString& day : month.days) {
+            out.add(day, true, true);
+            if (day != month.days.first()) continue;
+            for (const auto& [category, sum] : month.sums)
+                for (const double partial : sum.partials()) out.addCell(category, partial);
+        }
+    };
+    auto next = sums->months.begin();
+    const auto addMonthsBefore = [&](const std::optional<QString>& date) {
+        for (; next != sums->months.end() && (!date || next->month < date->left(7)); ++next)
+            if (summed.contains(next->month)) addMonth(*next);
+    };
+    if (rest)
+        for (const SummedBreakdown::Day& day : rest->days) {
+            const QString date = rest->date(day).toString();
+            addMonthsBefore(date);
+            if (!summed.contains(date.left(7))) out.add(*rest, day);
+        }
+    addMonthsBefore(std::nullopt);
+    return out.days();
+}
 
 bool sameDays(const SummedBreakdown& read, const std::vector<BreakdownSummaries::Day>& kept,
               std::size_t first, std::size_t end) {
@@ -232,7 +256,8 @@ std::variant<Result, Unavailable> fold(const BreakdownTotals::Inputs& inputs,
         for (const RangeDay& d : range)
             if (d.day->covered) counted.push_back(&d);
     }
-    std::vector<double> sums(std::size_t(names.size()), 0.0);
+    // Exact sums: a month's kept sum, carried as cells of one day, adds as its days would.
+    std::vector<ExactSum> sums(std::size_t(names.size()));
     std::vector<char> seen(sums.size(), 0);
     for (const RangeDay* d : counted) {
         BreakdownFile::Categories* listed =
@@ -243,7 +268,7 @@ std::variant<Result, Unavailable> fold(const BreakdownTotals::Inputs& inputs,
         for (std::uint32_t i = d->day->first; i < d->day->end; ++i) {
             const SummedBreakdown::Cell& cell = d->source->cells[i];
             const std::uint32_t category = d->numbering ? (*d->numbering)[cell.category] : cell.category;
-            sums[category] += cell.value;
+            sums[category].add(cell.value);
             seen[category] = 1;
             if (listed)
                 listed->emplace_hint(listed->end(), d->source->categories[qsizetype(cell.category)],
@@ -251,7 +276,7 @@ std::variant<Result, Unavailable> fold(const BreakdownTotals::Inputs& inputs,
         }
     }
     for (std::size_t i = 0; i < sums.size(); ++i)
-        if (seen[i]) result.totals.emplace(names[qsizetype(i)], sums[i]);
+        if (seen[i]) result.totals.emplace(names[qsizetype(i)], sums[i].value());
     result.daysInRange = metric.pointInTime ? 1 : qsizetype(counted.size());
     for (const RangeDay& d : range)
         if (!d.day->covered) result.uncollected.append(d.date());
@@ -263,18 +288,53 @@ std::variant<Result, Unavailable> fold(const BreakdownTotals::Inputs& inputs,
 std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable> BreakdownTotals::totals(
     const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
     BreakdownDimension dimension, const QString& from, const QString& through, const SummedBreakdown* stored,
-    const std::optional<Extent>& storeExtent, Days listing) {
+    const std::optional<Extent>& storeExtent, Days listing, const SalesMonthSums* sums) {
     return fold(inputs, metric, dimension, from, through, stored,
-                laidOver(inputs, sales, metric, dimension, from, through), storeExtent, listing);
+                orv::laid(inputs, sales, sums, metric, dimension, from, through, listing), storeExtent,
+                listing);
+}
+
+QSet<QString> BreakdownTotals::summedMonths(const Inputs& inputs, const Metric& metric,
+                                            BreakdownDimension dimension, const SalesMonthSums* sums,
+                                            const QString& from, const QString& through, Days listing) {
+    QSet<QString> months;
+    const QStringList keys = BreakdownFile::distinctSorted(metric.keys);
+    if (!sums || metric.pointInTime || listing == Days::listed || keys.size() != 1) return months;
+    // Sales days lay their territory and device splits over the report's.
+    const ReportSpec* spec = ReportSpec::byName().value(metric.report);
+    if (!spec || !spec->metricKeys.contains(keys.first()) || !spec->breakdownDimensions.contains(dimension) ||
+        (dimension != BreakdownDimension::territory && dimension != BreakdownDimension::device))
+        return months;
+    for (const SalesMonthSums::Month& month : sums->months) {
+        if (month.days.isEmpty() || month.days.first() < from || month.days.last() > through) continue;
+        const bool allLaid = std::all_of(month.days.begin(), month.days.end(), [&](const QString& day) {
+            const auto found = inputs.daily.find(day);
+            return found != inputs.daily.end() && found->second.salesReportMetrics &&
+                   found->second.salesReportMetrics->contains(keys.first());
+        });
+        if (allLaid) months.insert(month.month);
+    }
+    return months;
+}
+
+QSet<QString> BreakdownTotals::splitDays(const Inputs& inputs, const Metric& metric,
+                                         BreakdownDimension dimension, const SalesMonthSums* sums,
+                                         const QString& from, const QString& through, Days listing) {
+    const QSet<QString> summed = summedMonths(inputs, metric, dimension, sums, from, through, listing);
+    QSet<QString> days;
+    for (const QString& day : SalesMetricsFile::salesSourcedDays(metric.report, inputs.daily))
+        if (day >= from && day <= through && !summed.contains(day.left(7))) days.insert(day);
+    return days;
 }
 
 std::optional<std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable>> BreakdownTotals::totals(
     const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
     BreakdownDimension dimension, const QString& from, const QString& through, const Summary& summary,
-    Days listing) {
+    Days listing, const SalesMonthSums* sums) {
     // Every day of a listed range is wanted, with its own values.
     if (!metric.pointInTime && listing == Days::listed) return std::nullopt;
-    const std::optional<SummedBreakdown> laid = laidOver(inputs, sales, metric, dimension, from, through);
+    const std::optional<SummedBreakdown> laid =
+        orv::laid(inputs, sales, sums, metric, dimension, from, through, listing);
     QSet<QString> laidDates;
     if (laid)
         for (const SummedBreakdown::Day& day : laid->days) laidDates.insert(laid->date(day).toString());
@@ -314,7 +374,6 @@ std::optional<std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable
         return fold(inputs, metric, dimension, from, through, &stored.days(), laid, summary.extent, listing);
     }
 
-    Exactness exactness;
     for (const BreakdownSummaries::Month& month : summary.months) {
         std::size_t first = 0;
         while (first < month.days.size() && month.days[first].date < from) ++first;
@@ -324,21 +383,17 @@ std::optional<std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable
         const bool whole =
             first == 0 && end == month.days.size() &&
             std::none_of(month.days.begin(), month.days.end(),
-                         [&](const BreakdownSummaries::Day& day) { return laidDates.contains(day.date); }) &&
-            std::all_of(month.sums.begin(), month.sums.end(),
-                        [](const BreakdownSummaries::Sum& sum) { return sum.magnitude >= 0; });
+                         [&](const BreakdownSummaries::Day& day) { return laidDates.contains(day.date); });
         if (whole) {
-            // The month's sums ride on its first collected day: the fold adds them as it would have
-            // added each day's values, which whole numbers within 2^53 make the same to the bit.
+            // The month's sums ride on its first collected day, a cell per partial sum: the fold adds
+            // them exactly, as it would have added each day's values.
             bool carried = false;
             for (const BreakdownSummaries::Day& day : month.days) {
                 stored.add(day.date, day.covered, day.hasEntry);
                 if (!day.covered || carried) continue;
                 carried = true;
-                for (const BreakdownSummaries::Sum& sum : month.sums) {
-                    stored.addCell(sum.category, sum.sum);
-                    exactness.addMagnitude(sum.category, sum.magnitude);
-                }
+                for (const BreakdownSummaries::Sum& sum : month.sums)
+                    for (const double partial : sum.sum.partials()) stored.addCell(sum.category, partial);
             }
             if (!carried && !month.sums.empty()) return std::nullopt;
             continue;
@@ -346,17 +401,8 @@ std::optional<std::variant<BreakdownTotals::Result, BreakdownTotals::Unavailable
         const std::optional<SummedBreakdown> part =
             summary.readDays(month.days[first].date, month.days[end - 1].date);
         if (!part || !sameDays(*part, month.days, first, end)) return std::nullopt;
-        for (const SummedBreakdown::Day& day : part->days) {
-            stored.add(*part, day);
-            if (!day.covered) continue;
-            for (std::uint32_t i = day.first; i < day.end; ++i)
-                exactness.add(part->categories[qsizetype(part->cells[i].category)], part->cells[i].value);
-        }
+        for (const SummedBreakdown::Day& day : part->days) stored.add(*part, day);
     }
-    if (laid)
-        for (const SummedBreakdown::Cell& cell : laid->cells)
-            exactness.add(laid->categories[qsizetype(cell.category)], cell.value);
-    if (!exactness.exact()) return std::nullopt;
     return fold(inputs, metric, dimension, from, through, &stored.days(), laid, summary.extent, listing);
 }
 

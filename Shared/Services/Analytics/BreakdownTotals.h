@@ -3,6 +3,7 @@
 // stored breakdown from its analytics database with the sales-sourced days laid over it. Used by the
 // application's territory table and the MCP server's breakdown tool, which turn an `Unavailable`
 // into their own messages. Stateless; any thread (the database read opens its own connection).
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "Catalog/BreakdownDimension.h"
 #include "Model/Metrics/SummedBreakdown.h"
 #include "Model/Sales/SalesMetricsFile.h"
+#include "Model/Sales/SalesMonthSums.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Database/BreakdownSummaries.h"
 #include "Services/Storage/DataPath.h"
@@ -75,11 +77,15 @@ public:
     static std::variant<Result, Unavailable> totals(const Inputs& inputs, const Metric& metric,
                                                     BreakdownDimension dimension, const QString& from,
                                                     const QString& through);
-    // The same with the sales days given apart (read in place; `inputs.sales` is not looked at).
+    // The same with the sales days given apart (read in place; `inputs.sales` is not looked at), and
+    // with the sales file's month sums of the metric and dimension where the caller has them
+    // (`sums`): the sales-sourced days of a summed month (summedMonths) are taken from them, and
+    // `sales` needs the splits of the other days alone (splitDays). So throughout below.
     static std::variant<Result, Unavailable> totals(const Inputs& inputs, const SalesMetricsFile::Days& sales,
                                                     const Metric& metric, BreakdownDimension dimension,
                                                     const QString& from, const QString& through,
-                                                    Days days = Days::listed);
+                                                    Days days = Days::listed,
+                                                    const SalesMonthSums* sums = nullptr);
 
     // The same over a stored breakdown read before, summed over `metric.keys` for `dimension` and
     // holding at least the days from...through (null when the store has none for the report), with
@@ -89,7 +95,21 @@ public:
                                                     const QString& from, const QString& through,
                                                     const SummedBreakdown* stored,
                                                     const std::optional<Extent>& storeExtent,
-                                                    Days days = Days::listed);
+                                                    Days days = Days::listed,
+                                                    const SalesMonthSums* sums = nullptr);
+
+    // The months whose sales-sourced days `sums` stand for: months wholly inside the range whose
+    // every sales day is sales-sourced for the metric's one key and split by the dimension. None for
+    // a listed range, a point-in-time metric or a metric of several keys, whose days need their own
+    // values.
+    static QSet<QString> summedMonths(const Inputs& inputs, const Metric& metric,
+                                      BreakdownDimension dimension, const SalesMonthSums* sums,
+                                      const QString& from, const QString& through, Days days);
+    // The sales-sourced days of the range whose splits a fold with `sums` reads: those outside the
+    // summed months.
+    static QSet<QString> splitDays(const Inputs& inputs, const Metric& metric, BreakdownDimension dimension,
+                                   const SalesMonthSums* sums, const QString& from, const QString& through,
+                                   Days days);
 
     // What a store that has data for the report holds for one key of its breakdown summaries over a
     // range, read on one snapshot: the kept months that overlap the range, the report's recorded
@@ -101,13 +121,13 @@ public:
         std::function<std::optional<SummedBreakdown>(const QString& from, const QString& through)> readDays;
     };
     // The answer the stored breakdown gives, from its summaries: a whole month inside the range adds
-    // its sums, a month cut by the range or laid over by a sales day reads its days. Nothing when the
-    // summaries cannot give the day-by-day fold's answer to the last bit (a listed range, a value that
-    // is not a whole number, sums past 2^53, days that read back otherwise): the caller reads the days.
+    // its sums, a month cut by the range or laid over by a sales day reads its days. The fold adds
+    // exactly (ExactSum), so the month sums give its answer to the last bit. Nothing for a listed range
+    // or days that read back otherwise: the caller reads the days.
     static std::optional<std::variant<Result, Unavailable>> totals(
         const Inputs& inputs, const SalesMetricsFile::Days& sales, const Metric& metric,
         BreakdownDimension dimension, const QString& from, const QString& through, const Summary& summary,
-        Days days);
+        Days days, const SalesMonthSums* sums = nullptr);
 };
 
 }  // namespace orv

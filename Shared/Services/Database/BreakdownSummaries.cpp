@@ -1,7 +1,6 @@
 #include "Services/Database/BreakdownSummaries.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -15,8 +14,8 @@ namespace orv {
 
 namespace {
 
-// Past this, a sum of whole numbers may be rounded on the way and so depend on the order of adding.
-constexpr double exactLimit = 9007199254740992.0;  // 2^53
+// More partials than a sum of doubles can need (the exponent range over the mantissa's width).
+constexpr std::uint8_t mostPartials = 48;
 
 // Sets of metrics the product adds up into one figure it splits.
 const QList<QStringList>& addedUpMetrics() {
@@ -72,30 +71,22 @@ BreakdownSummaries::Month BreakdownSummaries::month(const QString& name, const S
     month.month = name;
     month.days.reserve(days.days.size());
     const std::size_t categories = std::size_t(days.categories.size());
-    std::vector<double> sums(categories, 0.0), magnitudes(categories, 0.0);
-    std::vector<char> seen(categories, 0), whole(categories, 1);
+    std::vector<ExactSum> sums(categories);
+    std::vector<char> seen(categories, 0);
     for (const SummedBreakdown::Day& day : days.days) {
         month.days.push_back({days.date(day).toString(), day.covered, day.hasEntry});
         if (!day.covered) continue;
         for (std::uint32_t i = day.first; i < day.end; ++i) {
             const SummedBreakdown::Cell& cell = days.cells[i];
-            sums[cell.category] += cell.value;
+            sums[cell.category].add(cell.value);
             seen[cell.category] = 1;
-            if (!whole[cell.category]) continue;
-            if (!std::isfinite(cell.value) || std::floor(cell.value) != cell.value) {
-                whole[cell.category] = 0;
-                continue;
-            }
-            magnitudes[cell.category] += std::fabs(cell.value);
-            if (magnitudes[cell.category] > exactLimit) whole[cell.category] = 0;
         }
     }
     std::map<QString, std::size_t> byName;
     for (std::size_t i = 0; i < categories; ++i)
         if (seen[i]) byName.emplace(days.categories[qsizetype(i)], i);
     month.sums.reserve(byName.size());
-    for (const auto& [category, i] : byName)
-        month.sums.push_back({category, sums[i], whole[i] ? magnitudes[i] : -1});
+    for (const auto& [category, i] : byName) month.sums.push_back({category, sums[i]});
     return month;
 }
 
@@ -109,8 +100,9 @@ QByteArray BreakdownSummaries::encode(const Month& month) {
     out.u32(std::uint32_t(month.sums.size()));
     for (const Sum& sum : month.sums) {
         out.text(sum.category);
-        out.f64(sum.sum);
-        out.f64(sum.magnitude);
+        const ExactSum::Partials partials = sum.sum.partials();
+        out.u8(std::uint8_t(partials.size()));
+        for (const double partial : partials) out.f64(partial);
     }
     return out.take();
 }
@@ -135,13 +127,16 @@ std::optional<BreakdownSummaries::Month> BreakdownSummaries::decode(const QStrin
         month.days.push_back(std::move(day));
     }
     const std::uint32_t sumCount = in.u32();
-    if (qsizetype(sumCount) > in.remaining() / 20) return std::nullopt;
+    if (qsizetype(sumCount) > in.remaining() / 5) return std::nullopt;
     month.sums.reserve(sumCount);
     for (std::uint32_t i = 0; i < sumCount && in.ok(); ++i) {
         Sum sum;
         sum.category = in.text();
-        sum.sum = in.f64();
-        sum.magnitude = in.f64();
+        const std::uint8_t count = in.u8();
+        if (count > mostPartials) return std::nullopt;
+        double partials[mostPartials];
+        for (std::uint8_t j = 0; j < count; ++j) partials[j] = in.f64();
+        sum.sum = ExactSum::fromPartials(partials, count);
         month.sums.push_back(std::move(sum));
     }
     if (!in.ok() || !in.atEnd()) return std::nullopt;

@@ -8,9 +8,8 @@
 //
 // They are made from the rows by the same read every reader makes (AnalyticsStore::breakdownFile
 // summed, then SummedBreakdown::of), so a month's days and values are those a whole-history read
-// gives. Each sum also carries the sum of its values' magnitudes, or -1 when a value is not a whole
-// number: a fold that adds month sums instead of days gets the day-by-day fold's result to the last
-// bit only when every value is whole and no partial sum can pass 2^53, which the reader checks.
+// gives. Each sum is kept exactly (ExactSum, as the fold adds), so a fold that adds a month's sum
+// instead of its days gets the day-by-day fold's result to the last bit, fractions included.
 //
 // Kept in step by the writer, in the same transaction as the rows: the triggers of
 // AnalyticsSchema::summaryScript mark each (report, day) a write touches, and refresh(), which
@@ -27,6 +26,7 @@
 
 #include "Catalog/BreakdownDimension.h"
 #include "Catalog/ReportSpec.h"
+#include "Model/Metrics/ExactSum.h"
 
 namespace orv {
 
@@ -38,7 +38,7 @@ public:
     BreakdownSummaries() = delete;
 
     // The version of the rules months are made by; months of other rules are made again.
-    static constexpr int rules = 1;
+    static constexpr int rules = 2;
 
     struct Key {
         // Sorted, distinct.
@@ -58,9 +58,7 @@ public:
     };
     struct Sum {
         QString category;
-        double sum = 0;
-        // The sum of the values' magnitudes; -1 when one is not a whole number (or not finite).
-        double magnitude = 0;
+        ExactSum sum;
         bool operator==(const Sum&) const = default;
     };
     struct Month {

@@ -87,8 +87,10 @@ bool AppFileCopies::writeSales(const DataPaths& paths, const QString& appID, con
         SalesMetricsFile file =
             SalesMetricsFileDecoder::decode(bytes, {}, SalesMetricsFileDecoder::Events::drop);
         const QByteArray extent = SalesMetricsFile::extent(file.days).encode();
+        QByteArray monthSums = SalesMonthSums::encode(file.days);
         CompactCopy::Sections sections = SalesMetricsCompact::encode(std::move(file), events);
         sections.append({SalesMetricsCompact::extent, extent});
+        sections.append({SalesMetricsCompact::monthSums, std::move(monthSums)});
         return sections;
     });
 }
@@ -99,20 +101,30 @@ int AppFileCopies::repair(const DataPaths& paths, const QString& appID) {
         DataPath source;
         DataPath copy;
         const QByteArray& kind;
-        std::uint32_t extent;
+        // The section this build added last: a copy without it is made again.
+        std::uint32_t newest;
         bool (*write)(const DataPaths&, const QString&, const DataPath&, const QByteArray&);
     } files[] = {
         {paths.appFile(QStringLiteral("metrics"), appID, QStringLiteral(".json")), metricsCopy(paths, appID),
          AppMetricsCompact::kind(), AppMetricsCompact::extentSection, &AppFileCopies::writeMetrics},
         {paths.appFile(QStringLiteral("sales-metrics"), appID, QStringLiteral(".json")),
-         salesCopy(paths, appID), SalesMetricsCompact::kind(), SalesMetricsCompact::extent,
+         salesCopy(paths, appID), SalesMetricsCompact::kind(), SalesMetricsCompact::monthSums,
          &AppFileCopies::writeSales},
     };
     for (const auto& file : files) {
         const auto identity = CompactCopy::Identity::ofFile(file.source.path());
-        // A copy an earlier build made matches its file but lacks the extent.
-        if (!identity || extentOf(openCopy(file.copy, file.kind, *identity, std::nullopt), file.extent))
+        // A copy an earlier build made matches its file but lacks the newest section.
+        const auto current = [&] {
+            const auto copy = openCopy(file.copy, file.kind, *identity, std::nullopt);
+            return copy && copy->part(file.newest, 0, 0).has_value();
+        };
+        if (!identity || current()) continue;
+        // In a folder copied or restored the copy names the file's old identity: made from the same
+        // bytes, it is bound to the new one without decoding the file.
+        if (CompactCopy::rebind(file.copy, file.kind, file.source.path()) && current()) {
+            ++made;
             continue;
+        }
         const auto bytes = bytesOf(file.source);
         if (bytes && file.write(paths, appID, file.source, *bytes)) ++made;
     }
@@ -155,6 +167,15 @@ std::optional<SalesMetricsFile> AppFileCopies::salesSplits(const DataPaths& path
         file.days.emplace(date, std::move(split));
     }
     return file;
+}
+
+std::optional<SalesMonthSums> AppFileCopies::salesMonthSums(const DataPaths& paths, const QString& appID,
+                                                            DailyMetric metric, BreakdownDimension dimension,
+                                                            const CompactCopy::Identity& identity,
+                                                            const std::optional<QByteArray>& digest) {
+    const auto copy = openCopy(salesCopy(paths, appID), SalesMetricsCompact::kind(), identity, digest);
+    const auto section = copy ? copy->section(SalesMetricsCompact::monthSums) : std::nullopt;
+    return section ? SalesMonthSums::decode(*section, metric, dimension) : std::nullopt;
 }
 
 std::optional<DayExtent> AppFileCopies::metricsExtent(const DataPaths& paths, const QString& appID,

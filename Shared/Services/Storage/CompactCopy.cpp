@@ -5,13 +5,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QScopeGuard>
 #include <map>
 
 #include "Services/Storage/DataPath.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
+#include "platform/Digest.h"
 #include "platform/Error.h"
 
 namespace orv {
@@ -75,7 +76,23 @@ bool CompactCopy::Identity::settled(std::optional<qint64> now) const {
 }
 
 QByteArray CompactCopy::digest(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    return Digest::of(bytes, Digest::Algorithm::sha1);
+}
+
+std::optional<QByteArray> CompactCopy::digestOf(int descriptor) {
+    // Pieces small enough to stay in the processor's cache between the read and the digest.
+    constexpr qint64 piece = 256 << 10;
+    QByteArray buffer(qsizetype(piece), Qt::Uninitialized);
+    Digest digest(Digest::Algorithm::sha1);
+    for (qint64 offset = 0;;) {
+        const ssize_t n = ::pread(descriptor, buffer.data(), size_t(piece), off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        digest.add(buffer.constData(), qsizetype(n));
+        offset += n;
+    }
+    return digest.result();
 }
 
 void CompactCopy::write(const DataPath& copy, const QByteArray& kind, const QString& source,
@@ -107,6 +124,47 @@ void CompactCopy::write(const DataPath& copy, const QByteArray& kind, const QStr
     copy.write(out.take());
 }
 
+bool CompactCopy::rebind(const DataPath& copy, const QByteArray& kind, const QString& source) {
+    const int file = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0) return false;
+    const auto closeFile = qScopeGuard([&] { ::close(file); });
+    const std::optional<Identity> identity = Identity::of(file);
+    QFile stored(copy.path());
+    if (!identity || !stored.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = stored.readAll();
+    if (stored.error() != QFileDevice::NoError) return false;
+    ByteReader in(bytes);
+    if (in.raw(kind.size()).toByteArray() != kind || in.u32() != layoutVersion) return false;
+    const qsizetype identityAt = kind.size() + 4;
+    Identity named;
+    named.device = dev_t(in.u64());
+    named.inode = ino_t(in.u64());
+    named.size = in.i64();
+    named.modified = in.i64();
+    named.changed = in.i64();
+    const QByteArray namedDigest = in.sized().toByteArray();
+    if (!in.ok() || named.size != identity->size) return false;
+    if (named == *identity) return true;
+    try {
+        // The file as it is now, unchanged while it was read (an edit in place moves its change time).
+        const std::optional<QByteArray> now = digestOf(file);
+        if (!now || *now != namedDigest || Identity::of(file) != identity ||
+            Identity::ofFile(source) != identity)
+            return false;
+        ByteWriter header;
+        header.u64(std::uint64_t(identity->device));
+        header.u64(std::uint64_t(identity->inode));
+        header.i64(identity->size);
+        header.i64(identity->modified);
+        header.i64(identity->changed);
+        bytes.replace(identityAt, header.size(), header.bytes());
+        copy.write(bytes);
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
+}
+
 std::optional<CompactCopy> CompactCopy::open(const QString& path, const QByteArray& kind,
                                              const Identity& source,
                                              const std::optional<QByteArray>& sourceDigest) {
@@ -127,8 +185,10 @@ std::optional<CompactCopy> CompactCopy::open(const QString& path, const QByteArr
     stored.modified = in.i64();
     stored.changed = in.i64();
     const QByteArrayView storedDigest = in.sized();
-    if (!in.ok() || stored != source) return std::nullopt;
-    if (sourceDigest && storedDigest.toByteArray() != *sourceDigest) return std::nullopt;
+    if (!in.ok()) return std::nullopt;
+    if (sourceDigest ? stored.size != source.size || storedDigest != QByteArrayView(*sourceDigest)
+                     : stored != source)
+        return std::nullopt;
     const std::uint32_t count = in.u32();
     for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
         const std::uint32_t id = in.u32();

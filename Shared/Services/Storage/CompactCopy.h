@@ -6,10 +6,13 @@
 //
 // A copy is bound to its file: it names the file's identity as written (device, inode, size,
 // modification and change times to the nanosecond) and the SHA-1 of its bytes. A reader takes the
-// copy only while the file has that identity; a file changed within the last second is read and its
-// digest compared too, since file times tick coarsely and a freed inode number can come back. An
-// edit in place shows in the change time, which no tool can set back. With no copy, another file's,
-// or a damaged one, the reader decodes the file itself.
+// copy on the identity alone while the file has it; a file changed within the last second is read and
+// its digest compared instead, since file times tick coarsely and a freed inode number can come back.
+// An edit in place shows in the change time, which no tool can set back. A folder copied or restored
+// (the same bytes under new inodes and change times) names no copy's identity: there the file's digest
+// is compared once, and a copy made from the same bytes is taken all the same; a reader keeps the
+// binding in memory (DecodedFileCache, FileDigests), the file's writer writes the copy anew under the
+// new identity (rebind). With no copy, another file's, or a damaged one, the reader decodes the file.
 //
 // Layout (little-endian): eight bytes naming the kind of copy, a layout version, the file's identity
 // and digest, then the section table (id, offset, length) and the sections.
@@ -53,12 +56,22 @@ public:
                       const QByteArray& sourceBytes, const Sections& sections);
 
     // The copy at `path` of kind `kind` made for a file of identity `source`; with `digest` (the
-    // file's SHA-1, for a file not settled) it must match too. Nothing otherwise.
+    // SHA-1 of the file's bytes as read) instead one made from bytes of that digest and the file's
+    // size, whatever identity it names. Nothing otherwise.
     static std::optional<CompactCopy> open(const QString& path, const QByteArray& kind,
                                            const Identity& source,
                                            const std::optional<QByteArray>& digest = std::nullopt);
 
+    // For the file's writer: when the copy at `copy` names another identity than the file at
+    // `source` has now but was made from the same bytes, writes it anew (atomically) under the
+    // file's identity, its sections as they were. Answers whether the copy now matches the file by
+    // identity. Reads the file once; throws nothing (a copy that cannot be written is left as it was).
+    static bool rebind(const DataPath& copy, const QByteArray& kind, const QString& source);
+
     static QByteArray digest(const QByteArray& bytes);
+    // The digest of the whole file open at `descriptor`, read in pieces from its start (the
+    // descriptor's offset stays); nothing when it cannot be read.
+    static std::optional<QByteArray> digestOf(int descriptor);
 
     // The section's bytes, or the part of it at `offset`; nothing when the copy has no such section,
     // the part lies outside it, or it cannot be read.

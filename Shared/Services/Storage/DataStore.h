@@ -53,6 +53,7 @@
 #include "Model/Metrics/SyncSettings.h"
 #include "Model/Notices/Notice.h"
 #include "Model/Sales/SalesMetricsFile.h"
+#include "Model/Sales/SalesMonthSums.h"
 #include "Model/Sales/SubscriptionEventDays.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/CacheBudget.h"
@@ -234,6 +235,10 @@ public:
     // app has none. The last such read of each app is kept by file identity and days.
     std::shared_ptr<const SalesMetricsFile> salesFileWithSplits(const QString& appID,
                                                                 const QSet<QString>& splitDays);
+    // The sales file's splits of one metric and dimension summed by month, from its compact copy; null
+    // without a copy that has them. Kept by file identity, metric and dimension.
+    std::shared_ptr<const SalesMonthSums> salesMonthSums(const QString& appID, DailyMetric metric,
+                                                         BreakdownDimension dimension);
     // "metrics/<appID>-<providerID>.json" (dates as numbers), or nothing when missing or undecodable;
     // cached like the metric file under "<appID>|<providerID>".
     std::optional<IntegrationMetricsFile> integrationMetrics(const QString& appID, const QString& providerID);
@@ -357,19 +362,25 @@ private:
     // keeps these: a read looks at the file again and decodes it only when it changed (the MCP
     // server empties the caches before every tool call; decoding years of days is most of a call's
     // time). The MCP server's forms come from the files' compact copies where those match.
+    // The digests of files whose copies name another identity (a copied folder), for all the forms.
+    FileDigests m_fileDigests;
     DecodedFileCache<AppMetricsFile> m_decodedMetrics{
-        m_cacheBudget, [](const AppMetricsFile& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const AppMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
     DecodedFileCache<SalesMetricsFile> m_decodedSales{
         m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
     DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures{
-        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
     DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits{
-        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
     DecodedFileCache<SubscriptionEventDays> m_decodedSalesEvents{
-        m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); }};
+        m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); }, &m_fileDigests};
+    DecodedFileCache<SalesMonthSums> m_decodedSalesMonthSums{
+        m_cacheBudget, [](const SalesMonthSums& value) { return value.keptBytes(); }, &m_fileDigests};
     // The extents of each app's metric and sales files.
-    DecodedFileCache<DayExtent> m_metricsExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); }};
-    DecodedFileCache<DayExtent> m_salesExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); }};
+    DecodedFileCache<DayExtent> m_metricsExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); },
+                                                 &m_fileDigests};
+    DecodedFileCache<DayExtent> m_salesExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); },
+                                               &m_fileDigests};
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;

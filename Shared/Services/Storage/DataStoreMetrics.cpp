@@ -214,6 +214,22 @@ std::shared_ptr<const SubscriptionEventDays> DataStore::salesEvents(const QStrin
     return file;
 }
 
+std::shared_ptr<const SalesMonthSums> DataStore::salesMonthSums(const QString& appID, DailyMetric metric,
+                                                                BreakdownDimension dimension) {
+    try {
+        // Only the copy has them: summing every day's splits is the very read they save.
+        return m_decodedSalesMonthSums.read(
+            appID + QLatin1Char('|') + metric.rawValue() + QLatin1Char('|') + dimension.rawValue(),
+            m_salesMetrics.fileURL(appID).path(),
+            [](const QByteArray&) { return std::optional<SalesMonthSums>(); },
+            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::salesMonthSums(m_paths, appID, metric, dimension, identity, digest);
+            });
+    } catch (const DataPathError&) {
+        return nullptr;
+    }
+}
+
 SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
     const auto file = salesFile(appID);
     return file ? file->days : SalesMetricsFile::Days();

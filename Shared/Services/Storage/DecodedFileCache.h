@@ -14,7 +14,11 @@
 //
 // A caller may give a way to take the value from the file's compact copy (CompactCopy) instead of
 // decoding it: it is asked first, with the file's identity and, for a file not settled, the digest of
-// its bytes, which the copy must match.
+// its bytes, which the copy must match. A settled file whose copy names another identity (a folder
+// copied or restored: the same bytes under a new inode) is digested before it is decoded, and its copy
+// taken when it was made from those bytes; the digest is kept in the FileDigests given, so the file is
+// not read for it again while its identity holds. Digests for a copy are taken reading the file in
+// pieces: the whole file is read into memory only to be decoded.
 //
 // Entries are charged to a CacheBudget by their estimated size: the budget may drop any of them (the
 // least recently used of all its caches first), and a value too large for it is answered but not
@@ -32,6 +36,7 @@
 
 #include "Services/Storage/CacheBudget.h"
 #include "Services/Storage/CompactCopy.h"
+#include "Services/Storage/FileDigests.h"
 #include "platform/Error.h"
 
 namespace orv {
@@ -55,7 +60,9 @@ public:
     // reads a block past the end of its text (simdjson's padding, 64 bytes) reads them in place.
     static constexpr qsizetype readPadding = 64;
 
-    DecodedFileCache(CacheBudget& budget, Size size) : m_budget(budget), m_size(std::move(size)) {}
+    // `digests` (may be null; shared by the caches of one store) outlives the cache.
+    DecodedFileCache(CacheBudget& budget, Size size, FileDigests* digests = nullptr)
+        : m_budget(budget), m_size(std::move(size)), m_digests(digests) {}
     ~DecodedFileCache() { clear(); }
     DecodedFileCache(const DecodedFileCache&) = delete;
     DecodedFileCache& operator=(const DecodedFileCache&) = delete;
@@ -78,16 +85,35 @@ public:
         }
         const bool settled =
             identity && identity->settled(m_now ? std::optional<qint64>(m_now()) : std::nullopt);
-        // A settled file's copy is taken on its identity alone.
-        if (identity && settled && fromCopy)
-            if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt)) return value;
+        if (identity && fromCopy) {
+            // A settled file's copy is taken on its identity alone. Otherwise on the digest of the
+            // file's bytes: the one kept for this identity, or taken now, read in pieces (when the
+            // copy stands for the file, the file is never held whole).
+            std::optional<QByteArray> digest;
+            if (settled) {
+                if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt, true)) return value;
+                digest = m_digests ? m_digests->find(path, *identity) : std::nullopt;
+            }
+            if (!digest) {
+                digest = CompactCopy::digestOf(file.handle());
+                if (digest && settled && m_digests && Identity::of(file.handle()) == identity)
+                    m_digests->remember(path, *identity, *digest);
+            }
+            if (digest && sameIdentity && kept->digest == *digest) {
+                kept->settled = settled;
+                m_budget.touch(kept->ticket);
+                return kept->value;
+            }
+            if (digest)
+                if (auto value = takeCopy(key, file, *identity, fromCopy, digest, settled)) return value;
+        }
         const QByteArray bytes = readPadded(file, identity ? identity->size : 0);
         if (file.error() != QFileDevice::NoError || !identity) {
             drop(key);
             return nullptr;
         }
         // The digest is only ever compared while a file is not settled: a settled entry is answered
-        // by its identity alone, and a settled file (most, and the large ones) is not hashed.
+        // by its identity alone, and a settled file (most, and the large ones) is not hashed here.
         const QByteArray digest = settled && !sameIdentity ? QByteArray() : CompactCopy::digest(bytes);
         if (sameIdentity && kept->digest == digest) {
             kept->settled = settled;
@@ -95,8 +121,6 @@ public:
             return kept->value;
         }
         drop(key);
-        if (!settled && fromCopy)
-            if (auto value = takeCopy(key, file, *identity, fromCopy, digest)) return value;
         std::shared_ptr<const T> value;
         try {
             if (std::optional<T> decoded = decode(bytes))
@@ -133,13 +157,14 @@ private:
     };
 
     std::shared_ptr<const T> takeCopy(const QString& key, const QFile& file, const Identity& identity,
-                                      const FromCopy& fromCopy, const std::optional<QByteArray>& digest) {
+                                      const FromCopy& fromCopy, const std::optional<QByteArray>& digest,
+                                      bool settled) {
         std::optional<T> copied = fromCopy(identity, digest);
         if (!copied) return nullptr;
         auto value = std::make_shared<const T>(std::move(*copied));
         drop(key);
         if (Identity::of(file.handle()) == identity)
-            keep(key, identity, !digest, digest.value_or(QByteArray()), value);
+            keep(key, identity, settled, digest.value_or(QByteArray()), value);
         return value;
     }
 
@@ -172,6 +197,7 @@ private:
 
     CacheBudget& m_budget;
     Size m_size;
+    FileDigests* m_digests;
     std::function<qint64()> m_now;
     QHash<QString, Entry> m_entries;
 };

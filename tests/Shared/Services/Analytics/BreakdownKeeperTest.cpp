@@ -86,10 +86,11 @@ TEST_F(BreakdownKeeperTest, KeptHistoryFoldsAsARangeReadDoes) {
     EXPECT_EQ(keeper.size(), 2);
 }
 
-// Three months of downloads written as the agent writes them (the summaries made in the same
+// Five months of downloads written as the agent writes them (the summaries made in the same
 // transaction): stamped days with both metrics, a stamped day without cells, a day whose vocabulary
-// has no territory, an unstamped day with one metric's split, a baseline day, and one redownloads
-// figure that is not a whole number.
+// has no territory, an unstamped day with one metric's split, a baseline day, one redownloads figure
+// that is not a whole number, and April and May with first-time downloads in fractions that a running
+// sum rounds on the way.
 void writeMonths(const QString& url) {
     AnalyticsStore store(orvtest::dataFile(url), false);
     StoreTransaction transaction(store, StoreTransaction::immediate());
@@ -108,6 +109,14 @@ void writeMonths(const QString& url) {
         s.breakdown[day]["redownloads"]["territory"] = {{"DE", 3}, {"FR", 4}};
     }
     s.breakdown["2024-03-02"]["redownloads"]["territory"]["FR"] = 4.25;
+    for (QDate date(2024, 4, 1); date <= QDate(2024, 5, 31); date = date.addDays(1)) {
+        const QString day = date.toString(Qt::ISODate);
+        s.metrics[day] = {{"firstTimeDownloads", 1}, {"redownloads", 1}};
+        s.owner[day] = "2024-06-01";
+        facts.vocabularies[day] = both;
+        s.breakdown[day]["firstTimeDownloads"]["territory"] = {
+            {"GB", 0.1 * (date.day() % 7) + 0.01 * date.day()}, {"US", 1.0 / 3}};
+    }
     facts.vocabularies["2024-02-02"] = BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"device"}};
     s.breakdown["2024-02-02"]["redownloads"]["device"] = {{"iPad", 6}};
     facts.unstamped.insert("2024-02-03");
@@ -134,14 +143,11 @@ TEST_F(BreakdownKeeperTest, SummariesGiveWhatTheRowsGiveOrNothing) {
     struct Case {
         const char* from;
         const char* through;
-        // Whether the summaries answer it for first-time downloads (whole numbers throughout).
-        bool answered;
     };
     const Case cases[] = {
-        {"2023-01-01", "2024-12-31", true}, {"2024-02-01", "2024-02-29", true},
-        {"2024-01-31", "2024-02-03", true}, {"2024-02-04", "2024-02-04", true},
-        {"2023-12-31", "2023-12-31", true}, {"2022-01-01", "2022-12-31", true},
-        {"2024-03-03", "2024-03-31", true}, {"2024-03-01", "2024-03-09", true},
+        {"2023-01-01", "2024-12-31"}, {"2024-02-01", "2024-02-29"}, {"2024-01-31", "2024-02-03"},
+        {"2024-02-04", "2024-02-04"}, {"2023-12-31", "2023-12-31"}, {"2022-01-01", "2022-12-31"},
+        {"2024-03-03", "2024-03-31"}, {"2024-03-01", "2024-03-09"}, {"2024-04-15", "2024-05-31"},
     };
     int answered = 0;
     for (const Case& c : cases)
@@ -159,27 +165,103 @@ TEST_F(BreakdownKeeperTest, SummariesGiveWhatTheRowsGiveOrNothing) {
                                                 BreakdownTotals::Days::counted);
                     const auto fromSummaries = keeper.summed(inputs, inputs.sales, metric, territory, c.from,
                                                              c.through, BreakdownTotals::Days::counted);
-                    if (fromSummaries) {
-                        ++answered;
-                        EXPECT_EQ(*fromSummaries, fromRows) << what;
-                    }
-                    // Readings and whole numbers are answered; redownloads' March is not.
-                    const bool fractional = keys.contains("redownloads") &&
-                                            QString(c.through) >= "2024-03-02" &&
-                                            QString(c.from) <= "2024-03-02";
-                    if (pointInTime || (c.answered && !fractional)) {
-                        EXPECT_TRUE(fromSummaries) << what;
-                    }
-                    if (!pointInTime && fractional) {
-                        EXPECT_FALSE(fromSummaries) << what;
-                    }
+                    // Every range is answered, redownloads' March with its fraction too: the month
+                    // sums are exact, as the fold's sums are.
+                    ASSERT_TRUE(fromSummaries) << what;
+                    ++answered;
+                    EXPECT_EQ(*fromSummaries, fromRows) << what;
                 }
-    EXPECT_GT(answered, 60);
+    EXPECT_EQ(answered, 108);
     // A listed range wants every day's own values: the summaries leave it to the days.
     EXPECT_FALSE(keeper.summed(in, in.sales, downloads(), territory, "2024-01-01", "2024-03-31",
                                BreakdownTotals::Days::listed));
     // Nothing is kept in memory for any of it.
     EXPECT_EQ(keeper.size(), 0);
+}
+
+// Sales-sourced first-time downloads over four months of writeMonths' store, in fractions a running
+// sum rounds: March and May wholly sales-sourced, April with a day the store covers (so its sales days
+// are read one by one), February's from its 20th.
+BreakdownTotals::Inputs salesMonths(const DataPath& cacheDir) {
+    BreakdownTotals::Inputs in{cacheDir, {}, {}};
+    const auto firstTime = *DailyMetric::fromRawValue("firstTimeDownloads");
+    for (QDate day(2024, 2, 20); day <= QDate(2024, 5, 31); day = day.addDays(1)) {
+        const QString date = day.toString(Qt::ISODate);
+        const int n = day.dayOfYear();
+        in.sales[date].add(firstTime, 0.1 * (n % 7), QStringLiteral("GB"), QStringLiteral("iPhone"));
+        in.sales[date].add(firstTime, 0.01 * n, QStringLiteral("US"), QStringLiteral("iPad"));
+        if (n % 5 == 0) in.sales[date].add(firstTime, 1e-3, QStringLiteral("DE"), std::nullopt);
+        if (date != "2024-04-10") in.daily[date].salesReportMetrics = QSet<QString>{"firstTimeDownloads"};
+    }
+    return in;
+}
+
+TEST_F(BreakdownKeeperTest, SalesMonthSumsGiveWhatTheDaysGive) {
+    writeMonths(url);
+    BreakdownKeeper keeper;
+    const BreakdownTotals::Inputs in = salesMonths(cacheDir);
+    const BreakdownTotals::Metric metric{{"firstTimeDownloads"}, report, false};
+    const auto counted = BreakdownTotals::Days::counted;
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* through;
+        // The months the sums give.
+        QSet<QString> summed;
+    };
+    const Case cases[] = {
+        {"the whole history", "2023-01-01", "2025-12-31", {"2024-02", "2024-03", "2024-05"}},
+        {"whole months", "2024-03-01", "2024-05-31", {"2024-03", "2024-05"}},
+        {"partial ends", "2024-02-25", "2024-05-30", {"2024-03"}},
+        {"one day", "2024-03-15", "2024-03-15", {}},
+        {"from before the data", "2024-01-01", "2024-03-31", {"2024-02", "2024-03"}},
+        {"past the data", "2024-05-01", "2025-06-30", {"2024-05"}},
+        {"after the data", "2025-01-01", "2025-12-31", {}},
+        {"before the data", "2019-01-01", "2019-01-31", {}},
+    };
+    for (const BreakdownDimension dimension : {territory, BreakdownDimension(BreakdownDimension::device)}) {
+        const auto sums = SalesMonthSums::decode(SalesMonthSums::encode(in.sales),
+                                                 *DailyMetric::fromRawValue("firstTimeDownloads"), dimension);
+        ASSERT_TRUE(sums);
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.name) + " by " + dimension.rawValue().toStdString();
+            EXPECT_EQ(
+                BreakdownTotals::summedMonths(in, metric, dimension, &*sums, c.from, c.through, counted),
+                c.summed)
+                << what;
+            // The fold day by day over every split, against the sums with the other days' splits alone.
+            const auto expected =
+                BreakdownTotals::totals(in, in.sales, metric, dimension, c.from, c.through, counted);
+            SalesMetricsFile::Days splits;
+            for (const QString& day :
+                 BreakdownTotals::splitDays(in, metric, dimension, &*sums, c.from, c.through, counted))
+                splits.insert(*in.sales.find(day));
+            const auto fromSums =
+                keeper.summed(in, splits, metric, dimension, c.from, c.through, counted, &*sums);
+            ASSERT_TRUE(fromSums) << what;
+            EXPECT_EQ(*fromSums, expected) << what;
+            EXPECT_EQ(
+                BreakdownTotals::totals(in, splits, metric, dimension, c.from, c.through, counted, &*sums),
+                expected)
+                << what;
+        }
+    }
+    // Whole months of fractions: a running sum would differ in the last bit somewhere here.
+    const auto whole = std::get<BreakdownTotals::Result>(
+        BreakdownTotals::totals(in, in.sales, metric, territory, "2024-03-01", "2024-05-31", counted));
+    EXPECT_EQ(whole.totals.size(), 3u);
+    // A listed range, a reading and a metric of two keys read every day's own splits.
+    const auto sums = SalesMonthSums::decode(SalesMonthSums::encode(in.sales),
+                                             *DailyMetric::fromRawValue("firstTimeDownloads"), territory);
+    EXPECT_TRUE(BreakdownTotals::summedMonths(in, metric, territory, &*sums, "2024-01-01", "2024-12-31",
+                                              BreakdownTotals::Days::listed)
+                    .isEmpty());
+    EXPECT_TRUE(BreakdownTotals::summedMonths(in, {{"firstTimeDownloads"}, report, true}, territory, &*sums,
+                                              "2024-01-01", "2024-12-31", counted)
+                    .isEmpty());
+    EXPECT_TRUE(
+        BreakdownTotals::summedMonths(in, downloads(), territory, &*sums, "2024-01-01", "2024-12-31", counted)
+            .isEmpty());
 }
 
 TEST_F(BreakdownKeeperTest, ACommitAFileMadeAnewOrAMissingFileDropsWhatWasKept) {

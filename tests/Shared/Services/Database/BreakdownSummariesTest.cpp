@@ -19,6 +19,13 @@
 namespace orv {
 namespace {
 
+// A month's sum of `values` for `category`.
+BreakdownSummaries::Sum sum(const char* category, std::initializer_list<double> values) {
+    ExactSum total;
+    for (const double value : values) total.add(value);
+    return {category, total};
+}
+
 const BreakdownDimension territory = BreakdownDimension::territory;
 
 QString downloads() {
@@ -69,7 +76,7 @@ TEST_F(BreakdownSummariesTest, AWriteMakesTheMonthsItTouchesInItsOwnTransaction)
     ASSERT_EQ(before->size(), 2u);
     EXPECT_EQ(before->front().month, "2024-01");
     EXPECT_EQ(before->front().sums,
-              (std::vector<BreakdownSummaries::Sum>{{"DE", 6, 6}, {"FR", 6, 6}, {"US", 6, 6}}));
+              (std::vector<BreakdownSummaries::Sum>{sum("DE", {6}), sum("FR", {6}), sum("US", {6})}));
 
     // A later write changes February only; January's row stays as it was.
     write({"2024-02-01", "2024-02-02"}, 10);
@@ -78,7 +85,7 @@ TEST_F(BreakdownSummariesTest, AWriteMakesTheMonthsItTouchesInItsOwnTransaction)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->front(), before->front());
     EXPECT_EQ(after->back().days.size(), 2u);
-    EXPECT_EQ(after->back().sums.front(), (BreakdownSummaries::Sum{"DE", 22, 22}));
+    EXPECT_EQ(after->back().sums.front(), sum("DE", {22}));
 
     // A write that commits without making them leaves its marks, and the summaries of that report
     // are not answered until a writer makes them.
@@ -187,8 +194,9 @@ TEST_F(BreakdownSummariesTest, AWriterKilledBeforeItsCommitLeavesRowsAndSummarie
 }
 
 TEST(BreakdownSummaryRows, OnlyAWholeRowOfItsMonthReadsBack) {
-    BreakdownSummaries::Month month{
-        "2024-02", {{"2024-02-01", true, true}, {"2024-02-03", false, true}}, {{"DE", 4, 4}, {"", 0.5, -1}}};
+    BreakdownSummaries::Month month{"2024-02",
+                                    {{"2024-02-01", true, true}, {"2024-02-03", false, true}},
+                                    {sum("DE", {4}), sum("", {0.5, 0.1, 0.2})}};
     const QByteArray bytes = BreakdownSummaries::encode(month);
     EXPECT_EQ(BreakdownSummaries::decode("2024-02", bytes), month);
     QByteArray lying = bytes;

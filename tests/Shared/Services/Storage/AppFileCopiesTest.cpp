@@ -1,17 +1,22 @@
 // The compact copies of an app's metrics and sales metrics files: what the agent's writers leave next
 // to each file gives exactly what the file decodes to, in each form the MCP server reads; a copy
 // stands only for the file it was made from (an edit in place, another app's copy, a damaged copy:
-// the file is decoded); the launch repair makes the copies a folder lacks; the MCP server reads each
-// app's first and last days from them.
+// the file is decoded); a folder copied or restored is answered from its copies, which the launch
+// repair binds to the new files; the launch repair makes the copies a folder lacks; the MCP server
+// reads each app's first and last days from them.
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QProcess>
 
 #include "Model/Metrics/AppMetricsCompact.h"
 #include "Model/Sales/SalesMetricsCompact.h"
 #include "Model/Sales/SalesMetricsFileDecoder.h"
 #include "Services/Storage/AppFileCopies.h"
+#include "Services/Storage/DecodedFileCache.h"
+#include "Services/Storage/FileDigests.h"
 #include "Services/Storage/SalesMetricsStore.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"
@@ -203,6 +208,95 @@ TEST_F(AppFileCopiesTest, TheServerTakesAnAppsFirstAndLastDaysFromTheCopies) {
     ASSERT_TRUE(SalesMetricsStore(paths).write(later, appID));
     server->invalidateCaches();
     EXPECT_EQ(server->dailyMetricsExtent(appID), (DayExtent{"2024-12-30", "2025-03-01", "2025-01-01"}));
+}
+
+TEST_F(AppFileCopiesTest, ACopiedFolderIsAnsweredFromItsCopiesUntilAFileChanges) {
+    writeBoth();
+    // Copies whose extents no decode gives, so an answer shows where it came from.
+    const DayExtent planted{"2020-01-01", "2020-01-02", "2020-01-01"};
+    CompactCopy::write(AppFileCopies::metricsCopy(paths, appID), AppMetricsCompact::kind(),
+                       path("metrics/123.json"), metricsBytes(),
+                       {{AppMetricsCompact::extentSection, planted.encode()}});
+    CompactCopy::write(AppFileCopies::salesCopy(paths, appID), SalesMetricsCompact::kind(),
+                       path("sales-metrics/123.json"), salesBytes(),
+                       {{SalesMetricsCompact::extent, planted.encode()},
+                        {SalesMetricsCompact::monthSums, SalesMonthSums::encode(salesFile().days)}});
+    // Copied as `cp -a` copies: the same bytes and times under new inodes.
+    orvtest::TempDir copied;
+    ASSERT_EQ(QProcess::execute("cp", {"-a", root.path() + "/.", copied.path()}), 0);
+    const DataPaths copiedPaths(copied.path());
+    const QString salesPath = copied.path() + "/sales-metrics/123.json";
+    const auto salesID = *CompactCopy::Identity::ofFile(salesPath);
+    ASSERT_NE(salesID.inode, identity("sales-metrics/123.json").inode);
+    EXPECT_EQ(salesID.modified, identity("sales-metrics/123.json").modified);
+    EXPECT_FALSE(AppFileCopies::salesExtent(copiedPaths, appID, salesID, std::nullopt));
+
+    // A reader of the settled file digests it once and takes the copy: nothing is decoded.
+    CacheBudget budget;
+    FileDigests digests;
+    int decodes = 0;
+    const auto minuteOn = [] { return (QDateTime::currentMSecsSinceEpoch() + 60'000) * 1'000'000; };
+    const auto readExtent = [&](DecodedFileCache<DayExtent>& cache) {
+        return cache.read(
+            appID, salesPath,
+            [&](const QByteArray& bytes) {
+                ++decodes;
+                return std::optional(SalesMetricsFile::extent(SalesMetricsFileDecoder::decode(bytes).days));
+            },
+            [&](const CompactCopy::Identity& id, const std::optional<QByteArray>& digest) {
+                return AppFileCopies::salesExtent(copiedPaths, appID, id, digest);
+            });
+    };
+    const auto size = [](const DayExtent&) { return qint64(256); };
+    DecodedFileCache<DayExtent> extents(budget, size, &digests);
+    extents.setClock(minuteOn);
+    EXPECT_EQ(*readExtent(extents), planted);
+    EXPECT_EQ(digests.find(salesPath, salesID), CompactCopy::digest(salesBytes()));
+    // Another form's cache takes it on the digest kept.
+    DecodedFileCache<DayExtent> other(budget, size, &digests);
+    other.setClock(minuteOn);
+    EXPECT_EQ(*readExtent(other), planted);
+    EXPECT_EQ(decodes, 0);
+    // The MCP server's store, just after the copy (its files' change times still fresh).
+    DataStore server(DataStore::Program::mcpServer, copied.path(), center);
+    EXPECT_EQ(server.dailyMetricsExtent(appID), planted);
+    EXPECT_TRUE(server.salesMonthSums(appID, DailyMetric::units, BreakdownDimension::territory));
+
+    // The agent's launch repair binds the copies to the new files without decoding them.
+    EXPECT_EQ(AppFileCopies::repair(copiedPaths, appID), 2);
+    EXPECT_EQ(AppFileCopies::salesExtent(copiedPaths, appID, salesID, std::nullopt), planted);
+    EXPECT_EQ(AppFileCopies::metricsExtent(
+                  copiedPaths, appID, *CompactCopy::Identity::ofFile(copied.path() + "/metrics/123.json"),
+                  std::nullopt),
+              planted);
+    EXPECT_EQ(AppFileCopies::repair(copiedPaths, appID), 0);
+
+    // A copied file changed afterwards (same size, its time put back) is decoded, and its copy made anew.
+    QFile::remove(AppFileCopies::salesCopy(copiedPaths, appID).path());
+    ASSERT_TRUE(QFile::copy(AppFileCopies::salesCopy(paths, appID).path(),
+                            AppFileCopies::salesCopy(copiedPaths, appID).path()));
+    QByteArray edited = salesBytes();
+    const qsizetype at = edited.indexOf("2025-01-15");
+    ASSERT_GE(at, 0);
+    edited.replace(at, 10, "2025-01-14");
+    {
+        QFile file(salesPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(edited), edited.size());
+    }
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {salesID.modified / 1'000'000'000, salesID.modified % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(salesPath).constData(), times, 0), 0);
+    const DayExtent real = SalesMetricsFile::extent(SalesMetricsFileDecoder::decode(edited).days);
+    ASSERT_EQ(real.first, "2025-01-14");
+    EXPECT_EQ(*readExtent(extents), real);
+    EXPECT_EQ(decodes, 1);
+    server.invalidateCaches();
+    EXPECT_EQ(server.dailyMetricsExtent(appID).first, "2020-01-01");  // the metrics copy still stands
+    EXPECT_EQ(AppFileCopies::repair(copiedPaths, appID), 1);
+    EXPECT_EQ(AppFileCopies::salesExtent(copiedPaths, appID, *CompactCopy::Identity::ofFile(salesPath),
+                                         std::nullopt),
+              real);
 }
 
 TEST_F(AppFileCopiesTest, TheLaunchRepairMakesTheCopiesAFolderLacks) {
