@@ -466,11 +466,12 @@ void AIChatViewController::appendToTranscript(QWidget* view) {
 }
 
 void AIChatViewController::appendUserBubble(const QString& text) {
+    // The bubble hugs the trailing edge and leaves at least 40 pixels on the leading side.
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(24, 0, 0, 0);
+    layout->setContentsMargins(40, 0, 0, 0);
     layout->addStretch(1);
-    layout->addWidget(new ChatUserBubble(text), 0, Qt::AlignRight);
+    layout->addWidget(new ChatUserBubble(text));
     appendToTranscript(row);
     m_emptyState->hide();
     m_scroll->show();

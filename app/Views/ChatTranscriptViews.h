@@ -15,6 +15,7 @@
 #include "app/Models/AIChat.h"
 #include "app/Models/MarkdownBlock.h"
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -84,8 +85,9 @@ private:
     int m_lastBuilt = 0;
 };
 
-// A question the assistant asks: the question and 2 to 4 option rows (buttons named "label, detail").
-// Choosing one marks it chosen, turns the card into an answered card and emits chosen() once.
+// A question the assistant asks: the question and 2 to 4 option rows (buttons named "label, detail",
+// their texts wrapping to the card's width). Choosing one marks it chosen, turns the card into an
+// answered card and emits chosen() once.
 class ChatQuestionCard : public QFrame {
     Q_OBJECT
 public:
@@ -94,7 +96,7 @@ public:
     // Shows the card as answered with `answer` (an option's label or a typed text); no signal.
     void markAnswered(const QString& answer);
     bool isAnswered() const { return m_answered; }
-    QList<QToolButton*> optionButtons() const { return m_options; }
+    QList<QAbstractButton*> optionButtons() const { return m_options; }
 
 Q_SIGNALS:
     void chosen(const QString& label);
@@ -104,7 +106,7 @@ protected:
 
 private:
     AIChatQuestion m_question;
-    QList<QToolButton*> m_options;
+    QList<QAbstractButton*> m_options;
     QLabel* m_hint;
     bool m_answered = false;
 };

@@ -576,32 +576,53 @@ void ListingView::changeEvent(QEvent* event) {
 }
 
 void ListingView::arrangePickers() {
-    // The name column gives way first, down to this width.
-    constexpr int nameMinimum = 120;
     const auto shown = [](QWidget* w) {
         return w->isVisibleTo(w->parentWidget()) ? w->sizeHint().width() : 0;
     };
     const int row = shown(m_platformPicker) + (shown(m_platformPicker) ? 8 : 0) + shown(m_versionPicker) + 8 +
                     shown(m_localePicker);
-    const int fixed = 20 + 20 + (shown(m_iconLabel) ? shown(m_iconLabel) + 12 : 0) + nameMinimum + 12 + 12 +
+    // The name column whole: the app's name, or the status line when that is longer.
+    int status = 0;
+    for (QWidget* part : {static_cast<QWidget*>(m_spinner), static_cast<QWidget*>(m_statusLabel),
+                          static_cast<QWidget*>(m_refreshButton)})
+        if (const int w = shown(part)) status += (status ? 5 : 0) + w;
+    const int name = std::max(shown(m_nameLabel), status);
+    // The header without the pickers: margins, icon, the name column whole, spacings and buttons.
+    const int fixed = 20 + 20 + (shown(m_iconLabel) ? shown(m_iconLabel) + 12 : 0) + name + 12 + 12 +
                       (shown(m_editButton) ? shown(m_editButton) + 12 : 0) + shown(m_reviewButton) + 12;
-    const bool stacked = shown(m_platformPicker) > 0 && fixed + row > width();
-    // The group may always narrow to its stacked form, so the tab can shrink into it.
-    m_pickers->parentWidget()->setMinimumWidth(
-        std::max(shown(m_platformPicker), shown(m_versionPicker) + 8 + shown(m_localePicker)));
-    if (stacked == m_pickersStacked && m_pickers->count() == 3) return;
-    m_pickersStacked = stacked;
+    // The pickers give way before the name and status line are cut: one row, then the platform
+    // above the other two, then one picker under the other.
+    const int platform = shown(m_platformPicker);
+    const int pair = shown(m_versionPicker) + 8 + shown(m_localePicker);
+    const int column = std::max({platform, shown(m_versionPicker), shown(m_localePicker)});
+    PickerArrangement arrangement = PickerArrangement::column;
+    if (fixed + row <= width())
+        arrangement = PickerArrangement::row;
+    else if (platform > 0 && fixed + std::max(platform, pair) <= width())
+        arrangement = PickerArrangement::platformAbove;
+    // The group may always narrow to its last form, so the tab can shrink into it.
+    m_pickers->parentWidget()->setMinimumWidth(column);
+    if (arrangement == m_pickerArrangement && m_pickers->count() == 3) return;
+    m_pickerArrangement = arrangement;
     m_pickers->removeWidget(m_platformPicker);
     m_pickers->removeWidget(m_versionPicker);
     m_pickers->removeWidget(m_localePicker);
-    if (stacked) {
-        m_pickers->addWidget(m_platformPicker, 0, 0, 1, 2, Qt::AlignLeft);
-        m_pickers->addWidget(m_versionPicker, 1, 0);
-        m_pickers->addWidget(m_localePicker, 1, 1);
-    } else {
-        m_pickers->addWidget(m_platformPicker, 0, 0);
-        m_pickers->addWidget(m_versionPicker, 0, 1);
-        m_pickers->addWidget(m_localePicker, 0, 2);
+    switch (arrangement) {
+        case PickerArrangement::row:
+            m_pickers->addWidget(m_platformPicker, 0, 0);
+            m_pickers->addWidget(m_versionPicker, 0, 1);
+            m_pickers->addWidget(m_localePicker, 0, 2);
+            break;
+        case PickerArrangement::platformAbove:
+            m_pickers->addWidget(m_platformPicker, 0, 0, 1, 2, Qt::AlignLeft);
+            m_pickers->addWidget(m_versionPicker, 1, 0);
+            m_pickers->addWidget(m_localePicker, 1, 1);
+            break;
+        case PickerArrangement::column:
+            m_pickers->addWidget(m_platformPicker, 0, 0, Qt::AlignLeft);
+            m_pickers->addWidget(m_versionPicker, 1, 0, Qt::AlignLeft);
+            m_pickers->addWidget(m_localePicker, 2, 0, Qt::AlignLeft);
+            break;
     }
 }
 

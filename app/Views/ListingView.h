@@ -83,7 +83,10 @@ public:
     QToolButton* refreshButton() const { return m_refreshButton; }
     ElidedLabel* statusLabel() const { return m_statusLabel; }
     ElidedLabel* nameLabel() const { return m_nameLabel; }
-    bool pickersStacked() const { return m_pickersStacked; }
+    // How the pickers sit: one row; the platform above the version and language; one under the other.
+    enum class PickerArrangement { row, platformAbove, column };
+    PickerArrangement pickerArrangement() const { return m_pickerArrangement; }
+    bool pickersStacked() const { return m_pickerArrangement != PickerArrangement::row; }
     QWidget* page() const { return m_page; }
     const QSet<QString>& selectedScreenshots() const { return m_selection.ids; }
     // Ctrl toggles, Shift extends from the anchor, a plain click selects one; true for a double
@@ -139,7 +142,7 @@ private:
     QPushButton* m_editButton;
     QPushButton* m_reviewButton;
     QGridLayout* m_pickers;
-    bool m_pickersStacked = false;
+    PickerArrangement m_pickerArrangement = PickerArrangement::row;
     QScrollArea* m_scroll;
     QWidget* m_page = nullptr;
     std::unique_ptr<PageParts> m_parts;

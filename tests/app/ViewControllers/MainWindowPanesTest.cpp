@@ -581,6 +581,7 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     found.home = home.path();
     found.systemRoot = home.file("system");
     found.shell = QString("");
+    found.searchPath = QString("");
     found.onMainThread = [] { return false; };
     found.codexApplicationCopies = {};
     BinaryResolver resolver(found);
