@@ -254,8 +254,8 @@ QToolButton* ListingScreenshotsCard::setQuickLook(QuickLook wanted) {
     button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 14,
                                             ColorRoles::color(ColorRole::secondaryLabel, m_appearance)));
     button->setIconSize(QSize(14, 14));
-    button->setToolTip(QStringLiteral("Quick Look"));
-    button->setAccessibleName(QStringLiteral("Quick Look"));
+    button->setToolTip(QStringLiteral("Preview"));
+    button->setAccessibleName(QStringLiteral("Preview"));
     button->setFocusPolicy(Qt::StrongFocus);
     connect(button, &QToolButton::clicked, this, &ListingScreenshotsCard::quickLookRequested);
     layout->addWidget(button);
