@@ -19,6 +19,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/AppDelegate.h"
+#include "app/Models/AppRefresher.h"
 #include "app/Models/ErrorCardRules.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ListingSaves.h"
@@ -39,6 +40,7 @@
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/AppIconService.h"
+#include "app/Services/AppRefreshOperations.h"
 #include "app/Services/ApplicationInstance.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
@@ -255,6 +257,7 @@ int main(int argc, char** argv) {
     orv::InsightListHelpers insightLists(store, notifications, defaults, std::move(insightSources));
     orv::ScrollPositionTable scrollPositions;
     orv::ToastCenter toasts;
+    orv::AppRefresher refresher(orv::appRefreshOperations(&agentClient), &toasts);
     orv::AIChatStore chatStore(store.rootURL());
     orv::AIDataExporter aiExport(store);
     extensions.savedChatCount = [&chatStore](const orv::TrackedApp& app) {
@@ -274,6 +277,7 @@ int main(int argc, char** argv) {
     windowServices.demoInsights = &demoInsights;
     windowServices.scrollPositions = &scrollPositions;
     windowServices.toasts = &toasts;
+    windowServices.refresher = &refresher;
     windowServices.setup = &setup;
     windowServices.listing = &listingServices;
     windowServices.listingSaves = &listingSaves;

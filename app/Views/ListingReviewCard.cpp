@@ -51,6 +51,20 @@ QPushButton* reviewButton(const QString& title) {
 
 }  // namespace
 
+ListingReviewCard::Shows ListingReviewCard::shows(const ListingModel& model) {
+    const ListingReviewModel& review = model.review();
+    const std::optional<ListingVersion> newer = model.newerVersionForReview();
+    return {review.findings(),
+            review.ignored(),
+            review.showsIgnored(),
+            review.aiState(),
+            review.versionTitle(),
+            newer ? newer->versionString : std::nullopt,
+            model.reviewedVersionIsOutdated(),
+            model.handlesFix(),
+            model.canReview()};
+}
+
 QColor ListingReviewCard::cardColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(52, 47, 30) : QColor(255, 250, 228);
 }
