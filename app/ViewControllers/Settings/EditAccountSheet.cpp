@@ -356,6 +356,10 @@ bool EditAccountSheet::isRowShown(Job job) const {
     return !row(job).controls->isHidden();
 }
 
+QMessageBox* EditAccountSheet::question() const {
+    return m_question;
+}
+
 QString EditAccountSheet::errorText() const {
     return m_errorLabel->text();
 }

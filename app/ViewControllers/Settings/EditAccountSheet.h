@@ -74,7 +74,7 @@ public:
     QPushButton* saveButton() const { return m_saveButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     // The question on screen (a removal or the no-analytics question), if any.
-    QMessageBox* question() const { return m_question; }
+    QMessageBox* question() const;
 
     // The file chooser for a row, then the model loads its answer.
     void chooseKeyFile(Job job);

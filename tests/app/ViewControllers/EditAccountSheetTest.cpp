@@ -163,8 +163,12 @@ TEST_F(EditAccount, ShowsTheRowsNoticesAndButtonsOfItsModel) {
         }
         EXPECT_EQ(sheet->isRowShown(Job::listing), c.both);
         EXPECT_EQ(sheet->rowLabel(Job::analytics)->text(), c.both ? "Analytics key:" : "API key:");
-        if (c.keyId.isEmpty()) EXPECT_EQ(sheet->noteText(Job::analytics), oneRowNote);
-        if (c.both) EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), "LISTKEY002");
+        if (c.keyId.isEmpty()) {
+            EXPECT_EQ(sheet->noteText(Job::analytics), oneRowNote);
+        }
+        if (c.both) {
+            EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), "LISTKEY002");
+        }
         EXPECT_EQ(sheet->vendorField()->placeholderText(), "Optional");
         // Typing a Key ID hides the notice and shows the remove button; deleting it brings them back.
         if (c.keyId.isEmpty()) {
