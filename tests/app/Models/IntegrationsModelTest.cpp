@@ -1,6 +1,6 @@
 // The Integrations model without widgets, on a real data folder and an in-memory keyring, with a
-// loopback stand-in for Google's token endpoint and Admin API and a sign-in that answers at once: what is saved where,
-// what the status line says, which results count, and how apps are matched and fetched.
+// loopback stand-in for Google's token endpoint and Admin API and a sign-in that answers at once: what is
+// saved where, what the status line says, which results count, and how apps are matched and fetched.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
