@@ -21,17 +21,6 @@ using Job = EditAccountModel::Job;
 namespace orvtest {
 namespace {
 
-// A keyring whose stores fail for names with a suffix (the listing key), when asked.
-class RefusingKeyring : public orv::KeychainMemoryBackend {
-public:
-    QString refuseSuffix;
-    int store(const QString& service, const QString& account, const QByteArray& secret) override {
-        if (!refuseSuffix.isEmpty() && account.endsWith(refuseSuffix))
-            return orv::KeychainStoreError::interactionNotAllowed;
-        return KeychainMemoryBackend::store(service, account, secret);
-    }
-};
-
 class EditAccountModelTest : public DataStoreFixture {
 protected:
     EditAccountModelTest() {
