@@ -87,6 +87,12 @@ bool AddAccountModel::canAdd() const {
     return true;
 }
 
+Error AddAccountModel::configNotSaved() {
+    return Error(QStringLiteral(
+        "Orvenna couldn’t write its settings file (config.json). Check that the disk isn’t full and the data "
+        "folder can be written, then try again."));
+}
+
 QString AddAccountModel::keyReference(const QString& keyID) {
     if (keyID.isEmpty()) return QStringLiteral("none");
     return QStringLiteral("\u2026") + keyID.right(4);

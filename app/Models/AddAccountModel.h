@@ -26,6 +26,7 @@
 #include "Model/ASC/ASCApp.h"
 #include "Model/Accounts/Account.h"
 #include "Services/ASC/ASCKeyCheck.h"
+#include "platform/Error.h"
 
 namespace orv {
 
@@ -99,6 +100,9 @@ public:
     void add(bool confirmedNoListingKey);
     // "Account.addCancelled", then closeRequested.
     void cancel();
+
+    // The data store could not write config.json; the previous file is unchanged.
+    static Error configNotSaved();
 
     // "…" + the last four characters of the key ID, or "none".
     static QString keyReference(const QString& keyID);
