@@ -31,6 +31,7 @@
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
+#include "app/Views/AppearanceController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ReviewReplyView.h"
 #include "app/Views/SidebarAppRail.h"
@@ -208,7 +209,8 @@ TEST(MainWindowScreenshots, ListingBesideTheNarrowChatAndTheReplySheet) {
     app.name = QStringLiteral("Crumb & Timer");
     app.isDemo = true;
     for (const bool dark : {false, true}) {
-        if (dark) QApplication::setPalette(orv::ColorRoles::palette(Appearance::dark));
+        // As Settings' switch does it, so the pictures show what a live change shows.
+        if (dark) orv::AppearanceController::install(Appearance::dark);
         const QString look = dark ? QStringLiteral("-dark-live") : QString();
         orvtest::saveWindowPicture(&window, QStringLiteral("listing-beside-chat") + look);
         auto* model = new orv::ReviewReplyModel(app, review, &translations, {}, true, {});
