@@ -103,15 +103,7 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
     try {
         read = m_environment.readLocalizationIDs(app, versionID);
     } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this,
-            [this, key, serial, error] {
-                if (!isReading(key, serial)) return;
-                endReading(key);
-                failed(key, error);
-            },
-            Qt::QueuedConnection);
+        failLater(key, serial, std::current_exception());
         return;
     }
     const qsw::CancelToken cancel = m_reading.value(key).cancel;
@@ -134,21 +126,25 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
         });
 }
 
+void ListingScreenshotsModel::failLater(const Key& key, quint64 serial, std::exception_ptr error) {
+    // From the event loop, as a worker's failure arrives, so callers never see it inline.
+    QMetaObject::invokeMethod(
+        this,
+        [this, key, serial, error] {
+            if (!isReading(key, serial)) return;
+            endReading(key);
+            failed(key, error);
+        },
+        Qt::QueuedConnection);
+}
+
 void ListingScreenshotsModel::readSets(const TrackedApp& app, const Key& key, const QString& localizationID,
                                        quint64 serial) {
     std::function<QList<ListingScreenshotSet>(const qsw::CancelToken&)> read;
     try {
         read = m_environment.readSets(app, localizationID);
     } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this,
-            [this, key, serial, error] {
-                if (!isReading(key, serial)) return;
-                endReading(key);
-                failed(key, error);
-            },
-            Qt::QueuedConnection);
+        failLater(key, serial, std::current_exception());
         return;
     }
     const qsw::CancelToken cancel = m_reading.value(key).cancel;
