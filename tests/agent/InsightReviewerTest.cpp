@@ -6,8 +6,10 @@
 
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/ReviewsStore.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "agent/AgentFixture.h"
 #include "agent/InsightReviewer.h"
+#include "platform/AppLog.h"
 #include "support/ListingBuilders.h"
 #include "support/LocalHTTPServer.h"
 #include "utils/Dispatch.h"
@@ -260,6 +262,34 @@ TEST_F(InsightReviewerTest, AnUnreadableInsightsFileIsLeftAlone) {
     EXPECT_FALSE(log().contains("Insight review: recorded"));
     // The AI wording check still gets its turn.
     EXPECT_EQ(scheduled, QStringList{"111"});
+}
+
+// Years of an app's sales decode to a hundred megabytes: a review reads the days it needs on its
+// worker, and nothing of them stays in the agent's store once it has ended, only the metrics file it
+// read there.
+TEST_F(InsightReviewerTest, NothingOfTheSalesDaysStaysOnceAReviewHasEnded) {
+    orv::AppMetricsFile metrics;
+    metrics.generatedAt = kNow;
+    orv::SalesMetricsFile sales;
+    sales.generatedAt = kNow;
+    for (int d = 1; d <= 60; ++d) {
+        const QString day = kNow.date().addDays(-d).toString(Qt::ISODate);
+        orv::SalesReportDay figures;
+        for (const QString& territory : {QStringLiteral("US"), QStringLiteral("FR")})
+            figures.add(orv::DailyMetric::firstTimeDownloads, 3, territory, QStringLiteral("iPhone"));
+        sales.days.emplace(day, figures);
+        if (d < 3) continue;  // the sales reports alone reach the last two days
+        orv::DailyMetrics m;
+        m.hasReportData = true;
+        m.firstTimeDownloads = 6;
+        metrics.daily.emplace(day, m);
+    }
+    store->setMetrics(metrics, "111");
+    orv::SalesMetricsStore(store->paths()).write(sales, "111");
+
+    review(app());
+    EXPECT_TRUE(log().contains("Insight review: reviewed " + orv::AppLog::reference("app", "111") + " in "));
+    EXPECT_EQ(store->cacheBudget().used(), orv::DataStore::keptBytes(*store->sharedMetricsFile("111")));
 }
 
 TEST_F(InsightReviewerTest, AnAppRemovedDuringItsReviewEndsIt) {

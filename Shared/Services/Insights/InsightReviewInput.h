@@ -52,7 +52,8 @@ struct InsightReviewInput {
     std::map<QString, BreakdownFile> breakdowns;
     // The app's average-rating file: day -> average.
     QMap<QString, double> ratingAverages;
-    // The app's days of the sales-report projection; shared, never changed (the store's own file).
+    // The app's days of the sales-report projection as the merges read them (ReviewSalesDays: every
+    // day's figures, the splits only where the merged days take them); shared, never changed.
     std::shared_ptr<const SalesMetricsFile::Days> salesReportDays =
         std::make_shared<const SalesMetricsFile::Days>();
     // The sales import of the app's account has completed at least once.
