@@ -5,13 +5,13 @@
 #include <QtConcurrent/QtConcurrent>
 #include <limits>
 
-#include "Services/Analytics/BreakdownSource.h"
 #include "Services/AppStore/AppStoreListingLookup.h"
 #include "Services/Insights/InsightReviewInput.h"
 #include "Services/Insights/LaunchCheckPlan.h"
 #include "Services/Insights/ListingInsightRefresh.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/ReportOfferInsights.h"
+#include "Services/Insights/ReviewBreakdowns.h"
 #include "Services/Insights/ReviewSalesDays.h"
 #include "Services/Insights/UnansweredReviewsDetector.h"
 #include "Services/SalesReports/SalesReportArchive.h"
@@ -44,7 +44,7 @@ struct InsightReviewer::FullReview {
     bool lookupRead = false;
     bool storedDataRead = false;  // steps up to the reviews read
     bool detectorsStarted = false;
-    std::map<QString, BreakdownFile> breakdowns;
+    std::map<BreakdownNeed, std::shared_ptr<const DailySplits>> splits;
     std::optional<ListingSnapshot> listing;
     std::optional<AppStoreListing> lookup;
     DailyMetricsByDay daily;
@@ -60,7 +60,7 @@ struct InsightReviewer::FullReview {
     // Drops what the review read (years of an app's days and breakdowns and its sales days), so that
     // nothing of it outlives the review, whoever still holds the review.
     void dropReads() {
-        breakdowns.clear();
+        splits.clear();
         listing.reset();
         lookup.reset();
         daily = {};
@@ -215,17 +215,16 @@ void InsightReviewer::startTasks(const std::shared_ptr<FullReview>& review,
     listingTask(review, stored);
     lookupTask(review);
     const DataPath cacheDir = m_store.paths().instanceCache().child(review->app.id);
+    // Only the breakdowns the detectors read, as tables: years of the reports' every metric by every
+    // dimension run to hundreds of megabytes.
     static_cast<void>(QtConcurrent::run(&m_pool, [cacheDir] {
-                          std::map<QString, BreakdownFile> breakdowns;
-                          for (const QString& report : InsightReview::requiredReports())
-                              if (auto file = BreakdownSource::reportBreakdown(cacheDir, report))
-                                  breakdowns.emplace(report, std::move(*file));
-                          return breakdowns;
-                      }).then(this, [this, review](QFuture<std::map<QString, BreakdownFile>> read) {
+                          return ReviewBreakdowns::read(cacheDir, InsightReview::breakdownNeeds())
+                              .value_or(ReviewBreakdowns::Tables());
+                      }).then(this, [this, review](QFuture<ReviewBreakdowns::Tables> read) {
         qsw::runCallback("insight review breakdowns", [&] {
             try {
                 // Taken out of the future, which would otherwise hold a second copy.
-                review->breakdowns = read.takeResult();
+                review->splits = read.takeResult();
             } catch (const std::exception& error) {
                 ORV_LOG(QStringLiteral("Insight review: breakdowns for %1 unreadable: %2")
                             .arg(appReference(review->app.id), qsw::describe(error)));
@@ -396,7 +395,7 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
     input->reviewedListingVersionIDs = QSet<QString>(review->insights.reviewedListingVersionIDs.begin(),
                                                      review->insights.reviewedListingVersionIDs.end());
     input->reviewedAppInfoTexts = review->insights.reviewedAppInfoTexts;
-    input->breakdowns = std::move(review->breakdowns);
+    input->splits = std::move(review->splits);
     input->ratingAverages = m_store.ratings().averages(appID);
     input->salesReportsComplete = review->salesReportsComplete;
     review->dropReads();
@@ -413,7 +412,7 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
                 const std::shared_ptr<InsightReviewInput> input = std::move(held);
                 input->salesReportDays = std::make_shared<const SalesMetricsFile::Days>(
                     ReviewSalesDays::read(paths, input->appID, input->daily));
-                if (input->daily.empty() && input->salesReportDays->empty() && input->breakdowns.empty() &&
+                if (input->daily.empty() && input->salesReportDays->empty() && input->splits.empty() &&
                     !input->appStoreListing && !input->listing)
                     return std::nullopt;
                 return InsightReview::run(*input, InsightReview::allDetectors(), true);

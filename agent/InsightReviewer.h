@@ -10,15 +10,15 @@
 //
 // A full review reads the stored files, the app's listing (reading it from App Store Connect when
 // the stored one is missing or old, and the texts of versions not read yet), the public App Store
-// lookup when the launch check needs it, and the breakdowns of the reports the detectors need; the
-// breakdown reads, the lookup and the detector run happen on the reviewer's workers, the listing and
-// reviews reads on the App Store Connect workers; the sales days the detectors need (ReviewSalesDays)
-// are read on the reviewer's workers too. After every wait the app is looked up again: an app no
-// longer tracked ends its review with nothing written. One review holds one app's reads, and lets go
-// of them when it ends (the heap's freed memory given back then): an agent idles for hours between
-// reviews of years of data. Every recording reloads the insights
-// file right before it merges, keeps insights of the last 180 days, and writes only when the merge
-// changed the file; an unreadable file is left alone.
+// lookup when the launch check needs it, the breakdowns the detectors read as tables
+// (ReviewBreakdowns) and the sales days they need (ReviewSalesDays); the breakdown and sales reads,
+// the lookup and the detector run happen on the reviewer's workers, the listing and reviews reads on
+// the App Store Connect workers. After every wait the app is looked up again: an app no longer
+// tracked ends its review with nothing written. One review holds one app's reads and lets go of them
+// when it ends, the heap's freed memory given back then: an agent idles for hours between reviews of
+// years of data. Every recording reloads the insights file right before it merges, keeps insights of
+// the last 180 days, and writes only when the merge changed the file; an unreadable file is left
+// alone.
 //
 // main() makes one over the agent's data store and hands it to the refresh follow-ups, the backends
 // and the sales scheduler. Main thread; the destructor waits for its workers, and a completion whose
