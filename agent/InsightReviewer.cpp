@@ -152,12 +152,28 @@ void InsightReviewer::review(const TrackedApp& app, QObject* context, Done done)
 }
 
 void InsightReviewer::runReviews(const TrackedApp& app, Done finished) {
+    m_waitingReviews.emplace_back(app, std::move(finished));
+    startWaitingReview();
+}
+
+void InsightReviewer::startWaitingReview() {
+    if (m_fullReviewRunning || m_waitingReviews.empty()) return;
+    const TrackedApp app = m_waitingReviews.front().first;
+    Done finished = std::move(m_waitingReviews.front().second);
+    m_waitingReviews.pop_front();
+    m_fullReviewRunning = true;
     // The store's record, which the requests made meanwhile may have changed.
     const TrackedApp current = m_store.app(app.id).value_or(app);
     performReview(current, [this, app, finished = std::move(finished)] {
-        if (m_reviewAgain.remove(app.id)) return runReviews(app, finished);
-        m_reviewing.remove(app.id);
-        finished();
+        m_fullReviewRunning = false;
+        // Another review of the same app goes behind the apps that waited for this one.
+        if (m_reviewAgain.remove(app.id)) {
+            runReviews(app, finished);
+        } else {
+            m_reviewing.remove(app.id);
+            finished();
+        }
+        startWaitingReview();
     });
 }
 

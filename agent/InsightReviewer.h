@@ -88,7 +88,8 @@ public:
     ~InsightReviewer() override;
 
     // The full review of the app, and every review asked for during it. `done` runs when they are
-    // over, or at once for the demo app or an app under review (which then reviews once more).
+    // over, or at once for the demo app or an app under review (which then reviews once more). One
+    // full review runs at a time, whoever asked: the others wait their turn in the order asked.
     void review(const TrackedApp& app, QObject* context, Done done);
     // review() of each app in the order given, each after the one before has ended.
     void reviewInTurn(const TrackedApp& app);
@@ -111,7 +112,9 @@ private:
     struct FullReview;
 
     QDateTime now() const;
+    // Queues a full review of the app; it starts when no other full review runs.
     void runReviews(const TrackedApp& app, Done finished);
+    void startWaitingReview();
     void performReview(const TrackedApp& app, Done finished);
     // Steps of the full review, each run when what it waits for has arrived.
     // `stored` is the listing as stored when the review began.
@@ -142,6 +145,9 @@ private:
     Environment m_environment;
     QSet<QString> m_reviewing;    // apps whose full review runs now
     QSet<QString> m_reviewAgain;  // apps asked for again during their review
+    // Full reviews asked for while another runs: each holds years of one app's figures while it runs.
+    std::deque<std::pair<TrackedApp, Done>> m_waitingReviews;
+    bool m_fullReviewRunning = false;
     std::deque<TrackedApp> m_inTurn;
     bool m_drainingInTurn = false;
     QThreadPool m_pool;

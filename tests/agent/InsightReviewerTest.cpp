@@ -229,6 +229,24 @@ TEST_F(InsightReviewerTest, RequestsDuringAReviewGiveOneMoreReviewOfTheAppAsItIs
     EXPECT_FALSE(exists("insights/111.json"));
 }
 
+// Each full review holds years of one app's figures: a review asked for while another app's runs
+// waits for it to end, whoever asked.
+TEST_F(InsightReviewerTest, FullReviewsOfSeveralAppsRunOneAfterAnother) {
+    holdReads = true;
+    QStringList finished;
+    reviewer->review(app("111"), &context, [&] { finished << "111"; });
+    reviewer->review(app("222"), &context, [&] { finished << "222"; });
+    reviewer->review(app("111"), &context, [&] { finished << "111 again"; });
+    ASSERT_TRUE(waitUntil([&] { return !held.isEmpty() && finished == QStringList{"111 again"}; }));
+    EXPECT_EQ(calls.filter("readListing"), QStringList{"readListing 111 App 111"});
+    releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 3; }));
+    // The second review of 111 went behind 222, which was waiting.
+    EXPECT_EQ(calls.filter("readListing"),
+              (QStringList{"readListing 111 App 111", "readListing 222 App 222", "readListing 111 App 111"}));
+    EXPECT_EQ(finished, (QStringList{"111 again", "222", "111"}));
+}
+
 TEST_F(InsightReviewerTest, AppsThatCannotBeReviewedReadAndWriteNothing) {
     orv::TrackedApp demo = app();
     demo.isDemo = true;
