@@ -13,7 +13,8 @@
 //
 //   agent_scale_world --agent <OrvennaAgent> --data <folder> --years Y [--idle S]
 // Runs inside a D-Bus session whose keyring is unlocked (the script starts one). Last line:
-//   agent-scale apps=<n> years=<y> peak_rss_mb=<a> review_ms_max=<b> idle_private_mb=<c> unchanged_reviews=<d>
+//   agent-scale apps=<n> years=<y> peak_rss_mb=<a> review_ms_max=<b> idle_private_mb=<c>
+//   unchanged_reviews=<d>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -129,8 +130,10 @@ int main(int argc, char** argv) {
         const QString request = app.value("ongoingRequestID").toString();
         const QString place = request.section(QLatin1Char('-'), -1);
         const QJsonObject daily = readJson(data + "/metrics/" + id + ".json").value("daily").toObject();
-        if (daily.isEmpty() || request.isEmpty()) fail("the fixture's app " + id + " has no metrics or request");
-        const QString next = QDate::fromString(daily.keys().last(), Qt::ISODate).addDays(1).toString(Qt::ISODate);
+        if (daily.isEmpty() || request.isEmpty())
+            fail("the fixture's app " + id + " has no metrics or request");
+        const QString next =
+            QDate::fromString(daily.keys().last(), Qt::ISODate).addDays(1).toString(Qt::ISODate);
         scriptDownloads(asc, id, request, QStringLiteral("r%1-%2").arg(place).arg(downloadsPlace), {next});
         listed.append(FakeASCServer::resource("apps", id, {{"name", app.value("name").toString()}}));
         appIDs.append(id);
@@ -146,8 +149,9 @@ int main(int argc, char** argv) {
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.insert("ORVENNA_ASC_BASE_URL", asc.baseURL().toString());
-    for (const char* name : {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
-                             "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
+    for (const char* name :
+         {"ORVENNA_APPSTORE_BASE_URL", "ORVENNA_OPENROUTER_BASE_URL", "ORVENNA_GOOGLE_OAUTH_BASE_URL",
+          "ORVENNA_GOOGLE_ANALYTICS_BASE_URL", "ORVENNA_EXCHANGE_RATES_BASE_URL"})
         env.insert(name, closed);
 
     // Starts the agent and waits for the end of its start-up pass; the log after the launch.
@@ -161,12 +165,14 @@ int main(int argc, char** argv) {
         run.pid = run.process.processId();
         const bool swept = waitFor(
             [&] {
-                if (run.process.state() != QProcess::Running) fail(QStringLiteral("the agent ended (%1)").arg(what));
+                if (run.process.state() != QProcess::Running)
+                    fail(QStringLiteral("the agent ended (%1)").arg(what));
                 return logFrom(data, run.logOffset).contains(QLatin1String("Refresh sweep:"));
             },
             60 * 60 * 1000);
         const QString log = logFrom(data, run.logOffset);
-        if (!swept) fail(QStringLiteral("the start-up pass (%1) did not end; the agent's log:\n%2").arg(what, log));
+        if (!swept)
+            fail(QStringLiteral("the start-up pass (%1) did not end; the agent's log:\n%2").arg(what, log));
         const qsizetype completed = log.count(QLatin1String("Refresh: completed"));
         std::fprintf(stderr, "  %s: %s; %lld of %lld apps refreshed\n", what,
                      qPrintable(log.section("Refresh sweep:", 1, 1).section('\n', 0, 0).trimmed()),
@@ -195,7 +201,8 @@ int main(int argc, char** argv) {
     const QList<qint64> allTimes = reviewTimes(logFrom(data, changed.logOffset));
     stop(changed);
     if (times.size() < appIDs.size())
-        std::fprintf(stderr, "  warning: %lld reviews for %lld apps\n", qlonglong(times.size()), qlonglong(appIDs.size()));
+        std::fprintf(stderr, "  warning: %lld reviews for %lld apps\n", qlonglong(times.size()),
+                     qlonglong(appIDs.size()));
     const qint64 reviewMax = allTimes.isEmpty() ? 0 : *std::max_element(allTimes.begin(), allTimes.end());
 
     // ---- 2: the same syncs again, which bring nothing ----
@@ -207,7 +214,9 @@ int main(int argc, char** argv) {
     waitFor(
         [&] {
             for (const QString& id : appIDs)
-                if (QFileInfo(data + "/metrics/" + id + ".json").lastModified().secsTo(QDateTime::currentDateTime()) <= 61)
+                if (QFileInfo(data + "/metrics/" + id + ".json")
+                        .lastModified()
+                        .secsTo(QDateTime::currentDateTime()) <= 61)
                     return false;
             return true;
         },
@@ -220,13 +229,15 @@ int main(int argc, char** argv) {
 
     QStringList timesText;
     for (const qint64 ms : allTimes) timesText.append(QString::number(ms));
-    std::printf("reviews after a day more: %lld (ms: %s); peak %.1f MB; idle private %.1f MB, resident %.1f MB\n",
-                qlonglong(allTimes.size()), qPrintable(timesText.join(' ')), peak, idle.privateMB, idle.rssMB);
-    std::printf("after syncs that brought nothing: %lld review(s); peak %.1f MB\n", qlonglong(unchangedReviews),
-                unchangedPeak);
-    std::printf("agent-scale apps=%lld years=%d peak_rss_mb=%.1f review_ms_max=%lld idle_private_mb=%.1f "
-                "unchanged_reviews=%lld\n",
-                qlonglong(appIDs.size()), years, peak, qlonglong(reviewMax), idle.privateMB,
-                qlonglong(unchangedReviews));
+    std::printf(
+        "reviews after a day more: %lld (ms: %s); peak %.1f MB; idle private %.1f MB, resident %.1f MB\n",
+        qlonglong(allTimes.size()), qPrintable(timesText.join(' ')), peak, idle.privateMB, idle.rssMB);
+    std::printf("after syncs that brought nothing: %lld review(s); peak %.1f MB\n",
+                qlonglong(unchangedReviews), unchangedPeak);
+    std::printf(
+        "agent-scale apps=%lld years=%d peak_rss_mb=%.1f review_ms_max=%lld idle_private_mb=%.1f "
+        "unchanged_reviews=%lld\n",
+        qlonglong(appIDs.size()), years, peak, qlonglong(reviewMax), idle.privateMB,
+        qlonglong(unchangedReviews));
     return 0;
 }

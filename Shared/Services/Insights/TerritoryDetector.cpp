@@ -1,6 +1,5 @@
 #include "Services/Insights/TerritoryDetector.h"
 
-
 #include "Catalog/Territories.h"
 #include "Services/Insights/DetectorText.h"
 #include "Services/Insights/SourceTrafficSpike.h"
