@@ -206,6 +206,8 @@ void InsightReviewer::end(const std::shared_ptr<FullReview>& review) {
     if (review->ended) return;
     review->ended = true;
     review->dropReads();
+    // Nor does the store keep the app's files the review read: the next review of it is hours away.
+    m_store.dropKeptFiles();
     // The reads were freed on this thread and the reviewer's workers; the C library keeps such memory
     // for reuse in each thread's heap until it is given back.
     ProcessMemory::releaseFreeHeap();

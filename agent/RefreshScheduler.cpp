@@ -228,7 +228,8 @@ void RefreshScheduler::refreshAll(Done done) {
 void RefreshScheduler::noteSweepOutcome(int attempted, int succeeded) {
     if (attempted < 1) return;
     // The sweep's syncs parsed reports and built their rows on worker threads: what they freed goes
-    // back to the system before the agent idles until the next sweep.
+    // back to the system before the agent idles until the next sweep, with the files it read.
+    m_store.dropKeptFiles();
     ProcessMemory::releaseFreeHeap();
     if (succeeded < 1) {
         ++m_consecutiveFailedSweeps;

@@ -1,10 +1,10 @@
 // agent_memory_world: the world of bench/agent-memory. Writes a data folder of 3 apps in one account
 // with a year of archived sales reports, serves a year of analytics reports for each app from the test
 // suite's App Store Connect stand-in, stores the account's key in the session's keyring, starts the
-// agent from the build, waits for its first sync and sales projection, lets it idle, and measures it:
-// its private and resident memory (smaps_rollup), its peak (VmHWM), its wake-ups while idle
-// (voluntary context switches, counted per thread), and the private memory of a bare Qt program that
-// loads exactly the shared libraries the agent has mapped and does nothing.
+// agent from the build, waits for its first sync, the sales projection and the reviews after it, lets
+// it idle, and measures it: its private and resident memory (smaps_rollup), its peak (VmHWM), its
+// wake-ups while idle (voluntary context switches, counted per thread), and the private memory of a
+// bare Qt program that loads exactly the shared libraries the agent has mapped and does nothing.
 //
 //   agent_memory_world --agent <OrvennaAgent> --bare <agent_memory_bare> [--idle S] [--wakeups S]
 //                      [--days N] [--offline] [--smaps]
@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -298,8 +299,27 @@ int main(int argc, char** argv) {
                 syncSeconds, qPrintable(log().section("Refresh sweep:", 1, 1).section('\n', 0, 0).trimmed()),
                 syncPeakMB);
 
+    // The projection's changed apps are reviewed one after another: the agent idles only once they
+    // have been (on a loaded machine that can take longer than the idle time).
+    const auto reviewsAfterProjection = [&]() -> std::pair<qsizetype, qsizetype> {
+        static const QRegularExpression changed(QStringLiteral("mapped days changed for (\\d+) app"));
+        const QString text = log();
+        const QRegularExpressionMatch match = changed.match(text);
+        if (!match.hasMatch()) return {-1, 0};
+        return {match.captured(1).toLongLong(),
+                text.mid(match.capturedEnd()).count(QLatin1String("Insight review: reviewed "))};
+    };
+    if (!waitFor(
+            [&] {
+                const auto [changed, reviewed] = reviewsAfterProjection();
+                return changed >= 0 && reviewed >= changed;
+            },
+            15 * 60 * 1000))
+        std::fprintf(stderr, "  warning: the reviews after the sales projection did not all end\n");
+
     for (const QString& line : log().split(QLatin1Char('\n')))
         if (line.contains(QLatin1String("Sales reports:")) ||
+            line.contains(QLatin1String("Insight review:")) ||
             line.contains(QLatin1String("Refresh sweep:")) || line.contains(QLatin1String("launched")))
             std::fprintf(stderr, "  %s\n", qPrintable(line));
     idleFor(idleSeconds * 1000);

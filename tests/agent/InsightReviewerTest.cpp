@@ -285,7 +285,7 @@ TEST_F(InsightReviewerTest, AnUnreadableInsightsFileIsLeftAlone) {
 // Years of an app's sales decode to a hundred megabytes: a review reads the days it needs on its
 // worker, and nothing of them stays in the agent's store once it has ended, only the metrics file it
 // read there.
-TEST_F(InsightReviewerTest, NothingOfTheSalesDaysStaysOnceAReviewHasEnded) {
+TEST_F(InsightReviewerTest, NothingOfTheAppsFilesStaysOnceAReviewHasEnded) {
     orv::AppMetricsFile metrics;
     metrics.generatedAt = kNow;
     orv::SalesMetricsFile sales;
@@ -307,7 +307,9 @@ TEST_F(InsightReviewerTest, NothingOfTheSalesDaysStaysOnceAReviewHasEnded) {
 
     review(app());
     EXPECT_TRUE(log().contains("Insight review: reviewed " + orv::AppLog::reference("app", "111") + " in "));
-    EXPECT_EQ(store->cacheBudget().used(), orv::DataStore::keptBytes(*store->sharedMetricsFile("111")));
+    // Neither the sales days nor the files the review read through the store stay while the agent idles.
+    EXPECT_EQ(store->cacheBudget().entries(), 0);
+    EXPECT_EQ(store->cacheBudget().used(), 0);
 }
 
 TEST_F(InsightReviewerTest, AnAppRemovedDuringItsReviewEndsIt) {

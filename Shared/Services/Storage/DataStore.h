@@ -281,8 +281,12 @@ public:
     // The bound in bytes over the decoded files kept across reads (by default none; the agent's store
     // starts with agentKeptBytes): the MCP server sets one, and charges what else it keeps to it.
     CacheBudget& cacheBudget() { return m_cacheBudget; }
-    // A few decoded metric files of years of days, or one app's sales figures and metrics.
+    // A few decoded metric files of years of days, or one app's sales figures and metrics: what one
+    // refresh or review reads again and again. The agent lets go of them all (dropKeptFiles) when a
+    // sweep or a review ends, before it idles.
     static constexpr qint64 agentKeptBytes = 4 * 1024 * 1024;
+    // Drops every decoded file kept across reads (cacheBudget()'s entries).
+    void dropKeptFiles() { m_cacheBudget.dropAll(); }
     // What a decoded file keeps in memory, roughly (what cacheBudget() is charged).
     static qint64 keptBytes(const AppMetricsFile& file);
     static qint64 keptBytes(const SalesMetricsFile& file);
