@@ -5,11 +5,13 @@
 // instance: the day after the app's last day of metrics. Then two launches of the agent from the
 // build, each measured:
 //   1. The start-up pass syncs every app (its metrics are older than an hour), each sync brings that
-//      day and is followed by the app's insight review: the agent's peak (VmHWM), the reviews' times
-//      from its log ("Insight review: reviewed <app> in <ms> ms") and, after --idle seconds, its
-//      private memory (smaps_rollup).
+//      day and is followed by the app's insight review; the sales projection of the fixture's archive
+//      then changes every app's sales file, and each app is reviewed again. The agent's peak (VmHWM),
+//      the reviews' times from its log ("Insight review: reviewed <app> in <ms> ms") and, --idle
+//      seconds after the last review, its private memory (smaps_rollup).
 //   2. With a refresh interval of 60 s and the metrics files older than that, the start-up pass syncs
-//      every app again, and nothing changes: the reviews that follow are counted.
+//      every app again, and nothing changes: the reviews until --idle seconds after the pass are
+//      counted.
 //
 //   agent_scale_world --agent <OrvennaAgent> --data <folder> --years Y [--idle S]
 // Runs inside a D-Bus session whose keyring is unlocked (the script starts one). Last line:
@@ -192,6 +194,19 @@ int main(int argc, char** argv) {
     // ---- 1: every app's sync brings a day, and its review follows ----
     Launch changed;
     const QString changedLog = launch(changed, "a day more");
+    // The sales projection of the fixture's archive follows the launch and changes every app's file,
+    // and each changed app is reviewed: the agent idles only after that, and the second launch finds
+    // nothing left to project.
+    const bool projected = waitFor(
+        [&] {
+            static const QRegularExpression mapped(QStringLiteral("mapped days changed for (\\d+) app"));
+            const QString log = logFrom(data, changed.logOffset);
+            const QRegularExpressionMatch match = mapped.match(log);
+            return match.hasMatch() &&
+                   reviewTimes(log.mid(match.capturedEnd())).size() >= match.captured(1).toLongLong();
+        },
+        30 * 60 * 1000);
+    if (!projected) std::fprintf(stderr, "  warning: the sales projection and its reviews did not end\n");
     const QList<qint64> times = reviewTimes(changedLog);
     double peak = peakMB(changed.pid);
     idleFor(idleSeconds * 1000);
@@ -222,8 +237,11 @@ int main(int argc, char** argv) {
         },
         120 * 1000);
     Launch unchanged;
-    const QString unchangedLog = launch(unchanged, "nothing new");
+    launch(unchanged, "nothing new");
+    // A review would follow its sync at once; the idle time also lets the launch's sales import run.
+    idleFor(idleSeconds * 1000);
     const double unchangedPeak = peakMB(unchanged.pid);
+    const QString unchangedLog = logFrom(data, unchanged.logOffset);
     stop(unchanged);
     const qsizetype unchangedReviews = reviewTimes(unchangedLog).size();
 
