@@ -34,9 +34,19 @@ struct RefreshScheduler::RefreshRun {
     // Set by a failed sync or publication; thrown to the caller at the end.
     std::exception_ptr error;
     qint64 days = 0;
+    // The publication changed the app's metrics file in more than its time of writing. A sync that
+    // failed changed nothing: it writes in one transaction, rolled back on failure.
+    bool dataChanged = false;
 };
 
 namespace {
+
+// Whether two publications of a metrics file hold the same data: everything but the time of writing.
+bool sameData(const AppMetricsFile& before, const AppMetricsFile& after) {
+    AppMetricsFile aligned = before;
+    aligned.generatedAt = after.generatedAt;
+    return aligned == after;
+}
 
 // An app walked by a sweep, the start-up pass or a list of new apps.
 struct RefreshSequence {
@@ -218,7 +228,8 @@ void RefreshScheduler::refreshAll(Done done) {
 void RefreshScheduler::noteSweepOutcome(int attempted, int succeeded) {
     if (attempted < 1) return;
     // The sweep's syncs parsed reports and built their rows on worker threads: what they freed goes
-    // back to the system before the agent idles until the next sweep.
+    // back to the system before the agent idles until the next sweep, with the files it read.
+    m_store.dropKeptFiles();
     ProcessMemory::releaseFreeHeap();
     if (succeeded < 1) {
         ++m_consecutiveFailedSweeps;
@@ -381,6 +392,7 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
     }
     const AppMetricsFile current = m_store.metricsFile(app.id).value_or(result.metricsFile);
     run->days = qint64(current.daily.size());
+    run->dataChanged = !previous || !sameData(*previous, current);
     m_store.syncState().update(app.id, &app, [&](AppSyncState& state) { state.lastSyncSucceededAt = now(); });
     m_connectivityRetryAppIDs.remove(app.id);
     m_followUps.reportSync(app, previous, current, run->userInitiated);
@@ -419,6 +431,9 @@ void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::e
 void RefreshScheduler::runFollowUps(const std::shared_ptr<RefreshRun>& run) {
     m_followUps.syncIntegrations(run->app, this, [this, run] {
         m_followUps.importVersionHistoryIfDue(run->app, now(), this, [this, run] {
+            // A review reads years of stored data: after a sync that brought nothing (or failed) it
+            // would only find what the last one found.
+            if (!run->dataChanged) return endRefresh(run);
             m_followUps.reviewInsights(run->app, this, [this, run] { endRefresh(run); });
         });
     });

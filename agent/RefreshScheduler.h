@@ -11,8 +11,9 @@
 //
 // One app's refresh: its history request is made sure of, the sync engine syncs it, the metrics file
 // is published, the sync state records the outcome, then the new-data notification and milestones,
-// and after success or failure alike the integrations, the version history and the insight review;
-// after a success the reports that fell due. Refreshes of one app never overlap; a manual refresh of
+// and after success or failure alike the integrations and the version history; the insight review
+// only when the publication changed the app's data (a failed sync changes nothing); after a success
+// the reports that fell due. Refreshes of one app never overlap; a manual refresh of
 // a syncing app is queued (several collapse into one).
 //
 // Network: an app whose refresh failed for lack of network, and an app whose history request did, is

@@ -263,13 +263,13 @@ TEST_F(RefreshSchedulerTest, ReportsNeedingSwitchingOnCountAsSuccessWithNoDays) 
     EXPECT_TRUE(followUps.calls.contains("reports 111"));
 }
 
-TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsThenThrowsWithoutReports) {
+TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsButNoReviewThenThrowsWithoutReports) {
     track({"111"});
     historyRequested("111");
     sync.answer = FakeSyncRunner::fail(offlineError());
     const auto outcome = refreshNow("111", false, false);
     ASSERT_TRUE(outcome && *outcome);
-    EXPECT_EQ(followUps.calls, (QStringList{"integrations 111", "versions 111", "insights 111"}));
+    EXPECT_EQ(followUps.calls, (QStringList{"integrations 111", "versions 111"}));
     EXPECT_TRUE(scheduler().connectivityRetryAppIDs().contains("111"));
     EXPECT_FALSE(exists("metrics/111.json"));
 
@@ -277,6 +277,34 @@ TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsThenThrowsWithoutReports) {
     sync.answer = FakeSyncRunner::fail(std::make_exception_ptr(qsw::HTTPError(500)));
     refreshNow("111", false, false);
     EXPECT_FALSE(scheduler().connectivityRetryAppIDs().contains("111"));
+}
+
+// The review reads years of stored data: it follows only a sync whose publication changed it, so
+// a sweep that fails (or finds nothing new) again and again reviews nothing.
+TEST_F(RefreshSchedulerTest, OnlyASyncThatChangedTheDataIsFollowedByAReview) {
+    track({"111"});
+    historyRequested("111");
+    const struct {
+        const char* name;
+        FakeSyncRunner::Answer answer;
+        bool reviewed;
+    } cases[] = {
+        {"first data", FakeSyncRunner::succeed(3), true},
+        {"the same days again", FakeSyncRunner::succeed(3), false},
+        {"a new last day", FakeSyncRunner::succeed(4), true},
+        {"a failed sync", FakeSyncRunner::fail(offlineError()), false},
+        {"nothing new after the failure", FakeSyncRunner::succeed(4), false},
+        {"reports to switch on",
+         FakeSyncRunner::fail(std::make_exception_ptr(orv::SyncEngine::SyncError::reportsNeedSwitchingOn())),
+         false},
+    };
+    for (const auto& step : cases) {
+        followUps.calls.clear();
+        sync.answer = step.answer;
+        refreshNow("111", false, false);
+        EXPECT_EQ(followUps.calls.contains("insights 111"), step.reviewed) << step.name;
+        EXPECT_TRUE(followUps.calls.contains("versions 111")) << step.name;
+    }
 }
 
 TEST_F(RefreshSchedulerTest, ManualRefreshesOfASyncingAppCollapseIntoOneMore) {
