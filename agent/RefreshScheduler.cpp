@@ -86,7 +86,8 @@ RefreshScheduler::RefreshScheduler(DataStore& store, NotificationCenter& notific
       m_options(std::move(options)),
       m_clock(m_options.clock ? *m_options.clock : SchedulerClock::system()),
       m_defaultFollowUps(m_options.followUps ? nullptr : std::make_unique<RefreshFollowUps>()),
-      m_followUps(m_options.followUps ? *m_options.followUps : *m_defaultFollowUps) {
+      m_followUps(m_options.followUps ? *m_options.followUps : *m_defaultFollowUps),
+      m_reviewInputs(store.paths()) {
     m_publication = std::make_unique<MetricsPublication>(store, [this] { return now(); });
     m_lastRefreshAt = now();
     m_worker.setMaxThreadCount(2);
@@ -432,14 +433,19 @@ void RefreshScheduler::runFollowUps(const std::shared_ptr<RefreshRun>& run) {
     m_followUps.syncIntegrations(run->app, this, [this, run] {
         m_followUps.importVersionHistoryIfDue(run->app, now(), this, [this, run] {
             // A review reads years of stored data: after a sync that brought nothing (or failed) it
-            // would only find what the last one found.
-            if (!run->dataChanged) return endRefresh(run);
+            // would only find what the last one found, unless the listing or reviews changed since.
+            if (!run->dataChanged && !m_reviewInputs.changedSinceNoted(run->app.id)) return endRefresh(run);
             m_followUps.reviewInsights(run->app, this, [this, run] { endRefresh(run); });
         });
     });
 }
 
 void RefreshScheduler::endRefresh(const std::shared_ptr<RefreshRun>& run) {
+    // As the refresh and its review leave them: the review itself writes the listing it read.
+    if (m_store.app(run->app.id))
+        m_reviewInputs.note(run->app.id);
+    else
+        m_reviewInputs.forget(run->app.id);
     if (run->error) {
         finishRefresh(run->app.id);
         run->done(run->error);

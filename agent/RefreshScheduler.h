@@ -50,6 +50,7 @@
 #include "Model/Metrics/AppSyncState.h"
 #include "Model/Metrics/SyncEngineProgress.h"
 #include "agent/BackfillClient.h"
+#include "agent/ReviewInputsWatch.h"
 #include "agent/SchedulerClock.h"
 #include "agent/SyncRunner.h"
 #include "utils/CancelToken.h"
@@ -199,6 +200,7 @@ private:
     std::unique_ptr<RefreshFollowUps> m_defaultFollowUps;
     RefreshFollowUps& m_followUps;
     std::unique_ptr<MetricsPublication> m_publication;
+    ReviewInputsWatch m_reviewInputs;
     // Cancelled by the destructor: running syncs and history requests end soon and report nowhere.
     qsw::CancelToken m_cancel;
 

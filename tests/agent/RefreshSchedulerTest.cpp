@@ -5,10 +5,14 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
+#include <functional>
 
 #include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/ListingStore.h"
+#include "Services/Storage/ReviewsStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "agent/RefreshScheduler.h"
 #include "agent/RefreshSchedulerFakes.h"
@@ -279,26 +283,66 @@ TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsButNoReviewThenThrowsWithou
     EXPECT_FALSE(scheduler().connectivityRetryAppIDs().contains("111"));
 }
 
-// The review reads years of stored data: it follows only a sync whose publication changed it, so
-// a sweep that fails (or finds nothing new) again and again reviews nothing.
+// The review reads years of stored data: it follows only a sync whose publication changed it, or a
+// refresh after which the app's stored listing or reviews read differently, so a sweep that fails (or
+// finds nothing new) again and again reviews nothing.
 TEST_F(RefreshSchedulerTest, OnlyASyncThatChangedTheDataIsFollowedByAReview) {
     track({"111"});
     historyRequested("111");
+    const orv::DataPaths paths(root.path());
+    // The listing and reviews as the application or the reviews poll would write them at `read`.
+    const auto writeListing = [&](const QString& subtitle) {
+        orv::ListingSnapshot listing;
+        listing.appID = "111";
+        listing.primaryLocale = "en-US";
+        listing.fetchedAt = QDateTime::currentDateTimeUtc();
+        orv::ListingLocalization info;
+        info.locale = "en-US";
+        info.name = "App 111";
+        info.subtitle = subtitle;
+        listing.appInfo = {info};
+        orv::ListingStore(paths).save(listing, "111");
+    };
+    const auto writeReviews = [&](int count) {
+        orv::ReviewsSnapshot reviews;
+        reviews.appID = "111";
+        reviews.fetchedAt = QDateTime::currentDateTimeUtc();
+        reviews.fullReadAt = reviews.fetchedAt;
+        for (int i = 0; i < count; ++i) {
+            orv::CustomerReview review;
+            review.id = QString::number(i);
+            review.rating = 1;
+            review.createdDate = QDateTime(QDate(2026, 1, 1 + i), QTime(9, 0), QTimeZone::utc());
+            reviews.reviews.append(review);
+        }
+        orv::ReviewsStore(paths).save(reviews, "111");
+    };
+    const auto nothing = [] {};
     const struct {
         const char* name;
+        std::function<void()> meanwhile;
         FakeSyncRunner::Answer answer;
         bool reviewed;
     } cases[] = {
-        {"first data", FakeSyncRunner::succeed(3), true},
-        {"the same days again", FakeSyncRunner::succeed(3), false},
-        {"a new last day", FakeSyncRunner::succeed(4), true},
-        {"a failed sync", FakeSyncRunner::fail(offlineError()), false},
-        {"nothing new after the failure", FakeSyncRunner::succeed(4), false},
-        {"reports to switch on",
+        {"first data", nothing, FakeSyncRunner::succeed(3), true},
+        {"the same days again", nothing, FakeSyncRunner::succeed(3), false},
+        {"a new last day", nothing, FakeSyncRunner::succeed(4), true},
+        {"a failed sync", nothing, FakeSyncRunner::fail(offlineError()), false},
+        {"nothing new after the failure", nothing, FakeSyncRunner::succeed(4), false},
+        {"reports to switch on", nothing,
          FakeSyncRunner::fail(std::make_exception_ptr(orv::SyncEngine::SyncError::reportsNeedSwitchingOn())),
          false},
+        {"a listing stored, the sync failed", [&] { writeListing("Bright pictures"); },
+         FakeSyncRunner::fail(offlineError()), true},
+        {"the same listing read again", [&] { writeListing("Bright pictures"); }, FakeSyncRunner::succeed(4),
+         false},
+        {"a new subtitle", [&] { writeListing("Brighter pictures"); }, FakeSyncRunner::succeed(4), true},
+        {"reviews stored", [&] { writeReviews(1); }, FakeSyncRunner::succeed(4), true},
+        {"the same reviews read again", [&] { writeReviews(1); }, FakeSyncRunner::succeed(4), false},
+        {"a new review", [&] { writeReviews(2); }, FakeSyncRunner::fail(offlineError()), true},
     };
     for (const auto& step : cases) {
+        step.meanwhile();
         followUps.calls.clear();
         sync.answer = step.answer;
         refreshNow("111", false, false);
