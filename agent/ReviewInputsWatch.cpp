@@ -13,7 +13,8 @@ namespace orv {
 ReviewInputsWatch::Files ReviewInputsWatch::files(const QString& appID) const {
     const auto identity = [&](const QString& folder) -> std::optional<CompactCopy::Identity> {
         try {
-            return CompactCopy::Identity::ofFile(m_paths.appFile(folder, appID, QStringLiteral(".json")).path());
+            return CompactCopy::Identity::ofFile(
+                m_paths.appFile(folder, appID, QStringLiteral(".json")).path());
         } catch (const DataPathError&) {
             return std::nullopt;
         }
