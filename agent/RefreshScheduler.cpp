@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Services/ASC/ASCErrorText.h"
+#include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
@@ -432,12 +433,25 @@ void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::e
 void RefreshScheduler::runFollowUps(const std::shared_ptr<RefreshRun>& run) {
     m_followUps.syncIntegrations(run->app, this, [this, run] {
         m_followUps.importVersionHistoryIfDue(run->app, now(), this, [this, run] {
-            // A review reads years of stored data: after a sync that brought nothing (or failed) it
-            // would only find what the last one found, unless the listing or reviews changed since.
-            if (!run->dataChanged && !m_reviewInputs.changedSinceNoted(run->app.id)) return endRefresh(run);
+            if (!reviewDue(*run)) return endRefresh(run);
             m_followUps.reviewInsights(run->app, this, [this, run] { endRefresh(run); });
         });
     });
+}
+
+bool RefreshScheduler::reviewDue(const RefreshRun& run) const {
+    // A review reads years of stored data: after a sync that brought nothing (or failed) it would only
+    // find what the last one found, unless the listing or reviews changed since the app's last refresh.
+    if (run.dataChanged) return true;
+    if (m_reviewInputs.noted(run.app.id)) return m_reviewInputs.changedSinceNoted(run.app.id);
+    // The first refresh since the agent started: an app with nothing recorded about it is reviewed.
+    try {
+        return !m_store.paths()
+                    .appFile(QStringLiteral("insights"), run.app.id, QStringLiteral(".json"))
+                    .exists();
+    } catch (const DataPathError&) {
+        return false;
+    }
 }
 
 void RefreshScheduler::endRefresh(const std::shared_ptr<RefreshRun>& run) {

@@ -181,6 +181,7 @@ private:
     void syncSucceeded(const std::shared_ptr<RefreshRun>& run, const SyncEngine::Result& result);
     void syncFailed(const std::shared_ptr<RefreshRun>& run, std::exception_ptr error);
     void runFollowUps(const std::shared_ptr<RefreshRun>& run);
+    bool reviewDue(const RefreshRun& run) const;
     void endRefresh(const std::shared_ptr<RefreshRun>& run);
     void scheduleStoreRebuild(const TrackedApp& app);
     void reportProgress(const QString& appID, qint64 completed, qint64 total);

@@ -23,6 +23,7 @@ public:
     // Whether the app's stored listing or reviews differ from what note() last saw, times of
     // reading aside. False for an app never noted.
     bool changedSinceNoted(const QString& appID) const;
+    bool noted(const QString& appID) const { return m_seen.contains(appID); }
     // Remembers the app's inputs as they stand now.
     void note(const QString& appID);
     void forget(const QString& appID) { m_seen.remove(appID); }

@@ -270,6 +270,7 @@ TEST_F(RefreshSchedulerTest, ReportsNeedingSwitchingOnCountAsSuccessWithNoDays) 
 TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsButNoReviewThenThrowsWithoutReports) {
     track({"111"});
     historyRequested("111");
+    write("insights/111.json", "{}");  // reviewed before: a failed sync brings nothing to review
     sync.answer = FakeSyncRunner::fail(offlineError());
     const auto outcome = refreshNow("111", false, false);
     ASSERT_TRUE(outcome && *outcome);
@@ -285,7 +286,8 @@ TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsButNoReviewThenThrowsWithou
 
 // The review reads years of stored data: it follows only a sync whose publication changed it, or a
 // refresh after which the app's stored listing or reviews read differently, so a sweep that fails (or
-// finds nothing new) again and again reviews nothing.
+// finds nothing new) again and again reviews nothing. The agent's first refresh of an app with nothing
+// recorded about it reviews it all the same.
 TEST_F(RefreshSchedulerTest, OnlyASyncThatChangedTheDataIsFollowedByAReview) {
     track({"111"});
     historyRequested("111");
@@ -324,6 +326,9 @@ TEST_F(RefreshSchedulerTest, OnlyASyncThatChangedTheDataIsFollowedByAReview) {
         FakeSyncRunner::Answer answer;
         bool reviewed;
     } cases[] = {
+        {"a failed first sync, nothing recorded about the app", nothing, FakeSyncRunner::fail(offlineError()),
+         true},
+        {"failed again", nothing, FakeSyncRunner::fail(offlineError()), false},
         {"first data", nothing, FakeSyncRunner::succeed(3), true},
         {"the same days again", nothing, FakeSyncRunner::succeed(3), false},
         {"a new last day", nothing, FakeSyncRunner::succeed(4), true},
