@@ -26,6 +26,7 @@
 #include "Model/ASC/ASCApp.h"
 #include "Model/Accounts/Account.h"
 #include "Services/ASC/ASCKeyCheck.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -138,6 +139,8 @@ private:
     std::optional<QString> m_saveProblem;
     bool m_isAdding = false;
     bool m_isConfirmingNoListingKey = false;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

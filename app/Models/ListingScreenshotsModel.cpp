@@ -63,18 +63,13 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
         readSets(app, key, *id);
         return;
     }
-    std::function<QMap<QString, QString>(const qsw::CancelToken&)> read;
-    try {
-        read = m_environment.readLocalizationIDs(app, versionID);
-    } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this, [this, key, error] { failed(key, error); }, Qt::QueuedConnection);
-        return;
-    }
     const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<QMap<QString, QString>>(
-        this, [read, cancel] { return read(cancel); },
+    runPreparedOnWorker<QMap<QString, QString>>(
+        this, cancel,
+        [this, app, versionID, cancel]() -> std::function<QMap<QString, QString>()> {
+            auto read = m_environment.readLocalizationIDs(app, versionID);
+            return [read, cancel] { return read(cancel); };
+        },
         [this, app, key](WorkerOutcome<QMap<QString, QString>> outcome) {
             if (outcome.error) {
                 failed(key, outcome.error);
@@ -89,18 +84,13 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
 }
 
 void ListingScreenshotsModel::readSets(const TrackedApp& app, const Key& key, const QString& localizationID) {
-    std::function<QList<ListingScreenshotSet>(const qsw::CancelToken&)> read;
-    try {
-        read = m_environment.readSets(app, localizationID);
-    } catch (...) {
-        const auto error = std::current_exception();
-        QMetaObject::invokeMethod(
-            this, [this, key, error] { failed(key, error); }, Qt::QueuedConnection);
-        return;
-    }
     const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<QList<ListingScreenshotSet>>(
-        this, [read, cancel] { return read(cancel); },
+    runPreparedOnWorker<QList<ListingScreenshotSet>>(
+        this, cancel,
+        [this, app, localizationID, cancel]() -> std::function<QList<ListingScreenshotSet>()> {
+            auto read = m_environment.readSets(app, localizationID);
+            return [read, cancel] { return read(cancel); };
+        },
         [this, key](WorkerOutcome<QList<ListingScreenshotSet>> outcome) {
             if (outcome.error)
                 failed(key, outcome.error);

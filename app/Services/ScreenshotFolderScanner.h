@@ -61,10 +61,8 @@ public:
     static std::optional<QByteArray> flattenedPNG(const QByteArray& encoded, qint64 width, qint64 height);
     // An oriented thumbnail of at most thumbnailMaxPixelSize on its longer side, or nothing.
     static std::optional<QImage> thumbnail(const QString& path);
-    // A thumbnail as the upload model holds it, and back: the image shares the value's bytes (no copy);
-    // a null value gives a null image.
+    // A thumbnail as the upload model holds it (ScreenshotThumbnailCell::image turns it back).
     static ScreenshotThumbnail thumbnailValue(const QImage& image);
-    static QImage image(const ScreenshotThumbnail& thumbnail);
     // Digest bytes as lower-case hex, two digits a byte.
     static QString hexString(const QByteArray& digest);
 };

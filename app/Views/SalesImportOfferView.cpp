@@ -3,10 +3,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
-#include "Services/SalesReports/SalesReportCheckMessage.h"
-#include "app/Models/SalesImportOffer.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/LinkLabel.h"
 #include "app/Views/RoleLabel.h"
@@ -19,9 +18,10 @@ namespace {
 constexpr int wrapWidth = 380;
 }
 
-SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QUuid& accountID, bool compact,
+SalesImportOfferView::SalesImportOfferView(SalesImportOfferModel& model,
+                                           std::function<void(const QUrl&)> openURL, bool compact,
                                            QWidget* parent)
-    : QWidget(parent), m_context(std::move(context)), m_accountID(accountID) {
+    : QWidget(parent), m_model(&model), m_openURL(std::move(openURL)), m_accountID(model.accountID()) {
     setObjectName(QStringLiteral("salesImportOffer"));
     const Qt::Alignment alignment = compact ? Qt::AlignHCenter : Qt::AlignLeft;
     auto* column = new QVBoxLayout(this);
@@ -47,10 +47,12 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
                                          "all digits, and it’s not your team ID."),
                           ColorRole::secondaryLabel, 11)),
                       0, alignment);
-    const AccountSetupContext& ctx = m_context;
-    column->addWidget(new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"),
-                                    paymentsReportsURL(), [ctx](const QUrl& url) { ctx.open(url); }),
-                      0, alignment);
+    column->addWidget(
+        new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"), paymentsReportsURL(),
+                      [open = m_openURL](const QUrl& url) {
+                          if (open) open(url);
+                      }),
+        0, alignment);
     column->addSpacing(4);  // 12 after the link in all
 
     auto* row = new QHBoxLayout;
@@ -81,6 +83,8 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
 
     connect(m_button, &QPushButton::clicked, this, [this] { save(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { save(); });
+    connect(&model, &SalesImportOfferModel::changed, this, &SalesImportOfferView::render);
+    connect(&model, &SalesImportOfferModel::saved, this, &SalesImportOfferView::saved);
 }
 
 QLabel* SalesImportOfferView::errorLabel() const {
@@ -92,24 +96,17 @@ bool SalesImportOfferView::isChecking() const {
 }
 
 void SalesImportOfferView::save() {
-    if (!m_button->isEnabled()) return;
-    const QString typed = m_field->text();
-    m_button->setEnabled(false);
-    m_field->setEnabled(false);
-    m_spinner->show();
-    m_error->hide();
-    SalesImportOffer::save(typed, m_accountID, m_context.store, m_context.vendorNumberCheck(), this,
-                           [this](std::optional<QString> problem) {
-                               m_button->setEnabled(true);
-                               m_field->setEnabled(true);
-                               m_spinner->hide();
-                               if (problem) {
-                                   m_error->setText(*problem);
-                                   m_error->show();
-                                   return;
-                               }
-                               Q_EMIT saved();
-                           });
+    if (m_model && m_button->isEnabled()) m_model->save(m_field->text());
+}
+
+void SalesImportOfferView::render() {
+    if (!m_model) return;
+    const bool checking = m_model->isChecking();
+    m_button->setEnabled(!checking);
+    m_field->setEnabled(!checking);
+    m_spinner->setVisible(checking);
+    if (const std::optional<QString>& problem = m_model->problem()) m_error->setText(*problem);
+    m_error->setVisible(m_model->problem().has_value());
 }
 
 }  // namespace orv

@@ -54,14 +54,19 @@ public:
     // Shows the sheet for `model` over `presenter`'s window and makes the model's onClose dismiss it
     // and call `completion` with didChange (not when the presenter or the sheet is gone by then).
     // Nothing, and null, when the presenter is in no shown window or the window shows a sheet already.
-    static QDialog* present(std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon,
-                            QWidget* presenter, std::function<void(bool didChange)> completion);
+    static QDialog* present(
+        std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon, QWidget* presenter,
+        std::function<void(bool didChange)> completion,
+        std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview = {});
 
     ScreenshotUploadModel& model() const { return *m_model; }
 
     // Where "Choose Folder…" asks for a folder; answers once with the chosen paths (empty when
     // cancelled) unless `context` is gone. By default the desktop's folder chooser.
     std::function<void(QObject* context, std::function<void(QStringList)> done)> chooseFolderPanel;
+    // Opens the preview window over `files` at `start` with its decoder (not yet shown); present()
+    // gives the application's. Without it there is no preview.
+    std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview;
 
     // ---- selection and preview ----
     QList<ScreenshotUploadPlan::Row> visibleRows() const;

@@ -47,7 +47,9 @@ ReviewsModel::ReviewsModel(Environment environment, ReviewTranslations* translat
     if (!m_environment.now) m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
 }
 
-ReviewsModel::~ReviewsModel() = default;
+ReviewsModel::~ReviewsModel() {
+    m_cancel.cancel();
+}
 
 void ReviewsModel::setSnapshot(const std::optional<ReviewsSnapshot>& snapshot) {
     m_snapshotPending = false;
@@ -77,7 +79,7 @@ void ReviewsModel::readCachedSnapshot(std::function<void(std::optional<ReviewsSn
     const quint64 generation = m_generation;
     const QString appID = m_app->id;
     runOnWorker<std::optional<ReviewsSnapshot>>(
-        this, [read = m_environment.cachedSnapshot, appID] { return read(appID); },
+        this, m_cancel, [read = m_environment.cachedSnapshot, appID] { return read(appID); },
         [this, generation, then = std::move(then)](WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
             if (generation != m_generation) return;
             then(outcome.value ? *outcome.value : std::nullopt);

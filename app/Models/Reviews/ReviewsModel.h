@@ -26,6 +26,7 @@
 #include "Model/Reviews/ReviewFilters.h"
 #include "Model/Reviews/ReviewsSnapshot.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -168,6 +169,8 @@ private:
     // While the new app's stored snapshot is still being read, a remembered version filter is kept
     // unchecked; the read checks it.
     bool m_snapshotPending = false;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

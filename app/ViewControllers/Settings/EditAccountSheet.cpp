@@ -351,7 +351,9 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
     updateSaveButton();
 }
 
-EditAccountSheet::~EditAccountSheet() = default;
+EditAccountSheet::~EditAccountSheet() {
+    m_cancel.cancel();
+}
 
 QWidget* EditAccountSheet::buildRowControls(KeyRow& row, Job job) {
     auto* controls = new QWidget(this);
@@ -599,7 +601,7 @@ void EditAccountSheet::testChosenKey(KeyRow& row) {
     const QString pem = *row.pem;
     const Job job = row.job;
     runOnWorker<ASCKeyCheck>(
-        this, [check, pem, issuer, keyID, appIDs] { return check(pem, issuer, keyID, appIDs); },
+        this, m_cancel, [check, pem, issuer, keyID, appIDs] { return check(pem, issuer, keyID, appIDs); },
         [this, job, token, keyID, apps](WorkerOutcome<ASCKeyCheck> outcome) {
             keyTested(this->row(job), token, keyID, apps, outcome.value, outcome.error);
         });
@@ -839,14 +841,15 @@ template <typename T>
 void EditAccountSheet::step(const std::shared_ptr<SavePlan>& plan, std::function<T()> work,
                             std::function<void(T)> next) {
     const Account account = plan->account;
-    runOnWorker<T>(this, std::move(work), [this, account, next = std::move(next)](WorkerOutcome<T> outcome) {
-        if (outcome.error) return failSave(account, outcome.error);
-        try {
-            next(std::move(*outcome.value));
-        } catch (...) {
-            failSave(account, std::current_exception());
-        }
-    });
+    runOnWorker<T>(this, m_cancel, std::move(work),
+                   [this, account, next = std::move(next)](WorkerOutcome<T> outcome) {
+                       if (outcome.error) return failSave(account, outcome.error);
+                       try {
+                           next(std::move(*outcome.value));
+                       } catch (...) {
+                           failSave(account, std::current_exception());
+                       }
+                   });
 }
 
 void EditAccountSheet::keysRead(const std::shared_ptr<SavePlan>& plan) {

@@ -35,6 +35,7 @@
 #include "Services/SalesReports/SalesReportCheckMessage.h"
 #include "app/Models/AddAccountModel.h"
 #include "app/Services/AccountSetupContext.h"
+#include "utils/CancelToken.h"
 
 class QGridLayout;
 class QLabel;
@@ -191,6 +192,8 @@ private:
     bool m_showsBothRows = false;
     bool m_isSaving = false;
     quint64 m_lastToken = 0;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

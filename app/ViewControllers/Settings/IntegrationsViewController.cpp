@@ -176,6 +176,7 @@ IntegrationsViewController::IntegrationsViewController(Environment environment, 
 }
 
 IntegrationsViewController::~IntegrationsViewController() {
+    m_cancel.cancel();
     m_env.notifications.removeObserver(m_appsObserver);
 }
 
@@ -519,7 +520,7 @@ void IntegrationsViewController::signInIfNeeded(const Integration& integration,
                 // Only the refresh token is kept, and only in the keyring.
                 const QString refreshToken = tokens.refreshToken.value_or(QString());
                 runOnWorker<bool>(
-                    this,
+                    this, m_cancel,
                     [keychain, account, refreshToken] {
                         keychain.set(refreshToken, account);
                         return true;
@@ -549,7 +550,7 @@ void IntegrationsViewController::loadResources(
     }
     const KeychainStore keychain = m_env.keychain;
     runOnWorker<QList<IntegrationResource>>(
-        this,
+        this, m_cancel,
         [integration, keychain] {
             GoogleAnalyticsProvider provider(integration, keychain);
             return provider.listResources();

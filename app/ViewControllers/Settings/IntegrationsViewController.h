@@ -31,6 +31,7 @@
 #include "app/Services/GoogleSignIn.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
 #include "platform/KeychainStore.h"
+#include "utils/CancelToken.h"
 
 class QComboBox;
 class QGridLayout;
@@ -157,6 +158,8 @@ private:
     // Bumped at every selection change: results of work started before it are dropped.
     quint64 m_generation = 0;
     bool m_busy = false;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -669,13 +669,11 @@ TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {
 TEST(ChatViews, InstallPromptChecksAgainOnAWorker) {
     std::atomic<bool> installed = false;
     QList<QUrl> opened;
-    AIInstallPromptView prompt(
-        AIBackend::openRouter, false,
-        [&](AIBackend backend) {
-            EXPECT_EQ(backend, AIBackend::openRouter);
-            return installed.load();
-        },
-        [&](const QUrl& url) { opened << url; });
+    orv::AIToolCheck check(AIBackend::openRouter, [&](AIBackend backend) {
+        EXPECT_EQ(backend, AIBackend::openRouter);
+        return installed.load();
+    });
+    AIInstallPromptView prompt(check, false, [&](const QUrl& url) { opened << url; });
     EXPECT_EQ(AIInstallPromptView::message(AIBackend::openRouter),
               "OpenRouter needs Codex\u2019s command-line tool, which isn\u2019t installed.");
     EXPECT_EQ(prompt.installButton()->text(), "Install Codex\u2026");
