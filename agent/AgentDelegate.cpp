@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataStore.h"
@@ -13,6 +12,7 @@
 #include "agent/AgentBackends.h"
 #include "agent/MenuExtraController.h"
 #include "platform/AppLog.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
 #include "utils/Bundle.h"
 #include "utils/Dispatch.h"
@@ -149,7 +149,7 @@ void AgentDelegate::openMainApp(const std::optional<NotificationLink>& link, con
     }
     QStringList arguments;
     if (link) arguments << link->url().toString(QUrl::FullyEncoded);
-    QProcess::startDetached(application, arguments);
+    ChildProcess::startDetached(application, arguments);
 }
 
 }  // namespace orv

@@ -1,15 +1,18 @@
 #include "platform/ChildProcess.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -64,6 +67,26 @@ void writeAll(int fd, const void* bytes, size_t size) {
     ::_exit(127);
 }
 
+// Signals at their defaults and none blocked, as a freshly started program expects (async-signal-safe).
+void resetSignals() {
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+}
+
+// The kernel's record of one folder entry, as getdents64 gives it.
+struct DirectoryEntry64 {
+    ino64_t inode;
+    off64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
 }  // namespace
 
 ChildProcessError::ChildProcessError(int errorNumber)
@@ -112,13 +135,7 @@ ChildProcess::ChildProcess(const Options& options) {
     }
     if (pid == 0) {
         ::setsid();
-        sigset_t none;
-        ::sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        for (int signal = 1; signal < NSIG; ++signal)
-            if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+        resetSignals();
         if (terminal) {
             ::ioctl(options.terminal, TIOCSCTTY, 0);
             for (int fd = 0; fd < 3; ++fd)
@@ -135,12 +152,15 @@ ChildProcess::ChildProcess(const Options& options) {
         }
         if (!workingDirectory.isEmpty() && ::chdir(workingDirectory.constData()) != 0)
             failInChild(report[1], errno);
-        if (options.sandbox && !options.sandbox->applyInChild()) failInChild(report[1], EPERM);
+        if (options.box)
+            if (const int error = options.box->applyInChild(); error != 0) failInChild(report[1], error);
+        closeDescriptorsAtExec();
         ::execve(program.constData(), argv.data(), envp.data());
         failInChild(report[1], errno);
     }
 
     m_pid = pid;
+    m_outputLimit = options.outputLimit;
     closeFd(inPipe[0]);
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
@@ -256,20 +276,28 @@ void ChildProcess::writePending() {
     if (m_in >= 0 && m_pendingInput.isEmpty() && m_closeInputWhenWritten) closeFd(m_in);
 }
 
-bool ChildProcess::readAvailable(int& fd, const std::function<void(QByteArrayView)>& sink, bool* ended) {
-    if (fd < 0) return false;
+bool ChildProcess::readAvailable(int& fd, const std::function<void(QByteArrayView)>& sink, Pipe pipe) {
+    if (fd < 0 || m_limitHit != Pipe::none) return false;
+    qsizetype& count = pipe == Pipe::output ? m_outputBytes : m_errorBytes;
     char buffer[kChunkBytes];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            if (sink) sink(QByteArrayView(buffer, n));
+            const qsizetype kept = std::min<qsizetype>(n, m_outputLimit - count);
+            count += kept;
+            if (sink && kept > 0) sink(QByteArrayView(buffer, kept));
+            if (kept < n) {
+                // Whatever it is doing, it is not answering: stop it before it costs more memory.
+                m_limitHit = pipe;
+                signalGroup(SIGKILL);
+                return false;
+            }
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return false;
         // End of the stream (a terminal's master answers EIO once the other side is closed).
         closeFd(fd);
-        if (ended) *ended = true;
         return false;
     }
 }
@@ -281,13 +309,15 @@ ChildProcess::PumpEnd ChildProcess::pump(const Sinks& sinks, qint64 deadlineMs,
     const auto stopped = [&stop] { return stop && stop(); };
     for (;;) {
         writePending();
+        if (m_limitHit != Pipe::none) return PumpEnd::outputLimit;
         if (m_out < 0 && m_err < 0) return PumpEnd::outputEnded;
         if (checkExited()) {
             // The child's own output is all in the pipes now; read it and stop there.
             bool more = true;
             while (more) {
-                more = readAvailable(m_out, sinks.output, nullptr);
-                more = readAvailable(m_err, sinks.error, nullptr) || more;
+                more = readAvailable(m_out, sinks.output, Pipe::output);
+                more = readAvailable(m_err, sinks.error, Pipe::error) || more;
+                if (m_limitHit != Pipe::none) return PumpEnd::outputLimit;
                 if (stopped()) return PumpEnd::stopped;
             }
             return PumpEnd::exited;
@@ -314,12 +344,88 @@ ChildProcess::PumpEnd ChildProcess::pump(const Sinks& sinks, qint64 deadlineMs,
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
             if (fds[i].fd == m_out)
-                readAvailable(m_out, sinks.output, nullptr);
+                readAvailable(m_out, sinks.output, Pipe::output);
             else if (fds[i].fd == m_err)
-                readAvailable(m_err, sinks.error, nullptr);
+                readAvailable(m_err, sinks.error, Pipe::error);
+            if (m_limitHit != Pipe::none) return PumpEnd::outputLimit;
             if (stopped()) return PumpEnd::stopped;
         }
     }
+}
+
+void ChildProcess::closeDescriptorsAtExec() noexcept {
+    // Marked rather than closed: the starter's report pipe must work until the exec itself.
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // Kernels before 5.11: each descriptor /proc lists.
+    const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        alignas(DirectoryEntry64) char buffer[4096];
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const DirectoryEntry64*>(buffer + at);
+                at += entry->length;
+                int fd = 0;
+                bool number = entry->name[0] != '\0';
+                for (const char* c = entry->name; *c && number; ++c) {
+                    number = *c >= '0' && *c <= '9' && fd < (1 << 26);
+                    fd = fd * 10 + (*c - '0');
+                }
+                if (number && fd > 2 && fd != folder) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        }
+        ::close(folder);
+        return;
+    }
+    // Without /proc: every descriptor the limit allows.
+    rlimit limit{};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? std::min<rlim_t>(limit.rlim_cur, 1 << 20)
+                            : 1 << 16;
+    for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+}
+
+bool ChildProcess::startDetached(const QString& program, const QStringList& arguments,
+                                 const QString& workingDirectory) {
+    const QString path = program.startsWith(u'/') ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) return false;
+    const QByteArray executable = QFile::encodeName(path);
+    std::vector<QByteArray> argumentBytes{QFile::encodeName(program)};
+    for (const QString& argument : arguments) argumentBytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    const QByteArray folder = QFile::encodeName(workingDirectory);
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The middle child ends at once, so the program is not ours to reap.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        resetSignals();
+        if (!folder.isEmpty() && ::chdir(folder.constData()) != 0) failInChild(report[1], errno);
+        closeDescriptorsAtExec();
+        ::execve(executable.constData(), argv.data(), environ);
+        failInChild(report[1], errno);
+    }
+    closeFd(report[1]);
+    if (pid < 0) {
+        closeFd(report[0]);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    closeFd(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }
 
 qint64 ChildProcess::monotonicMs() {

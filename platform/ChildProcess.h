@@ -5,9 +5,12 @@
 //
 // Every child gets a session and process group of its own, so a signal to the group also reaches
 // what it started (an MCP server, a shell's children); SIGPIPE and the other signals start at their
-// default; standard input is /dev/null unless a pipe or a terminal is asked for. A file-read sandbox,
-// when given, is applied between fork and exec. The child is never searched for on PATH: the
-// program is an absolute path.
+// default; standard input is /dev/null unless a pipe or a terminal is asked for; no descriptor above 2
+// survives the exec (this process's sockets and files stay its own). A box, when given, is applied
+// between fork and exec. The child is never searched for on PATH: the program is an absolute path.
+//
+// What the output and error pipes bring is bounded: past `outputLimitBytes` on either of them the
+// group is killed and pump() answers outputLimit; the sinks never get more than the limit of a pipe.
 //
 // pump() moves queued input to the child and hands what its output and error pipes bring to the
 // sinks, on the calling thread, until the caller's condition, the end of the output, the child's exit
@@ -27,8 +30,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ChildBox.h"
 #include "platform/Error.h"
-#include "platform/FileReadSandbox.h"
 
 namespace orv {
 
@@ -62,8 +65,13 @@ public:
         // A pseudo-terminal's slave side: input, output and error all on it, and it becomes the
         // child's controlling terminal. Overrides the three streams; the caller keeps the master.
         int terminal = -1;
-        std::shared_ptr<const FileReadSandbox> sandbox;
+        std::shared_ptr<const ChildBox> box;
+        // Per pipe; a terminal's output is read by the caller, who bounds it.
+        qsizetype outputLimit = outputLimitBytes;
     };
+
+    // The most a child may write on its output or its error pipe (far past any real answer of a tool).
+    static constexpr qsizetype outputLimitBytes = qsizetype(16) * 1024 * 1024;
 
     // Starts the child. Throws ChildProcessError.
     explicit ChildProcess(const Options& options);
@@ -99,6 +107,7 @@ public:
         outputEnded,  // both the output and the error pipe reached their end (or there are none)
         exited,       // the child exited (and was reaped); what was readable then has been read
         deadline,     // `deadlineMs` passed
+        outputLimit,  // a pipe brought more than the limit: the group was killed (see outputLimitHit())
     };
     // See the class comment. `deadlineMs` is a time of `clock` (default monotonicMs), negative for
     // none; `stop` is asked after every read.
@@ -108,13 +117,28 @@ public:
     // Kills what is left of the group (SIGKILL) and reaps the child; the destructor does it too.
     void finish();
 
+    // Which pipe passed the limit, if one did.
+    enum class Pipe { none, output, error };
+    Pipe outputLimitHit() const { return m_limitHit; }
+
+    // Starts `program` (an absolute path, or a name looked up on PATH) with this process's environment
+    // and standard streams, in a session of its own, not as our child (it is never waited for) and
+    // without our descriptors above 2. False when it could not be started.
+    static bool startDetached(const QString& program, const QStringList& arguments,
+                              const QString& workingDirectory = {});
+
+    // Between fork and exec (async-signal-safe): every descriptor above 2 is closed at the exec, so a
+    // child gets none of this process's sockets, pipes or files. Descriptors the starter itself needs
+    // until the exec (its report pipe) keep working until then.
+    static void closeDescriptorsAtExec() noexcept;
+
     // CLOCK_MONOTONIC in milliseconds: time the computer was awake.
     static qint64 monotonicMs();
     // CLOCK_BOOTTIME in milliseconds: time including sleep.
     static qint64 boottimeMs();
 
 private:
-    bool readAvailable(int& fd, const std::function<void(QByteArrayView)>& sink, bool* ended);
+    bool readAvailable(int& fd, const std::function<void(QByteArrayView)>& sink, Pipe pipe);
     void writePending();
 
     pid_t m_pid = -1;
@@ -127,6 +151,10 @@ private:
     int m_status = -1;
     QByteArray m_pendingInput;
     bool m_closeInputWhenWritten = false;
+    qsizetype m_outputLimit = outputLimitBytes;
+    qsizetype m_outputBytes = 0;
+    qsizetype m_errorBytes = 0;
+    Pipe m_limitHit = Pipe::none;
 };
 
 }  // namespace orv

@@ -4,11 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 
+#include "platform/ScratchFolder.h"
 #include "utils/Logger.h"
 #include "utils/UserDefaults.h"
 
@@ -41,14 +40,7 @@ QString IsolatedRun::runID(const QProcessEnvironment& environment) {
 }
 
 void IsolatedRun::removeWithoutFollowingLinks(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isDir()) {
-        QFile::remove(path);
-        return;
-    }
-    QDirIterator children(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (children.hasNext()) removeWithoutFollowingLinks(children.next());
-    QDir().rmdir(path);
+    ScratchFolder::removeTree(path);
 }
 
 IsolatedRun::IsolatedRun(const QProcessEnvironment& environment, const QString& tempRoot)

@@ -21,7 +21,7 @@ public:
     // A stored copy could not be verified.
     static constexpr int verificationFailed = -67671;
 
-    // "Keychain access failed (error <status>)."
+    // "Keyring access failed (error <status>)."
     static KeychainStoreError unexpectedStatus(int status);
     static KeychainStoreError notFound();
     static KeychainStoreError badData();

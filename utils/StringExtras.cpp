@@ -296,6 +296,44 @@ QString truncated(const QString& text, qsizetype maxCharacters) {
     return characters(text, bounds, 0, std::max<qsizetype>(maxCharacters, 0)) + QChar(0x2026);
 }
 
+QString shownErrorText(const QString& text, qsizetype maxCharacters) {
+    // A character is at most a few code units in practice; what lies far past the cut is never looked at.
+    const qsizetype scan = std::min<qsizetype>(text.size(), std::max<qsizetype>(maxCharacters, 0) * 8 + 8);
+    QString line;
+    line.reserve(scan);
+    bool space = true;  // drops leading spaces
+    for (qsizetype i = 0; i < scan; ++i) {
+        const QChar c = text[i];
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < scan && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text[i + 1]);
+            ++i;
+        } else if (c.isSurrogate()) {
+            continue;
+        }
+        const QChar::Category category = QChar::category(code);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph || code == U' ' || category == QChar::Separator_Space) {
+            if (!space) line.append(u' ');
+            space = true;
+            continue;
+        }
+        if ((category == QChar::Other_Format && code != 0x200D) || code == 0xFFFD ||
+            QChar::isNonCharacter(code))
+            continue;
+        if (QChar::requiresSurrogates(code)) {
+            line.append(QChar::highSurrogate(code));
+            line.append(QChar::lowSurrogate(code));
+        } else {
+            line.append(QChar(char16_t(code)));
+        }
+        space = false;
+    }
+    while (line.endsWith(u' ')) line.chop(1);
+    const QString cut = truncated(line, maxCharacters);
+    return scan < text.size() && cut.size() == line.size() ? line + QChar(0x2026) : cut;
+}
+
 QString randomString(qsizetype length) {
     QString out;
     if (length <= 0) return out;

@@ -84,6 +84,11 @@ QString escapedLineBreaks(const QString& text);
 QString normalizedLineEndings(const QString& text);
 // The first `maxCharacters` characters followed by "…" when the text is longer.
 QString truncated(const QString& text, qsizetype maxCharacters);
+// An error text from outside (a tool's message, its last line of output) as one line fit to show:
+// controls and line breaks become spaces, format characters (but the zero-width joiner), replacement
+// characters from undecodable bytes, noncharacters and unpaired surrogates go, runs of spaces become
+// one, and the text is cut to `maxCharacters` characters ("…" added).
+QString shownErrorText(const QString& text, qsizetype maxCharacters = 400);
 // The C library's printf of `format`, in the C locale whatever the process's locale, so a printf
 // form written down for a value text gives exactly the C digits and rounding: "%.1f" of 2.25 (exact
 // in binary) is "2.2", where QString::asprintf's own formatter rounds the half up to "2.3".

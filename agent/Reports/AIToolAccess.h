@@ -3,18 +3,14 @@
 // installed, where a tool's executable is, and one run of it. standard() is the real thing; tests
 // script each member. Members are called on the main thread, except that installedBackends and
 // resolve may run on a worker.
-#include <sys/stat.h>
-
-#include <QDir>
-#include <QFile>
 #include <QList>
 #include <QObject>
-#include <QUuid>
 #include <functional>
 #include <optional>
 
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/BinaryResolver.h"
+#include "platform/ScratchFolder.h"
 
 namespace orv {
 
@@ -39,14 +35,12 @@ struct AIToolAccess {
         return access;
     }
 
-    // A new folder only this user can enter, made like mkdtemp: <temporaryFolder>/<prefix><UUID>.
-    // Absent when it can't be made; errno says why.
-    static std::optional<QString> makeWorkFolder(const QString& temporaryFolder, const QString& prefix) {
-        const QString folder =
-            QDir(temporaryFolder)
-                .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) return std::nullopt;
-        return folder;
+    // A new folder only this user can enter: <temporaryFolder>/<prefix><UUID>, removed with
+    // ScratchFolder::remove() (never through a link the tool left). Absent when it can't be made;
+    // errno says why.
+    static std::optional<ScratchFolder> makeWorkFolder(const QString& temporaryFolder,
+                                                       const QString& prefix) {
+        return ScratchFolder::make(temporaryFolder, prefix);
     }
 };
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFuture>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "Services/Insights/InsightReviewInput.h"
@@ -12,6 +14,7 @@
 #include "Services/Storage/ListingStore.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
+#include "utils/Dispatch.h"
 #include "utils/StringExtras.h"
 
 namespace orv {
@@ -29,13 +32,12 @@ constexpr qint64 kRetentionDays = 180;
 struct ListingAIReviewer::Review {
     TrackedApp app;
     ListingSnapshot listing;
-    AIBackend backend;
-    QString binary;
+    // Set by the tool look-up on its worker, read on the main thread after it.
+    std::optional<AIBackend> backend;
+    std::optional<QString> binary;
     QList<QList<ListingAICheck::Item>> batches;
     qsizetype next = 0;
-    QString workFolder;
-    QList<ListingAICheck::Finding> findings;
-    QStringList judged;
+    std::optional<ScratchFolder> workFolder;
     bool incomplete = false;
 };
 
@@ -44,6 +46,11 @@ ListingAIReviewer::ListingAIReviewer(DataStore& store, SchedulerClock& clock, En
     : QObject(parent), m_store(store), m_clock(clock), m_environment(std::move(environment)) {
     m_environment.tools = m_environment.tools.withDefaults();
     if (m_environment.temporaryFolder.isEmpty()) m_environment.temporaryFolder = QDir::tempPath();
+    m_pool.setMaxThreadCount(1);
+}
+
+ListingAIReviewer::~ListingAIReviewer() {
+    m_pool.waitForDone();
 }
 
 QList<ListingAICheck::Item> ListingAIReviewer::unjudgedItems(const QString& appID) {
@@ -78,51 +85,59 @@ void ListingAIReviewer::startNext() {
         if (!listing) continue;
         const QList<ListingAICheck::Item> items = unjudgedItems(appID);
         if (items.isEmpty()) continue;
-        const std::optional<AIBackend> backend =
-            AIBackend::chatBackend(m_store.settings().aiBackend, m_environment.tools.installedBackends());
-        const std::optional<QString> binary = backend ? m_environment.tools.resolve(*backend) : std::nullopt;
-        if (!binary) {
-            ORV_LOG(QStringLiteral("Listing AI check: no AI CLI installed; skipping %1")
-                        .arg(appReference(appID)));
-            m_lastFailure.insert(appID, m_clock.now());
-            continue;
-        }
         auto review = std::make_shared<Review>();
         review->app = *app;
         review->listing = *listing;
-        review->backend = *backend;
-        review->binary = *binary;
         review->batches = ListingAICheck::batches(items, batchCharacters);
         m_running = true;
-        runBatch(review);
+        // On the main thread the resolver answers "none" while its first search runs; a worker waits
+        // for that search.
+        QtConcurrent::run(&m_pool, [review, tools = m_environment.tools,
+                                    setting = m_store.settings().aiBackend] {
+            qsw::runCallback("listing AI check tool look-up", [&] {
+                review->backend = AIBackend::chatBackend(setting, tools.installedBackends());
+                if (review->backend) review->binary = tools.resolve(*review->backend);
+            });
+        }).then(this, [this, review] { afterToolLookUp(review); });
     }
+}
+
+void ListingAIReviewer::afterToolLookUp(const std::shared_ptr<Review>& review) {
+    if (!review->backend || !review->binary) {
+        ORV_LOG(QStringLiteral("Listing AI check: no AI CLI installed; skipping %1")
+                    .arg(appReference(review->app.id)));
+        m_lastFailure.insert(review->app.id, m_clock.now());
+        m_running = false;
+        return startNext();
+    }
+    runBatch(review);
 }
 
 void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
-    const std::optional<QString> folder =
+    const std::optional<ScratchFolder> folder =
         AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-listing-"));
-    review->workFolder = folder.value_or(QString());
+    review->workFolder = folder;
     if (!folder) {
         ORV_LOG(QStringLiteral("Listing AI check: couldn't make a work folder for %1: %2")
                     .arg(appReference(review->app.id), QString::fromLocal8Bit(strerror(errno))));
-        review->workFolder.clear();
         return end(review, true);
     }
     ORV_LOG(QStringLiteral("Listing AI check: judging %1 field(s) for %2 via %3")
                 .arg(batch.size())
-                .arg(appReference(review->app.id), review->backend.rawValue()));
+                .arg(appReference(review->app.id), review->backend->rawValue()));
     const SyncSettings settings = m_store.settings();
-    const QString model = review->backend.model(settings);
+    const AIBackend backend = *review->backend;
+    const QString model = backend.model(settings);
     AIOneShot::Request request{
-        review->backend,
-        review->binary,
+        backend,
+        *review->binary,
         ListingAICheck::prompt(review->app.name, ListingAICheck::appDescription(review->listing), batch),
         std::nullopt,
-        review->workFolder,
+        folder->path(),
         model,
-        review->backend.contextWindow(model, settings),
-        review->backend.effectiveEffort(model, settings),
+        backend.contextWindow(model, settings),
+        backend.effectiveEffort(model, settings),
         aiTimeout,
         QStringLiteral("listing-check")};
     m_environment.tools.runAI(std::move(request), this,
@@ -132,17 +147,17 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
 void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
     const QString reference = appReference(review->app.id);
-    QDir(review->workFolder).removeRecursively();
-    review->workFolder.clear();
+    if (review->workFolder) review->workFolder->remove();
+    review->workFolder.reset();
     if (outcome.usage && outcome.usage->tokens > 0) {
         AIUsageStore& usage = m_store.aiUsage();
         QList<AIUsageStore::Record> records = usage.read(AIUsageStore::Writer::agent);
-        records.append({m_clock.now(), *outcome.usage, review->backend});
+        records.append({m_clock.now(), *outcome.usage, *review->backend});
         usage.write(records, AIUsageStore::Writer::agent, m_clock.now());
     }
     if (outcome.error) {
         const QString message = AIBackend::isAuthFailure(outcome.error)
-                                    ? review->backend.displayName() + QStringLiteral(" is signed out")
+                                    ? review->backend->displayName() + QStringLiteral(" is signed out")
                                     : *outcome.error;
         ORV_LOG(QStringLiteral("Listing AI check: failed for %1: %2")
                     .arg(reference, message.left(qsw::index(message, 300))));
@@ -169,15 +184,18 @@ void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const 
                 .arg(batch.size())
                 .arg(parse->findings.size())
                 .arg(reference));
-    review->findings += parse->findings;
-    review->judged += parse->judged;
+    if (!record(review, parse->findings, parse->judged)) {
+        ORV_LOG(QStringLiteral("Listing AI check: couldn't record the findings for %1").arg(reference));
+        return end(review, true);
+    }
     if (parse->judged.size() < batch.size()) review->incomplete = true;
     if (++review->next < review->batches.size()) return runBatch(review);
     end(review, false);
 }
 
-bool ListingAIReviewer::record(const std::shared_ptr<Review>& review) {
-    if (review->judged.isEmpty() && review->findings.isEmpty()) return true;
+bool ListingAIReviewer::record(const std::shared_ptr<Review>& review,
+                               const QList<ListingAICheck::Finding>& findings, const QStringList& judged) {
+    if (judged.isEmpty() && findings.isEmpty()) return true;
     const QString& appID = review->app.id;
     InsightsStore& store = m_store.storedInsights();
     InsightsStore::Load loaded = store.load(appID);
@@ -188,10 +206,10 @@ bool ListingAIReviewer::record(const std::shared_ptr<Review>& review) {
     const QString today = InsightReviewInput::dayOf(now);
     const QString cutoff = DayMath::dayString(DayMath::dayNumber(today) - kRetentionDays);
     QList<Insight> fresh;
-    for (const Insight& insight : ListingAICheck::insights(review->findings, today, now))
+    for (const Insight& insight : ListingAICheck::insights(findings, today, now))
         if (insight.isFresh(cutoff)) fresh.append(insight);
     InsightsFile::MergeInputs inputs;
-    inputs.listingTextsJudged = review->judged;
+    inputs.listingTextsJudged = judged;
     inputs.listingTexts = &ListingInsightRefresh::wording();
     const QList<Insight> added = file.merging(fresh, inputs);
     const QList<Insight> removed = file.removeStale(cutoff);
@@ -203,11 +221,6 @@ bool ListingAIReviewer::record(const std::shared_ptr<Review>& review) {
 }
 
 void ListingAIReviewer::end(const std::shared_ptr<Review>& review, bool failed) {
-    if (!record(review)) {
-        ORV_LOG(QStringLiteral("Listing AI check: couldn't record the findings for %1")
-                    .arg(appReference(review->app.id)));
-        failed = true;
-    }
     if (failed || review->incomplete)
         m_lastFailure.insert(review->app.id, m_clock.now());
     else

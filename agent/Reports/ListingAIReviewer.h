@@ -3,17 +3,20 @@
 // (titles, subtitles, descriptions per language) to the user's AI tool in batches of at most 24,000
 // characters, and records the findings as insights and the judged texts' keys, so each wording is
 // sent once. Reviews run strictly one at a time across apps; an app waits in the queue at most once.
-// A failure (no tool, a tool error, an unusable answer, findings that cannot be recorded) stops the
-// review and holds off unforced requests for an hour; the findings of the batches before it are
-// recorded all the same, once, after the last batch run.
+// The tool is looked up on a worker, where a search still running (as after the agent's start) is
+// waited for rather than taken for a missing tool. Each batch's findings are recorded (and the new
+// ones told) as soon as it is judged, so a later failure, the app's removal or the agent's end keeps
+// them. A failure (no tool, a tool error, an unusable answer, findings that cannot be recorded) stops
+// the review and holds off unforced requests for an hour.
 //
 // main() makes one; the insight reviewer schedules it after its review of an app with a listing
-// (forced right after a fresh listing read). Main thread; each AI run happens in the AI runner's
-// worker; the destructor waits for nothing else.
+// (forced right after a fresh listing read). Main thread; the tool look-up runs on a worker of its
+// own, each AI run in the AI runner's worker; the destructor waits for the look-up.
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -47,6 +50,7 @@ public:
 
     ListingAIReviewer(DataStore& store, SchedulerClock& clock, Environment environment,
                       QObject* parent = nullptr);
+    ~ListingAIReviewer() override;
 
     // Queues a review of the app when it has unjudged texts, is not waiting already, AI features are
     // on and, unless forced, no failure of the last hour holds it off.
@@ -54,15 +58,19 @@ public:
     // The app's listing texts that still need a judgment.
     QList<ListingAICheck::Item> unjudgedItems(const QString& appID);
     bool isWaiting(const QString& appID) const { return m_waiting.contains(appID); }
+    // Whether a review runs or waits to start.
+    bool isBusy() const { return m_running || !m_queue.empty(); }
 
 private:
     struct Review;
 
     void startNext();
+    void afterToolLookUp(const std::shared_ptr<Review>& review);
     void runBatch(const std::shared_ptr<Review>& review);
     void afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome);
-    // Records what the batches judged; whether it could be recorded.
-    bool record(const std::shared_ptr<Review>& review);
+    // Records what one batch judged and tells the insights it added; whether it could be recorded.
+    bool record(const std::shared_ptr<Review>& review, const QList<ListingAICheck::Finding>& findings,
+                const QStringList& judged);
     void end(const std::shared_ptr<Review>& review, bool failed);
 
     DataStore& m_store;
@@ -72,6 +80,8 @@ private:
     QSet<QString> m_waiting;
     bool m_running = false;
     QHash<QString, QDateTime> m_lastFailure;
+    // One thread: the tool look-up of the review that runs.
+    QThreadPool m_pool;
 };
 
 }  // namespace orv

@@ -134,7 +134,7 @@ struct ReportGenerator::Run {
     // Filled on the main thread, then read by the digest and chart workers.
     ReportDigestInput input;
     QString digest;
-    QString workFolder;
+    std::optional<ScratchFolder> workFolder;
     std::optional<ReportPrompt::Answer> answer;
     QString document;
     int chartCount = 0;
@@ -324,21 +324,21 @@ void ReportGenerator::afterDigest(const std::shared_ptr<Run>& run) {
     const std::optional<QString> mcp = m_environment.mcpServer();
     if (!mcp) ORV_LOG(QStringLiteral("Reports: orvenna-mcp unavailable; using the digest only"));
     const QString prompt = ReportPrompt::prompt(job.app.name, job.period, run->digest, mcp.has_value());
-    const std::optional<QString> folder =
+    const std::optional<ScratchFolder> folder =
         AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-report-"));
     if (!folder) {
         ORV_LOG(QStringLiteral("Reports: couldn't make a work folder for %1: %2")
                     .arg(appReference(job.app.id), QString::fromLocal8Bit(strerror(errno))));
         return fail(run, QStringLiteral("Couldn\u2019t make a working folder for the AI tool."), true);
     }
-    run->workFolder = *folder;
+    run->workFolder = folder;
     const SyncSettings settings = m_store.settings();
     const QString model = run->backend->model(settings);
     AIOneShot::Request request{*run->backend,
                                *run->binary,
                                prompt,
                                mcp,
-                               *folder,
+                               folder->path(),
                                model,
                                run->backend->contextWindow(model, settings),
                                run->backend->effectiveEffort(model, settings),
@@ -479,7 +479,8 @@ void ReportGenerator::fail(const std::shared_ptr<Run>& run, const QString& messa
 }
 
 void ReportGenerator::finish(const std::shared_ptr<Run>& run, Message message) {
-    if (!run->workFolder.isEmpty()) QDir(run->workFolder).removeRecursively();
+    if (run->workFolder) run->workFolder->remove();
+    run->workFolder.reset();
     if (message)
         ORV_LOG(QStringLiteral("Reports: %1 report for %2 failed: %3")
                     .arg(run->job->period.cadence.rawValue(), appReference(run->job->app.id), *message));

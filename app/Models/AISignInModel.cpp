@@ -23,7 +23,7 @@ AISignInModel::Work AISignInModel::Work::real() {
         try {
             OpenRouterClient::keychain().set(key, OpenRouterClient::keyAccount());
         } catch (const std::exception& error) {
-            return QStringLiteral("Couldn\u2019t save the API key in your Keychain: ") +
+            return QStringLiteral("Couldn\u2019t save the API key in your keyring: ") +
                    QString::fromUtf8(error.what());
         }
         return std::nullopt;

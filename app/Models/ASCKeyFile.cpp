@@ -68,7 +68,8 @@ ASCKeyFile::Read ASCKeyFile::read(const QString& path) {
     }
     if (got > maximumSize) return {std::nullopt, tooBigText()};
     bytes.truncate(got);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end of the file is an error too, not kept back for more.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError()) return {std::nullopt, notAKeyText()};
     return {std::move(text), {}};

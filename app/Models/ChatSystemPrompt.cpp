@@ -117,10 +117,9 @@ QString ChatSystemPrompt::knowledge() {
 QString ChatSystemPrompt::text(AIBackend backend, bool hasTools) {
     QString prompt;
     prompt += QStringLiteral(
-        "You are \u201CChat\u201D, an assistant embedded in Orvenna, a macOS app that tracks App Store "
-        "analytics for a "
-        "developer's apps.\n\nYour working directory contains a read-only export of the user's data:\n- "
-        "apps.json "
+        "You are \u201CChat\u201D, an assistant embedded in Orvenna, a Linux desktop app that tracks App "
+        "Store analytics for a developer's apps.\n\nYour working directory contains a read-only export of "
+        "the user's data:\n- apps.json "
         "\u2014 every tracked app: id, name, bundleID, currency, and events (dated milestones like releases, "
         "promotions, and price changes).\n- <appID>/daily.csv \u2014 all daily analytics for that app, one "
         "row per "

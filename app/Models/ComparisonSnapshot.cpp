@@ -12,6 +12,7 @@ ComparisonSnapshot ComparisonSnapshot::fromJson(const json::Object& object) {
     s.appName = object.get<QString>(QStringLiteral("appName"));
     s.before = object.get<SpanAggregate>(QStringLiteral("before"));
     s.after = object.get<SpanAggregate>(QStringLiteral("after"));
+    s.laterPickedFirst = object.getOptional<bool>(QStringLiteral("laterPickedFirst")).value_or(false);
     return s;
 }
 
@@ -23,6 +24,7 @@ QJsonObject ComparisonSnapshot::toJson() const {
         .set(QStringLiteral("appName"), appName)
         .set(QStringLiteral("before"), before)
         .set(QStringLiteral("after"), after)
+        .set(QStringLiteral("laterPickedFirst"), laterPickedFirst ? std::optional<bool>(true) : std::nullopt)
         .build();
 }
 

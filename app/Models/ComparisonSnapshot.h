@@ -5,7 +5,8 @@
 //
 // JSON: {"id", "mode" (TimelineMode's integer), "appID", "appName", "before", "after"} (the spans in
 // SpanAggregate's own form); all six required on reading, unknown keys ignored. `before` is the run
-// that starts first.
+// that starts first. The optional "laterPickedFirst" (written only when true) says that `after` was
+// the table's first run, so each run keeps the colour the table gave it.
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -27,6 +28,8 @@ struct ComparisonSnapshot {
     QString appName;
     SpanAggregate before;
     SpanAggregate after;
+    // Whether `after` was picked first (the table's set A, tinted blue) and `before` second.
+    bool laterPickedFirst = false;
 
     static ComparisonSnapshot fromJson(const json::Object& object);
     QJsonObject toJson() const;

@@ -398,6 +398,7 @@ std::optional<ComparisonSnapshot> DashboardModel::comparison(int id, TimelineMod
     snapshot.appName = app.name;
     snapshot.before = *before;
     snapshot.after = *after;
+    snapshot.laterPickedFirst = !aEarlier;
     return snapshot;
 }
 

@@ -13,13 +13,22 @@ bool isReport(const Insight& card) {
 }  // namespace
 
 QString InsightActionTexts::clearAllMessage(qsizetype count, const Insight::Filter& filter) {
-    QString word;
-    if (filter.which() == Insight::Filter::Case::problems) word = QStringLiteral("problem ");
-    if (filter.which() == Insight::Filter::Case::category) word = filter.title().toLower() + u' ';
-    if (count == 1) return QStringLiteral("Clear this ") + word + QStringLiteral("insight?");
-    return QStringLiteral("Clear ") +
-           (filter.which() == Insight::Filter::Case::all ? QStringLiteral("all ") : QStringLiteral("the ")) +
-           QString::number(count) + u' ' + word + QStringLiteral("insights?");
+    const QString number = QString::number(count);
+    switch (filter.which()) {
+        case Insight::Filter::Case::all:
+            return count == 1 ? QStringLiteral("Clear this insight?")
+                              : QStringLiteral("Clear all ") + number + QStringLiteral(" insights?");
+        case Insight::Filter::Case::problems:
+            return count == 1 ? QStringLiteral("Clear this problem insight?")
+                              : QStringLiteral("Clear the ") + number + QStringLiteral(" problem insights?");
+        case Insight::Filter::Case::category:
+            break;
+    }
+    // Category names are mostly plural nouns ("Reports", "Ratings"), which read badly in front of
+    // "insights": the category is named as its pill shows it, after the count.
+    const QString in = QStringLiteral(" in ") + filter.title() + u'?';
+    return count == 1 ? QStringLiteral("Clear this insight") + in
+                      : QStringLiteral("Clear the ") + number + QStringLiteral(" insights") + in;
 }
 
 QString InsightActionTexts::clearAllInformative(const QList<Insight>& cards) {

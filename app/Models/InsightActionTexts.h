@@ -15,7 +15,7 @@ class InsightActionTexts {
 public:
     InsightActionTexts() = delete;
 
-    // "Clear this problem insight?", "Clear all 12 insights?", "Clear the 3 ratings insights?".
+    // "Clear this problem insight?", "Clear all 12 insights?", "Clear the 9 insights in Reports?".
     static QString clearAllMessage(qsizetype count, const Insight::Filter& filter);
     // "They’ll be dismissed. A new error can appear ... Any reports among them will be deleted."
     static QString clearAllInformative(const QList<Insight>& cards);

@@ -32,7 +32,10 @@ ReportRequestCreation::Result ReportRequestCreation::requestReports(const QList<
                                                                     ASCServerInterface& interface,
                                                                     const qsw::CancelToken& cancel) {
     Result result;
-    for (const auto& [appID, need] : items) {
+    for (const Item& item : items) {
+        // Named members, not a structured binding: clang before 16 cannot take one into a lambda.
+        const QString& appID = item.first;
+        const ReportActivationNeed& need = item.second;
         QList<ASCAccessType> types;
         if (need.dailyReports) types.append(ASCAccessType::ongoing);
         if (need.pastData) types.append(ASCAccessType::oneTimeSnapshot);

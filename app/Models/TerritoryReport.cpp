@@ -72,8 +72,10 @@ Figures conversionRates(const QSet<QString>& usable, const TerritoryReport::Peri
     add(placed, a);
     add(cancelled, c);
     Figures rates;
-    for (const auto& [code, shown] : i) {
+    for (const auto& [territory, shown] : i) {
         if (!(shown > 0)) continue;
+        // A named reference: clang before 16 cannot take a structured binding into a lambda.
+        const auto& code = territory;
         const auto get = [&](const Figures& f) {
             const auto it = f.find(code);
             return it == f.end() ? 0.0 : it->second;

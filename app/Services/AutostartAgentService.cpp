@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 
 #include "app/Services/AgentProcesses.h"
 #include "app/Services/LoginAgentDefinition.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
+#include "platform/ChildProcess.h"
 #include "platform/Error.h"
 #include "utils/AtomicFile.h"
 #include "utils/Dispatch.h"
@@ -28,7 +28,7 @@ AutostartAgentService::AutostartAgentService(QString name, QString agentPath, QS
             return AgentProcesses::running(agent, AppEnvironment::dataRootURL());
         };
     if (!m_processes.start)
-        m_processes.start = [agent] { return QProcess::startDetached(agent, {}, QStringLiteral("/")); };
+        m_processes.start = [agent] { return ChildProcess::startDetached(agent, {}, QStringLiteral("/")); };
     if (!m_processes.terminate) m_processes.terminate = &AgentProcesses::terminate;
 }
 

@@ -21,7 +21,8 @@ public:
         // The running agent processes of this bundle that serve this process's data folder. Default:
         // AgentProcesses::running.
         std::function<QList<pid_t>()> running;
-        // Starts the agent detached; false when it could not be started. Default: QProcess::startDetached.
+        // Starts the agent detached; false when it could not be started. Default:
+        // ChildProcess::startDetached.
         std::function<bool()> start;
         // Default: AgentProcesses::terminate.
         std::function<void(pid_t)> terminate;

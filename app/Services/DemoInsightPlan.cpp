@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Model/Notices/HelpCard.h"
 #include "Services/Insights/AverageRatingThresholdDetector.h"
 #include "Services/Insights/BestDownloadDayDetector.h"
 #include "Services/Insights/BestDownloadMonthDetector.h"
@@ -190,25 +191,6 @@ QList<DemoData::PlannedInsight> makePlans() {
         row(Kind::crashingDevicesIncreased, Severity::problem, none, 27, 13, 25, "More devices are crashing"),
     };
 }
-
-struct HelpText {
-    Kind kind;
-    const char16_t* title;
-    const char16_t* detail;
-};
-
-constexpr HelpText kHelp[] = {
-    {Kind::helpDataTiming, u"Learn how your app\u2019s data is collected and stored",
-     u"Where your analytics come from, how long the first import takes, and how they stay on your Mac."},
-    {Kind::helpInsightsTiming, u"Learn about Insights and Insight cards",
-     u"How Orvenna finds insights, when they show up, and what you can do with each card."},
-    {Kind::helpReportsTiming, u"Learn about periodic reports",
-     u"Learn how Orvenna generates weekly, monthly, and annual reports."},
-    {Kind::helpCrashData, u"Where is my crash data?",
-     u"Apple shares crash numbers only for people who agreed to share diagnostics, and leaves out any that "
-     u"come "
-     u"from fewer than five people. Smaller apps often see none."},
-};
 
 // The figures the detector-built cards are made from, for one build.
 struct Inputs {
@@ -419,10 +401,11 @@ Insight planCard(const DemoData::PlannedInsight& plan, const Inputs& in) {
     card.subject = plan.subject;
     card.title = plan.title;
     card.detail = plan.detail;
-    for (const HelpText& help : kHelp)
-        if (help.kind == plan.kind) {
-            card.title = QString::fromUtf16(help.title);
-            card.detail = QString::fromUtf16(help.detail);
+    // The help cards read as the real ones do.
+    for (const HelpCard& help : HelpCard::all())
+        if (help.insightKind == plan.kind) {
+            card.title = help.title;
+            card.detail = help.detail;
         }
     if (auto detail = DemoData::generatedDetail(plan.kind, day, r, *in.daily, in.launchDay))
         card.detail = *detail;

@@ -17,7 +17,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
+#include "Model/Listing/ListingScreenshotSet.h"
 #include "app/Models/ScreenshotUploadPlan.h"
+#include "app/Services/DecodeBudget.h"
 #include "platform/Digest.h"
 #include "utils/AtomicFile.h"
 #include "utils/PrivateFolder.h"
@@ -26,8 +28,36 @@ namespace orv {
 
 namespace {
 
-// Enough for the largest screenshot sizes decoded as 32-bit pixels, with room to spare.
-constexpr int allocationLimitMB = 256;
+constexpr qint64 kMiB = 1024 * 1024;
+// The widest pixels a reader may decode into (16 bits a channel, four channels).
+constexpr qint64 kWidestPixelBytes = 8;
+
+// What one reader may allocate: the largest screenshot in the widest pixels. Images are refused by
+// their header before this; the limit holds a reader whose header said less than it decodes.
+int allocationLimitMB() {
+    return int((ListingScreenshotSet::largestPixelCount() * kWidestPixelBytes + kMiB - 1) / kMiB);
+}
+
+// The bytes of the image decoded as the reader will decode it.
+qint64 decodedBytes(const QSize& size, QImage::Format format) {
+    const int bits = format == QImage::Format_Invalid
+                         ? int(kWidestPixelBytes * 8)
+                         : std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
+    return qint64(size.width()) * size.height() * bits / 8;
+}
+
+// What the decodes of one file hold at most at once: the decoded image, and with alpha the white
+// canvas it is drawn on and room for that canvas as PNG. Without a size in the header, what the
+// allocation limit lets a reader take.
+qint64 decodeNeed(const QSize& size, QImage::Format format, bool hasAlpha) {
+    if (!size.isValid()) return allocationLimitMB() * kMiB;
+    const qint64 image = decodedBytes(size, format);
+    return hasAlpha ? image + 2 * qint64(size.width()) * size.height() * 4 : image;
+}
+
+bool isLargerThanAnyScreenshot(const QSize& size) {
+    return size.isValid() && ListingScreenshotSet::isLargerThanEverySize(size.width(), size.height());
+}
 
 QString lowerSuffix(const QString& path) {
     const QString name = QFileInfo(path).fileName();
@@ -64,14 +94,22 @@ std::optional<QByteArray> readRegularFile(const QString& path) {
     return bytes;
 }
 
-std::optional<QImage> thumbnailOf(const QByteArray& encoded) {
+// The thumbnail, decoded only when the header's size is one a screenshot can have. With a budget, the
+// decode waits for its share of it (none: refused).
+std::optional<QImage> thumbnailOf(const QByteArray& encoded, DecodeBudget* budget) {
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(allocationLimitMB);
+    reader.setAllocationLimit(allocationLimitMB());
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    if (isLargerThanAnyScreenshot(size)) return std::nullopt;
+    DecodeBudget::Share share;
+    if (budget) {
+        share = budget->take(decodeNeed(size, reader.imageFormat(), false));
+        if (!share) return std::nullopt;
+    }
     if (size.isValid()) {
         const int max = ScreenshotFolderScanner::thumbnailMaxPixelSize;
         if (size.width() > max || size.height() > max)
@@ -169,7 +207,7 @@ std::optional<QByteArray> ScreenshotFolderScanner::flattenedPNG(const QByteArray
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(allocationLimitMB);
+    reader.setAllocationLimit(allocationLimitMB());
     reader.setAutoTransform(false);
     const QImage source = reader.read();
     if (source.isNull() || width <= 0 || height <= 0 || width > 100000 || height > 100000)
@@ -197,16 +235,17 @@ std::optional<QByteArray> ScreenshotFolderScanner::flattenedPNG(const QByteArray
 std::optional<QImage> ScreenshotFolderScanner::thumbnail(const QString& path) {
     const auto bytes = readRegularFile(path);
     if (!bytes) return std::nullopt;
-    return thumbnailOf(*bytes);
+    return thumbnailOf(*bytes, nullptr);
 }
 
 std::pair<ScreenshotFile, std::optional<QImage>> ScreenshotFolderScanner::readImage(
-    const QString& path, const QString& relativePath, const QString& workDirectory) {
+    const QString& path, const QString& relativePath, const QString& workDirectory, DecodeBudget& budget) {
     ScreenshotFile file;
     file.relativePath = relativePath;
     if (!uploadExtensions().contains(lowerSuffix(path))) {
         file.problem = ScreenshotFile::Problem::unsupportedFormat;
-        return {file, thumbnail(path)};
+        const auto bytes = readRegularFile(path);
+        return {file, bytes ? thumbnailOf(*bytes, &budget) : std::nullopt};
     }
     const auto read = readRegularFile(path);
     if (!read) {
@@ -215,6 +254,7 @@ std::pair<ScreenshotFile, std::optional<QImage>> ScreenshotFolderScanner::readIm
     }
     QByteArray bytes = *read;
     bool hasAlpha = false;
+    qint64 need = 0;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -227,7 +267,17 @@ std::pair<ScreenshotFile, std::optional<QImage>> ScreenshotFolderScanner::readIm
         }
         file.pixelWidth = size.width();
         file.pixelHeight = size.height();
+        // No display type takes it, so it is never sent: its size is all the plan needs, and decoding
+        // it would only cost memory (an 8192 × 8192 PNG of a few hundred kilobytes decodes to 256 MB).
+        if (isLargerThanAnyScreenshot(size)) return {file, std::nullopt};
         hasAlpha = QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
+        need = decodeNeed(size, reader.imageFormat(), hasAlpha);
+    }
+    // Held until the last decode of this file (the thumbnail) is done.
+    const DecodeBudget::Share share = budget.take(need);
+    if (!share) {
+        file.problem = ScreenshotFile::Problem::unreadable;
+        return {file, std::nullopt};
     }
     file.uploadPath = QFileInfo(path).absoluteFilePath();
     const QByteArray original = bytes;
@@ -244,17 +294,24 @@ std::pair<ScreenshotFile, std::optional<QImage>> ScreenshotFolderScanner::readIm
     }
     file.byteCount = bytes.size();
     file.checksum = Digest::hexOf(bytes, Digest::Algorithm::md5);
-    return {file, thumbnailOf(original)};
+    return {file, thumbnailOf(original, nullptr)};
 }
 
 ScreenshotFolderScanner::Result ScreenshotFolderScanner::scan(const QStringList& chosen,
                                                               const QString& workDirectory) {
+    DecodeBudget budget(decodeBudgetBytes);
+    return scan(chosen, workDirectory, budget);
+}
+
+ScreenshotFolderScanner::Result ScreenshotFolderScanner::scan(const QStringList& chosen,
+                                                              const QString& workDirectory,
+                                                              DecodeBudget& budget) {
     const QList<Entry> entries = collectEntries(chosen);
     QThreadPool pool;
     pool.setMaxThreadCount(maxConcurrentReads);
     const auto read = QtConcurrent::blockingMapped<QList<std::pair<ScreenshotFile, std::optional<QImage>>>>(
         &pool, entries,
-        [&](const Entry& entry) { return readImage(entry.path, entry.relativePath, workDirectory); });
+        [&](const Entry& entry) { return readImage(entry.path, entry.relativePath, workDirectory, budget); });
     Result result;
     for (const auto& [file, thumb] : read) {
         result.files.append(file);

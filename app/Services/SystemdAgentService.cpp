@@ -8,6 +8,7 @@
 
 #include "app/Services/LoginAgentDefinition.h"
 #include "platform/AppLog.h"
+#include "platform/ChildProcess.h"
 #include "platform/Error.h"
 #include "utils/AtomicFile.h"
 #include "utils/Dispatch.h"
@@ -17,6 +18,11 @@ namespace orv {
 namespace {
 
 constexpr int systemctlTimeoutMs = 10000;
+
+// systemctl gets none of our descriptors above 2.
+void keepDescriptors(QProcess& process) {
+    process.setChildProcessModifier([] { ChildProcess::closeDescriptorsAtExec(); });
+}
 
 QString failureOf(QProcess& process, const QStringList& arguments) {
     const QString output = QString::fromUtf8(process.readAllStandardError()).trimmed();
@@ -61,6 +67,7 @@ LoginAgentService::Status SystemdAgentService::status() {
 
 std::optional<QString> SystemdAgentService::runNow(const QStringList& arguments) const {
     QProcess process;
+    keepDescriptors(process);
     process.start(m_systemctl, arguments);
     if (!process.waitForFinished(systemctlTimeoutMs)) {
         process.kill();
@@ -75,6 +82,7 @@ std::optional<QString> SystemdAgentService::runNow(const QStringList& arguments)
 void SystemdAgentService::runLater(const QStringList& arguments, QObject* context,
                                    std::function<void(std::optional<QString> error)> done) const {
     auto* process = new QProcess();
+    keepDescriptors(*process);
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     QObject::connect(process, &QProcess::finished, process,

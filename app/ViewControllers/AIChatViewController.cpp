@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Model/Metrics/SyncSettings.h"
+#include "Services/AI/AIOneShot.h"
 #include "Services/AI/AISignIn.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/DataStore.h"
@@ -381,6 +382,19 @@ void AIChatViewController::beginTurn(const QString& text, const AIContext& conte
     updateActionButton();
 }
 
+QString AIChatViewController::closeUnfinishedMarkdown(const QString& text) {
+    const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n')) + 1;
+    QString line = text.mid(lineStart);
+    if (line.isEmpty()) return text;
+    while (!line.isEmpty() && QStringLiteral("*_`").contains(line.back())) line.chop(1);
+    if (line.count(QStringLiteral("**")) % 2 == 1) line += QStringLiteral("**");
+    if (line.count(QLatin1Char('`')) % 2 == 1) line += QLatin1Char('`');
+    QString single = line;
+    single.remove(QStringLiteral("**"));
+    if (single.count(QLatin1Char('*')) % 2 == 1) line += QLatin1Char('*');
+    return text.left(lineStart) + line;
+}
+
 void AIChatViewController::renderStreaming() {
     // The listing changes are written after the text and take a while: the status line says so from
     // the first render that sees their block start until the turn ends.
@@ -389,7 +403,10 @@ void AIChatViewController::renderStreaming() {
         setStatus(kPreparingChangesText);
         scrollToBottom();
     }
-    const QString visible = AIChatReply::parse(m_streamingText).visible;
+    // A half-received fence opener of the chat's own blocks is never shown as text.
+    const QString received = AIOneShot::stripCodeFence(
+        m_streamingText, {QLatin1String(AIChatReply::listingTag), QLatin1String(AIChatReply::questionTag)});
+    const QString visible = closeUnfinishedMarkdown(AIChatReply::parse(received).visible);
     if (visible.trimmed().isEmpty()) return;
     if (!m_streaming) {
         m_streaming = new ChatAnswerView;

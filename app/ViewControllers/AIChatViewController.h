@@ -46,6 +46,10 @@ class NotificationCenter;
 class AIChatViewController : public QWidget {
     Q_OBJECT
 public:
+    // A partial answer's last line with its half-received bold, italic and code spans closed, so they
+    // render as spans while the answer streams; the final render uses the text as received.
+    static QString closeUnfinishedMarkdown(const QString& text);
+
     struct Services {
         DataStore* store = nullptr;
         AIChatStore* chats = nullptr;

@@ -1,6 +1,7 @@
 #include "app/ViewControllers/AppearanceController.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -33,11 +34,36 @@ void AppearanceController::apply(bool force) {
 
 void AppearanceController::install(Appearance appearance) {
     QApplication::setPalette(ColorRoles::palette(appearance));
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->styleSheet().isEmpty()) continue;
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
+    // A style sheet fixes the palette of the widget it is set on and of every widget under it when
+    // they are polished, so those take the new palette only when polished again: parents before
+    // children, since a child's palette starts from its parent's.
+    const bool applicationSheet = !qApp->styleSheet().isEmpty();
+    const auto underStyleSheet = [applicationSheet](const QWidget* widget) {
+        for (const QWidget* w = widget; w; w = w->parentWidget())
+            if (applicationSheet || !w->styleSheet().isEmpty()) return true;
+        return false;
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QList<QWidget*> tree{window};
+        tree += window->findChildren<QWidget*>();  // each parent before its children
+        for (QWidget* widget : std::as_const(tree)) {
+            if (auto* label = qobject_cast<QLabel*>(widget)) recolorLinks(*label);
+            if (!underStyleSheet(widget)) continue;
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
     }
+}
+
+void AppearanceController::recolorLinks(QLabel& label) {
+    // The rich-text parser writes the palette's link colour into the document when the text is set,
+    // so a label keeps the old appearance's links until its text is set again.
+    const QString text = label.text();
+    const bool rich = label.textFormat() == Qt::RichText ||
+                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!rich || !text.contains(QLatin1String("<a "), Qt::CaseInsensitive)) return;
+    label.clear();
+    label.setText(text);
 }
 
 }  // namespace orv

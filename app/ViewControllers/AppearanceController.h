@@ -7,6 +7,8 @@
 // Made once by the application after its QApplication; main thread only.
 #include <QObject>
 
+class QLabel;
+
 #include "app/Models/Appearance.h"
 
 namespace qsw {
@@ -27,9 +29,13 @@ public:
     Appearance appearance() const { return m_appearance; }
     // Re-reads the stored preference (the settings window calls it after writing one).
     void preferenceDidChange();
-    // Installs `appearance`'s palette for the whole application. A style sheet fixes a widget's
-    // palette when the widget is polished, so widgets with one are polished again to take it.
+    // Installs `appearance`'s palette for the whole application. A style sheet fixes the palette of
+    // the widgets it styles (the one it is set on and those under it) when they are polished, so
+    // they are polished again to take the new one; labels with links set their text again
+    // (recolorLinks).
     static void install(Appearance appearance);
+    // Gives a rich-text label's links the link colour of the palette now installed.
+    static void recolorLinks(QLabel& label);
 
 Q_SIGNALS:
     void appearanceChanged(orv::Appearance appearance);

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProcess>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -30,6 +29,7 @@
 #include "app/Views/SymbolView.h"
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
+#include "platform/ChildProcess.h"
 #include "utils/Dispatch.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
@@ -51,7 +51,7 @@ void openDesktopNotificationSettings() {
         {QStringLiteral("systemsettings"), QStringLiteral("kcm_notifications")}};
     for (const QStringList& command : commands) {
         const QString program = QStandardPaths::findExecutable(command.first());
-        if (!program.isEmpty() && QProcess::startDetached(program, command.mid(1))) return;
+        if (!program.isEmpty() && ChildProcess::startDetached(program, command.mid(1))) return;
     }
 }
 

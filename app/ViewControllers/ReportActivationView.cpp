@@ -558,7 +558,7 @@ QWidget* ReportActivationView::buildStepsPage() {
                               box));
             list->addWidget(
                 new SetupStep(QStringLiteral("3."),
-                              QStringLiteral("Open a terminal, paste the command, and press Return.")));
+                              QStringLiteral("Open a terminal, paste the command, and press Enter.")));
             list->addWidget(
                 new SetupStep(QStringLiteral("4."),
                               QStringLiteral("Follow the tool’s steps. It asks for your key file and shows "

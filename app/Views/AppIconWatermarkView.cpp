@@ -29,6 +29,12 @@ AppIconWatermarkView::AppIconWatermarkView(QWidget* parent) : QWidget(parent) {
     layoutContent();
 }
 
+bool AppIconWatermarkView::event(QEvent* event) {
+    // Qt asks a parent without a layout to lay out again when a child's size hint changes.
+    if (event->type() == QEvent::LayoutRequest) layoutContent();
+    return QWidget::event(event);
+}
+
 void AppIconWatermarkView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) applyLabelColor();
     QWidget::changeEvent(event);

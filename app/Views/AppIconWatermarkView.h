@@ -30,6 +30,8 @@ public:
     static double iconAlpha(bool dark) { return dark ? 0.22 : 0.24; }
 
 protected:
+    // A new text or font of the guidance (also one set through guidanceLabel()) places it again.
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

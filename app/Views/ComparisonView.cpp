@@ -15,6 +15,7 @@
 #include "app/Views/MetricChartView.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TextFit.h"
+#include "app/Views/TimelineTableView.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/ValueFormatting.h"
@@ -242,11 +243,16 @@ ComparisonView::ComparisonView(const ComparisonSnapshot& snapshot, const DailyMe
     column->setSpacing(22);
     auto* header = new QHBoxLayout;
     header->setSpacing(18);
-    header->addWidget(new SetBox(QStringLiteral("EARLIER"), snapshot.before, ColorRole::systemBlue));
+    // Each run in the colour the timeline table gave it: the run picked first blue, the other pink.
+    const ColorRole first = TimelineTableView::setARole;
+    const ColorRole second = TimelineTableView::setBRole;
+    m_earlierRole = snapshot.laterPickedFirst ? second : first;
+    m_laterRole = snapshot.laterPickedFirst ? first : second;
+    header->addWidget(new SetBox(QStringLiteral("EARLIER"), snapshot.before, m_earlierRole));
     m_arrow = new QLabel;
     m_arrow->setAccessibleName(QStringLiteral("compared with"));
     header->addWidget(m_arrow);
-    header->addWidget(new SetBox(QStringLiteral("LATER"), snapshot.after, ColorRole::systemPurple));
+    header->addWidget(new SetBox(QStringLiteral("LATER"), snapshot.after, m_laterRole));
     header->addStretch(1);
     column->addLayout(header);
     column->addWidget(new HairlineDivider(HairlineDivider::Orientation::horizontal));

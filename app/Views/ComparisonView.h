@@ -13,6 +13,7 @@
 
 #include "app/Models/Appearance.h"
 #include "app/Models/ComparisonCards.h"
+#include "app/Views/ColorRoles.h"
 #include "app/Views/LayerCache.h"
 #include "utils/ui/LayoutConstraint.h"
 
@@ -87,6 +88,9 @@ public:
     const QList<ComparisonCardView*>& cards() const { return m_cards; }
     ComparisonGrid* grid() const { return m_grid; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The colours of the earlier and the later run's boxes.
+    ColorRole earlierRole() const { return m_earlierRole; }
+    ColorRole laterRole() const { return m_laterRole; }
 
 Q_SIGNALS:
     // The back button (shown with a back destination) was clicked.
@@ -105,6 +109,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     ComparisonGrid* m_grid = nullptr;
     QList<ComparisonCardView*> m_cards;
+    ColorRole m_earlierRole;
+    ColorRole m_laterRole;
 };
 
 }  // namespace orv

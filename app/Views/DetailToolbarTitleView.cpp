@@ -39,8 +39,21 @@ QSize DetailToolbarTitleView::minimumSizeHint() const {
     return {minimumWidth, std::max(int(fixedHeight), m_label->sizeHint().height())};
 }
 
+bool DetailToolbarTitleView::event(QEvent* event) {
+    // Qt asks a parent without a layout to lay out again when a child's size hint changes.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeLabel();
+    }
+    return QWidget::event(event);
+}
+
 void DetailToolbarTitleView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeLabel();
+}
+
+void DetailToolbarTitleView::placeLabel() {
     const int labelHeight = m_label->sizeHint().height();
     // Centred: the toolbar here is no taller than the view, so a lower line would be cut. The label
     // cuts the title at its tail only when the toolbar gives less than the title needs.

@@ -27,9 +27,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // A new text or font of the title (also one set through titleLabel()) sizes the view again.
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeLabel();
+
     ElidedLabel* m_label;
 };
 

@@ -2,12 +2,15 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/Models/InsightCardContent.h"
 #include "app/Models/InsightsListLayout.h"
@@ -27,6 +30,54 @@ QString gridCacheKey(const QString& id, double width, const InsightCardMetrics& 
 QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
     return {a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t, a.width() + (b.width() - a.width()) * t,
             a.height() + (b.height() - a.height()) * t};
+}
+
+// The picture of a card that left the list, fading out and shrinking to 0.9 about its centre. It
+// takes no input and no focus: the card itself is gone.
+class LeavingCardPicture : public QWidget {
+public:
+    LeavingCardPicture(const QPixmap& picture, const QRect& place, QWidget* parent)
+        : QWidget(parent), m_picture(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(place);
+    }
+    void setProgress(double t) {
+        m_progress = t;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(std::clamp(1.0 - m_progress, 0.0, 1.0));
+        const double scale = 1.0 - 0.1 * std::clamp(m_progress, 0.0, 1.0);
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        painter.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_progress = 0;
+};
+
+// The card that takes the focus of `leaving`: the first card after it in the old order that is still
+// shown, else the last one before it.
+std::optional<QString> focusHeir(const QString& leaving, const QList<Insight>& previous,
+                                 const QHash<QString, QRectF>& shown) {
+    const qsizetype at =
+        std::find_if(previous.begin(), previous.end(), [&](const Insight& i) { return i.id() == leaving; }) -
+        previous.begin();
+    for (qsizetype i = at + 1; i < previous.size(); ++i)
+        if (shown.contains(previous[i].id())) return previous[i].id();
+    for (qsizetype i = std::min(at, previous.size()) - 1; i >= 0; --i)
+        if (shown.contains(previous[i].id())) return previous[i].id();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -76,11 +127,12 @@ void InsightsGrid::setMeasurements(double gridWidth, double viewportHeight) {
 }
 
 void InsightsGrid::setInsights(const QList<Insight>& shown, bool animated) {
+    const QList<Insight> previous = m_shown;
     m_shown = shown;
-    relayout(animated);
+    relayout(animated, previous);
 }
 
-void InsightsGrid::relayout(bool animated) {
+void InsightsGrid::relayout(bool animated, const QList<Insight>& previous) {
     const double width = std::max(0.0, m_gridWidth);
     m_columns = InsightsListLayout::columnCount(width, InsightsListLayout::minimumColumnWidth(width));
     m_columnWidth = InsightsListLayout::columnWidth(width, m_columns);
@@ -112,22 +164,11 @@ void InsightsGrid::relayout(bool animated) {
     }
     setFixedHeight(int(std::ceil(y + kGridBottomMargin)));
 
-    // Cards no longer shown leave (fading when animated).
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (m_rects.contains(it.key()) || !it.value()) {
-            ++it;
-            continue;
-        }
-        InsightCardView* card = it.value();
-        it = m_cards.erase(it);
-        if (animated) {
-            m_leaving.append(card);
-        } else {
-            card->hide();
-            card->deleteLater();
-        }
-    }
+    // A change that was still moving ends where it was going: no live card keeps a fade.
     if (m_animation) m_animation->stop();
+    for (const QPointer<InsightCardView>& card : std::as_const(m_cards))
+        if (card && card->graphicsEffect()) card->setGraphicsEffect(nullptr);
+    removeLeavingCards(animated, previous);
     materialize();
     if (!animated) {
         for (auto it = m_cards.begin(); it != m_cards.end(); ++it)
@@ -149,45 +190,95 @@ void InsightsGrid::relayout(bool animated) {
             entering.append(it.value());
         }
     }
-    for (const QPointer<InsightCardView>& card : std::as_const(m_leaving)) {
-        if (!card || card->graphicsEffect()) continue;
-        card->setGraphicsEffect(new QGraphicsOpacityEffect(card));
-    }
     auto* animation = new QVariantAnimation(this);
     m_animation = animation;
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(animationMs);
     animation->setEasingCurve(listEasing());
-    const QList<QPointer<InsightCardView>> leaving = m_leaving;
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this, from, entering, leaving](const QVariant& value) {
-                const double t = value.toDouble();
-                for (auto it = from.begin(); it != from.end(); ++it)
-                    if (InsightCardView* card = m_cards.value(it.key()))
-                        card->setGeometry(lerpRect(it.value(), m_rects.value(it.key()), t).toRect());
-                for (const QPointer<InsightCardView>& card : entering)
-                    if (card)
-                        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect()))
-                            effect->setOpacity(t);
-                for (const QPointer<InsightCardView>& card : leaving)
-                    if (card)
-                        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect()))
-                            effect->setOpacity(1 - t);
-            });
-    connect(animation, &QVariantAnimation::finished, this, [this, entering, leaving] {
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, entering](const QVariant& value) {
+        const double t = value.toDouble();
+        for (auto it = from.begin(); it != from.end(); ++it)
+            if (InsightCardView* card = m_cards.value(it.key()))
+                card->setGeometry(lerpRect(it.value(), m_rects.value(it.key()), t).toRect());
+        for (const QPointer<InsightCardView>& card : entering)
+            if (card)
+                if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect()))
+                    effect->setOpacity(t);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, entering] {
         for (const QPointer<InsightCardView>& card : entering)
             if (card) card->setGraphicsEffect(nullptr);
-        for (const QPointer<InsightCardView>& card : leaving)
-            if (card) {
-                card->hide();
-                card->deleteLater();
-            }
-        m_leaving.removeIf([](const QPointer<InsightCardView>& card) { return !card || !card->isVisible(); });
         for (auto it = m_cards.begin(); it != m_cards.end(); ++it)
             if (it.value()) it.value()->setGeometry(m_rects.value(it.key()).toRect());
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void InsightsGrid::removeLeavingCards(bool animated, const QList<Insight>& previous) {
+    QList<InsightCardView*> leaving;
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (m_rects.contains(it.key()) || !it.value()) {
+            ++it;
+            continue;
+        }
+        leaving.append(it.value());
+        it = m_cards.erase(it);
+    }
+    // A change made at once takes the pictures still fading with it.
+    if (!animated) {
+        for (const QPointer<QWidget>& picture : std::as_const(m_leaving))
+            if (picture) {
+                picture->hide();
+                picture->deleteLater();
+            }
+        m_leaving.clear();
+    }
+    bool focusLost = false;
+    for (InsightCardView* card : std::as_const(leaving)) {
+        // Hand the focus on before the card hides: hiding a focused widget would pass it along the
+        // window's focus chain, out of the grid.
+        if (card->hasFocus() || card->isAncestorOf(QWidget::focusWidget())) {
+            InsightCardView* heir = nullptr;
+            if (const auto id = focusHeir(card->insight().id(), previous, m_rects))
+                heir = this->card(*id, true);
+            if (heir)
+                heir->setFocus(Qt::OtherFocusReason);
+            else
+                focusLost = true;
+        }
+        if (animated && card->isVisible()) fadeOut(card);
+        card->hide();
+        card->deleteLater();
+    }
+    if (focusLost) Q_EMIT focusLeft();
+}
+
+void InsightsGrid::fadeOut(InsightCardView* card) {
+    auto* picture = new LeavingCardPicture(card->grab(), card->geometry(), this);
+    picture->show();
+    picture->lower();
+    m_leaving.append(picture);
+    auto* fade = new QVariantAnimation(picture);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setDuration(animationMs);
+    fade->setEasingCurve(listEasing());
+    connect(fade, &QVariantAnimation::valueChanged, picture,
+            [picture](const QVariant& value) { picture->setProgress(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this, picture] {
+        m_leaving.removeAll(picture);
+        picture->hide();
+        picture->deleteLater();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QList<QWidget*> InsightsGrid::leavingPictures() const {
+    QList<QWidget*> pictures;
+    for (const QPointer<QWidget>& picture : m_leaving)
+        if (picture) pictures.append(picture);
+    return pictures;
 }
 
 void InsightsGrid::materialize() {

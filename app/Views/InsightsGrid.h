@@ -6,6 +6,11 @@
 // stays). A change of the shown list moves kept cards to their new places, fades new ones in and
 // old ones out, with the list's easing or at once.
 //
+// A card that leaves the list leaves the grid at once: only live cards are laid out and take input
+// or the focus. When the change is animated, a picture of it fades out in its place; a change made
+// at once (a filter falling back, another app) takes the pictures still fading with it. The focus of
+// a leaving card goes to the card that takes its place (the next one, or the one before the last).
+//
 // The grid knows nothing of the model: its owner hands it the cards, the inputs of each and a
 // function that connects a new card's signals. Main thread.
 #include <QHash>
@@ -60,18 +65,27 @@ public:
     void materialize();
     // Whether some built card still lacks its picture.
     bool isPrerendering() const { return m_prerenderScheduled; }
+    // The pictures of cards that left, still fading out.
+    QList<QWidget*> leavingPictures() const;
     // Keyboard walk in reading order, whatever order the cards were built in: the stop after (or
     // before) `from` inside the grid, building the neighbouring card when needed; none when the walk
     // leaves the grid. `edgeStop` is the first card, or the last button of the last card.
     QWidget* focusStop(QWidget* from, bool next);
     QWidget* edgeStop(bool first);
 
+Q_SIGNALS:
+    // The card with the keyboard focus left and no card is left to take it.
+    void focusLeft();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void relayout(bool animated);
+    void relayout(bool animated, const QList<Insight>& previous = {});
+    // Takes the cards that are no longer shown out of the grid, handing on the focus.
+    void removeLeavingCards(bool animated, const QList<Insight>& previous);
+    void fadeOut(InsightCardView* card);
     void schedulePrerender();
     void prerenderOne();
     InsightCardView* build(const Insight& insight);
@@ -85,8 +99,8 @@ private:
     QList<Insight> m_shown;
     QHash<QString, QRectF> m_rects;
     QHash<QString, QPointer<InsightCardView>> m_cards;
-    // Cards on their way out, fading.
-    QList<QPointer<InsightCardView>> m_leaving;
+    // Pictures of cards on their way out, fading.
+    QList<QPointer<QWidget>> m_leaving;
     QHash<QString, double> m_heightCache;
     InsightCardMetrics m_metrics;
     double m_gridWidth = 0;

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -22,6 +21,7 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/FilterPill.h"
+#include "app/Views/FlowLayout.h"
 #include "app/Views/HairlineDivider.h"
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightGlyphs.h"
@@ -55,26 +55,6 @@ private:
     QString m_symbol;
 };
 
-// The pills' right edge fading into the window background over 18 pixels.
-class PillEdgeFade : public QWidget {
-public:
-    explicit PillEdgeFade(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QColor background = ColorRoles::color(ColorRole::windowBackground, this);
-        QColor clear = background;
-        clear.setAlpha(0);
-        QLinearGradient gradient(0, 0, width(), 0);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(1, background);
-        painter.fillRect(rect(), gradient);
-    }
-};
-
 }  // namespace
 
 InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPositions,
@@ -89,30 +69,17 @@ InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPosi
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 38, 20, 28);
     headerRow->setSpacing(12);
-    auto* strip = new QScrollArea(header);
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setWidgetResizable(true);
-    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    strip->setFocusPolicy(Qt::NoFocus);
-    m_pillStrip = new QWidget(strip);
-    m_pillStrip->setAutoFillBackground(false);
-    m_pillRow = new QHBoxLayout(m_pillStrip);
-    m_pillRow->setContentsMargins(0, 2, 18, 2);
-    m_pillRow->setSpacing(6);
-    m_pillRow->addStretch(1);
-    strip->setWidget(m_pillStrip);
-    strip->viewport()->setAutoFillBackground(false);
-    strip->installEventFilter(this);
-    auto* fade = new PillEdgeFade(strip);
-    fade->setObjectName(QStringLiteral("pillFade"));
+    // The pills wrap onto further lines when the header is too narrow for all of them, so every
+    // filter stays in sight.
+    m_pillStrip = new QWidget(header);
+    m_pillStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_pillRow = new FlowLayout(6, 6, m_pillStrip);
     m_pills = new QButtonGroup(this);
     m_pills->setExclusive(true);
-    headerRow->addWidget(strip, 1);
+    headerRow->addWidget(m_pillStrip, 1);
     auto* divider = new HairlineDivider(HairlineDivider::Orientation::vertical, header);
     divider->setFixedHeight(18);
-    headerRow->addWidget(divider);
+    headerRow->addWidget(divider, 0, Qt::AlignTop);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(6);
     auto* sortLabel = qsw::plainLabel(QStringLiteral("Sort by:"), header);
@@ -138,6 +105,8 @@ InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPosi
     m_clearAll->setFocusPolicy(Qt::StrongFocus);
     controls->addWidget(m_clearAll);
     headerRow->addLayout(controls);
+    // On the first line of pills when they wrap.
+    headerRow->setAlignment(controls, Qt::AlignTop);
     layout->addWidget(header);
 
     // Content: the empty state or the grid.
@@ -204,6 +173,17 @@ InsightsView::InsightsView(InsightsModel& model, ScrollPositionTable& scrollPosi
             m_model.setSort(*sort);
     });
     connect(m_clearAll, &QPushButton::clicked, &m_model, &InsightsModel::requestClearAll);
+    // The last card left with the focus: it stays in the tab, on its first header control.
+    connect(m_grid, &InsightsGrid::focusLeft, this, [this] {
+        QList<QWidget*> header;
+        for (QAbstractButton* pill : m_pills->buttons()) header.append(pill);
+        header << m_sort << m_clearAll;
+        for (QWidget* control : std::as_const(header))
+            if (control->isVisibleTo(this) && control->isEnabled()) {
+                control->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    });
     connect(&m_model, &InsightsModel::shownListChanged, this, &InsightsView::shownListChanged);
     connect(&m_model, &InsightsModel::generatingChanged, this, [this] { m_grid->refreshFlags(); });
     connect(&m_model, &InsightsModel::highlightedIDChanged, this, [this] { m_grid->refreshFlags(); });
@@ -241,13 +221,17 @@ void InsightsView::rebuildPills() {
         const bool hadFocus = m_pillStrip->isAncestorOf(QWidget::focusWidget());
         for (QAbstractButton* pill : m_pills->buttons()) {
             m_pills->removeButton(pill);
+            m_pillRow->removeWidget(pill);
+            pill->hide();
             pill->deleteLater();
         }
         m_pillFilters = filters;
         for (qsizetype i = 0; i < filters.size(); ++i) {
             auto* pill = new FilterPill(filters[i].title(), m_pillStrip);
             m_pills->addButton(pill, int(i));
-            m_pillRow->insertWidget(int(i), pill);
+            m_pillRow->addWidget(pill);
+            // Shown now, not on the layout's next turn, so that the focus can go to it at once.
+            pill->show();
         }
         if (hadFocus && !m_pills->buttons().isEmpty()) m_pills->buttons().first()->setFocus();
     }
@@ -341,12 +325,6 @@ bool InsightsView::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_scroll->viewport()) {
             measure();
             m_grid->materialize();
-        } else if (auto* strip = qobject_cast<QScrollArea*>(watched)) {
-            if (QWidget* fade =
-                    strip->findChild<QWidget*>(QStringLiteral("pillFade"), Qt::FindDirectChildrenOnly)) {
-                fade->setGeometry(strip->width() - 18, 0, 18, strip->height());
-                fade->raise();
-            }
         }
     }
     return QWidget::eventFilter(watched, event);

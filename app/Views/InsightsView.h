@@ -1,6 +1,7 @@
 #pragma once
-// The Insights tab's list: a header of filter pills (one exclusive button group, fading out at the
-// right edge), the sort menu and "Clear All", over either the card grid or an empty state. It draws
+// The Insights tab's list: a header of filter pills (one exclusive button group, wrapping onto more
+// lines when the header is narrow), the sort menu and "Clear All", over either the card grid or an
+// empty state. It draws
 // from an InsightsModel and reports every action through it; it owns no data.
 //
 // It follows the model's signals: a changed shown list rebuilds the pills and moves the grid (with
@@ -19,7 +20,6 @@
 
 class QButtonGroup;
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -27,6 +27,7 @@ class QStackedWidget;
 
 namespace orv {
 
+class FlowLayout;
 class InsightCardView;
 class InsightsGrid;
 class ScrollPositionFollower;
@@ -72,7 +73,7 @@ private:
     InsightsModel& m_model;
     std::function<bool(const QString&)> m_claimConfetti;
     QWidget* m_pillStrip = nullptr;
-    QHBoxLayout* m_pillRow = nullptr;
+    FlowLayout* m_pillRow = nullptr;
     QButtonGroup* m_pills = nullptr;
     QComboBox* m_sort = nullptr;
     QPushButton* m_clearAll = nullptr;

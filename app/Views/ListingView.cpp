@@ -1186,8 +1186,8 @@ void ListingView::refreshSelection() {
     button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 14,
                                             ColorRoles::color(ColorRole::secondaryLabel, this)));
     button->setIconSize(QSize(14, 14));
-    button->setToolTip(QStringLiteral("Quick Look"));
-    button->setAccessibleName(QStringLiteral("Quick Look"));
+    button->setToolTip(QStringLiteral("Preview"));
+    button->setAccessibleName(QStringLiteral("Preview"));
     button->setFocusPolicy(Qt::StrongFocus);
     connect(button, &QToolButton::clicked, this, [this] { openPreview(); });
     layout->addWidget(button);

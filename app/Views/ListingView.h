@@ -79,7 +79,7 @@ public:
     QToolButton* localePicker() const { return m_localePicker; }
     QPushButton* editButton() const { return m_editButton; }
     QPushButton* reviewButton() const { return m_reviewButton; }
-    // The Screenshots card's "Quick Look" button; none while nothing previewable is selected.
+    // The Screenshots card's "Preview" button; none while nothing previewable is selected.
     QToolButton* quickLookButton() const;
     // The Screenshots card's "Upload…" button; none without the card.
     QPushButton* uploadButton() const;

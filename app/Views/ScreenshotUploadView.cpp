@@ -138,8 +138,8 @@ ScreenshotUploadView::ScreenshotUploadView(std::shared_ptr<ScreenshotUploadModel
     m_quickLook->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 16,
                                                  ColorRoles::color(ColorRole::secondaryLabel, this)));
     m_quickLook->setIconSize(QSize(16, 16));
-    m_quickLook->setToolTip(QStringLiteral("Quick Look"));
-    m_quickLook->setAccessibleName(QStringLiteral("Quick Look"));
+    m_quickLook->setToolTip(QStringLiteral("Preview"));
+    m_quickLook->setAccessibleName(QStringLiteral("Preview"));
     m_quickLook->setFocusPolicy(Qt::StrongFocus);
     m_quickLook->hide();
     connect(m_quickLook, &QToolButton::clicked, this, [this] { previewSelection(); });

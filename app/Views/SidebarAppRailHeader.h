@@ -3,13 +3,15 @@
 // the handle that drags the whole group. It has no background, no pressed look, and a click does
 // nothing. Main thread.
 #include "app/Views/SidebarAppRailDraggable.h"
+#include "app/Views/SidebarAppRailItem.h"
 
 namespace orv {
 
 class SidebarAppRailHeader : public SidebarAppRailDraggable {
     Q_OBJECT
 public:
-    static constexpr int width = 78;
+    // As wide as a tile: a name like "Fixture Account 1" keeps to one line.
+    static constexpr int width = SidebarAppRailItem::width;
 
     explicit SidebarAppRailHeader(const QString& accountName, QWidget* parent = nullptr);
     const QString& accountName() const { return m_accountName; }

@@ -95,12 +95,12 @@ std::optional<QColor> TimelineTableView::tint(int tableRow) const {
     if (index < 0) return std::nullopt;
     const Appearance appearance = ColorRoles::appearanceOf(this);
     if (contains(m_spanA, index)) {
-        QColor c = ColorRoles::color(ColorRole::systemBlue, appearance);
+        QColor c = ColorRoles::color(setARole, appearance);
         c.setAlphaF(0.14f);
         return c;
     }
     if (contains(m_spanB, index)) {
-        QColor c = ColorRoles::color(ColorRole::systemPink, appearance);
+        QColor c = ColorRoles::color(setBRole, appearance);
         c.setAlphaF(0.16f);
         return c;
     }

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <optional>
 
+#include "app/Views/ColorRoles.h"
+
 namespace orv {
 
 class TimelineTableModel;
@@ -25,6 +27,10 @@ class TimelineTableView : public QTableView {
     Q_OBJECT
 public:
     explicit TimelineTableView(QWidget* parent = nullptr);
+
+    // The colours of the two runs, wherever a run is shown (the comparison it opens too).
+    static constexpr ColorRole setARole = ColorRole::systemBlue;
+    static constexpr ColorRole setBRole = ColorRole::systemPink;
 
     TimelineTableModel* timelineModel() const;
     void setTimelineModel(TimelineTableModel* model);

@@ -47,20 +47,33 @@ bool ToastStackView::eventFilter(QObject* watched, QEvent* event) {
 
 void ToastStackView::fitToParent() {
     if (!parentWidget()) return;
-    setGeometry(0, topInset - kShadowPad, parentWidget()->width(), m_columnHeight + 2 * kShadowPad);
-    layoutCards();
+    // The column first, then the overlay around it: an overlay sized to the column of the last sync
+    // would cut a card that has just joined it.
+    const int width = parentWidget()->width();
+    layoutCards(width, parentWidget()->height() - topInset);
+    setGeometry(0, topInset - kShadowPad, width, m_columnHeight + 2 * kShadowPad);
     applyMotion(isAnimating() ? m_animation->currentValue().toDouble() : 1.0);
 }
 
-int ToastStackView::layoutCards() {
+int ToastStackView::layoutCards(int width, int room) {
     int y = kShadowPad;
-    for (ToastView* card : m_order) {
+    bool fits = true;
+    m_columnHeight = 0;
+    for (ToastView* card : std::as_const(m_order)) {
         const QSize size = card->sizeHint();
+        // A card that would not fit whole waits, with the ones after it, until cards above it go;
+        // the newest card always shows.
+        fits = fits && (card == m_order.constFirst() || y - kShadowPad + size.height() <= room);
+        card->setVisible(fits);
+        if (!fits) {
+            m_finalY.remove(card);
+            continue;
+        }
         m_finalY[card] = y;
-        card->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
+        card->setGeometry((width - size.width()) / 2, y, size.width(), size.height());
+        m_columnHeight = y + size.height() - kShadowPad;
         y += size.height() + spacing;
     }
-    m_columnHeight = m_order.isEmpty() ? 0 : y - spacing - kShadowPad;
     return m_columnHeight;
 }
 
@@ -111,7 +124,6 @@ void ToastStackView::sync() {
         });
         m_cardsByID.insert(toast.id, card);
         m_order.insert(std::min<qsizetype>(i, m_order.size()), card);
-        card->show();
         made.append({card, existing != nullptr});
     }
 
@@ -122,15 +134,22 @@ void ToastStackView::sync() {
     // 5-7. Shifts of the cards that stayed, then the arrivals.
     int largestShift = 0;
     for (ToastView* card : m_order) {
-        if (!oldY.contains(card)) continue;
+        if (!oldY.contains(card) || !m_finalY.contains(card)) continue;
         const int shift = m_finalY.value(card) - oldY.value(card);
         if (shift == 0) continue;
         largestShift = std::max(largestShift, shift);
         if (!m_reducesMotion) m_motions.append({card, -shift, false});
     }
-    if (!m_reducesMotion)
+    if (!m_reducesMotion) {
         for (const Made& m : made)
-            m_motions.append({m.card, m.replacement ? 0 : -std::max(10, largestShift), true});
+            if (m_finalY.contains(m.card))
+                m_motions.append({m.card, m.replacement ? 0 : -std::max(10, largestShift), true});
+        // A waiting card that now has room fades in at its place.
+        for (ToastView* card : std::as_const(m_order))
+            if (m_finalY.contains(card) && !oldY.contains(card) &&
+                std::none_of(made.begin(), made.end(), [card](const Made& m) { return m.card == card; }))
+                m_motions.append({card, 0, true});
+    }
     if (!m_motions.isEmpty()) {
         applyMotion(0.0);
         m_animation->start();
@@ -166,7 +185,8 @@ void ToastStackView::applyMotion(double progress) {
 void ToastStackView::updateMask() {
     QRegion region;
     for (ToastView* card : std::as_const(m_order))
-        region += card->geometry().adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad);
+        if (m_finalY.contains(card))
+            region += card->geometry().adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad);
     if (region.isEmpty())
         clearMask();
     else
@@ -179,6 +199,7 @@ void ToastStackView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     // A soft shadow: rings of falling alpha around each card, offset 2 pixels down.
     for (ToastView* card : std::as_const(m_order)) {
+        if (!m_finalY.contains(card)) continue;
         const QGraphicsOpacityEffect* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
         const double cardOpacity = effect ? effect->opacity() : 1.0;
         const QRectF base = QRectF(card->geometry()).translated(0, kShadowOffset);

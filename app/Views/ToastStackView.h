@@ -2,7 +2,8 @@
 // The toast overlay of a window's content: the centre's toasts as one centred column of cards, newest
 // on top, 8 pixels apart, 10 pixels below the top of the host. The overlay follows its parent's width
 // and its column's height; outside its cards it is masked out, so clicks beside the column reach the
-// content beneath. It is hidden while the centre is empty.
+// content beneath. It is hidden while the centre is empty. Cards show whole: those that would reach
+// below the host wait, hidden, until the cards above them are closed.
 //
 // sync() brings the cards in line with the centre: cards of toasts that left go at once; a toast whose
 // content changed gets a new card; unchanged cards stay as they are. New cards slide down from above
@@ -38,7 +39,7 @@ public:
     // While set, cards appear, move and go without animation.
     void setReducesMotion(bool reduce) { m_reducesMotion = reduce; }
 
-    // The cards in column order (newest first).
+    // The cards in column order (newest first), the waiting ones included.
     QList<ToastView*> cards() const { return m_order; }
     ToastView* card(const QString& id) const { return m_cardsByID.value(id); }
     // Whether a card is still moving or fading in.
@@ -58,8 +59,9 @@ private:
     };
 
     void fitToParent();
-    // Places every card at its final place; answers the column's height.
-    int layoutCards();
+    // Places every card that fits whole in `room` pixels at its final place and hides the rest;
+    // answers the column's height.
+    int layoutCards(int width, int room);
     void applyMotion(double progress);
     void updateMask();
 

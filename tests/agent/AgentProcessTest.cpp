@@ -398,10 +398,11 @@ TEST(AgentProcessStop, InnerSIGTERMMidSync) {
     EXPECT_EQ(agent.exitCode(), 0);
     EXPECT_TRUE(agentLog().contains("Agent: SIGTERM received; stopping")) << agentLog().toStdString();
 
-    // Closed: no write-ahead log left behind; whole; and nothing of the cut-off sync in it.
+    // Closed: the write-ahead log emptied (kept for readers that cannot write the folder); whole; and
+    // nothing of the cut-off sync in it.
     const QString database = data.file("cache/instances/111/analytics.sqlite");
     ASSERT_TRUE(QFileInfo::exists(database)) << agentLog().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(database + "-wal"));
+    EXPECT_EQ(QFileInfo(database + "-wal").size(), 0);
     EXPECT_EQ(integrityOf(database), "ok");
     orv::AnalyticsStore analytics(orvtest::dataFile(database), true);
     EXPECT_TRUE(analytics.dailyTotals("App Crashes").days.empty());

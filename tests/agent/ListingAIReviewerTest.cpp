@@ -3,10 +3,12 @@
 #include <QDir>
 
 #include "Catalog/AppStoreKnowledge.h"
+#include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/ListingStore.h"
 #include "agent/AgentFixture.h"
 #include "agent/RefreshSchedulerFakes.h"
 #include "agent/Reports/ListingAIReviewer.h"
+#include "support/FakeAITools.h"
 #include "support/ListingBuilders.h"
 #include "utils/Dispatch.h"
 
@@ -60,9 +62,10 @@ protected:
         reviewer->scheduleReview(*store->app("111"), force, clock.now());
         settle();
     }
-    // Every posted step of the review (each AI answer arrives from the event loop) has run.
-    static void settle() {
-        for (int i = 0; i < 50; ++i) drainEvents();
+    // The review has run to its end (its steps arrive from workers and the event loop).
+    void settle() {
+        ASSERT_TRUE(waitUntil([this] { return !reviewer->isBusy(); }));
+        drainEvents();
     }
 
     QUuid accountID = QUuid::createUuid();
@@ -140,6 +143,121 @@ TEST_F(ListingAIReviewerTest, TwoRequestsBeforeTheStartQueueOneReview) {
     settle();
     EXPECT_EQ(requests.size(), 3);
     EXPECT_TRUE(reviewer->unjudgedItems("111").isEmpty());
+}
+
+// A freshly started agent has searched for no tool yet: the first check still finds the installed
+// one instead of taking it for missing and holding off for an hour.
+TEST_F(ListingAIReviewerTest, AFreshAgentFindsTheInstalledToolForItsFirstCheck) {
+    TempDir home;
+    QDir().mkpath(home.file(".local/bin"));
+    ASSERT_TRUE(QFile::link(FakeAITools::toolPath(), home.file(".local/bin/claude")));
+    orv::BinaryResolver::Environment found;
+    found.home = home.path();
+    found.systemRoot = home.file("system");
+    found.shell = QString("");
+    found.codexApplicationCopies = {};
+    orv::BinaryResolver resolver(found);
+
+    ListingAIReviewer::Environment environment;
+    environment.tools.installedBackends = [&resolver] { return resolver.installedBackends(); };
+    environment.tools.resolve = [&resolver](orv::AIBackend backend) { return resolver.resolve(backend); };
+    environment.tools.runAI = [this](AIOneShot::Request request, QObject* context,
+                                     std::function<void(AIOneShot::Outcome)> done) {
+        requests.append(request);
+        qsw::mainAsync(context, [done] { done({QString("{\"items\":[]}"), {}, {}}); });
+    };
+    environment.temporaryFolder = temp.path();
+    reviewer = std::make_unique<ListingAIReviewer>(*store, clock, std::move(environment));
+
+    schedule(false);
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].binary, home.file(".local/bin/claude"));
+    EXPECT_FALSE(log().contains("no AI CLI installed"));
+}
+
+// Each batch's judgments are kept as soon as they are made: an app removed while a later batch runs
+// keeps what the earlier ones found.
+TEST_F(ListingAIReviewerTest, EachBatchIsRecordedAsItEnds) {
+    answers = {{QString(R"({"items":[{"id":"t1","problem":null},{"id":"s1","problem":null},)"
+                        R"({"id":"d1","typos":[{"word":"recieve","fix":"receive"}]}]})"),
+                {},
+                {}},
+               {QString(R"({"items":[{"id":"d2","typos":[]}]})"), {}, {}}};
+    qsizetype unjudgedDuringTheSecond = -1;
+    ListingAIReviewer::Environment environment;
+    environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+    environment.tools.resolve = [](orv::AIBackend) { return std::optional<QString>("/usr/bin/true"); };
+    environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
+                                  std::function<void(AIOneShot::Outcome)> done) {
+        requests.append(request);
+        if (requests.size() == 2) {
+            unjudgedDuringTheSecond = reviewer->unjudgedItems("111").size();
+            // The application removes the app meanwhile; the agent reads its new configuration.
+            write("config.json", configJSON(accountID, {}));
+            store->reloadConfig();
+        }
+        const AIOneShot::Outcome outcome = answers.takeFirst();
+        qsw::mainAsync(context, [done, outcome] { done(outcome); });
+    };
+    environment.reportInsights = [this](const orv::TrackedApp&, const QList<orv::Insight>& added) {
+        for (const orv::Insight& insight : added) told << insight.rawKind;
+    };
+    environment.temporaryFolder = temp.path();
+    reviewer = std::make_unique<ListingAIReviewer>(*store, clock, std::move(environment));
+
+    schedule(false);
+    EXPECT_EQ(requests.size(), 2);
+    EXPECT_EQ(unjudgedDuringTheSecond, 2);
+    EXPECT_EQ(reviewer->unjudgedItems("111").size(), 2);
+    const auto loaded = store->storedInsights().load("111");
+    ASSERT_TRUE(loaded.file);
+    QStringList kinds;
+    for (const orv::Insight& insight : loaded.file->insights) kinds << insight.rawKind;
+    EXPECT_EQ(kinds, QStringList{"descriptionTypos"});
+    EXPECT_EQ(told, QStringList{"descriptionTypos"});
+}
+
+TEST_F(ListingAIReviewerTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing) {
+    // Another folder of the user's, which the tool's link leads to.
+    TempDir victim;
+    writeFile(victim.file("notes.txt"), "keep");
+    writeFile(victim.file("sub/more.txt"), "keep");
+    FakeAITools tools;
+    // It fails too, so the check stops after this one run.
+    tools.setScenario(QStringLiteral("call\n read-all\n swap-cwd-for-link %1\n"
+                                     " out {\"type\":\"result\",\"is_error\":true,\"result\":\"no\"}\n")
+                          .arg(victim.path()));
+    bool answered = false;
+    ListingAIReviewer::Environment environment;
+    environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+    environment.tools.resolve = [&tools](orv::AIBackend) { return std::optional<QString>(tools.claude()); };
+    environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
+                                  std::function<void(AIOneShot::Outcome)> done) {
+        AIOneShot::Environment oneShot;
+        oneShot.inherited = tools.environment();
+        oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        AIOneShot::runAsync(
+            std::move(request), context,
+            [&answered, done](AIOneShot::Outcome outcome) {
+                done(outcome);
+                answered = true;
+            },
+            oneShot);
+    };
+    environment.temporaryFolder = temp.path();
+    reviewer = std::make_unique<ListingAIReviewer>(*store, clock, std::move(environment));
+    reviewer->scheduleReview(*store->app("111"), true, clock.now());
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    reviewer.reset();
+
+    EXPECT_EQ(readFile(victim.file("notes.txt")), "keep");
+    EXPECT_EQ(readFile(victim.file("sub/more.txt")), "keep");
+    // The link is not the folder that was made: it stays, and so does the folder the tool moved away.
+    const QStringList left =
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo(temp.file(left[0])).isSymLink());
+    EXPECT_TRUE(left[1].endsWith("-moved"));
 }
 
 }  // namespace

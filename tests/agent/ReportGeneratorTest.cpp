@@ -11,6 +11,7 @@
 #include "agent/Reports/ReportGenerator.h"
 #include "platform/JsonCoding.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/FakeAITools.h"
 #include "support/fixture/FixtureWriter.h"
 #include "utils/Dispatch.h"
 
@@ -304,6 +305,55 @@ TEST(ReportGeneratorCharts, CompositionChartsReadTheAppsBreakdowns) {
     for (const auto& piece : orv::ReportChartMarkup::blocks(*document))
         if (piece.chart) titles << piece.chart->title;
     EXPECT_EQ(titles.join(" | ").toStdString(), "Total downloads by territory | Impressions by device");
+}
+
+TEST_F(ReportGeneratorTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing) {
+    // Another folder of the user's, which the tool's link leads to.
+    TempDir victim;
+    writeFile(victim.file("notes.txt"), "keep");
+    writeFile(victim.file("sub/more.txt"), "keep");
+    FakeAITools tools;
+    tools.setScenario(QStringLiteral("call\n read-all\n swap-cwd-for-link %1\n"
+                                     " out {\"type\":\"result\",\"is_error\":true,\"result\":\"no\"}\n")
+                          .arg(victim.path()));
+    bool answered = false;
+    ReportGenerator::Environment environment;
+    environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
+    environment.tools.resolve = [&tools](orv::AIBackend) { return std::optional<QString>(tools.claude()); };
+    environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
+                                  std::function<void(AIOneShot::Outcome)> done) {
+        AIOneShot::Environment oneShot;
+        oneShot.inherited = tools.environment();
+        oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        AIOneShot::runAsync(
+            std::move(request), context,
+            [&answered, done](AIOneShot::Outcome outcome) {
+                done(outcome);
+                answered = true;
+            },
+            oneShot);
+    };
+    environment.mcpServer = [] { return std::optional<QString>(); };
+    environment.retryAfter = [this](double seconds, std::function<void()> work) {
+        return clock.after(seconds, std::move(work));
+    };
+    environment.temporaryFolder = temp.path();
+    generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
+    generator->generateDueReports(app(), clock.now());
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(0);
+        return answered;
+    }));
+    generator.reset();
+
+    EXPECT_EQ(readFile(victim.file("notes.txt")), "keep");
+    EXPECT_EQ(readFile(victim.file("sub/more.txt")), "keep");
+    // The link is not the folder that was made: it stays, and so does the folder the tool moved away.
+    const QStringList left =
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo(temp.file(left[0])).isSymLink());
+    EXPECT_TRUE(left[1].endsWith("-moved"));
 }
 
 }  // namespace

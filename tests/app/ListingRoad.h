@@ -109,9 +109,13 @@ struct Road {
             call.start(bundle.file("orvenna-mcp"), arguments);
         };
     }
-    // The change lines the stand-in printed so far.
+    // The change lines the stand-in printed for the requests answered so far. It prints a change
+    // before it answers the request, so once the client has its answers every line is in the pipe:
+    // what the pipe holds is read now, without waiting (the event loop may have passed on only some
+    // of the lines yet).
     QStringList changes() {
-        (void)waitUntil([&] { return standIn.canReadLine(); }, 2000);
+        while (standIn.waitForReadyRead(0)) {
+        }
         return QString::fromUtf8(standIn.readAll()).trimmed().split(u'\n', Qt::SkipEmptyParts);
     }
 

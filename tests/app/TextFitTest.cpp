@@ -6,12 +6,14 @@
 // have room to spare.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -26,23 +28,34 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowContext.h"
 #include "app/Models/AccountSetupTestSupport.h"
+#include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
+#include "app/Services/BreakdownLoader.h"
 #include "app/Services/DemoData.h"
+#include "app/Services/DemoInsights.h"
+#include "app/Services/HistoryDepthCache.h"
 #include "app/Services/LaunchStatusLog.h"
 #include "app/ShellTestSupport.h"
 #include "app/ViewControllers/AddAccountView.h"
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
+#include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/ReviewsViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/ElidedLabel.h"
+#include "app/Views/InsightsGrid.h"
+#include "app/Views/InsightsView.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/TimelineHeaderView.h"
+#include "app/Views/ToastStackView.h"
+#include "app/Views/ToastView.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/fixture/FixtureWriter.h"
@@ -107,8 +120,23 @@ protected:
         analytics = std::make_unique<orv::Analytics>(*store, center, analyticsEnvironment);
         statusLog = std::make_unique<orv::LaunchStatusLog>(*store, [](const QString&) {});
 
+        // The Insights tab's cards: the stored ones and the demo app's own.
+        demoInsights = std::make_unique<orv::DemoInsights>(center);
+        orv::InsightListHelpers::Sources insightSources;
+        insightSources.demoInsights = [this](const QString& appID) { return demoInsights->insights(appID); };
+        insightSources.demoSeenThrough = [this](const QString& appID) {
+            return demoInsights->seenThrough(appID);
+        };
+        insightSources.markDemoSeen = [this](const QString& appID) { return demoInsights->markSeen(appID); };
+        insightSources.demoReport = [](const orv::ReportPeriod& period) {
+            return orv::DemoData::report(period);
+        };
+        insightLists = std::make_unique<orv::InsightListHelpers>(*store, center, defaults, insightSources);
+
         services.store = store.get();
         services.notifications = &center;
+        services.insights = insightLists.get();
+        services.demoInsights = demoInsights.get();
         services.defaults = &defaults;
         services.agent = client.get();
         services.analytics = analytics.get();
@@ -147,8 +175,33 @@ protected:
     }
     orv::MainWindow& window() { return *delegate->primaryContext()->window; }
 
-    // Paints the window (the observer hears every painted text cut) and measures what is not painted.
+    // Whether everything the window's views load has arrived: the dashboard's history depths, the
+    // territories' reports, a graph's breakdowns, the listing's reads and screenshot sets, and the
+    // reviews' stored snapshot and refresh (the demo app's ends after a pause). Until then a text may
+    // still change, and a text set just before a look would be measured before its layout pass.
+    bool loadsFinished() {
+        QWidget& root = window();
+        for (const auto* cache : root.findChildren<orv::HistoryDepthCache*>())
+            if (cache->hasReadsInFlight()) return false;
+        for (const auto* territories : root.findChildren<orv::TerritoriesViewController*>())
+            if (territories->isLoading()) return false;
+        for (const auto* loader : root.findChildren<orv::BreakdownLoader*>())
+            if (loader->runningCount() > 0) return false;
+        for (const auto* listing : root.findChildren<orv::ListingViewController*>()) {
+            if (listing->model().isRefreshing()) return false;
+            for (const auto& entry : listing->model().screenshots().entries())
+                if (entry.kind == orv::ListingScreenshotsModel::Entry::Kind::loading) return false;
+        }
+        for (const auto* reviews : root.findChildren<orv::ReviewsViewController*>())
+            if (reviews->model().isLoading()) return false;
+        return true;
+    }
+
+    // Paints the window (the observer hears every painted text cut) and measures what is not painted,
+    // once what the views load is in and laid out.
     void look(const QString& what) {
+        if (!waitUntil([&] { return loadsFinished(); }, 60000))
+            ADD_FAILURE() << what.toStdString() << ": the views' loads did not finish";
         drainEvents();
         const int before = int(problems.size());
         (void)window().grab();
@@ -270,10 +323,6 @@ protected:
         for (const char* tab : {"overview.appStore", "overview.sales", "overview.usage", "territories",
                                 "insights", "listing", "reviews"}) {
             content().selectTab(QString::fromLatin1(tab), true);
-            if (QString::fromLatin1(tab) == QLatin1String("territories")) {
-                auto* territories = window().findChild<orv::TerritoriesViewController*>();
-                if (territories) (void)waitUntil([&] { return !territories->isLoading(); });
-            }
             look(at + u' ' + app->name + u' ' + QString::fromLatin1(tab));
         }
         orv::DetailTabViewController& detail = *content().detailViewController();
@@ -335,6 +384,8 @@ protected:
     std::unique_ptr<orv::AgentClient> client;
     std::unique_ptr<orv::Analytics> analytics;
     std::unique_ptr<orv::LaunchStatusLog> statusLog;
+    std::unique_ptr<orv::DemoInsights> demoInsights;
+    std::unique_ptr<orv::InsightListHelpers> insightLists;
     orv::ScrollPositionTable positions;
     orv::ToastCenter toasts;
     orv::MainWindowServices services;
@@ -358,6 +409,59 @@ TEST_F(TextFit, TheDemoWindowShowsEveryTextWhole) {
     }
     open(data.file("Orvenna"));
     walkWindow(QStringLiteral("demo"), false);
+    expectNoProblems();
+}
+
+// The demo's Insights tab once Clear All has emptied the Reports pill (the filter back at All, the
+// cleared cards gone), and two toasts stacked over the window.
+TEST_F(TextFit, TheInsightsTabAfterClearAllAndStackedToastsShowEveryTextWhole) {
+    {
+        orv::NotificationCenter installCenter;
+        orv::DataStore installer(orv::DataStore::Program::application, data.file("Orvenna"), installCenter);
+        orv::DemoData::installDemoApp(installer, [](const QString&, const QString&) { return true; });
+    }
+    open(data.file("Orvenna"));
+    for (const int width : {1160, 1900}) {
+        window().setGeometry(QRect(0, 0, width, 900));
+        drainEvents();
+        const QString at = QStringLiteral("demo %1 px").arg(width);
+        content().selectTab(QStringLiteral("insights"), true);
+        auto* insights = window().findChild<orv::InsightsViewController*>();
+        ASSERT_TRUE(insights);
+        const orv::Insight::Filter reports(orv::Insight::Category(orv::Insight::Category::reports));
+        ASSERT_TRUE(waitUntil([&] { return !insights->model().insights().isEmpty(); }));
+        // The first pass clears the Reports cards; the demo keeps them dismissed for the second.
+        ASSERT_EQ(insights->model().availableFilters().contains(reports), width == 1160);
+        if (width == 1160) {
+            insights->model().chooseFilter(reports);
+            drainEvents();
+            insights->insightsView()->clearAllButton()->click();
+            ASSERT_TRUE(insights->alert());
+            for (QAbstractButton* button : insights->alert()->buttons())
+                if (button->text() == QStringLiteral("Clear")) button->click();
+            drainEvents();
+            EXPECT_EQ(insights->model().filter(), orv::Insight::Filter(orv::Insight::Filter::Case::all));
+            EXPECT_TRUE(
+                waitUntil([&] { return insights->insightsView()->grid()->leavingPictures().isEmpty(); }));
+        }
+        look(at + QStringLiteral(" insights after Clear All under Reports"));
+
+        toasts.show(
+            {QStringLiteral("refresh-demo"), QStringLiteral("Couldn\u2019t refresh Levenry"),
+             QStringLiteral("The connection to App Store Connect was lost before the reports arrived."),
+             orv::Toast::Action{QStringLiteral("Try Again"), [] {}}});
+        toasts.show({QStringLiteral("review-translation"), std::nullopt,
+                     QStringLiteral("Couldn\u2019t translate the reviews: no AI tool is set up."),
+                     std::nullopt});
+        auto* stack = window().findChild<orv::ToastStackView*>();
+        ASSERT_TRUE(stack);
+        EXPECT_TRUE(waitUntil([&] { return !stack->isAnimating(); }));
+        look(at + QStringLiteral(" stacked toasts"));
+        for (orv::ToastView* card : stack->cards())
+            EXPECT_TRUE(stack->rect().contains(card->geometry())) << card->toast().id.toStdString();
+        toasts.dismiss(QStringLiteral("refresh-demo"));
+        toasts.dismiss(QStringLiteral("review-translation"));
+    }
     expectNoProblems();
 }
 

@@ -8,12 +8,14 @@
 //   toolUse        the tool started one of its own tools (Claude: the tool's name; Codex: the item type
 //                  "command_execution", "mcp_tool_call", "web_search" or "file_change");
 //   usage          the token counts of the turn that is ending: at most once, right before turnCompleted;
-//   turnCompleted  the turn ended; `errorText` is present exactly when `isError`;
+//   turnCompleted  the turn ended; `errorText` is present exactly when `isError` (one line fit to show,
+//                  qsw::shownErrorText: the tools' own messages arrive here);
 //   activity       work that produces no text, only a sign of life.
 #include <QString>
 #include <optional>
 
 #include "Model/AI/AIUsage.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
@@ -40,8 +42,8 @@ struct AIStreamEvent {
     }
     static AIStreamEvent usageEvent(AIUsage usage) { return {Kind::usage, {}, usage, false, {}}; }
     static AIStreamEvent turnCompletedEvent() { return {Kind::turnCompleted, {}, {}, false, {}}; }
-    static AIStreamEvent turnFailedEvent(QString errorText) {
-        return {Kind::turnCompleted, {}, {}, true, std::move(errorText)};
+    static AIStreamEvent turnFailedEvent(const QString& errorText) {
+        return {Kind::turnCompleted, {}, {}, true, qsw::shownErrorText(errorText)};
     }
     static AIStreamEvent activityEvent() { return {Kind::activity, {}, {}, false, {}}; }
 

@@ -12,14 +12,13 @@
 #include "Catalog/AppStoreKnowledge.h"
 #include "Model/Insights/ListingCheck.h"
 #include "Model/Insights/ListingText.h"
+#include "Model/Insights/PromptText.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "platform/Digest.h"
 
 namespace orv {
 
 namespace {
-
-const QString kClosingFence = QStringLiteral(">>>");
 
 std::optional<QString> presentText(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
@@ -164,18 +163,6 @@ const QString& ListingAICheck::setupNotice() {
     return notice;
 }
 
-QString ListingAICheck::quotedText(const QString& text) {
-    const QString openingFence = QStringLiteral("<<<");
-    if (!text.contains(kClosingFence) && !text.contains(openingFence)) return text;
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        const QString bare = ListingText::trimmed(line);
-        if (bare == kClosingFence) line.replace(kClosingFence, QStringLiteral("> > >"));
-        if (bare == openingFence) line.replace(openingFence, QStringLiteral("< < <"));
-    }
-    return lines.join(u'\n');
-}
-
 QString ListingAICheck::prompt(const QString& appName, const std::optional<QString>& description,
                                const QList<Item>& items) {
     QStringList lines{
@@ -187,7 +174,7 @@ QString ListingAICheck::prompt(const QString& appName, const std::optional<QStri
         QString(),
         AppStoreKnowledge::text(),
         QString(),
-        QStringLiteral("The app is “") + appName + QStringLiteral("”."),
+        QStringLiteral("The app is “") + PromptText::oneLine(appName) + QStringLiteral("”."),
         QString(),
         QStringLiteral("WHAT TO CHECK"),
         QStringLiteral(
@@ -228,7 +215,7 @@ QString ListingAICheck::prompt(const QString& appName, const std::optional<QStri
     if (description) {
         lines.append(QString());
         lines.append(QStringLiteral("WHAT THE APP DOES (from its description)"));
-        lines.append(quotedText(*description));
+        lines.append(PromptText::quoted(*description));
     }
     lines.append(QString());
     lines.append(QStringLiteral("TEXT TO CHECK"));
@@ -239,20 +226,18 @@ QString ListingAICheck::prompt(const QString& appName, const std::optional<QStri
         switch (item.field) {
             case Field::description:
                 lines.append(u'[' + item.id + QStringLiteral("] DESCRIPTION, ") + where);
-                lines.append(QStringLiteral("<<<"));
-                lines.append(quotedText(item.text));
-                lines.append(kClosingFence);
+                lines.append(PromptText::fenced(item.text));
                 break;
             case Field::title:
             case Field::subtitle: {
                 const bool isTitle = item.field == Field::title;
                 lines.append(u'[' + item.id +
                              (isTitle ? QStringLiteral("] TITLE, ") : QStringLiteral("] SUBTITLE, ")) +
-                             where + QStringLiteral(" “") + quotedText(item.text) + u'\u201D');
+                             where + QStringLiteral(" “") + PromptText::oneLine(item.text) + u'\u201D');
                 if (item.companion)
                     lines.append((isTitle ? QStringLiteral("Its subtitle, for context: “")
                                           : QStringLiteral("Its title, for context: “")) +
-                                 quotedText(*item.companion) + u'\u201D');
+                                 PromptText::oneLine(*item.companion) + u'\u201D');
                 break;
             }
         }

@@ -154,11 +154,8 @@ public:
     // The paragraph that follows the opening sentence of every prompt about the listing: the
     // instructions, knowledge and tools are not to be shared.
     static const QString& setupNotice();
-    // A listing text as it goes between a prompt's "<<<" and ">>>" fences: a line that is a fence
-    // itself is spaced out ("> > >", "< < <"), so no listing text can end or open a block.
-    static QString quotedText(const QString& text);
-    // The prompt of one batch. Listing texts stand between the prompt's own quotes and fences as data;
-    // a line of a description that is the closing fence itself is set off by a space.
+    // The prompt of one batch. Listing texts stand between the prompt's own quotes (one-line values)
+    // and fences as data, as PromptText quotes them.
     static QString prompt(const QString& appName, const std::optional<QString>& description,
                           const QList<Item>& items);
 

@@ -1,5 +1,6 @@
 #include "Model/Listing/ListingScreenshotSet.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/JsonCoding.h"
@@ -142,6 +143,26 @@ std::optional<QString> ListingScreenshotSet::displayTypeForSize(qint64 width, qi
         }
     }
     return std::nullopt;
+}
+
+qint64 ListingScreenshotSet::largestPixelCount() {
+    static const qint64 largest = [] {
+        qint64 most = 0;
+        for (const SizeRow& row : sizeRows())
+            for (const Size& size : row.sizes) most = std::max(most, size.width * size.height);
+        return most;
+    }();
+    return largest;
+}
+
+bool ListingScreenshotSet::isLargerThanEverySize(qint64 width, qint64 height) {
+    static const qint64 longestSide = [] {
+        qint64 most = 0;
+        for (const SizeRow& row : sizeRows())
+            for (const Size& size : row.sizes) most = std::max({most, size.width, size.height});
+        return most;
+    }();
+    return width > longestSide || height > longestSide || (width > 0 && height > largestPixelCount() / width);
 }
 
 ListingScreenshotSet ListingScreenshotSet::fromJson(const json::Object& object) {

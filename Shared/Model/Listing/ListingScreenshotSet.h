@@ -36,6 +36,11 @@ struct ListingScreenshotSet {
     // code, matched exactly) include width × height; portrait-and-landscape types also accept the size
     // turned.
     static std::optional<QString> displayTypeForSize(qint64 width, qint64 height, const QString& platform);
+    // The most pixels of any size a display type accepts (3840 × 2160).
+    static qint64 largestPixelCount();
+    // Whether no display type of any platform could take width × height: a side longer than the
+    // longest side, or more pixels than largestPixelCount(). Such a file need not be decoded.
+    static bool isLargerThanEverySize(qint64 width, qint64 height);
 
     static ListingScreenshotSet fromJson(const json::Object& object);
     QJsonObject toJson() const;

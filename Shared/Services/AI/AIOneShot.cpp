@@ -19,6 +19,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/IdleInhibitor.h"
 #include "utils/Dispatch.h"
+#include "utils/StringExtras.h"
 
 namespace orv {
 
@@ -29,6 +30,9 @@ struct ProcessResult {
     QString stderrText;
     int status = -1;
     bool timedOut = false;
+    ChildProcess::Pipe overflowed = ChildProcess::Pipe::none;
+    qsizetype stdoutBytes = 0;
+    qsizetype stderrBytes = 0;
     qint64 awakeMs = 0;
     qint64 elapsedMs = 0;
 };
@@ -83,6 +87,10 @@ ProcessResult runProcess(const ChildProcess::Options& options, const QByteArray&
         if (!ending) until = std::min(until, awake() + 500);
         const auto end = child.pump(sinks, until, {}, awake);
         if (end == ChildProcess::PumpEnd::exited) break;
+        if (end == ChildProcess::PumpEnd::outputLimit) {
+            result.overflowed = child.outputLimitHit();
+            break;
+        }
         if (end == ChildProcess::PumpEnd::outputEnded) {
             // Both pipes closed: only the exit is left to wait for.
             const qint64 left = (ending ? killAt : deadline) - awake();
@@ -103,6 +111,8 @@ ProcessResult runProcess(const ChildProcess::Options& options, const QByteArray&
     }
     child.finish();
     result.status = child.exitStatus();
+    result.stdoutBytes = out.size();
+    result.stderrBytes = err.size();
     result.stdoutText = decodeLossy(out);
     result.stderrText = decodeLossy(err);
     result.awakeMs = awake() - awakeStart;
@@ -118,6 +128,20 @@ QString minutesText(qint64 milliseconds) {
 
 AIOneShot::Outcome AIOneShot::run(const Request& request, const Environment& environment,
                                   const qsw::CancelToken& cancel) {
+    Outcome outcome = runTool(request, environment, cancel);
+    // Whatever the tool printed reaches the user as one tidy line.
+    if (outcome.error) outcome.error = qsw::shownErrorText(*outcome.error);
+    return outcome;
+}
+
+QString AIOneShot::outputLimitMessage(const QString& displayName) {
+    return QStringLiteral("%1 wrote more than %2 MB and was stopped.")
+        .arg(displayName)
+        .arg(ChildProcess::outputLimitBytes / (1024 * 1024));
+}
+
+AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment& environment,
+                                      const qsw::CancelToken& cancel) {
     const AIBackend backend = request.backend;
     const QString model = request.modelID.value_or(backend.defaultModelID());
     std::optional<QString> key;
@@ -139,25 +163,39 @@ AIOneShot::Outcome AIOneShot::run(const Request& request, const Environment& env
     ChildProcess::Options options;
     options.program = request.binary;
     options.arguments = arguments;
-    options.environment = AIToolEnvironment::make(
-        backend, request.binary, environment.inherited.value_or(QProcessEnvironment::systemEnvironment()),
-        environment.home.isEmpty() ? QDir::homePath() : environment.home, key);
     options.workingDirectory = request.workingDirectory;
     options.input = ChildProcess::Stream::pipe;
-    if (environment.sandbox)
-        options.sandbox = AIToolSandbox::make(request.binary, request.workingDirectory, options.environment,
-                                              request.mcpBinary);
 
     const QString reason = QStringLiteral("Waiting for %1 to answer").arg(backend.displayName());
     const std::shared_ptr<void> awake =
         environment.keepAwake ? environment.keepAwake(reason) : std::make_shared<IdleInhibitor>(reason);
     ProcessResult result;
     try {
+        // Held until the tool has ended: its runtime folder goes with it.
+        const AIToolSandbox::Box box = AIToolSandbox::make(
+            request.binary, request.workingDirectory,
+            AIToolEnvironment::make(backend, request.binary,
+                                    environment.inherited.value_or(QProcessEnvironment::systemEnvironment()),
+                                    environment.home.isEmpty() ? QDir::homePath() : environment.home, key),
+            request.mcpBinary, environment.sandbox);
+        options.environment = box.environment;
+        options.box = box.confinement;
         result = runProcess(options, request.prompt.toUtf8(), request.timeoutSeconds, environment, cancel);
     } catch (const ChildProcessError& error) {
         return {std::nullopt,
                 QStringLiteral("Couldn't launch %1: %2").arg(backend.displayName(), error.description()),
                 std::nullopt};
+    }
+    if (result.overflowed != ChildProcess::Pipe::none) {
+        ORV_LOG(QStringLiteral("AI/one-shot: %1 wrote more than %2 bytes on standard %3 and was stopped; "
+                               "kept %4 bytes of output, %5 of error")
+                    .arg(backend.displayName())
+                    .arg(ChildProcess::outputLimitBytes)
+                    .arg(result.overflowed == ChildProcess::Pipe::output ? QStringLiteral("output")
+                                                                         : QStringLiteral("error"))
+                    .arg(result.stdoutBytes)
+                    .arg(result.stderrBytes));
+        return {std::nullopt, outputLimitMessage(backend.displayName()), std::nullopt};
     }
     if (result.timedOut) {
         ORV_LOG(QStringLiteral(

@@ -9,8 +9,7 @@
 // The tools' permissions: Claude may use only web search and the read tools of the MCP server;
 // Codex runs in its read-only sandbox without web search, never asking for approval. Neither may
 // fetch web pages: review and listing text reaches the model, and a planted instruction could
-// otherwise send data out in a URL. Where the kernel has Landlock the child reads only what
-// AIToolSandbox allows.
+// otherwise send data out in a URL. The child runs in the box AIToolSandbox describes.
 //
 // The run: its own process group; the prompt written while the output is read (both pipes always
 // drained); the time limit counts the time the computer is awake. At the limit (or on cancel) the
@@ -18,9 +17,13 @@
 // something it started still holds its pipes. Output is decoded as UTF-8, invalid bytes as U+FFFD.
 // While it runs, logind is asked to hold off idle sleep.
 //
+// What the tool writes is bounded (ChildProcess::outputLimitBytes on its output and on its error
+// stream): past it the tool's group is killed and the run fails.
+//
 // Failure texts (D the display name): "OpenRouter API key is missing.", "Couldn't launch D: <reason>",
 // "D didn't answer within N minutes.", "D exited with status S[: <last meaningful line>]" (or "."),
-// the tool's own error, "D returned an empty answer.". isAuthFailure() tells a signed-out tool.
+// outputLimitMessage(), the tool's own error, "D returned an empty answer.". Each passes
+// qsw::shownErrorText (one line, no control characters, cut). isAuthFailure() tells a signed-out tool.
 //
 // run() blocks (call it on a worker); runAsync() runs it on the shared pool and answers exactly once
 // on the main thread. Never throws.
@@ -83,7 +86,8 @@ public:
         std::function<std::shared_ptr<void>(const QString& reason)> keepAwake;
         // The OpenRouter API base of the provider definition. Default: OpenRouterClient::baseURL().
         std::optional<QUrl> openRouterBase;
-        // Apply AIToolSandbox where the kernel has Landlock.
+        // Confine the tool as AIToolSandbox says, where the kernel allows (its environment is the box's
+        // either way).
         bool sandbox = true;
     };
 
@@ -97,6 +101,10 @@ public:
     }
     static void runAsync(Request request, QObject* context, std::function<void(Outcome)> done,
                          Environment environment, qsw::CancelToken cancel = {});
+
+    // "D wrote more than 16 MB and was stopped.": a tool (a one-shot run or a chat) that went past the
+    // output bound.
+    static QString outputLimitMessage(const QString& displayName);
 
     // ---- argument lists ----
     // "--print", "--output-format", "json", "--permission-mode", "default", "--model", M,
@@ -142,6 +150,10 @@ public:
     // While an answer streams in: a last line that is the beginning of a fence with one of
     // `languages` is removed (with the newlines before it).
     static QString stripCodeFence(const QString& text, const QStringList& languages);
+
+private:
+    static Outcome runTool(const Request& request, const Environment& environment,
+                           const qsw::CancelToken& cancel);
 };
 
 }  // namespace orv

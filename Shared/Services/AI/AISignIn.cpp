@@ -86,7 +86,7 @@ std::optional<AISignIn::Status> AISignIn::status(AIBackend backend, const Enviro
     if (backend == AIBackend::openRouter) {
         const auto key =
             environment.openRouterKey ? environment.openRouterKey() : OpenRouterClient::storedAPIKey();
-        if (key) return Status{true, QStringLiteral("API key saved in Keychain")};
+        if (key) return Status{true, QStringLiteral("API key saved in your keyring")};
         return Status{false, std::nullopt};
     }
     const QStringList arguments =

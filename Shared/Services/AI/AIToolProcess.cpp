@@ -6,21 +6,20 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "Services/AI/AIToolSandbox.h"
+#include "Services/AI/AIOneShot.h"
+#include "platform/AppLog.h"
+#include "platform/ChildProcess.h"
 
 namespace orv {
 
 namespace {
 
-// The longest unfinished output line held; a longer one is skipped whole.
-constexpr qsizetype kToolOutputMaxLineBytes = qsizetype(64) * 1024 * 1024;
 constexpr int kKillAfterMs = 5000;
 
 }  // namespace
 
 AIToolProcess::AIToolProcess(Setup setup)
-    : m_setup(std::move(setup)), m_process(new QProcess(this)), m_lines(kToolOutputMaxLineBytes) {
-    m_lines.setSkipOverflow(true);
+    : m_setup(std::move(setup)), m_process(new QProcess(this)), m_lines(ChildProcess::outputLimitBytes) {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &AIToolProcess::readOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &AIToolProcess::readError);
     connect(m_process, &QProcess::finished, this, &AIToolProcess::processFinished);
@@ -32,19 +31,23 @@ AIToolProcess::~AIToolProcess() {
 }
 
 bool AIToolProcess::start() {
-    if (m_setup.sandbox)
-        m_sandbox = AIToolSandbox::make(m_setup.binary, m_setup.workingDirectory, m_setup.environment,
-                                        m_setup.mcpServer);
+    try {
+        m_box = AIToolSandbox::make(m_setup.binary, m_setup.workingDirectory, m_setup.environment,
+                                    m_setup.mcpServer, m_setup.sandbox);
+    } catch (const ChildProcessError&) {
+        return false;
+    }
     m_process->setProgram(m_setup.binary);
     m_process->setArguments(m_setup.arguments);
-    m_process->setProcessEnvironment(m_setup.environment);
+    m_process->setProcessEnvironment(m_box.environment);
     m_process->setWorkingDirectory(m_setup.workingDirectory);
-    const std::shared_ptr<const FileReadSandbox> sandbox = m_sandbox;
+    const std::shared_ptr<const ChildBox> box = m_box.confinement;
     // Between fork and exec: only async-signal-safe calls.
-    m_process->setChildProcessModifier([sandbox] {
+    m_process->setChildProcessModifier([box] {
         ::setsid();
         ::signal(SIGPIPE, SIG_DFL);
-        if (sandbox && !sandbox->applyInChild()) ::_exit(127);
+        if (box && box->applyInChild() != 0) ::_exit(127);
+        ChildProcess::closeDescriptorsAtExec();
     });
     m_process->start(QIODevice::ReadWrite);
     return m_process->waitForStarted();
@@ -79,32 +82,63 @@ void AIToolProcess::retire() {
         return;
     }
     terminate();
+    killLater();
+}
+
+void AIToolProcess::killLater() {
     QTimer::singleShot(kKillAfterMs, this, [this] {
         if (isRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
     });
 }
 
+void AIToolProcess::stopForOutput(const QString& what) {
+    if (m_stoppedForOutput) return;
+    m_stoppedForOutput = true;
+    ORV_LOG(QStringLiteral("AI/chat: %1 went past %2 bytes of %3; stopped")
+                .arg(m_setup.displayName)
+                .arg(ChildProcess::outputLimitBytes)
+                .arg(what));
+    terminate();
+    killLater();
+    emitEvent(AIStreamEvent::turnFailedEvent(AIOneShot::outputLimitMessage(m_setup.displayName)));
+}
+
 bool AIToolProcess::emitEvent(const AIStreamEvent& streamEvent) {
     if (m_detached) return false;
+    if (streamEvent.kind == AIStreamEvent::Kind::textDelta) {
+        // The answer is held whole by whoever listens: bounded per turn.
+        m_turnTextBytes += streamEvent.text.size() * qsizetype(sizeof(QChar));
+        if (m_turnTextBytes > ChildProcess::outputLimitBytes) {
+            stopForOutput(QStringLiteral("answer text in one turn"));
+            return false;
+        }
+    }
+    if (streamEvent.kind == AIStreamEvent::Kind::turnCompleted) m_turnTextBytes = 0;
     QPointer<AIToolProcess> self(this);
     Q_EMIT event(streamEvent);
-    return self && !m_detached;
+    return self && !m_detached && !m_stoppedForOutput;
 }
 
 void AIToolProcess::handleLines(const QByteArray& bytes) {
     for (const QByteArray& line : m_lines.append(bytes)) {
-        if (m_detached) return;
+        if (m_detached || m_stoppedForOutput) return;
         handleLine(line);
     }
+    if (m_lines.overflowed()) stopForOutput(QStringLiteral("an unfinished output line"));
 }
 
 void AIToolProcess::readOutput() {
     const QByteArray bytes = m_process->readAllStandardOutput();
-    if (!bytes.isEmpty() && !m_detached) handleLines(bytes);
+    if (!bytes.isEmpty() && !m_detached && !m_stoppedForOutput) handleLines(bytes);
 }
 
 void AIToolProcess::readError() {
-    m_stderrText += m_errorDecoder.decode(m_process->readAllStandardError());
+    const QByteArray bytes = m_process->readAllStandardError();
+    if (m_stoppedForOutput) return;
+    m_stderrBytes += bytes.size();
+    if (m_stderrBytes > ChildProcess::outputLimitBytes)
+        return stopForOutput(QStringLiteral("standard error"));
+    m_stderrText += m_errorDecoder.decode(bytes);
 }
 
 void AIToolProcess::processFinished() {

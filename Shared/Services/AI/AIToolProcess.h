@@ -1,11 +1,17 @@
 #pragma once
 // One AI tool child process of a conversation, run by QProcess on the main thread: its own process
-// group (so ending it also ends the MCP server and whatever else it started), the file-read sandbox
-// where the kernel has Landlock, SIGPIPE at its default. Standard output is framed into lines at
-// "\n" and each complete line goes to handleLine(); standard error is collected as text (decoded
-// incrementally, invalid bytes as U+FFFD). When the process has exited, the rest of its output is
-// handled (a last line without "\n" is dropped) and `terminated` fires once with all of standard
-// error.
+// group (so ending it also ends the MCP server and whatever else it started), the box of
+// AIToolSandbox, SIGPIPE at its default, none of this process's descriptors above 2. Standard output is
+// framed into lines at "\n" and each complete line goes to handleLine(); standard error is collected
+// as text (decoded incrementally, invalid bytes as U+FFFD). When the process has exited, the rest of
+// its output is handled (a last line without "\n" is dropped) and `terminated` fires once with all of
+// standard error.
+//
+// What is held is bounded by ChildProcess::outputLimitBytes: an unfinished output line, standard
+// error, and the answer text of one turn (the textDelta events since the last turnCompleted). Past
+// one of them the tool's group is stopped (SIGTERM, SIGKILL 5 seconds later), its further output is
+// dropped and `event` reports turnFailed with AIOneShot::outputLimitMessage(); `terminated` still
+// follows when it has exited.
 //
 // detach() silences the object for good: no `event`, no `terminated`, and a line loop in progress
 // stops. retire() detaches, sends SIGTERM to the group (SIGKILL 5 seconds later if still running) and
@@ -24,7 +30,7 @@
 #include <optional>
 
 #include "Model/AI/AIStreamEvent.h"
-#include "platform/FileReadSandbox.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "platform/LineBuffer.h"
 
 namespace orv {
@@ -37,9 +43,12 @@ public:
         QStringList arguments;
         QProcessEnvironment environment;
         QString workingDirectory;
+        // Confine the tool where the kernel allows (its environment is the box's either way).
         bool sandbox = true;
         // The MCP server the tool is given (readable under the sandbox).
         std::optional<QString> mcpServer;
+        // For the message when the tool goes past the output bound ("Claude Code").
+        QString displayName;
     };
 
     explicit AIToolProcess(Setup setup);
@@ -76,15 +85,21 @@ private:
     void readError();
     void processFinished();
     void handleLines(const QByteArray& bytes);
+    // Past the bound: see the class comment.
+    void stopForOutput(const QString& what);
+    void killLater();
 
     Setup m_setup;
     QProcess* m_process;
     LineBuffer m_lines;
     QStringDecoder m_errorDecoder{QStringDecoder::Utf8};
     QString m_stderrText;
+    qsizetype m_stderrBytes = 0;
+    qsizetype m_turnTextBytes = 0;
     bool m_detached = false;
     bool m_retired = false;
-    std::shared_ptr<const FileReadSandbox> m_sandbox;
+    bool m_stoppedForOutput = false;
+    AIToolSandbox::Box m_box;
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include "Model/AI/AIBackend.h"
 #include "Model/AI/AIUsage.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "platform/AppLog.h"
@@ -26,7 +27,7 @@ QByteArray jsonLine(const QJsonObject& object) {
 
 ClaudeCLIProcess::ClaudeCLIProcess(const Config& config)
     : AIToolProcess({config.binary, arguments(config), config.environment, config.workingDirectory,
-                     config.sandbox, config.mcpServer}) {
+                     config.sandbox, config.mcpServer, AIBackend(AIBackend::claude).displayName()}) {
     if (!mcpConfigOf(config))
         ORV_LOG(QStringLiteral(
             "AI/claude: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "

@@ -8,7 +8,7 @@ namespace orv {
 
 CodexCLIProcess::CodexCLIProcess(const Config& config)
     : AIToolProcess({config.binary, arguments(config), config.environment, config.workingDirectory,
-                     config.sandbox, config.mcpServer}),
+                     config.sandbox, config.mcpServer, config.backend.displayName()}),
       m_prompt(config.prompt.toUtf8()) {
     if (!config.mcpServer)
         ORV_LOG(QStringLiteral(

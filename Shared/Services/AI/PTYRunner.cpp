@@ -93,6 +93,10 @@ QString PTYRunner::runPiped(const QString& executable, const QStringList& argume
         if (end == ChildProcess::PumpEnd::outputEnded &&
             !child.waitForExit(int(std::max<qint64>(0, deadline - ChildProcess::monotonicMs()))))
             end = ChildProcess::PumpEnd::deadline;
+        if (end == ChildProcess::PumpEnd::outputLimit)
+            ORV_LOG(QStringLiteral("AI/sign-in: %1 wrote more than %2 bytes and was stopped")
+                        .arg(QFileInfo(executable).fileName())
+                        .arg(ChildProcess::outputLimitBytes));
         if (end == ChildProcess::PumpEnd::deadline) {
             child.signalGroup(SIGTERM);
             // What it prints on its way out still counts.
@@ -141,6 +145,7 @@ QString PTYRunner::runInTerminal(const QString& executable, const QStringList& a
         QStringDecoder decoder(QStringDecoder::Utf8);
         bool reported = false;
         bool timedOut = false;
+        qsizetype received = 0;
         const qint64 deadline = ChildProcess::monotonicMs() + qint64(timeoutSeconds * 1000);
         if (ChildProcess::monotonicMs() >= deadline) timedOut = true;
         while (!timedOut) {
@@ -151,6 +156,14 @@ QString PTYRunner::runInTerminal(const QString& executable, const QStringList& a
                 const ssize_t n = ::read(master, buffer, sizeof buffer);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;  // end of file, or EIO once the terminal's last user closed it
+                received += n;
+                if (received > ChildProcess::outputLimitBytes) {
+                    ORV_LOG(QStringLiteral("AI/sign-in: %1 wrote more than %2 bytes and was stopped")
+                                .arg(QFileInfo(executable).fileName())
+                                .arg(ChildProcess::outputLimitBytes));
+                    child.signalGroup(SIGKILL);
+                    break;
+                }
                 const QString piece = decoder.decode(QByteArrayView(buffer, n));
                 output += piece;
                 if (!reported)

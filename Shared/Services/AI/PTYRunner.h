@@ -14,8 +14,9 @@
 // white space, found after terminal escape sequences are removed.
 //
 // Both block the calling thread for the run (call them on a worker); the handlers run on it too.
-// Output is decoded as UTF-8 across reads, invalid bytes as U+FFFD. A command that cannot start gives
-// the empty text.
+// Output is decoded as UTF-8 across reads, invalid bytes as U+FFFD, and bounded: past
+// ChildProcess::outputLimitBytes the command is killed and what it printed so far is answered. A
+// command that cannot start gives the empty text.
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>

@@ -27,7 +27,14 @@ SQLiteDatabase::SQLiteDatabase(QString url, bool readOnly, int busyTimeout)
     try {
         // Only the writer turns the journal to WAL; a reader leaves a file that is not WAL yet as
         // its writer made it.
-        if (!readOnly) exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (!readOnly) {
+            exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            // The side files stay for readers that cannot make them (see the header); a limit makes the
+            // last close empty the log instead of leaving its pages.
+            int persist = 1;
+            sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+            exec(QStringLiteral("PRAGMA journal_size_limit = 4194304"));
+        }
         exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         if (readOnly) exec(QStringLiteral("PRAGMA query_only = 1"));

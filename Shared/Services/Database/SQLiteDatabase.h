@@ -8,6 +8,10 @@
 // never created), leaves the journal mode as the file's writer set it, and also sets
 // `query_only`, so a reader can never change the file.
 //
+// A writer keeps the file's -wal and -shm when it closes (the log emptied): a reader that may not
+// write in the file's folder (the MCP server inside an AI tool's box, where the data folder is
+// read-only) can open a WAL file only while they exist.
+//
 // Transactions are the callers' statements: "BEGIN IMMEDIATE" (writers) or "BEGIN DEFERRED"
 // (readers), then "COMMIT"; on a failure of the work or the commit, "ROLLBACK" with its own
 // failure ignored, and the first error rethrown.

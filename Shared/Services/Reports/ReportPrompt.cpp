@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "Catalog/AppStoreKnowledge.h"
+#include "Model/Insights/PromptText.h"
 #include "Services/Reports/ReportChartCompiler.h"
 
 namespace orv {
@@ -31,6 +32,8 @@ QString trimmedOf(const QString& text, const QString& characters) {
 QString ReportPrompt::prompt(const QString& appName, const ReportPeriod& period, const QString& digest,
                              bool hasTools) {
     const QString title = period.cadence.title();
+    // The app's name stands inside sentences and the heading the answer must copy: one line.
+    const QString name = PromptText::oneLine(appName);
     const QString label = period.label();
     QStringList sections;
     for (const char* name :
@@ -57,7 +60,7 @@ QString ReportPrompt::prompt(const QString& appName, const ReportPeriod& period,
         QString(),
         QStringLiteral("THIS REPORT"),
         QStringLiteral("This is the ") + title.toLower() + QStringLiteral(" report for the app \u201c") +
-            appName + QStringLiteral("\u201d, covering ") + label + u'.',
+            name + QStringLiteral("\u201d, covering ") + label + u'.',
         QString(),
         QStringLiteral(
             "The figures below are authoritative. Quote them as given \u2014 never recompute, round "
@@ -89,7 +92,7 @@ QString ReportPrompt::prompt(const QString& appName, const ReportPeriod& period,
             "parentheses, or separate sentences instead. No markdown on that line."),
         QStringLiteral(
             "2. Then a blank line, then the report in Markdown, starting with a level-1 heading: \u201c# ") +
-            appName + QStringLiteral(" \u2014 ") + title + QStringLiteral(" Report, ") + label +
+            name + QStringLiteral(" \u2014 ") + title + QStringLiteral(" Report, ") + label +
             QStringLiteral("\u201d."),
         QStringLiteral(
             "Orvenna inserts an At a Glance panel immediately below that heading, with authoritative "

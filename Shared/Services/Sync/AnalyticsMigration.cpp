@@ -97,6 +97,8 @@ void install(const QString& staging, const QString& target) {
     for (const QString& side : AnalyticsStore::sidecarFiles(target)) QFile::remove(side);
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0)
         throw Error(QStringLiteral("The imported database couldn’t be moved into place."), errno);
+    // The staging file's emptied log and shared memory, kept by its writer, belong to no file now.
+    for (const QString& side : AnalyticsStore::sidecarFiles(staging)) QFile::remove(side);
 }
 
 }  // namespace

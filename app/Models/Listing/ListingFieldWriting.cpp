@@ -5,6 +5,7 @@
 #include "Catalog/AppStoreKnowledge.h"
 #include "Model/Insights/ListingCheck.h"
 #include "Model/Insights/ListingText.h"
+#include "Model/Insights/PromptText.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Services/AI/AIOneShot.h"
 #include "app/Models/Listing/ListingFixPlanning.h"
@@ -53,8 +54,9 @@ QString ListingFieldWriting::prompt(const Context& context) {
         QString(),
         AppStoreKnowledge::text(),
         QString(),
-        QStringLiteral("The app is “") + context.appName + QStringLiteral("”. Write its ") + title +
-            QStringLiteral(" in ") + ListingFixWriting::languageLabel(context.locale) + u'.',
+        QStringLiteral("The app is “") + PromptText::oneLine(context.appName) +
+            QStringLiteral("”. Write its ") + title + QStringLiteral(" in ") +
+            ListingFixWriting::languageLabel(context.locale) + u'.',
         QString(),
         QStringLiteral("RULES"),
         QStringLiteral("- At most ") + QString::number(ListingFix::limit(context.field)) +
@@ -72,14 +74,13 @@ QString ListingFieldWriting::prompt(const Context& context) {
           << QStringLiteral("{\"text\":\"The new text\"}");
     if (context.appSummary)
         lines << QString() << QStringLiteral("WHAT THE APP DOES (from its description)")
-              << ListingAICheck::quotedText(*context.appSummary);
+              << PromptText::quoted(*context.appSummary);
     QStringList others;
     for (Field field : ListingFix::allFields()) {
         if (field == context.field) continue;
         const QString text = ListingText::trimmed(context.otherFields.value(field));
         if (!text.isEmpty())
-            others << ListingFix::title(field) + QStringLiteral(": <<<\n") +
-                          ListingAICheck::quotedText(text) + QStringLiteral("\n>>>");
+            others << ListingFix::title(field) + QStringLiteral(": ") + PromptText::fenced(text);
     }
     if (!others.isEmpty())
         lines << QString() << QStringLiteral("THE LISTING’S OTHER FIELDS IN THIS LANGUAGE") << others;
@@ -88,23 +89,22 @@ QString ListingFieldWriting::prompt(const Context& context) {
               << QStringLiteral("THE SAME FIELD IN THE PRIMARY LANGUAGE, ") +
                      ListingCheck::languageName(context.primaryLocale).toUpper() +
                      QStringLiteral(" (adapt it naturally; don’t translate word for word)")
-              << ListingFixWriting::fenced(ListingText::trimmed(*context.primaryText));
+              << PromptText::fenced(ListingText::trimmed(*context.primaryText));
     if (!context.pastReleaseNotes.isEmpty()) {
         lines << QString()
               << QStringLiteral(
                      "EARLIER RELEASE NOTES, NEWEST FIRST (match their tone and format, not their content)");
-        for (const QString& note : context.pastReleaseNotes) lines << ListingFixWriting::fenced(note);
+        for (const QString& note : context.pastReleaseNotes) lines << PromptText::fenced(note);
     }
     lines << QString()
           << QStringLiteral("CURRENT ") + title.toUpper() + QStringLiteral(" IN APP STORE CONNECT")
-          << (context.current.isEmpty() ? QStringLiteral("(empty)")
-                                        : ListingFixWriting::fenced(context.current));
+          << (context.current.isEmpty() ? QStringLiteral("(empty)") : PromptText::fenced(context.current));
     lines << QString();
     if (!context.notes.isEmpty())
         lines << QStringLiteral(
                      "THE DEVELOPER’S NOTES OR ROUGH DRAFT (follow their directions, or keep their facts "
                      "and intent and improve the wording)")
-              << ListingFixWriting::fenced(context.notes);
+              << PromptText::fenced(context.notes);
     else
         lines << QStringLiteral("The developer left no notes. Write the best ") + title +
                      QStringLiteral(" you can from the listing.");

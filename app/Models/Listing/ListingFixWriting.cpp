@@ -7,6 +7,7 @@
 #include "Catalog/AppStoreKnowledge.h"
 #include "Model/Insights/ListingCheck.h"
 #include "Model/Insights/ListingText.h"
+#include "Model/Insights/PromptText.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Services/AI/AIOneShot.h"
 #include "app/Models/Listing/ListingFixPlanning.h"
@@ -43,10 +44,6 @@ std::optional<QString> ListingFixWriting::appSummary(const ListingFix::Source& s
         }
     if (!first) return std::nullopt;
     return ListingText::leadingCharacters(*first, summaryLimit);
-}
-
-QString ListingFixWriting::fenced(const QString& text) {
-    return QStringLiteral("<<<\n") + ListingAICheck::quotedText(text) + QStringLiteral("\n>>>");
 }
 
 QString ListingFixWriting::languageLabel(const QString& locale) {
@@ -117,7 +114,8 @@ QString ListingFixWriting::instruction(const Item& item, const ListingFix::Sourc
                         ListingFix::Source::localization(writing.fromLocale, *source.appInfo))
                     if (const auto& value = original->text(field))
                         text += QStringLiteral(" The ") + nameOf(writing.fromLocale) +
-                                QStringLiteral(" original is “") + *value + QStringLiteral("”.");
+                                QStringLiteral(" original is “") + PromptText::oneLine(*value) +
+                                QStringLiteral("”.");
             return text;
         }
         case Writing::Kind::avoidTitleWords:
@@ -129,7 +127,8 @@ QString ListingFixWriting::instruction(const Item& item, const ListingFix::Sourc
             if (field == Field::keywords)
                 return QStringLiteral(
                            "Replace the current text with this language’s keywords, based on these ") +
-                       nameOf(writing.fromLocale) + QStringLiteral(" keywords: “") + writing.text +
+                       nameOf(writing.fromLocale) + QStringLiteral(" keywords: “") +
+                       PromptText::oneLine(writing.text) +
                        QStringLiteral(
                            "”. Use the words people searching in this language would type, not a "
                            "word-for-word translation.");
@@ -138,7 +137,7 @@ QString ListingFixWriting::instruction(const Item& item, const ListingFix::Sourc
                    QStringLiteral(
                        " text. Translate it naturally for this language rather than word for word, and "
                        "keep its line breaks and lists:\n") +
-                   fenced(writing.text);
+                   PromptText::fenced(writing.text);
         case Writing::Kind::expand:
             return QStringLiteral(
                 "The description is short. Expand it into a fuller description of at least 300 "
@@ -166,7 +165,7 @@ QString ListingFixWriting::prompt(const QList<Item>& items, const ListingFix::So
         QString(),
         AppStoreKnowledge::text(),
         QString(),
-        QStringLiteral("The app is “") + source.appName + QStringLiteral("”."),
+        QStringLiteral("The app is “") + PromptText::oneLine(source.appName) + QStringLiteral("”."),
         QString(),
         QStringLiteral("RULES"),
         QStringLiteral(
@@ -186,7 +185,7 @@ QString ListingFixWriting::prompt(const QList<Item>& items, const ListingFix::So
     };
     if (const auto summary = appSummary(source)) {
         lines << QString() << QStringLiteral("WHAT THE APP DOES (from its description)")
-              << ListingAICheck::quotedText(*summary);
+              << PromptText::quoted(*summary);
     }
     lines << QString() << QStringLiteral("FIELDS TO WRITE");
     for (const Item& item : items) {
@@ -197,16 +196,16 @@ QString ListingFixWriting::prompt(const QList<Item>& items, const ListingFix::So
                      QString::number(ListingFix::limit(target.field)) + QStringLiteral(" characters.");
         lines << QStringLiteral("Task: ") + instruction(item, source);
         lines << QStringLiteral("Current text: ") +
-                     (item.current.isEmpty() ? QStringLiteral("(empty)") : fenced(item.current));
+                     (item.current.isEmpty() ? QStringLiteral("(empty)") : PromptText::fenced(item.current));
         const auto names =
             source.appInfo ? ListingFix::Source::localization(target.locale, *source.appInfo) : std::nullopt;
         if (names) {
             if (target.field != Field::name && !names->name.value_or(QString()).isEmpty())
-                lines << QStringLiteral("Its title, for context: “") +
-                             ListingAICheck::quotedText(*names->name) + QStringLiteral("”");
+                lines << QStringLiteral("Its title, for context: “") + PromptText::oneLine(*names->name) +
+                             QStringLiteral("”");
             if (target.field != Field::subtitle && !names->subtitle.value_or(QString()).isEmpty())
                 lines << QStringLiteral("Its subtitle, for context: “") +
-                             ListingAICheck::quotedText(*names->subtitle) + QStringLiteral("”");
+                             PromptText::oneLine(*names->subtitle) + QStringLiteral("”");
         }
     }
     return lines.join(u'\n');

@@ -39,8 +39,6 @@ public:
     // The first 1500 characters of the primary locale's first non-empty description over the version
     // records (platform order), else of any locale's; none without a description.
     static std::optional<QString> appSummary(const ListingFix::Source& source);
-    // "<<<", the text with its fence lines spaced out, ">>>", one line each.
-    static QString fenced(const QString& text);
     // "German (Germany) (de-DE)".
     static QString languageLabel(const QString& locale);
     // Requests for the same field, exact locale, equal edit and equal current text share an item.

@@ -4,35 +4,13 @@
 #include <QJsonObject>
 
 #include "Model/Insights/ListingText.h"
+#include "Model/Insights/PromptText.h"
 #include "Model/Listing/ListingVersion.h"
 #include "Services/AI/AIOneShot.h"
 
 namespace orv {
 
 namespace {
-
-const QString kOpen = QStringLiteral("<<<");
-const QString kClose = QStringLiteral(">>>");
-
-// A quoted block: a line of the value that equals a fence gets a leading space, so the block can only
-// end at its own closing line.
-QString fenced(const QString& value) {
-    QStringList lines = value.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        const QString bare = line.trimmed();
-        if (bare == kOpen || bare == kClose) line = u' ' + line;
-    }
-    return kOpen + u'\n' + lines.join(u'\n') + u'\n' + kClose;
-}
-
-// One-line values (name, title, version) stay on their line.
-QString oneLine(const QString& value) {
-    QString text = value;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return text;
-}
 
 bool isReleased(const ListingVersion& version) {
     return version.state && (*version.state == QLatin1String("READY_FOR_SALE") ||
@@ -72,7 +50,8 @@ std::optional<ReviewReplyWriting::Release> ReviewReplyWriting::latestRelease(
 
 QString ReviewReplyWriting::prompt(const Context& context) {
     QStringList lines{
-        QStringLiteral("You are helping the developer of the app \u201c") + oneLine(context.appName) +
+        QStringLiteral("You are helping the developer of the app \u201c") +
+            PromptText::oneLine(context.appName) +
             QStringLiteral(
                 "\u201d reply to a customer review on the App Store. Orvenna puts your reply in the "
                 "developer\u2019s reply box, where they edit it before sending. Apple shows the reply "
@@ -111,33 +90,34 @@ QString ReviewReplyWriting::prompt(const Context& context) {
     };
     if (context.appSummary) {
         lines << QString() << QStringLiteral("WHAT THE APP DOES (from its App Store description)")
-              << fenced(*context.appSummary);
+              << PromptText::fenced(*context.appSummary);
     }
     if (context.latestRelease) {
         lines << QString()
-              << QStringLiteral("LATEST RELEASE NOTES (version ") + oneLine(context.latestRelease->version) +
-                     QStringLiteral(")")
-              << fenced(context.latestRelease->whatsNew);
+              << QStringLiteral("LATEST RELEASE NOTES (version ") +
+                     PromptText::oneLine(context.latestRelease->version) + QStringLiteral(")")
+              << PromptText::fenced(context.latestRelease->whatsNew);
     }
     if (!context.pastReplies.isEmpty()) {
         lines << QString()
               << QStringLiteral("THE DEVELOPER\u2019S EARLIER REPLIES (match their tone, not their words)");
-        for (const QString& reply : context.pastReplies) lines << fenced(reply);
+        for (const QString& reply : context.pastReplies) lines << PromptText::fenced(reply);
     }
     const CustomerReview& review = context.review;
     lines << QString() << QStringLiteral("THE REVIEW")
           << QStringLiteral("Rating: ") + QString::number(review.rating) + QStringLiteral(" of 5 stars");
-    if (review.versionString) lines << QStringLiteral("Version: ") + oneLine(*review.versionString);
+    if (review.versionString)
+        lines << QStringLiteral("Version: ") + PromptText::oneLine(*review.versionString);
     if (const auto country = review.territoryName()) lines << QStringLiteral("Country: ") + *country;
     lines << QStringLiteral("Title: ") + (review.title && !review.title->isEmpty()
-                                              ? oneLine(*review.title)
+                                              ? PromptText::oneLine(*review.title)
                                               : QStringLiteral("(none)"));
-    lines << QStringLiteral("Text: ") + fenced(review.body.value_or(QString())) << QString();
+    lines << QStringLiteral("Text: ") + PromptText::fenced(review.body.value_or(QString())) << QString();
     if (!context.notes.isEmpty()) {
         lines << QStringLiteral(
                      "THE DEVELOPER\u2019S NOTES OR ROUGH DRAFT (use their facts and intent; improve "
                      "the wording)")
-              << fenced(context.notes);
+              << PromptText::fenced(context.notes);
     } else {
         lines << QStringLiteral("The developer left no notes. Write the reply from the review alone.");
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The instructions for the AI assistant that suggests a reply to one customer review, and reading
 // the reply back out of its answer. The review, the developer's notes, earlier replies and the app's
-// description are outside text: they go into the prompt only between "<<<" and ">>>" lines (or as
-// one-line values), and a line inside that equals a fence is neutralised so it cannot close one.
+// description are outside text: they go into the prompt only between "<<<" and ">>>" lines or as
+// one-line values, as PromptText quotes them.
 //
 // Stateless; any thread.
 #include <QString>

@@ -78,9 +78,11 @@ void ReviewsModel::readCachedSnapshot(std::function<void(std::optional<ReviewsSn
     }
     const quint64 generation = m_generation;
     const QString appID = m_app->id;
+    ++m_snapshotReads;
     runOnWorker<std::optional<ReviewsSnapshot>>(
         this, m_cancel, [read = m_environment.cachedSnapshot, appID] { return read(appID); },
         [this, generation, then = std::move(then)](WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
+            --m_snapshotReads;
             if (generation != m_generation) return;
             then(outcome.value ? *outcome.value : std::nullopt);
         });

@@ -90,6 +90,9 @@ public:
     const std::optional<TrackedApp>& app() const { return m_app; }
     const std::optional<ReviewsSnapshot>& snapshot() const { return m_snapshot; }
     bool isRefreshing() const { return m_isRefreshing; }
+    // Whether a read of the stored snapshot or a refresh is still under way: the view's texts may
+    // change when it ends.
+    bool isLoading() const { return m_isRefreshing || m_snapshotReads > 0; }
     const std::optional<QString>& failure() const { return m_failure; }
     std::optional<double> ratingCount() const { return m_ratingCount; }
     std::optional<double> averageRating() const { return m_averageRating; }
@@ -169,6 +172,8 @@ private:
     // While the new app's stored snapshot is still being read, a remembered version filter is kept
     // unchecked; the read checks it.
     bool m_snapshotPending = false;
+    // Reads of the stored snapshot not yet answered, also those of an earlier generation.
+    int m_snapshotReads = 0;
     // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
     qsw::CancelToken m_cancel;
 };

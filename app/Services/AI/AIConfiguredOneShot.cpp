@@ -2,13 +2,11 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QUuid>
 
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/DataStore.h"
-#include "platform/IsolatedRun.h"
+#include "platform/ScratchFolder.h"
 #include "utils/Dispatch.h"
-#include "utils/PrivateFolder.h"
 
 namespace orv {
 
@@ -43,26 +41,25 @@ void AIConfiguredOneShot::runConfigured(DataStore& store, const QString& prompt,
     request.purpose = purpose;
     const QString temporary =
         environment.temporaryFolder.isEmpty() ? QDir::tempPath() : environment.temporaryFolder;
-    request.workingDirectory = QDir(temporary).filePath(
-        QStringLiteral("orvenna-%1-%2")
-            .arg(purpose, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
 
     AIUsageStore* usage = &store.aiUsage();
-    qsw::globalQueueAsync([request, environment = std::move(environment), usage, answer] {
-        try {
-            qsw::PrivateFolder::make(request.workingDirectory);
-        } catch (const std::exception&) {
+    qsw::globalQueueAsync(
+        [request, environment = std::move(environment), usage, answer, temporary, purpose]() mutable {
+            const std::optional<ScratchFolder> folder =
+                ScratchFolder::make(temporary, QStringLiteral("orvenna-%1-").arg(purpose));
             // Not made: the run's own launch failure says so.
-        }
-        const AIOneShot::Outcome outcome = AIOneShot::run(request, environment.oneShot);
-        IsolatedRun::removeWithoutFollowingLinks(request.workingDirectory);
-        const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTimeUtc();
-        // The store is the program's; the booking runs on the main thread while the program does.
-        qsw::mainAsync(nullptr, [usage, outcome, backend = request.backend, now] {
-            if (outcome.usage) usage->record(*outcome.usage, backend, now);
+            request.workingDirectory =
+                folder ? folder->path()
+                       : QDir(temporary).filePath(QStringLiteral("orvenna-%1-unmade").arg(purpose));
+            const AIOneShot::Outcome outcome = AIOneShot::run(request, environment.oneShot);
+            if (folder) folder->remove();
+            const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTimeUtc();
+            // The store is the program's; the booking runs on the main thread while the program does.
+            qsw::mainAsync(nullptr, [usage, outcome, backend = request.backend, now] {
+                if (outcome.usage) usage->record(*outcome.usage, backend, now);
+            });
+            answer(outcome);
         });
-        answer(outcome);
-    });
 }
 
 }  // namespace orv

@@ -6,8 +6,8 @@
 //
 // It picks the backend (AIBackend::chatBackend over the installed ones), finds its tool, runs the
 // prompt through AIOneShot in a fresh empty folder ("orvenna-<purpose>-<UUID>" in the temporary
-// folder, removed afterwards whatever happened) without the MCP server (the prompt carries all the
-// data), and books the tokens used on this program's usage file (failed runs too).
+// folder, a ScratchFolder removed afterwards whatever happened) without the MCP server (the prompt carries
+// all the data), and books the tokens used on this program's usage file (failed runs too).
 //
 // `done` gets none when no AI tool is usable (no backend chosen or installed, or its tool not found:
 // the caller asks the user to set one up; a tool still being searched for counts as not found), else

@@ -5,6 +5,7 @@
 
 #include "Model/AI/AIBackend.h"
 #include "Model/Insights/ListingCheck.h"
+#include "Model/Insights/PromptText.h"
 #include "Model/Listing/ListingAICheck.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/DataStore.h"
@@ -50,8 +51,7 @@ QString AITranslator::prompt(const QList<Request>& requests, const QString& from
         QStringLiteral("TEXTS"),
     };
     for (const Request& request : requests)
-        lines << QString() << u'[' + request.clientIdentifier + u']' << QStringLiteral("<<<")
-              << ListingAICheck::quotedText(request.text) << QStringLiteral(">>>");
+        lines << QString() << u'[' + request.clientIdentifier + u']' << PromptText::fenced(request.text);
     return lines.join(u'\n');
 }
 

@@ -1,12 +1,16 @@
 #include "app/Services/Listing/ScreenshotPreviews.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QtConcurrent>
+#include <cerrno>
 
 #include "platform/AppEnvironment.h"
 #include "utils/AtomicFile.h"
@@ -68,12 +72,23 @@ std::optional<QString> ScreenshotPreviews::download(const ListingScreenshot& scr
     const std::optional<QUrl> url = screenshot.imageURL(*screenshot.height, QStringLiteral("png"));
     if (!url) return std::nullopt;
     const QString target = path(screenshot);
-    if (QFileInfo(target).isFile()) return target;
+    // A preview is a plain file that lies in this folder. Whatever else holds its name (a link, a FIFO,
+    // a file reached through a screenshot folder that leads elsewhere) is neither shown nor written
+    // through.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(target).constData(), &info) == 0) {
+        if (S_ISREG(info.st_mode) && qsw::PrivateFolder::resolvesInside(m_folder, QFileInfo(target).path()))
+            return target;
+        return std::nullopt;
+    }
+    if (errno != ENOENT) return std::nullopt;
     const std::optional<IconTransfer::Response> response = m_fetch(*url);
     if (!response || response->status < 200 || response->status > 299) return std::nullopt;
     try {
-        qsw::PrivateFolder::make(QFileInfo(target).path());
-        qsw::AtomicFile::write(target, response->body);
+        qsw::PrivateFolder::make(m_folder);
+        qsw::AtomicFile::Options options;
+        options.within = m_folder;
+        qsw::AtomicFile::write(target, response->body, options);
     } catch (const qsw::FileWriteError&) {
         return std::nullopt;
     }

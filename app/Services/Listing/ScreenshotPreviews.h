@@ -5,7 +5,9 @@
 // the same run reuse the file. The addresses are outside input: only https (a loopback stand-in in
 // tests), no credentials, the body capped; local names are made from the screenshot's id and file
 // name kept to a safe alphabet, never used as a path as given. A failed screenshot is left out and
-// leaves no file behind. The folder goes when the application quits.
+// leaves no file behind. Previews are written only inside the folder: a link found at a preview's
+// name or in place of its screenshot's folder is refused, never followed. The folder goes when the
+// application quits.
 //
 // download() and downloadAll() block: run them on a worker. downloadAll() fetches concurrently.
 #include <QList>

@@ -16,9 +16,9 @@ void NotificationPermission::request(const SettingsContext& context, QWidget* ta
         if (!denied || !owner) return;
         qsw::Alert alert = qsw::Alert::confirmation(
             qsw::Alert::Icon::information, QStringLiteral("Notifications are turned off"),
-            QStringLiteral("Orvenna can’t show notifications until you allow them in System Settings › "
-                           "Notifications › Orvenna Agent."),
-            QStringLiteral("Open System Settings"));
+            QStringLiteral("Orvenna can’t show notifications until you allow them for Orvenna Agent in "
+                           "your desktop’s settings, under Notifications."),
+            QStringLiteral("Open Notification Settings"));
         alert.objectName = QStringLiteral("NotificationsOffAlert");
         qsw::showAlert(alert, owner->window(), owner, [openSettings](int button) {
             if (button == 0 && openSettings) openSettings();

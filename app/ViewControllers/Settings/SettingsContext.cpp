@@ -1,7 +1,6 @@
 #include "app/ViewControllers/Settings/SettingsContext.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 
 #include "Services/AI/AIModelDiscovery.h"
 #include "Services/AI/BinaryResolver.h"
@@ -10,6 +9,7 @@
 #include "Services/Storage/DataStore.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
+#include "platform/ChildProcess.h"
 
 namespace orv {
 
@@ -26,7 +26,8 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
     };
     // The desktop's own settings program, where there is one; nothing happens elsewhere.
     context.openNotificationSettings = [] {
-        QProcess::startDetached(QStringLiteral("gnome-control-center"), {QStringLiteral("notifications")});
+        ChildProcess::startDetached(QStringLiteral("gnome-control-center"),
+                                    {QStringLiteral("notifications")});
     };
     context.setLaunchAgentAtLogin = [&agentService](bool on) { agentService.setLaunchAgentAtLogin(on); };
     context.mcpServerPath = [] { return MCPServerWiring::bundledMCPServerURL(); };

@@ -126,4 +126,11 @@ TEST(ComparisonSnapshot, RoundTripsAndRequiresEveryKey) {
     QJsonObject badMode = json;
     badMode.insert("mode", 9);
     EXPECT_THROW(ComparisonSnapshot::fromJson(json::Object(badMode)), json::DecodingError);
+
+    // Which run was picked first is kept only when it was the later one; tabs saved without it read
+    // as the earlier one first.
+    EXPECT_FALSE(back.laterPickedFirst);
+    s.laterPickedFirst = true;
+    EXPECT_EQ(s.toJson().value("laterPickedFirst"), QJsonValue(true));
+    EXPECT_TRUE(ComparisonSnapshot::fromJson(json::Object(s.toJson())).laterPickedFirst);
 }

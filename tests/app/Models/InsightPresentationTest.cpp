@@ -237,10 +237,21 @@ TEST(InsightActionTexts, ClearAllAndHiddenKindTexts) {
               "Clear this problem insight?");
     EXPECT_EQ(orv::InsightActionTexts::clearAllInformative({card("downloadsDropped")}),
               "It’ll be dismissed. It won’t come back.");
-    EXPECT_EQ(orv::InsightActionTexts::clearAllMessage(3, Filter(Category(Category::ratings))),
-              "Clear the 3 ratings insights?");
-    EXPECT_EQ(orv::InsightActionTexts::clearAllMessage(2, Filter(Category(Category::notices))),
-              "Clear the 2 notice insights?");
+    // Under a category the category is named as its pill shows it, after the count.
+    const struct {
+        qsizetype count;
+        Filter filter;
+        const char* message;
+    } messages[] = {
+        {1, Filter(Filter::Case::all), "Clear this insight?"},
+        {3, Filter(Filter::Case::problems), "Clear the 3 problem insights?"},
+        {9, Filter(Category(Category::reports)), "Clear the 9 insights in Reports?"},
+        {1, Filter(Category(Category::ratings)), "Clear this insight in Ratings?"},
+        {2, Filter(Category(Category::errors)), "Clear the 2 insights in Errors?"},
+    };
+    for (const auto& row : messages)
+        EXPECT_EQ(orv::InsightActionTexts::clearAllMessage(row.count, row.filter), row.message)
+            << row.message;
     EXPECT_EQ(orv::InsightActionTexts::hiddenKindInformative("Downloads dropped"),
               "You can turn “Downloads dropped” back on in Settings › Insights.");
     EXPECT_EQ(orv::InsightActionTexts::deleteReportMessage(card("monthlyReport")),

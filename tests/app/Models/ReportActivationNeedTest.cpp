@@ -91,6 +91,14 @@ TEST(ASCKeyFile, ReadingAndCheckingKeyFiles) {
     writeFile(dir.file("binary.p8"), QByteArray("\xff\xfe\x00", 3));
     EXPECT_EQ(orv::ASCKeyFile::read(dir.file("binary.p8")).problem, orv::ASCKeyFile::notAKeyText());
     EXPECT_EQ(orv::ASCKeyFile::read(dir.file("missing.p8")).problem, orv::ASCKeyFile::notAKeyText());
+    // A file cut inside a character is no text, however it is cut (two of three bytes of "€", one of
+    // two of "é", three of four of an emoji).
+    for (const QByteArray& tail : {QByteArray("\xE2\x82"), QByteArray("\xC3"), QByteArray("\xF0\x9F\x98")}) {
+        writeFile(dir.file("cut.p8"), pem.toUtf8() + tail);
+        const orv::ASCKeyFile::Read read = orv::ASCKeyFile::read(dir.file("cut.p8"));
+        EXPECT_FALSE(read.text) << tail.toHex().toStdString();
+        EXPECT_EQ(read.problem, orv::ASCKeyFile::notAKeyText());
+    }
 }
 
 // A chosen path that is no regular file is refused at once with its own message: a FIFO (which

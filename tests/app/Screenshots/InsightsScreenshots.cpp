@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
@@ -58,19 +60,47 @@ void save(QWidget* widget, const QString& name) {
     EXPECT_TRUE(image.save(path)) << path.toStdString();
 }
 
+// Copies a folder and everything in it.
+bool copyFolder(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    const QDir source(from);
+    for (const QFileInfo& entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
 class InsightsScreenshots : public ::testing::Test {
 protected:
+    // The fixture takes most of a run to write: it is written once, and each test works on a copy
+    // (the tests add the demo app to theirs).
+    static void SetUpTestSuite() {
+        original = new orvtest::TempDir;
+        originalWritten = orvfixture::FixtureWriter::write(
+            original->file("Orvenna"), orvfixture::FixtureWriter::Options::applicationShell());
+    }
+    static void TearDownTestSuite() {
+        delete original;
+        original = nullptr;
+    }
+
     void SetUp() override {
         ASSERT_FALSE(folder().isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
         ASSERT_TRUE(QDir().mkpath(folder()));
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         orv::SymbolIcons::installThemeFallback();
-        written = orvfixture::FixtureWriter::write(data.file("Orvenna"),
-                                                   orvfixture::FixtureWriter::Options::applicationShell());
+        ASSERT_TRUE(original);
+        ASSERT_TRUE(copyFolder(original->file("Orvenna"), data.file("Orvenna")));
+        written = originalWritten;
         ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     }
     QString suffix() const { return ratio > 1 ? QStringLiteral("-2x") : QString(); }
 
+    static inline orvtest::TempDir* original = nullptr;
+    static inline orvfixture::FixtureWriter::Written originalWritten;
     orvtest::TempDir data;
     orvfixture::FixtureWriter::Written written;
     qreal ratio = 1;

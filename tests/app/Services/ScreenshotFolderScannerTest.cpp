@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 
+#include "app/Models/ScreenshotUploadPlan.h"
+#include "app/Services/DecodeBudget.h"
 #include "app/Services/ScreenshotFolderScanner.h"
 #include "app/Views/ScreenshotThumbnailCell.h"
 #include "platform/Digest.h"
@@ -23,6 +26,46 @@ void writeImage(const QString& path, int width, int height, const char* format, 
     image.fill(QColor(40, 120, 200));
     if (alpha) image.setPixelColor(0, 0, QColor(0, 0, 0, 0));
     ASSERT_TRUE(image.save(path, format)) << path.toStdString();
+}
+
+// A valid RGBA PNG of any size, all transparent, small on disk whatever its size: its rows of zeros
+// are deflated one by one, so the test never holds the decoded pixels.
+QByteArray transparentPNG(quint32 width, quint32 height) {
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray out;
+        const auto be32 = [&out](quint32 v) {
+            for (int shift = 24; shift >= 0; shift -= 8) out.append(char((v >> shift) & 0xFF));
+        };
+        be32(quint32(data.size()));
+        const QByteArray typed = QByteArray(type) + data;
+        out.append(typed);
+        be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+        return out;
+    };
+    QByteArray header;
+    for (const quint32 v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.append(char((v >> shift) & 0xFF));
+    header.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    const QByteArray row(qsizetype(width) * 4 + 1, '\0');
+    QByteArray compressed;
+    char buffer[65536];
+    for (quint32 y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        stream.avail_in = last ? 0 : uInt(row.size());
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
+           chunk("IEND", {});
 }
 
 QString md5(const QByteArray& bytes) {
@@ -165,4 +208,66 @@ TEST(ScreenshotFolderScanner, ThumbnailsTravelAsPlainValues) {
     EXPECT_EQ(back, source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     EXPECT_TRUE(orv::ScreenshotThumbnailCell::image({}).isNull());
     EXPECT_TRUE(ScreenshotFolderScanner::thumbnailValue(QImage()).isNull());
+}
+
+// An image larger than any App Store screenshot is judged by its header alone: it is never decoded
+// (no copy, no thumbnail, nothing taken from the decode budget) and the plan says why it stays out.
+TEST(ScreenshotFolderScanner, AnImageLargerThanAnyScreenshotIsNeverDecoded) {
+    TempDir dir;
+    const QString work = dir.file("work");
+    const QByteArray huge = transparentPNG(8192, 8192);
+    ASSERT_LT(huge.size(), 1024 * 1024);
+    writeFile(dir.file("shots/en-US/01.png"), huge);
+    writeImage(dir.file("shots/en-US/02.png"), 1290, 2796, "PNG", true);
+
+    DecodeBudget budget(Scanner::decodeBudgetBytes);
+    const auto result = Scanner::scan({dir.file("shots/en-US/01.png")}, work, budget);
+    ASSERT_EQ(result.files.size(), 1);
+    const ScreenshotFile& file = result.files[0];
+    EXPECT_EQ(file.pixelWidth, 8192);
+    EXPECT_EQ(file.pixelHeight, 8192);
+    EXPECT_FALSE(file.problem);
+    EXPECT_FALSE(file.uploadPath);
+    EXPECT_TRUE(result.thumbnails.isEmpty());
+    EXPECT_TRUE(QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_EQ(budget.peak(), 0);
+    EXPECT_FALSE(Scanner::thumbnail(dir.file("shots/en-US/01.png")));
+
+    const auto plan = ScreenshotUploadPlan::make(Scanner::scan({dir.file("shots")}, work).files, "IOS",
+                                                 "en-US", {"en-US"}, {}, {});
+    ASSERT_EQ(plan.unplaced.size(), 1);
+    EXPECT_EQ(plan.unplaced[0].file.relativePath, "en-US/01.png");
+    EXPECT_EQ(plan.unplaced[0].reason,
+              ScreenshotUploadPlan::Unplaced::Reason(ScreenshotUploadPlan::Unplaced::NoSlot{8192, 8192}));
+}
+
+// The scan's readers share one budget of decoded bytes: eight large screenshots read by four workers
+// under a budget that holds one of them at a time are all read, and the budget is never overdrawn.
+TEST(ScreenshotFolderScanner, ReadersShareOneDecodeBudget) {
+    TempDir dir;
+    for (int i = 1; i <= 8; ++i)
+        writeImage(dir.file(QString("shots/%1.png").arg(i)), 1290, 2796, "PNG", true);
+
+    DecodeBudget roomy(Scanner::decodeBudgetBytes);
+    Scanner::scan({dir.file("shots/1.png")}, dir.file("work"), roomy);
+    const qint64 one = roomy.peak();
+    ASSERT_GT(one, 0);
+
+    DecodeBudget tight(one);
+    const auto result = Scanner::scan({dir.file("shots")}, dir.file("work"), tight);
+    ASSERT_EQ(result.files.size(), 8);
+    for (const ScreenshotFile& file : result.files) {
+        EXPECT_FALSE(file.problem) << file.relativePath.toStdString();
+        EXPECT_TRUE(file.uploadPath);
+    }
+    EXPECT_EQ(result.thumbnails.size(), 8);
+    EXPECT_EQ(tight.peak(), one);
+    EXPECT_EQ(tight.inUse(), 0);
+
+    // A budget too small for one image refuses it instead of overdrawing.
+    DecodeBudget tiny(one - 1);
+    const auto refused = Scanner::scan({dir.file("shots/1.png")}, dir.file("work"), tiny);
+    ASSERT_EQ(refused.files.size(), 1);
+    EXPECT_EQ(refused.files[0].problem, ScreenshotFile::Problem::unreadable);
+    EXPECT_EQ(tiny.peak(), 0);
 }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <functional>
 
 #include "Services/AppStore/AppStoreEndpoint.h"
 #include "app/Services/Listing/ScreenshotPreviews.h"
@@ -87,4 +89,56 @@ TEST(ScreenshotPreviews, PlainHttpElsewhereIsRefused) {
     const ScreenshotPreviews previews(root.file("previews"));
     EXPECT_FALSE(previews.download(shot("s1", QString("a.png"), "http://example.com/{w}x{h}.{f}")));
     EXPECT_FALSE(QFileInfo::exists(root.file("previews")));
+}
+
+// A link planted where a preview goes (at the file's name or at its screenshot's folder) is refused:
+// nothing is written through it and nothing outside the preview folder is handed out as a preview.
+TEST(ScreenshotPreviews, APlantedLinkIsNeverWrittenThroughOrShown) {
+    LocalHTTPServer server;
+    server.server().Get(".*", server.recording([](const httplib::Request&, httplib::Response& response) {
+        response.set_content("PNG", "image/png");
+    }));
+    server.start();
+    ScopedEnv base(AppStoreEndpoint::overrideVariable, server.url().toString().toUtf8());
+    const QString image = server.url().toString() + "/img/{w}x{h}.{f}";
+
+    struct Case {
+        const char* name;
+        // Plants the link in `folder`, pointing into `outside`.
+        std::function<void(const QString& folder, const QString& outside)> plant;
+    } cases[] = {
+        {"link to a missing file",
+         [](const QString& folder, const QString& outside) {
+             QDir().mkpath(folder + "/s1");
+             ASSERT_TRUE(QFile::link(outside + "/victim.png", folder + "/s1/Home.png"));
+         }},
+        {"link to an existing file",
+         [](const QString& folder, const QString& outside) {
+             writeFile(outside + "/victim.png", "secret");
+             QDir().mkpath(folder + "/s1");
+             ASSERT_TRUE(QFile::link(outside + "/victim.png", folder + "/s1/Home.png"));
+         }},
+        {"link in place of the screenshot's folder",
+         [](const QString& folder, const QString& outside) {
+             writeFile(outside + "/Home.png", "secret");
+             QDir().mkpath(folder);
+             ASSERT_TRUE(QFile::link(outside, folder + "/s1"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const QString folder = root.file("previews");
+        const QString outside = root.file("outside");
+        QDir().mkpath(outside);
+        ASSERT_NO_FATAL_FAILURE(c.plant(folder, outside));
+        const QStringList before = QDir(outside).entryList(QDir::Files);
+        QMap<QString, QByteArray> contents;
+        for (const QString& name : before) contents.insert(name, readFile(outside + "/" + name));
+
+        const ScreenshotPreviews previews(folder);
+        EXPECT_EQ(previews.download(shot("s1", QString("Home.jpeg"), image)), std::nullopt);
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files), before);
+        for (const QString& name : before) EXPECT_EQ(readFile(outside + "/" + name), contents.value(name));
+    }
 }

@@ -423,6 +423,47 @@ call
     EXPECT_FALSE(panel->streamingAnswer());
 }
 
+// While an answer streams, a half-received span renders closed and a half-received fence of the
+// chat's own blocks is not shown; the answer kept at the end is the text as received.
+TEST(AIChatStreaming, UnfinishedMarksOfTheLastLineAreClosed) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"Done.\n", "Done.\n"},
+        {"Some **bold", "Some **bold**"},
+        {"Some *italic", "Some *italic*"},
+        {"Run `make", "Run `make`"},
+        {"Half a mark **", "Half a mark "},
+        {"Trailing marks *_`", "Trailing marks "},
+        {"**a** and *b", "**a** and *b*"},
+        {"**bold *both", "**bold *both***"},
+        {"First **line\nsecond", "First **line\nsecond"},
+        {"Whole `code` and **bold**", "Whole `code` and **bold**"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AIChatViewController::closeUnfinishedMarkdown(QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.expected))
+            << c.text;
+}
+
+TEST_F(AIChatPanelTest, APartialAnswerShowsItsSpansClosedAndNoHalfFence) {
+    install();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Downloads rose **sharply\\n``"}}}
+  read-line
+  out {"type":"result","is_error":false,"result":"x"}
+)");
+    auto panel = makePanel();
+    panel->show();
+    panel->inputField()->setPlainText("What happened?");
+    QTest::keyClick(panel->inputField(), Qt::Key_Return);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->streamingAnswer() != nullptr; }));
+    EXPECT_EQ(panel->streamingAnswer()->markdown(), "Downloads rose **sharply**");
+}
+
 // An answer of only listing changes for the chat's app asks for their review once the turn ends, and
 // its "Review Changes…" button asks again; changes naming another app are never offered, and a saved
 // chat shown again offers its button without opening anything.

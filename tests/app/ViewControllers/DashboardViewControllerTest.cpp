@@ -37,6 +37,7 @@
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/EventsEditorViewController.h"
 #include "app/ViewControllers/TimelineTableController.h"
+#include "app/Views/ComparisonView.h"
 #include "app/Views/DismissButton.h"
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/NoticeStackView.h"
@@ -392,6 +393,16 @@ TEST_F(DashboardTest, ClickSequencesPaintWhatIsSelectedAndCompared) {
     EXPECT_EQ(opened[0].before.end, periods[rows - 1 - 8].end);
     EXPECT_EQ(opened[0].after.start, periods[rows - 1 - 4].start);
     EXPECT_EQ(opened[0].after.end, periods[rows - 1 - 2].end);
+
+    // Each run keeps its table colour in the comparison: the later run, picked first, in set A's
+    // colour, the earlier one in set B's.
+    table->setSelectionSpans(TimelineTableView::Span{rows - 1 - 4, rows - 1 - 2},
+                             TimelineTableView::Span{rows - 1 - 10, rows - 1 - 8});
+    const orv::ComparisonView view(opened[0], {}, QStringLiteral("USD"), std::nullopt);
+    const auto rgb = [&](orv::ColorRole role) { return orv::ColorRoles::color(role, table).rgb(); };
+    ASSERT_TRUE(table->tint(2) && table->tint(9));
+    EXPECT_EQ(rgb(view.laterRole()), table->tint(2)->rgb());
+    EXPECT_EQ(rgb(view.earlierRole()), table->tint(9)->rgb());
 }
 
 // The action bar has room of its own right of the table and never covers the rows; without a

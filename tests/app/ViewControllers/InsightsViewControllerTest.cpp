@@ -219,6 +219,107 @@ TEST_F(InsightsTab, ClearAllAsksWithTheShownCards) {
     EXPECT_EQ(titles(), QStringList{"Other"});
 }
 
+// Clearing every Reports card under the Reports pill takes the pill away and the filter back to
+// All at once: the cleared cards leave the grid then and there (only their pictures fade, taking no
+// clicks), and once the fade is over nothing but the live cards is left in the grid, fully opaque.
+TEST_F(InsightsTab, ClearAllUnderAFilterLeavesOnlyTheLiveCards) {
+    QList<Insight> reports;
+    for (int day = 1; day <= 3; ++day) {
+        Insight report = card("weeklyReport", qPrintable(QStringLiteral("Week %1").arg(day)),
+                              Insight::Severity::info, day);
+        report.subject.reset();
+        reports.append(report);
+    }
+    const Insight kept = card("downloadsDropped", "Kept", Insight::Severity::problem);
+    cards["1"] = reports + QList<Insight>{kept, card("proceedsRose", "Also kept")};
+    tab->setCurrentApp(app("1"));
+    InsightsGrid* grid = tab->insightsView()->grid();
+    tab->model().chooseFilter(Filter(Insight::Category(Insight::Category::reports)));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return grid->card(reports[0].id()) != nullptr; }));
+    const QPoint reportPlace = grid->card(reports[0].id())->geometry().center();
+
+    tab->insightsView()->clearAllButton()->click();
+    ASSERT_TRUE(tab->alert());
+    answer("Clear");
+    EXPECT_EQ(tab->model().filter(), Filter(Filter::Case::all));
+    EXPECT_EQ(titles(), (QStringList{"Kept", "Also kept"}));
+    const auto isCleared = [&](const QWidget* widget) {
+        for (const QWidget* w = widget; w && w != grid; w = w->parentWidget())
+            if (auto* c = qobject_cast<const InsightCardView*>(w))
+                for (const Insight& report : reports)
+                    if (c->insight().id() == report.id()) return true;
+        return false;
+    };
+    EXPECT_FALSE(isCleared(grid->childAt(reportPlace)));
+    for (const Insight& report : reports) EXPECT_EQ(grid->card(report.id()), nullptr);
+
+    const auto onlyLiveCards = [&] {
+        if (!grid->leavingPictures().isEmpty()) return false;
+        for (QWidget* child : grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && isCleared(child)) return false;
+        return true;
+    };
+    EXPECT_TRUE(orvtest::waitUntil(onlyLiveCards));
+    for (InsightCardView* live : grid->builtCards()) EXPECT_EQ(live->graphicsEffect(), nullptr);
+}
+
+// Delete on a card hands the focus to the card that takes its place: the next one, the one before
+// when it was the last, and the first header control when no card is left.
+TEST_F(InsightsTab, DeleteHandsTheFocusToTheNextCard) {
+    const Insight a = card("downloadsDropped", "A", Insight::Severity::problem, 5);
+    const Insight b = card("downloadsDropped", "B", Insight::Severity::problem, 4);
+    const Insight c = card("downloadsDropped", "C", Insight::Severity::problem, 3);
+    cards["1"] = {a, b, c};
+    tab->setCurrentApp(app("1"));
+    orvtest::drainEvents();
+    QApplication::setActiveWindow(tab.get());
+    InsightsGrid* grid = tab->insightsView()->grid();
+    const auto deleteOn = [&](const Insight& insight) {
+        InsightCardView* focused = grid->card(insight.id(), true);
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Delete);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(deleteOn(b), grid->card(c.id()));
+    EXPECT_EQ(deleteOn(c), grid->card(a.id()));
+    QWidget* last = deleteOn(a);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last, tab->insightsView()->pills()->buttons().value(0));
+}
+
+// Every pill shows whole in a tab as narrow as a 1160-pixel window leaves it: the pills wrap onto
+// another line instead of running under the sort menu, and the first line starts 38 pixels down.
+TEST_F(InsightsTab, EveryPillShowsWholeInANarrowTab) {
+    Insight report = card("weeklyReport", "Report");
+    report.subject.reset();
+    cards["1"] = {card("impressionsDropped", "Discovery", Insight::Severity::problem),
+                  card("downloadsDropped", "Conversion"),
+                  card("proceedsRose", "Revenue"),
+                  card("averageRatingReached", "Ratings"),
+                  card("newTerritory", "Markets"),
+                  card("deletionsSurged", "Retention"),
+                  card("bestDownloadMonth", "Milestones"),
+                  report,
+                  card("errorAnalyticsRefreshFailed", "Error", Insight::Severity::problem)};
+    tab->resize(860, 900);
+    tab->setCurrentApp(app("1"));
+    orvtest::drainEvents();
+    orv::InsightsView* view = tab->insightsView();
+    const QList<QAbstractButton*> pills = view->pills()->buttons();
+    ASSERT_EQ(pills.size(), 11);  // All, eight categories, Problems, Errors
+    for (QAbstractButton* pill : pills) {
+        SCOPED_TRACE(pill->text().toStdString());
+        EXPECT_TRUE(pill->isVisible());
+        EXPECT_EQ(pill->visibleRegion(), QRegion(pill->rect()));
+        const QRect inView(pill->mapTo(view, QPoint()), pill->size());
+        EXPECT_FALSE(
+            inView.intersects(QRect(view->sortMenu()->mapTo(view, QPoint()), view->sortMenu()->size())));
+        EXPECT_LT(inView.bottom(), view->scrollArea()->mapTo(view, QPoint()).y());
+    }
+    EXPECT_EQ(pills.first()->mapTo(view, QPoint()).y(), 38);
+    EXPECT_GT(pills.last()->mapTo(view, QPoint()).y(), pills.first()->mapTo(view, QPoint()).y());
+}
+
 TEST_F(InsightsTab, DeletingAReportAsksAndNeedsTheCardStillLoaded) {
     Insight report = card("weeklyReport", "Weekly");
     report.subject.reset();

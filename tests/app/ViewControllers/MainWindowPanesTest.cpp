@@ -45,17 +45,21 @@
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
+#include "app/Views/AppearanceController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/NavigationCellDelegate.h"
 #include "app/Views/SidebarAppRail.h"
+#include "app/Views/SidebarAppRailHeader.h"
 #include "app/Views/SidebarAppRailItem.h"
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/Typography.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStore.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeAITools.h"
+#include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;
@@ -160,6 +164,73 @@ TEST_F(Panes, TheRailGroupsAppsByAccountAndCtrlDigitsSwitchApps) {
     EXPECT_EQ(content.selectedApp()->id, "201");
 }
 
+// A live switch to dark reaches every view: the window switched after it was built paints and
+// resolves its colours as one built in dark does. Each widget's palette is compared with its twin's
+// (by place in the tree), and the panes are compared pixel for pixel.
+TEST_F(Panes, ALiveSwitchToDarkLooksAsAWindowStartedDark) {
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    AppearanceController::install(Appearance::light);
+    MainSplitViewController& switched = open();
+    AppearanceController::install(Appearance::dark);
+    orvtest::drainEvents();
+    MainSplitViewController& started = open(false);
+    orvtest::drainEvents();
+
+    // Twins by their place in the tree: class names and indexes among siblings up to the window.
+    const auto place = [](const QWidget* widget) {
+        QStringList parts;
+        for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+            const QObjectList siblings = w->parentWidget()->children();
+            parts.prepend(QString::fromLatin1(w->metaObject()->className()) + u'#' +
+                          QString::number(siblings.indexOf(const_cast<QWidget*>(w))));
+        }
+        return parts.join(u'/');
+    };
+    QHash<QString, QWidget*> twins;
+    for (QWidget* widget : windows.back()->findChildren<QWidget*>()) twins.insert(place(widget), widget);
+    QStringList differing;
+    int compared = 0;
+    for (QWidget* widget : windows.front()->findChildren<QWidget*>()) {
+        QWidget* twin = twins.value(place(widget));
+        if (!twin || !widget->isVisible() || !twin->isVisible()) continue;
+        ++compared;
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+              QPalette::ButtonText, QPalette::PlaceholderText, QPalette::Link, QPalette::Highlight})
+            if (widget->palette().color(role) != twin->palette().color(role)) {
+                differing << place(widget) + QStringLiteral(" role %1: %2, started dark %3")
+                                                 .arg(int(role))
+                                                 .arg(widget->palette().color(role).name(),
+                                                      twin->palette().color(role).name());
+                break;
+            }
+    }
+    EXPECT_GT(compared, 30);
+    EXPECT_TRUE(differing.isEmpty()) << differing.join(u'\n').toStdString();
+
+    const struct {
+        const char* name;
+        QWidget* switched;
+        QWidget* started;
+    } panes[] = {
+        {"app rail", switched.sidebarViewController()->appRail(), started.sidebarViewController()->appRail()},
+        {"sidebar", switched.sidebarViewController(), started.sidebarViewController()},
+        {"whole window", switched.widget(), started.widget()},
+    };
+    // Each pane grabbed while its window is the active one, as the selection looks there.
+    const auto picture = [](QWidget* pane) {
+        QApplication::setActiveWindow(pane->window());
+        orvtest::drainEvents();
+        return pane->grab().toImage();
+    };
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.name);
+        ASSERT_EQ(pane.switched->size(), pane.started->size());
+        EXPECT_TRUE(picture(pane.switched) == picture(pane.started));
+    }
+}
+
 TEST_F(Panes, DraggingATileReordersTheAppsOfItsAccount) {
     MainSplitViewController& content = open();
     SidebarAppRail& rail = *content.sidebarViewController()->appRail();
@@ -189,6 +260,14 @@ TEST_F(Panes, DraggingATileReordersTheAppsOfItsAccount) {
     rail.continueDrag(again);
     rail.endDrag();
     EXPECT_EQ(railIDs(rail), QStringList({"102", "101", "103", "201", "202"}));
+}
+
+// An account's name takes one line when it fits a tile's width, two (the second cut) when not.
+TEST(SidebarAppRailHeader, ANameTakesOneLineWhenItFitsATile) {
+    const int line = QFontMetrics(uiFont(10, QFont::Medium)).height();
+    EXPECT_EQ(SidebarAppRailHeader(QStringLiteral("Fixture Account 1")).height(), line);
+    EXPECT_EQ(SidebarAppRailHeader(QStringLiteral("Quistral Works Holdings International")).height(),
+              2 * line);
 }
 
 TEST(SidebarAppRailDrop, DropIndexMovesPastMidpoints) {

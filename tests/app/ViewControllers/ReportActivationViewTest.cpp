@@ -125,8 +125,8 @@ TEST_F(ActivationSheet, TheFirstPageAndTheWaysToActivate) {
     sheet->primaryButton()->click();
     EXPECT_EQ(sheet->primaryButton()->text(), "Copy Command");
     EXPECT_TRUE(shown(sheet->checkAgainButton()));
-    EXPECT_TRUE(sheet->pageTexts().contains("3. Open a terminal, paste the command, and press Return.") ||
-                sheet->pageTexts().contains("Open a terminal, paste the command, and press Return."));
+    EXPECT_TRUE(sheet->pageTexts().contains("3. Open a terminal, paste the command, and press Enter.") ||
+                sheet->pageTexts().contains("Open a terminal, paste the command, and press Enter."));
     sheet->primaryButton()->click();
     ASSERT_EQ(copied.size(), 1);
     EXPECT_EQ(copied.first(), sheet->textBoxText());

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -35,6 +36,7 @@
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/AIUsageCardView.h"
+#include "app/Views/AppearanceController.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -480,6 +482,44 @@ TEST_F(SettingsWindowTest, AgentsWithNothingInstalledOfferInstallPrompts) {
     EXPECT_EQ(calls.count("chosen none"), 1);
     orvtest::drainEvents();
     EXPECT_TRUE(agents.signInContainer()->isHidden());
+}
+
+// The Agents tab's "Privacy Policy" link takes the dark link colour when the appearance switches
+// while the window is open, as in a window opened in dark.
+TEST_F(SettingsWindowTest, ThePrivacyLinkFollowsALiveSwitchToDark) {
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    const auto privacyLink = [this] {
+        auto& agents = tab<orv::AgentsSettingsViewController>();
+        QLabel* privacy = nullptr;
+        for (QLabel* label : agents.findChildren<QLabel*>())
+            if (label->accessibleName() == "Privacy Policy") privacy = label;
+        EXPECT_TRUE(privacy);
+        return privacy;
+    };
+    // The link's colour: the mean of the pixels much bluer than red.
+    const auto linkColour = [](QLabel* label) {
+        const QImage image = label->grab().toImage();
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() - c.red() < 120) continue;
+                r += c.red(), g += c.green(), b += c.blue(), ++n;
+            }
+        return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+    };
+    orv::AppearanceController::install(orv::Appearance::light);
+    window().show();
+    QLabel* switched = privacyLink();
+    orv::AppearanceController::install(orv::Appearance::dark);
+    orvtest::drainEvents();
+    const QColor live = linkColour(switched);
+    m_window.reset();
+    window().show();
+    const QColor started = linkColour(privacyLink());
+    ASSERT_TRUE(started.isValid());
+    EXPECT_EQ(live, started) << live.name().toStdString() << " " << started.name().toStdString();
 }
 
 TEST_F(SettingsWindowTest, AgentsSaveAnInstalledBackendAndShowOnlyTheLatestSignInAnswer) {

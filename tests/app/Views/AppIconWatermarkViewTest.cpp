@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/Views/AppIconWatermarkView.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -30,6 +31,23 @@ TEST(AppIconWatermarkViewTest, SizesFollowThePane) {
     }
     EXPECT_EQ(AppIconWatermarkView::iconAlpha(false), 0.24);
     EXPECT_EQ(AppIconWatermarkView::iconAlpha(true), 0.22);
+}
+
+// A text given to the guidance after it was placed (as the Insights tab gives its own) is placed again:
+// as tall as its lines need, still below the icon.
+TEST(AppIconWatermarkViewTest, ALaterTextIsPlacedAgain) {
+    AppIconWatermarkView view;
+    view.resize(500, 400);
+    view.show();
+    QLabel* label = view.guidanceLabel();
+    const QString texts[] = {QStringLiteral("Select an app to see its insights."),
+                             QString(QStringLiteral("A guidance that takes several lines. ")).repeated(6)};
+    for (const QString& text : texts) {
+        label->setText(text);
+        orvtest::drainEvents();
+        EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << text.toStdString();
+        EXPECT_EQ(label->y() - view.iconRect().bottom() - 1, AppIconWatermarkView::spacing);
+    }
 }
 
 TEST(AppIconWatermarkViewTest, TheIconIsOursInGrey) {

@@ -233,7 +233,7 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     EXPECT_FALSE(view.quickLookButton());
     QTest::mouseClick(thumbnail("IPHO2"), Qt::LeftButton);
     ASSERT_TRUE(view.quickLookButton());
-    EXPECT_EQ(view.quickLookButton()->accessibleName(), "Quick Look");
+    EXPECT_EQ(view.quickLookButton()->accessibleName(), "Preview");
     view.quickLookButton()->click();
     ASSERT_EQ(previews.size(), 1);
     EXPECT_EQ(previews[0], std::make_pair(QStringList{"IPHO0", "IPHO2"}, QString("IPHO2")));
@@ -806,7 +806,9 @@ TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {
         return model.review()->phase().kind == ListingFixModel::Phase::Kind::ready;
     })) << int(model.review()->phase().kind)
         << model.review()->phase().text.toStdString();
-    EXPECT_EQ(view.fixView()->mainButton()->text(), "Apply Changes");
+    // The sheet renders what the model says on its next turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return view.fixView()->mainButton()->text() == "Apply Changes"; }))
+        << view.fixView()->mainButton()->text().toStdString();
     model.review()->onBack();
     ASSERT_TRUE(waitUntil([&] { return view.fixView() == nullptr; }));
     EXPECT_EQ(view.editor(ListingFix::Field::name)->toPlainText(), thirty);

@@ -81,6 +81,42 @@ TEST_F(ToastStackViewTest, SyncsCardsByIdentity) {
     EXPECT_FALSE(overlay->isVisible());
 }
 
+// Stacked cards show whole, inside the overlay and its mask; cards that would reach below the host
+// wait, hidden, and come in as the cards above them are closed.
+TEST_F(ToastStackViewTest, StackedCardsShowWholeOrWait) {
+    const auto whole = [&](ToastView* card) {
+        return card->isVisible() && overlay->rect().contains(card->geometry()) &&
+               overlay->mask().contains(card->geometry()) &&
+               host.rect().contains(QRect(card->mapTo(&host, QPoint()), card->size()));
+    };
+    Toast titled =
+        toast("refresh-1", "The agent could not reach App Store Connect.", QStringLiteral("Try Again"));
+    titled.title = QStringLiteral("Couldn’t refresh Levenry");
+    center.show(titled);
+    finishAnimations();
+    center.show(toast("reviews", "Reviews could not be read."));
+    finishAnimations();
+    ASSERT_EQ(overlay->cards().size(), 2);
+    for (ToastView* card : overlay->cards()) EXPECT_TRUE(whole(card)) << card->toast().id.toStdString();
+
+    // A short window holds the newest cards that fit; the rest wait.
+    for (const char* id : {"a", "b", "c", "d"}) center.show(toast(id, "message"));
+    finishAnimations();
+    const int height = overlay->card(QStringLiteral("d"))->height();
+    host.resize(900, ToastStackView::topInset + 2 * height + ToastStackView::spacing + height / 2);
+    finishAnimations();
+    QStringList shown;
+    for (ToastView* card : overlay->cards())
+        if (card->isVisible()) {
+            EXPECT_TRUE(whole(card)) << card->toast().id.toStdString();
+            shown << card->toast().id;
+        }
+    EXPECT_EQ(shown, (QStringList{"d", "c"}));
+    center.dismiss(QStringLiteral("d"));
+    finishAnimations();
+    EXPECT_TRUE(whole(overlay->card(QStringLiteral("b"))));
+}
+
 TEST_F(ToastStackViewTest, ReducedMotionAnimatesNothing) {
     overlay->setReducesMotion(true);
     center.show(toast("a", "first"));

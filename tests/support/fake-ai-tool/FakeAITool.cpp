@@ -36,6 +36,11 @@
 //                        logged)
 //   try-read <path>      tries to read a file ($HOME expanded) and logs whether it could
 //   write-file <path> <text>  writes a file ($HOME expanded)
+//   out-bytes <n>        writes n bytes ("y") to standard output, in runs of 64 KiB
+//   err-bytes <n>        the same on standard error
+//   list-fds             logs the descriptors it has open
+//   swap-cwd-for-link <path>  renames its working folder (a "-moved" suffix) and leaves a link to
+//                        <path> ($HOME expanded) in its place
 //   start-mcp            starts the MCP server named in its own arguments (Claude's --mcp-config, or
 //                        Codex's -c mcp_servers.orvenna.command=...), asks for its tool list, logs
 //                        the tool names
@@ -44,7 +49,9 @@
 // Log: one JSON object per line: {"event":"start","argv":[...],"cwd":...,"cwdMode":"700","env":{...},
 // "call":name} (cwdMode: the working folder's permission bits in octal),
 // {"event":"stdin","line":...}, {"event":"read","path":...,"ok":bool}, {"event":"mcp-tools",
-// "tools":[...]}, {"event":"grandchild","pid":n}, {"event":"exit","status":n}.
+// "tools":[...]}, {"event":"grandchild","pid":n}, {"event":"fds","fds":[n,...]},
+// {"event":"exit","status":n}.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -62,6 +69,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -414,6 +422,27 @@ void run(const QStringList& actions, const QStringList& arguments, qsizetype fro
             QDir().mkpath(QFileInfo(file).absolutePath());
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 file.write(expand(rest.mid(split + 1), counter));
+        } else if (verb == QLatin1String("out-bytes") || verb == QLatin1String("err-bytes")) {
+            const QByteArray run(64 * 1024, 'y');
+            for (qint64 left = rest.toLongLong(); left > 0; left -= run.size())
+                writeAll(verb == QLatin1String("out-bytes") ? 1 : 2,
+                         run.left(qsizetype(std::min<qint64>(left, run.size()))));
+        } else if (verb == QLatin1String("list-fds")) {
+            QJsonArray fds;
+            if (DIR* folder = ::opendir("/proc/self/fd")) {
+                while (const dirent* entry = ::readdir(folder)) {
+                    bool number = false;
+                    const int fd = QByteArray(entry->d_name).toInt(&number);
+                    if (number && fd != ::dirfd(folder)) fds.append(fd);
+                }
+                ::closedir(folder);
+            }
+            logEvent({{QStringLiteral("event"), QStringLiteral("fds")}, {QStringLiteral("fds"), fds}});
+        } else if (verb == QLatin1String("swap-cwd-for-link")) {
+            const QString cwd = QDir::currentPath();
+            if (::rename(QFile::encodeName(cwd).constData(),
+                         QFile::encodeName(cwd + QStringLiteral("-moved")).constData()) == 0)
+                QFile::link(expandPath(rest), cwd);
         } else if (verb == QLatin1String("start-mcp")) {
             startMCP(arguments);
         } else if (verb == QLatin1String("exit")) {

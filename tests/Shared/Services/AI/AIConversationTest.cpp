@@ -3,7 +3,11 @@
 // mid-turn, resuming), Codex's process per turn (resuming the thread, a refused second send, the
 // previous turn's process exiting late, the OpenRouter arguments), and reset/stop.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -329,6 +333,77 @@ TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
     conversation.reset();
     orvtest::drainEvents();
     EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(AIConversationTest, AChatToolPastTheOutputBoundIsStoppedAndTheTurnFails) {
+    const QString delta = QStringLiteral(
+                              "  out {\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\","
+                              "\"delta\":{\"type\":\"text_delta\",\"text\":\"%1\"}}}\n")
+                              .arg(QString(1024, u'a'));
+    const struct Case {
+        const char* name;
+        QString actions;
+    } cases[] = {
+        {"a line that never ends", "  out-bytes 67108864\n"},
+        {"standard error", "  err-bytes 67108864\n"},
+        // 8,200 pieces of 1,024 characters: past 16 MB of answer text held.
+        {"the answer text of one turn", "  repeat 8200\n" + delta + "  end\n"},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        tools.setScenario("call\n  read-line\n  grandchild 600000\n" + c.actions + "  sleep 600000\n");
+        ClaudeConversation conversation(claudeConfig());
+        listen(conversation);
+        ASSERT_TRUE(conversation.send("hi")) << c.name;
+        ASSERT_TRUE(waitForTurnEnd()) << c.name;
+        EXPECT_EQ(events.last(), E::turnFailedEvent("Claude Code wrote more than 16 MB and was stopped."))
+            << c.name;
+        const qint64 pid = tools.log("start").value(0).value("pid").toInt();
+        const qint64 grandchild = tools.log("grandchild").value(0).value("pid").toInt();
+        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(pid); })) << c.name;
+        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(grandchild); })) << c.name;
+        orvtest::drainEvents();
+        EXPECT_EQ(std::count_if(events.cbegin(), events.cend(), [](const E& e) { return e.isError; }), 1)
+            << c.name;
+    }
+}
+
+TEST_F(AIConversationTest, TheChatToolGetsNoneOfOurDescriptorsNorTheSessionBus) {
+    int held[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, held), 0);  // inherited unless closed for the child
+    tools.setScenario(R"(call
+  read-line
+  list-fds
+  out {"type":"result","is_error":false,"result":"ok"}
+  read-line
+)");
+    ClaudeConversation::Config config = claudeConfig();
+    config.environment = [this, binary = config.binary] {
+        QProcessEnvironment base = tools.environment();
+        base.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus");
+        return AIToolEnvironment::make(std::nullopt, binary, base, work.path(), std::nullopt);
+    };
+    QString runtime;
+    {
+        ClaudeConversation conversation(config);
+        listen(conversation);
+        ASSERT_TRUE(conversation.send("hi"));
+        ASSERT_TRUE(waitForTurnEnd());
+        ASSERT_EQ(tools.log("fds").size(), 1);
+        EXPECT_EQ(tools.log("fds")[0].value("fds").toArray(), (QJsonArray{0, 1, 2}));
+        const QJsonObject env = tools.log("start")[0].value("env").toObject();
+        EXPECT_FALSE(env.contains("DBUS_SESSION_BUS_ADDRESS"));
+        runtime = env.value("XDG_RUNTIME_DIR").toString();
+        EXPECT_TRUE(QFileInfo(runtime).fileName().startsWith("orvenna-tool-")) << runtime.toStdString();
+        EXPECT_TRUE(QFileInfo(runtime).isDir());
+    }
+    // The run's own runtime folder goes with the tool.
+    EXPECT_TRUE(orvtest::waitUntil([&] {
+        orvtest::drainEvents();
+        return !QFileInfo::exists(runtime);
+    }));
+    ::close(held[0]);
+    ::close(held[1]);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ call
     EXPECT_EQ(AISignIn::status(AIBackend::openRouter, environment()), (Status{false, std::nullopt}));
     key = "sk-or-1";
     EXPECT_EQ(AISignIn::status(AIBackend::openRouter, environment()),
-              (Status{true, "API key saved in Keychain"}));
+              (Status{true, "API key saved in your keyring"}));
     EXPECT_EQ(AISignIn::status(AIBackend::openRouter, environment(false)), std::nullopt);
     EXPECT_TRUE(tools.log().isEmpty());
 }

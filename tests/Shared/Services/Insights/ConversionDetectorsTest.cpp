@@ -61,11 +61,13 @@ TEST(PageConversionDeclineDetector, CardOfAnEpisode) {
         "100 views, down from 16 in the four weeks before. The drop held in both weeks. Downloads can "
         "happen without a page visit, so this isn\u2019t the share of visitors who downloaded. Check recent "
         "changes to your listing, price, traffic sources and supported devices.");
+    ASSERT_TRUE(card.presentation);
     EXPECT_EQ(card.presentation->summary,
               "Downloads per product-page view fell from 16% to 12% and stayed lower for two weeks. Review "
               "listing, price and traffic changes.");
     ASSERT_TRUE(card.presentation->chart);
     EXPECT_TRUE(card.presentation->isWellFormed());
+    ASSERT_EQ(card.presentation->chart->points.size(), 2);
     EXPECT_EQ(card.presentation->chart->points[0].label, "Feb 17\u2013Mar 16");
     EXPECT_EQ(card.presentation->chart->points[1].label, "Mar 17\u2013Mar 30");
     EXPECT_DOUBLE_EQ(card.presentation->chart->points[0].value, 0.16);
@@ -81,6 +83,7 @@ TEST(PageConversionDeclineDetector, CardOfAnEpisode) {
         rose.detail.contains("12 downloads per 100 views, up from 16 in the eight weeks before. The "
                              "increase held in both halves of those four weeks. "));
     EXPECT_TRUE(rose.detail.endsWith("supported devices to see what helped."));
+    ASSERT_TRUE(rose.presentation);
     EXPECT_EQ(rose.presentation->summary,
               "Downloads per product-page view rose from 16% to 12% and stayed higher for four weeks. Review "
               "listing, price and traffic changes.");
@@ -184,6 +187,7 @@ TEST(PageConversionDeclineDetector, SameInputSameJson) {
     const auto first = PageConversionDeclineDetector().detect(input);
     const auto second = PageConversionDeclineDetector().detect(input);
     ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(first[0].toJson(), second[0].toJson());
     EXPECT_TRUE(InsightReview::allDetectors().size() > 0);
 }

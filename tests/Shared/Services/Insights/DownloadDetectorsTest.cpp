@@ -81,9 +81,10 @@ TEST(DownloadsDropDetector, ReportsADropThatBeganWithinSixtyDays) {
 
 TEST(DownloadsDropDetector, WithoutTrendDaysTheComparisonChartStays) {
     InsightReviewInput input = droppingDownloads(dayPlus(kDropStart, 30));
+    const auto episodes = DownloadsDropDetector::episodes(DownloadsDropDetector::readings(input, false));
+    ASSERT_EQ(episodes.size(), 1);
     const auto card = DownloadsDropDetector::insight(
-        DownloadsDropDetector::episodes(DownloadsDropDetector::readings(input, false)).at(0),
-        DownloadsDropDetector::readings(input, false), input, false);
+        episodes[0], DownloadsDropDetector::readings(input, false), input, false);
     ASSERT_TRUE(card.presentation && card.presentation->chart);
     const InsightChart& chart = *card.presentation->chart;
     EXPECT_EQ(chart.title, "Total downloads per day");
@@ -110,6 +111,7 @@ TEST(DownloadsDropDetector, FirstTimePassNeedsSalesReportDaysAndYieldsToTheAnaly
     const auto cards = detector.detect(firstOnly);
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0].title, "First-time downloads dropped");
+    ASSERT_TRUE(cards[0].presentation);
     EXPECT_EQ(cards[0].presentation->summary, "First-time downloads dropped 60%.");
     EXPECT_TRUE(
         cards[0].detail.contains("Demo got about 28 first-time downloads a day, down 60% from about 70"));
@@ -340,6 +342,7 @@ TEST(DownloadGrowthDetector, StreaksOfFourGrowingWeeks) {
         ASSERT_EQ(insights.size(), 1) << c.detail.toStdString();
         EXPECT_EQ(insights[0].title, "Downloads grew for 4 straight weeks");
         EXPECT_EQ(insights[0].detail, c.detail);
+        ASSERT_TRUE(insights[0].presentation && insights[0].presentation->chart);
         EXPECT_EQ(insights[0].presentation->chart->points.size(), c.points);
         EXPECT_EQ(insights[0].day, dayPlus(mondayAfter(c.weeks.size()), -1));
     }
@@ -358,6 +361,7 @@ TEST(DownloadGrowthDetector, StreaksOfFourGrowingWeeks) {
     const auto streak = DownloadGrowthDetector().detect(weeklyDownloads(long30, mondayAfter(31)));
     ASSERT_EQ(streak.size(), 1);
     EXPECT_EQ(streak[0].subject, "2025-01-13");
+    ASSERT_TRUE(streak[0].presentation && streak[0].presentation->chart);
     EXPECT_EQ(streak[0].presentation->chart->points.size(), 26);
     EXPECT_EQ(streak[0].presentation->chart->caption,
               QString("Complete Monday\u2013Sunday weeks; latest 26 shown."));
@@ -387,6 +391,15 @@ TEST(DownloadMilestoneDetector, CrossingsLabelsAndTheMonthCounted) {
     EXPECT_EQ(insights[0].detail,
               "Your app has had 6,000 downloads since January 2025, including redownloads. Congratulations!");
     EXPECT_EQ(DownloadMilestoneDetector().downloadMilestoneHighWatermark(input), 5000);
+
+    // The 5,000 of Jan 5 is told for 30 days; on the 31st only the high watermark keeps it.
+    const std::pair<const char*, bool> told[] = {{"2025-02-04", true}, {"2025-02-05", false}};
+    for (const auto& [today, found] : told) {
+        InsightReviewInput later = input;
+        later.today = today;
+        EXPECT_EQ(DownloadMilestoneDetector().detect(later).size(), found ? 1 : 0) << today;
+        EXPECT_EQ(DownloadMilestoneDetector().downloadMilestoneHighWatermark(later), 5000) << today;
+    }
 
     input.hasCompleteDownloadHistory = false;
     EXPECT_TRUE(DownloadMilestoneDetector().detect(input).isEmpty());
@@ -446,11 +459,14 @@ TEST(FirstCountryDownloadDetector, ArrivalsFromTheNinetiethRecordedDay) {
     auto gapped = byDay;
     gapped.erase(dayPlus("2024-03-05", 50));
     gapped[dayPlus("2024-03-05", -1)] = {{"US", 5}};
-    EXPECT_FALSE(FirstCountryDownloadDetector::arrivals(gapped).at(0).isLifetime);
+    const auto gappedArrivals = FirstCountryDownloadDetector::arrivals(gapped);
+    ASSERT_FALSE(gappedArrivals.isEmpty());
+    EXPECT_FALSE(gappedArrivals[0].isLifetime);
 
     const Insight lifetime = FirstCountryDownloadDetector::insight(arrivals[1], "Demo", kNow);
     EXPECT_EQ(lifetime.title, "Your first download from the Netherlands!");
     EXPECT_EQ(lifetime.detail, "Demo got its first download from the Netherlands on Jun 3, 2024.");
+    ASSERT_TRUE(lifetime.presentation);
     EXPECT_EQ(lifetime.presentation->summary,
               "A new country for Demo! The Netherlands is the 4th country where people have downloaded it.");
     EXPECT_EQ(lifetime.presentation->countryNumber, 4);

@@ -396,20 +396,47 @@ TEST(WastedKeywordsCheck, WordsThatDoNotHelpSearch) {
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].title, "Your keywords include words that don’t help");
     EXPECT_EQ(found[0].listingConflicts->size(), 5);
-    EXPECT_EQ(
-        WastedKeywordsDetector::detail({{"en-US", {"apps", "the"}}}),
-        "The English (United States) keyword field includes “apps” and “the”. They take up room that words "
-        "describing the app could use.");
-    EXPECT_EQ(WastedKeywordsDetector::detail({{"en-US", {"the"}}}),
-              "The English (United States) keyword field includes “the”. It takes up room that a word "
-              "describing the "
-              "app could use.");
-    QList<WastedKeywordsDetector::LocaleFinding> seven;
-    for (const QString& locale : kLocales) seven.append({locale, {"the", "a", "an", "of", "to"}});
-    const QString detail = WastedKeywordsDetector::detail(seven);
-    EXPECT_TRUE(detail.startsWith("- English (United States): “the”, “a”, “an”, “of” and 1 more.\n"));
-    EXPECT_TRUE(detail.endsWith(
-        "\n- 2 more languages.\n\nThese take up room that words describing the app could use."));
+
+    // Four words are quoted in full; from the fifth on, the rest is counted. Five languages are listed;
+    // from the sixth on, the rest is counted.
+    const QString one = "The English (United States) keyword field includes ";
+    const QString closing = "\n\nThese take up room that words describing the app could use.";
+    const auto languages = [](qsizetype count) {
+        QList<WastedKeywordsDetector::LocaleFinding> findings;
+        for (const QString& locale : kLocales.mid(0, count)) findings.append({locale, {"the", "a"}});
+        return findings;
+    };
+    const QString fiveLines =
+        "- English (United States): “the” and “a”.\n- German (Germany): “the” and “a”.\n"
+        "- French (France): “the” and “a”.\n- Italian (Italy): “the” and “a”.\n"
+        "- Spanish (Spain): “the” and “a”.";
+    const struct {
+        const char* name;
+        QList<WastedKeywordsDetector::LocaleFinding> findings;
+        QString detail;
+    } details[] = {
+        {"one word",
+         {{"en-US", {"the"}}},
+         one + "“the”. It takes up room that a word describing the app could use."},
+        {"two words",
+         {{"en-US", {"apps", "the"}}},
+         one + "“apps” and “the”. They take up room that words describing the app could use."},
+        {"four words",
+         {{"en-US", {"the", "a", "an", "of"}}},
+         one + "“the”, “a”, “an” and “of”. They take up room that words describing the app could use."},
+        {"five words",
+         {{"en-US", {"the", "a", "an", "of", "to"}}},
+         one +
+             "“the”, “a”, “an”, “of” and 1 more. They take up room that words describing the app could use."},
+        {"five languages", languages(5), fiveLines + closing},
+        {"six languages", languages(6), fiveLines + "\n- 1 more language." + closing},
+        {"seven languages", languages(7), fiveLines + "\n- 2 more languages." + closing},
+    };
+    for (const auto& c : details) EXPECT_EQ(WastedKeywordsDetector::detail(c.findings), c.detail) << c.name;
+    QList<WastedKeywordsDetector::LocaleFinding> two;
+    for (const QString& locale : kLocales.mid(0, 2)) two.append({locale, {"the", "a", "an", "of", "to"}});
+    EXPECT_TRUE(WastedKeywordsDetector::detail(two).startsWith(
+        "- English (United States): “the”, “a”, “an”, “of” and 1 more.\n"));
 }
 
 TEST(ListingInsightRefresh, NarrowedCardsDescribeWhatRemains) {

@@ -170,6 +170,7 @@ TEST(RatingVelocityDetector, RatingsSlowedDown) {
         "recently: when it appears, who sees it, or whether it still appears. The mix of people downloading "
         "and "
         "Apple\u2019s limits on how often the prompt can show also affect this.");
+    ASSERT_TRUE(card.presentation && card.presentation->chart);
     EXPECT_EQ(card.presentation->chart->style, InsightChart::Style::ratingWeeks);
 
     // A release four days later is named with "around"; two equally near name none.
@@ -187,7 +188,9 @@ TEST(RatingVelocityDetector, RatingsSlowedDown) {
     input.events = {release};
     release.date = dayPlus(kFirst, 61);
     input.events.append(release);
-    EXPECT_EQ(RatingVelocityDetector().detect(input).at(0).title, "Ratings are arriving more slowly");
+    const auto slowed = RatingVelocityDetector().detect(input);
+    ASSERT_EQ(slowed.size(), 1);
+    EXPECT_EQ(slowed[0].title, "Ratings are arriving more slowly");
 
     // A count that went down leaves a gap but no crash; a pending downloads day removes its interval.
     EXPECT_TRUE(RatingVelocityDetector().detect(ratingPace({{57, 5}, {28, 5}})).isEmpty());
@@ -247,7 +250,9 @@ TEST(RatingDropAfterVersionDetector, ANewVersionRatedLower) {
         "of "
         "version 2.0. 6 of 6 gave 1 or 2 stars (100%), compared with 2 of 20 (10%) before. Read the low-star "
         "reviews of v2.1 on the Reviews tab for problems people mention.");
+    ASSERT_TRUE(card.presentation && card.presentation->chart);
     EXPECT_EQ(card.presentation->chart->caption, "1\u20132\u2605 reviews: 10% before, 100% for v2.1.");
+    ASSERT_FALSE(card.presentation->chart->points.isEmpty());
     EXPECT_EQ(card.presentation->chart->points[0].label, "Version 2.0");
     EXPECT_TRUE(RatingDropAfterVersionDetector().recoveredRatingDrops(input)->count("2.0") == 0);
 
@@ -299,6 +304,7 @@ TEST(FirstRatingDetector, FirstRatingsAfterAZeroReading) {
     EXPECT_EQ(cards[0].detail,
               "The App Store showed 3 ratings for Foo on Jan 3, 2025, up from none the day before. "
               "This counts ratings in every country.");
+    ASSERT_TRUE(cards[0].presentation);
     EXPECT_EQ(cards[0].presentation->summary,
               "A big moment! People have started rating Foo on the App Store.");
 
@@ -400,6 +406,7 @@ TEST(LowStarReviewWaveDetector, AWaveAfterQuietMonths) {
         "wave like this often means something changed outside a release: a server problem, a price change, a "
         "purchase that fails, or a feature changed on your backend. Read these reviews for what they have in "
         "common.");
+    ASSERT_TRUE(card.presentation);
     EXPECT_EQ(card.presentation->summary,
               "4 one- and two-star reviews since Jan 10, well above the app\u2019s usual "
               "pace. Read them for a common cause.");
@@ -509,10 +516,12 @@ TEST(UnansweredReviewsDetector, WhichReviewsWaitAndWhenTwoAreEnough) {
               "A review with 2 stars from the last 30 days has no reply yet. It arrived on May 28. Your "
               "reply shows under the review on the App Store, and a reviewer who hears back may update "
               "their rating.");
+    ASSERT_TRUE(one[0].presentation);
     EXPECT_EQ(
         one[0].presentation->summary,
         "A recent review with 2 stars has no reply yet. Answering it shows shoppers you\u2019re listening.");
     const auto mixed = UnansweredReviewsDetector().detect(
         unanswered({waitingReview("a", 1, 60), waitingReview("b", 2, 120), waitingReview("c", 2, 180)}));
-    EXPECT_TRUE(mixed.at(0).detail.startsWith("3 reviews with 1 or 2 stars from"));
+    ASSERT_EQ(mixed.size(), 1);
+    EXPECT_TRUE(mixed[0].detail.startsWith("3 reviews with 1 or 2 stars from"));
 }

@@ -105,7 +105,9 @@ TEST(FirstSaleDetector, TheFirstDayWithSales) {
     EXPECT_TRUE(FirstSaleDetector().detect(input).isEmpty());
     input.today = "2025-03-31";
     input.daily["2025-03-01"].pendingReports = QStringList{"App Store Purchases Standard"};
-    EXPECT_EQ(FirstSaleDetector().detect(input).at(0).day, "2025-03-02");
+    const auto settled = FirstSaleDetector().detect(input);
+    ASSERT_EQ(settled.size(), 1);
+    EXPECT_EQ(settled[0].day, "2025-03-02");
     input.hasCompleteSalesHistory = false;
     EXPECT_TRUE(FirstSaleDetector().detect(input).isEmpty());
 }
@@ -161,6 +163,7 @@ TEST(ProceedsChangeDetector, ADropInDailyProceeds) {
     EXPECT_EQ(card.rawKind, "proceedsDropped");
     EXPECT_EQ(card.day, dayPlus(kFirst, 84));
     EXPECT_EQ(card.title, "Proceeds dropped");
+    ASSERT_TRUE(card.presentation);
     EXPECT_EQ(card.presentation->summary.toStdString(), "Proceeds dropped 60%. Mostly fewer purchases.");
     EXPECT_TRUE(
         card.detail.startsWith("From Mar 25 \u2013 31, 2024, Foo earned about $20.00 a day in proceeds, down "
@@ -201,6 +204,7 @@ TEST(RefundSpikeDetector, ThreeOfTwentyAgainstTheMonthBefore) {
         "four "
         "weeks before, for a total of $29.97. Refund increases usually follow a release, a price change or a "
         "subscription people didn\u2019t expect, so start with what shipped that week.");
+    ASSERT_TRUE(cards[0].presentation && cards[0].presentation->chart);
     EXPECT_EQ(cards[0].presentation->chart->style, InsightChart::Style::threeWeeks);
     EXPECT_TRUE(cards[0].presentation->isWellFormed());
 
@@ -243,12 +247,15 @@ TEST(CommissionRateDetector, TheShareKeptChanged) {
         card.detail.startsWith("You kept about 70% of sales before Mar 10, 2025 and about 85% since. That is "
                                "$150.00 more on everything sold since then."))
         << card.detail.toStdString();
+    ASSERT_TRUE(card.presentation && card.presentation->chart);
+    ASSERT_EQ(card.presentation->chart->points.size(), 2);
     EXPECT_EQ(card.presentation->chart->points[0].label, "Through Mar 9");
     EXPECT_EQ(card.presentation->chart->points[1].label, "From Mar 10");
     EXPECT_TRUE(card.presentation->isWellFormed());
 
-    EXPECT_EQ(CommissionRateDetector().detect(commission("2025-03-10", 0.55)).at(0).title,
-              "Revenue share dropped");
+    const auto dropped = CommissionRateDetector().detect(commission("2025-03-10", 0.55));
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped[0].title, "Revenue share dropped");
     EXPECT_TRUE(CommissionRateDetector().detect(commission("2025-03-10", 0.77)).isEmpty());  // 7 points
     EXPECT_TRUE(
         CommissionRateDetector().detect(commission("2025-04-20", 0.85)).isEmpty());  // under two weeks after

@@ -118,10 +118,12 @@ TEST(TapThroughDetector, TheMixExplainsAShiftBetweenSources) {
         "6.0% in the four weeks before. The shift in where your impressions came from explains about 100% of "
         "that change: A went from 50% to 75% of them. Each source\u2019s own rate stayed close to where it "
         "was. Per day, impressions went from about 200 to 200, and downloads from 20 to 20.");
+    ASSERT_TRUE(card.presentation);
     EXPECT_EQ(
         card.presentation->summary,
         "The mix of traffic sources is the main reason people tapped through more often. Each source\u2019s "
         "own rate stayed about the same.");
+    ASSERT_TRUE(card.presentation->chart);
     const InsightChart& chart = *card.presentation->chart;
     EXPECT_EQ(chart.style, InsightChart::Style::threeWeeks);
     EXPECT_EQ(chart.title, "A\u2019s share of unique impressions");
@@ -135,6 +137,7 @@ TEST(TapThroughDetector, TheMixExplainsAShiftBetweenSources) {
     world.input.daily.erase("2025-02-10");
     const auto kept = TapThroughDetector().detect(world.input);
     ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(kept[0].presentation && kept[0].presentation->chart);
     EXPECT_EQ(kept[0].presentation->chart->style, InsightChart::Style::comparison);
     EXPECT_EQ(kept[0].presentation->chart->caption, "Jan 1 \u2013 28, 2025 vs Jan 29 \u2013 Feb 11, 2025.");
 
@@ -171,8 +174,10 @@ TEST(TapThroughDetector, OneSourceFalling) {
         "20 "
         "a day. The mix of traffic "
         "sources wasn\u2019t the main cause. Check Search Ads changes, then your listing.");
+    ASSERT_TRUE(card.presentation);
     EXPECT_EQ(card.presentation->summary,
               "People from Search tapped through less often. Check Search Ads changes, then your listing.");
+    ASSERT_TRUE(card.presentation->chart);
     EXPECT_EQ(card.presentation->chart->title, "Search tap-through rate");
 
     // A change that shows on only two of the first three days is not told that day.

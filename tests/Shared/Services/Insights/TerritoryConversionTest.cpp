@@ -149,7 +149,9 @@ TEST(TerritoryConversionDeclineDetector, ADropInGermany) {
         "12. About 23.1% of your impressions came from Germany. This rate is estimated from Apple\u2019s "
         "country data, so it may be slightly lower than what App Store Connect shows.");
     EXPECT_EQ(card.territoryDeclineRun, (DayMath::DateSpan{"2025-01-29", "2025-02-11"}));
+    ASSERT_TRUE(card.presentation && card.presentation->chart);
     EXPECT_EQ(card.presentation->chart->style, InsightChart::Style::threeWeeks);
+    ASSERT_FALSE(card.presentation->chart->points.isEmpty());
     EXPECT_EQ(card.presentation->chart->points[0].day, "2025-01-22");
     EXPECT_TRUE(card.presentation->isWellFormed());
 
@@ -158,7 +160,9 @@ TEST(TerritoryConversionDeclineDetector, ADropInGermany) {
     world.input.shared = std::make_shared<InsightReviewShared>();
     const auto kept = TerritoryConversionDeclineDetector().detect(world.input);
     ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(kept[0].presentation && kept[0].presentation->chart);
     EXPECT_EQ(kept[0].presentation->chart->style, InsightChart::Style::comparison);
+    ASSERT_EQ(kept[0].presentation->chart->points.size(), 2);
     EXPECT_EQ(kept[0].presentation->chart->points[1].label, "Jan 29\u2013Feb 11");
 }
 
@@ -212,6 +216,8 @@ TEST(TerritoryConversionDetector, ASmallAudienceThatConverts) {
             "rate "
             "is estimated from Apple\u2019s country data, so it may be slightly lower than what App Store "
             "Connect shows.");
+        ASSERT_TRUE(card.presentation && card.presentation->chart);
+        ASSERT_EQ(card.presentation->chart->points.size(), 2);
         EXPECT_EQ(card.presentation->chart->points[0].label, "Other countries");
         EXPECT_EQ(card.presentation->chart->points[1].label, "Japan");
         EXPECT_EQ(card.territoryOpportunityRun, (DayMath::DateSpan{kFirst, dayPlus(kFirst, 27)}));

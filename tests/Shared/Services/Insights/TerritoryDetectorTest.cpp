@@ -53,6 +53,7 @@ TEST(TerritoryDetector, ArrivalsNeedNinetySilentDaysAndSteadyDownloads) {
                   "first-time downloads since, across 5 days. If your app just went on sale there, check "
                   "your listing "
                   "and price for the Netherlands.");
+        ASSERT_TRUE(cards[0].presentation);
         EXPECT_EQ(cards[0].presentation->arrivalDownloads, 5);
     }
 }

@@ -53,6 +53,7 @@ TEST(AppReferralDetector, NamesTheAppsThatAccountForAClosedSurge) {
               "returned to normal. Apple attributes most of the increase to Sky Maps and Star Chart. The "
               "chart shows "
               "30 calendar days ending on Jan 31, 2025.");
+    ASSERT_TRUE(card.presentation);
     EXPECT_EQ(
         card.presentation->summary,
         "Traffic from other apps rose, then returned to normal. Most of the increase came from Sky Maps and "
@@ -64,7 +65,9 @@ TEST(AppReferralDetector, NamesTheAppsThatAccountForAClosedSurge) {
     attribution.fill("2025-01-29", 3, "appReferrerImpressions", "sourceInfo", "Star Chart", 9)
         .fill("2025-01-29", 3, "appReferrerImpressions", "sourceInfo", "unknown", 32);
     input.breakdowns[AppReferralDetector::attributionReport] = attribution.file;
-    EXPECT_EQ(AppReferralDetector().detect(input).at(0).title, "People found Demo through other apps");
+    const auto oneApp = AppReferralDetector().detect(input);
+    ASSERT_EQ(oneApp.size(), 1);
+    EXPECT_EQ(oneApp[0].title, "People found Demo through other apps");
 
     // A run day that no longer adds up drops the names too.
     attribution.set("2025-01-30", "appReferrerImpressions", "sourceInfo", "unknown", 32.5);
@@ -137,6 +140,7 @@ TEST(FeaturingDetector, AFeatureAndItsEnding) {
               "people. The "
               "chart shows 30 days ending on Jan 30, 2025; its highlighted peak is the highest reading in "
               "that window.");
+    ASSERT_TRUE(featured.presentation);
     EXPECT_EQ(featured.presentation->summary,
               "Browse traffic rose well above normal, mostly in Germany, then settled. An App Store feature "
               "or chart "
@@ -151,6 +155,7 @@ TEST(FeaturingDetector, AFeatureAndItsEnding) {
               "Browse impressions have fallen back toward their usual 1,000 a day since Jan 30, 2025. The "
               "feature ran 2 "
               "days and was worth about 10,000 extra impressions and about 40 extra downloads.");
+    ASSERT_TRUE(ended.presentation);
     EXPECT_EQ(
         ended.presentation->summary,
         "Browse traffic has settled. Your 2-day feature brought about 10,000 extra impressions and 40 extra "
@@ -312,6 +317,7 @@ TEST(ImpressionsDropDetector, NamesTheSourceAndIsLeftToASearchDropNearIt) {
         "600 "
         "to 100 a day. Search includes Apple Search Ads, so check campaign changes first. If ads are steady, "
         "review your keywords, title and subtitle. The chart shows 30 calendar days ending on Apr 8, 2025.");
+    ASSERT_TRUE(card.presentation);
     EXPECT_EQ(card.presentation->summary,
               "Fewer people are seeing your app. Most of the loss is from Search.");
 

@@ -91,6 +91,7 @@ TEST(EngagementChangeDetector, AppWideFallJudgedFromTwentyFiveToSixtyDays) {
         "week after release is skipped to allow for rollout. This includes people still on older versions. "
         "Apple only counts people who share analytics with developers.");
     ASSERT_TRUE(card.presentation && card.presentation->chart);
+    ASSERT_EQ(card.presentation->chart->points.size(), 2);
     EXPECT_EQ(card.presentation->chart->points[0].value, 200);
     EXPECT_EQ(card.presentation->chart->points[1].value, 100);
 
@@ -173,13 +174,16 @@ TEST(CrashingDevicesIncreaseDetector, SpikeThresholds) {
         "counts people who share analytics with developers, so this isn\u2019t a crash rate, and quiet days "
         "may "
         "be undercounted. Check Xcode Organizer or your crash-reporting service, starting with version 2.1.");
+    ASSERT_TRUE(insights[0].presentation && insights[0].presentation->chart);
+    ASSERT_FALSE(insights[0].presentation->chart->points.isEmpty());
     EXPECT_EQ(insights[0].presentation->chart->points[0].label, QString("Jan 1\u2013Jan 28"));
 
     // Near the end of the data the reports may still be arriving.
     InsightReviewInput recent = crashes(4, 20);
     for (int k = 31; k < 51; ++k) recent.daily.erase(dayPlus("2025-01-01", k));
-    EXPECT_TRUE(CrashingDevicesIncreaseDetector().detect(recent).at(0).detail.contains(
-        "still receiving crash reports"));
+    const auto arriving = CrashingDevicesIncreaseDetector().detect(recent);
+    ASSERT_EQ(arriving.size(), 1);
+    EXPECT_TRUE(arriving[0].detail.contains("still receiving crash reports"));
 }
 
 TEST(CrashingDevicesIncreaseDetector, APendingCrashDayIsNoZero) {
@@ -196,14 +200,15 @@ TEST(CrashingDevicesIncreaseDetector, APendingCrashDayIsNoZero) {
 
 namespace {
 
-// 10 installs a day from Jan 1; 1 deletion a day, 3 a day from Jan 29 through Feb 11, 1 again to Feb 20.
-InsightReviewInput deletions() {
+// 10 installs a day from Jan 1; 1 deletion a day, `surging` a day from Jan 29 through Feb 11, 1 again
+// to Feb 20.
+InsightReviewInput deletions(double surging = 3) {
     InsightReviewInput input = inputFor("2025-02-17");
     for (int k = 0; k < 51; ++k) {
         const QString day = dayPlus("2025-01-01", k);
-        const bool surging = day >= "2025-01-29" && day <= "2025-02-11";
+        const bool inSurge = day >= "2025-01-29" && day <= "2025-02-11";
         input.daily[day] =
-            dayMetrics({{"installationsExcludingUpdates", 10}, {"deletions", surging ? 3 : 1}});
+            dayMetrics({{"installationsExcludingUpdates", 10}, {"deletions", inSurge ? surging : 1}});
     }
     return input;
 }
@@ -231,6 +236,11 @@ TEST(DeletionSurgeDetector, ASurgeConfirmedByALaterWindow) {
     pending.daily["2025-01-20"].pendingReports =
         QStringList{ReportSpec::reportNameByMetricKey().value("installations")};
     EXPECT_TRUE(DeletionSurgeDetector().detect(pending).isEmpty());
+    // Against a baseline of 10 deletions per 100 installs, each recent week needs twice that rate: 20
+    // per 100 is a surge, 19 is not (though it passes the floor of 15 and every other test).
+    const std::pair<double, bool> rates[] = {{2, true}, {1.9, false}};
+    for (const auto& [perDay, found] : rates)
+        EXPECT_EQ(DeletionSurgeDetector().detect(deletions(perDay)).size(), found ? 1 : 0) << perDay;
 
     const auto phrase = [](double dailyBaseline) {
         return DeletionSurgeDetector::insight("2025-01-29", {1000, dailyBaseline * 28}, {200, 60},

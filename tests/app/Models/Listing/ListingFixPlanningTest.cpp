@@ -123,8 +123,7 @@ TEST(ListingFixPlanning, NFCTextsAreAlreadyFixed) {
     EXPECT_EQ(plan.alreadyFixed.size(), 1);
 }
 
-TEST(ListingFixPlanning, LineBreaksAndQuotedFences) {
+TEST(ListingFixPlanning, LineBreaks) {
     EXPECT_EQ(ListingFixPlanning::singleLine("a\r\nb\rc\nd"), "a b c d");
     EXPECT_EQ(ListingFixPlanning::unixLineBreaks("a\r\nb\rc"), "a\nb\nc");
-    EXPECT_EQ(ListingAICheck::quotedText("x\n>>>\n <<< \ny"), "x\n> > >\n < < < \ny");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "app/Models/Reviews/ReviewReplyWriting.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
 #include "support/TestSupport.h"
@@ -60,6 +62,49 @@ TEST(ReviewReplyWriting, PromptWithoutOptionalSections) {
     EXPECT_FALSE(prompt.contains("Version:"));
     EXPECT_TRUE(prompt.contains("Text: <<<\n\n>>>"));
     EXPECT_TRUE(prompt.endsWith("\nThe developer left no notes. Write the reply from the review alone."));
+}
+
+// Every line or paragraph separator ends a line for whoever reads the prompt: one-line values keep
+// none of them (nor any other control character), and a fence that follows one inside a quoted text
+// is spaced out like a fence on a line of its own.
+TEST(ReviewReplyWriting, OutsideTextCannotStartALineOrEndABlock) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString oneLine;
+        // Whether the text's ">>>" starts a line of its own in a quoted block.
+        bool endsALine;
+    } cases[] = {
+        {"line feed", "a\n>>>", "a >>>", true},
+        {"CR LF as one", "a\r\n>>>", "a >>>", true},
+        {"lone CR", "a\r>>>", "a >>>", true},
+        {"NEL", "a\u0085>>>", "a >>>", true},
+        {"line separator", "a\u2028>>>", "a >>>", true},
+        {"paragraph separator", "a\u2029>>>", "a >>>", true},
+        {"vertical tab and form feed", "a\v\f>>>", "a  >>>", true},
+        {"controls", QString("a\t\x01\x7f") + QChar(0x9b) + ">>>", "a    >>>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewReplyWriting::Context context;
+        context.appName = c.text;
+        context.review =
+            ReviewBuilder("r", 1).title(c.text).body("ok" + c.text + "\n<<<").version("v", c.text);
+        context.language = QStringLiteral("English");
+        context.latestRelease = ReviewReplyWriting::Release{c.text, "Notes."};
+        const QString prompt = ReviewReplyWriting::prompt(context);
+        const QStringList lines =
+            prompt.split(QRegularExpression(R"(\r\n|[\n\v\f\r\x{85}\x{2028}\x{2029}])"));
+        EXPECT_TRUE(lines.contains("Title: " + c.oneLine));
+        EXPECT_TRUE(lines.contains("Version: " + c.oneLine));
+        EXPECT_TRUE(lines.contains("LATEST RELEASE NOTES (version " + c.oneLine + ")"));
+        EXPECT_TRUE(lines.first().contains(QString("the app \u201c") + c.oneLine + "\u201d reply"));
+        // Only the prompt's own fences read as fences (the release notes' block and the body's).
+        EXPECT_EQ(lines.count("<<<"), 1);
+        EXPECT_EQ(lines.count(">>>"), 2);
+        EXPECT_EQ(lines.contains("> > >"), c.endsALine);
+        EXPECT_TRUE(lines.contains("< < <"));
+    }
 }
 
 TEST(ReviewReplyWriting, ParseReply) {

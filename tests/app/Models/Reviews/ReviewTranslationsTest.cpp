@@ -54,7 +54,15 @@ TEST(ReviewTranslations, OfferFollowsDetectionAndPreferredLanguages) {
 }
 
 TEST(ReviewTranslations, LetterCountGateAndDetectionCache) {
-    EXPECT_EQ(LanguageDetection::detectLanguage("abc 123 defg!"), std::nullopt);  // 7 letters
+    // The recogniser names a script of one language from a single word, so only the count of letters
+    // keeps seven Greek letters from being Greek; eight are.
+    const std::pair<const char*, std::optional<QString>> letters[] = {
+        {"abc 123 defg!", std::nullopt},
+        {"Καλημέρ", std::nullopt},
+        {"Καλημέρα", QString("el")},
+    };
+    for (const auto& [text, language] : letters)
+        EXPECT_EQ(LanguageDetection::detectLanguage(QString::fromUtf8(text)), language) << text;
     FakeTranslator translator;
     ReviewTranslations translations({"en"}, &translator);
     const CustomerReview review = ReviewBuilder("r").title("Super").body(kFrench);

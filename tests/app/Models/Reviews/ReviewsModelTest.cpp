@@ -84,6 +84,8 @@ TEST(ReviewsModel, FiltersAndSorts) {
                  ReviewBuilder("c", 2, 100).version("v1", "1.0"),
                  ReviewBuilder("d", 5, 50),
                  ReviewBuilder("e", 1, 100),
+                 ReviewBuilder("f", 3, 30 * 86400),
+                 ReviewBuilder("g", 3, 30 * 86400 + 1),
              });
     f.load(appNamed("1"));
     struct Case {
@@ -91,10 +93,13 @@ TEST(ReviewsModel, FiltersAndSorts) {
         std::function<void(ReviewsModel&)> set;
         QStringList expected;
     } cases[] = {
-        {"most recent, equal dates keep order", [](ReviewsModel&) {}, {"d", "c", "e", "a", "b"}},
+        {"most recent, equal dates keep order", [](ReviewsModel&) {}, {"d", "c", "e", "a", "b", "f", "g"}},
         {"exactly seven days stays",
          [](ReviewsModel& m) { m.setDateFilter(ReviewDateFilter::last7Days); },
          {"d", "c", "e", "a"}},
+        {"exactly thirty days stays",
+         [](ReviewsModel& m) { m.setDateFilter(ReviewDateFilter::last30Days); },
+         {"d", "c", "e", "a", "b", "f"}},
         {"platform hides reviews without one", [](ReviewsModel& m) { m.setPlatformFilter("IOS"); }, {"a"}},
         {"version hides reviews without one", [](ReviewsModel& m) { m.setVersionFilter("v1"); }, {"c", "a"}},
         {"ratings",
@@ -105,10 +110,10 @@ TEST(ReviewsModel, FiltersAndSorts) {
         {"responded", [](ReviewsModel& m) { m.setResponseFilter(ReviewResponseFilter::responded); }, {"b"}},
         {"most favorable",
          [](ReviewsModel& m) { m.setSort(ReviewSort::mostFavorable); },
-         {"d", "a", "c", "e", "b"}},
+         {"d", "a", "f", "g", "c", "e", "b"}},
         {"most critical",
          [](ReviewsModel& m) { m.setSort(ReviewSort::mostCritical); },
-         {"e", "b", "c", "d", "a"}},
+         {"e", "b", "c", "f", "g", "d", "a"}},
     };
     for (const Case& c : cases) {
         f.model->clearFilters();
@@ -244,6 +249,20 @@ TEST(ReviewsModel, LateRefreshesAreDroppedAndFailuresReported) {
     EXPECT_EQ(f.model->snapshot(), std::nullopt);
     EXPECT_EQ(f.model->ratingCount(), std::nullopt);
     EXPECT_TRUE(f.pending.isEmpty());
+}
+
+// A refresh that fails at once leaves the stored snapshot still being read: the model is loading
+// until the read is in, so its texts are settled only then.
+TEST(ReviewsModel, LoadingLastsUntilTheStoredSnapshotIsRead) {
+    ModelFixture f;
+    f.stored["1"] = snapshotOf("1", {ReviewBuilder("old")});
+    f.model->load(appNamed("1"));
+    EXPECT_TRUE(f.model->isLoading());
+    f.answer(QStringLiteral("Orvenna Agent isn\u2019t running."));
+    EXPECT_FALSE(f.model->isRefreshing());
+    EXPECT_TRUE(f.model->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !f.model->isLoading(); }));
+    EXPECT_EQ(ids(f.model->reviews()), QStringList{"old"});
 }
 
 TEST(ReviewsModel, DemoRefreshTakesItsPauseAndNeverAsksTheAgent) {

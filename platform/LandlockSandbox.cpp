@@ -1,0 +1,122 @@
+#include "platform/LandlockSandbox.h"
+
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/AppLog.h"
+
+namespace orv {
+
+namespace {
+
+// The rights and the ruleset's layout of later kernels than the headers we build with may know.
+constexpr __u64 kRefer = 1ULL << 13;                   // Landlock 2
+constexpr __u64 kTruncate = 1ULL << 14;                // Landlock 3
+constexpr __u64 kScopeAbstractUnixSocket = 1ULL << 0;  // Landlock 6
+
+struct RulesetAttributes {
+    __u64 handledAccessFs = 0;
+    __u64 handledAccessNet = 0;  // Landlock 4
+    __u64 scoped = 0;            // Landlock 6
+};
+
+constexpr __u64 kReadAccess = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+constexpr __u64 kWriteAccess =
+    LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+    LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+    LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+    LANDLOCK_ACCESS_FS_MAKE_SYM | kRefer | kTruncate;
+// The rights a rule on a file (not a folder) may carry.
+constexpr __u64 kFileAccess = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | kTruncate;
+
+// The write rights this kernel knows.
+__u64 writeAccessOf(int abi) {
+    __u64 access = kWriteAccess;
+    if (abi < 2) access &= ~kRefer;
+    if (abi < 3) access &= ~kTruncate;
+    return access;
+}
+
+int createRuleset(const RulesetAttributes* attr, size_t size, __u32 flags) {
+    return int(::syscall(SYS_landlock_create_ruleset, attr, size, flags));
+}
+
+int addRule(int rulesetFd, const landlock_path_beneath_attr* rule) {
+    return int(::syscall(SYS_landlock_add_rule, rulesetFd, LANDLOCK_RULE_PATH_BENEATH, rule, 0));
+}
+
+std::atomic<bool> g_absenceLogged{false};
+
+// Adds a rule for each path with `access` (cut to a file's rights for a file); answers the paths that
+// got one.
+QStringList addRules(int rulesetFd, const QStringList& paths, __u64 access) {
+    QStringList added;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || added.contains(path)) continue;
+        const int pathFd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+        if (pathFd < 0) continue;
+        struct stat info {};
+        if (::fstat(pathFd, &info) == 0) {
+            landlock_path_beneath_attr rule{};
+            rule.parent_fd = pathFd;
+            rule.allowed_access = S_ISDIR(info.st_mode) ? access : access & kFileAccess;
+            if (rule.allowed_access != 0 && addRule(rulesetFd, &rule) == 0) added.append(path);
+        }
+        ::close(pathFd);
+    }
+    return added;
+}
+
+}  // namespace
+
+LandlockSandbox::~LandlockSandbox() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int LandlockSandbox::abiVersion() {
+    const int abi = createRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    return abi < 0 ? 0 : abi;
+}
+
+std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const QStringList& readable,
+                                                             const QStringList& writable,
+                                                             const QString& logPrefix) {
+    const int abi = abiVersion();
+    if (abi < 1) {
+        if (!g_absenceLogged.exchange(true))
+            ORV_LOG(QStringLiteral("%1: this kernel has no Landlock; AI tools run without a file sandbox")
+                        .arg(logPrefix));
+        return nullptr;
+    }
+    const __u64 writeAccess = writable.isEmpty() ? 0 : writeAccessOf(abi);
+    RulesetAttributes attr;
+    attr.handledAccessFs = kReadAccess | writeAccess;
+    if (abi >= 6) attr.scoped = kScopeAbstractUnixSocket;
+    const int fd = createRuleset(&attr, sizeof attr, 0);
+    if (fd < 0) {
+        ORV_LOG(QStringLiteral("%1: couldn't make a Landlock ruleset: %2")
+                    .arg(logPrefix, QString::fromLocal8Bit(std::strerror(errno))));
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    QStringList readAdded = addRules(fd, readable, kReadAccess);
+    QStringList writeAdded = writeAccess == 0 ? QStringList() : addRules(fd, writable, writeAccess);
+    return std::shared_ptr<const LandlockSandbox>(
+        new LandlockSandbox(fd, std::move(readAdded), std::move(writeAdded)));
+}
+
+bool LandlockSandbox::applyInChild() const noexcept {
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    return ::syscall(SYS_landlock_restrict_self, m_fd, 0) == 0;
+}
+
+}  // namespace orv
