@@ -36,7 +36,7 @@
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/AIUsageCardView.h"
-#include "app/Views/AppearanceController.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
