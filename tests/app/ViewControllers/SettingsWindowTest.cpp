@@ -26,6 +26,7 @@
 #include "app/Models/Appearance.h"
 #include "app/Models/EventsInTablesPreference.h"
 #include "app/ViewControllers/AlertTesting.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
@@ -36,7 +37,6 @@
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/AIUsageCardView.h"
-#include "app/ViewControllers/AppearanceController.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
