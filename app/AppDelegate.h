@@ -47,6 +47,7 @@ class DesktopSettings;
 class Analytics;
 class DataStore;
 class LaunchStatusLog;
+class SettingsWindowController;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -180,6 +181,8 @@ private:
     void migrateKeychainIfNeeded();
     void syncKeychainItems();
     void createPrimaryWindow();
+    // The settings window's reports: the appearance choice and the usage signals of its tabs.
+    void observeSettings(SettingsWindowController& settings);
     void makeToolbar(MainWindowContext& context);
     void updateChatControl(MainWindowContext& context, bool animated);
     void updateToolbarIcons(MainWindowContext& context);

@@ -8,6 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Services/Analytics.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/EmptyMainContent.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "platform/AppLog.h"
@@ -305,9 +306,25 @@ void AppDelegate::showSettings() {
         return;
     }
     if (m_isOnboardingPending) return;
-    if (!m_settingsWindow && m_extensions.makeSettingsWindow)
+    if (!m_settingsWindow && m_extensions.makeSettingsWindow) {
         m_settingsWindow = m_extensions.makeSettingsWindow();
+        if (auto* settings = qobject_cast<SettingsWindowController*>(m_settingsWindow))
+            observeSettings(*settings);
+    }
     if (m_settingsWindow) bringForward(*m_settingsWindow);
+}
+
+void AppDelegate::observeSettings(SettingsWindowController& settings) {
+    connect(&settings, &SettingsWindowController::appearancePreferenceChanged, this, [this] {
+        if (m_appearance) m_appearance->preferenceDidChange();
+    });
+    connect(&settings, &SettingsWindowController::accountRemoved, this,
+            [this] { m_services.analytics.send(Analytics::Signal::accountRemoved, {}); });
+    connect(&settings, &SettingsWindowController::aiBackendChosen, this, [this](const QString& backend) {
+        m_services.analytics.send(
+            Analytics::Signal::aiBackendChosen,
+            {{QStringLiteral("backend"), backend}, {QStringLiteral("via"), QStringLiteral("settings")}});
+    });
 }
 
 void AppDelegate::showAccountSettings(const QUuid& accountID) {

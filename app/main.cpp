@@ -3,6 +3,7 @@
 // the start-up sequence (AppDelegate).
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -18,6 +19,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/AppDelegate.h"
+#include "app/Models/AppRefresher.h"
 #include "app/Models/ErrorCardRules.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ListingSaves.h"
@@ -38,6 +40,7 @@
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/AppIconService.h"
+#include "app/Services/AppRefreshOperations.h"
 #include "app/Services/ApplicationInstance.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
@@ -99,6 +102,11 @@ int main(int argc, char** argv) {
             return 1;
     }
 
+    // Only the primary instance goes on (a forwarding one returns while these would still run). The
+    // font database is filled on a worker while the log, the data store and the window's services are
+    // set up: filling it (fontconfig's setup and the family list) is a tenth of the work before the
+    // first frame, and the window's first text would otherwise do it on the main thread.
+    qsw::globalQueueAsync([] { QFontDatabase::families(); });
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     orv::AppDelegate::configureFileLogging(dataRoot);
     // The AI tools are looked for once on a worker now, so that the windows find the answer ready.
@@ -249,6 +257,7 @@ int main(int argc, char** argv) {
     orv::InsightListHelpers insightLists(store, notifications, defaults, std::move(insightSources));
     orv::ScrollPositionTable scrollPositions;
     orv::ToastCenter toasts;
+    orv::AppRefresher refresher(orv::appRefreshOperations(&agentClient), &toasts);
     orv::AIChatStore chatStore(store.rootURL());
     orv::AIDataExporter aiExport(store);
     extensions.savedChatCount = [&chatStore](const orv::TrackedApp& app) {
@@ -268,6 +277,7 @@ int main(int argc, char** argv) {
     windowServices.demoInsights = &demoInsights;
     windowServices.scrollPositions = &scrollPositions;
     windowServices.toasts = &toasts;
+    windowServices.refresher = &refresher;
     windowServices.setup = &setup;
     windowServices.listing = &listingServices;
     windowServices.listingSaves = &listingSaves;
@@ -300,12 +310,6 @@ int main(int argc, char** argv) {
     settings.editAccount = [&setup](QWidget* from, const orv::Account& account) {
         orv::EditAccountSheet::present(setup, account, from);
     };
-    settings.accountRemoved = [&analytics] { analytics.send(orv::Analytics::Signal::accountRemoved, {}); };
-    settings.aiBackendChosen = [&analytics](const QString& backend) {
-        analytics.send(
-            orv::Analytics::Signal::aiBackendChosen,
-            {{QStringLiteral("backend"), backend}, {QStringLiteral("via"), QStringLiteral("settings")}});
-    };
     settings.clearCredentialsExpiredCards = clearCredentialsExpiredCards;
     extensions.makeSettingsWindow = [&settings]() -> QWidget* {
         return new orv::SettingsWindowController(settings);
@@ -325,10 +329,6 @@ int main(int argc, char** argv) {
     secondaryWindows.setDelegate(&delegate);
     windowServices.openAccountSettings = [&delegate](const QUuid& accountID) {
         delegate.showAccountSettings(accountID);
-    };
-    settings.appearanceDidChange = [&delegate] {
-        if (orv::AppearanceController* appearance = delegate.appearanceController())
-            appearance->preferenceDidChange();
     };
     agentClient.setTerminateApplication([&delegate] {
         delegate.applicationWillTerminate();

@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
         BinaryResolver::Environment found;
         found.home = home;
         found.shell = QStringLiteral("");  // no login shell: it would time the user's profile
+        found.searchPath = QStringLiteral("");
         found.systemRoot = dir.filePath(QStringLiteral("system"));
         found.onMainThread = [] { return false; };
         found.codexApplicationCopies = {};

@@ -200,13 +200,13 @@ int main(int argc, char** argv) {
         return [localizationID](const qsw::CancelToken&) { return screenshotSets(localizationID); };
     };
     ListingModel model(environment);
-    QObject::connect(&model, &ListingModel::onEdit, &model,
+    QObject::connect(&model, &ListingModel::editRequested, &model,
                      [](const QString&, const QString&, const QString&) {});
     ListingView view(model);
     view.loadThumbnail = [files](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
         const QString file = files.value(url.path().section(QLatin1Char('/'), 1, 1).toInt());
         runOnWorker<QImage>(
-            context, [file] { return QImage(file); },
+            context, qsw::CancelToken(), [file] { return QImage(file); },
             [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
     };
     view.resize(1200, 900);

@@ -89,6 +89,12 @@ bool AddAccountModel::canAdd() const {
     return true;
 }
 
+Error AddAccountModel::configNotSaved() {
+    return Error(QStringLiteral(
+        "Orvenna couldn’t write its settings file (config.json). Check that the disk isn’t full and the data "
+        "folder can be written, then try again."));
+}
+
 QString AddAccountModel::keyReference(const QString& keyID) {
     if (keyID.isEmpty()) return QStringLiteral("none");
     return QStringLiteral("\u2026") + keyID.right(4);
@@ -306,7 +312,7 @@ void AddAccountModel::save(const std::shared_ptr<Attempt>& attempt,
            attempt->method == Method::adminKey ? QStringLiteral("admin") : QStringLiteral("limited")}});
     QPointer<AddAccountModel> self(this);
     Q_EMIT closeRequested();
-    if (self) Q_EMIT onAdded(account, attempt->apps);
+    if (self) Q_EMIT added(account, attempt->apps);
     if (self) assign(m_isAdding, false);
 }
 

@@ -26,6 +26,7 @@
 #include "Model/ASC/ASCApp.h"
 #include "Model/Accounts/Account.h"
 #include "Services/ASC/ASCKeyCheck.h"
+#include "platform/Error.h"
 #include "utils/CancelToken.h"
 
 namespace orv {
@@ -101,15 +102,18 @@ public:
     // "Account.addCancelled", then closeRequested.
     void cancel();
 
+    // The data store could not write config.json; the previous file is unchanged.
+    static Error configNotSaved();
+
     // "…" + the last four characters of the key ID, or "none".
     static QString keyReference(const QString& keyID);
 
 Q_SIGNALS:
     void changed();
-    // The sheet is to close: cancelled, or the account was saved (before onAdded).
+    // The sheet is to close: cancelled, or the account was saved (before added).
     void closeRequested();
     // The saved account and the apps its main key sees; the presenter listens.
-    void onAdded(const Account& account, const QList<ASCApp>& apps);
+    void added(const Account& account, const QList<ASCApp>& apps);
 
 private:
     struct Attempt;

@@ -1,6 +1,5 @@
 #include "app/Models/ChatSuggestions.h"
 
-#include <QHash>
 #include <QLocale>
 
 namespace orv {
@@ -153,148 +152,6 @@ std::pair<QString, QString> columnQuestions(const GraphableColumn& column) {
     return {};
 }
 
-using Pair = std::pair<const char16_t*, const char16_t*>;
-
-// The two questions after "Explain this insight to me." per insight kind; kinds with a variant are
-// handled in forInsight.
-const QHash<QString, Pair>& insightTable() {
-    static const QHash<QString, Pair> table = {
-        {QStringLiteral("appStoreLaunch"),
-         {u"What should I pay attention to after launch?", u"Where are my first downloads coming from?"}},
-        {QStringLiteral("firstSale"),
-         {u"How did sales change after this day?", u"Did downloads change around this sale?"}},
-        {QStringLiteral("firstRating"),
-         {u"How can I get more ratings?", u"When should my app ask people to rate it?"}},
-        {QStringLiteral("lowStarReviewsUnanswered"),
-         {u"Help me reply to these.", u"What are these reviewers unhappy about?"}},
-        {QStringLiteral("downloadsMilestone"),
-         {u"Where did most of these downloads come from?", u"How can I keep this momentum going?"}},
-        {QStringLiteral("ratingsMilestone"),
-         {u"How fast are my ratings coming in now?", u"Which countries give me the most ratings?"}},
-        {QStringLiteral("weeklyDownloadGrowth"),
-         {u"What\u2019s driving this growth?",
-          u"Is growth spread across countries or coming from just a few?"}},
-        {QStringLiteral("bestDownloadDayInMonths"),
-         {u"What made this day stand out?", u"Did downloads stay higher afterward?"}},
-        {QStringLiteral("bestDownloadMonth"),
-         {u"What made this month stand out?", u"Where did the extra downloads come from?"}},
-        {QStringLiteral("bestRevenueDayInMonths"),
-         {u"What made this day earn so much?", u"Was this from new purchases or renewals?"}},
-        {QStringLiteral("bestRevenueMonth"),
-         {u"What drove this month\u2019s revenue?", u"How can I keep revenue at this level?"}},
-        {QStringLiteral("territoryWentQuiet"),
-         {u"How do I bring downloads back in this country?", u"Did visibility drop too, or just downloads?"}},
-        {QStringLiteral("newTerritory"),
-         {u"Where are these new downloads coming from?",
-          u"Is this a good time to localize for this country?"}},
-        {QStringLiteral("firstCountryDownload"),
-         {u"How did people in this country find my app?", u"Should I localize for this country?"}},
-        {QStringLiteral("ratingVelocityCollapsed"),
-         {u"How do I get ratings moving again?", u"What could explain the slowdown in ratings?"}},
-        {QStringLiteral("ratingVelocityRose"),
-         {u"What could explain the faster ratings?", u"How can I keep ratings coming at this pace?"}},
-        {QStringLiteral("ratingsDroppedAfterVersion"),
-         {u"What should I look for in this version\u2019s low-star reviews?",
-          u"How should I reply to unhappy reviewers?"}},
-        {QStringLiteral("lowStarReviewWave"),
-         {u"What should I check first after a wave of bad reviews?",
-          u"Did downloads or sales change during this wave?"}},
-        {QStringLiteral("averageRatingReached"),
-         {u"What are people praising in recent reviews?", u"How can I keep my rating this high?"}},
-        {QStringLiteral("averageRatingFell"),
-         {u"What are recent low-star reviews complaining about?", u"How can I bring my rating back up?"}},
-        {QStringLiteral("conversionRateDropped"),
-         {u"How do I bring conversion back up?", u"Where in the download funnel did things change?"}},
-        {QStringLiteral("conversionRateRose"),
-         {u"What might be driving this improvement?", u"Did the higher rate also bring more downloads?"}},
-        {QStringLiteral("appFeatured"),
-         {u"How strong is the evidence that I was featured?",
-          u"How can I make the most of this extra attention?"}},
-        {QStringLiteral("featuringEnded"),
-         {u"Are downloads still above their usual level?",
-          u"How can I keep momentum after the extra exposure ends?"}},
-        {QStringLiteral("pressCoverage"),
-         {u"Can you help me find what drove this web traffic?",
-          u"Did the extra traffic lead to more downloads?"}},
-        {QStringLiteral("appReferralSurge"),
-         {u"Can we tell which app sent this traffic?", u"Did these referrals turn into downloads?"}},
-        {QStringLiteral("deviceDownloadsDropped"),
-         {u"How do I bring downloads back up on this device?",
-          u"Did visibility or conversion change on this device?"}},
-        {QStringLiteral("deviceDownloadsSurged"),
-         {u"What\u2019s driving growth on this device?",
-          u"Is this growth adding downloads or shifting them between devices?"}},
-        {QStringLiteral("deviceVisibilityDropped"),
-         {u"How do I bring visibility back up on this device?", u"Are other devices seeing the same drop?"}},
-        {QStringLiteral("refundsSpiked"),
-         {u"How do I bring refunds back down?", u"Are the refunds concentrated in a country or product?"}},
-        {QStringLiteral("deletionsSurged"),
-         {u"What could be driving these deletions?", u"Did a recent release line up with the increase?"}},
-        {QStringLiteral("crashingDevicesIncreased"),
-         {u"How should I investigate the crash increase?", u"Did a recent release line up with it?"}},
-        {QStringLiteral("tapThroughDroppedFromMix"),
-         {u"How do I bring TTR back up?", u"Why can TTR fall when individual sources are doing fine?"}},
-        {QStringLiteral("sourceTapThroughDropped"),
-         {u"How do I bring TTR back up?", u"What changed within this traffic source?"}},
-        {QStringLiteral("tapThroughRoseFromMix"),
-         {u"Which traffic sources are lifting TTR?",
-          u"Does higher TTR mean I\u2019m getting more downloads?"}},
-        {QStringLiteral("sourceTapThroughRose"),
-         {u"What might explain the improvement in this source?",
-          u"Did better TTR also bring more downloads?"}},
-        {QStringLiteral("searchImpressionsDropped"),
-         {u"How do I bring search impressions back up?",
-          u"How can I narrow down what caused this search drop?"}},
-        {QStringLiteral("impressionsDropped"),
-         {u"How do I bring impressions back up?",
-          u"Which traffic source lost the most, and why might that be?"}},
-        {QStringLiteral("downloadsDropped"),
-         {u"How do I bring downloads back up?", u"Did impressions or page views fall at the same time?"}},
-        {QStringLiteral("repeatedListingKeywords"),
-         {u"Which words should I change first?", u"How do I pick words my listing doesn\u2019t use yet?"}},
-        {QStringLiteral("subtitleRepeatsTitle"),
-         {u"What should my subtitle say instead?", u"How much does the subtitle affect App Store search?"}},
-        {QStringLiteral("keywordFieldHasRoom"),
-         {u"What keywords could fill the rest?", u"How do I pick keywords worth adding?"}},
-        {QStringLiteral("keywordsMissing"),
-         {u"What keywords should I start with?", u"Do I need keywords in every language?"}},
-        {QStringLiteral("keywordSpaces"),
-         {u"How should my keyword field be formatted?", u"What could I add with the space I free up?"}},
-        {QStringLiteral("wastedKeywords"),
-         {u"What should I use instead?", u"Why don\u2019t these words help?"}},
-        {QStringLiteral("subtitleHasRoom"),
-         {u"What could my subtitle add?", u"How much does the subtitle affect App Store search?"}},
-        {QStringLiteral("subtitleMissing"),
-         {u"What should my subtitle say?", u"How much does the subtitle affect App Store search?"}},
-        {QStringLiteral("descriptionShort"),
-         {u"What should my description cover?", u"How much does the description affect downloads?"}},
-        {QStringLiteral("subtitleUntranslated"),
-         {u"What should my translated subtitle say?", u"Should I translate my keywords too?"}},
-        {QStringLiteral("titleUntranslated"),
-         {u"How should I translate my title?",
-          u"Should my app\u2019s name stay the same in every language?"}},
-        {QStringLiteral("descriptionTypos"),
-         {u"Does a typo in my description hurt downloads?", u"What else could my description improve?"}},
-        {QStringLiteral("titleCouldBeStronger"),
-         {u"What else could my title say?", u"How much does the title affect App Store search?"}},
-        {QStringLiteral("subtitleCouldBeStronger"),
-         {u"What else could my subtitle say?", u"How much does the subtitle affect App Store search?"}},
-        {QStringLiteral("proceedsDropped"),
-         {u"How do I bring proceeds back up?", u"Which products or countries earned less?"}},
-        {QStringLiteral("proceedsRose"),
-         {u"What drove the rise in proceeds?", u"How can I keep proceeds at this level?"}},
-        {QStringLiteral("territoryConversionDropped"),
-         {u"How do I bring conversion back up in this country?",
-          u"Is this country seeing a different traffic mix?"}},
-        {QStringLiteral("territoryConvertsAboveAverage"),
-         {u"What might be working well in this country?", u"How could I reach more people there?"}},
-    };
-    return table;
-}
-
-const QString kEngagementKind = QStringLiteral("engagementChangedAfterVersion");
-const QString kCommissionKind = QStringLiteral("commissionRateChanged");
-
 }  // namespace
 
 QStringList ChatSuggestions::forContext(const AIContext& context) {
@@ -402,32 +259,25 @@ QStringList ChatSuggestions::general(const TrackedApp& app) {
 QStringList ChatSuggestions::forInsight(const Insight& insight) {
     const std::optional<Insight::Kind> kind = Insight::Kind::fromRawValue(insight.rawKind);
     if (!kind) return {};
-    const QString raw = kind->rawValue();
-    const QString explain = QStringLiteral("Explain this insight to me.");
-    if (raw == kEngagementKind) {
-        const bool lower =
-            QLocale().toLower(insight.title).contains(QLocale().toLower(QStringLiteral("lower")));
-        return {explain,
-                lower ? QStringLiteral("How do I bring engagement back up?")
-                      : QStringLiteral("How did engagement change after this release?"),
-                QStringLiteral("What should I check before linking this to the update?")};
+    const std::optional<Insight::Kind::ChatQuestions> questions = kind->chatQuestions();
+    if (!questions) return {};
+    bool other = false;
+    switch (questions->when) {
+        case Insight::Kind::ChatQuestions::When::never:
+            break;
+        case Insight::Kind::ChatQuestions::When::titleSaysLower:
+            other = QLocale().toLower(insight.title).contains(QLocale().toLower(QStringLiteral("lower")));
+            break;
+        case Insight::Kind::ChatQuestions::When::problem:
+            other = insight.severity == Insight::Severity::problem;
+            break;
     }
-    if (raw == kCommissionKind) {
-        if (insight.severity == Insight::Severity::problem)
-            return {explain, QStringLiteral("How do I bring my commission rate back down?"),
-                    QStringLiteral("What could explain this change in Apple\u2019s share?")};
-        return {explain, QStringLiteral("What could explain this change in Apple\u2019s share?"),
-                QStringLiteral("How much did this affect my proceeds?")};
-    }
-    const auto found = insightTable().constFind(raw);
-    if (found == insightTable().constEnd()) return {};
-    return {explain, QString::fromUtf16(found->first), QString::fromUtf16(found->second)};
-}
-
-QStringList ChatSuggestions::insightKinds() {
-    QStringList kinds = insightTable().keys();
-    kinds << kEngagementKind << kCommissionKind;
-    return kinds;
+    const auto text = [](std::u16string_view question) {
+        return QString::fromUtf16(question.data(), qsizetype(question.size()));
+    };
+    return {QStringLiteral("Explain this insight to me."),
+            text(other ? questions->otherSecond : questions->second),
+            text(other ? questions->otherThird : questions->third)};
 }
 
 }  // namespace orv

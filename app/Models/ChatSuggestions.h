@@ -1,7 +1,7 @@
 #pragma once
 // The ready-made questions the chat offers: on the empty chat, by where the user is (at most five),
-// and after a chat started from an insight card, by the insight's kind (three, or none). Fixed English
-// texts; a few insert a period unit or a column title.
+// and after a chat started from an insight card, by the insight's kind (three, or none: the kind's row
+// holds its questions). Fixed English texts; a few insert a period unit or a column title.
 //
 // Pure; any thread.
 #include <QStringList>
@@ -20,8 +20,6 @@ struct ChatSuggestions {
     static QStringList overview(TimelineSection section, TimelineMode mode, int selectedSets);
     static QStringList graph(const GraphableColumn& column, GraphGranularity granularity);
     static QStringList general(const TrackedApp& app);
-    // The raw kinds forInsight answers for, for checking them against the kind catalogue.
-    static QStringList insightKinds();
 };
 
 }  // namespace orv

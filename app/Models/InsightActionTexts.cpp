@@ -49,16 +49,17 @@ QString InsightActionTexts::clearAllInformative(const QList<Insight>& cards) {
 }
 
 std::optional<QString> InsightActionTexts::deleteReportMessage(const Insight& card) {
-    switch (Insight::Kind::Value(card.kind())) {
-        case Insight::Kind::weeklyReport:
+    const std::optional<ReportCadence> cadence = card.kind().reportCadence();
+    if (!cadence) return std::nullopt;
+    switch (ReportCadence::Value(*cadence)) {
+        case ReportCadence::weekly:
             return QStringLiteral("Delete this weekly report?");
-        case Insight::Kind::monthlyReport:
+        case ReportCadence::monthly:
             return QStringLiteral("Delete this monthly report?");
-        case Insight::Kind::annualReport:
+        case ReportCadence::annual:
             return QStringLiteral("Delete this annual report?");
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 QString InsightActionTexts::deleteReportInformative() {

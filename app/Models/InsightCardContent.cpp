@@ -201,13 +201,11 @@ std::optional<ReportPeriod> InsightCardContent::reportPeriod(const Insight& insi
 }
 
 bool InsightCardContent::isReport(const Insight& insight) {
-    const Kind kind = insight.kind();
-    return kind == Kind::weeklyReport || kind == Kind::monthlyReport || kind == Kind::annualReport;
+    return insight.kind().reportCadence().has_value();
 }
 
 bool InsightCardContent::isListingFix(const Insight& insight) {
-    const Kind kind = insight.kind();
-    return kind >= Kind::repeatedListingKeywords && kind <= Kind::subtitleCouldBeStronger;
+    return insight.kind().offersFix();
 }
 
 std::optional<HelpTopic> InsightCardContent::readMoreTopic(const Insight& insight) {
@@ -215,18 +213,19 @@ std::optional<HelpTopic> InsightCardContent::readMoreTopic(const Insight& insigh
 }
 
 QString InsightCardContent::readMoreHint(const Insight& insight) {
-    switch (Kind::Value(insight.kind())) {
-        case Kind::helpDataTiming:
+    const std::optional<HelpTopic> topic = readMoreTopic(insight);
+    if (!topic) return QString();
+    switch (*topic) {
+        case HelpTopic::dataTiming:
             return QStringLiteral("Explains how data is collected and where it is kept");
-        case Kind::helpInsightsTiming:
+        case HelpTopic::insights:
             return QStringLiteral("Explains how insights are found and what a card can do");
-        case Kind::helpReportsTiming:
+        case HelpTopic::reportsTiming:
             return QStringLiteral("Explains how reports are generated and what they contain");
-        case Kind::helpCrashData:
+        case HelpTopic::crashData:
             return QStringLiteral("Explains when Apple leaves out crash data");
-        default:
-            return QString();
     }
+    return QString();
 }
 
 QString InsightCardContent::reviewsHint(const Insight& insight) {

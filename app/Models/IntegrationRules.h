@@ -29,6 +29,7 @@ public:
     struct Status {
         QString text;
         bool isError = false;
+        bool operator==(const Status&) const = default;
     };
     // The first failure by key ("Alpha: y", an error), else "Fetched 2 apps." (information).
     static Status fetchOutcome(const IntegrationFetchOutcome& outcome);

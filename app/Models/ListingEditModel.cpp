@@ -248,22 +248,22 @@ bool ListingEditModel::canReviewChanges() const {
 
 void ListingEditModel::cancel() {
     cancelSuggestion();
-    Q_EMIT onClose(false);
+    Q_EMIT closed(false);
 }
 
 void ListingEditModel::reviewChanges() {
     if (!canReviewChanges()) return;
     ListingFixModel* review =
         ListingFixModel::forEdit(m_app, reviewDraft(), *m_source, m_environment.review, this);
-    connect(review, &ListingFixModel::onBack, this, [this, review] {
+    connect(review, &ListingFixModel::backRequested, this, [this, review] {
         review->deleteLater();
         m_review = nullptr;
         Q_EMIT reviewChanged();
     });
-    connect(review, &ListingFixModel::onClose, this, [this, review] {
+    connect(review, &ListingFixModel::closed, this, [this, review] {
         const bool saved = !review->saved().isEmpty();
         cancelSuggestion();
-        Q_EMIT onClose(saved);
+        Q_EMIT closed(saved);
     });
     m_review = review;
     Q_EMIT reviewChanged();

@@ -80,7 +80,7 @@ public:
 
 Q_SIGNALS:
     // Asks the owner to close the sheet; the flag says whether anything was saved.
-    void onClose(bool saved);
+    void closed(bool saved);
     void phaseChanged();
     void sourceChanged();
     void editChanged();

@@ -248,7 +248,7 @@ bool ListingFixModel::leftOutNotice() const {
 }
 
 bool ListingFixModel::canGoBack() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&ListingFixModel::onBack)) && m_saved.isEmpty() &&
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingFixModel::backRequested)) && m_saved.isEmpty() &&
            m_phase.kind != Phase::Kind::applying;
 }
 

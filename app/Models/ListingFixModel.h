@@ -128,8 +128,8 @@ public:
 
 Q_SIGNALS:
     // The sheet asks to close, or (offered only while someone listens) to go back to its editor.
-    void onClose();
-    void onBack();
+    void closed();
+    void backRequested();
     void phaseChanged();
     void changesChanged();
     void alreadyFixedChanged();

@@ -446,7 +446,7 @@ void ListingModel::finishTask(std::shared_ptr<Task> task, const Reply& reply) {
     // Overlapping reads each count; the tab reads as refreshing until the last one ends.
     m_runningReads = std::max(0, m_runningReads - 1);
     notify();
-    if (reply) Q_EMIT onFailure(*reply, task->read);
+    if (reply) Q_EMIT readFailed(*reply, task->read);
     if (m_runningReads == 0) readsFinished();
 }
 
@@ -459,7 +459,7 @@ void ListingModel::retry(const Read& read) {
         return;
     }
     runRead(read, this, [this, read](const Reply& reply) {
-        if (reply) Q_EMIT onFailure(*reply, read);
+        if (reply) Q_EMIT readFailed(*reply, read);
     });
 }
 
@@ -625,27 +625,27 @@ bool ListingModel::isEditableVersion(const ListingVersion& version) const {
 }
 
 bool ListingModel::handlesEdit() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onEdit));
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::editRequested));
 }
 
 bool ListingModel::handlesNewVersion() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onNewVersion));
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::newVersionRequested));
 }
 
 bool ListingModel::handlesNewLanguage() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onNewLanguage));
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::newLanguageRequested));
 }
 
 bool ListingModel::handlesUploadScreenshots() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onUploadScreenshots));
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::uploadScreenshotsRequested));
 }
 
 bool ListingModel::handlesFix() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::onFix));
+    return isSignalConnected(QMetaMethod::fromSignal(&ListingModel::fixRequested));
 }
 
 void ListingModel::fix(const Insight& finding) {
-    Q_EMIT onFix(finding);
+    Q_EMIT fixRequested(finding);
 }
 
 void ListingModel::showAccountSettings() {
@@ -668,7 +668,7 @@ QString ListingModel::editHelp() const {
 void ListingModel::edit() {
     const std::optional<ListingVersion> version = selectedVersion();
     if (!canEdit() || !version || !m_selectedLocale) return;
-    Q_EMIT onEdit(version->platform.value_or(QString()), version->id, *m_selectedLocale);
+    Q_EMIT editRequested(version->platform.value_or(QString()), version->id, *m_selectedLocale);
 }
 
 std::optional<QString> ListingModel::newVersionBlockedReason() const {
@@ -690,7 +690,7 @@ std::optional<QString> ListingModel::newVersionBlockedReason() const {
 
 void ListingModel::newVersion() {
     if (!handlesNewVersion() || newVersionBlockedReason() || !m_selectedPlatform) return;
-    Q_EMIT onNewVersion(*m_selectedPlatform, platformVersions());
+    Q_EMIT newVersionRequested(*m_selectedPlatform, platformVersions());
 }
 
 std::optional<QString> ListingModel::newLanguageBlockedReason() const {
@@ -745,19 +745,19 @@ void ListingModel::uploadScreenshots() {
                 QString::fromUtf8(error.what()));
         return;
     }
-    Q_EMIT onUploadScreenshots(std::make_shared<ScreenshotUploadModel>(
+    Q_EMIT uploadScreenshotsRequested(std::make_shared<ScreenshotUploadModel>(
         *m_app, target, workDirectory, m_environment.uploadEnvironment(*m_app)));
 }
 
 void ListingModel::showUploadDetails() {
     if (!handlesUploadScreenshots()) return;
-    if (const auto upload = registeredUpload()) Q_EMIT onUploadScreenshots(upload);
+    if (const auto upload = registeredUpload()) Q_EMIT uploadScreenshotsRequested(upload);
 }
 
 void ListingModel::newLanguage() {
     const std::optional<ListingVersion> version = selectedVersion();
     if (!handlesNewLanguage() || newLanguageBlockedReason() || !m_app || !m_snapshot || !version) return;
-    Q_EMIT onNewLanguage(*m_snapshot, *version);
+    Q_EMIT newLanguageRequested(*m_snapshot, *version);
 }
 
 QString ListingModel::versionSummary() const {

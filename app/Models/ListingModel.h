@@ -114,7 +114,7 @@ public:
     bool handlesNewVersion() const;
     bool handlesNewLanguage() const;
     bool handlesFix() const;
-    // The review card's "Fix…" of one finding (onFix).
+    // The review card's "Fix…" of one finding (fixRequested).
     void fix(const Insight& finding);
     // The needs-key box's button: the settings of the shown app's account (openAccountSettings).
     void showAccountSettings();
@@ -176,9 +176,9 @@ public:
     QString versionSummary() const;
     // Why no screenshot upload can start now, or none.
     std::optional<QString> uploadBlockedReason() const;
-    // A new upload model for the selected version, handed to onUploadScreenshots.
+    // A new upload model for the selected version, handed to uploadScreenshotsRequested.
     void uploadScreenshots();
-    // The app's registered upload, handed to onUploadScreenshots.
+    // The app's registered upload, handed to uploadScreenshotsRequested.
     void showUploadDetails();
     // The upload the registry holds for the shown app, or null.
     std::shared_ptr<ScreenshotUploadModel> registeredUpload() const;
@@ -190,17 +190,17 @@ Q_SIGNALS:
     // Coalesced: at most once per event-loop turn after any observed value changed.
     void changed();
     // A read failed with `message`.
-    void onFailure(const QString& message, const orv::ListingModel::Read& read);
+    void readFailed(const QString& message, const orv::ListingModel::Read& read);
     // The needs-key box asks for the account's settings.
     void openAccountSettings(const QUuid& accountID);
     // The review card's "Fix…" of one finding.
-    void onFix(const orv::Insight& finding);
-    void onEdit(const QString& platform, const QString& versionID, const QString& locale);
-    void onNewVersion(const QString& platform, const QList<orv::ListingVersion>& versions);
+    void fixRequested(const orv::Insight& finding);
+    void editRequested(const QString& platform, const QString& versionID, const QString& locale);
+    void newVersionRequested(const QString& platform, const QList<orv::ListingVersion>& versions);
     // The new-language sheet for the selected version of the snapshot.
-    void onNewLanguage(const orv::ListingSnapshot& snapshot, const orv::ListingVersion& version);
+    void newLanguageRequested(const orv::ListingSnapshot& snapshot, const orv::ListingVersion& version);
     // The screenshot upload sheet for a new or the running upload.
-    void onUploadScreenshots(const std::shared_ptr<orv::ScreenshotUploadModel>& upload);
+    void uploadScreenshotsRequested(const std::shared_ptr<orv::ScreenshotUploadModel>& upload);
 
 private:
     struct Task;

@@ -133,7 +133,7 @@ void ListingNewLanguageModel::createLanguage() {
             return [create, locale, name](const qsw::CancelToken& cancel) { create(locale, name, cancel); };
         },
         m_cancel, creation, m_environment.errorMessage, m_environment.usage,
-        [this, locale] { Q_EMIT onClose(locale); },
+        [this, locale] { Q_EMIT closed(locale); },
         [this](const QString& message) {
             setPhase({Phase::Kind::failed, message});
         });

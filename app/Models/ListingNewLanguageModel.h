@@ -62,7 +62,7 @@ public:
 
 Q_SIGNALS:
     // The sheet closes, with the locale it added, or none.
-    void onClose(const std::optional<QString>& locale);
+    void closed(const std::optional<QString>& locale);
     void localeChanged();
     void nameChanged();
     void phaseChanged();

@@ -74,7 +74,7 @@ void ListingNewVersionModel::createVersion() {
             return [create, versionString](const qsw::CancelToken& cancel) { create(versionString, cancel); };
         },
         m_cancel, creation, m_environment.errorMessage, m_environment.usage,
-        [this, versionString] { Q_EMIT onClose(versionString); },
+        [this, versionString] { Q_EMIT closed(versionString); },
         [this](const QString& message) {
             setPhase({Phase::Kind::failed, message});
         });

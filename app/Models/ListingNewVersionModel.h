@@ -51,7 +51,7 @@ public:
 
 Q_SIGNALS:
     // The sheet closes, with the version string it created, or none.
-    void onClose(const std::optional<QString>& versionString);
+    void closed(const std::optional<QString>& versionString);
     void versionStringChanged();
     void phaseChanged();
 

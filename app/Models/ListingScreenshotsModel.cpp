@@ -1,6 +1,7 @@
 #include "app/Models/ListingScreenshotsModel.h"
 
 #include "Services/ASC/ASCErrorText.h"
+#include "app/Models/Reviews/ReviewsModel.h"
 #include "app/Models/WorkerCall.h"
 #include "utils/TransportError.h"
 
@@ -25,10 +26,44 @@ size_t qHash(const ListingScreenshotsModel::Key& key, size_t seed) {
 }
 
 ListingScreenshotsModel::ListingScreenshotsModel(Environment environment, QObject* parent)
-    : QObject(parent), m_environment(std::move(environment)) {}
+    : QObject(parent), m_environment(std::move(environment)) {
+    if (!m_environment.after) m_environment.after = delayedOnMainThread;
+}
 
 ListingScreenshotsModel::~ListingScreenshotsModel() {
     m_cancel.cancel();
+    for (const Reading& reading : std::as_const(m_reading)) reading.cancel.cancel();
+}
+
+quint64 ListingScreenshotsModel::beginReading(const Key& key) {
+    if (const auto previous = m_reading.constFind(key); previous != m_reading.cend())
+        previous->cancel.cancel();
+    Reading reading;
+    reading.serial = ++m_serial;
+    const quint64 serial = reading.serial;
+    reading.deadline = m_environment.after(m_environment.readLimit, [this, key, serial] {
+        if (!isReading(key, serial)) return;
+        m_reading.value(key).cancel.cancel();
+        endReading(key);
+        failed(key, std::make_exception_ptr(qsw::TransportError(qsw::TransportError::timedOut,
+                                                                QStringLiteral("The request timed out."))));
+    });
+    m_reading.insert(key, reading);
+    return serial;
+}
+
+bool ListingScreenshotsModel::isReading(const Key& key, quint64 serial) const {
+    const auto found = m_reading.constFind(key);
+    return found != m_reading.cend() && found->serial == serial;
+}
+
+void ListingScreenshotsModel::endReading(const Key& key) {
+    // The deadline's timer goes with its handle; the entry is taken out first, as this may run from
+    // inside that timer's own call.
+    const Reading ended = m_reading.take(key);
+    if (ended.deadline)
+        QMetaObject::invokeMethod(
+            this, [deadline = ended.deadline] {}, Qt::QueuedConnection);
 }
 
 std::optional<ListingScreenshotsModel::Entry> ListingScreenshotsModel::entry(const Key& key) const {
@@ -59,39 +94,47 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
     if (current && !m_stale.contains(key) && current->kind != Entry::Kind::failed) return;
     m_stale.remove(key);
     if (!current || current->kind != Entry::Kind::loaded) setEntry(key, Entry{});
+    const quint64 serial = beginReading(key);
     if (const auto id = localizationID(versionID, locale)) {
-        readSets(app, key, *id);
+        readSets(app, key, *id, serial);
         return;
     }
-    const qsw::CancelToken cancel = m_cancel;
+    const qsw::CancelToken cancel = m_reading.value(key).cancel;
     runPreparedOnWorker<QMap<QString, QString>>(
         this, cancel,
         [this, app, versionID, cancel]() -> std::function<QMap<QString, QString>()> {
             auto read = m_environment.readLocalizationIDs(app, versionID);
             return [read, cancel] { return read(cancel); };
         },
-        [this, app, key](WorkerOutcome<QMap<QString, QString>> outcome) {
+        [this, app, key, serial](WorkerOutcome<QMap<QString, QString>> outcome) {
+            if (!isReading(key, serial)) return;
             if (outcome.error) {
+                endReading(key);
                 failed(key, outcome.error);
                 return;
             }
             m_localizationIDs.insert(key.versionID, *outcome.value);
-            if (const auto id = localizationID(key.versionID, key.locale))
-                readSets(app, key, *id);
-            else
+            if (const auto id = localizationID(key.versionID, key.locale)) {
+                readSets(app, key, *id, serial);
+            } else {
+                endReading(key);
                 setEntry(key, Entry{Entry::Kind::loaded, std::nullopt, {}});
+            }
         });
 }
 
-void ListingScreenshotsModel::readSets(const TrackedApp& app, const Key& key, const QString& localizationID) {
-    const qsw::CancelToken cancel = m_cancel;
+void ListingScreenshotsModel::readSets(const TrackedApp& app, const Key& key, const QString& localizationID,
+                                       quint64 serial) {
+    const qsw::CancelToken cancel = m_reading.value(key).cancel;
     runPreparedOnWorker<QList<ListingScreenshotSet>>(
         this, cancel,
         [this, app, localizationID, cancel]() -> std::function<QList<ListingScreenshotSet>()> {
             auto read = m_environment.readSets(app, localizationID);
             return [read, cancel] { return read(cancel); };
         },
-        [this, key](WorkerOutcome<QList<ListingScreenshotSet>> outcome) {
+        [this, key, serial](WorkerOutcome<QList<ListingScreenshotSet>> outcome) {
+            if (!isReading(key, serial)) return;
+            endReading(key);
             if (outcome.error)
                 failed(key, outcome.error);
             else

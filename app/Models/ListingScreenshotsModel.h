@@ -3,7 +3,9 @@
 // cached per (app, version, locale): loading, loaded (no list when the version lacks the locale) or
 // failed. A load of an entry already loading or loaded does nothing; a failed one is retried; after
 // invalidate() every entry is read again on its next load while it keeps showing its old sets, and
-// a failed refresh keeps them.
+// a failed refresh keeps them. A read that has not answered within `readLimit` (a network that drops
+// what it sends, a name server that never answers) is cancelled and fails as timed out, so the card
+// offers Try Again rather than waiting on the transport's own, much longer limits.
 //
 // Main thread; entriesChanged and revisionChanged fire only on a real change. The readers are
 // prepared on the main thread (account and key checks, which may throw) and run on a worker.
@@ -11,7 +13,9 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
@@ -46,6 +50,12 @@ public:
         Reader<QMap<QString, QString>> readLocalizationIDs;
         // (app, localisation id): the sets holding screenshots (ASCServerInterface::screenshotSets).
         Reader<QList<ListingScreenshotSet>> readSets;
+        // Runs `work` once on the main thread after `delay`, unless the handle goes first. Default: a
+        // monotonic QTimer.
+        std::function<std::shared_ptr<void>(std::chrono::milliseconds delay, std::function<void()> work)>
+            after;
+        // How long one load (the localisation ids and the sets) may take.
+        std::chrono::milliseconds readLimit{20000};
     };
 
     explicit ListingScreenshotsModel(Environment environment, QObject* parent = nullptr);
@@ -63,7 +73,17 @@ Q_SIGNALS:
 
 private:
     void setEntry(const Key& key, const Entry& entry);
-    void readSets(const TrackedApp& app, const Key& key, const QString& localizationID);
+    // One load under way for a key: its own cancel token and its deadline; `serial` tells a late
+    // answer of a load that timed out or was replaced from the current one.
+    struct Reading {
+        quint64 serial = 0;
+        qsw::CancelToken cancel;
+        std::shared_ptr<void> deadline;
+    };
+    quint64 beginReading(const Key& key);
+    bool isReading(const Key& key, quint64 serial) const;
+    void endReading(const Key& key);
+    void readSets(const TrackedApp& app, const Key& key, const QString& localizationID, quint64 serial);
     void failed(const Key& key, const std::exception_ptr& error);
     std::optional<QString> localizationID(const QString& versionID, const QString& locale) const;
 
@@ -72,6 +92,8 @@ private:
     int m_revision = 0;
     QSet<Key> m_stale;
     QHash<QString, QMap<QString, QString>> m_localizationIDs;
+    QHash<Key, Reading> m_reading;
+    quint64 m_serial = 0;
     qsw::CancelToken m_cancel;
 };
 

@@ -1,8 +1,7 @@
 #include "app/Models/NavigationDestination.h"
 
-#include <algorithm>
-
 #include "platform/ValueFormatting.h"
+#include "utils/Check.h"
 
 namespace orv {
 
@@ -17,11 +16,12 @@ std::optional<qint64> yearOf(const QString& today) {
 
 }  // namespace
 
-const QList<NavigationDestination::PinnedSection>& NavigationDestination::pinnedSections() {
+// Every case answers, so a new tab does not build without its row.
+NavigationDestination::PinnedSection NavigationDestination::pinnedSection(Pinned pinned) {
     using P = Pinned;
     using G = Group;
     using K = AISurface::Kind;
-    const auto overview = [](P pinned, TimelineSection::Value section, const char* symbol) {
+    const auto overview = [pinned](TimelineSection::Value section, const char* symbol) {
         return PinnedSection{pinned,
                              QStringLiteral("overview.") + TimelineSection(section).rawValue(),
                              TimelineSection(section).title(),
@@ -30,28 +30,58 @@ const QList<NavigationDestination::PinnedSection>& NavigationDestination::pinned
                              section,
                              std::nullopt};
     };
-    static const QList<PinnedSection> sections = {
-        {P::insights, QStringLiteral("insights"), QStringLiteral("Insights"), std::nullopt, "lightbulb.max",
-         std::nullopt, K::insights},
-        {P::listing, QStringLiteral("listing"), QStringLiteral("Listing"), std::nullopt, "doc.text",
-         std::nullopt, K::listing},
-        {P::reviews, QStringLiteral("reviews"), QStringLiteral("Reviews"), std::nullopt, "star.bubble",
-         std::nullopt, K::reviews},
-        overview(P::overviewAppStore, TimelineSection::appStore, "bag"),
-        overview(P::overviewSales, TimelineSection::sales, "creditcard"),
-        overview(P::overviewUsage, TimelineSection::usage, "person.2"),
-        {P::territories, QStringLiteral("territories"), QStringLiteral("Territories"), G::analytics, "globe",
-         std::nullopt, K::territories},
-    };
-    return sections;
+    switch (pinned) {
+        case P::insights:
+            return {pinned,
+                    QStringLiteral("insights"),
+                    QStringLiteral("Insights"),
+                    std::nullopt,
+                    "lightbulb.max",
+                    std::nullopt,
+                    K::insights};
+        case P::listing:
+            return {pinned,
+                    QStringLiteral("listing"),
+                    QStringLiteral("Listing"),
+                    std::nullopt,
+                    "doc.text",
+                    std::nullopt,
+                    K::listing};
+        case P::reviews:
+            return {pinned,
+                    QStringLiteral("reviews"),
+                    QStringLiteral("Reviews"),
+                    std::nullopt,
+                    "star.bubble",
+                    std::nullopt,
+                    K::reviews};
+        case P::overviewAppStore:
+            return overview(TimelineSection::appStore, "bag");
+        case P::overviewSales:
+            return overview(TimelineSection::sales, "creditcard");
+        case P::overviewUsage:
+            return overview(TimelineSection::usage, "person.2");
+        case P::territories:
+            return {pinned,
+                    QStringLiteral("territories"),
+                    QStringLiteral("Territories"),
+                    G::analytics,
+                    "globe",
+                    std::nullopt,
+                    K::territories};
+    }
+    // Only a value outside the cases gets here.
+    qsw::checkFailed("a fixed tab has its row", __FILE__, __LINE__);
+    return pinnedSection(P::insights);
 }
 
-const NavigationDestination::PinnedSection& NavigationDestination::pinnedSection(Pinned pinned) {
-    const QList<PinnedSection>& sections = pinnedSections();
-    const auto found = std::find_if(sections.begin(), sections.end(),
-                                    [pinned](const PinnedSection& s) { return s.pinned == pinned; });
-    Q_ASSERT(found != sections.end());
-    return found != sections.end() ? *found : sections.first();
+const QList<NavigationDestination::PinnedSection>& NavigationDestination::pinnedSections() {
+    static const QList<PinnedSection> sections = [] {
+        QList<PinnedSection> list;
+        for (int i = 0; i < pinnedCount; ++i) list.append(pinnedSection(Pinned(i)));
+        return list;
+    }();
+    return sections;
 }
 
 QString NavigationDestination::Group::title() const {

@@ -16,6 +16,41 @@
 
 namespace orv {
 
+// The detail pane's fixed tabs, in the sidebar's order. A new one is a case here and in
+// isPinnedTab(), its row in NavigationDestination::pinnedSection() (the build asks for both) and its
+// view in the detail pane (a test asks for it).
+enum class PinnedTab {
+    insights,
+    listing,
+    reviews,
+    overviewAppStore,
+    overviewSales,
+    overviewUsage,
+    territories
+};
+
+// Whether `value` is a case of PinnedTab. Every case answers, so that a new case is counted wherever
+// it is added.
+constexpr bool isPinnedTab(int value) {
+    switch (PinnedTab(value)) {
+        case PinnedTab::insights:
+        case PinnedTab::listing:
+        case PinnedTab::reviews:
+        case PinnedTab::overviewAppStore:
+        case PinnedTab::overviewSales:
+        case PinnedTab::overviewUsage:
+        case PinnedTab::territories:
+            return true;
+    }
+    return false;
+}
+
+constexpr int pinnedTabCount() {
+    int count = 0;
+    while (isPinnedTab(count)) ++count;
+    return count;
+}
+
 struct NavigationDestination {
     // The header a row sits under; the raw value also keys the sidebar's collapsed groups.
     class Group : public TextEnum<Group> {
@@ -35,16 +70,8 @@ struct NavigationDestination {
         Value m_value = analytics;
     };
 
-    // The detail pane's fixed tabs.
-    enum class Pinned {
-        insights,
-        listing,
-        reviews,
-        overviewAppStore,
-        overviewSales,
-        overviewUsage,
-        territories
-    };
+    using Pinned = PinnedTab;
+    static constexpr int pinnedCount = pinnedTabCount();
 
     // One fixed tab: everything the sidebar, the detail pane and the chat know of it, in one row.
     struct PinnedSection {
@@ -61,9 +88,10 @@ struct NavigationDestination {
         // What the chat is told the user looks at; none for a dashboard section (the dashboard tells).
         std::optional<AISurface::Kind> surface;
     };
-    // The fixed tabs in the sidebar's order, one row each; a new one is a row here and its view.
+    // The fixed tabs in the sidebar's order, one row each.
     static const QList<PinnedSection>& pinnedSections();
-    static const PinnedSection& pinnedSection(Pinned pinned);
+    // The tab's one row.
+    static PinnedSection pinnedSection(Pinned pinned);
 
     // What destination() reads of one tab of the detail pane.
     struct Tab {

@@ -6,14 +6,7 @@ namespace orv {
 
 std::optional<QString> ReportLoader::loadReport(const Insight& insight, const TrackedApp& app,
                                                 const ReportStore& store, const DemoReport& demoReport) {
-    switch (insight.kind()) {
-        case Insight::Kind::weeklyReport:
-        case Insight::Kind::monthlyReport:
-        case Insight::Kind::annualReport:
-            break;
-        default:
-            return std::nullopt;
-    }
+    if (!insight.kind().reportCadence()) return std::nullopt;
     if (app.isDemo.value_or(false)) {
         const std::optional<ReportPeriod> period = ReportPeriod::fromReportInsightID(insight.id());
         if (!period || !demoReport) return std::nullopt;

@@ -262,7 +262,7 @@ void ScreenshotUploadModel::rebuildPlan() {
 void ScreenshotUploadModel::close() {
     if (m_phase != Phase::uploading) cancel();
     if (m_phase == Phase::scanning) m_closedWhileScanning = true;
-    Q_EMIT onClose(m_didChange);
+    Q_EMIT closed(m_didChange);
 }
 
 void ScreenshotUploadModel::cancel() {
@@ -414,7 +414,7 @@ void ScreenshotUploadModel::finishRun() {
         set(m_phase, Phase::reviewing);
         set(m_isStopping, false);
         endRun();
-        Q_EMIT onUploadFinished();
+        Q_EMIT uploadFinished();
     });
 }
 

@@ -197,7 +197,7 @@ public:
     // The sentence under the plan before an upload; none outside reviewing or without files.
     std::optional<QString> reviewText() const;
     bool canUpload() const;
-    // The sheet is closing: cancel() unless uploading, then onClose(didChange()).
+    // The sheet is closing: cancel() unless uploading, then closed(didChange()).
     void close();
     // Unless uploading, deletes the work folder (errors ignored).
     void cancel();
@@ -223,9 +223,9 @@ public:
 Q_SIGNALS:
     void changed();
     // close() reports didChange(); the sheet's presenter listens.
-    void onClose(bool didChange);
+    void closed(bool didChange);
     // The end of an upload run (after its re-read); the registry listens.
-    void onUploadFinished();
+    void uploadFinished();
 
 private:
     struct Run;

@@ -28,8 +28,8 @@ void ScreenshotUploads::registerUpload(const std::shared_ptr<ScreenshotUploadMod
     const QString appID = model->app().id;
     const std::shared_ptr<ScreenshotUploadModel> previous = m_byApp.value(appID);
     // One connection however often the model is registered; the notice names the app alone.
-    disconnect(model.get(), &ScreenshotUploadModel::onUploadFinished, this, nullptr);
-    connect(model.get(), &ScreenshotUploadModel::onUploadFinished, this,
+    disconnect(model.get(), &ScreenshotUploadModel::uploadFinished, this, nullptr);
+    connect(model.get(), &ScreenshotUploadModel::uploadFinished, this,
             [this, appID] { m_notifications.post(didFinishNotification, appID); });
     if (previous == model) return;
     if (previous) previous->cancel();

@@ -34,7 +34,7 @@ public:
     // Whether this very model is the one registered for its app.
     bool isRegistered(const ScreenshotUploadModel& model) const;
     // Makes the model its app's registered upload: a different model registered before is cancelled
-    // (its work folder goes unless it uploads) and dropped; the model's onUploadFinished posts the
+    // (its work folder goes unless it uploads) and dropped; the model's uploadFinished posts the
     // notification. Registering the same model again keeps that one connection.
     void registerUpload(const std::shared_ptr<ScreenshotUploadModel>& model);
     // Removes the model once it no longer uploads, deleting its work folder; ignored for a model that

@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QUuid>
 
 #include "Services/Storage/DataStore.h"
+#include "app/Models/ASCKeyProbe.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/AppIconService.h"
@@ -24,23 +24,10 @@ void deleteQuietly(const KeychainStore& keychain, const QString& name) {
 
 }  // namespace
 
-Error AccountSetupContext::configNotSaved() {
-    return Error(QStringLiteral(
-        "Orvenna couldn’t write its settings file (config.json). Check that the disk isn’t full and the data "
-        "folder can be written, then try again."));
-}
-
 AddAccountModel::Check AccountSetupContext::defaultCheck(const KeychainStore& keychain) {
     return [keychain](const QString& pem, const QString& issuer, const QString& keyID,
                       const QStringList& trackedAppIDs) {
-        Account probe;
-        probe.id = QUuid::createUuid();
-        probe.name = QStringLiteral("Key check");
-        probe.issuerId = issuer;
-        probe.keyId = keyID;
-        ASCServerInterface interface(probe, keychain, ASCServerInterface::Purpose::general,
-                                     ASCServerInterface::OnceKey{keyID, pem});
-        return ASCKeyCheck::run(interface, trackedAppIDs);
+        return ASCKeyProbe::checkKey(keychain, pem, issuer, keyID, trackedAppIDs);
     };
 }
 
@@ -63,7 +50,7 @@ AddAccountModel::Commit AccountSetupContext::defaultCommit(DataStore& store, con
         if (!storePointer->addAccount(account)) {
             deleteQuietly(keychain, mainName);
             if (listingPEM) deleteQuietly(keychain, listingName);
-            throw configNotSaved();
+            throw AddAccountModel::configNotSaved();
         }
         if (errorCards)
             errorCards->clear(Insight::Kind::errorAccountSetup, std::nullopt,

@@ -54,9 +54,6 @@ struct AccountSetupContext {
     static AddAccountModel::Commit defaultCommit(DataStore& store, const KeychainStore& keychain,
                                                  ErrorInsightsStore* errorCards);
 
-    // The data store could not write config.json; the previous file is unchanged.
-    static Error configNotSaved();
-
     AddAccountModel::Operations addAccountOperations() const;
     ReportActivationModel::Operations reportActivationOperations(const Account& account) const;
     SalesImportOffer::Check vendorNumberCheck() const { return SalesImportOffer::defaultCheck(keychain); }

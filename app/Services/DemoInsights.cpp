@@ -95,6 +95,8 @@ const InsightsFile& DemoInsights::file(const QString& appID) {
 }
 
 QList<Insight> DemoInsights::insights(const QString& appID) {
+    const auto answered = m_answers.constFind(appID);
+    if (answered != m_answers.constEnd()) return *answered;
     const InsightsFile& built = file(appID);
     QList<Insight> list;
     for (const Insight& insight : built.insights)
@@ -106,6 +108,7 @@ QList<Insight> DemoInsights::insights(const QString& appID) {
         if (a.severity != b.severity) return static_cast<int>(a.severity) < static_cast<int>(b.severity);
         return a.id() < b.id();
     });
+    m_answers.insert(appID, list);
     return list;
 }
 
@@ -126,7 +129,9 @@ bool DemoInsights::markSeen(const QString& appID) {
 
 void DemoInsights::dismiss(const QStringList& ids, const QString& appID, const QDateTime& at) {
     InsightsFile changed = file(appID);
-    if (!changed.dismiss(ids, at).isEmpty()) m_files.insert(appID, std::move(changed));
+    if (changed.dismiss(ids, at).isEmpty()) return;
+    m_files.insert(appID, std::move(changed));
+    m_answers.remove(appID);
 }
 
 }  // namespace orv

@@ -61,6 +61,10 @@ private:
     Clock m_clock;
     CalendarMaker m_calendar;
     QMap<QString, InsightsFile> m_files;
+    // insights(appID) of each kept file: the list views ask for it on every refresh, and working it
+    // out again (the visibility rules compare cards pairwise) costs more than the file's decode.
+    // Dropped whenever the file changes.
+    QMap<QString, QList<Insight>> m_answers;
     QMap<QString, QDateTime> m_seenThrough;
 };
 

@@ -278,7 +278,6 @@ void AIChatHistoryViewController::confirmDeleteBelow(const AIChat& anchor, const
 
 void AIChatHistoryViewController::deleteChats(const QList<QUuid>& ids, const QString& appID) {
     if (m_store) m_store->remove(ids, appID);
-    if (sendDeletedSignal) sendDeletedSignal(int(ids.size()));
     Q_EMIT chatsDeleted(QSet<QUuid>(ids.begin(), ids.end()));
 }
 

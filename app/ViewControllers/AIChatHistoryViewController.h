@@ -35,8 +35,6 @@ public:
 
     explicit AIChatHistoryViewController(AIChatStore* store, QWidget* parent = nullptr);
 
-    // The usage signal "Chat.deleted" with its count.
-    std::function<void(int count)> sendDeletedSignal;
     // Default: the current time.
     std::function<QDateTime()> now;
 
@@ -65,7 +63,7 @@ Q_SIGNALS:
     void chatSelected(const orv::AIChat& chat);
     // The user clicked the current chat.
     void currentChatSelected();
-    // Chats were deleted from the store.
+    // The user deleted chats from the store (one or every one below a row).
     void chatsDeleted(const QSet<QUuid>& ids);
 
 private:

@@ -229,11 +229,11 @@ void AIChatViewController::buildView() {
         setHistoryVisible(false, true);
         if (m_input->window()) m_input->setFocus(Qt::OtherFocusReason);
     });
-    connect(m_history, &AIChatHistoryViewController::chatsDeleted, this,
-            [this](const QSet<QUuid>& ids) { forgetDeletedChats(ids); });
-    m_history->sendDeletedSignal = [this](int count) {
-        sendSignal(int(Analytics::Signal::chatDeleted), {{QStringLiteral("count"), QString::number(count)}});
-    };
+    connect(m_history, &AIChatHistoryViewController::chatsDeleted, this, [this](const QSet<QUuid>& ids) {
+        sendSignal(int(Analytics::Signal::chatDeleted),
+                   {{QStringLiteral("count"), QString::number(ids.size())}});
+        forgetDeletedChats(ids);
+    });
     updateActionButton();
 }
 
@@ -357,10 +357,14 @@ void AIChatViewController::startChat(const QString& question, const QString& tit
     showInsightPlaceholder();
 }
 
+void AIChatViewController::openLink(const QUrl& url) {
+    if (m_services.openURL) m_services.openURL(url);
+}
+
 void AIChatViewController::showInsightPlaceholder() {
     // A streamed answer like any other: the first render replaces its text, an empty answer drops it.
     auto* placeholder = new ChatAnswerView;
-    placeholder->openLink = m_services.openURL;
+    connect(placeholder, &ChatAnswerView::linkActivated, this, &AIChatViewController::openLink);
     placeholder->setMarkdown(kInsightPlaceholderText);
     if (placeholder->blockViews().isEmpty()) {
         delete placeholder;
@@ -410,7 +414,7 @@ void AIChatViewController::renderStreaming() {
     if (visible.trimmed().isEmpty()) return;
     if (!m_streaming) {
         m_streaming = new ChatAnswerView;
-        m_streaming->openLink = m_services.openURL;
+        connect(m_streaming, &ChatAnswerView::linkActivated, this, &AIChatViewController::openLink);
         appendToTranscript(m_streaming);
     }
     m_streaming->setMarkdown(visible);
@@ -464,11 +468,12 @@ void AIChatViewController::appendToTranscript(QWidget* view) {
 }
 
 void AIChatViewController::appendUserBubble(const QString& text) {
+    // The bubble hugs the trailing edge and leaves at least 40 pixels on the leading side.
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(24, 0, 0, 0);
+    layout->setContentsMargins(40, 0, 0, 0);
     layout->addStretch(1);
-    layout->addWidget(new ChatUserBubble(text), 0, Qt::AlignRight);
+    layout->addWidget(new ChatUserBubble(text));
     appendToTranscript(row);
     m_emptyState->hide();
     m_scroll->show();
@@ -479,7 +484,7 @@ ChatAnswerView* AIChatViewController::appendAssistantMessage(const QString& text
                                                              bool latest) {
     const AIChatReply reply = AIChatReply::parse(text);
     auto* view = new ChatAnswerView;
-    view->openLink = m_services.openURL;
+    connect(view, &ChatAnswerView::linkActivated, this, &AIChatViewController::openLink);
     view->setMarkdown(reply.visible);
     if (latest && m_lastAnswer) m_lastAnswer->removeDisclaimer();
     if (const std::optional<ListingFixProposal> offered = offeredProposal(reply)) {

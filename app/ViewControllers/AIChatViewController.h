@@ -136,6 +136,8 @@ private:
     void renderStreaming();
     // "Gathering thoughts about this insight…" as the answer being streamed.
     void showInsightPlaceholder();
+    // A link clicked in an answer.
+    void openLink(const QUrl& url);
     void appendToTranscript(QWidget* view);
     void appendUserBubble(const QString& text);
     ChatAnswerView* appendAssistantMessage(const QString& text, const std::optional<QString>& answer,

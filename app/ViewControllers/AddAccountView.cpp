@@ -106,7 +106,7 @@ AddAccountView* AddAccountView::presentSheet(
     connect(&sheet->model(), &AddAccountModel::closeRequested, sheet, [sheet, presenter] {
         if (presenter) sheet->dismiss();
     });
-    if (onAdded) connect(&sheet->model(), &AddAccountModel::onAdded, sheet, std::move(onAdded));
+    if (onAdded) connect(&sheet->model(), &AddAccountModel::added, sheet, std::move(onAdded));
     sheet->present(from, addAccountSheetHeight);
     return sheet;
 }
@@ -309,7 +309,12 @@ QWidget* AddAccountView::buildKeyRow(bool listing) {
 
 QWidget* AddAccountView::buildSetupPage() {
     const Method method = m_model->method();
-    const auto openKeys = [this] { m_environment.openURL(ActivationTool::defaults().apiKeysPageURL); };
+    const auto keySteps = [this](const QString& role, const QString& keyName) {
+        auto* made = new MakeKeySteps(role, keyName);
+        connect(made, &MakeKeySteps::keysPageRequested, this,
+                [this] { m_environment.openURL(ActivationTool::defaults().apiKeysPageURL); });
+        return made;
+    };
     auto* page = new QWidget;
     m_setupPage = page;
     QVBoxLayout* column = SetupSheetParts::stack(page, 16);
@@ -330,9 +335,8 @@ QWidget* AddAccountView::buildSetupPage() {
     auto* steps = new QWidget;
     if (method == Method::adminKey) {
         QVBoxLayout* list = SetupSheetParts::stack(steps, 10);
-        list->addWidget(
-            new SetupStep(QStringLiteral("1."), QStringLiteral("Get an Admin key."),
-                          new MakeKeySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"), openKeys)));
+        list->addWidget(new SetupStep(QStringLiteral("1."), QStringLiteral("Get an Admin key."),
+                                      keySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"))));
         list->addWidget(new SetupStep(QStringLiteral("2."), QStringLiteral("Choose the Admin key file:"),
                                       buildKeyRow(false)));
         list->addWidget(new SetupStep(QStringLiteral("3."), issuerText, m_issuer));
@@ -342,9 +346,9 @@ QWidget* AddAccountView::buildSetupPage() {
         QVBoxLayout* outer = SetupSheetParts::stack(steps, 16);
         auto* inner = new QWidget;
         QVBoxLayout* list = SetupSheetParts::stack(inner, 10);
-        list->addWidget(new SetupStep(QStringLiteral("1."), QStringLiteral("Get a Sales and Reports key."),
-                                      new MakeKeySteps(QStringLiteral("Sales and Reports"),
-                                                       QStringLiteral("Orvenna Analytics"), openKeys)));
+        list->addWidget(new SetupStep(
+            QStringLiteral("1."), QStringLiteral("Get a Sales and Reports key."),
+            keySteps(QStringLiteral("Sales and Reports"), QStringLiteral("Orvenna Analytics"))));
         list->addWidget(new SetupStep(QStringLiteral("2."),
                                       QStringLiteral("Choose the Sales and Reports key file:"),
                                       buildKeyRow(false)));

@@ -18,6 +18,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "Services/Storage/SyncStateStore.h"
+#include "app/Models/AppRefresher.h"
 #include "app/Models/EventsInTablesPreference.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/TimelineColumnSpec.h"
@@ -25,6 +26,7 @@
 #include "app/Models/UIState.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
+#include "app/Services/AppRefreshOperations.h"
 #include "app/Services/HistoryDepthCache.h"
 #include "app/ViewControllers/DashboardSelection.h"
 #include "app/ViewControllers/EventsEditorViewController.h"
@@ -126,23 +128,9 @@ DashboardViewController::DashboardViewController(Services services, QWidget* par
     if (const auto modes = UIState::load(*m_services.defaults).timelineModeByApp)
         for (const auto& [appID, mode] : *modes) m_modeByApp.insert(appID, mode);
 
-    QPointer<DashboardViewController> self(this);
-    requestRefresh = [self](const QString& appID, QObject* context, RefreshDone done) {
-        AgentClient* agent = self ? self->m_services.agent : nullptr;
-        if (!agent) {
-            QMetaObject::invokeMethod(
-                context, [done] { done(AgentClientError::agentUnavailable()); }, Qt::QueuedConnection);
-            return;
-        }
-        agent->refresh(appID, context, [done](const AgentCallResult<std::optional<QString>>& result) {
-            if (!result.ok())
-                done(result.error());
-            else if (result.value())
-                done(AgentClientError::failed(*result.value()));
-            else
-                done(std::nullopt);
-        });
-    };
+    if (!m_services.refresher)
+        m_services.refresher =
+            new AppRefresher(appRefreshOperations(m_services.agent), m_services.toasts, this);
 
     buildViews();
     observe();
@@ -615,8 +603,8 @@ void DashboardViewController::updateSalesOffer(const std::optional<QUuid>& accou
     if (!accountID) return;
     const AccountSetupContext& setup = *m_services.setup;
     auto* offerModel = new SalesImportOfferModel(setup.store, setup.vendorNumberCheck(), *accountID, this);
-    auto* offer = new SalesImportOfferView(
-        *offerModel, [setup](const QUrl& url) { setup.open(url); }, true, m_emptyStateSpacer);
+    auto* offer = new SalesImportOfferView(*offerModel, true, m_emptyStateSpacer);
+    connect(offer, &SalesImportOfferView::linkActivated, this, [setup](const QUrl& url) { setup.open(url); });
     connect(offer, &QObject::destroyed, offerModel, &QObject::deleteLater);
     offer->setObjectName(QStringLiteral("dashboard.salesOffer"));
     m_emptyStateStack->addWidget(offer, 0, Qt::AlignHCenter);
@@ -672,29 +660,7 @@ void DashboardViewController::columnsChanged(const QStringList& ids) {
 // ---- refresh ----
 
 void DashboardViewController::refresh() {
-    if (m_app) refresh(*m_app);
-}
-
-void DashboardViewController::refresh(const TrackedApp& app) {
-    if (m_services.agent && m_services.agent->syncingAppIDs().contains(app.id)) return;
-    // One request per app until the agent answered: a second press sends nothing.
-    if (m_refreshInFlight.contains(app.id)) return;
-    if (!requestRefresh) return;
-    m_refreshInFlight.insert(app.id);
-    QPointer<DashboardViewController> self(this);
-    requestRefresh(app.id, this, [self, app](const std::optional<AgentClientError>& error) {
-        if (!self) return;
-        self->m_refreshInFlight.remove(app.id);
-        if (!error || !self->m_services.toasts) return;
-        Toast toast;
-        toast.id = QStringLiteral("refresh-") + app.id;
-        toast.title = QStringLiteral("Couldn’t refresh ") + app.name;
-        toast.message = error->description();
-        toast.action = Toast::Action{QStringLiteral("Try Again"), [self, app] {
-                                         if (self) self->refresh(app);
-                                     }};
-        self->m_services.toasts->show(toast);
-    });
+    if (m_app) m_services.refresher->refresh(*m_app);
 }
 
 // ---- events ----

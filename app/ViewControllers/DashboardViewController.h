@@ -52,7 +52,7 @@ namespace orv {
 
 struct AccountSetupContext;
 class AgentClient;
-class AgentClientError;
+class AppRefresher;
 class Analytics;
 class AppIconService;
 class DataStore;
@@ -81,6 +81,9 @@ public:
         ScrollPositionTable* scrollPositions = nullptr;
         // Without an agent client nothing is refreshed and no progress is shown.
         AgentClient* agent = nullptr;
+        // The refreshes of apps the window's controls share; the dashboard makes its own over `agent`
+        // when absent.
+        AppRefresher* refresher = nullptr;
         // The sheets of the notices' actions (sales import, report activation); without it the
         // actions do nothing.
         const AccountSetupContext* setup = nullptr;
@@ -94,12 +97,6 @@ public:
         // The UI state (modes, widths, header highlights). Default: AppEnvironment::defaults().
         qsw::UserDefaults* defaults = nullptr;
     };
-
-    // The outcome of a refresh request: nothing on success, else the error to show.
-    using RefreshDone = std::function<void(const std::optional<AgentClientError>& error)>;
-    // Asks the agent to refresh an app; `done` runs once, later, on the main thread, unless `context`
-    // is gone.
-    using RequestRefresh = std::function<void(const QString& appID, QObject* context, RefreshDone done)>;
 
     explicit DashboardViewController(Services services, QWidget* parent = nullptr);
     ~DashboardViewController() override;
@@ -118,10 +115,9 @@ public:
     // timeline; no rows selected").
     QString chatViewDescription() const;
 
-    // Refreshes the shown app (nothing without one, or while the agent syncs it, or while a request
-    // for it is still waiting for the agent's answer).
+    // Refreshes the shown app through the refresher (nothing without an app).
     void refresh();
-    void refresh(const TrackedApp& app);
+    AppRefresher& refresher() const { return *m_services.refresher; }
     // Opens the events editor over the window for the shown app, preset to a day when given.
     void editEvents(const std::optional<QString>& initialDate = std::nullopt);
 
@@ -131,11 +127,6 @@ public:
     void selectMode(TimelineMode mode);
     const DashboardViewState& viewState() const;
     TimelineTableController* timeline() const { return m_timeline; }
-
-    // Replaceable; default: the agent client's refresh, its text answer becoming a failure.
-    RequestRefresh requestRefresh;
-    // Whether a refresh of the app waits for the agent's answer.
-    bool isRefreshInFlight(const QString& appID) const { return m_refreshInFlight.contains(appID); }
 
     // The parts, by object name: "dashboard.notices" (NoticeStackView), "dashboard.cards"
     // (HighlightCardsView), "dashboard.cardEditor" (HighlightCardEditor), "dashboard.timelineController"
@@ -202,7 +193,6 @@ private:
     QHash<TimelineSection, ComparisonSelection> m_selectionBySection;
     QHash<QString, TimelineMode> m_modeByApp;
     QSet<Notice::Kind> m_sessionDismissed;
-    QSet<QString> m_refreshInFlight;
     std::optional<QUuid> m_salesOfferAccount;
 
     TimelineTableController* m_timeline = nullptr;

@@ -3,7 +3,9 @@
 #include <QLabel>
 
 #include "Model/Accounts/TrackedApp.h"
+#include "app/Models/AppRefresher.h"
 #include "app/Models/ToastCenter.h"
+#include "app/Services/AppRefreshOperations.h"
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/Views/TitledEmptyView.h"
@@ -16,12 +18,16 @@ QWidget* DetailTabViewController::makeDashboard() {
     if (!m_services.store || !m_services.notifications || !m_services.scrollPositions)
         return new TitledEmptyView(TimelineSection(m_section).title(), QString());
     if (!m_services.toasts) m_services.toasts = new ToastCenter(this);
+    if (!m_services.refresher)
+        m_services.refresher =
+            new AppRefresher(appRefreshOperations(m_services.agent), m_services.toasts, this);
     DashboardViewController::Services services;
     services.store = m_services.store;
     services.notifications = m_services.notifications;
     services.toasts = m_services.toasts;
     services.scrollPositions = m_services.scrollPositions;
     services.agent = m_services.agent;
+    services.refresher = m_services.refresher;
     services.setup = m_services.setup;
     services.icons = m_services.icons;
     services.analytics = m_services.analytics;
@@ -77,7 +83,7 @@ std::optional<AISurface> DetailTabViewController::dashboardChatSurface() const {
 }
 
 void DetailTabViewController::refreshCurrentApp() {
-    if (auto* dashboard = qobject_cast<DashboardViewController*>(m_dashboard)) dashboard->refresh();
+    if (m_services.refresher && m_currentApp) m_services.refresher->refresh(*m_currentApp);
 }
 
 void DetailTabViewController::editEvents() {

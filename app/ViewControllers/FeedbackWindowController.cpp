@@ -134,12 +134,8 @@ FeedbackWindowController::FeedbackWindowController(std::unique_ptr<FeedbackModel
     // The form decides the window's size, also when a note appears or goes.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     QPointer<FeedbackWindowController> self(this);
-    m_view = new FeedbackView(
-        *m_model,
-        [self] {
-            if (self) self->chooseFile();
-        },
-        dialog);
+    m_view = new FeedbackView(*m_model, dialog);
+    connect(m_view, &FeedbackView::chooseFileRequested, this, &FeedbackWindowController::chooseFile);
     layout->addWidget(m_view);
     dialog->mayClose = [self] { return !self || !self->m_model->isSending(); };
     dialog->willClose = [self] {

@@ -108,17 +108,17 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     setObjectName(QStringLiteral("listingTab"));
     m_model = new ListingModel(modelEnvironment(m_services), this);
     if (m_services.store) m_translator = std::make_unique<AITranslator>(*m_services.store);
-    connect(m_model, &ListingModel::onFailure, this, &ListingViewController::readFailed);
+    connect(m_model, &ListingModel::readFailed, this, &ListingViewController::readFailed);
     connect(m_model, &ListingModel::openAccountSettings, this, [this](const QUuid& accountID) {
         if (m_services.openAccountSettings) m_services.openAccountSettings(accountID);
     });
-    connect(m_model, &ListingModel::onFix, this, [this](const Insight& finding) {
+    connect(m_model, &ListingModel::fixRequested, this, [this](const Insight& finding) {
         if (m_currentApp) presentInsightFix(*m_currentApp, finding, false);
     });
-    connect(m_model, &ListingModel::onEdit, this, &ListingViewController::presentEdit);
-    connect(m_model, &ListingModel::onNewVersion, this, &ListingViewController::presentNewVersion);
-    connect(m_model, &ListingModel::onNewLanguage, this, &ListingViewController::presentNewLanguage);
-    connect(m_model, &ListingModel::onUploadScreenshots, this,
+    connect(m_model, &ListingModel::editRequested, this, &ListingViewController::presentEdit);
+    connect(m_model, &ListingModel::newVersionRequested, this, &ListingViewController::presentNewVersion);
+    connect(m_model, &ListingModel::newLanguageRequested, this, &ListingViewController::presentNewLanguage);
+    connect(m_model, &ListingModel::uploadScreenshotsRequested, this,
             &ListingViewController::presentScreenshotUpload);
 
     m_view = new ListingView(*m_model);
@@ -137,10 +137,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
             },
             [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
     };
-    const QPointer<ListingViewController> self(this);
-    m_view->preview = [self](const QList<ListingScreenshot>& screenshots, const QString& startID) {
-        if (self) self->previewScreenshots(screenshots, startID);
-    };
+    connect(m_view, &ListingView::previewRequested, this, &ListingViewController::previewScreenshots);
     m_placeholder = qsw::plainLabel(QStringLiteral("Select an app in the sidebar"));
     m_placeholder->setFont(uiFont(15));
     m_placeholder->setForegroundRole(QPalette::PlaceholderText);
@@ -234,22 +231,22 @@ void ListingViewController::presentScreenshotUpload(const std::shared_ptr<Screen
     const QImage icon = m_services.icons ? m_services.icons->icon(upload->app().id) : QImage();
     const QPointer<ListingViewController> self(this);
     const std::weak_ptr<ScreenshotUploadModel> weak = upload;
-    QDialog* sheet = ScreenshotUploadView::present(
-        upload, icon, this,
-        [self, weak](bool didChange) {
-            const std::shared_ptr<ScreenshotUploadModel> model = weak.lock();
-            if (!model) return;
-            ScreenshotUploads* uploads = self ? self->m_services.screenshotUploads : nullptr;
-            if (model->phase() == ScreenshotUploadModel::Phase::uploading) {
-                if (uploads) uploads->registerUpload(model);
-                return;
-            }
-            const bool wasRegistered = uploads && uploads->isRegistered(*model);
-            if (uploads) uploads->finish(*model);
-            if (didChange && !wasRegistered && self) self->m_model->refreshAfterSave();
-        },
-        &ScreenshotPreviewController::open);
-    if (sheet) m_sheet = sheet;
+    QDialog* sheet = ScreenshotUploadView::present(upload, icon, this, &ScreenshotPreviewController::open);
+    if (!sheet) return;
+    connect(upload.get(), &ScreenshotUploadModel::closed, sheet, [self, weak](bool didChange) {
+        if (!self) return;
+        const std::shared_ptr<ScreenshotUploadModel> model = weak.lock();
+        if (!model) return;
+        ScreenshotUploads* uploads = self->m_services.screenshotUploads;
+        if (model->phase() == ScreenshotUploadModel::Phase::uploading) {
+            if (uploads) uploads->registerUpload(model);
+            return;
+        }
+        const bool wasRegistered = uploads && uploads->isRegistered(*model);
+        if (uploads) uploads->finish(*model);
+        if (didChange && !wasRegistered) self->m_model->refreshAfterSave();
+    });
+    m_sheet = sheet;
 }
 
 void ListingViewController::previewScreenshots(const QList<ListingScreenshot>& screenshots,
@@ -322,7 +319,7 @@ void ListingViewController::presentListingFix(ListingFixModel* model) {
     connect(model, &ListingFixModel::savedChanged, this, [self, model, appID] {
         if (self && !model->saved().isEmpty()) self->recordSave(appID);
     });
-    connect(model, &ListingFixModel::onClose, this, [this, guard, model, appID] {
+    connect(model, &ListingFixModel::closed, this, [this, guard, model, appID] {
         const bool saved = !model->saved().isEmpty();
         if (guard) guard->close();
         if (saved) recordSave(appID);
@@ -362,7 +359,7 @@ void ListingViewController::presentEdit(const QString& platform, const QString& 
                 if (self && !review->saved().isEmpty()) self->recordSave(app.id);
             });
     });
-    connect(model, &ListingEditModel::onClose, this, [this, guard, app](bool saved) {
+    connect(model, &ListingEditModel::closed, this, [this, guard, app](bool saved) {
         if (guard) guard->close();
         if (saved) recordSave(app.id);
     });
@@ -380,7 +377,7 @@ void ListingViewController::presentNewVersion(const QString& platform,
     QDialog* sheet = makeSheet(new ListingNewVersionView(*model, icon, app.name, platform), 440, 250);
     model->setParent(sheet);
     const QPointer<QDialog> guard(sheet);
-    connect(model, &ListingNewVersionModel::onClose, this,
+    connect(model, &ListingNewVersionModel::closed, this,
             [this, guard, platform](const std::optional<QString>& created) {
                 if (guard) guard->close();
                 if (!created) return;
@@ -400,7 +397,7 @@ void ListingViewController::presentNewLanguage(const ListingSnapshot& snapshot,
     QDialog* sheet = makeSheet(new ListingNewLanguageView(*model, icon), 440, 320);
     model->setParent(sheet);
     const QPointer<QDialog> guard(sheet);
-    connect(model, &ListingNewLanguageModel::onClose, this,
+    connect(model, &ListingNewLanguageModel::closed, this,
             [this, guard](const std::optional<QString>& locale) {
                 if (guard) guard->close();
                 if (!locale) return;

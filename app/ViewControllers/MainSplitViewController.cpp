@@ -104,11 +104,11 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
         m_sidebar, &SidebarViewController::moveDestinationRequested, m_splitter,
         [this](const QString& id, const std::optional<QString>& before) { m_detail->moveTab(id, before); });
     // The events editor works on the shown app: the app menu of another tile shows that app first.
-    m_sidebar->presentEventsEditor = [this, alive](const TrackedApp& app) {
-        if (!alive) return;
-        m_sidebar->selectApp(app.id);
-        m_detail->presentEventsEditor(app);
-    };
+    QObject::connect(m_sidebar, &SidebarViewController::eventsEditorRequested, m_splitter,
+                     [this](const TrackedApp& app) {
+                         m_sidebar->selectApp(app.id);
+                         m_detail->presentEventsEditor(app);
+                     });
     QObject::connect(m_detail, &DetailTabViewController::navigationDidChange, m_splitter, [this] {
         m_sidebar->setDestinations(m_detail->navigationOrder(), m_detail->selectedID());
     });

@@ -28,6 +28,7 @@ struct AccountSetupContext;
 class AIChatStore;
 class AIDataExporter;
 class AgentClient;
+class AppRefresher;
 class Analytics;
 class AppIconService;
 class BinaryResolver;
@@ -57,6 +58,9 @@ struct MainWindowServices {
     DemoInsights* demoInsights = nullptr;
     ScrollPositionTable* scrollPositions = nullptr;
     ToastCenter* toasts = nullptr;
+    // The user's refreshes of an app (toolbar, dashboard), one per process; the detail pane makes its
+    // own over `agent` when absent.
+    AppRefresher* refresher = nullptr;
     // The saved chats and the AI tools' data export, one of each per process.
     AIChatStore* chats = nullptr;
     AIDataExporter* aiExport = nullptr;

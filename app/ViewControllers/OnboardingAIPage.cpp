@@ -437,8 +437,11 @@ void OnboardingViewController::removeSignInPrompt() {
 
 void OnboardingViewController::showInstallPrompt(AIBackend backend) {
     auto* check = new AIToolCheck(backend, m_ops.aiInstallLookUp, this);
-    auto* prompt = new AIInstallPromptView(*check, true, m_ops.openURL, m_aiSignInContainer);
+    auto* prompt = new AIInstallPromptView(*check, true, m_aiSignInContainer);
     connect(prompt, &QObject::destroyed, check, &QObject::deleteLater);
+    connect(prompt, &AIInstallPromptView::installPageRequested, this, [this](const QUrl& url) {
+        if (m_ops.openURL) m_ops.openURL(url);
+    });
     QPointer<OnboardingViewController> self(this);
     connect(prompt, &AIInstallPromptView::found, this, [self] {
         if (self && self->m_page == Page::ai) self->reloadAIControls();

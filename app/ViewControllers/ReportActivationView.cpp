@@ -490,14 +490,18 @@ QWidget* ReportActivationView::buildStepsPage() {
     auto* content = new QWidget;
     QVBoxLayout* body = SetupSheetParts::stack(content, 16);
     const ActivationTool::Settings& tool = m_model->toolSettings();
-    const auto openKeys = [this, url = tool.apiKeysPageURL] { m_environment.openURL(url); };
+    const auto keySteps = [this, url = tool.apiKeysPageURL] {
+        auto* made = new MakeKeySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"));
+        connect(made, &MakeKeySteps::keysPageRequested, this, [this, url] { m_environment.openURL(url); });
+        return made;
+    };
     // Both ways that need an Admin key start their steps with making one.
     const auto startSteps = [&](QWidget* steps) {
         QVBoxLayout* list = SetupSheetParts::stack(steps, 10);
         list->addWidget(new SetupStep(
             QStringLiteral("1."),
             QStringLiteral("Get an Admin key. If you don’t have one yet, make one in App Store Connect:"),
-            new MakeKeySteps(QStringLiteral("Admin"), QStringLiteral("Orvenna"), openKeys)));
+            keySteps()));
         return list;
     };
     switch (m_method) {

@@ -117,7 +117,7 @@ QMenu* SidebarViewController::appMenu(const QString& appID, bool alternate) {
     auto* menu = new QMenu(this);
     const QPointer<SidebarViewController> self(this);
     menu->addAction(QStringLiteral("Add Timeline Event…"), this, [self, app] {
-        if (self && self->presentEventsEditor) self->presentEventsEditor(app);
+        if (self) Q_EMIT self->eventsEditorRequested(app);
     });
     QAction* listing = menu->addAction(QStringLiteral("Show App Store Listing…"), this, [self, app] {
         if (!self || !self->m_services.openURL) return;

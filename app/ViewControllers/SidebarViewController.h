@@ -48,8 +48,6 @@ public:
     explicit SidebarViewController(MainWindowServices services, QWidget* parent = nullptr);
     ~SidebarViewController() override;
 
-    // The events editor for an app, with no event chosen (the app menu's "Add Timeline Event…").
-    std::function<void(const TrackedApp&)> presentEventsEditor;
     std::function<void(const std::optional<QString>& appID)> saveSelectedApp;
     std::function<void(const QSet<QString>& groups)> saveCollapsedGroups;
 
@@ -105,6 +103,8 @@ Q_SIGNALS:
     void destinationSelected(const QString& id);
     void closeDestinationRequested(const QString& id, bool closeAll);
     void moveDestinationRequested(const QString& id, const std::optional<QString>& beforeID);
+    // The events editor for an app, with no event chosen (the app menu's "Add Timeline Event…").
+    void eventsEditorRequested(const orv::TrackedApp& app);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -26,12 +26,10 @@ QString AIInstallPromptView::message(AIBackend backend) {
     return {};
 }
 
-AIInstallPromptView::AIInstallPromptView(AIToolCheck& check, bool centred,
-                                         std::function<void(const QUrl&)> openURL, QWidget* parent)
+AIInstallPromptView::AIInstallPromptView(AIToolCheck& check, bool centred, QWidget* parent)
     : QWidget(parent),
       m_check(&check),
       m_backend(check.backend()),
-      m_openURL(std::move(openURL)),
       m_install(new QPushButton(
           QStringLiteral("Install ") +
               (m_backend == AIBackend::claude ? QStringLiteral("Claude Code") : QStringLiteral("Codex")) +
@@ -67,9 +65,8 @@ AIInstallPromptView::AIInstallPromptView(AIToolCheck& check, bool centred,
     column->setSpacing(6);
     column->addWidget(text);
     column->addLayout(row);
-    connect(m_install, &QPushButton::clicked, this, [this] {
-        if (m_openURL) m_openURL(m_backend.installHelpURL());
-    });
+    connect(m_install, &QPushButton::clicked, this,
+            [this] { Q_EMIT installPageRequested(m_backend.installHelpURL()); });
     connect(m_checkButton, &QPushButton::clicked, this, &AIInstallPromptView::checkAgain);
     connect(&check, &AIToolCheck::changed, this, &AIInstallPromptView::render);
     connect(&check, &AIToolCheck::finished, this, [this](bool found) {

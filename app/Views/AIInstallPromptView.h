@@ -1,13 +1,14 @@
 #pragma once
 // The inline prompt where an AI feature needs a tool that is not installed: which tool is missing, a
-// button that opens the tool's install page, and "Check Again", which has the check (AIToolCheck,
-// owned by the controller that shows the prompt) search for the tool afresh and reports `found` when
-// it is there, else shows "Still not found.". Centred (onboarding) or leading (settings).
+// button that asks the owner to open the tool's install page (installPageRequested), and "Check
+// Again", which has the check (AIToolCheck, owned by the controller that shows the prompt) search for
+// the tool afresh and reports `found` when it is there, else shows "Still not found.". Centred
+// (onboarding) or leading (settings).
 //
 // Main thread.
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
-#include <functional>
 
 #include "Model/AI/AIBackend.h"
 #include "app/Models/AIToolCheck.h"
@@ -22,8 +23,7 @@ class CircularSpinner;
 class AIInstallPromptView : public QWidget {
     Q_OBJECT
 public:
-    AIInstallPromptView(AIToolCheck& check, bool centred, std::function<void(const QUrl&)> openURL,
-                        QWidget* parent = nullptr);
+    AIInstallPromptView(AIToolCheck& check, bool centred, QWidget* parent = nullptr);
 
     static QString message(AIBackend backend);
     void checkAgain();
@@ -34,13 +34,14 @@ public:
 
 Q_SIGNALS:
     void found();
+    // "Install …": the owner opens the tool's install page.
+    void installPageRequested(const QUrl& url);
 
 private:
     void render();
 
     QPointer<AIToolCheck> m_check;
     AIBackend m_backend;
-    std::function<void(const QUrl&)> m_openURL;
     QPushButton* m_install;
     QPushButton* m_checkButton;
     CircularSpinner* m_spinner;

@@ -1,7 +1,9 @@
 #include "app/Views/ChatTranscriptViews.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -9,6 +11,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -20,6 +24,7 @@
 #include "app/Views/MarkdownDocument.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
+#include "app/Views/WrappedText.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
@@ -45,9 +50,8 @@ public:
                 [this](const QUrl& url) { setToolTip(qsw::plainToolTip(url.toString())); });
         connect(this, &QTextBrowser::anchorClicked, this, [answer](const QUrl& url) {
             const QString scheme = url.scheme().toLower();
-            if (answer && answer->openLink &&
-                (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-                answer->openLink(url);
+            if (answer && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+                Q_EMIT answer->linkActivated(url);
         });
         render();
     }
@@ -87,15 +91,23 @@ QString cellText(const QString& markdown) {
     return text;
 }
 
-// A table as a grid of labels, a header row in semibold and numeric columns right-aligned.
+// A table as a grid of labels in a box of its own: a header row in semibold, numeric columns
+// right-aligned, a cell of more than 14 characters with a space wrapping at 150 pixels, every other
+// cell on one line. The box is as wide as the grid, at most as wide as the answer: a wider grid
+// scrolls sideways inside it, so a long unbroken cell never pushes the transcript past its window.
 class ChatTableView : public QFrame {
 public:
+    static constexpr int wrapWidth = 150;
+
     explicit ChatTableView(const MarkdownTable& table) {
         setObjectName(QStringLiteral("AIChatTable"));
-        auto* grid = new QGridLayout(this);
+        m_grid = new QWidget;
+        m_grid->setAutoFillBackground(false);
+        auto* grid = new QGridLayout(m_grid);
         grid->setContentsMargins(8, 6, 8, 6);
         grid->setHorizontalSpacing(12);
         grid->setVerticalSpacing(4);
+        grid->setSizeConstraint(QLayout::SetFixedSize);
         const int columns = int(table.header.size());
         QStringList accessible;
         for (int c = 0; c < columns; ++c) {
@@ -103,21 +115,46 @@ public:
             for (const QStringList& row : table.rows) body.append(row.value(c));
             const bool numeric = MarkdownRenderer::isNumericColumn(body);
             const Qt::Alignment align = (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            auto* header = qsw::plainLabel(cellText(table.header[c]), this);
-            header->setFont(uiFont(11.5, QFont::DemiBold));
-            grid->addWidget(header, 0, c, align);
-            for (int r = 0; r < table.rows.size(); ++r) {
-                auto* cell = qsw::plainLabel(cellText(table.rows[r].value(c)), this);
-                cell->setFont(uiFont(11.5));
-                cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                grid->addWidget(cell, r + 1, c, align);
-            }
+            grid->addWidget(cell(cellText(table.header[c]), true), 0, c, align);
+            for (int r = 0; r < table.rows.size(); ++r)
+                grid->addWidget(cell(cellText(table.rows[r].value(c)), false), r + 1, c, align);
             accessible.append(cellText(table.header[c]));
         }
-        setAccessibleName(accessible.join(QStringLiteral(", ")));
+        m_scroll = new QScrollArea(this);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(false);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_scroll->setFocusPolicy(Qt::NoFocus);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_scroll->setWidget(m_grid);
+        m_grid->setAutoFillBackground(false);
+        m_scroll->setAccessibleName(accessible.join(QStringLiteral(", ")));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_scroll);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        setAccessibleName(m_scroll->accessibleName());
+        fit();
+    }
+
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+    QSize sizeHint() const override { return {m_grid->sizeHint().width(), height()}; }
+    QSize minimumSizeHint() const override {
+        return {std::min(m_grid->sizeHint().width(), 4 * fontMetrics().averageCharWidth()), height()};
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        fit();
+    }
+    bool event(QEvent* event) override {
+        // A cell's font or text settled: the grid has a new size.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange) fit();
+        return QFrame::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -128,26 +165,118 @@ protected:
         painter.drawRoundedRect(
             QRectF(rect()).adjusted(hairline / 2, hairline / 2, -hairline / 2, -hairline / 2), 6, 6);
     }
+
+private:
+    QLabel* cell(const QString& text, bool header) {
+        auto* label = qsw::plainLabel(text, m_grid);
+        label->setFont(uiFont(11.5, header ? QFont::DemiBold : QFont::Normal));
+        if (!header) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (text.size() > 14 && text.contains(QLatin1Char(' '))) {
+            label->setWordWrap(true);
+            label->setMaximumWidth(wrapWidth);
+        }
+        return label;
+    }
+    // The grid at its own size, and the box as high as the grid plus the scroll bar when it scrolls.
+    void fit() {
+        if (!m_scroll) return;
+        m_grid->adjustSize();
+        const bool scrolls = m_grid->width() > width();
+        const int high =
+            m_grid->height() + (scrolls ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0);
+        m_scroll->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
+        if (height() != high) setFixedHeight(high);
+        if (sizeHint().width() != m_hintWidth) {
+            m_hintWidth = sizeHint().width();
+            updateGeometry();
+        }
+    }
+
+    QWidget* m_grid;
+    QScrollArea* m_scroll = nullptr;
+    int m_hintWidth = -1;
+};
+
+// One answer of a question card: its label and, under it, its detail, both wrapping to the row's
+// width, on a rounded frame; a button for the mouse and the keyboard (Space), named "label, detail".
+class ChatOptionRow : public QAbstractButton {
+public:
+    ChatOptionRow(const AIChatQuestion::Option& option, QWidget* parent)
+        : QAbstractButton(parent), m_label(option.label) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        // A button keeps its preferred width by default; this one wraps its texts instead.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setAccessibleName(option.detail ? option.label + QStringLiteral(", ") + *option.detail
+                                        : option.label);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(8);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(text(option.label, uiFont(12, QFont::Medium), false));
+        if (option.detail) texts->addWidget(text(*option.detail, uiFont(11), true));
+        row->addLayout(texts, 1);
+        m_mark = qsw::plainLabel(QStringLiteral("\u2713 Chosen"), this);
+        m_mark->setFont(uiFont(11, QFont::Medium));
+        m_mark->hide();
+        row->addWidget(m_mark, 0, Qt::AlignTop);
+    }
+    QString label() const { return m_label; }
+    void markChosen() {
+        m_mark->show();
+        setAccessibleDescription(QStringLiteral("Chosen"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = ColorRoles::appearanceOf(this);
+        const qreal hairline = ColorRoles::hairlineWidth(this);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(isDown() ? 0.18f : underMouse() && isEnabled() ? 0.10f : 0.0f);
+        QColor border = hasFocus() ? palette().color(QPalette::Highlight)
+                                   : ColorRoles::color(ColorRole::separator, appearance);
+        painter.setBrush(fill);
+        painter.setPen(QPen(border, hasFocus() ? 2 * hairline : hairline));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(hairline, hairline, -hairline, -hairline), 8, 8);
+    }
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    WrappedText* text(const QString& value, const QFont& font, bool secondary) {
+        auto* view = new WrappedText(value, {}, this);
+        view->setFont(font);
+        // Clicks on the texts choose the row.
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (secondary) view->setForegroundRole(QPalette::PlaceholderText);
+        return view;
+    }
+
+    QString m_label;
+    QLabel* m_mark;
 };
 
 }  // namespace
 
 ChatUserBubble::ChatUserBubble(const QString& text, QWidget* parent) : QFrame(parent), m_text(text) {
     setObjectName(QStringLiteral("AIChatUserBubble"));
-    auto* label = qsw::plainLabel(text, this);
-    label->setWordWrap(true);
+    // As wide as the question up to the room there is; long words break rather than widen it.
+    auto* label = new WrappedText(text, {}, this);
     label->setFont(uiFont(12.5));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Short questions stay on one line; long ones wrap at a comfortable width.
-    int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-    label->setMinimumWidth(std::min(widest + 2, 230));
+    label->setSelectable(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->addWidget(label);
     setAccessibleName(text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 void ChatUserBubble::paintEvent(QPaintEvent*) {
@@ -188,7 +317,9 @@ void ChatAnswerView::setMarkdown(const QString& markdown) {
     m_lastBuilt = 0;
     for (qsizetype i = same; i < blocks.size(); ++i) {
         QWidget* view = makeBlockView(blocks[i]);
-        m_blocksLayout->addWidget(view);
+        // A table hugs its grid on the leading side; text blocks take the answer's width.
+        m_blocksLayout->addWidget(
+            view, 0, std::holds_alternative<MarkdownTable>(blocks[i]) ? Qt::AlignLeft : Qt::Alignment());
         m_views.append(view);
         ++m_lastBuilt;
     }
@@ -276,21 +407,14 @@ ChatQuestionCard::ChatQuestionCard(const AIChatQuestion& question, QWidget* pare
     auto* caption = qsw::plainLabel(QStringLiteral("Chat is asking"), this);
     caption->setFont(uiFont(10.5, QFont::DemiBold));
     layout->addWidget(caption);
-    auto* text = qsw::plainLabel(question.question, this);
-    text->setWordWrap(true);
+    auto* text = new WrappedText(question.question, {}, this);
     text->setFont(uiFont(12.5, QFont::DemiBold));
+    text->setSelectable(true);
     layout->addWidget(text);
     for (const AIChatQuestion::Option& option : question.options) {
-        auto* row = new QToolButton(this);
-        row->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        row->setText(option.detail ? option.label + QStringLiteral("\n") + *option.detail : option.label);
-        row->setAccessibleName(option.detail ? option.label + QStringLiteral(", ") + *option.detail
-                                             : option.label);
-        row->setFocusPolicy(Qt::StrongFocus);
-        row->setFont(uiFont(12));
+        auto* row = new ChatOptionRow(option, this);
         const QString label = option.label;
-        connect(row, &QToolButton::clicked, this, [this, label] {
+        connect(row, &QAbstractButton::clicked, this, [this, label] {
             if (m_answered) return;
             markAnswered(label);
             Q_EMIT chosen(label);
@@ -300,6 +424,7 @@ ChatQuestionCard::ChatQuestionCard(const AIChatQuestion& question, QWidget* pare
     }
     m_hint->setParent(this);
     m_hint->setFont(uiFont(10.5));
+    m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
     setAccessibleName(question.question);
 }
@@ -307,11 +432,10 @@ ChatQuestionCard::ChatQuestionCard(const AIChatQuestion& question, QWidget* pare
 void ChatQuestionCard::markAnswered(const QString& answer) {
     m_answered = true;
     m_hint->hide();
-    for (QToolButton* row : m_options) {
-        const bool picked = row->accessibleName() == answer ||
-                            row->accessibleName().startsWith(answer + QStringLiteral(", "));
+    for (QAbstractButton* button : m_options) {
+        auto* row = static_cast<ChatOptionRow*>(button);
         row->setEnabled(false);
-        if (picked) row->setText(row->text() + QStringLiteral("  \u2713 Chosen"));
+        if (row->label() == answer.trimmed()) row->markChosen();
     }
     update();
 }

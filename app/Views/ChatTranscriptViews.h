@@ -4,18 +4,18 @@
 // disclaimer), and the question card an answer can end with.
 //
 // An answer being streamed is set again and again with the text so far; blocks already on screen that
-// did not change are kept, only the changed tail is built again. Links in answers never open: only
-// http and https links would, and only through openLink.
+// did not change are kept, only the changed tail is built again. Links in answers never open by
+// themselves: only http and https links are reported, through linkActivated.
 //
 // Main thread.
 #include <QFrame>
 #include <QList>
 #include <QPointer>
-#include <functional>
 
 #include "app/Models/AIChat.h"
 #include "app/Models/MarkdownBlock.h"
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -63,8 +63,9 @@ public:
     QPushButton* listingFixButton() const { return m_listingFix; }
     QLabel* disclaimer() const { return m_disclaimer; }
 
-    // Opens a link the user clicked; only http and https reach it.
-    std::function<void(const QUrl&)> openLink;
+Q_SIGNALS:
+    // The user clicked a link to open; only http and https links are reported.
+    void linkActivated(const QUrl& url);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -84,8 +85,9 @@ private:
     int m_lastBuilt = 0;
 };
 
-// A question the assistant asks: the question and 2 to 4 option rows (buttons named "label, detail").
-// Choosing one marks it chosen, turns the card into an answered card and emits chosen() once.
+// A question the assistant asks: the question and 2 to 4 option rows (buttons named "label, detail",
+// their texts wrapping to the card's width). Choosing one marks it chosen, turns the card into an
+// answered card and emits chosen() once.
 class ChatQuestionCard : public QFrame {
     Q_OBJECT
 public:
@@ -94,7 +96,7 @@ public:
     // Shows the card as answered with `answer` (an option's label or a typed text); no signal.
     void markAnswered(const QString& answer);
     bool isAnswered() const { return m_answered; }
-    QList<QToolButton*> optionButtons() const { return m_options; }
+    QList<QAbstractButton*> optionButtons() const { return m_options; }
 
 Q_SIGNALS:
     void chosen(const QString& label);
@@ -104,7 +106,7 @@ protected:
 
 private:
     AIChatQuestion m_question;
-    QList<QToolButton*> m_options;
+    QList<QAbstractButton*> m_options;
     QLabel* m_hint;
     bool m_answered = false;
 };

@@ -98,8 +98,7 @@ QLineEdit* textField(const QString& placeholder, const QString& accessibleName, 
 
 }  // namespace
 
-FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> chooseFile, QWidget* parent)
-    : QWidget(parent), m_model(model), m_chooseFileAction(std::move(chooseFile)) {
+FeedbackView::FeedbackView(FeedbackModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     setFixedWidth(formWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -279,9 +278,7 @@ void FeedbackView::buildForm(QWidget* form) {
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setEmail(text); });
     connect(m_includeLogs, &QCheckBox::toggled, this, [this](bool on) { m_model.setIncludeLogs(on); });
     connect(m_removeAttachment, &QToolButton::clicked, this, [this] { m_model.setAttachment(std::nullopt); });
-    connect(m_chooseFile, &QPushButton::clicked, this, [this] {
-        if (m_chooseFileAction) m_chooseFileAction();
-    });
+    connect(m_chooseFile, &QPushButton::clicked, this, &FeedbackView::chooseFileRequested);
 }
 
 void FeedbackView::sync() {

@@ -11,7 +11,6 @@
 // Send and Done are the default buttons (Return), Cancel the Escape button (the window routes
 // Escape to pressEscape()). Main thread.
 #include <QWidget>
-#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -35,7 +34,7 @@ class FeedbackView : public QWidget {
 public:
     static constexpr int formWidth = 520;
 
-    FeedbackView(FeedbackModel& model, std::function<void()> chooseFile, QWidget* parent = nullptr);
+    explicit FeedbackView(FeedbackModel& model, QWidget* parent = nullptr);
 
     // What Escape does: Cancel while writing, Done once sent, nothing while sending.
     void pressEscape();
@@ -63,6 +62,10 @@ public:
     // The attachment's name as painted, shortened in its middle to the label's width.
     QString attachmentNameShown() const;
 
+Q_SIGNALS:
+    // "Choose File…": the owner asks for an attachment.
+    void chooseFileRequested();
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -71,7 +74,6 @@ private:
     void sync();
 
     FeedbackModel& m_model;
-    std::function<void()> m_chooseFileAction;
     SetupSheetHeader* m_header = nullptr;
     QStackedWidget* m_faces = nullptr;
     QWidget* m_form = nullptr;

@@ -9,9 +9,7 @@
 
 namespace orv {
 
-LinkLabel::LinkLabel(const QString& text, const QUrl& url, std::function<void(const QUrl&)> open,
-                     QWidget* parent)
-    : QWidget(parent), m_url(url) {
+LinkLabel::LinkLabel(const QString& text, const QUrl& url, QWidget* parent) : QWidget(parent), m_url(url) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
@@ -23,9 +21,8 @@ LinkLabel::LinkLabel(const QString& text, const QUrl& url, std::function<void(co
     m_label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     m_label->setOpenExternalLinks(false);
     m_label->setAccessibleName(text);
-    connect(m_label, &QLabel::linkActivated, this, [open = std::move(open)](const QString& link) {
-        if (open) open(QUrl(link));
-    });
+    connect(m_label, &QLabel::linkActivated, this,
+            [this](const QString& link) { Q_EMIT linkActivated(QUrl(link)); });
     row->addWidget(m_label);
     row->addWidget(new SymbolView(
         QStringLiteral("arrow.up.right.square"), 12,

@@ -121,14 +121,6 @@ ChangeSides changeSidesOf(const ListingFix::Change& change) {
     return sides;
 }
 
-// A language by its name in the user's language ("French"), as the reviews name it.
-QString userLanguageName(const QString& language) {
-    // The POSIX locale has no names of its own: English ones then.
-    const QString user = QLocale().name();
-    return ReviewTranslations::languageName(language,
-                                            user == QLatin1String("C") ? QStringLiteral("en_US") : user);
-}
-
 QString joinSentences(const QStringList& parts) {
     QStringList kept;
     for (const QString& part : parts)
@@ -170,8 +162,8 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Trans
     m_footer->row()->addStretch();
     m_footer->row()->addWidget(m_close);
     m_footer->row()->addWidget(m_main);
-    connect(m_back, &QPushButton::clicked, &m_model, &ListingFixModel::onBack);
-    connect(m_close, &QPushButton::clicked, &m_model, &ListingFixModel::onClose);
+    connect(m_back, &QPushButton::clicked, &m_model, &ListingFixModel::backRequested);
+    connect(m_close, &QPushButton::clicked, &m_model, &ListingFixModel::closed);
     connect(m_main, &QPushButton::clicked, this, [this] {
         if (!m_model.savableChanges().isEmpty()) {
             m_editing.clear();
@@ -182,7 +174,7 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Trans
         m_model.copyToClipboard();
         if (m_closeScheduled) return;
         m_closeScheduled = true;
-        QTimer::singleShot(700, &m_model, &ListingFixModel::onClose);
+        QTimer::singleShot(700, &m_model, &ListingFixModel::closed);
     });
 
     for (auto signal : {&ListingFixModel::phaseChanged, &ListingFixModel::changesChanged,
@@ -285,9 +277,10 @@ QWidget* ListingFixView::changeCard(int index) {
             return stroke;
         });
     cardWidget->setObjectName(QStringLiteral("listingFix.change"));
+    cardWidget->setProperty("changeID", id);
     auto* layout = new QVBoxLayout(cardWidget);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(10);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
 
     auto* top = new QHBoxLayout;
     auto* include = new QCheckBox(field);
@@ -326,17 +319,19 @@ QWidget* ListingFixView::changeCard(int index) {
     top->addWidget(where, 0, Qt::AlignVCenter);
     layout->addLayout(top);
 
+    // The Current block above the proposed one, each reading down from its label.
     auto* body = new QWidget;
     body->setEnabled(included);
-    auto* columns = new QHBoxLayout(body);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(16);
+    auto* blocks = new QVBoxLayout(body);
+    blocks->setContentsMargins(0, 0, 0, 0);
+    blocks->setSpacing(12);
     auto* current = new QVBoxLayout;
     current->setSpacing(4);
     current->addWidget(capsLabel(QStringLiteral("Current")));
     auto* proposed = new QVBoxLayout;
     proposed->setSpacing(4);
     auto* proposedHeader = new QHBoxLayout;
+    proposedHeader->setSpacing(10);
     const bool yours = m_model.isReworded(change) ||
                        (m_model.authoredLocale() &&
                         m_model.authoredLocale()->compare(change.target.locale, Qt::CaseInsensitive) == 0);
@@ -346,6 +341,7 @@ QWidget* ListingFixView::changeCard(int index) {
     if (!locked) {
         if (m_model.isReworded(change)) {
             auto* revert = new QPushButton(QStringLiteral("Revert"));
+            revert->setObjectName(QStringLiteral("listingFix.revert"));
             revert->setToolTip(m_model.authoredLocale() && m_model.authoredLocale()->compare(
                                                                change.target.locale, Qt::CaseInsensitive) == 0
                                    ? QStringLiteral("Go back to the text you wrote")
@@ -358,7 +354,11 @@ QWidget* ListingFixView::changeCard(int index) {
         edit->setToolTip(editing ? QStringLiteral("Show the changes marked")
                                  : QStringLiteral("Change the wording"));
         connect(edit, &QPushButton::clicked, this, [this, id] {
-            if (!m_editing.remove(id)) m_editing.insert(id);
+            // Edit types at once; Done leaves the focus on the button that reads Edit again.
+            const bool opening = !m_editing.remove(id);
+            if (opening) m_editing.insert(id);
+            m_focusAfterRender = std::pair(
+                id, opening ? QStringLiteral("listingFix.editor") : QStringLiteral("listingFix.edit"));
             scheduleRender();
         });
         proposedHeader->addWidget(edit);
@@ -408,9 +408,8 @@ QWidget* ListingFixView::changeCard(int index) {
         current->addWidget(line);
     if (QWidget* line = translationLine(id, change.target.locale, sides.after, true))
         proposed->addWidget(line);
-    current->addStretch();
-    columns->addLayout(current, 1);
-    columns->addLayout(proposed, 1);
+    blocks->addLayout(current);
+    blocks->addLayout(proposed);
     layout->addWidget(body);
 
     auto* bottom = new QHBoxLayout;
@@ -470,7 +469,7 @@ QWidget* ListingFixView::translationLine(const QString& changeID, const QString&
     const ListingFixTranslations* translations = m_model.translations();
     const std::optional<QString> from = sourceLanguage(locale);
     if (!translations || !from) return nullptr;
-    const QString target = userLanguageName(translations->target());
+    const QString target = ReviewTranslations::languageName(translations->target());
     if (const std::optional<QString> translated = translations->translation(texts, *from)) {
         const QString prefix = QStringLiteral("In ") + target + QLatin1Char(':');
         QTextLayout::FormatRange medium;
@@ -496,8 +495,8 @@ QWidget* ListingFixView::translationLine(const QString& changeID, const QString&
     show->setFocusPolicy(Qt::StrongFocus);
     show->setEnabled(!running);
     // The translator is the user's AI agent: the text leaves this computer when asked.
-    show->setToolTip(QStringLiteral("Translate this card’s text from ") + userLanguageName(*from) +
-                     QStringLiteral(" with your AI agent"));
+    show->setToolTip(QStringLiteral("Translate this card’s text from ") +
+                     ReviewTranslations::languageName(*from) + QStringLiteral(" with your AI agent"));
     connect(show, &QPushButton::clicked, this, [this, changeID] { startTranslationRun(changeID); });
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
@@ -601,7 +600,15 @@ void ListingFixView::render() {
     watchTranslations();
     m_header->setTexts(m_model.title(), m_model.origin());
 
+    // The rows are built anew: the focus follows its control into the new row.
     QWidget* focused = QApplication::focusWidget();
+    if (!m_focusAfterRender && focused && m_scroll->widget() && m_scroll->widget()->isAncestorOf(focused) &&
+        !focused->objectName().isEmpty())
+        for (QWidget* w = focused->parentWidget(); w; w = w->parentWidget())
+            if (const QVariant row = w->property("changeID"); row.isValid()) {
+                m_focusAfterRender = std::pair(row.toString(), focused->objectName());
+                break;
+            }
     for (const auto& editorWidget : std::as_const(m_editors))
         if (editorWidget) editorWidget->setParent(this), editorWidget->hide();
 
@@ -688,7 +695,18 @@ void ListingFixView::render() {
     m_scroll->verticalScrollBar()->setValue(scrollValue);
     for (const auto& editorWidget : std::as_const(m_editors))
         if (editorWidget && editorWidget->parent() == this) editorWidget->deleteLater();
-    if (focused && qobject_cast<QPlainTextEdit*>(focused) && focused->parent() != this) focused->setFocus();
+    if (const auto target = std::exchange(m_focusAfterRender, std::nullopt)) {
+        for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("listingFix.change")))
+            if (row->property("changeID").toString() == target->first)
+                if (auto* control = row->findChild<QWidget*>(target->second);
+                    control && control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
+                    control->setFocus(Qt::OtherFocusReason);
+                    if (auto* editing = qobject_cast<QPlainTextEdit*>(control); editing && editing != focused)
+                        editing->moveCursor(QTextCursor::End);
+                }
+    } else if (focused && qobject_cast<QPlainTextEdit*>(focused) && focused->parent() != this) {
+        focused->setFocus();
+    }
 
     // Footer.
     const bool applying = phase.kind == Kind::applying;

@@ -97,6 +97,9 @@ private:
     QPushButton* m_main;
     QSet<QString> m_editing;
     QHash<QString, QPointer<QPlainTextEdit>> m_editors;
+    // Where the focus goes once the rows are built again: a change's row and the object name of the
+    // control in it (Edit puts it in the editor, Done back on the button). Empty: where it was.
+    std::optional<std::pair<QString, QString>> m_focusAfterRender;
     Translator* m_translator;
     QPointer<ListingFixTranslations> m_watchedTranslations;
     QHash<QString, RowTask> m_rowTasks;

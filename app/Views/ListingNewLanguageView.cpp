@@ -73,7 +73,7 @@ ListingNewLanguageView::ListingNewLanguageView(ListingNewLanguageModel& model, c
     connect(m_language, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_model.setLocale(m_language->itemData(index).toString()); });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setName(text); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { Q_EMIT m_model.onClose(std::nullopt); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { Q_EMIT m_model.closed(std::nullopt); });
     connect(m_add, &QPushButton::clicked, this, [this] { m_model.createLanguage(); });
     for (auto signal : {&ListingNewLanguageModel::localeChanged, &ListingNewLanguageModel::nameChanged,
                         &ListingNewLanguageModel::phaseChanged})

@@ -1,7 +1,7 @@
 #pragma once
 // The sheet that adds a language to a version in preparation: the App Store language (those the
 // version lacks, by English name), the app's name in it when the app has none there yet, and
-// "Add Language". Thin over ListingNewLanguageModel; the model's onClose reports the added locale.
+// "Add Language". Thin over ListingNewLanguageModel; the model's closed reports the added locale.
 //
 // Main thread.
 #include <QImage>

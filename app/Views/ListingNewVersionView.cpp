@@ -60,7 +60,7 @@ ListingNewVersionView::ListingNewVersionView(ListingNewVersionModel& model, cons
     connect(m_number, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model.setVersionString(text); });
     connect(m_number, &QLineEdit::returnPressed, this, [this] { m_model.createVersion(); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { Q_EMIT m_model.onClose(std::nullopt); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { Q_EMIT m_model.closed(std::nullopt); });
     connect(m_create, &QPushButton::clicked, this, [this] { m_model.createVersion(); });
     connect(&m_model, &ListingNewVersionModel::versionStringChanged, this, &ListingNewVersionView::render);
     connect(&m_model, &ListingNewVersionModel::phaseChanged, this, &ListingNewVersionView::render);

@@ -1,7 +1,7 @@
 #pragma once
 // The sheet that adds the next version of one platform: the version number (a number used before is
 // refused with a red line), where its texts will come from, and "Create Version". Thin over
-// ListingNewVersionModel; the model's onClose reports the created number.
+// ListingNewVersionModel; the model's closed reports the created number.
 //
 // Main thread.
 #include <QImage>

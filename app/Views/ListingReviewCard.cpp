@@ -48,14 +48,21 @@ QPushButton* reviewButton(const QString& title) {
     return button;
 }
 
-// The fourteen listing kinds, in their case order: the findings the fix sheet can rewrite.
-bool fixableFinding(const Insight& finding) {
-    const int kind = int(finding.kind());
-    return kind >= int(Insight::Kind::repeatedListingKeywords) &&
-           kind <= int(Insight::Kind::subtitleCouldBeStronger);
-}
-
 }  // namespace
+
+ListingReviewCard::Shows ListingReviewCard::shows(const ListingModel& model) {
+    const ListingReviewModel& review = model.review();
+    const std::optional<ListingVersion> newer = model.newerVersionForReview();
+    return {review.findings(),
+            review.ignored(),
+            review.showsIgnored(),
+            review.aiState(),
+            review.versionTitle(),
+            newer ? newer->versionString : std::nullopt,
+            model.reviewedVersionIsOutdated(),
+            model.handlesFix(),
+            model.canReview()};
+}
 
 QColor ListingReviewCard::cardColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(52, 47, 30) : QColor(255, 250, 228);
@@ -218,7 +225,7 @@ QWidget* ListingReviewCard::findingRow(const Insight& finding, bool ignoredRow) 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     if (!ignoredRow && m_model.handlesFix() && !m_model.reviewedVersionIsOutdated() &&
-        fixableFinding(finding)) {
+        finding.kind().offersFix()) {
         QPushButton* fix = reviewButton(QStringLiteral("Fix…"));
         fix->setObjectName(QStringLiteral("listing.review.fix"));
         fix->setAccessibleName(QStringLiteral("Fix ") + finding.title);

@@ -65,16 +65,14 @@ ListingUploadBox::ListingUploadBox(std::shared_ptr<ScreenshotUploadModel> upload
     row->addSpacing(8);
 
     m_details = smallButton(QStringLiteral("Show Details"), QStringLiteral("showDetails"));
-    connect(m_details, &QPushButton::clicked, this, [this] {
-        if (showDetails) showDetails();
-    });
+    connect(m_details, &QPushButton::clicked, this, &ListingUploadBox::detailsRequested);
     row->addWidget(m_details);
     m_end = smallButton(QStringLiteral("Stop"), QStringLiteral("end"));
     connect(m_end, &QPushButton::clicked, this, [this] {
         if (m_upload->phase() == Phase::uploading)
             m_upload->stop();
-        else if (dismiss)
-            dismiss();
+        else
+            Q_EMIT dismissRequested();
     });
     row->addWidget(m_end);
 

@@ -7,7 +7,6 @@
 //
 // Main thread.
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "app/Models/ScreenshotUploadModel.h"
@@ -32,10 +31,6 @@ public:
     // The heading for the upload's state.
     static QString heading(const ScreenshotUploadModel& upload);
 
-    std::function<void()> showDetails;
-    // "Close" of an ended upload.
-    std::function<void()> dismiss;
-
     const std::shared_ptr<ScreenshotUploadModel>& upload() const { return m_upload; }
     QLabel* headingLabel() const { return m_heading; }
     QLabel* detailLabel() const;
@@ -43,6 +38,12 @@ public:
     QPushButton* detailsButton() const { return m_details; }
     // "Stop" while uploading, else "Close".
     QPushButton* endButton() const { return m_end; }
+
+Q_SIGNALS:
+    // "Show Details".
+    void detailsRequested();
+    // "Close" of an ended upload.
+    void dismissRequested();
 
 private:
     void render();

@@ -1,14 +1,16 @@
 #pragma once
-// The Listing tab's page over one ListingModel: a fixed header (icon, name, status line with the
-// Refresh button, platform, version and language menus, "Edit…" and "Review Listing") and a
-// scrolling page with the needs-key box, the review card, the six field cards (keywords as chips),
-// the Screenshots card, or the status panel that stands in for the cards.
+// The Listing tab's page over one ListingModel: the fixed header (ListingHeader) and a scrolling page
+// that lays out the cards: the upload box, the needs-key box, the review card, the six field cards
+// (Title, Subtitle, Keywords, Promotional Text and What's New in a column beside the Description
+// from twoColumnWidth on, else above it), the Screenshots card, or the status panel that stands in
+// for the cards.
 //
-// The view keeps no state of its own besides the thumbnail selection: it re-renders on the model's
-// coalesced changed() and every control calls one model operation. A render keeps the page and its
-// parts: the field cards and the Screenshots card set their new texts, counters and thumbnails in
-// place, and the other parts are built anew only when what they show changed. Thumbnails come from
-// the `loadThumbnail` closure (loaded off the main thread by the owner).
+// Each card is a widget of its own that shows its part of the model; on the model's coalesced
+// changed() the page asks each card shown to do so, builds the cards that appear, drops those that
+// go, and keeps the Tab order following the layout. A new appearance builds every card anew in its
+// colours. The page keeps no state of its own besides the thumbnail selection: the Screenshots card
+// reports clicks, the page selects and asks for the preview. Thumbnails come from the
+// `loadThumbnail` closure (loaded off the main thread by the owner).
 //
 // Main thread.
 #include <QImage>
@@ -21,18 +23,16 @@
 
 #include "app/Models/ListingModel.h"
 #include "app/Views/ElidedLabel.h"
+#include "app/Views/ListingHeader.h"
 #include "app/Views/ThumbnailSelection.h"
 
-class QLabel;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
-class QGridLayout;
 
 namespace orv {
 
-class CircularSpinner;
+class ListingScreenshotsCard;
 class ScrollPositionFollower;
 class ScrollPositionTable;
 
@@ -53,9 +53,6 @@ public:
     std::function<QImage(const QString& appID)> icon;
     // Starts loading a thumbnail; `done` runs on the main thread unless `context` is gone.
     std::function<void(const QUrl& url, QObject* context, std::function<void(QImage)> done)> loadThumbnail;
-    // Opens the preview of the given screenshots at the one with `startID`; the owner downloads them
-    // and calls setPreparingPreview() around it.
-    std::function<void(const QList<ListingScreenshot>& screenshots, const QString& startID)> preview;
     // While previews download the Quick Look button is a spinner and no second preview starts.
     void setPreparingPreview(bool preparing);
     bool isPreparingPreview() const { return m_preparingPreview; }
@@ -74,19 +71,22 @@ public:
     void render();
 
     // ---- for tests ----
-    QToolButton* platformPicker() const { return m_platformPicker; }
-    QToolButton* versionPicker() const { return m_versionPicker; }
-    QToolButton* localePicker() const { return m_localePicker; }
-    QPushButton* editButton() const { return m_editButton; }
-    QPushButton* reviewButton() const { return m_reviewButton; }
+    ListingHeader* header() const { return m_header; }
+    QToolButton* platformPicker() const { return m_header->platformPicker(); }
+    QToolButton* versionPicker() const { return m_header->versionPicker(); }
+    QToolButton* localePicker() const { return m_header->localePicker(); }
+    QPushButton* editButton() const { return m_header->editButton(); }
+    QPushButton* reviewButton() const { return m_header->reviewButton(); }
     // The Screenshots card's "Preview" button; none while nothing previewable is selected.
     QToolButton* quickLookButton() const;
     // The Screenshots card's "Upload…" button; none without the card.
     QPushButton* uploadButton() const;
-    QToolButton* refreshButton() const { return m_refreshButton; }
-    ElidedLabel* statusLabel() const { return m_statusLabel; }
-    ElidedLabel* nameLabel() const { return m_nameLabel; }
-    bool pickersStacked() const { return m_pickersStacked; }
+    QToolButton* refreshButton() const { return m_header->refreshButton(); }
+    ElidedLabel* statusLabel() const { return m_header->statusLabel(); }
+    ElidedLabel* nameLabel() const { return m_header->nameLabel(); }
+    using PickerArrangement = ListingHeader::PickerArrangement;
+    PickerArrangement pickerArrangement() const { return m_header->pickerArrangement(); }
+    bool pickersStacked() const { return m_header->pickersStacked(); }
     QWidget* page() const { return m_page; }
     const QSet<QString>& selectedScreenshots() const { return m_selection.ids; }
     // Ctrl toggles, Shift extends from the anchor, a plain click selects one; true for a double
@@ -94,62 +94,42 @@ public:
     bool clickScreenshot(const QString& id, const QStringList& order, Qt::KeyboardModifiers modifiers,
                          int clickCount);
 
+Q_SIGNALS:
+    // Open the preview of the given screenshots at the one with `startID`; the owner downloads them
+    // and calls setPreparingPreview() around it.
+    void previewRequested(const QList<orv::ListingScreenshot>& screenshots, const QString& startID);
+
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void renderHeader();
-    void renderPage();
-    void fillPlatformMenu();
-    // One row of pickers when it fits beside the name and the buttons, else the platform picker above
-    // the version and language pickers.
-    void arrangePickers();
-    void fillVersionMenu();
-    void fillLocaleMenu();
-    struct PageParts;
     struct FieldCards;
-    struct ScreenshotsCard;
+    struct PageParts;
+
+    void renderPage();
     // The field cards for the current width, empty; showFields() fills them.
     std::unique_ptr<FieldCards> fieldCards();
-    void showFields(FieldCards& cards);
-    std::unique_ptr<ScreenshotsCard> screenshotsCard();
-    void showScreenshots(ScreenshotsCard& card);
-    void showSets(ScreenshotsCard& card, const QList<ListingScreenshotSet>& sets, qreal scale);
-    QWidget* reviewCard();
-    QWidget* needsKeyBox();
-    QWidget* statusSlot();
-    // A card; with `badge`, its "Edited" badge is made in any case (hidden unless `edited`).
-    QWidget* card(const QString& title, bool edited, QWidget* content, QWidget* trailing = nullptr,
-                  QLabel** badge = nullptr);
+    // True when a card made or dropped widgets.
+    bool showFields(FieldCards& cards);
+    ListingScreenshotsCard* screenshotsCard();
     bool isDark() const;
+    // Selection rings and the Quick Look slot follow the selection without a new page.
     void refreshSelection();
+    void thumbnailClicked(const QString& id, Qt::KeyboardModifiers modifiers, int clickCount);
+    void thumbnailActivated(const QString& id);
 
     ListingModel& m_model;
-    QLabel* m_iconLabel;
-    ElidedLabel* m_nameLabel;
-    CircularSpinner* m_spinner;
-    ElidedLabel* m_statusLabel;
-    QToolButton* m_refreshButton;
-    QToolButton* m_platformPicker = nullptr;
-    QToolButton* m_versionPicker = nullptr;
-    QToolButton* m_localePicker = nullptr;
-    QPushButton* m_editButton;
-    QPushButton* m_reviewButton;
-    QGridLayout* m_pickers;
-    bool m_pickersStacked = false;
+    ListingHeader* m_header;
     QScrollArea* m_scroll;
     QWidget* m_page = nullptr;
     std::unique_ptr<PageParts> m_parts;
     int m_renderedWidth = -1;
     QString m_screenshotsTaskID;
     ThumbnailSelection m_selection;
-    // The screenshot sets shown, in display order (empty unless loaded), and their screenshots' ids.
-    QList<ListingScreenshotSet> m_shownSets;
-    QStringList m_shownOrder;
-    QPointer<QWidget> m_quickLookSlot;
     bool m_preparingPreview = false;
     ScrollPositionFollower* m_scrollMemory = nullptr;
+    // Thumbnail images by address, kept across Screenshots cards.
     QHash<QString, QImage> m_thumbnails;
     // The upload whose box the page shows, and for which app (the page scrolls up for a new one).
     const ScreenshotUploadModel* m_shownUpload = nullptr;

@@ -14,8 +14,7 @@ QString MakeKeySteps::addKeyText(const QString& role, const QString& keyName) {
            QStringLiteral("”, choose the ") + role + QStringLiteral(" role, then click Generate.");
 }
 
-MakeKeySteps::MakeKeySteps(const QString& role, const QString& keyName, std::function<void()> openKeysPage,
-                           QWidget* parent)
+MakeKeySteps::MakeKeySteps(const QString& role, const QString& keyName, QWidget* parent)
     : SetupPanel(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -25,9 +24,7 @@ MakeKeySteps::MakeKeySteps(const QString& role, const QString& keyName, std::fun
     m_open->setAccessibleName(m_open->text());
     m_open->setFont(uiFont(11));
     m_open->setAutoDefault(false);
-    connect(m_open, &QPushButton::clicked, this, [openKeysPage = std::move(openKeysPage)] {
-        if (openKeysPage) openKeysPage();
-    });
+    connect(m_open, &QPushButton::clicked, this, &MakeKeySteps::keysPageRequested);
     column->addWidget(
         new SetupStep(QStringLiteral("1."),
                       QStringLiteral("Open the App Store Connect API keys page. Only your team’s "

@@ -4,7 +4,6 @@
 // once. Drawn as a panel (control background, separator border, radius 8), padded 12.
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "app/Views/SetupSheetParts.h"
 
@@ -16,13 +15,15 @@ class MakeKeySteps : public SetupPanel {
     Q_OBJECT
 
 public:
-    // `openKeysPage` runs when "Open App Store Connect" is pressed.
-    MakeKeySteps(const QString& role, const QString& keyName, std::function<void()> openKeysPage,
-                 QWidget* parent = nullptr);
+    MakeKeySteps(const QString& role, const QString& keyName, QWidget* parent = nullptr);
 
     QPushButton* openButton() const { return m_open; }
     // Step 2's text for a role and key name.
     static QString addKeyText(const QString& role, const QString& keyName);
+
+Q_SIGNALS:
+    // "Open App Store Connect" was pressed.
+    void keysPageRequested();
 
 private:
     QPushButton* m_open;

@@ -88,16 +88,6 @@ protected:
     }
 };
 
-QLabel* wrappingLabel(const QString& text, qreal size, QWidget* parent) {
-    auto* label = qsw::plainLabel(text, parent);
-    label->setFont(uiFont(size));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    return label;
-}
-
 }  // namespace
 
 QString ReviewsPalette::dateText(const QDateTime& date) {
@@ -242,7 +232,6 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
     m_body = new WrappedText(QString(), {}, this);
     m_body->setFont(uiFont(13));
     m_body->setSelectable(true, true);
-    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     column->addWidget(m_body);
 
     if (!review.response) {
@@ -279,7 +268,13 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
         connect(edit, &QPushButton::clicked, this, [this] { Q_EMIT replyRequested(m_review); });
         heading->addWidget(edit);
         boxColumn->addLayout(heading);
-        boxColumn->addWidget(wrappingLabel(response.body, 12, box));
+        // As high as its lines at the box's width: a word-wrapping label would keep the height of a
+        // narrower guess under a short reply.
+        auto* reply = new WrappedText(response.body, {}, box);
+        reply->setObjectName(QStringLiteral("reviewResponse"));
+        reply->setFont(uiFont(12));
+        reply->setSelectable(true, true);
+        boxColumn->addWidget(reply);
         column->addWidget(box);
     }
     connect(translations, &ReviewTranslations::changed, this, &ReviewCard::showText);

@@ -31,6 +31,7 @@ public:
     QPushButton* sendButton() const { return m_send; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* translateButton() const { return m_translate; }
     RoleLabel* counter() const { return m_counter; }
     QString failureText() const;
     QString noteText() const;

@@ -18,10 +18,8 @@ namespace {
 constexpr int wrapWidth = 380;
 }
 
-SalesImportOfferView::SalesImportOfferView(SalesImportOfferModel& model,
-                                           std::function<void(const QUrl&)> openURL, bool compact,
-                                           QWidget* parent)
-    : QWidget(parent), m_model(&model), m_openURL(std::move(openURL)), m_accountID(model.accountID()) {
+SalesImportOfferView::SalesImportOfferView(SalesImportOfferModel& model, bool compact, QWidget* parent)
+    : QWidget(parent), m_model(&model), m_accountID(model.accountID()) {
     setObjectName(QStringLiteral("salesImportOffer"));
     const Qt::Alignment alignment = compact ? Qt::AlignHCenter : Qt::AlignLeft;
     auto* column = new QVBoxLayout(this);
@@ -47,12 +45,10 @@ SalesImportOfferView::SalesImportOfferView(SalesImportOfferModel& model,
                                          "all digits, and it’s not your team ID."),
                           ColorRole::secondaryLabel, 11)),
                       0, alignment);
-    column->addWidget(
-        new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"), paymentsReportsURL(),
-                      [open = m_openURL](const QUrl& url) {
-                          if (open) open(url);
-                      }),
-        0, alignment);
+    auto* paymentsLink =
+        new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"), paymentsReportsURL());
+    connect(paymentsLink, &LinkLabel::linkActivated, this, &SalesImportOfferView::linkActivated);
+    column->addWidget(paymentsLink, 0, alignment);
     column->addSpacing(4);  // 12 after the link in all
 
     auto* row = new QHBoxLayout;

@@ -10,9 +10,9 @@
 //
 // Main thread only.
 #include <QPointer>
+#include <QUrl>
 #include <QUuid>
 #include <QWidget>
-#include <functional>
 
 #include "app/Models/SalesImportOfferModel.h"
 
@@ -29,8 +29,7 @@ class SalesImportOfferView : public QWidget {
     Q_OBJECT
 
 public:
-    SalesImportOfferView(SalesImportOfferModel& model, std::function<void(const QUrl&)> openURL, bool compact,
-                         QWidget* parent = nullptr);
+    SalesImportOfferView(SalesImportOfferModel& model, bool compact, QWidget* parent = nullptr);
 
     QUuid accountID() const { return m_accountID; }
     QLineEdit* field() const { return m_field; }
@@ -43,12 +42,13 @@ public:
 Q_SIGNALS:
     // A vendor number was stored.
     void saved();
+    // The Payments and Financial Reports link: the owner opens the page.
+    void linkActivated(const QUrl& url);
 
 private:
     void render();
 
     QPointer<SalesImportOfferModel> m_model;
-    std::function<void(const QUrl&)> m_openURL;
     QUuid m_accountID;
     QLineEdit* m_field;
     QPushButton* m_button;

@@ -365,10 +365,10 @@ QWidget* ScreenshotReviewList::row(const Row& planRow, const ThumbnailSelection&
         auto* cell = new ScreenshotThumbnailCell(
             file, ScreenshotThumbnailCell::image(thumbnails.value(file.relativePath)), badge);
         cell->setSelected(selection.ids.contains(file.relativePath));
-        const QPointer<ScreenshotReviewList> self(this);
-        cell->clicked = [self, file](Qt::KeyboardModifiers modifiers, int count) {
-            if (self) Q_EMIT self->thumbnailClicked(file, modifiers, count);
-        };
+        connect(cell, &ScreenshotThumbnailCell::clicked, this,
+                [this, file](Qt::KeyboardModifiers modifiers, int count) {
+                    Q_EMIT thumbnailClicked(file, modifiers, count);
+                });
         cells->addWidget(cell, 0, Qt::AlignTop);
     }
     strip->adjustSize();

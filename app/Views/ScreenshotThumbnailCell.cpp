@@ -234,17 +234,17 @@ QPixmap ScreenshotThumbnailCell::frame(qreal ratio) const {
 void ScreenshotThumbnailCell::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
-    if (clicked) clicked(event->modifiers(), 1);
+    Q_EMIT clicked(event->modifiers(), 1);
 }
 
 void ScreenshotThumbnailCell::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-    if (clicked) clicked(event->modifiers(), 2);
+    Q_EMIT clicked(event->modifiers(), 2);
 }
 
 void ScreenshotThumbnailCell::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && clicked) {
-        clicked(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier), 1);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT clicked(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier), 1);
         return;
     }
     QWidget::keyPressEvent(event);

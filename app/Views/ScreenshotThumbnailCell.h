@@ -14,7 +14,6 @@
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "app/Models/ScreenshotFile.h"
@@ -45,8 +44,6 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
-    std::function<void(Qt::KeyboardModifiers modifiers, int clickCount)> clicked;
-
     // Whether the scaled thumbnail for painting at `ratio` is made or being made (always without a
     // thumbnail).
     bool hasPicture(qreal ratio) const;
@@ -54,6 +51,11 @@ public:
     // list's first paint at a new ratio scales them side by side while it draws the rest; each cell
     // waits for its own when it paints.
     static void preparePictures(const QList<ScreenshotThumbnailCell*>& cells, qreal ratio);
+
+Q_SIGNALS:
+    // A left click (1) or double click (2), or Return or Enter as a click with only Ctrl and Shift
+    // passed on.
+    void clicked(Qt::KeyboardModifiers modifiers, int clickCount);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -190,7 +190,6 @@ ScreenshotUploadView::~ScreenshotUploadView() {
 
 QDialog* ScreenshotUploadView::present(
     std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon, QWidget* presenter,
-    std::function<void(bool)> completion,
     std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview) {
     if (!presenter || !presenter->window() || !presenter->window()->isVisible()) return nullptr;
     // One sheet at a time: a window-modal dialog of the window means a sheet is open.
@@ -210,13 +209,11 @@ QDialog* ScreenshotUploadView::present(
     sheet->setFixedWidth(size.width());
     sheet->resize(size);
     const QPointer<QWidget> presenterGuard(presenter);
-    connect(model.get(), &ScreenshotUploadModel::onClose, sheet,
-            [sheet, presenterGuard, completion](bool didChange) {
-                if (!presenterGuard) return;
-                // done() hides and deletes the sheet without asking reject() again.
-                sheet->done(QDialog::Accepted);
-                if (completion) completion(didChange);
-            });
+    connect(model.get(), &ScreenshotUploadModel::closed, sheet, [sheet, presenterGuard] {
+        if (!presenterGuard) return;
+        // done() hides and deletes the sheet without asking reject() again.
+        sheet->done(QDialog::Accepted);
+    });
     SheetPresentation::open(*sheet, presenter);
     return sheet;
 }

@@ -12,7 +12,7 @@
 // model is reading images or uploading.
 //
 // present() shows it as a window-modal sheet of 900 by at most 640 over a presenter; the model's
-// onClose then dismisses the sheet and reports whether App Store Connect changed.
+// closed then dismisses the sheet and reports whether App Store Connect changed.
 //
 // Main thread.
 #include <QDialog>
@@ -51,12 +51,13 @@ public:
                          QWidget* parent = nullptr);
     ~ScreenshotUploadView() override;
 
-    // Shows the sheet for `model` over `presenter`'s window and makes the model's onClose dismiss it
-    // and call `completion` with didChange (not when the presenter or the sheet is gone by then).
+    // Shows the sheet for `model` over `presenter`'s window and makes the model's closed() dismiss it
+    // (not when the presenter is gone by then). The presenter connects its own handling of closed()
+    // with the sheet as context, so that it runs after the dismissal and not once the sheet is gone.
     // Nothing, and null, when the presenter is in no shown window or the window shows a sheet already.
+    // `openPreview` opens the preview window over files (the controller's, with its decoder).
     static QDialog* present(
         std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon, QWidget* presenter,
-        std::function<void(bool didChange)> completion,
         std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview = {});
 
     ScreenshotUploadModel& model() const { return *m_model; }

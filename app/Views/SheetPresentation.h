@@ -2,6 +2,11 @@
 // How a sheet is shown on this desktop: a dialog owned by the window it belongs to, window-modal,
 // centred over that window, with a title and a close button but no minimise or maximise button.
 //
+// A sheet grows to what it holds: when the content of one of its vertical scroll areas needs more
+// height than the area has (a long review, a note that wrapped, a notice that appeared), the sheet
+// grows by that much, up to its screen's available height less a margin, and moves to stay on the
+// screen. It never shrinks by itself. Past that height the content scrolls as before.
+//
 // Main thread.
 class QDialog;
 class QWidget;
@@ -12,10 +17,17 @@ class SheetPresentation {
 public:
     SheetPresentation() = delete;
 
-    // Makes `sheet` a child of `from`'s window with the sheet's window flags; call before showing.
+    // Space kept free above and below a sheet that grew to its screen's height.
+    static constexpr int screenMargin = 16;
+
+    // Makes `sheet` a child of `from`'s window with the sheet's window flags and lets it grow to its
+    // content; call before showing.
     static void attach(QDialog& sheet, QWidget* from);
     // attach(), then opens the sheet window-modal (QDialog::open, which returns at once).
     static void open(QDialog& sheet, QWidget* from);
+    // Grows `sheet` now to what its scroll areas' contents need (see above); attach() has it done
+    // whenever the sheet shows or its content's layout changes.
+    static void growToContent(QDialog& sheet);
 };
 
 }  // namespace orv

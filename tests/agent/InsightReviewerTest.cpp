@@ -8,6 +8,7 @@
 #include "Services/Storage/ReviewsStore.h"
 #include "agent/AgentFixture.h"
 #include "agent/InsightReviewer.h"
+#include "support/InsightBuilders.h"
 #include "support/ListingBuilders.h"
 #include "support/LocalHTTPServer.h"
 #include "utils/Dispatch.h"
@@ -177,14 +178,11 @@ TEST_F(InsightReviewerTest, RecordsTheListingsFindingsOnceAndThenStaysQuiet) {
 // A recording keeps the last 180 UTC days: the cut-off day itself stays, the day before goes (and is
 // handed to the removal hook), help cards stay whatever their age.
 TEST_F(InsightReviewerTest, RecordingDropsInsightsOlderThan180Days) {
-    const auto card = [](const QString& kind, const QString& subject, const QString& day) {
-        orv::Insight insight;
-        insight.rawKind = kind;
-        insight.subject = subject;
-        insight.day = day;
-        insight.title = kind + " " + day;
-        insight.createdAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-        return insight;
+    const auto card = [](const QString& kind, const QString& subject, const QString& day) -> orv::Insight {
+        return orvtest::InsightCard(kind, day)
+            .subject(subject)
+            .texts(kind + " " + day, QString())
+            .created(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
     };
     orv::InsightsFile stored;
     stored.insights = {card("newTerritory", "FR", "2024-09-11"), card("newTerritory", "DE", "2024-09-10"),

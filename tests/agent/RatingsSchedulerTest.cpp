@@ -6,6 +6,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "agent/RatingsScheduler.h"
+#include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
 namespace {
@@ -14,9 +15,7 @@ namespace {
 // 08:00) on the last Sunday of October, so 08:00 is skipped once and happens twice once.
 const QTimeZone eightOClockChanges("XST-1XDT,M3.5.0/8,M10.5.0/9");
 
-QDateTime utc(int month, int day, int hour, int minute = 0) {
-    return QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::UTC);
-}
+using orvtest::utc;
 
 TEST(RatingsSchedulerRules, NextEightOClockAcrossClockChanges) {
     ASSERT_TRUE(eightOClockChanges.isValid());
@@ -24,19 +23,21 @@ TEST(RatingsSchedulerRules, NextEightOClockAcrossClockChanges) {
         const char* name;
         QDateTime now, expected;
     } cases[] = {
-        {"ordinary morning", utc(3, 10, 5), utc(3, 10, 7)},
-        {"just after eight", utc(3, 10, 7, 1), utc(3, 11, 7)},
-        {"skipped eight: the end of the gap", utc(3, 30, 5), utc(3, 30, 7)},
-        {"the day after the change", utc(3, 30, 7, 30), utc(3, 31, 6)},
-        {"eight twice: the first", utc(10, 26, 4), utc(10, 26, 6)},
-        {"after the first eight of a doubled hour", utc(10, 26, 6, 30), utc(10, 27, 7)},
+        {"ordinary morning", utc(2025, 3, 10, 5), utc(2025, 3, 10, 7)},
+        {"just after eight", utc(2025, 3, 10, 7, 1), utc(2025, 3, 11, 7)},
+        {"skipped eight: the end of the gap", utc(2025, 3, 30, 5), utc(2025, 3, 30, 7)},
+        {"the day after the change", utc(2025, 3, 30, 7, 30), utc(2025, 3, 31, 6)},
+        {"eight twice: the first", utc(2025, 10, 26, 4), utc(2025, 10, 26, 6)},
+        {"after the first eight of a doubled hour", utc(2025, 10, 26, 6, 30), utc(2025, 10, 27, 7)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(orv::RatingsScheduler::nextEightOClock(c.now, eightOClockChanges), c.expected) << c.name;
     EXPECT_FALSE(
-        orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 6, 59), eightOClockChanges, std::nullopt));
-    EXPECT_TRUE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 7), eightOClockChanges, "2025-03-09"));
-    EXPECT_FALSE(orv::RatingsScheduler::ratingsSweepIsDue(utc(3, 10, 7), eightOClockChanges, "2025-03-10"));
+        orv::RatingsScheduler::ratingsSweepIsDue(utc(2025, 3, 10, 6, 59), eightOClockChanges, std::nullopt));
+    EXPECT_TRUE(
+        orv::RatingsScheduler::ratingsSweepIsDue(utc(2025, 3, 10, 7), eightOClockChanges, "2025-03-09"));
+    EXPECT_FALSE(
+        orv::RatingsScheduler::ratingsSweepIsDue(utc(2025, 3, 10, 7), eightOClockChanges, "2025-03-10"));
 }
 
 class RatingsSchedulerTest : public orvtest::AgentFixture {
@@ -78,7 +79,7 @@ protected:
     }
     bool idle() { return !scheduler().isRunning(); }
 
-    QDateTime now = utc(3, 10, 6, 30);
+    QDateTime now = utc(2025, 3, 10, 6, 30);
     orvtest::TempDir defaultsDir;
     qsw::UserDefaults defaults{defaultsDir.file("agent.json")};
     QStringList stateChanges;
@@ -91,24 +92,24 @@ TEST_F(RatingsSchedulerTest, BeforeEightTheTimerWaitsThenTheSweepRunsAndArmsForT
     defaults.setValue("ratingsLastSweepDay", "2025-03-09");
     scheduler().start();
     ASSERT_FALSE(scheduler().isRunning());
-    EXPECT_EQ(scheduler().nextSweepAt(), utc(3, 10, 7));
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 10, 7));
 
-    now = utc(3, 10, 7);
+    now = utc(2025, 3, 10, 7);
     scheduler().timerFired();
     EXPECT_TRUE(scheduler().isRunning());
     ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
     EXPECT_EQ(defaults.string("ratingsLastSweepDay"), "2025-03-10");
     EXPECT_EQ(store->ratings().counts("111").value("2025-03-10"), 10.0);
     EXPECT_EQ(store->ratings().averages("222").value("2025-03-10"), 4.5);
-    EXPECT_EQ(scheduler().nextSweepAt(), utc(3, 11, 7));
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 11, 7));
 
     // Read already under today's storage day: a refresh replaces it; a second sweep is not due.
-    scheduler().sweepIfDue(utc(3, 10, 9));
+    scheduler().sweepIfDue(utc(2025, 3, 10, 9));
     EXPECT_FALSE(scheduler().isRunning());
 }
 
 TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
-    now = utc(3, 10, 8);
+    now = utc(2025, 3, 10, 8);
     QFile::remove(path("ratings"));
     QDir(path("ratings")).removeRecursively();
     write("ratings", "not a folder");  // every ratings write fails
@@ -118,7 +119,7 @@ TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
     EXPECT_TRUE(store->ratings().counts("111").isEmpty());
     EXPECT_TRUE(scheduler().hasAppsWithRatingsError());
     EXPECT_EQ(stateChanges, QStringList{"111"});
-    EXPECT_EQ(scheduler().nextSweepAt(), utc(3, 11, 7));
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 11, 7));
 
     QFile::remove(path("ratings"));
     QDir().mkpath(path("ratings"));
@@ -133,7 +134,7 @@ TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
 // same way, its progress goes, and every app of it keeps the reason; the retry reads them again.
 TEST_F(RatingsSchedulerTest, AnUnreachableAppStoreEndsTheRunWithTheReason) {
     defaults.setValue("ratingsLastSweepDay", "2025-03-09");
-    now = utc(3, 10, 8);
+    now = utc(2025, 3, 10, 8);
     storeUnreachable = true;
     int fetchStates = 0;
     center.addObserver(QString(orv::NotificationName::ratingsFetchStateDidChange), &context,
@@ -157,7 +158,7 @@ TEST_F(RatingsSchedulerTest, AnUnreachableAppStoreEndsTheRunWithTheReason) {
 }
 
 TEST_F(RatingsSchedulerTest, NewAppsQueuedDuringARunAreReadRightAfterIt) {
-    now = utc(3, 10, 8);
+    now = utc(2025, 3, 10, 8);
     scheduler().refreshRatings("111");
     scheduler().enqueueNewApps({"222", "999"});
     EXPECT_FALSE(scheduler().fetchNewAppsIfIdle());

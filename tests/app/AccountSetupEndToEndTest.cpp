@@ -109,7 +109,7 @@ TEST(AccountSetupEndToEnd, Inner) {
     orv::AddAccountModel model(context.addAccountOperations());
     std::optional<orv::Account> account;
     QList<orv::ASCApp> apps;
-    QObject::connect(&model, &orv::AddAccountModel::onAdded, &model,
+    QObject::connect(&model, &orv::AddAccountModel::added, &model,
                      [&](const orv::Account& a, const QList<orv::ASCApp>& listed) {
                          account = a;
                          apps = listed;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -29,6 +28,7 @@
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TerritoryMapView.h"
 #include "platform/DayMath.h"
+#include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;
@@ -61,11 +61,6 @@ HighlightCard card(const char* column, HighlightCard::ChartStyle chart, int colo
     c.colorIndex = color;
     c.span = span;
     return c;
-}
-
-void waitFor(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(20000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void send(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons = Qt::NoButton) {
@@ -244,7 +239,7 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
     adopt("breakdown", breakdown, QSize(1100, 860));
     breakdown->selectRange(GraphRangeChoice::preset(GraphRangePreset::Kind::last365Days));
     breakdown->setBreakdown(BreakdownDimension::territory);
-    waitFor([breakdown] { return breakdown->showsLoaded(); });
+    orvtest::waitUntil([breakdown] { return breakdown->showsLoaded(); }, 20000);
     breakdown->breakdownChart()->chart()->setHoveredIndex(10);
 
     // The card strip, one card's chart hovered.
@@ -278,7 +273,7 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
     app.name = "Levenry";
     app.currency = "USD";
     territories->setApp(app);
-    waitFor([territories] { return territories->report().has_value(); });
+    orvtest::waitUntil([territories] { return territories->report().has_value(); }, 20000);
     QCoreApplication::processEvents();
     territories->mapSelected(QStringLiteral("DE"));
     TerritoryMapView* map = territories->mapView();

@@ -18,6 +18,7 @@
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingModel.h"
 #include "app/Services/Listing/ListingSheetServices.h"
+#include "support/InsightBuilders.h"
 #include "support/KeyringSession.h"
 #include "support/TestSupport.h"
 
@@ -36,15 +37,6 @@ QJsonObject standInListing(const orv::TrackedApp& app,
         appInfoState);
 }
 
-orv::Insight repeatedKeywords() {
-    orv::Insight insight;
-    insight.rawKind = "repeatedListingKeywords";
-    insight.title = "Repeated keywords";
-    insight.listingConflicts = QList<orv::ListingCheck::Conflict>{
-        {"en-US", "photo", orv::ListingCheck::Conflict::Fields::keywords, std::nullopt}};
-    return insight;
-}
-
 // Runs inside the private session the next test starts; skipped on its own.
 TEST(ListingSaveEndToEnd, Inner) {
     if (!KeyringSession::inside(sessionFlag)) GTEST_SKIP() << "runs inside a private session";
@@ -61,7 +53,7 @@ TEST(ListingSaveEndToEnd, Inner) {
     environment.refreshListing = road.refreshThroughAgent();
 
     std::unique_ptr<orv::ListingFixModel> fix(
-        orv::ListingFixModel::forInsight(app, repeatedKeywords(), true, environment));
+        orv::ListingFixModel::forInsight(app, repeatedKeywordsFinding(), true, environment));
     QList<orv::ListingFixModel::Phase> phases;
     QObject::connect(fix.get(), &orv::ListingFixModel::phaseChanged, [&] { phases.append(fix->phase()); });
     fix->load();
@@ -132,8 +124,7 @@ TEST(ListingSaveEndToEnd, EditInner) {
     };
     orv::ListingEditModel edit(app, "IOS", QString("v2"), "en-US", false, environment);
     QList<bool> closed;
-    QObject::connect(&edit, &orv::ListingEditModel::onClose, &edit,
-                     [&](bool saved) { closed.append(saved); });
+    QObject::connect(&edit, &orv::ListingEditModel::closed, &edit, [&](bool saved) { closed.append(saved); });
     edit.load();
     ASSERT_TRUE(waitUntil([&] { return edit.phase().kind != orv::ListingEditModel::Phase::Kind::loading; },
                           kProcessWait));
@@ -195,7 +186,7 @@ TEST(ListingSaveEndToEnd, EditInner) {
     EXPECT_EQ(stored->texts.value("v2").localizations.value(0).description, description);
 
     // Closing the sheet after the save reports it saved.
-    review->onClose();
+    review->closed();
     EXPECT_EQ(closed, QList<bool>{true});
 }
 

@@ -185,7 +185,7 @@ protected:
             };
         };
         auto m = std::make_unique<ListingModel>(env);
-        QObject::connect(m.get(), &ListingModel::onEdit, m.get(),
+        QObject::connect(m.get(), &ListingModel::editRequested, m.get(),
                          [](const QString&, const QString&, const QString&) {});
         m->setApp(app);
         return m;
@@ -262,7 +262,7 @@ TEST_F(ListingScreenshots, Page) {
                     Qt::QueuedConnection);
             };
             ListingModel m(env);
-            QObject::connect(&m, &ListingModel::onFix, &m, [](const Insight&) {});
+            QObject::connect(&m, &ListingModel::fixRequested, &m, [](const Insight&) {});
             m.setApp(app);
             m.startReview();
             ListingView view(m);

@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -27,8 +29,12 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowContext.h"
+#include "app/Models/AIChat.h"
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Models/InsightListHelpers.h"
+#include "app/Models/Reviews/ReviewReplyModel.h"
+#include "app/Models/Reviews/ReviewTranslations.h"
+#include "app/Models/Reviews/ReviewsFixture.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/AccountSetupContext.h"
@@ -41,6 +47,7 @@
 #include "app/Services/HistoryDepthCache.h"
 #include "app/Services/LaunchStatusLog.h"
 #include "app/ShellTestSupport.h"
+#include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/AddAccountView.h"
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
@@ -52,10 +59,13 @@
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/InsightsGrid.h"
 #include "app/Views/InsightsView.h"
+#include "app/Views/ReviewReplyView.h"
+#include "app/Views/SetupSheet.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/TimelineHeaderView.h"
 #include "app/Views/ToastStackView.h"
 #include "app/Views/ToastView.h"
+#include "app/Views/WrappedText.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/fixture/FixtureWriter.h"
@@ -203,6 +213,9 @@ protected:
         if (!waitUntil([&] { return loadsFinished(); }, 60000))
             ADD_FAILURE() << what.toStdString() << ": the views' loads did not finish";
         drainEvents();
+        // A sheet between two pages shows both in part; what counts is where they come to rest.
+        for (orv::SetupSheet* sheet : window().findChildren<orv::SetupSheet*>())
+            (void)waitUntil([&] { return !sheet->isSliding(); });
         const int before = int(problems.size());
         (void)window().grab();
         checkWidgets(window());
@@ -216,7 +229,11 @@ protected:
     }
 
     void checkWidgets(QWidget& root) {
-        for (QLabel* label : root.findChildren<QLabel*>()) checkLabel(*label);
+        for (QLabel* label : root.findChildren<QLabel*>()) {
+            checkLabel(*label);
+            checkSides(*label, label->text());
+        }
+        for (orv::WrappedText* text : root.findChildren<orv::WrappedText*>()) checkSides(*text, text->text());
         for (QTableView* table : root.findChildren<QTableView*>()) checkTable(*table);
     }
 
@@ -250,6 +267,23 @@ protected:
                             .arg(pathOf(&label), label.text())
                             .arg(needed)
                             .arg(box.width());
+    }
+
+    // A text runs under no container's side edge ("You coul" at the window's edge), unless that
+    // container scrolls sideways.
+    void checkSides(QWidget& widget, const QString& text) {
+        if (!onScreen(&widget) || text.isEmpty()) return;
+        for (QWidget* w = widget.parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w);
+                area && area->horizontalScrollBar()->maximum() > 0)
+                return;
+        const QRect visible = widget.visibleRegion().boundingRect();
+        if (visible.left() > 0 || visible.right() < widget.width() - 1)
+            problems << QStringLiteral("%1: \u201c%2\u201d shows %3 to %4 of its %5 wide box")
+                            .arg(pathOf(&widget), text.left(40))
+                            .arg(visible.left())
+                            .arg(visible.right() + 1)
+                            .arg(widget.width());
     }
 
     // Every shown column at least as wide as its header needs; no horizontal scroll bar while the
@@ -515,6 +549,88 @@ TEST_F(TextFit, TheAccountSheetsShowEveryTextWhole) {
             delete picker;
         }
     }
+    expectNoProblems();
+}
+
+// The chat panel at its narrowest beside the Listing tab, its transcript holding a long question, a
+// long answer, an unbroken word and a wide table; then the reply sheet of a review in another
+// language over the window.
+TEST_F(TextFit, TheChatPanelListingAndReplySheetShowEveryTextWhole) {
+    orvfixture::FixtureWriter::write(data.file("Orvenna"),
+                                     orvfixture::FixtureWriter::Options::applicationShell());
+    open(data.file("Orvenna"));
+    window().setGeometry(QRect(0, 0, 1160, 900));
+    drainEvents();
+    content().selectTab(QStringLiteral("listing"), true);
+    if (!content().wantsAIPanel()) content().toggleAIPanel();
+    orv::AIChatViewController* chat = content().aiChatViewController();
+    ASSERT_TRUE(waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
+    auto* splitter = window().findChild<QSplitter*>(QStringLiteral("MainSplitView"));
+    ASSERT_TRUE(splitter);
+    QList<int> sizes = splitter->sizes();
+    ASSERT_EQ(sizes.size(), 3);
+    sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
+    sizes[2] = orv::MainSplitViewController::minimumAIWidth;
+    splitter->setSizes(sizes);
+    ASSERT_TRUE(waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
+    // What was painted while the panel slid open is a passage; the looks below are the states.
+    drainEvents();
+    problems.clear();
+
+    const QString word = QStringLiteral("Downloads").repeated(12);
+    const QDateTime now = QDateTime::currentDateTime();
+    orv::AIChat transcript;
+    transcript.id = QUuid::createUuid();
+    transcript.appID = content().currentApp() ? content().currentApp()->id : QString();
+    transcript.title = QStringLiteral("Compare");
+    transcript.createdAt = now;
+    transcript.updatedAt = now;
+    transcript.messages = {
+        orv::AIChatMessage{"user",
+                           "You could compare the downloads of this month with the same month last year "
+                           "and tell me which countries grew the most",
+                           now, false},
+        orv::AIChatMessage{
+            "assistant",
+            "You could see that downloads rose in most countries, and the rise was "
+            "strongest where the new screenshots went live first.\n\n" +
+                word +
+                "\n\n| Country | Downloads | Proceeds | Change | Note |\n|---|---|---|---|---|\n"
+                "| United States | 1,204 | $2,345.67 | +6% | " +
+                word + " |\n| Germany | 388 | $345.00 | +15% | after the price change |\n",
+            now, false},
+        orv::AIChatMessage{"user", word, now, false}};
+    chat->openChat(transcript);
+    ASSERT_TRUE(
+        waitUntil([&] { return !chat->transcript()->findChildren<QFrame*>("AIChatTable").isEmpty(); }));
+    look(QStringLiteral("listing beside the chat at its narrowest"));
+
+    // The reply sheet of a French review, under the POSIX locale, over the window.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    orvtest::FakeTranslator translator;
+    orv::ReviewTranslations translations({"en"}, &translator);
+    const orv::CustomerReview review =
+        orvtest::ReviewBuilder("r", 2)
+            .title("Se ferme au démarrage")
+            .body(QStringLiteral("Application très pratique, mais depuis la dernière mise à jour elle se "
+                                 "ferme toute seule au démarrage. ")
+                      .repeated(5)
+                      .trimmed());
+    translations.sourceLanguage(review);
+    drainEvents();
+    orv::TrackedApp app;
+    app.id = QStringLiteral("demo-reply");
+    app.name = QStringLiteral("Crumb & Timer");
+    app.isDemo = true;
+    auto* model = new orv::ReviewReplyModel(app, review, &translations, {}, true, {});
+    QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
+    sheet->present(&window(), orv::ReviewReplyView::preferredHeight);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    (void)waitUntil([&] { return sheet->pageScrollArea()->verticalScrollBar()->maximum() == 0; });
+    look(QStringLiteral("reply sheet"));
+    QLocale::setDefault(before);
+    delete sheet;
     expectNoProblems();
 }
 

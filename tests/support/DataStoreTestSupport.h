@@ -11,6 +11,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "support/InsightBuilders.h"
 #include "support/TestSupport.h"
 #include "utils/Logger.h"
 
@@ -32,18 +33,6 @@ inline orv::TrackedApp makeApp(const char* id, const QUuid& accountID) {
     app.name = "App " + app.id;
     app.currency = "USD";
     return app;
-}
-
-// An insight of `kind` (its raw text) on `day`, about app "123", with fixed texts and creation time.
-inline orv::Insight makeInsight(const char* kind, const QString& day) {
-    orv::Insight insight;
-    insight.rawKind = QString::fromLatin1(kind);
-    insight.subject = "123";
-    insight.day = day;
-    insight.title = "T";
-    insight.detail = "D";
-    insight.createdAt = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
-    return insight;
 }
 
 class DataStoreFixture : public ::testing::Test {

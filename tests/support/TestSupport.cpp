@@ -30,6 +30,18 @@ void drainEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+QDateTime utc(int year, int month, int day, int hour, int minute, int second, int ms) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
+}
+
+QDateTime utc(const QString& day, int hour, int minute) {
+    return QDateTime(QDate::fromString(day, Qt::ISODate), QTime(hour, minute), Qt::UTC);
+}
+
+QDateTime utc(const char* isoText) {
+    return QDateTime::fromString(QString::fromLatin1(isoText), Qt::ISODate);
+}
+
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/orvtest-XXXXXX")) {}
 
 QString bundleDir() {

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by every test suite: temporary folders, waiting on the event loop without
-// sleeping, scoped environment variables, whole-file reads and writes, and capturing stderr.
+// sleeping, instants, scoped environment variables, whole-file reads and writes, and capturing
+// stderr.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -15,6 +17,12 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Spins the event loop once so that queued calls already posted get delivered.
 void drainEvents();
+
+// An instant: from its parts on the UTC clock; from a day text ("2025-03-04") and a UTC time; or
+// from an ISO-8601 text, with the offset it is written with ("2025-05-02T01:00:00+02:00").
+QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0);
+QDateTime utc(const QString& day, int hour, int minute = 0);
+QDateTime utc(const char* isoText);
 
 // A private temporary folder removed with the object.
 class TempDir {

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <ctime>
 
+#include "support/TestSupport.h"
 #include "utils/DateFormatting.h"
 
 namespace {
@@ -32,9 +33,7 @@ private:
     QLocale m_oldLocale;
 };
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
-}
+using orvtest::utc;
 
 QDateTime local(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Catalog/ReportCadence.h"
 #include "Model/Insights/InsightPresentation.h"
 #include "Model/Insights/ListingCheck.h"
 #include "Model/Listing/ListingAICheck.h"
@@ -70,9 +71,11 @@ struct Insight {
 
     class Kind : public TextEnum<Kind> {
     public:
-        // 0 to 58 are the detector kinds (the only ones with a title, and the ones a user can hide),
+        // The detector kinds come first (the only ones with a title, and the ones a user can hide),
         // then the report cards, the report offer, the explanatory notices, the error cards, and
-        // `unknown` for any text that names no kind.
+        // `unknown` for any text that names no kind. A new kind is its case here and its row in
+        // Insight.cpp, at the same place: the build refuses a kind without its row, a row out of
+        // place, and a row that breaks the rules written beside the rows.
         enum Value {
             appStoreLaunch,
             firstSale,
@@ -157,7 +160,7 @@ struct Insight {
             unknown,
         };
         static constexpr int count = unknown + 1;
-        // From the kinds' rows (Insight.cpp), beside their policies.
+        // From the kinds' rows (Insight.cpp), beside the kinds' other facts.
         static const std::array<std::u16string_view, count> kRawValues;
 
         // Which of subject and day a card's identity carries (the listing findings and a launch
@@ -192,6 +195,31 @@ struct Insight {
         // The run field the kind's conversion run lives in.
         enum class RunField { territoryOpportunity, territoryDecline, pageConversion };
 
+        // The two questions the chat offers after "Explain this insight to me." on a card of the kind.
+        // A kind whose cards can tell two stories asks the second pair when `when` holds for the card.
+        struct ChatQuestions {
+            enum class When {
+                never,
+                titleSaysLower,  // the card's title says "lower" (in any case)
+                problem,         // the card's severity is problem
+            };
+            constexpr ChatQuestions(std::u16string_view second, std::u16string_view third)
+                : second(second), third(third) {}
+            constexpr ChatQuestions(std::u16string_view second, std::u16string_view third, When when,
+                                    std::u16string_view otherSecond, std::u16string_view otherThird)
+                : second(second),
+                  third(third),
+                  when(when),
+                  otherSecond(otherSecond),
+                  otherThird(otherThird) {}
+
+            std::u16string_view second;
+            std::u16string_view third;
+            When when = When::never;
+            std::u16string_view otherSecond;
+            std::u16string_view otherThird;
+        };
+
         // Everything that behaves differently from kind to kind, kept in the kind's one row.
         struct Policy {
             Identity identity = Identity::subjectAndDay;
@@ -216,6 +244,12 @@ struct Insight {
         std::optional<QString> title() const;
         // `unknown`: identity by subject and day, no chat, no story.
         const Policy& policy() const;
+        // Exactly the kinds whose cards can offer the chat have them.
+        std::optional<ChatQuestions> chatQuestions() const;
+        // The listing checks' kinds: the findings the listing fix can rewrite.
+        bool offersFix() const;
+        // The cadence of a report card's report; nothing for the other kinds.
+        std::optional<ReportCadence> reportCadence() const;
 
     private:
         Value m_value = unknown;

@@ -93,20 +93,9 @@ QList<Insight> InsightsFile::removeStale(const QString& cutoffDay) {
 
 void InsightsFile::raiseReportDates() {
     for (const Insight& insight : insights) {
-        QString cadence;
-        switch (insight.kind()) {
-            case Insight::Kind::weeklyReport:
-                cadence = QStringLiteral("weekly");
-                break;
-            case Insight::Kind::monthlyReport:
-                cadence = QStringLiteral("monthly");
-                break;
-            case Insight::Kind::annualReport:
-                cadence = QStringLiteral("annual");
-                break;
-            default:
-                continue;
-        }
+        const std::optional<ReportCadence> reportCadence = insight.kind().reportCadence();
+        if (!reportCadence) continue;
+        const QString cadence = reportCadence->rawValue();
         const auto it = reportGeneratedAt.constFind(cadence);
         if (it == reportGeneratedAt.cend() || *it < insight.createdAt)
             reportGeneratedAt.insert(cadence, insight.createdAt);

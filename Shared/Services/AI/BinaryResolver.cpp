@@ -64,6 +64,7 @@ bool isExecutableFile(const QString& path) {
 
 BinaryResolver::BinaryResolver(Environment environment) : m_environment(std::move(environment)) {
     if (m_environment.home.isEmpty()) m_environment.home = QDir::homePath();
+    if (!m_environment.searchPath) m_environment.searchPath = qEnvironmentVariable("PATH");
     if (m_environment.shell.isNull()) m_environment.shell = defaultShell();
     if (!m_environment.shellEnvironment)
         m_environment.shellEnvironment = QProcessEnvironment::systemEnvironment();
@@ -214,6 +215,7 @@ int BinaryResolver::fullSearchCount(const QString& tool) const {
 }
 
 std::optional<QString> BinaryResolver::quickCheck(const QString& tool) const {
+    if (auto onPath = firstExecutable(pathCandidates(tool))) return onPath;
     if (auto fixed = firstExecutable(fixedCandidates(tool))) return fixed;
     return firstExecutable(versionManagerCandidates(tool));
 }
@@ -227,6 +229,13 @@ std::optional<QString> BinaryResolver::locate(const QString& tool) {
     if (auto found = loginShellLookUp(tool)) return found;
     if (tool == QLatin1String("codex")) return firstExecutable(m_environment.codexApplicationCopies);
     return std::nullopt;
+}
+
+QStringList BinaryResolver::pathCandidates(const QString& tool) const {
+    QStringList candidates;
+    for (const QString& folder : m_environment.searchPath->split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(folder)) candidates.append(QDir(folder).filePath(tool));
+    return candidates;
 }
 
 QStringList BinaryResolver::fixedCandidates(const QString& tool) const {

@@ -1,13 +1,16 @@
 #pragma once
 // Finds the executables of the Claude Code CLI ("claude") and the Codex CLI ("codex"; the openRouter
-// backend runs it too, so both share one entry). The programs are started by the desktop, not from
-// the user's shell, so the search tries what a shell profile would have set up: fixed install folders,
-// the folders of the Node version managers (nvm, fnm, volta, mise), the user's login shell, and for
-// Codex the desktop applications that carry a copy.
+// backend runs it too, so both share one entry). The folders of this process's PATH come first: a
+// program started from a shell (or by a desktop whose session set PATH up) sees what the user sees.
+// A program started by the desktop may not have the user's PATH, so the search goes on with what a
+// shell profile would have set up: fixed install folders, the folders of the Node version managers
+// (nvm, fnm, volta, mise), the user's login shell (whose profile may reset PATH, as Debian's does),
+// and for Codex the desktop applications that carry a copy. Only absolute PATH entries count: an
+// empty or relative one would name the working folder.
 //
 // The answer is cached per tool. A found location is kept (until forget()); a tool that was not found
-// gets a quick check of the fixed and version-manager candidates on every request and a full search
-// at most once every 300 seconds.
+// gets a quick check of the PATH, fixed and version-manager candidates on every request and a full
+// search at most once every 300 seconds.
 //
 // Threads: any. The main thread never waits: a request there that needs a full search (the first one
 // of a tool, or a repeated one that is due) starts it on a worker and answers none at once; the result
@@ -38,6 +41,8 @@ public:
     struct Environment {
         // The user's home folder. Default: QDir::homePath().
         QString home;
+        // The folders searched first, in PATH's form ("/a:/b"). Default: this process's PATH.
+        std::optional<QString> searchPath;
         // The login shell; empty: none to ask. Default: SHELL, else the password database's, else
         // "/bin/zsh".
         QString shell;
@@ -86,9 +91,10 @@ public:
     void prewarm();
 
     // ---- the steps of a search ----
-    // fixedCandidates, then versionManagerCandidates, then the login shell, then (Codex) the
-    // applications' copies.
+    // pathCandidates, fixedCandidates, then versionManagerCandidates, then the login shell, then
+    // (Codex) the applications' copies.
     std::optional<QString> locate(const QString& tool);
+    QStringList pathCandidates(const QString& tool) const;
     QStringList fixedCandidates(const QString& tool) const;
     QStringList versionManagerCandidates(const QString& tool) const;
     std::optional<QString> loginShellLookUp(const QString& tool) const;

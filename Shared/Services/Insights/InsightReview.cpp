@@ -22,11 +22,11 @@
 #include "Services/Insights/DownloadsDropDetector.h"
 #include "Services/Insights/EngagementChangeDetector.h"
 #include "Services/Insights/FeaturingDetector.h"
+#include "Services/Insights/FieldLengthDetector.h"
 #include "Services/Insights/FirstCountryDownloadDetector.h"
 #include "Services/Insights/FirstRatingDetector.h"
 #include "Services/Insights/FirstSaleDetector.h"
 #include "Services/Insights/ImpressionsDropDetector.h"
-#include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
 #include "Services/Insights/LowStarReviewWaveDetector.h"
 #include "Services/Insights/PageConversionDeclineDetector.h"
@@ -39,7 +39,6 @@
 #include "Services/Insights/RefundSpikeDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/SearchRankingDetector.h"
-#include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
 #include "Services/Insights/TapThroughDetector.h"
 #include "Services/Insights/TerritoryConversionDeclineDetector.h"
@@ -107,10 +106,12 @@ const std::vector<DetectorRow>& detectorRegistry() {
         // Listing detectors.
         table.push_back(detectorRow(DetectorFamily::listing, RepeatedListingKeywordsDetector()));
         table.push_back(detectorRow(DetectorFamily::listing, SubtitleRepeatsTitleDetector()));
-        table.push_back(detectorRow(DetectorFamily::listing, KeywordLengthDetector()));
+        table.push_back(
+            detectorRow(DetectorFamily::listing, FieldLengthDetector(FieldLengthDetector::Field::keywords)));
         table.push_back(detectorRow(DetectorFamily::listing, KeywordSpacingDetector()));
         table.push_back(detectorRow(DetectorFamily::listing, WastedKeywordsDetector()));
-        table.push_back(detectorRow(DetectorFamily::listing, SubtitleLengthDetector()));
+        table.push_back(
+            detectorRow(DetectorFamily::listing, FieldLengthDetector(FieldLengthDetector::Field::subtitle)));
         table.push_back(detectorRow(DetectorFamily::listing, DescriptionLengthDetector()));
         table.push_back(detectorRow(DetectorFamily::listing,
                                     UntranslatedTextDetector(UntranslatedTextDetector::Field::title)));

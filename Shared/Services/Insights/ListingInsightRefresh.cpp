@@ -1,10 +1,9 @@
 #include "Services/Insights/ListingInsightRefresh.h"
 
 #include "Services/Insights/DescriptionLengthDetector.h"
-#include "Services/Insights/KeywordLengthDetector.h"
+#include "Services/Insights/FieldLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
-#include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
@@ -39,14 +38,12 @@ Insight ListingInsightRefresh::withListingMeasurements(const Insight& insight,
     switch (insight.kind()) {
         case Kind::keywordFieldHasRoom:
         case Kind::keywordsMissing:
-            card.detail = KeywordLengthDetector::detail(insight.kind(), measurements);
+        case Kind::subtitleHasRoom:
+        case Kind::subtitleMissing:
+            card.detail = FieldLengthDetector::detail(insight.kind(), measurements);
             break;
         case Kind::keywordSpaces:
             card.detail = KeywordSpacingDetector::detail(measurements);
-            break;
-        case Kind::subtitleHasRoom:
-        case Kind::subtitleMissing:
-            card.detail = SubtitleLengthDetector::detail(insight.kind(), measurements);
             break;
         case Kind::descriptionShort:
             card.detail = DescriptionLengthDetector::detail(measurements);

@@ -3,6 +3,7 @@
 #include <unicode/uloc.h>
 
 #include <QLocale>
+#include <optional>
 
 #include "Services/Insights/LanguageDetection.h"
 
@@ -142,14 +143,22 @@ QString ReviewTranslations::languageCode(const QString& language) {
 QString ReviewTranslations::languageName(const QString& language, const QString& inLocale) {
     const QString code = languageCode(language);
     if (code.isEmpty()) return LanguageDetection::minimalIdentifier(language);
-    const QByteArray display = (inLocale.isEmpty() ? QLocale().name() : inLocale).toUtf8();
-    UChar name[128] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        uloc_getDisplayLanguage(code.toLatin1().constData(), display.constData(), name, 128, &status);
-    // ICU answers with the code itself when it has no name (a warning, not an error).
-    if (U_FAILURE(status) || length <= 0 || status == U_USING_DEFAULT_WARNING) return code;
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), length);
+    const auto nameIn = [&code](const QByteArray& display) -> std::optional<QString> {
+        UChar name[128] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length =
+            uloc_getDisplayLanguage(code.toLatin1().constData(), display.constData(), name, 128, &status);
+        // ICU answers with the code itself when it has no name (a warning, not an error).
+        if (U_FAILURE(status) || length <= 0 || status == U_USING_DEFAULT_WARNING) return std::nullopt;
+        const QString found = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), length);
+        if (found == code) return std::nullopt;
+        return found;
+    };
+    // The POSIX locale (and any locale ICU has no data for) names no language: English names then,
+    // so a button never reads "Translate to en".
+    const QString display = inLocale.isEmpty() ? QLocale().name() : inLocale;
+    if (const auto name = nameIn(display.toUtf8())) return *name;
+    return nameIn(QByteArrayLiteral("en_US")).value_or(code);
 }
 
 }  // namespace orv

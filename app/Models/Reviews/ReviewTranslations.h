@@ -64,8 +64,9 @@ public:
     // Forgets translations, requests under way (their answers are dropped) and originals shown.
     void reset();
 
-    // The name of a language's code in `inLocale` (default: the user's locale); the code when the
-    // locale has no name for it; the minimal identifier when the language has no code.
+    // The name of a language's code in `inLocale` (default: the user's locale); its English name when
+    // that locale has none (the POSIX locale names no language); the code when neither has a name;
+    // the minimal identifier when the language has no code.
     static QString languageName(const QString& language, const QString& inLocale = {});
     // The language code ("zh" of "zh-Hant"); empty when there is none.
     static QString languageCode(const QString& language);

@@ -180,7 +180,7 @@ void AccountsViewController::removeAccount() {
                                    .arg(current->logDescription())
                                    .arg(appCount)));
         m_context.store.removeAccount(id);
-        if (m_context.accountRemoved) m_context.accountRemoved();
+        Q_EMIT accountRemoved();
     });
 }
 

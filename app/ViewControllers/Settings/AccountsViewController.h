@@ -40,6 +40,10 @@ public:
     void editAccount();
     void chooseApps();
 
+Q_SIGNALS:
+    // The user removed an account (for its usage signal).
+    void accountRemoved();
+
 protected:
     void changeEvent(QEvent* event) override;
 

@@ -1,22 +1,14 @@
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "Model/AI/AIModelChoice.h"
-#include "Services/AI/AIActivityLog.h"
-#include "Services/AI/AIModelDiscovery.h"
-#include "Services/Storage/AIUsageStore.h"
-#include "Services/Storage/DataStore.h"
-#include "app/Models/AgentModelMenu.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
@@ -27,8 +19,6 @@
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
 #include "platform/Error.h"
-#include "utils/Dispatch.h"
-#include "utils/UserDefaults.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
 
@@ -36,7 +26,7 @@ namespace orv {
 
 namespace {
 
-constexpr int noneTag = -1;
+constexpr int noneTag = AgentsSettingsModel::noneTag;
 constexpr int menuWidth = 250;
 
 }  // namespace
@@ -44,6 +34,7 @@ constexpr int menuWidth = 250;
 AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& context, QWidget* parent)
     : SettingsTab(parent),
       m_context(context),
+      m_model(new AgentsSettingsModel(context.store, context.defaults, operations(context), this)),
       m_popup(new QComboBox(this)),
       m_modelPopup(new QComboBox(this)),
       m_effortPopup(new QComboBox(this)),
@@ -138,176 +129,134 @@ AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& cont
     usage->addWidget(usageNote);
     // No trailing stretch: the room left goes to the usage cards, up to their own height.
 
-    connect(m_popup, &QComboBox::activated, this, &AgentsSettingsViewController::backendChanged);
-    connect(m_modelPopup, &QComboBox::activated, this, &AgentsSettingsViewController::modelChanged);
-    connect(m_effortPopup, &QComboBox::activated, this, &AgentsSettingsViewController::effortChanged);
+    connect(m_popup, &QComboBox::activated, m_model, [this](int index) {
+        bool ok = false;
+        const int tag = m_popup->itemData(index).toInt(&ok);
+        if (ok) m_model->chooseTag(tag);
+    });
+    connect(m_modelPopup, &QComboBox::activated, m_model, [this](int index) {
+        const QVariant data = m_modelPopup->itemData(index);
+        if (data.typeId() == QMetaType::QString) m_model->chooseModel(data.toString());
+    });
+    connect(m_effortPopup, &QComboBox::activated, m_model, &AgentsSettingsModel::chooseEffort);
+    connect(m_model, &AgentsSettingsModel::aiBackendChosen, this,
+            &AgentsSettingsViewController::aiBackendChosen);
+    connect(m_model, &AgentsSettingsModel::changed, this, &AgentsSettingsViewController::refreshMenus);
+    connect(m_model, &AgentsSettingsModel::signInAreaOutdated, this,
+            &AgentsSettingsViewController::refreshSignIn);
+    connect(m_model, &AgentsSettingsModel::openRouterKeyWanted, this,
+            &AgentsSettingsViewController::showOpenRouterKeyEntry);
+    connect(m_model, &AgentsSettingsModel::signInStatusKnown, this,
+            &AgentsSettingsViewController::signInStatusKnown);
+    connect(m_model, &AgentsSettingsModel::usageLoaded, this, &AgentsSettingsViewController::showUsage);
     connect(m_openRouterModelButton, &QPushButton::clicked, this,
             &AgentsSettingsViewController::showOpenRouterModelChooser);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) applicationDidBecomeActive();
     });
-    if (m_context.installedAIBackends) m_backends = m_context.installedAIBackends();
-    reload();
+    refreshMenus();
 }
 
 AgentsSettingsViewController::~AgentsSettingsViewController() {
+    m_model->disconnect(this);
     if (m_chooser) m_chooser->close();
 }
 
-// ---- the backends ----
-
-bool AgentsSettingsViewController::settingIsNone() const {
-    return m_context.store.settings().aiBackend == QLatin1String(AIBackend::noneSetting);
+AgentsSettingsModel::Operations AgentsSettingsViewController::operations(const SettingsContext& context) {
+    AgentsSettingsModel::Operations ops;
+    ops.installedAIBackends = context.installedAIBackends;
+    ops.resolveAIExecutable = context.resolveAIExecutable;
+    ops.aiSignInStatus = context.aiSignInStatus;
+    ops.discoverModelCatalog = context.discoverModelCatalog;
+    ops.hasOpenRouterKey = context.aiSignInActions.hasStoredKey;
+    ops.removeOpenRouterKey = context.removeOpenRouterKey;
+    ops.clearCredentialsExpiredCards = context.clearCredentialsExpiredCards;
+    return ops;
 }
 
-std::optional<AIBackend> AgentsSettingsViewController::activeBackend() const {
-    return AIBackend::chatBackend(m_context.store.settings().aiBackend, m_backends);
-}
+// ---- the menus ----
 
-std::optional<AIBackend> AgentsSettingsViewController::shownBackend() const {
-    if (m_pickedMissing) return m_pickedMissing;
-    if (settingIsNone()) return std::nullopt;
-    return activeBackend().value_or(AIBackend::claude);
-}
-
-void AgentsSettingsViewController::reload() {
-    m_reloading = true;
-    m_popup->clear();
-    const QStringList titles = AgentModelMenu::backendTitles(m_backends);
-    for (int index = 0; index < titles.size(); ++index) m_popup->addItem(titles.at(index), index);
-    m_popup->insertSeparator(int(titles.size()));
-    m_popup->addItem(QStringLiteral("None"), noneTag);
-    m_reloading = false;
-    selectBackendItem();
-    for (AIBackend backend : m_backends)
-        if (const std::optional<AIModelCatalog> cached =
-                AIModelDiscovery::loadCatalog(backend, m_context.defaults))
-            m_catalogs[int(backend)] = *cached;
-    reloadModelMenu();
-}
-
-void AgentsSettingsViewController::selectBackendItem() {
-    const std::optional<AIBackend> shown = shownBackend();
-    const int tag = !m_pickedMissing && settingIsNone() ? noneTag : int(shown.value_or(AIBackend::claude));
-    m_popup->setCurrentIndex(m_popup->findData(tag));
-}
-
-void AgentsSettingsViewController::backendChanged(int index) {
-    bool ok = false;
-    const int tag = m_popup->itemData(index).toInt(&ok);
-    if (!ok) return;
-    if (tag == noneTag) {
-        chooseNone();
-        return;
+void AgentsSettingsViewController::refreshMenus() {
+    const AgentsSettingsModel& model = *m_model;
+    if (const QStringList titles = model.backendTitles(); m_shownTitles != titles) {
+        m_shownTitles = titles;
+        m_popup->clear();
+        for (int index = 0; index < titles.size(); ++index) m_popup->addItem(titles.at(index), index);
+        m_popup->insertSeparator(int(titles.size()));
+        m_popup->addItem(QStringLiteral("None"), noneTag);
     }
-    if (tag < 0 || tag >= AIBackend::count) return;
-    const AIBackend backend(static_cast<AIBackend::Value>(tag));
-    if (m_backends.contains(backend)) {
-        m_pickedMissing.reset();
-        applyBackend(backend);
-        return;
+    m_popup->setCurrentIndex(m_popup->findData(model.selectedTag()));
+
+    if (const AgentsSettingsModel::ModelMenu& menu = model.modelMenu(); m_shownModelMenu != menu) {
+        m_shownModelMenu = menu;
+        m_modelPopup->clear();
+        m_modelPopup->setVisible(!menu.isButton);
+        m_openRouterModelButton->setVisible(menu.isButton);
+        if (menu.isButton) {
+            m_openRouterModelButton->setText(menu.buttonTitle);
+            m_openRouterModelButton->setEnabled(menu.enabled);
+            m_openRouterModelButton->setToolTip(
+                menu.buttonToolTip.isEmpty() ? QString() : qsw::plainToolTip(menu.buttonToolTip));
+        } else {
+            for (const AgentsSettingsModel::MenuItem& item : menu.items)
+                m_modelPopup->addItem(item.title, item.value ? QVariant(*item.value) : QVariant());
+            m_modelPopup->setCurrentIndex(menu.current);
+            m_modelPopup->setEnabled(menu.enabled);
+        }
     }
-    m_pickedMissing = backend;
-    reloadModelMenu();
-    refreshSignIn();
-}
-
-void AgentsSettingsViewController::chooseNone() {
-    m_pickedMissing.reset();
-    if (settingIsNone()) return;
-    m_context.changeSettings(
-        [](SyncSettings& s) { s.aiBackend = QString::fromLatin1(AIBackend::noneSetting); });
-    if (m_context.aiBackendChosen) m_context.aiBackendChosen(QString::fromLatin1(AIBackend::noneSetting));
-    reloadModelMenu();
-    refreshSignIn();
-}
-
-void AgentsSettingsViewController::applyBackend(AIBackend backend) {
-    const std::optional<QString> previous = m_context.store.settings().aiBackend;
-    const QString raw = backend.rawValue();
-    m_context.changeSettings([&raw](SyncSettings& s) { s.aiBackend = raw; });
-    selectBackendItem();
-    reloadModelMenu();
-    if (previous != raw) {
-        if (m_context.aiBackendChosen) m_context.aiBackendChosen(raw);
-        const SyncSettings& saved = m_context.store.settings();
-        AIActivityLog::selectionChanged(QStringLiteral("settings"), backend, backend.model(saved),
-                                        backend.reasoningEffort(saved));
+    if (const AgentsSettingsModel::EffortMenu& menu = model.effortMenu(); m_shownEffortMenu != menu) {
+        m_shownEffortMenu = menu;
+        m_effortPopup->clear();
+        for (const AgentsSettingsModel::MenuItem& item : menu.items)
+            m_effortPopup->addItem(item.title, item.value ? QVariant(*item.value) : QVariant());
+        m_effortPopup->setCurrentIndex(menu.current);
+        m_effortPopup->setEnabled(menu.enabled);
     }
-    refreshSignIn();
-    loadModels(backend, false);
-    if (backend == AIBackend::openRouter && !hasOpenRouterKey()) showOpenRouterKeyEntry();
 }
 
-void AgentsSettingsViewController::refreshInstalledBackends() {
-    if (m_context.installedAIBackends) m_backends = m_context.installedAIBackends();
-    if (m_pickedMissing && m_backends.contains(*m_pickedMissing)) {
-        const AIBackend picked = *m_pickedMissing;
-        m_pickedMissing.reset();
-        reload();
-        applyBackend(picked);
-        return;
+void AgentsSettingsViewController::showUsage(const AIUsageStore::Totals& totals) {
+    for (QWidget* child : m_usageTable->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
     }
-    reload();
-    refreshSignIn();
-}
-
-void AgentsSettingsViewController::refreshUsage() {
-    const int request = ++m_usageRequest;
-    DataStore* store = &m_context.store;
-    QPointer<AgentsSettingsViewController> self(this);
-    qsw::globalQueueAsync([self, store, request] {
-        const AIUsageStore::Totals totals = store->aiUsage().totals(QDateTime::currentDateTimeUtc());
-        qsw::mainAsync(self, [self, totals, request] {
-            if (!self || self->m_usageRequest != request) return;
-            for (QWidget* child : self->m_usageTable->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                child->hide();
-                child->deleteLater();
-            }
-            QList<AIUsageCardView*> cards;
-            for (int value = 0; value < AIBackend::count; ++value) {
-                const auto backend = static_cast<AIBackend::Value>(value);
-                const AIUsageStore::Totals::Window window = totals.byBackend.value(backend);
-                if (window.lastSevenDays.tokens <= 0) continue;
-                auto* card =
-                    new AIUsageCardView(backend, window.today, window.lastSevenDays, self->m_usageTable);
-                self->m_usageLayout->addWidget(card);
-                card->show();
-                cards.append(card);
-            }
-            if (cards.isEmpty()) {
-                QLabel* none = SettingsSections::makeNoteLabel(
-                    QStringLiteral("No agent usage in the last 7 days."), self->m_usageTable);
-                self->m_usageLayout->addWidget(none);
-                none->show();
-            }
-            // Several cards: the first shows whole and the next peeks out, the rest scrolls.
-            self->m_usageLayout->activate();
-            const int all = self->m_usageLayout->sizeHint().height();
-            const int peek = cards.size() > 1 ? cards.first()->sizeHint().height() + 10 + 40 : all;
-            // The page keeps its size: when it is short the cards scroll rather than push the note off.
-            const int height = std::min(all, peek) + 2 * self->m_usageScroll->frameWidth();
-            self->m_usageScroll->setMaximumHeight(height);
-            self->m_usageScroll->setMinimumHeight(std::min(height, 60));
-        });
-    });
+    QList<AIUsageCardView*> cards;
+    for (int value = 0; value < AIBackend::count; ++value) {
+        const auto backend = static_cast<AIBackend::Value>(value);
+        const AIUsageStore::Totals::Window window = totals.byBackend.value(backend);
+        if (window.lastSevenDays.tokens <= 0) continue;
+        auto* card = new AIUsageCardView(backend, window.today, window.lastSevenDays, m_usageTable);
+        m_usageLayout->addWidget(card);
+        card->show();
+        cards.append(card);
+    }
+    if (cards.isEmpty()) {
+        QLabel* none = SettingsSections::makeNoteLabel(QStringLiteral("No agent usage in the last 7 days."),
+                                                       m_usageTable);
+        m_usageLayout->addWidget(none);
+        none->show();
+    }
+    // Several cards: the first shows whole and the next peeks out, the rest scrolls.
+    m_usageLayout->activate();
+    const int all = m_usageLayout->sizeHint().height();
+    const int peek = cards.size() > 1 ? cards.first()->sizeHint().height() + 10 + 40 : all;
+    // The page keeps its size: when it is short the cards scroll rather than push the note off.
+    const int height = std::min(all, peek) + 2 * m_usageScroll->frameWidth();
+    m_usageScroll->setMaximumHeight(height);
+    m_usageScroll->setMinimumHeight(std::min(height, 60));
 }
 
 void AgentsSettingsViewController::willAppear() {
-    refreshUsage();
-    refreshInstalledBackends();
-    if (const std::optional<AIBackend> active = activeBackend()) loadModels(*active, false);
+    m_model->willAppear();
 }
 
 void AgentsSettingsViewController::willDisappear() {
-    m_pickedMissing.reset();
+    m_model->willDisappear();
 }
 
 void AgentsSettingsViewController::applicationDidBecomeActive() {
     if (!window()->isVisible() || !isVisible()) return;
     if (m_signInPrompt && m_signInPrompt->isSigningIn()) return;
-    if (m_context.installedAIBackends && m_context.installedAIBackends() != m_backends)
-        refreshInstalledBackends();
+    if (m_model->installedBackendsChanged()) m_model->refreshInstalledBackends();
 }
 
 // ---- the sign-in area ----
@@ -315,29 +264,13 @@ void AgentsSettingsViewController::applicationDidBecomeActive() {
 void AgentsSettingsViewController::refreshSignIn() {
     if (m_signInPrompt && m_signInPrompt->isSigningIn()) return;
     clearSignInArea();
-    if (!m_pickedMissing && settingIsNone()) return;
-    const AIBackend shown = *shownBackend();
-    if (!m_backends.contains(shown)) {
+    if (!m_model->pickedMissing() && m_model->settingIsNone()) return;
+    const AIBackend shown = *m_model->shownBackend();
+    if (!m_model->backends().contains(shown) || !m_model->activeBackend()) {
         showInstallPrompt(shown);
         return;
     }
-    const std::optional<AIBackend> active = activeBackend();
-    if (!active) {
-        showInstallPrompt(shown);
-        return;
-    }
-    // Every status check runs on a worker (for OpenRouter it still locates the Codex tool, which can
-    // start a login shell); only the latest one's answer is used.
-    const int probe = ++m_signInProbe;
-    const AIBackend backend = *active;
-    const auto status = m_context.aiSignInStatus;
-    QPointer<AgentsSettingsViewController> self(this);
-    qsw::globalQueueAsync([self, status, backend, probe] {
-        std::optional<AISignIn::Status> answer = status ? status(backend) : std::nullopt;
-        qsw::mainAsync(self, [self, answer, backend, probe] {
-            if (self && self->m_signInProbe == probe) self->applySignInStatus(answer, backend);
-        });
-    });
+    m_model->checkSignIn();
 }
 
 void AgentsSettingsViewController::clearSignInArea() {
@@ -351,66 +284,40 @@ void AgentsSettingsViewController::clearSignInArea() {
 
 void AgentsSettingsViewController::showInstallPrompt(AIBackend backend) {
     auto* check = new AIToolCheck(backend, m_context.aiInstallLookUp, this);
-    auto* prompt = new AIInstallPromptView(*check, false, m_context.openURL, m_signInContainer);
+    auto* prompt = new AIInstallPromptView(*check, false, m_signInContainer);
     connect(prompt, &QObject::destroyed, check, &QObject::deleteLater);
-    QPointer<AgentsSettingsViewController> self(this);
-    connect(prompt, &AIInstallPromptView::found, this, [self, backend] {
-        if (self) self->toolFound(backend);
+    connect(prompt, &AIInstallPromptView::installPageRequested, this, [this](const QUrl& url) {
+        if (m_context.openURL) m_context.openURL(url);
     });
+    connect(prompt, &AIInstallPromptView::found, m_model, [this, backend] { m_model->toolFound(backend); });
     m_signInLayout->addWidget(prompt);
     m_signInContainer->show();
 }
 
-void AgentsSettingsViewController::applySignInStatus(const std::optional<AISignIn::Status>& status,
-                                                     AIBackend backend) {
-    if (!status || m_pickedMissing) return;
-    if (activeBackend() != backend) return;
-    if (!status->signedIn) {
+void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool signedIn) {
+    if (!signedIn) {
         clearSignInArea();
         auto* signIn = new AISignInModel(backend, m_context.aiSignInActions, this);
         auto* prompt = new AISignInPromptView(*signIn, AISignIn::notSignedInMessage(backend), false,
                                               std::nullopt, m_context.aiSignInActions, m_signInContainer);
         connect(prompt, &QObject::destroyed, signIn, &QObject::deleteLater);
-        QPointer<AgentsSettingsViewController> self(this);
-        connect(prompt, &AISignInPromptView::finished, this, [self, backend](bool succeeded) {
-            if (self && succeeded) self->signInDidSucceed(backend);
+        connect(prompt, &AISignInPromptView::finished, this, [this, backend](bool succeeded) {
+            if (succeeded) signInDidSucceed(backend);
         });
         m_signInLayout->addWidget(prompt);
         m_signInContainer->show();
         m_signInPrompt = prompt;
         return;
     }
-    if (m_context.clearCredentialsExpiredCards) m_context.clearCredentialsExpiredCards();
     if (backend == AIBackend::openRouter) showOpenRouterKeyRow();
 }
 
-void AgentsSettingsViewController::toolFound(AIBackend backend) {
-    const AIBackend current =
-        m_pickedMissing ? *m_pickedMissing : activeBackend().value_or(AIBackend::claude);
-    if (current != backend) return;
-    if (m_context.installedAIBackends) m_backends = m_context.installedAIBackends();
-    m_pickedMissing.reset();
-    reload();
-    applyBackend(backend);
-}
-
-void AgentsSettingsViewController::dropCatalog(AIBackend backend) {
-    m_catalogs.erase(int(backend));
-    m_context.defaults.remove(AIModelDiscovery::catalogKey(backend));
-}
-
 void AgentsSettingsViewController::signInDidSucceed(AIBackend backend) {
-    dropCatalog(backend);
     m_signInPrompt = nullptr;
-    refreshSignIn();
-    loadModels(backend, true);
+    m_model->signedIn(backend);
 }
 
 // ---- the OpenRouter key ----
-
-bool AgentsSettingsViewController::hasOpenRouterKey() const {
-    return m_context.aiSignInActions.hasStoredKey && m_context.aiSignInActions.hasStoredKey();
-}
 
 void AgentsSettingsViewController::showOpenRouterKeyRow() {
     auto* row = new QWidget(m_signInContainer);
@@ -442,7 +349,7 @@ void AgentsSettingsViewController::changeOpenRouterKey() {
 
 void AgentsSettingsViewController::showOpenRouterKeyEntry() {
     clearSignInArea();
-    const bool stored = hasOpenRouterKey();
+    const bool stored = m_model->hasOpenRouterKey();
     const QString message = stored ? QStringLiteral(
                                          "Enter a replacement OpenRouter API key. The current key stays "
                                          "active until the new one is verified.")
@@ -453,8 +360,8 @@ void AgentsSettingsViewController::showOpenRouterKeyEntry() {
     connect(prompt, &QObject::destroyed, signIn, &QObject::deleteLater);
     QPointer<AgentsSettingsViewController> self(this);
     QPointer<AISignInPromptView> weakPrompt(prompt);
-    connect(prompt, &AISignInPromptView::finished, this, [self](bool succeeded) {
-        if (self && succeeded) self->openRouterKeyDidChange();
+    connect(prompt, &AISignInPromptView::finished, this, [this](bool succeeded) {
+        if (succeeded) signInDidSucceed(AIBackend::openRouter);
     });
     m_signInLayout->addWidget(prompt);
     m_signInContainer->show();
@@ -474,13 +381,6 @@ void AgentsSettingsViewController::showOpenRouterKeyEntry() {
     prompt->signIn();
 }
 
-void AgentsSettingsViewController::openRouterKeyDidChange() {
-    dropCatalog(AIBackend::openRouter);
-    m_signInPrompt = nullptr;
-    refreshSignIn();
-    loadModels(AIBackend::openRouter, true);
-}
-
 void AgentsSettingsViewController::removeOpenRouterKey() {
     qsw::Alert alert;
     alert.icon = qsw::Alert::Icon::warning;
@@ -495,258 +395,35 @@ void AgentsSettingsViewController::removeOpenRouterKey() {
     qsw::showAlert(alert, window(), this, [this](int button) {
         if (button != 0) return;
         try {
-            if (m_context.removeOpenRouterKey) m_context.removeOpenRouterKey();
+            m_model->removeOpenRouterKey();
         } catch (const Error& error) {
             qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
                                               QStringLiteral("Couldn’t Remove API Key"), error.description()),
                            window(), this);
-            return;
         }
-        dropCatalog(AIBackend::openRouter);
-        reloadModelMenu();
-        refreshSignIn();
     });
 }
 
-// ---- models and effort ----
-
-std::optional<AIModelCatalog> AgentsSettingsViewController::catalog(AIBackend backend) const {
-    const auto found = m_catalogs.find(int(backend));
-    if (found == m_catalogs.end()) return std::nullopt;
-    return found->second;
-}
-
-void AgentsSettingsViewController::loadModels(AIBackend backend, bool force) {
-    if (m_modelProbes.contains(int(backend))) return;
-    const std::optional<QString> binary =
-        m_context.resolveAIExecutable ? m_context.resolveAIExecutable(backend) : std::nullopt;
-    if (!binary || !m_context.discoverModelCatalog) return;
-    if (const std::optional<AIModelCatalog> known = catalog(backend);
-        !force && known && !AIModelDiscovery::isStale(*known, QDateTime::currentDateTimeUtc()))
-        return;
-    m_modelProbes.insert(int(backend));
-    if (activeBackend() == backend) reloadModelMenu();
-    const auto discover = m_context.discoverModelCatalog;
-    const QString tool = *binary;
-    QPointer<AgentsSettingsViewController> self(this);
-    qsw::globalQueueAsync([self, discover, backend, tool] {
-        std::optional<AIModelCatalog> answer = discover(backend, tool);
-        qsw::mainAsync(self, [self, answer, backend] {
-            if (self) self->catalogDidLoad(answer, backend);
-        });
-    });
-}
-
-void AgentsSettingsViewController::catalogDidLoad(const std::optional<AIModelCatalog>& found,
-                                                  AIBackend backend) {
-    m_modelProbes.remove(int(backend));
-    if (!found) {
-        if (activeBackend() == backend) reloadModelMenu();
-        return;
-    }
-    m_catalogs[int(backend)] = *found;
-    AIModelDiscovery::saveCatalog(*found, backend, m_context.defaults);
-    if (!m_context.store.settings().aiModels.contains(backend.rawValue())) {
-        const QString id = found->defaultModelID;
-        m_context.changeSettings([&](SyncSettings& s) { s.aiModels.insert(backend.rawValue(), id); });
-    }
-    if (activeBackend() == backend) reloadModelMenu();
-}
-
-void AgentsSettingsViewController::reloadModelMenu() {
-    m_modelPopup->clear();
-    const std::optional<AIBackend> active = activeBackend();
-    if (m_pickedMissing || !active) {
-        m_modelPopup->show();
-        m_openRouterModelButton->hide();
-        m_modelPopup->addItem(QStringLiteral("None available"));
-        m_modelPopup->setEnabled(false);
-        reloadEffortMenu(std::nullopt);
-        return;
-    }
-    const AIBackend backend = *active;
-    const bool openRouter = backend == AIBackend::openRouter;
-    m_modelPopup->setVisible(!openRouter);
-    m_openRouterModelButton->setVisible(openRouter);
-    const std::optional<AIModelCatalog> known = catalog(backend);
-    if (openRouter && m_context.aiSignInActions.hasStoredKey && !m_context.aiSignInActions.hasStoredKey()) {
-        m_openRouterModelButton->setText(QStringLiteral("Add an API key to load models"));
-        m_openRouterModelButton->setEnabled(false);
-        m_openRouterModelButton->setToolTip(QString());
-        reloadEffortMenu(backend);
-        return;
-    }
-    if (m_modelProbes.contains(int(backend)) && !known) {
-        if (openRouter) {
-            m_openRouterModelButton->setText(QStringLiteral("Loading models…"));
-            m_openRouterModelButton->setEnabled(false);
-            m_openRouterModelButton->setToolTip(QString());
-        } else {
-            m_modelPopup->addItem(QStringLiteral("Loading models…"));
-            m_modelPopup->setEnabled(false);
-        }
-        reloadEffortMenu(backend);
-        return;
-    }
-    if (known && !known->models.isEmpty()) {
-        SyncSettings settings = m_context.store.settings();
-        const AgentModelMenu::Selection selection =
-            AgentModelMenu::resolveModelSelection(backend, *known, settings);
-        if (selection.changed) m_context.store.updateSettings(settings);
-        if (openRouter) {
-            QString title = selection.id;
-            for (const AIModelChoice& model : selection.models)
-                if (model.id == selection.id) {
-                    title = model.menuTitle();
-                    break;
-                }
-            m_openRouterModelButton->setText(title);
-            m_openRouterModelButton->setEnabled(true);
-            m_openRouterModelButton->setToolTip(qsw::plainToolTip(selection.id));
-        } else {
-            for (const AIModelChoice& model : selection.models)
-                m_modelPopup->addItem(model.displayName, model.id);
-            m_modelPopup->setCurrentIndex(std::max(0, m_modelPopup->findData(selection.id)));
-            m_modelPopup->setEnabled(true);
-        }
-        reloadEffortMenu(backend);
-        return;
-    }
-    const QString id = backend.model(m_context.store.settings());
-    const QString title = AgentModelMenu::fallbackModelTitle(backend, id);
-    if (openRouter) {
-        m_openRouterModelButton->setText(title);
-        m_openRouterModelButton->setEnabled(false);
-        m_openRouterModelButton->setToolTip(qsw::plainToolTip(id));
-    } else {
-        m_modelPopup->addItem(title, id);
-        m_modelPopup->setEnabled(false);
-    }
-    reloadEffortMenu(backend);
-}
-
-void AgentsSettingsViewController::reloadEffortMenu(std::optional<AIBackend> backend) {
-    m_effortPopup->clear();
-    if (!backend) {
-        m_effortPopup->addItem(QStringLiteral("None available"));
-        m_effortPopup->setEnabled(false);
-        return;
-    }
-    const SyncSettings& settings = m_context.store.settings();
-    const QString id = backend->model(settings);
-    const std::optional<AIModelCatalog> known = catalog(*backend);
-    const std::optional<AIModelChoice> model = AgentModelMenu::model(known, id);
-    const std::optional<QStringList> levels = AgentModelMenu::effortLevels(model);
-    const std::optional<QString> effort =
-        levels ? AIModelChoice::effort(model, backend->reasoningEffort(settings)) : std::nullopt;
-    if (!levels || !effort) {
-        m_effortPopup->addItem(QStringLiteral("Not available"));
-        m_effortPopup->setEnabled(false);
-        return;
-    }
-    for (const QString& level : *levels) m_effortPopup->addItem(AgentModelMenu::effortTitle(level), level);
-    m_effortPopup->setCurrentIndex(std::max(0, int(levels->indexOf(*effort))));
-    m_effortPopup->setEnabled(true);
-    // A corrected effort is saved only for a model the loaded catalogue knows: while the catalogue is
-    // missing or still loading, the default levels stand in and must not replace the saved effort.
-    if (!model) return;
-    const QString raw = backend->rawValue();
-    if (settings.aiReasoningEfforts.value(raw) == *effort && settings.aiReasoningEfforts.contains(raw))
-        return;
-    const QString corrected = *effort;
-    m_context.changeSettings([&](SyncSettings& s) { s.aiReasoningEfforts.insert(raw, corrected); });
-}
-
-void AgentsSettingsViewController::modelChanged(int index) {
-    const std::optional<AIBackend> active = activeBackend();
-    if (!active) return;
-    const QVariant data = m_modelPopup->itemData(index);
-    if (data.typeId() != QMetaType::QString) return;
-    const QString id = data.toString();
-    const QString raw = active->rawValue();
-    const std::optional<QString> previous =
-        m_context.store.settings().aiModels.contains(raw)
-            ? std::optional<QString>(m_context.store.settings().aiModels.value(raw))
-            : std::nullopt;
-    const std::optional<AIModelChoice> model = AgentModelMenu::model(catalog(*active), id);
-    m_context.changeSettings([&](SyncSettings& s) {
-        s.aiModels.insert(raw, id);
-        if (model) AgentModelMenu::setSupportsEffort(model->supportsEffort, id, *active, s);
-    });
-    reloadEffortMenu(active);
-    if (previous == id) return;
-    AIActivityLog::selectionChanged(QStringLiteral("settings"), *active, id,
-                                    active->reasoningEffort(m_context.store.settings()));
-}
-
-void AgentsSettingsViewController::effortChanged(int index) {
-    const std::optional<AIBackend> active = activeBackend();
-    if (!active) return;
-    const SyncSettings& settings = m_context.store.settings();
-    const QString id = active->model(settings);
-    const std::optional<QStringList> levels =
-        AgentModelMenu::effortLevels(AgentModelMenu::model(catalog(*active), id));
-    if (!levels || index < 0 || index >= levels->size()) return;
-    const QString level = levels->at(index);
-    const QString raw = active->rawValue();
-    if (settings.aiReasoningEfforts.contains(raw) && settings.aiReasoningEfforts.value(raw) == level) return;
-    m_context.changeSettings([&](SyncSettings& s) { s.aiReasoningEfforts.insert(raw, level); });
-    AIActivityLog::selectionChanged(QStringLiteral("settings"), *active, id, level);
-}
+// ---- the OpenRouter model ----
 
 void AgentsSettingsViewController::showOpenRouterModelChooser() {
-    if (activeBackend() != AIBackend::openRouter) return;
-    const std::optional<AIModelCatalog> known = catalog(AIBackend::openRouter);
-    if (!known || known->models.isEmpty()) return;
-    SyncSettings settings = m_context.store.settings();
-    const AgentModelMenu::Selection selection =
-        AgentModelMenu::resolveModelSelection(AIBackend::openRouter, *known, settings);
-    if (selection.changed) m_context.store.updateSettings(settings);
-    QStringList recent;
-    if (const auto stored = m_context.defaults.value(QString::fromLatin1(recentModelsKey)))
-        for (const QJsonValue& id : stored->toArray()) recent << id.toString();
+    const std::optional<AgentsSettingsModel::OpenRouterChoices> choices = m_model->openRouterChoices();
+    if (!choices) return;
     if (m_chooser) m_chooser->close();
-    auto* chooser = new OpenRouterModelChooserViewController(selection.models, selection.id, recent, this);
+    auto* chooser = new OpenRouterModelChooserViewController(choices->models, choices->selectedID,
+                                                             choices->recentIDs, this);
     m_chooser = chooser;
-    const AIModelCatalog opened = *known;
+    const AIModelCatalog opened = choices->catalog;
     QPointer<OpenRouterModelChooserViewController> weakChooser(chooser);
     connect(chooser, &OpenRouterModelChooserViewController::chosen, this,
             [this, weakChooser, opened](const AIModelChoice& model) {
-                openRouterModelChosen(model, opened);
+                m_model->chooseOpenRouterModel(model, opened);
                 if (weakChooser) weakChooser->close();
             });
     connect(chooser, &OpenRouterModelChooserViewController::cancelled, this, [weakChooser] {
         if (weakChooser) weakChooser->close();
     });
     chooser->popUp(m_openRouterModelButton);
-}
-
-void AgentsSettingsViewController::openRouterModelChosen(const AIModelChoice& chosen,
-                                                         const AIModelCatalog& opened) {
-    const QString raw = AIBackend(AIBackend::openRouter).rawValue();
-    const SyncSettings before = m_context.store.settings();
-    const std::optional<QString> previous =
-        before.aiModels.contains(raw) ? std::optional<QString>(before.aiModels.value(raw)) : std::nullopt;
-    const std::optional<AIModelChoice> model = AgentModelMenu::model(opened, chosen.id);
-    m_context.changeSettings([&](SyncSettings& s) {
-        s.aiModels.insert(raw, chosen.id);
-        if (model) {
-            AgentModelMenu::setContextWindow(model->contextWindow, chosen.id, AIBackend::openRouter, s);
-            AgentModelMenu::setSupportsEffort(model->supportsEffort, chosen.id, AIBackend::openRouter, s);
-        }
-    });
-    QStringList recent;
-    const QString key = QString::fromLatin1(recentModelsKey);
-    if (const auto stored = m_context.defaults.value(key))
-        for (const QJsonValue& id : stored->toArray()) recent << id.toString();
-    m_context.defaults.setValue(key,
-                                QJsonArray::fromStringList(OpenRouterModelChooserContent::updatedRecentIDs(
-                                    chosen.id, recent, opened.defaultModelID, recentModelsLimit)));
-    reloadModelMenu();
-    if (previous != chosen.id)
-        AIActivityLog::selectionChanged(
-            QStringLiteral("settings"), AIBackend::openRouter, chosen.id,
-            m_context.store.settings().aiReasoningEfforts.value(raw, QStringLiteral("medium")));
 }
 
 }  // namespace orv

@@ -1,20 +1,15 @@
 #pragma once
-// The Agents tab: which AI command-line tool the product uses (saved as aiBackend in config.json),
-// whether it is installed and signed in (an install or sign-in prompt below the menus), and its model
-// and reasoning effort. A tool that is not installed can be picked to see its install prompt but is
-// never saved; the pick is forgotten when the tab leaves the screen.
-//
-// Sign-in checks and model discovery run on workers; each answer comes back on the main thread and is
-// used only while it is still current (a probe number for sign-in, the active backend for both).
+// The Agents tab: which AI command-line tool the product uses, whether it is installed and signed in
+// (an install or sign-in prompt below the menus), and its model and reasoning effort. The tab shows an
+// AgentsSettingsModel, whose state and work (the saved choice, the catalogues, the sign-in checks and
+// the usage totals) these are, and hands it the user's picks; the prompts, the OpenRouter chooser and
+// the questions are the tab's.
 //
 // Main thread only.
 #include <QPointer>
-#include <QSet>
-#include <map>
-#include <optional>
 
 #include "Model/AI/AIBackend.h"
-#include "Model/AI/AIModelCatalog.h"
+#include "app/Models/AgentsSettingsModel.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/ViewControllers/Settings/SettingsContext.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
@@ -31,11 +26,13 @@ class AISignInPromptView;
 class AgentsSettingsViewController : public SettingsTab {
     Q_OBJECT
 public:
-    static constexpr const char* recentModelsKey = "openRouterRecentModelIDs";
-    static constexpr int recentModelsLimit = 5;
+    static constexpr const char* recentModelsKey = AgentsSettingsModel::recentModelsKey;
+    static constexpr int recentModelsLimit = AgentsSettingsModel::recentModelsLimit;
 
     explicit AgentsSettingsViewController(SettingsContext& context, QWidget* parent = nullptr);
     ~AgentsSettingsViewController() override;
+
+    AgentsSettingsModel& model() const { return *m_model; }
 
     void willAppear() override;
     void willDisappear() override;
@@ -56,41 +53,25 @@ public:
     void changeOpenRouterKey();
     void removeOpenRouterKey();
 
-private:
-    std::optional<AIBackend> activeBackend() const;
-    std::optional<AIBackend> shownBackend() const;
-    bool settingIsNone() const;
+Q_SIGNALS:
+    // The user chose a backend here ("none" included; for its usage signal).
+    void aiBackendChosen(const QString& backend);
 
-    void reload();
-    void selectBackendItem();
-    void backendChanged(int index);
-    void chooseNone();
-    void applyBackend(AIBackend backend);
-    void refreshInstalledBackends();
+private:
+    static AgentsSettingsModel::Operations operations(const SettingsContext& context);
+    // Shows the model's backend and menus.
+    void refreshMenus();
     void refreshSignIn();
     void clearSignInArea();
     void showInstallPrompt(AIBackend backend);
-    void applySignInStatus(const std::optional<AISignIn::Status>& status, AIBackend backend);
-    void toolFound(AIBackend backend);
+    void signInStatusKnown(AIBackend backend, bool signedIn);
     void signInDidSucceed(AIBackend backend);
-    bool hasOpenRouterKey() const;
     void showOpenRouterKeyRow();
     void showOpenRouterKeyEntry();
-    void openRouterKeyDidChange();
-    void dropCatalog(AIBackend backend);
-    // Reads the last seven days' usage on a worker and shows one card per backend that used tokens.
-    void refreshUsage();
-
-    void loadModels(AIBackend backend, bool force);
-    void catalogDidLoad(const std::optional<AIModelCatalog>& catalog, AIBackend backend);
-    void reloadModelMenu();
-    void reloadEffortMenu(std::optional<AIBackend> backend);
-    void modelChanged(int index);
-    void effortChanged(int index);
-    void openRouterModelChosen(const AIModelChoice& model, const AIModelCatalog& catalog);
-    std::optional<AIModelCatalog> catalog(AIBackend backend) const;
+    void showUsage(const AIUsageStore::Totals& totals);
 
     SettingsContext& m_context;
+    AgentsSettingsModel* m_model;
     QComboBox* m_popup;
     QComboBox* m_modelPopup;
     QComboBox* m_effortPopup;
@@ -100,15 +81,12 @@ private:
     QWidget* m_usageTable;
     QVBoxLayout* m_usageLayout;
     QScrollArea* m_usageScroll;
-    int m_usageRequest = 0;
     QPointer<AISignInPromptView> m_signInPrompt;
-    int m_signInProbe = 0;
-    QList<AIBackend> m_backends;
-    std::optional<AIBackend> m_pickedMissing;
-    std::map<int, AIModelCatalog> m_catalogs;
-    QSet<int> m_modelProbes;
     QPointer<OpenRouterModelChooserViewController> m_chooser;
-    bool m_reloading = false;
+    // What the menus show, as last applied (a menu applied again would close an open pop-up).
+    std::optional<QStringList> m_shownTitles;
+    std::optional<AgentsSettingsModel::ModelMenu> m_shownModelMenu;
+    std::optional<AgentsSettingsModel::EffortMenu> m_shownEffortMenu;
 };
 
 }  // namespace orv

@@ -165,7 +165,7 @@ void GeneralSettingsViewController::appearanceChanged(int index) {
     if (index < 0 || index > 2) return;
     const AppearancePreference choice(static_cast<AppearancePreference::Value>(index));
     m_context.defaults.setValue(QLatin1String(AppearancePreference::defaultsKey), choice.rawValue());
-    if (m_context.appearanceDidChange) m_context.appearanceDidChange();
+    Q_EMIT appearancePreferenceChanged();
 }
 
 }  // namespace orv

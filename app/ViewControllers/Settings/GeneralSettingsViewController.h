@@ -37,6 +37,10 @@ public:
     QCheckBox* updateCheckbox() const { return m_updateCheckbox; }
     QPushButton* checkForUpdatesButton() const { return m_checkForUpdatesButton; }
 
+Q_SIGNALS:
+    // The appearance stored under "appearancePreference" changed; the owner applies it.
+    void appearancePreferenceChanged();
+
 private:
     void intervalChanged(int index);
     void appearanceChanged(int index);

@@ -7,25 +7,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Services/Integrations/GoogleAnalyticsProvider.h"
-#include "Services/Integrations/IntegrationError.h"
-#include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
 #include "app/Models/IntegrationRules.h"
-#include "app/Models/WorkerCall.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SettingsSections.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
-#include "platform/AppLog.h"
-#include "utils/Dispatch.h"
-#include "utils/ErrorText.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
 
@@ -44,10 +37,6 @@ QString mnemonicFree(QString text) {
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
-QString secretAccount(const QUuid& integrationID, const QString& key) {
-    return integrationID.toString(QUuid::WithoutBraces).toUpper() + u'/' + key;
-}
-
 void clearGrid(QGridLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -63,7 +52,8 @@ void clearGrid(QGridLayout* layout) {
 
 IntegrationsViewController::IntegrationsViewController(Environment environment, QWidget* parent)
     : SettingsTab(parent),
-      m_env(std::move(environment)),
+      m_model(new IntegrationsModel(environment.store, environment.notifications, environment.keychain,
+                                    environment.offered, operations(environment), this)),
       m_tableView(new QListWidget(this)),
       m_addButton(SettingsSections::makeSquareButton(QStringLiteral("plus"),
                                                      QStringLiteral("Add integration"), this)),
@@ -166,18 +156,56 @@ IntegrationsViewController::IntegrationsViewController(Environment environment, 
     connect(m_connectButton, &QPushButton::clicked, this, &IntegrationsViewController::connectSelected);
     connect(m_fetchButton, &QPushButton::clicked, this, &IntegrationsViewController::fetchNow);
     connect(m_cancelSignInButton, &QPushButton::clicked, this, &IntegrationsViewController::cancelSignIn);
-    connect(m_tableView, &QListWidget::currentRowChanged, this, [this] { selectionDidChange(); });
-    m_appsObserver = m_env.notifications.addObserver(
-        NotificationName::dataStoreAppsDidChange, this,
-        [this](const NotificationCenter::Notification&) { rebuildBindings(); });
+    connect(m_tableView, &QListWidget::currentRowChanged, m_model, &IntegrationsModel::select);
+    connect(m_model, &IntegrationsModel::listChanged, this, &IntegrationsViewController::reloadTable);
+    connect(m_model, &IntegrationsModel::changed, this, &IntegrationsViewController::refreshDetail);
+    connect(m_model, &IntegrationsModel::bindingsChanged, this, &IntegrationsViewController::rebuildBindings);
+    connect(m_model, &IntegrationsModel::credentialMissing, this, [this](const QString& key) {
+        if (QLineEdit* focus = m_credentialControls.value(key); focus && window()->isVisible())
+            focus->setFocus(Qt::OtherFocusReason);
+    });
 
     updateIcons();
-    reloadTable(m_env.store.integrations().isEmpty() ? -1 : 0);
+    reloadTable();
+    refreshDetail();
+    rebuildBindings();
 }
 
 IntegrationsViewController::~IntegrationsViewController() {
-    m_cancel.cancel();
-    m_env.notifications.removeObserver(m_appsObserver);
+    m_model->disconnect(this);
+}
+
+IntegrationsModel::Operations IntegrationsViewController::operations(const Environment& environment) {
+    IntegrationsModel::Operations ops;
+    if (const auto fetch = environment.fetchIntegrationNow)
+        ops.fetchIntegrationNow = [fetch](const QUuid& id, QObject* context,
+                                          IntegrationsModel::FetchDone done) {
+            fetch(id, context, [done](const AgentCallResult<IntegrationFetchOutcome>& result) {
+                if (result.ok())
+                    done(result.value(), QString());
+                else
+                    done(std::nullopt, result.error().description());
+            });
+        };
+    const GoogleSignIn::OpenBrowser openBrowser = environment.openBrowser;
+    ops.signIn = [openBrowser](const QString& clientID, QObject* context,
+                               IntegrationsModel::SignInDone done) -> std::function<void()> {
+        auto* signIn = new GoogleSignIn(openBrowser, context);
+        QPointer<GoogleSignIn> running(signIn);
+        connect(signIn, &GoogleSignIn::failed, context, [signIn, done](const QString& description) {
+            signIn->deleteLater();
+            done(std::nullopt, description);
+        });
+        connect(signIn, &GoogleSignIn::signedIn, context, [signIn, done](const GoogleOAuth::Tokens& tokens) {
+            signIn->deleteLater();
+            done(tokens.refreshToken.value_or(QString()), QString());
+        });
+        signIn->signIn(clientID);
+        return [running] {
+            if (running) running->cancel();
+        };
+    };
+    return ops;
 }
 
 QLabel* IntegrationsViewController::providerLabel() const {
@@ -212,101 +240,48 @@ void IntegrationsViewController::updateIcons() {
     SettingsSections::tintSymbols({m_addButton, m_removeButton}, this);
 }
 
-// MARK: selection and detail
-
-std::optional<Integration> IntegrationsViewController::selectedIntegration() const {
-    const int row = m_tableView->currentRow();
-    const QList<Integration>& integrations = m_env.store.integrations();
-    if (row < 0 || row >= integrations.size()) return std::nullopt;
-    return integrations.at(row);
-}
-
-const IntegrationProviderDescriptor* IntegrationsViewController::selectedProvider() const {
-    const std::optional<Integration> integration = selectedIntegration();
-    return integration ? IntegrationProviderDescriptor::lookup(integration->providerID) : nullptr;
-}
-
-QString IntegrationsViewController::noun() const {
-    const IntegrationProviderDescriptor* provider = selectedProvider();
-    return provider ? provider->resourceNoun : QStringLiteral("resource");
-}
-
-QString IntegrationsViewController::connectedStatusText() const {
-    return IntegrationRules::connectedStatus(m_resources.size(), noun());
-}
-
-bool IntegrationsViewController::isCurrent(quint64 generation, const QUuid& integrationID) const {
-    const std::optional<Integration> integration = selectedIntegration();
-    return generation == m_generation && integration && integration->id == integrationID;
-}
+// MARK: the model shown
 
 void IntegrationsViewController::selectRow(int row) {
     m_tableView->setCurrentRow(row);
 }
 
-void IntegrationsViewController::reloadTable(int selectRow) {
-    {
-        const QSignalBlocker blocker(m_tableView);
+void IntegrationsViewController::reloadTable() {
+    // Also called while the list reports the user's own pick: then the rows and the pick stand.
+    const QSignalBlocker blocker(m_tableView);
+    const QStringList names = m_model->names();
+    QStringList shown;
+    for (int row = 0; row < m_tableView->count(); ++row) shown.append(m_tableView->item(row)->text());
+    if (shown != names) {
         m_tableView->clear();
-        for (const Integration& integration : m_env.store.integrations())
-            m_tableView->addItem(integration.name);
-        m_tableView->setCurrentRow(selectRow < m_tableView->count() ? selectRow : -1);
+        m_tableView->addItems(names);
     }
-    selectionDidChange();
-}
-
-void IntegrationsViewController::selectionDidChange() {
-    ++m_generation;
-    if (m_signIn) m_signIn->cancel();
-    m_resources.clear();
-    setIdle();
-    refreshDetail();
+    if (m_tableView->currentRow() != m_model->selectedRow())
+        m_tableView->setCurrentRow(m_model->selectedRow());
 }
 
 void IntegrationsViewController::refreshDetail() {
-    const std::optional<Integration> integration = selectedIntegration();
+    const IntegrationsModel& model = *m_model;
+    const std::optional<Integration> integration = model.selectedIntegration();
     m_detailStack->setVisible(integration.has_value());
     m_placeholder->setVisible(!integration);
     m_removeButton->setEnabled(integration.has_value());
-    if (!integration) return;
-    const IntegrationProviderDescriptor* provider = selectedProvider();
-    if (!provider) return;
+    const bool busy = model.isBusy();
+    m_spinner->setVisible(busy);
+    m_connectButton->setEnabled(!busy);
+    m_fetchButton->setEnabled(!busy && !model.resources().isEmpty());
+    m_cancelSignInButton->setVisible(model.isSigningIn());
+    const IntegrationRules::Status status = model.status();
+    m_statusLabel->setRole(status.isError ? ColorRole::systemRed : ColorRole::secondaryLabel);
+    m_statusLabel->setText(status.text);
+    const IntegrationProviderDescriptor* provider = model.selectedProvider();
+    if (!integration || !provider) return;
     m_providerLabel->setText(provider->displayName);
     rebuildCredentialFields(*provider);
-    fillCredentialFields(*integration);
-    updateConnectButtonTitle(*integration, *provider);
-    loadResourcesIfReady();
-}
-
-bool IntegrationsViewController::keyringHolds(const QUuid& integrationID, const QString& key) const {
-    try {
-        m_env.keychain.string(secretAccount(integrationID, key));
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
-}
-
-bool IntegrationsViewController::hasValue(const Integration& integration,
-                                          const CredentialField& field) const {
-    if (field.isSecret) return keyringHolds(integration.id, field.key);
-    if (const QLineEdit* control = m_credentialControls.value(field.key);
-        control && !control->text().trimmed().isEmpty())
-        return true;
-    return !integration.settings.value(field.key).isEmpty();
-}
-
-void IntegrationsViewController::updateConnectButtonTitle(const Integration& integration,
-                                                          const IntegrationProviderDescriptor& provider) {
-    bool filled = false;
-    for (const CredentialField& field : provider.credentialFields) {
-        if (field.isOptional) continue;
-        if (hasValue(integration, field)) {
-            filled = true;
-            break;
-        }
-    }
-    m_connectButton->setText(filled ? QStringLiteral("Reconnect…") : QStringLiteral("Connect…"));
+    for (auto it = m_credentialControls.cbegin(); it != m_credentialControls.cend(); ++it)
+        if (const QString text = model.credential(it.key()); it.value()->text() != text)
+            it.value()->setText(text);
+    m_connectButton->setText(model.connectTitle());
 }
 
 void IntegrationsViewController::rebuildCredentialFields(const IntegrationProviderDescriptor& provider) {
@@ -327,7 +302,10 @@ void IntegrationsViewController::rebuildCredentialFields(const IntegrationProvid
         label->setBuddy(edit);
         m_credentialControls.insert(field.key, edit);
         const QString key = field.key;
-        connect(edit, &QLineEdit::editingFinished, this, [this, key] { credentialEdited(key); });
+        edit->setText(m_model->credential(key));
+        connect(edit, &QLineEdit::textChanged, m_model,
+                [this, key](const QString& text) { m_model->setCredential(key, text); });
+        connect(edit, &QLineEdit::editingFinished, m_model, [this, key] { m_model->commitCredential(key); });
         m_credentialsLayout->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
         m_credentialsLayout->addWidget(edit, row, 1);
         ++row;
@@ -348,43 +326,43 @@ void IntegrationsViewController::rebuildCredentialFields(const IntegrationProvid
     QWidget::setTabOrder(m_fetchButton, m_cancelSignInButton);
 }
 
-void IntegrationsViewController::fillCredentialFields(const Integration& integration) {
-    for (auto it = m_credentialControls.cbegin(); it != m_credentialControls.cend(); ++it)
-        it.value()->setText(integration.settings.value(it.key()));
-}
-
-void IntegrationsViewController::credentialEdited(const QString& key) {
-    std::optional<Integration> integration = selectedIntegration();
-    const IntegrationProviderDescriptor* provider = selectedProvider();
-    QLineEdit* control = m_credentialControls.value(key);
-    if (!integration || !provider || !control) return;
-    const auto field = std::find_if(provider->credentialFields.cbegin(), provider->credentialFields.cend(),
-                                    [&](const CredentialField& f) { return f.key == key; });
-    if (field == provider->credentialFields.cend()) return;
-    const QString trimmed = control->text().trimmed();
-    if (control->text() != trimmed) control->setText(trimmed);
-    if (!field->isSecret) {
-        if (integration->settings.value(key) == trimmed) return;
-        integration->settings.insert(key, trimmed);
-        m_env.store.updateIntegration(*integration);
-    } else if (!trimmed.isEmpty()) {
-        try {
-            m_env.keychain.set(trimmed, secretAccount(integration->id, key));
-        } catch (const Error& e) {
-            // Never kept anywhere else: the user sees that it was not saved.
-            showError(QStringLiteral("Couldn’t save the “%1” in your keyring: %2")
-                          .arg(field->label, e.description()));
-            ORV_LOG(QStringLiteral("Integrations: couldn’t save a credential in the keyring: ") +
-                    e.description());
-        }
+void IntegrationsViewController::rebuildBindings() {
+    clearGrid(m_bindingsLayout);
+    const IntegrationsModel& model = *m_model;
+    if (!model.showsBindings()) {
+        m_bindingsLabel->hide();
+        m_bindingsScroll->hide();
+        return;
     }
-    updateConnectButtonTitle(*integration, *provider);
+    m_bindingsLabel->setText(model.bindingsHeading());
+    m_bindingsLabel->show();
+    m_bindingsScroll->show();
+    const QList<TrackedApp> apps = model.apps();
+    QWidget* previous = m_cancelSignInButton;
+    for (int index = 0; index < apps.size(); ++index) {
+        const TrackedApp& app = apps.at(index);
+        auto* label = qsw::plainLabel(mnemonicFree(app.name), m_bindingsGrid);
+        auto* popUp = new QComboBox(m_bindingsGrid);
+        popUp->addItem(QStringLiteral("None"));
+        for (const IntegrationResource& resource : model.resources())
+            popUp->addItem(IntegrationRules::resourceTitle(resource));
+        popUp->setCurrentIndex(model.boundItem(index));
+        popUp->setProperty("appIndex", index);
+        popUp->setAccessibleName(app.name);
+        label->setBuddy(popUp);
+        connect(popUp, &QComboBox::activated, m_model,
+                [this, index](int item) { m_model->bind(index, item); });
+        m_bindingsLayout->addWidget(label, index, 0, Qt::AlignRight | Qt::AlignVCenter);
+        m_bindingsLayout->addWidget(popUp, index, 1);
+        QWidget::setTabOrder(previous, popUp);
+        previous = popUp;
+    }
 }
 
-// MARK: adding and removing
+// MARK: actions
 
 void IntegrationsViewController::addIntegration() {
-    const QList<IntegrationProviderDescriptor>& offered = m_env.offered;
+    const QList<IntegrationProviderDescriptor>& offered = m_model->offered();
     if (offered.isEmpty()) return;
     if (offered.size() == 1) {
         addIntegration(offered.first());
@@ -403,19 +381,14 @@ void IntegrationsViewController::addIntegration() {
 }
 
 void IntegrationsViewController::addIntegration(const IntegrationProviderDescriptor& provider) {
-    Integration integration;
-    integration.id = QUuid::createUuid();
-    integration.providerID = provider.id;
-    integration.name = provider.displayName;
-    m_env.store.addIntegration(integration);
-    reloadTable(int(m_env.store.integrations().size()) - 1);
+    m_model->add(provider);
     if (!provider.credentialFields.isEmpty() && window()->isVisible())
         if (QLineEdit* first = m_credentialControls.value(provider.credentialFields.first().key))
             first->setFocus(Qt::OtherFocusReason);
 }
 
 void IntegrationsViewController::removeIntegration() {
-    const std::optional<Integration> integration = selectedIntegration();
+    const std::optional<Integration> integration = m_model->selectedIntegration();
     if (!integration) return;
     qsw::Alert alert;
     alert.icon = qsw::Alert::Icon::warning;
@@ -428,278 +401,20 @@ void IntegrationsViewController::removeIntegration() {
     alert.objectName = QStringLiteral("RemoveIntegrationAlert");
     const QUuid id = integration->id;
     qsw::showAlert(alert, window(), this, [this, id](int button) {
-        if (button != 0) return;
-        const std::optional<Integration> current = m_env.store.integration(id);
-        if (!current) return;
-        const int row = m_tableView->currentRow();
-        m_env.store.removeIntegration(*current);
-        reloadTable(row);
+        if (button == 0) m_model->remove(id);
     });
 }
-
-// MARK: connecting
 
 void IntegrationsViewController::connectSelected() {
-    const std::optional<Integration> integration = selectedIntegration();
-    const IntegrationProviderDescriptor* provider = selectedProvider();
-    if (!integration || !provider || m_busy) return;
-    Integration copy = *integration;
-    for (const CredentialField& field : provider->credentialFields) {
-        if (field.isSecret) continue;
-        const QLineEdit* control = m_credentialControls.value(field.key);
-        copy.settings.insert(field.key, control ? control->text().trimmed() : QString());
-    }
-    for (const CredentialField& field : provider->credentialFields) {
-        if (field.isOptional) continue;
-        const QLineEdit* control = m_credentialControls.value(field.key);
-        const bool passes = field.isSecret ? keyringHolds(copy.id, field.key)
-                                           : control && !control->text().trimmed().isEmpty();
-        if (passes) continue;
-        showError(IntegrationRules::requiredCredential(field.label));
-        if (QLineEdit* focus = m_credentialControls.value(field.key); focus && window()->isVisible())
-            focus->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    m_env.store.updateIntegration(copy);
-    setBusy();
-    const quint64 generation = m_generation;
-    const QUuid id = copy.id;
-    const auto listAfterSignIn = [this, generation, id, copy](std::optional<QString> error) {
-        if (!isCurrent(generation, id)) return;
-        if (error) {
-            showError(*error);
-            setIdle();
-            return;
-        }
-        const Integration current = m_env.store.integration(id).value_or(copy);
-        loadResources(current, [this, generation, id](std::optional<QList<IntegrationResource>> listed,
-                                                      const QString& failure) {
-            if (!isCurrent(generation, id)) return;
-            if (!listed) {
-                showError(failure);
-                setIdle();
-                return;
-            }
-            m_resources = *listed;
-            showInformation(connectedStatusText());
-            rebuildBindings();
-            setIdle();
-        });
-    };
-    if (provider->authKind == IntegrationAuthKind::oauth2PKCE)
-        signInIfNeeded(copy, *provider, listAfterSignIn);
-    else
-        listAfterSignIn(std::nullopt);
-}
-
-void IntegrationsViewController::signInIfNeeded(const Integration& integration,
-                                                const IntegrationProviderDescriptor& provider,
-                                                std::function<void(std::optional<QString>)> done) {
-    const QString clientID = integration.settings.value(QStringLiteral("clientID"));
-    if (provider.id != IntegrationProviderDescriptor::googleAnalytics().id ||
-        !integration.settings.contains(QStringLiteral("clientID"))) {
-        done(std::nullopt);
-        return;
-    }
-    auto* signIn = new GoogleSignIn(m_env.openBrowser, this);
-    m_signIn = signIn;
-    m_cancelSignInButton->show();
-    const auto finish = [this, signIn] {
-        if (m_signIn == signIn) m_cancelSignInButton->hide();
-        signIn->deleteLater();
-    };
-    connect(signIn, &GoogleSignIn::failed, this, [finish, done](const QString& description) {
-        finish();
-        done(description);
-    });
-    const KeychainStore keychain = m_env.keychain;
-    const QString account = GoogleAnalyticsProvider::refreshTokenAccount(integration.id);
-    connect(signIn, &GoogleSignIn::signedIn, this,
-            [this, finish, done, keychain, account](const GoogleOAuth::Tokens& tokens) {
-                finish();
-                // Only the refresh token is kept, and only in the keyring.
-                const QString refreshToken = tokens.refreshToken.value_or(QString());
-                runOnWorker<bool>(
-                    this, m_cancel,
-                    [keychain, account, refreshToken] {
-                        keychain.set(refreshToken, account);
-                        return true;
-                    },
-                    [done](WorkerOutcome<bool> outcome) {
-                        if (outcome.error)
-                            done(QStringLiteral("Couldn’t save the Google sign-in in your keyring: ") +
-                                 qsw::describe(outcome.error));
-                        else
-                            done(std::nullopt);
-                    });
-            });
-    signIn->signIn(clientID);
+    m_model->connectSelected();
 }
 
 void IntegrationsViewController::cancelSignIn() {
-    if (m_signIn) m_signIn->cancel();
-}
-
-void IntegrationsViewController::loadResources(
-    const Integration& integration,
-    std::function<void(std::optional<QList<IntegrationResource>>, QString)> done) {
-    if (integration.providerID != IntegrationProviderDescriptor::googleAnalytics().id) {
-        const QString text = IntegrationError::unknownProvider(integration.providerID).description();
-        qsw::mainAsync(this, [done, text] { done(std::nullopt, text); });
-        return;
-    }
-    const KeychainStore keychain = m_env.keychain;
-    runOnWorker<QList<IntegrationResource>>(
-        this, m_cancel,
-        [integration, keychain] {
-            GoogleAnalyticsProvider provider(integration, keychain);
-            return provider.listResources();
-        },
-        [done](WorkerOutcome<QList<IntegrationResource>> outcome) {
-            if (outcome.error)
-                done(std::nullopt, qsw::describe(outcome.error));
-            else
-                done(std::move(outcome.value), QString());
-        });
-}
-
-void IntegrationsViewController::loadResourcesIfReady() {
-    const std::optional<Integration> integration = selectedIntegration();
-    const IntegrationProviderDescriptor* provider = selectedProvider();
-    if (!integration || !provider) return;
-    const bool ready = std::all_of(
-        provider->credentialFields.cbegin(), provider->credentialFields.cend(),
-        [&](const CredentialField& field) { return field.isOptional || hasValue(*integration, field); });
-    if (!ready) {
-        m_resources.clear();
-        rebuildBindings();
-        showInformation(QStringLiteral("Not connected."));
-        return;
-    }
-    setBusy();
-    const quint64 generation = m_generation;
-    const QUuid id = integration->id;
-    loadResources(*integration, [this, generation, id](std::optional<QList<IntegrationResource>> listed,
-                                                       const QString& failure) {
-        if (!isCurrent(generation, id)) return;
-        if (listed) {
-            m_resources = *listed;
-            showInformation(connectedStatusText());
-        } else {
-            m_resources.clear();
-            showError(failure);
-        }
-        rebuildBindings();
-        setIdle();
-    });
-}
-
-// MARK: matching apps and fetching
-
-void IntegrationsViewController::rebuildBindings() {
-    clearGrid(m_bindingsLayout);
-    const std::optional<Integration> integration = selectedIntegration();
-    if (!integration || m_resources.isEmpty()) {
-        m_bindingsLabel->hide();
-        m_bindingsScroll->hide();
-        return;
-    }
-    m_bindingsLabel->setText(IntegrationRules::matchHeading(noun()));
-    m_bindingsLabel->show();
-    m_bindingsScroll->show();
-    const QList<TrackedApp>& apps = m_env.store.storedApps();
-    QWidget* previous = m_cancelSignInButton;
-    for (int index = 0; index < apps.size(); ++index) {
-        const TrackedApp& app = apps.at(index);
-        auto* label = qsw::plainLabel(mnemonicFree(app.name), m_bindingsGrid);
-        auto* popUp = new QComboBox(m_bindingsGrid);
-        popUp->addItem(QStringLiteral("None"));
-        for (const IntegrationResource& resource : m_resources)
-            popUp->addItem(IntegrationRules::resourceTitle(resource));
-        const auto bound = integration->resourceByAppID.constFind(app.id);
-        if (bound != integration->resourceByAppID.cend()) {
-            const auto found = std::find_if(m_resources.cbegin(), m_resources.cend(),
-                                            [&](const IntegrationResource& r) { return r.id == *bound; });
-            if (found != m_resources.cend()) popUp->setCurrentIndex(int(found - m_resources.cbegin()) + 1);
-        }
-        popUp->setProperty("appIndex", index);
-        popUp->setAccessibleName(app.name);
-        label->setBuddy(popUp);
-        connect(popUp, &QComboBox::activated, this, [this, index](int item) { bindingChanged(index, item); });
-        m_bindingsLayout->addWidget(label, index, 0, Qt::AlignRight | Qt::AlignVCenter);
-        m_bindingsLayout->addWidget(popUp, index, 1);
-        QWidget::setTabOrder(previous, popUp);
-        previous = popUp;
-    }
-}
-
-void IntegrationsViewController::bindingChanged(int appIndex, int item) {
-    std::optional<Integration> integration = selectedIntegration();
-    const QList<TrackedApp>& apps = m_env.store.storedApps();
-    if (!integration || appIndex < 0 || appIndex >= apps.size()) return;
-    const QString appID = apps.at(appIndex).id;
-    if (item >= 1 && item <= m_resources.size())
-        integration->resourceByAppID.insert(appID, m_resources.at(item - 1).id);
-    else
-        integration->resourceByAppID.remove(appID);
-    m_env.store.updateIntegration(*integration);
+    m_model->cancelSignIn();
 }
 
 void IntegrationsViewController::fetchNow() {
-    const std::optional<Integration> integration = selectedIntegration();
-    if (!integration || m_busy) return;
-    const QList<TrackedApp>& apps = m_env.store.storedApps();
-    const bool matched = std::any_of(apps.cbegin(), apps.cend(), [&](const TrackedApp& app) {
-        return integration->resourceByAppID.contains(app.id);
-    });
-    if (!matched) {
-        showError(IntegrationRules::matchFirst(noun()));
-        return;
-    }
-    if (!m_env.fetchIntegrationNow) return;
-    setBusy();
-    const quint64 generation = m_generation;
-    const QUuid id = integration->id;
-    m_env.fetchIntegrationNow(
-        id, this, [this, generation, id](const AgentCallResult<IntegrationFetchOutcome>& result) {
-            if (!isCurrent(generation, id)) return;
-            if (!result.ok()) {
-                showError(result.error().description());
-            } else {
-                const IntegrationRules::Status status = IntegrationRules::fetchOutcome(result.value());
-                if (status.isError)
-                    showError(status.text);
-                else
-                    showInformation(status.text);
-            }
-            setIdle();
-        });
-}
-
-// MARK: status
-
-void IntegrationsViewController::setBusy() {
-    m_busy = true;
-    m_spinner->show();
-    m_connectButton->setEnabled(false);
-    m_fetchButton->setEnabled(false);
-}
-
-void IntegrationsViewController::setIdle() {
-    m_busy = false;
-    m_spinner->hide();
-    m_connectButton->setEnabled(true);
-    m_fetchButton->setEnabled(!m_resources.isEmpty());
-}
-
-void IntegrationsViewController::showInformation(const QString& text) {
-    m_statusLabel->setRole(ColorRole::secondaryLabel);
-    m_statusLabel->setText(text);
-}
-
-void IntegrationsViewController::showError(const QString& text) {
-    m_statusLabel->setRole(ColorRole::systemRed);
-    m_statusLabel->setText(text);
+    m_model->fetchNow();
 }
 
 }  // namespace orv

@@ -4,21 +4,14 @@
 // Connect… (browser sign-in for Google), Fetch Now, a status line and a grid that matches each
 // tracked app to one of the provider's resources.
 //
-// Non-secret credentials go to the integration's settings (config.json), secret ones and the Google
-// refresh token only to the keyring under "<integration UUID>/<key>"; a keyring write that fails is
-// shown in the status line and never falls back to the settings.
-//
-// The slow steps (sign-in, the keyring write of the token, listing resources, the agent's fetch) run
-// off the main thread and come back through runOnWorker or the agent client; each carries the
-// integration's id and the selection's generation, and a result whose integration is no longer the
-// selected one, or whose selection was changed meanwhile, is dropped. Changing the selection cancels a
-// running sign-in.
+// The pane shows an IntegrationsModel and hands it what the user types, picks and presses; what is
+// saved where, the sign-in, the listing of resources and the agent's fetch are the model's. The pane
+// makes the browser sign-in (GoogleSignIn) and the agent's fetch into the model's operations.
 //
 // The pane is in no tab: the product offers no provider. `offered` is the list the add button offers
 // (IntegrationProviderDescriptor::available() in the product). Main thread only.
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QUuid>
 #include <functional>
 #include <optional>
@@ -27,11 +20,11 @@
 #include "Model/Accounts/Integration.h"
 #include "Model/Accounts/IntegrationResource.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Models/IntegrationsModel.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/GoogleSignIn.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
 #include "platform/KeychainStore.h"
-#include "utils/CancelToken.h"
 
 class QComboBox;
 class QGridLayout;
@@ -68,6 +61,8 @@ public:
     explicit IntegrationsViewController(Environment environment, QWidget* parent = nullptr);
     ~IntegrationsViewController() override;
 
+    IntegrationsModel& model() const { return *m_model; }
+
     // ---- actions ----
     // One offered provider: adds it; several: a menu of them under the add button; none: nothing.
     void addIntegration();
@@ -80,10 +75,10 @@ public:
     void selectRow(int row);
 
     // ---- state, for tests ----
-    std::optional<Integration> selectedIntegration() const;
-    const QList<IntegrationResource>& resources() const { return m_resources; }
-    bool isBusy() const { return m_busy; }
-    QString connectedStatusText() const;
+    std::optional<Integration> selectedIntegration() const { return m_model->selectedIntegration(); }
+    const QList<IntegrationResource>& resources() const { return m_model->resources(); }
+    bool isBusy() const { return m_model->isBusy(); }
+    QString connectedStatusText() const { return m_model->connectedStatusText(); }
 
     QListWidget* tableView() const { return m_tableView; }
     QToolButton* addButton() const { return m_addButton; }
@@ -102,38 +97,15 @@ public:
     QComboBox* bindingPopUp(int appIndex) const;
 
 private:
-    const IntegrationProviderDescriptor* selectedProvider() const;
-    QString noun() const;
-    bool isCurrent(quint64 generation, const QUuid& integrationID) const;
-    bool hasValue(const Integration& integration, const CredentialField& field) const;
-    bool keyringHolds(const QUuid& integrationID, const QString& key) const;
-
-    void reloadTable(int selectRow);
-    void selectionDidChange();
+    static IntegrationsModel::Operations operations(const Environment& environment);
+    void reloadTable();
     void refreshDetail();
-    void updateConnectButtonTitle(const Integration& integration,
-                                  const IntegrationProviderDescriptor& provider);
     void rebuildCredentialFields(const IntegrationProviderDescriptor& provider);
-    void fillCredentialFields(const Integration& integration);
-    void credentialEdited(const QString& key);
     void rebuildBindings();
-    void bindingChanged(int appIndex, int item);
     void updateIcons();
     void changeEvent(QEvent* event) override;
 
-    void signInIfNeeded(const Integration& integration, const IntegrationProviderDescriptor& provider,
-                        std::function<void(std::optional<QString> error)> done);
-    void loadResources(const Integration& integration,
-                       std::function<void(std::optional<QList<IntegrationResource>>, QString error)> done);
-    void loadResourcesIfReady();
-
-    void setBusy();
-    void setIdle();
-    void showInformation(const QString& text);
-    void showError(const QString& text);
-
-    Environment m_env;
-    NotificationCenter::Token m_appsObserver;
+    IntegrationsModel* m_model;
     QListWidget* m_tableView;
     QToolButton* m_addButton;
     QToolButton* m_removeButton;
@@ -153,13 +125,6 @@ private:
     ToneLabel* m_placeholder;
     QHash<QString, QLineEdit*> m_credentialControls;
     std::optional<QString> m_builtFieldsForProviderID;
-    QList<IntegrationResource> m_resources;
-    QPointer<GoogleSignIn> m_signIn;
-    // Bumped at every selection change: results of work started before it are dropped.
-    quint64 m_generation = 0;
-    bool m_busy = false;
-    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
-    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

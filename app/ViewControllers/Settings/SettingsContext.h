@@ -1,7 +1,7 @@
 #pragma once
 // What the settings window works with: the data store whose settings and accounts its tabs change,
 // the user defaults of the appearance and the table-events preference, and the operations main()
-// binds to the agent, the login service, the appearance and the account sheets. An empty operation
+// binds to the agent, the login service and the account sheets. An empty operation
 // is a part that is not there: its control is disabled or does nothing (see each entry).
 //
 // Main thread only; every reference outlives the window.
@@ -45,8 +45,6 @@ struct SettingsContext {
     std::function<void()> openNotificationSettings = {};
     // Turns the agent's launch at login on or off; it stores the setting itself.
     std::function<void(bool)> setLaunchAgentAtLogin = {};
-    // Applies the appearance stored under "appearancePreference".
-    std::function<void()> appearanceDidChange = {};
     // orvenna-mcp's path; none when the bundle lacks it.
     std::function<std::optional<QString>()> mcpServerPath = {};
 
@@ -57,12 +55,10 @@ struct SettingsContext {
     std::function<void(QWidget* window, const Account& account)> chooseApps = {};
     // The account sheet on an account. Empty: "Edit…" is disabled.
     std::function<void(QWidget* window, const Account& account)> editAccount = {};
-    // The usage signal of a removed account.
-    std::function<void()> accountRemoved = {};
 
     // The context of the running application: the agent's permission request, launch at login
     // through the login service, the bundle's orvenna-mcp and the desktop's notification settings.
-    // The appearance and the account sheets are the caller's to fill.
+    // The account sheets are the caller's to fill.
     static SettingsContext standard(DataStore& store, NotificationCenter& notifications,
                                     qsw::UserDefaults& defaults, AgentClient& agent,
                                     AgentServiceManager& agentService);
@@ -82,8 +78,6 @@ struct SettingsContext {
     std::function<void()> removeOpenRouterKey = {};
     // Drops the "credentials expired" error cards of every app (the tool is signed in again).
     std::function<void()> clearCredentialsExpiredCards = {};
-    // The usage signal of a backend chosen here ("none" included).
-    std::function<void(const QString& backend)> aiBackendChosen = {};
     std::function<void(const QUrl&)> openURL = {};
 
     // Applies `change` to a copy of the store's current settings and hands it back to the store,

@@ -41,13 +41,20 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
 
-    addTab(new GeneralSettingsViewController(m_context), QStringLiteral("General"),
-           QStringLiteral("gearshape"));
-    addTab(new AccountsViewController(m_context), QStringLiteral("Accounts"),
-           QStringLiteral("person.crop.circle"));
+    auto* general = new GeneralSettingsViewController(m_context);
+    connect(general, &GeneralSettingsViewController::appearancePreferenceChanged, this,
+            &SettingsWindowController::appearancePreferenceChanged);
+    addTab(general, QStringLiteral("General"), QStringLiteral("gearshape"));
+    auto* accounts = new AccountsViewController(m_context);
+    connect(accounts, &AccountsViewController::accountRemoved, this,
+            &SettingsWindowController::accountRemoved);
+    addTab(accounts, QStringLiteral("Accounts"), QStringLiteral("person.crop.circle"));
     addTab(new InsightsSettingsViewController(m_context), QStringLiteral("Insights"),
            QStringLiteral("lightbulb.max"));
-    addTab(new AgentsSettingsViewController(m_context), QStringLiteral("Agents"), QStringLiteral("terminal"));
+    auto* agents = new AgentsSettingsViewController(m_context);
+    connect(agents, &AgentsSettingsViewController::aiBackendChosen, this,
+            &SettingsWindowController::aiBackendChosen);
+    addTab(agents, QStringLiteral("Agents"), QStringLiteral("terminal"));
     addTab(new ConnectionsSettingsViewController(m_context), QStringLiteral("Connections"),
            QStringLiteral("point.3.connected.trianglepath.dotted"));
     updateIcons();

@@ -38,6 +38,14 @@ public:
     QString tabTitle(int index) const;
     QToolBar* toolbar() const { return m_toolbar; }
 
+Q_SIGNALS:
+    // General's appearance choice changed; the owner applies the stored preference.
+    void appearancePreferenceChanged();
+    // The user removed an account, or chose a backend under Agents ("none" included): the owner
+    // sends their usage signals.
+    void accountRemoved();
+    void aiBackendChosen(const QString& backend);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -32,9 +32,7 @@ orv::TrackedApp app(const char* name = "Foo") {
     return a;
 }
 
-QDateTime utc(const char* text) {
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-}
+using orvtest::utc;
 
 TEST(AIContextBlock, LinesForAppsWithAndWithoutData) {
     AIContext context{app(), "Dashboard", std::nullopt, true};
@@ -140,14 +138,22 @@ TEST(ChatSuggestionsTest, PerInsightKind) {
     EXPECT_EQ(questions("commissionRateChanged")[1], "How do I bring my commission rate back down?");
     insight.severity = orv::Insight::Severity::info;
     EXPECT_EQ(questions("commissionRateChanged")[2], "How much did this affect my proceeds?");
-    // Every kind of the table is a kind of the catalogue.
-    for (const QString& kind : ChatSuggestions::insightKinds())
-        EXPECT_TRUE(orv::Insight::Kind::fromRawValue(kind)) << kind.toStdString();
-    // Apostrophes are typographic in every question.
-    for (const QString& kind : ChatSuggestions::insightKinds()) {
-        insight.rawKind = kind;
-        for (const QString& q : ChatSuggestions::forInsight(insight))
-            EXPECT_FALSE(q.contains('\'')) << q.toStdString();
+    // Every kind whose cards offer the chat has its three questions, in both of its stories;
+    // apostrophes are typographic in every question.
+    for (const orv::Insight::Kind kind : orv::Insight::Kind::allCases()) {
+        insight.rawKind = kind.rawValue();
+        for (const auto severity : {orv::Insight::Severity::problem, orv::Insight::Severity::opportunity}) {
+            insight.severity = severity;
+            for (const char* title : {"Lower", "Higher"}) {
+                insight.title = title;
+                const QStringList asked = ChatSuggestions::forInsight(insight);
+                EXPECT_EQ(asked.size(), insight.supportsChat() ? 3 : 0) << kind.rawValue().toStdString();
+                for (const QString& q : asked) {
+                    EXPECT_FALSE(q.isEmpty()) << kind.rawValue().toStdString();
+                    EXPECT_FALSE(q.contains('\'')) << q.toStdString();
+                }
+            }
+        }
     }
 }
 

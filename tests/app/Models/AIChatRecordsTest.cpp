@@ -4,6 +4,7 @@
 #include "app/Models/AIChatGrouping.h"
 #include "app/Models/AIChatReply.h"
 #include "platform/JsonCoding.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ using orv::AIChatQuestion;
 using orv::AIChatReply;
 using orv::ListingFixProposal;
 
-QDateTime utc(const char* text) {
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
-}
+using orvtest::utc;
 
 AIChat decode(const char* json) {
     return AIChat::fromJson(orv::json::Object::parse(QByteArray(json)));

@@ -8,11 +8,24 @@
 #include "Services/ASC/ASCServerInterface.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
 #include "app/Models/ReportActivationModel.h"
+#include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStore.h"
+#include "platform/KeychainStoreError.h"
 #include "support/FakeASCServer.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {
+
+// A keyring whose stores fail for names with a suffix (the listing key), when asked.
+class RefusingKeyring : public orv::KeychainMemoryBackend {
+public:
+    QString refuseSuffix;
+    int store(const QString& service, const QString& account, const QByteArray& secret) override {
+        if (!refuseSuffix.isEmpty() && account.endsWith(refuseSuffix))
+            return orv::KeychainStoreError::interactionNotAllowed;
+        return KeychainMemoryBackend::store(service, account, secret);
+    }
+};
 
 struct ASCApps {
     QString id;

@@ -64,6 +64,8 @@ struct Tabs : ::testing::Test {
         for (const NavigationDestination& d : model->navigationOrder()) ids.append(d.id);
         return ids;
     }
+    // The tabs the user opened, in navigation order: they follow every fixed tab.
+    QStringList openedOrder() const { return order().mid(NavigationDestination::pinnedSections().size()); }
 
     void showApp(const char* id) {
         insightsApp = QString::fromLatin1(id);
@@ -145,9 +147,9 @@ TEST_F(Tabs, MovesStayWithinTheirGroup) {
     model->moveTab("insights", QString("listing"));  // fixed tabs do not move
     EXPECT_EQ(order(), before);
     model->moveTab("t1", std::nullopt);  // to the end of its group
-    EXPECT_EQ(order().mid(7), QStringList({"t2", "t4", "t1", "t3"}));
+    EXPECT_EQ(openedOrder(), QStringList({"t2", "t4", "t1", "t3"}));
     model->moveTab("t1", QString("t2"));
-    EXPECT_EQ(order().mid(7), QStringList({"t1", "t2", "t4", "t3"}));
+    EXPECT_EQ(openedOrder(), QStringList({"t1", "t2", "t4", "t3"}));
 }
 
 TEST_F(Tabs, SelectingAnUnknownIdChangesNothingAndTellsNobody) {

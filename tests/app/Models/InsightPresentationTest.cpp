@@ -11,6 +11,7 @@
 #include "app/Models/InsightChartFigures.h"
 #include "app/Models/InsightDismissal.h"
 #include "app/Models/InsightsListLayout.h"
+#include "support/InsightBuilders.h"
 
 namespace {
 
@@ -24,14 +25,10 @@ using Filter = Insight::Filter;
 using Category = Insight::Category;
 
 Insight card(const char* kind, Insight::Severity severity = Insight::Severity::info) {
-    Insight insight;
-    insight.rawKind = QString::fromLatin1(kind);
-    insight.severity = severity;
-    insight.day = "2025-03-04";
-    insight.title = "Title";
-    insight.detail = "Detail";
-    insight.createdAt = QDateTime(QDate(2025, 3, 4), QTime(12, 0), Qt::UTC);
-    return insight;
+    return orvtest::InsightCard(kind)
+        .severity(severity)
+        .texts("Title", "Detail")
+        .created(QDateTime(QDate(2025, 3, 4), QTime(12, 0), Qt::UTC));
 }
 
 InsightChart chart(InsightChart::Unit unit, QList<double> values,

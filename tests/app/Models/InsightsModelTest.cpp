@@ -4,6 +4,7 @@
 
 #include "app/Models/InsightsModel.h"
 #include "app/Models/UIState.h"
+#include "support/InsightBuilders.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -17,15 +18,11 @@ using Filter = Insight::Filter;
 
 Insight card(const char* kind, Insight::Severity severity = Insight::Severity::info, const char* title = "T",
              int day = 4) {
-    Insight insight;
-    insight.rawKind = QString::fromLatin1(kind);
-    insight.severity = severity;
-    insight.day = QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0'));
-    insight.subject = QString::fromLatin1(title);
-    insight.title = QString::fromLatin1(title);
-    insight.detail = "D";
-    insight.createdAt = QDateTime(QDate(2025, 3, day), QTime(12, 0), Qt::UTC);
-    return insight;
+    return orvtest::InsightCard(kind, QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0')))
+        .severity(severity)
+        .subject(title)
+        .texts(title, "D")
+        .created(QDateTime(QDate(2025, 3, day), QTime(12, 0), Qt::UTC));
 }
 
 class InsightsModelTest : public ::testing::Test {

@@ -111,15 +111,15 @@ TEST(ListingEditModel, ReviewHandsTheDraftOver) {
     h.model->setText("Photo editor pro", Field::subtitle);
     ASSERT_TRUE(h.model->canReviewChanges());
     bool closedWithSave = true;
-    QObject::connect(h.model.get(), &ListingEditModel::onClose, h.model.get(),
+    QObject::connect(h.model.get(), &ListingEditModel::closed, h.model.get(),
                      [&](bool saved) { closedWithSave = saved; });
     h.model->reviewChanges();
     ASSERT_NE(h.model->review(), nullptr);
     EXPECT_EQ(h.model->review()->title(), "Review Changes");
     EXPECT_FALSE(h.model->canSuggest(Field::name));
-    h.model->review()->onClose();
+    h.model->review()->closed();
     EXPECT_FALSE(closedWithSave);
-    h.model->review()->onBack();
+    h.model->review()->backRequested();
     EXPECT_EQ(h.model->review(), nullptr);
     EXPECT_EQ(h.model->text(Field::name), "Snapshot Pro");
 }

@@ -11,6 +11,7 @@
 #include "Shared/Services/ASC/ASCClientFixture.h"
 #include "app/Models/Listing/ListingFixFixture.h"
 #include "app/Models/ListingFixModel.h"
+#include "support/InsightBuilders.h"
 #include "support/StandInListing.h"
 #include "support/TestSupport.h"
 
@@ -27,15 +28,6 @@ TrackedApp trackedApp(bool demo = false) {
     app.name = "Snapshot";
     if (demo) app.isDemo = true;
     return app;
-}
-
-Insight repeatedKeywords() {
-    Insight insight;
-    insight.rawKind = "repeatedListingKeywords";
-    insight.title = "Repeated keywords";
-    insight.listingConflicts = QList<ListingCheck::Conflict>{
-        {"en-US", "photo", ListingCheck::Conflict::Fields::keywords, std::nullopt}};
-    return insight;
 }
 
 ListingFix::Source iosSource() {
@@ -109,7 +101,7 @@ const std::string kEnglishIOS = "/v1/appStoreVersionLocalizations/loc-en-IOS";
 }  // namespace
 
 TEST_F(ListingFixSaveTest, RepeatedKeywordsCardIsSavedWithOnePatch) {
-    auto fix = model(iosSource(), repeatedKeywords());
+    auto fix = model(iosSource(), repeatedKeywordsFinding());
     ASSERT_EQ(fix->phase(), Phase::ready());
     ASSERT_EQ(fix->changes().size(), 1);
     const ListingFix::Change change = fix->changes().first();
@@ -139,7 +131,7 @@ TEST_F(ListingFixSaveTest, RepeatedKeywordsCardIsSavedWithOnePatch) {
 }
 
 TEST_F(ListingFixSaveTest, OverloadBacksOffAndKeepsTheText) {
-    auto fix = model(iosSource(), repeatedKeywords());
+    auto fix = model(iosSource(), repeatedKeywordsFinding());
     fix->setWording("photo,editor,filters", "keywords|IOS|en-us");
     for (int i = 0; i < 5; ++i)
         server.on("PATCH", kEnglishIOS, FakeASCServer::error(429, "RATE_LIMIT", "Too many"));
@@ -162,7 +154,7 @@ TEST_F(ListingFixSaveTest, OverloadBacksOffAndKeepsTheText) {
 }
 
 TEST_F(ListingFixSaveTest, RetryAfterAndTwoOverloadsThenSaved) {
-    auto fix = model(iosSource(), repeatedKeywords());
+    auto fix = model(iosSource(), repeatedKeywordsFinding());
     auto limited = FakeASCServer::error(429);
     limited.headers["Retry-After"] = "5";
     server.on("PATCH", kEnglishIOS, limited);
@@ -224,7 +216,7 @@ TEST_F(ListingFixSaveTest, PartialFailureRetriesOnlyTheUnsaved) {
 }
 
 TEST_F(ListingFixSaveTest, ListingKeyRefusalStartsOneRecheck) {
-    auto fix = model(iosSource(), repeatedKeywords());
+    auto fix = model(iosSource(), repeatedKeywordsFinding());
     server.on("PATCH", kEnglishIOS, FakeASCServer::error(403, "FORBIDDEN_ERROR"));
     applyAndWait(*fix);
     EXPECT_EQ(fix->saveFailures().value("keywords|IOS|en-us"),
@@ -236,7 +228,7 @@ TEST_F(ListingFixSaveTest, DemoAppSendsNothingAndCopies) {
     ListingFix::Source source = iosSource();
     for (auto& localization : source.versions["IOS"].localizations) localization.resourceID.reset();
     source.versions["IOS"].editable = false;
-    auto fix = model(source, repeatedKeywords(), true);
+    auto fix = model(source, repeatedKeywordsFinding(), true);
     ASSERT_EQ(fix->changes().size(), 1);
     EXPECT_TRUE(fix->hasSavableChanges());
     fix->apply();
@@ -321,8 +313,8 @@ TEST(ListingFixModel, WritingFailuresAndShortfall) {
 
 TEST(ListingFixModel, RewordRestoreAndInclusion) {
     Recorder recorder;
-    std::unique_ptr<ListingFixModel> fix(ListingFixModel::forInsight(trackedApp(), repeatedKeywords(), false,
-                                                                     environment(iosSource(), recorder)));
+    std::unique_ptr<ListingFixModel> fix(ListingFixModel::forInsight(
+        trackedApp(), repeatedKeywordsFinding(), false, environment(iosSource(), recorder)));
     fix->load();
     ASSERT_TRUE(waitUntil([&] { return settled(*fix); }));
     EXPECT_FALSE(fix->fromClearingCard());
@@ -370,7 +362,7 @@ TEST(ListingFixModel, EditorDraftAndFailedRead) {
         throw ListingService::ListingError(ListingService::ListingError::Kind::noListingKey);
     };
     std::unique_ptr<ListingFixModel> failing(
-        ListingFixModel::forInsight(trackedApp(), repeatedKeywords(), true, environment));
+        ListingFixModel::forInsight(trackedApp(), repeatedKeywordsFinding(), true, environment));
     failing->load();
     ASSERT_TRUE(waitUntil([&] { return settled(*failing); }));
     EXPECT_EQ(
@@ -505,7 +497,7 @@ TEST_F(ListingFixSaveTest, StandInListingIsReadAndChangedByTheSave) {
         };
     };
     std::unique_ptr<ListingFixModel> fix(
-        ListingFixModel::forInsight(trackedApp(), repeatedKeywords(), true, environment));
+        ListingFixModel::forInsight(trackedApp(), repeatedKeywordsFinding(), true, environment));
     QList<Phase> phases;
     QObject::connect(fix.get(), &ListingFixModel::phaseChanged, [&] { phases.append(fix->phase()); });
     fix->load();

@@ -87,7 +87,7 @@ struct Harness {
         env.listingSavedAt = [this](const QString&) { return savedAt; };
         env.now = [this] { return now; };
         model = std::make_unique<ListingModel>(env);
-        QObject::connect(model.get(), &ListingModel::onFailure, model.get(),
+        QObject::connect(model.get(), &ListingModel::readFailed, model.get(),
                          [this](const QString& message, const Read& read) {
                              failures.append({message, read});
                          });
@@ -173,7 +173,7 @@ TEST(ListingModel, LocaleKeepsItsSpellingAndFollowsTheVersion) {
 TEST(ListingModel, ActionRulesAndSummary) {
     Harness h;
     h.files.insert("123", snapshot());
-    QObject::connect(h.model.get(), &ListingModel::onEdit, h.model.get(),
+    QObject::connect(h.model.get(), &ListingModel::editRequested, h.model.get(),
                      [](const QString&, const QString&, const QString&) {});
     h.model->setApp(app("123"));
     EXPECT_EQ(h.model->selectedVersionID(), "v11");

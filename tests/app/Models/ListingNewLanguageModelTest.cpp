@@ -91,7 +91,7 @@ TEST_F(ListingNewLanguageSaveTest, CreatesThroughTheClientAndReportsFailures) {
     ListingNewLanguageModel model(app, snapshot, snapshot.versions.first(), environment);
     model.setLocale("fr-FR");
     std::optional<QString> closed;
-    QObject::connect(&model, &ListingNewLanguageModel::onClose, &model,
+    QObject::connect(&model, &ListingNewLanguageModel::closed, &model,
                      [&](const std::optional<QString>& locale) { closed = locale; });
 
     const QJsonObject infos{

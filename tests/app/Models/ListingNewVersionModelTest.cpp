@@ -74,7 +74,7 @@ TEST_F(ListingNewVersionSaveTest, CreatesAndReportsRefusals) {
     };
     ListingNewVersionModel model(app, "MAC_OS", {}, environment);
     std::optional<QString> closed;
-    QObject::connect(&model, &ListingNewVersionModel::onClose, &model,
+    QObject::connect(&model, &ListingNewVersionModel::closed, &model,
                      [&](const std::optional<QString>& number) { closed = number; });
 
     server.on("POST", "/v1/appStoreVersions", FakeASCServer::error(403, "FORBIDDEN_ERROR"));

@@ -1,6 +1,8 @@
 // The sidebar's destinations of an app's views and their order.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "app/Models/NavigationDestination.h"
 #include "app/QtPrinters.h"
 
@@ -96,4 +98,33 @@ TEST(NavigationDestination, OrderAndOtherAppsTabs) {
     EXPECT_EQ(Group::fromRawValue("graphs"), Group::graphs);
     EXPECT_FALSE(Group::fromRawValue("Graphs"));
     EXPECT_EQ(Group(Group::comparisons).title(), "Comparisons");
+}
+
+TEST(NavigationDestination, EveryFixedTabHasItsOneRow) {
+    const QList<NavigationDestination::PinnedSection>& rows = NavigationDestination::pinnedSections();
+    ASSERT_EQ(rows.size(), NavigationDestination::pinnedCount);
+    QSet<QString> ids;
+    QSet<int> sections;
+    for (int i = 0; i < NavigationDestination::pinnedCount; ++i) {
+        const auto pinned = Pinned(i);
+        const NavigationDestination::PinnedSection row = NavigationDestination::pinnedSection(pinned);
+        const std::string name = row.id.toStdString();
+        // The row of a tab is its own, and the sidebar lists the tabs in their case order.
+        EXPECT_EQ(row.pinned, pinned) << name;
+        EXPECT_EQ(rows.at(i).id, row.id);
+        EXPECT_FALSE(row.id.isEmpty());
+        EXPECT_FALSE(ids.contains(row.id)) << name << " is the id of two tabs";
+        ids.insert(row.id);
+        EXPECT_FALSE(row.title.isEmpty()) << name;
+        EXPECT_TRUE(row.symbol && *row.symbol) << name;
+        // A tab either shows a dashboard section, which tells the chat itself, or has a view of its
+        // own and tells the chat what it is.
+        EXPECT_NE(row.section.has_value(), row.surface.has_value()) << name;
+        if (row.section) {
+            EXPECT_FALSE(sections.contains(int(*row.section))) << name << " shows another tab's section";
+            sections.insert(int(*row.section));
+            EXPECT_EQ(row.group, Group::analytics) << name;
+        }
+    }
+    EXPECT_EQ(sections.size(), TimelineSection::count) << "a dashboard section without its tab";
 }

@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/ReportTitles.h"
+#include "support/InsightBuilders.h"
 
 namespace {
 
 orv::Insight report(const char* kind, const char* day) {
-    orv::Insight insight;
-    insight.rawKind = QString::fromLatin1(kind);
-    insight.day = QString::fromLatin1(day);
-    return insight;
+    return orvtest::InsightCard(kind, day);
 }
 
 TEST(ReportTitlesTest, TitleSubtitleAndSaveName) {

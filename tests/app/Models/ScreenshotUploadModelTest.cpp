@@ -176,7 +176,7 @@ protected:
         app.name = "App";
         auto model = std::make_shared<Model>(app, Model::Version{"IOS", "v1", versionString, primary, cached},
                                              Model::newWorkDirectory(), environment);
-        QObject::connect(model.get(), &Model::onUploadFinished, model.get(), [this] { ++finishedRuns; });
+        QObject::connect(model.get(), &Model::uploadFinished, model.get(), [this] { ++finishedRuns; });
         return model;
     }
 
@@ -244,7 +244,7 @@ TEST_F(ScreenshotUploadModelTest, LoadingScansAndClosingDeletesTheWorkFolder) {
 
     // Closing meanwhile deletes the folder at once and again after the scan wrote into it.
     bool closedWith = true;
-    QObject::connect(model.get(), &Model::onClose, model.get(),
+    QObject::connect(model.get(), &Model::closed, model.get(),
                      [&](bool didChange) { closedWith = didChange; });
     model->close();
     EXPECT_FALSE(closedWith);
@@ -381,7 +381,7 @@ TEST_F(ScreenshotUploadModelTest, ClosingDuringAnUploadKeepsItsFolder) {
     ready(*model, {image("en-US/01.png")});
     writeFile(QDir(model->workDirectory()).filePath("copy.png"), "x");
     std::vector<bool> closes;
-    QObject::connect(model.get(), &Model::onClose, model.get(),
+    QObject::connect(model.get(), &Model::closed, model.get(),
                      [&](bool didChange) { closes.push_back(didChange); });
 
     model->upload();

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QFile>
 #include <QLocale>
+#include <QSet>
 
 #include "Model/Accounts/ASCKeyAccess.h"
 #include "app/Models/SettingsRules.h"
@@ -47,9 +48,23 @@ TEST(SettingsRules, HiddenKindsNoteCountsOnlyTitledKinds) {
     }
 }
 
+// The kinds a user can hide: those with a title.
+QSet<orv::Insight::Kind> titledKinds() {
+    QSet<orv::Insight::Kind> kinds;
+    for (const orv::Insight::Kind kind : orv::Insight::Kind::allCases())
+        if (kind.title()) kinds.insert(kind);
+    return kinds;
+}
+
 TEST(SettingsRules, KindListHasEveryTitledKindInFinderOrder) {
     const auto& kinds = SettingsRules::hideableKinds();
-    EXPECT_EQ(kinds.size(), 59);
+    QSet<orv::Insight::Kind> listed;
+    for (const auto& row : kinds) {
+        listed.insert(row.kind);
+        EXPECT_EQ(row.title, row.kind.title());
+    }
+    EXPECT_EQ(kinds.size(), listed.size()) << "a kind is listed twice";
+    EXPECT_EQ(listed, titledKinds());
     QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -59,7 +74,7 @@ TEST(SettingsRules, KindListHasEveryTitledKindInFinderOrder) {
 }
 
 TEST(SettingsRules, KindSearchMatchesTitlesAndCategoriesIgnoringCaseAndAccents) {
-    EXPECT_EQ(SettingsRules::filteredKinds(" \t ").size(), 59);
+    EXPECT_EQ(SettingsRules::filteredKinds(" \t ").size(), titledKinds().size());
     EXPECT_TRUE(SettingsRules::filteredKinds("zzzz-no-match").isEmpty());
     // Every kind of the Ratings category shows, even those whose title lacks the word.
     const auto ratings = SettingsRules::filteredKinds(QStringLiteral("  RÁTINGS "));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
@@ -64,7 +65,7 @@ TEST_F(EditAccountSheetScreenshots, OneAndTwoKeyRowsInLightAndDark) {
             if (account.keyAccess) {
                 // A field check's message, shown without any request.
                 sheet->issuerField()->clear();
-                sheet->verifyAndSave();
+                sheet->saveButton()->click();
             }
             sheet->adjustSize();
             saveSheetPicture(sheet, QStringLiteral("settings-edit-account-%1-%2").arg(name, look));

@@ -9,19 +9,31 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolBar>
 
 #include "Services/Storage/DataStore.h"
+#include "app/Models/AIChat.h"
+#include "app/Models/Reviews/ReviewReplyModel.h"
+#include "app/Models/Reviews/ReviewTranslations.h"
+#include "app/Models/Reviews/ReviewsFixture.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
+#include "app/Screenshots/WindowPictures.h"
+#include "app/ViewControllers/AIChatViewController.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/ReviewReplyView.h"
 #include "app/Views/SidebarAppRail.h"
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/SymbolIcons.h"
@@ -106,6 +118,109 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
             QStringLiteral("%1/%2.png")
                 .arg(folder, ratio > 1 ? QStringLiteral("main-window-2x") : QString::fromLatin1(name));
         EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+}
+
+// The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
+// the reply sheet of a French review over the window: listing-beside-chat.png and reply-over-window.png,
+// then the same once the palette turned dark with the window open (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ListingBesideTheNarrowChatAndTheReplySheet) {
+    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::SymbolIcons::installThemeFallback();
+    QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
+    orvtest::TempDir data;
+    orvfixture::FixtureWriter::write(data.file("Orvenna"),
+                                     orvfixture::FixtureWriter::Options::applicationShell());
+    orvtest::TempDir settings;
+    qsw::UserDefaults defaults(settings.file("app.defaults.json"));
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+    orv::ScrollPositionTable positions;
+    orv::ToastCenter toasts;
+    orv::MainWindowServices services;
+    services.store = &store;
+    services.notifications = &center;
+    services.defaults = &defaults;
+    services.scrollPositions = &positions;
+    services.toasts = &toasts;
+    QMainWindow window;
+    orv::MainSplitViewController content(services);
+    QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
+    toolbar->setMovable(false);
+    toolbar->addWidget(content.toolbarTitleView());
+    window.setCentralWidget(content.widget());
+    window.setGeometry(QRect(0, 0, 1160, 860));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    content.selectTab(QStringLiteral("listing"), true);
+    if (!content.wantsAIPanel()) content.toggleAIPanel();
+    orv::AIChatViewController* chat = content.aiChatViewController();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
+    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("MainSplitView"));
+    ASSERT_TRUE(splitter);
+    QList<int> sizes = splitter->sizes();
+    sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
+    sizes[2] = orv::MainSplitViewController::minimumAIWidth;
+    splitter->setSizes(sizes);
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
+    const QString word = QStringLiteral("Downloads").repeated(8);
+    const QDateTime now = QDateTime::currentDateTime();
+    orv::AIChat transcript;
+    transcript.id = QUuid::createUuid();
+    transcript.title = QStringLiteral("Compare");
+    transcript.createdAt = now;
+    transcript.updatedAt = now;
+    transcript.messages = {
+        orv::AIChatMessage{"user",
+                           "You could compare the downloads of this month with the same month last year "
+                           "and tell me which countries grew the most",
+                           now, false},
+        orv::AIChatMessage{"assistant",
+                           "You could see that downloads rose in most countries, and the rise was "
+                           "strongest where the new screenshots went live first.\n\n| Country | Downloads | "
+                           "Proceeds | Change | Note |\n|---|---|---|---|---|\n| United States | 1,204 | "
+                           "$2,345.67 | +6% | " +
+                               word +
+                               " |\n| Germany | 388 | $345.00 | +15% | after the price change |\n\n"
+                               "```orvenna-question\n{\"question\":\"Look at the countries behind it?\","
+                               "\"options\":[{\"label\":\"Yes, by country and by week for the last quarter\","
+                               "\"detail\":\"Uses the territory breakdown of the analytics reports.\"},"
+                               "{\"label\":\"Not now\"}]}\n```",
+                           now, false}};
+    chat->openChat(transcript);
+
+    orvtest::FakeTranslator translator;
+    orv::ReviewTranslations translations({"en"}, &translator);
+    const orv::CustomerReview review =
+        orvtest::ReviewBuilder("r", 2)
+            .title("Se ferme au démarrage")
+            .body(QStringLiteral("Application très pratique, mais depuis la dernière mise à jour elle se "
+                                 "ferme toute seule au démarrage. ")
+                      .repeated(4)
+                      .trimmed());
+    translations.sourceLanguage(review);
+    orvtest::drainEvents();
+    orv::TrackedApp app;
+    app.id = QStringLiteral("demo-reply");
+    app.name = QStringLiteral("Crumb & Timer");
+    app.isDemo = true;
+    for (const bool dark : {false, true}) {
+        // As Settings' switch does it, so the pictures show what a live change shows.
+        if (dark) orv::AppearanceController::install(Appearance::dark);
+        const QString look = dark ? QStringLiteral("-dark-live") : QString();
+        orvtest::saveWindowPicture(&window, QStringLiteral("listing-beside-chat") + look);
+        auto* model = new orv::ReviewReplyModel(app, review, &translations, {}, true, {});
+        QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
+        sheet->present(&window, orv::ReviewReplyView::preferredHeight);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        (void)orvtest::waitUntil(
+            [&] { return sheet->pageScrollArea()->verticalScrollBar()->maximum() == 0; });
+        orvtest::saveWindowPicture(sheet, QStringLiteral("reply-over-window") + look);
+        delete sheet;
     }
 }
 

@@ -19,17 +19,6 @@ using Method = AddAccountModel::Method;
 namespace orvtest {
 namespace {
 
-// A keyring whose stores fail for names with a suffix (the listing key) or for all, when asked.
-class PickyKeyring : public orv::KeychainMemoryBackend {
-public:
-    QString refuseSuffix;
-    int store(const QString& service, const QString& account, const QByteArray& secret) override {
-        if (!refuseSuffix.isEmpty() && account.endsWith(refuseSuffix))
-            return orv::KeychainStoreError::interactionNotAllowed;
-        return KeychainMemoryBackend::store(service, account, secret);
-    }
-};
-
 class AddAccountFlow : public DataStoreFixture {
 protected:
     AddAccountFlow() {
@@ -51,7 +40,7 @@ protected:
         };
         model = std::make_unique<AddAccountModel>(ops);
         QObject::connect(model.get(), &AddAccountModel::closeRequested, [this] { events << "close"; });
-        QObject::connect(model.get(), &AddAccountModel::onAdded, model.get(),
+        QObject::connect(model.get(), &AddAccountModel::added, model.get(),
                          [this](const orv::Account& account, const QList<orv::ASCApp>& apps) {
                              events << "added";
                              added = account;
@@ -80,7 +69,7 @@ protected:
     QString main(const orv::Account& account) const { return orv::KeychainStore::mainKeyAccount(account.id); }
 
     ScriptedASC asc;
-    std::shared_ptr<PickyKeyring> backend = std::make_shared<PickyKeyring>();
+    std::shared_ptr<RefusingKeyring> backend = std::make_shared<RefusingKeyring>();
     orv::KeychainStore keys = orv::KeychainStore::apiKeys(backend);
     std::unique_ptr<orv::ErrorInsightsStore> errorCards;
     std::unique_ptr<orv::AccountSetupContext> context;

@@ -18,6 +18,7 @@
 #include "app/Services/DemoListing.h"
 #include "platform/DayMath.h"
 #include "platform/ValueFormatting.h"
+#include "support/TestSupport.h"
 
 using orv::DayMath;
 using orv::DemoData;
@@ -41,9 +42,7 @@ std::unique_ptr<icu::Calendar> utcCalendar() {
     return calendarIn(icu::TimeZone::getGMT()->clone());
 }
 
-QDateTime utc(const QString& day, int hour, int minute) {
-    return QDateTime(QDate::fromString(day, Qt::ISODate), QTime(hour, minute), Qt::UTC);
-}
+using orvtest::utc;
 
 const Insight* find(const QList<Insight>& list, Kind::Value kind) {
     for (const Insight& insight : list)

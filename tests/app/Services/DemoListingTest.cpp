@@ -8,18 +8,12 @@
 #include "app/Services/DemoListing.h"
 #include "app/Services/DemoReviews.h"
 #include "app/Services/DemoTerritoryBreakdown.h"
+#include "support/TestSupport.h"
 
 using orv::DemoData;
 using orv::DemoListing;
 using orv::DemoReviews;
-
-namespace {
-
-QDateTime utc(int y, int m, int d, int h, int min, int s = 0) {
-    return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::UTC);
-}
-
-}  // namespace
+using orvtest::utc;
 
 // Yesterday's UTC day at 16:47 on the zone's wall clock.
 TEST(DemoListing, ReferenceDateIsYesterdayAtTheLocalHour) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,19 +10,12 @@
 
 #include "app/QtPrinters.h"
 #include "app/Services/HistoryDepthCache.h"
+#include "support/TestSupport.h"
 
 using namespace orv;
 using Depths = HistoryDepthCache::Depths;
 
 namespace {
-
-// Spins the event loop until `done` holds or 10 s pass (a bound on a broken test, not a wait).
-template <class F>
-bool processUntil(F done) {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 Depths depthsNamed(const QString& name) {
     ReportHistoryDepth d;
@@ -59,7 +51,7 @@ TEST(HistoryDepthCache, OneReadPerStampAndACallbackOnceStored) {
     int updates = 0;
     EXPECT_FALSE(cache.depth("1", stamp, [&] { ++updates; }));
     EXPECT_FALSE(cache.depth("1", stamp, [&] { ++updates; }));  // same stamp while loading: no second read
-    ASSERT_TRUE(processUntil([&] { return updates == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return updates == 1; }));
     EXPECT_EQ(script.calls, 1);
     EXPECT_EQ(cache.depth("1", stamp, [&] { ++updates; }), depthsNamed("A"));
     QCoreApplication::processEvents();
@@ -69,7 +61,7 @@ TEST(HistoryDepthCache, OneReadPerStampAndACallbackOnceStored) {
     // An absent stamp is a key of its own, shared by every request without one.
     int noStampUpdates = 0;
     cache.depth("2", std::nullopt, [&] { ++noStampUpdates; });
-    ASSERT_TRUE(processUntil([&] { return noStampUpdates == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return noStampUpdates == 1; }));
     EXPECT_EQ(cache.depth("2", std::nullopt, {}), Depths{});
     EXPECT_EQ(script.calls, 2);
 }
@@ -86,8 +78,8 @@ TEST(HistoryDepthCache, ANewerStampWinsOverARunningRead) {
     cache.depth("1", a, [&] { ++fromA; });
     cache.depth("1", b, [&] { ++fromB; });
     script.hold = false;
-    ASSERT_TRUE(processUntil([&] { return fromB == 1; }));
-    ASSERT_TRUE(processUntil([&] { return !cache.hasReadsInFlight(); }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return fromB == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !cache.hasReadsInFlight(); }));
     EXPECT_EQ(fromA, 0);
     // Whichever read finished last, only B's request stored its reading under B.
     const auto stored = cache.depth("1", b, {});
@@ -105,10 +97,10 @@ TEST(HistoryDepthCache, FailedReadKeepsTheOldReadingAndRetriesAfterABackOff) {
     const auto b = QDateTime::fromSecsSinceEpoch(2, Qt::UTC);
     int updates = 0;
     cache.depth("1", a, [&] { ++updates; });
-    ASSERT_TRUE(processUntil([&] { return updates == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return updates == 1; }));
 
     cache.depth("1", b, [&] { ++updates; });
-    ASSERT_TRUE(processUntil([&] { return !cache.hasReadsInFlight(); }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !cache.hasReadsInFlight(); }));
     // The failed read stored nothing: the old reading stays, no callback, and asking again before the
     // back-off has passed reads nothing.
     EXPECT_EQ(cache.depth("1", b, [&] { ++updates; }), depthsNamed("first"));
@@ -118,7 +110,7 @@ TEST(HistoryDepthCache, FailedReadKeepsTheOldReadingAndRetriesAfterABackOff) {
     // After the back-off the same stamp is read again.
     now += 60000;
     EXPECT_EQ(cache.depth("1", b, [&] { ++updates; }), depthsNamed("first"));
-    ASSERT_TRUE(processUntil([&] { return updates == 2; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return updates == 2; }));
     EXPECT_EQ(cache.depth("1", b, {}), depthsNamed("second"));
 }
 
@@ -129,7 +121,7 @@ TEST(HistoryDepthCache, RetryTimerReadsAgainWithoutAnotherRequest) {
     cache.setRetryDelayMs(0);
     int updates = 0;
     cache.depth("1", std::nullopt, [&] { ++updates; });
-    ASSERT_TRUE(processUntil([&] { return updates == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return updates == 1; }));
     EXPECT_EQ(script.calls, 2);
     EXPECT_EQ(cache.depth("1", std::nullopt, {}), depthsNamed("later"));
 }
@@ -141,7 +133,7 @@ TEST(HistoryDepthCache, RealDataFolder) {
     // No database: an empty reading and a callback.
     int updates = 0;
     cache.depth("123", std::nullopt, [&] { ++updates; });
-    ASSERT_TRUE(processUntil([&] { return updates == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return updates == 1; }));
     EXPECT_EQ(cache.depth("123", std::nullopt, {}), Depths{});
 
     // A database that cannot be read: no reading, no callback.
@@ -152,7 +144,7 @@ TEST(HistoryDepthCache, RealDataFolder) {
     garbage.close();
     int badUpdates = 0;
     cache.depth("456", std::nullopt, [&] { ++badUpdates; });
-    ASSERT_TRUE(processUntil([&] { return !cache.hasReadsInFlight(); }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !cache.hasReadsInFlight(); }));
     EXPECT_EQ(badUpdates, 0);
     EXPECT_FALSE(cache.depth("456", std::nullopt, {}));
 }

@@ -2,23 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <atomic>
 
 #include "app/QtPrinters.h"
 #include "app/Services/TerritoryReportLoader.h"
 #include "platform/DayMath.h"
+#include "support/TestSupport.h"
 
 using namespace orv;
 
 namespace {
-
-template <class F>
-bool processUntil(F done) {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 TerritoryReport::Reader readerWith(double impressions, std::atomic<bool>* hold = nullptr) {
     return [=](const QString&, const QStringList& metrics, const QString& from,
@@ -44,9 +37,9 @@ TEST(TerritoryReportLoader, OnlyTheLatestLoadIsApplied) {
     loader.load("1", TerritoryReport::Range::last7, "2025-01-01", "2025-03-10", readerWith(1, &hold));
     loader.load("1", TerritoryReport::Range::last30, "2025-01-01", "2025-03-10", readerWith(2));
     EXPECT_TRUE(applied.isEmpty());  // never inline
-    ASSERT_TRUE(processUntil([&] { return !applied.isEmpty(); }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !applied.isEmpty(); }));
     hold = false;
-    ASSERT_TRUE(processUntil([&] { return !loader.isLoading(); }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !loader.isLoading(); }));
     EXPECT_EQ(applied, QStringList({"1 last30 60"}));
 }
 

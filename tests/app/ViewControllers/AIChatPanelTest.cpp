@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -31,12 +32,14 @@
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/ViewControllers/AIChatViewController.h"
+#include "app/ViewControllers/MainSplitViewController.h"
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AIModeControl.h"
 #include "app/Views/ChatSuggestionBubble.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/OutsideTextProbe.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/WrappedText.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
 
@@ -74,6 +77,7 @@ protected:
         found.home = home.path();
         found.systemRoot = home.file("system");
         found.shell = QString("");
+        found.searchPath = QString("");
         found.onMainThread = [] { return false; };
         found.codexApplicationCopies = {};
         resolver = std::make_unique<BinaryResolver>(found);
@@ -351,6 +355,78 @@ TEST_F(AIChatPanelTest, MarkupInAnAnswerIsShownAsItsCharacters) {
     EXPECT_EQ(tableCellsShowing(reopened->transcript()), 2);
 }
 
+// At the panel's narrowest every block of the transcript wraps inside the viewport: a long question,
+// a long unbroken word, a long answer, a question card, and a wide table with an unbroken cell, which
+// scrolls sideways inside its own box instead.
+TEST_F(AIChatPanelTest, TheTranscriptFitsThePanelAtItsNarrowest) {
+    const QString word = QString("Downloads").repeated(12);
+    const QDateTime now = QDateTime::currentDateTime();
+    AIChat chat = chatAt("Compare", now);
+    chat.messages = {
+        AIChatMessage{"user",
+                      "You could compare the downloads of this month with the same month last year and "
+                      "tell me which countries grew the most",
+                      now, false},
+        AIChatMessage{"assistant",
+                      "You could see that downloads rose in most countries, and the rise was strongest "
+                      "where the new screenshots went live first.\n\n" +
+                          word +
+                          "\n\n| Country | Downloads | Proceeds | Change | Note |\n|---|---|---|---|---|\n"
+                          "| United States | 1,204 | $2,345.67 | +6% | " +
+                          word +
+                          " |\n| Germany | 388 | $345.00 | +15% | after the price change in March |\n\n"
+                          "```orvenna-question\n{\"question\":\"Look at the countries behind it?\","
+                          "\"options\":[{\"label\":\"Yes, by country and by week for the last quarter\","
+                          "\"detail\":\"Uses the territory breakdown of the analytics reports.\"},"
+                          "{\"label\":\"Not now\"}]}\n```",
+                      now, false},
+        AIChatMessage{"user", word, now, false}};
+    auto panel = makePanel();
+    panel->resize(MainSplitViewController::minimumAIWidth, 640);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    panel->openChat(chat);
+    QWidget* transcript = panel->transcript();
+    QWidget* viewport = transcript->parentWidget();
+    QScrollArea* table = nullptr;
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        for (QFrame* box : transcript->findChildren<QFrame*>("AIChatTable"))
+            if (box->isVisible()) table = box->findChild<QScrollArea*>();
+        return table != nullptr;
+    }));
+    // Shown widgets whose right edge lies past the viewport's, leaving out what the table scrolls.
+    const auto overflowing = [&] {
+        QStringList found;
+        for (QWidget* widget : transcript->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || table->viewport()->isAncestorOf(widget)) continue;
+            const int right = widget->mapTo(viewport, QPoint(widget->width(), 0)).x();
+            if (right > viewport->width())
+                found << QStringLiteral("%1 %2 ends at %3 of %4")
+                             .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                  widget->objectName())
+                             .arg(right)
+                             .arg(viewport->width());
+        }
+        return found;
+    };
+    orvtest::waitUntil(
+        [&] { return overflowing().isEmpty() && table->horizontalScrollBar()->maximum() > 0; });
+    EXPECT_TRUE(overflowing().isEmpty()) << overflowing().join("\n").toStdString();
+    // The table's last column is reached by scrolling its own box.
+    ASSERT_TRUE(table->horizontalScrollBar()->isVisible());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    const QList<QLabel*> cells = table->widget()->findChildren<QLabel*>();
+    ASSERT_FALSE(cells.isEmpty());
+    int widest = 0;
+    for (QLabel* cell : cells)
+        widest = std::max(widest, cell->mapTo(table->viewport(), QPoint(cell->width(), 0)).x());
+    EXPECT_LE(widest, table->viewport()->width());
+    // The long word breaks inside its bubble.
+    const WrappedText* asked = transcript->findChildren<ChatUserBubble*>().last()->findChild<WrappedText*>();
+    ASSERT_TRUE(asked);
+    EXPECT_GE(asked->height(), 2 * asked->fontMetrics().lineSpacing());
+}
+
 TEST_F(AIChatPanelTest, StoppingKeepsThePartialAnswerAsInterrupted) {
     install();
     tools.setScenario(R"(call
@@ -531,9 +607,7 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     for (const AIChat& chat : {a, b, c, d}) chats.save(chat);
     QWidget window;
     AIChatHistoryViewController history(&chats, &window);
-    int deletedSignal = 0;
     QSet<QUuid> deleted;
-    history.sendDeletedSignal = [&](int count) { deletedSignal = count; };
     QObject::connect(&history, &AIChatHistoryViewController::chatsDeleted,
                      [&](const QSet<QUuid>& ids) { deleted = ids; });
     history.setAppID(QString("123"));
@@ -571,7 +645,7 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     cancel->click();
     orvtest::drainEvents();
     EXPECT_EQ(chats.load("123").size(), 4);
-    EXPECT_EQ(deletedSignal, 0);
+    EXPECT_TRUE(deleted.isEmpty());
 
     history.fillMenu(menu, 1);
     menu.actions()[1]->trigger();
@@ -579,7 +653,7 @@ TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
     ASSERT_TRUE(box);
     for (QAbstractButton* button : box->buttons())
         if (button->text() == "Delete 3 Chats") button->click();
-    ASSERT_TRUE(orvtest::waitUntil([&] { return deletedSignal == 3; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return deleted.size() == 3; }));
     EXPECT_EQ(deleted, (QSet<QUuid>{b.id, c.id, d.id}));
     EXPECT_EQ(chats.load("123"), QList<AIChat>{a});
     EXPECT_EQ(history.rows().size(), 2);  // reloaded on the store's change
@@ -634,7 +708,8 @@ TEST(ChatViews, StreamingKeepsFinishedBlocksAndLinksStayInert) {
     ChatAnswerView answer;
     answer.resize(300, 400);
     QList<QUrl> opened;
-    answer.openLink = [&](const QUrl& url) { opened.append(url); };
+    QObject::connect(&answer, &ChatAnswerView::linkActivated, &answer,
+                     [&](const QUrl& url) { opened.append(url); });
     answer.setMarkdown("First paragraph.\n\nSecond");
     EXPECT_EQ(answer.lastBuiltBlocks(), 2);
     QWidget* first = answer.blockViews()[0];
@@ -714,7 +789,9 @@ TEST(ChatViews, InstallPromptChecksAgainOnAWorker) {
         EXPECT_EQ(backend, AIBackend::openRouter);
         return installed.load();
     });
-    AIInstallPromptView prompt(check, false, [&](const QUrl& url) { opened << url; });
+    AIInstallPromptView prompt(check, false);
+    QObject::connect(&prompt, &AIInstallPromptView::installPageRequested, &prompt,
+                     [&](const QUrl& url) { opened << url; });
     EXPECT_EQ(AIInstallPromptView::message(AIBackend::openRouter),
               "OpenRouter needs Codex\u2019s command-line tool, which isn\u2019t installed.");
     EXPECT_EQ(prompt.installButton()->text(), "Install Codex\u2026");

@@ -25,6 +25,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/DashboardParts.h"
+#include "app/Models/AppRefresher.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
@@ -634,11 +635,11 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     dashboard->refresh();
     dashboard->refresh();
     ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 1; }));
-    EXPECT_TRUE(dashboard->isRefreshInFlight("1000001"));
+    EXPECT_TRUE(dashboard->refresher().isInFlight("1000001"));
     EXPECT_EQ(agent.requestsFor("refresh")[0].value("args").toObject().value("appID").toString(), "1000001");
     agent.reply(agent.lastID("refresh"), "No network connection.");
     ASSERT_TRUE(orvtest::waitUntil([&] { return !toasts.toasts().isEmpty(); }));
-    EXPECT_FALSE(dashboard->isRefreshInFlight("1000001"));
+    EXPECT_FALSE(dashboard->refresher().isInFlight("1000001"));
     const Toast toast = toasts.toasts().first();
     EXPECT_EQ(toast.id, "refresh-1000001");
     EXPECT_EQ(toast.title, "Couldn’t refresh App 1000001");
@@ -657,7 +658,7 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     dashboard->refresh();
     ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 3; }));
     agent.reply(agent.lastID("refresh"), QJsonValue());
-    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->isRefreshInFlight("1000001"); }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->refresher().isInFlight("1000001"); }));
     EXPECT_EQ(toasts.toasts().size(), 1);
     // The agent's sync and ratings events drive the progress row under the table.
     dashboard->show();

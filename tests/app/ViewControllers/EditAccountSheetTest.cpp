@@ -1,8 +1,8 @@
-// The account sheet of the settings window on the offscreen platform, with the application's own key
-// tests (one-time keys in memory) against the App Store Connect stand-in, a data folder on disk and an
-// in-memory keyring: how an account opens, the checks before any request, choosing and placing keys,
-// saving (what is tested, written and told), the failures with their texts and signals, writes that
-// fail half-way, and the keyboard.
+// The account sheet of the settings window on the offscreen platform, wired to its model with the
+// application's own key tests against the App Store Connect stand-in, a data folder on disk and an
+// in-memory keyring: that the sheet shows the model's rows, notices and errors, hands it the chosen
+// files and typed fields, asks its questions, closes once saved, and the keyboard. What the model
+// decides is EditAccountModelTest's.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,7 +19,6 @@
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
 #include "platform/KeychainMemoryBackend.h"
-#include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"
 
 using orv::EditAccountSheet;
@@ -28,17 +27,6 @@ using orv::ASCKeyAccess;
 
 namespace orvtest {
 namespace {
-
-// A keyring whose stores fail for names with a suffix (the listing key), when asked.
-class RefusingKeyring : public orv::KeychainMemoryBackend {
-public:
-    QString refuseSuffix;
-    int store(const QString& service, const QString& account, const QByteArray& secret) override {
-        if (!refuseSuffix.isEmpty() && account.endsWith(refuseSuffix))
-            return orv::KeychainStoreError::interactionNotAllowed;
-        return KeychainMemoryBackend::store(service, account, secret);
-    }
-};
 
 class EditAccount : public DataStoreFixture {
 protected:
@@ -81,8 +69,9 @@ protected:
     EditAccountSheet& open(bool shown = true) {
         EditAccountSheet::Environment environment;
         environment.chooseFile = [this](QWidget*, const QString&) { return nextFile; };
-        environment.refreshAll = [this] { ++refreshes; };
-        environment.send = [this](const QString& signal, const QMap<QString, QString>& parameters) {
+        environment.operations.refreshAll = [this] { ++refreshes; };
+        environment.operations.send = [this](const QString& signal,
+                                             const QMap<QString, QString>& parameters) {
             QString text = signal;
             for (auto it = parameters.begin(); it != parameters.end(); ++it)
                 text += " " + it.key() + "=" + it.value();
@@ -100,11 +89,11 @@ protected:
     void choose(Job job, const QString& name, const QString& pem = makeECKeyPEM()) {
         nextFile = writeKeyFile(dir, name, pem);
         sheet->chooseButton(job)->click();
-        ASSERT_TRUE(waitUntil([&] { return !sheet->isTesting(job); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !sheet->model().isTesting(job); }, 20000));
     }
     void save() {
         sheet->saveButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isSaving(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->model().isSaving(); }, 20000));
         drainEvents();
     }
     void answer(const QString& button) {
@@ -119,19 +108,11 @@ protected:
         names.sort();
         return names;
     }
-    std::optional<QString> item(bool listing) const {
-        try {
-            return keys.string(listing ? orv::KeychainStore::listingKeyAccount(account.id)
-                                       : orv::KeychainStore::mainKeyAccount(account.id));
-        } catch (const orv::KeychainStoreError&) {
-            return std::nullopt;
-        }
-    }
     orv::Account stored() { return *app().account(account.id); }
     size_t requestCount() const { return asc.server.requests().size(); }
 
     ScriptedASC asc;
-    std::shared_ptr<RefusingKeyring> backend = std::make_shared<RefusingKeyring>();
+    std::shared_ptr<orv::KeychainMemoryBackend> backend = std::make_shared<orv::KeychainMemoryBackend>();
     orv::KeychainStore keys = orv::KeychainStore::apiKeys(backend);
     std::unique_ptr<orv::ErrorInsightsStore> cards;
     std::unique_ptr<orv::AccountSetupContext> context;
@@ -151,52 +132,48 @@ const QString listingNote =
     "The Listing key is missing. To see and fix your App Store listing, add a key with the Marketing role. "
     "Alternatively, a single key with the Admin role can do both.";
 
-TEST_F(EditAccount, OpensInTheRowModeItsKeysCallFor) {
+TEST_F(EditAccount, ShowsTheRowsNoticesAndButtonsOfItsModel) {
     struct Case {
         const char* name;
-        std::optional<QList<ASCKeyAccess>> access;
         std::optional<QString> listingKeyId;
         QString keyId;
         bool both;
-        QString analyticsID, listingID;
-        bool analyticsNote, listingNoteShown;
     };
     const QList<Case> cases = {
-        {"untested", std::nullopt, std::nullopt, "MAINKEY001", false, "MAINKEY001", "", false, false},
-        {"reads both", QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports, ASCKeyAccess::listing},
-         std::nullopt, "MAINKEY001", false, "MAINKEY001", "", false, false},
-        {"listing only", QList<ASCKeyAccess>{ASCKeyAccess::listing}, std::nullopt, "MAINKEY001", true, "",
-         "MAINKEY001", true, false},
-        {"analytics only", QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports}, std::nullopt, "MAINKEY001",
-         true, "MAINKEY001", "", false, true},
-        {"listing key", std::nullopt, QString("LISTKEY002"), "MAINKEY001", true, "MAINKEY001", "LISTKEY002",
-         false, false},
-        {"keyless", std::nullopt, std::nullopt, "", false, "", "", true, false},
+        {"one key", std::nullopt, "MAINKEY001", false},
+        {"listing key", QString("LISTKEY002"), "MAINKEY001", true},
+        {"keyless", std::nullopt, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         orv::Account made = base();
-        made.keyAccess = c.access;
         made.listingKeyId = c.listingKeyId;
         made.keyId = c.keyId;
         account = made;
         open();
-        EXPECT_EQ(sheet->showsBothRows(), c.both);
-        EXPECT_EQ(sheet->rowLabel(Job::analytics)->text(), c.both ? "Analytics key:" : "API key:");
+        const orv::EditAccountModel& model = sheet->model();
+        for (Job job : {Job::analytics, Job::listing}) {
+            EXPECT_EQ(sheet->rowLabel(job)->text(), model.rowLabel(job));
+            EXPECT_EQ(sheet->keyIDField(job)->text(), model.keyID(job));
+            EXPECT_EQ(sheet->chooseButton(job)->text(), model.chooseTitle(job));
+            EXPECT_EQ(sheet->isNoteShown(job), model.isNoteShown(job));
+            EXPECT_EQ(sheet->noteText(job), model.missingNote(job));
+            EXPECT_EQ(sheet->removeButton(job)->isVisibleTo(sheet),
+                      model.hasKey(job) && (job == Job::analytics || c.both));
+        }
         EXPECT_EQ(sheet->isRowShown(Job::listing), c.both);
-        EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), c.analyticsID);
-        EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), c.listingID);
-        EXPECT_EQ(sheet->chooseButton(Job::analytics)->text(),
-                  c.analyticsID.isEmpty() ? "Choose .p8 Key…" : "Replace…");
-        EXPECT_EQ(sheet->isNoteShown(Job::analytics), c.analyticsNote);
-        EXPECT_EQ(sheet->isNoteShown(Job::listing), c.listingNoteShown);
-        EXPECT_EQ(sheet->removeButton(Job::analytics)->isVisible(), !c.analyticsID.isEmpty());
-        if (!c.both && c.analyticsNote) EXPECT_EQ(sheet->noteText(Job::analytics), oneRowNote);
-        if (c.listingNoteShown) EXPECT_EQ(sheet->noteText(Job::listing), listingNote);
+        EXPECT_EQ(sheet->rowLabel(Job::analytics)->text(), c.both ? "Analytics key:" : "API key:");
+        if (c.keyId.isEmpty()) {
+            EXPECT_EQ(sheet->noteText(Job::analytics), oneRowNote);
+        }
+        if (c.both) {
+            EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), "LISTKEY002");
+        }
         EXPECT_EQ(sheet->vendorField()->placeholderText(), "Optional");
         // Typing a Key ID hides the notice and shows the remove button; deleting it brings them back.
-        if (c.analyticsID.isEmpty()) {
+        if (c.keyId.isEmpty()) {
             QTest::keyClicks(sheet->keyIDField(Job::analytics), "X");
+            EXPECT_EQ(model.keyID(Job::analytics), "X");
             EXPECT_FALSE(sheet->isNoteShown(Job::analytics));
             EXPECT_TRUE(sheet->removeButton(Job::analytics)->isVisible());
             QTest::keyClick(sheet->keyIDField(Job::analytics), Qt::Key_Backspace);
@@ -206,279 +183,52 @@ TEST_F(EditAccount, OpensInTheRowModeItsKeysCallFor) {
     }
 }
 
-TEST_F(EditAccount, SaveChecksRefuseBeforeAnyRequest) {
-    orv::Account made = base();
-    made.listingKeyId = "LISTKEY002";
-    store(made);
-    struct Case {
-        const char* name;
-        std::function<void(EditAccountSheet&)> edit;
-        QString text;
-    };
-    const QList<Case> cases = {
-        {"no issuer", [](EditAccountSheet& s) { s.issuerField()->setText(" \t"); }, "Issuer ID is required."},
-        {"vendor", [](EditAccountSheet& s) { s.vendorField()->setText("12 34"); },
-         "That doesn’t look like your vendor number. It’s the number in the top-left corner of Payments and "
-         "Financial Reports in App Store Connect."},
-        {"typed ID without a file", [](EditAccountSheet& s) { s.keyIDField(Job::analytics)->setText("XYZ"); },
-         "Choose the .p8 file for key XYZ. Each key ID has its own key file."},
-        {"same key twice",
-         [this](EditAccountSheet& s) {
-             // A file chosen while the issuer is empty is not tested yet.
-             s.issuerField()->clear();
-             nextFile = writeKeyFile(dir, "AuthKey_MAINKEY001.p8");
-             s.chooseButton(Job::listing)->click();
-             s.issuerField()->setText(testIssuer);
-         },
-         "The listing key has to be a different key from the analytics key."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        open();
-        c.edit(*sheet);
-        sheet->saveButton()->click();
-        drainEvents();
-        EXPECT_EQ(sheet->errorText(), c.text);
-        EXPECT_TRUE(sheet->isVisible());
-        EXPECT_EQ(requestCount(), 0u);
-        delete sheet;
-    }
-    EXPECT_EQ(stored(), made);
-    EXPECT_TRUE(sent.isEmpty());
-}
-
-TEST_F(EditAccount, ChosenKeysAreTestedAndPlacedByWhatTheyRead) {
+TEST_F(EditAccount, AChosenFileGoesToTheModelAndItsPlaceShows) {
     orv::Account made = base();
     made.listingKeyId = "LISTKEY002";
     store(made);
     open();
-    ASSERT_TRUE(sheet->showsBothRows());
-
-    // Not a key: the row stays as it was.
-    choose(Job::analytics, "notes.p8", "hello");
-    EXPECT_EQ(sheet->errorText(), "That file doesn’t look like a .p8 private key.");
-    EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), "MAINKEY001");
-
-    // A key that reads only the listing cannot take the analytics row while the listing row holds one.
-    grant(false, true);
-    choose(Job::analytics, "AuthKey_ABC1234567.p8");
-    EXPECT_EQ(
-        sheet->errorText(),
-        "That key reads the App Store listing, not analytics. Use a key with the Sales and Reports role.");
-    EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), "MAINKEY001");
-
-    // A key from a team that does not list the account's app is refused by the app's name.
-    asc.apps({{"222", "Second"}});
-    grant(true, true);
-    choose(Job::listing, "AuthKey_OTHER00001.p8");
-    EXPECT_EQ(
-        sheet->errorText(),
-        "This key’s team doesn’t include First. Use a key from the team that owns this account’s apps.");
-    EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), "LISTKEY002");
-
+    ASSERT_TRUE(sheet->isRowShown(Job::listing));
     // A key that reads both, chosen into the listing row, moves to the analytics row: one row.
-    asc.apps({{"111", "First"}, {"222", "Second"}});
     choose(Job::listing, "AuthKey_ADMIN00001.p8");
-    EXPECT_EQ(sheet->errorText(), "");
-    EXPECT_FALSE(sheet->showsBothRows());
+    EXPECT_FALSE(sheet->isRowShown(Job::listing));
     EXPECT_EQ(sheet->rowLabel(Job::analytics)->text(), "API key:");
     EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), "ADMIN00001");
     EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), "");
-
-    // In one row, an analytics-only key asks for the listing row.
-    grant(true, false);
-    choose(Job::analytics, "AuthKey_SALES00001.p8");
-    EXPECT_TRUE(sheet->showsBothRows());
-    EXPECT_TRUE(sheet->isNoteShown(Job::listing));
-    // Nothing is written until Save.
-    EXPECT_EQ(item(false), mainPEM);
-    EXPECT_EQ(item(true), listingPEM);
-}
-
-TEST_F(EditAccount, ASecondChoiceMakesTheFirstTestStale) {
-    store(base());
-    open();
-    // The first test (of a key that reads only the listing) is held at the stand-in while a second
-    // file, a key that reads both, is chosen; the first answer then comes last and counts for nothing.
-    std::promise<void> release;
-    FakeASCServer::Answer held = FakeASCServer::error(403, "FORBIDDEN_ERROR", "Forbidden", "Not allowed");
-    held.gate = release.get_future().share();
-    asc.server.set("GET", "/v1/apps/111/analyticsReportRequests", held);
-    asc.server.on("GET", "/v1/apps/111/analyticsReportRequests",
-                  FakeASCServer::json(200, FakeASCServer::page({})));
-    nextFile = writeKeyFile(dir, "AuthKey_FIRST00001.p8");
-    sheet->chooseButton(Job::analytics)->click();
-    ASSERT_TRUE(asc.server.waitForInFlight(1));
-    EXPECT_FALSE(sheet->saveButton()->isEnabled());
-    choose(Job::analytics, "AuthKey_SECOND0001.p8");
-    release.set_value();
-    ASSERT_TRUE(waitUntil([&] { return asc.server.requests("GET", "/v1/apps/111/appInfos").size() >= 2; }));
-    drainEvents();
-    EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), "SECOND0001");
-    EXPECT_FALSE(sheet->showsBothRows());
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    // A refusal shows its text under the fields.
+    choose(Job::analytics, "notes.p8", "hello");
+    EXPECT_EQ(sheet->errorText(), "That file doesn’t look like a .p8 private key.");
+    EXPECT_TRUE(sheet->findChild<QLabel*>("editAccount.error")->isVisible());
+    // A cancelled chooser changes nothing.
+    nextFile.reset();
+    sheet->chooseButton(Job::analytics)->click();
+    EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), "ADMIN00001");
 }
 
-TEST_F(EditAccount, ANameOnlyChangeRunsNoTestAndTellsNoRefresh) {
-    orv::Account made = base();
-    made.vendorNumber = "85012345";
-    store(made);
-    open();
-    sheet->nameField()->setText(" Acme Two ");
-    save();
-    EXPECT_EQ(requestCount(), 0u);
-    EXPECT_EQ(finished, QDialog::Accepted);
-    EXPECT_EQ(stored().name, "Acme Two");
-    EXPECT_EQ(sent, QStringList{"Account.edited key=kept listingKey=none"});
-    EXPECT_EQ(refreshes, 0);
-    EXPECT_EQ(item(false), mainPEM);
-}
-
-TEST_F(EditAccount, ANewKeyIsTestedWrittenAndTheAgentRefreshes) {
+TEST_F(EditAccount, RemovingAKeyAsksFirst) {
     orv::Account made = base();
     made.listingKeyId = "LISTKEY002";
     store(made);
     open();
-    // Both rows get new keys: the main one reads analytics, the listing one the listing.
-    grant(true, false);
-    const QString newMain = makeECKeyPEM();
-    choose(Job::analytics, "AuthKey_NEWMAIN001.p8", newMain);
-    grant(false, true);
-    const QString newListing = makeECKeyPEM();
-    choose(Job::listing, "AuthKey_NEWLIST001.p8", newListing);
-    ASSERT_EQ(sheet->errorText(), "");
-    grant(true, true);
-    save();
-    EXPECT_EQ(sheet, nullptr);
-    const orv::Account saved = stored();
-    EXPECT_EQ(saved.keyId, "NEWMAIN001");
-    EXPECT_EQ(saved.listingKeyId, "NEWLIST001");
-    EXPECT_EQ(item(false), newMain);
-    EXPECT_EQ(item(true), newListing);
-    EXPECT_EQ(sent, QStringList{"Account.edited key=replaced listingKey=set"});
-    EXPECT_EQ(refreshes, 1);
-}
-
-TEST_F(EditAccount, AKeyWithoutListingAccessAsksForTheListingRowFirst) {
-    store(base());
-    open();
-    // One row; the issuer changes, and the stored key turns out to read only analytics.
-    const QString issuer = "11111111-2222-3333-4444-555555555555";
-    sheet->issuerField()->setText(issuer);
-    grant(true, false);
-    save();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->showsBothRows());
+    sheet->removeButton(Job::listing)->click();
+    EXPECT_EQ(sheet->question()->text(), "Remove the listing key?");
+    answer("Cancel");
+    EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), "LISTKEY002");
+    sheet->removeButton(Job::listing)->click();
+    answer("Remove");
+    EXPECT_EQ(sheet->keyIDField(Job::listing)->text(), "");
     EXPECT_TRUE(sheet->isNoteShown(Job::listing));
-    EXPECT_EQ(sheet->errorText(), "");
-    EXPECT_EQ(stored(), account);
-    // Saved again with the listing row left empty, the account keeps one key.
+    EXPECT_EQ(sheet->noteText(Job::listing), listingNote);
+    sheet->removeButton(Job::analytics)->click();
+    EXPECT_EQ(sheet->question()->informativeText(),
+              "Nothing for this account will refresh until you add a key.");
+    answer("Remove");
     save();
     EXPECT_FALSE(sheet);
-    EXPECT_EQ(stored().issuerId, issuer);
-    EXPECT_EQ(stored().keyAccess, QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports});
-    EXPECT_EQ(item(false), mainPEM);
-    EXPECT_EQ(refreshes, 1);
-}
-
-TEST_F(EditAccount, AKeyThatReadsBothReplacesTheSeparateListingKey) {
-    orv::Account made = base();
-    made.listingKeyId = "LISTKEY002";
-    store(made);
-    open();
-    const QString admin = makeECKeyPEM();
-    choose(Job::listing, "AuthKey_ADMIN00001.p8", admin);
-    ASSERT_FALSE(sheet->showsBothRows());
-    save();
-    EXPECT_FALSE(sheet);
-    EXPECT_EQ(stored().keyId, "ADMIN00001");
-    EXPECT_EQ(stored().listingKeyId, std::nullopt);
-    EXPECT_EQ(item(false), admin);
-    EXPECT_EQ(item(true), std::nullopt);
-    EXPECT_EQ(sent, QStringList{"Account.edited key=replaced listingKey=none"});
-    EXPECT_EQ(refreshes, 1);
-}
-
-TEST_F(EditAccount, RefusedTestsLeaveEverythingAsItWas) {
-    struct Case {
-        const char* name;
-        FakeASCServer::Answer apps;
-        QString text;
-        QString signal;
-    };
-    const QList<Case> cases = {
-        {"401", FakeASCServer::error(401, "NOT_AUTHORIZED", "Unauthorized", "Bad token"),
-         "Apple rejected the credentials (HTTP 401). Check the Issuer ID, Key ID, and key file.",
-         "Account.editFailed reason=http401"},
-        {"agreements",
-         FakeASCServer::error(403, "FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED", "Forbidden",
-                              "Accept the agreement."),
-         "Accept the agreement.", "Account.editFailed reason=http403"},
-    };
-    store(base());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sent.clear();
-        open();
-        // The issuer changed: the stored key is tested again.
-        sheet->issuerField()->setText("11111111-2222-3333-4444-555555555555");
-        asc.server.set("GET", "/v1/apps", c.apps);
-        save();
-        ASSERT_TRUE(sheet);
-        EXPECT_TRUE(sheet->errorText().contains(c.text)) << sheet->errorText().toStdString();
-        EXPECT_EQ(sent, QStringList{c.signal});
-        EXPECT_EQ(stored(), account);
-        EXPECT_EQ(item(false), mainPEM);
-        delete sheet;
-    }
-}
-
-TEST_F(EditAccount, ARefusedVendorNumberIsNotSaved) {
-    store(base());
-    open();
-    sheet->vendorField()->setText("85012345");
-    asc.server.set("GET", "/v1/salesReports",
-                   FakeASCServer::error(400, "PARAMETER_ERROR.INVALID", "Invalid", "Invalid vendor number"));
-    save();
-    ASSERT_TRUE(sheet);
-    EXPECT_FALSE(sheet->errorText().isEmpty());
-    EXPECT_EQ(sent, QStringList{"Account.editFailed reason=vendor"});
-    EXPECT_EQ(stored().vendorNumber, std::nullopt);
-    // The stored key signed the request; no key under test was written for it.
-    EXPECT_EQ(asc.server.requests("GET", "/v1/salesReports").size(), 1u);
-}
-
-TEST_F(EditAccount, AFailedSecondWriteOrConfigSavePutsTheKeysBack) {
-    orv::Account made = base();
-    made.listingKeyId = "LISTKEY002";
-    store(made);
-    // The listing item cannot be written: the new main key is taken back out.
-    open();
-    grant(true, false);
-    choose(Job::analytics, "AuthKey_NEWMAIN001.p8");
-    grant(false, true);
-    choose(Job::listing, "AuthKey_NEWLIST001.p8");
-    backend->refuseSuffix = "/listing";
-    grant(true, true);
-    save();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->errorText().startsWith("Verification failed: ")) << sheet->errorText().toStdString();
-    EXPECT_EQ(item(false), mainPEM);
-    EXPECT_EQ(item(true), listingPEM);
-    EXPECT_EQ(stored(), made);
-
-    // config.json cannot be written: both keys go back and the account stays as it was.
-    backend->refuseSuffix.clear();
-    QFile::remove(root.path() + "/config.json");
-    ASSERT_TRUE(QDir(root.path()).mkpath("config.json/blocked"));
-    save();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->errorText().contains("settings file (config.json)"))
-        << sheet->errorText().toStdString();
-    EXPECT_EQ(item(false), mainPEM);
-    EXPECT_EQ(item(true), listingPEM);
-    EXPECT_EQ(stored(), made);
-    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(finished, QDialog::Accepted);
+    EXPECT_EQ(stored().keyId, "");
+    EXPECT_EQ(sent, QStringList{"Account.edited key=removed listingKey=none"});
 }
 
 TEST_F(EditAccount, AKeyThatCannotReadAnalyticsIsSavedOnlyWhenConfirmed) {
@@ -493,8 +243,9 @@ TEST_F(EditAccount, AKeyThatCannotReadAnalyticsIsSavedOnlyWhenConfirmed) {
     grant(false, true);
     sheet->saveButton()->click();
     answer("Cancel");
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isSaving(); }));
     EXPECT_EQ(sheet->errorText(), "");
+    EXPECT_TRUE(sheet->cancelButton()->isEnabled());
     EXPECT_EQ(stored(), account);
     sheet->saveButton()->click();
     answer("Save Anyway");
@@ -503,41 +254,25 @@ TEST_F(EditAccount, AKeyThatCannotReadAnalyticsIsSavedOnlyWhenConfirmed) {
     EXPECT_EQ(stored().keyAccess, QList<ASCKeyAccess>{ASCKeyAccess::listing});
 }
 
-TEST_F(EditAccount, RemovingEveryKeySavesAKeylessAccount) {
-    orv::Account made = base();
-    made.listingKeyId = "LISTKEY002";
-    store(made);
-    open();
-    sheet->removeButton(Job::listing)->click();
-    EXPECT_EQ(sheet->question()->text(), "Remove the listing key?");
-    answer("Remove");
-    sheet->removeButton(Job::analytics)->click();
-    EXPECT_EQ(sheet->question()->informativeText(),
-              "Nothing for this account will refresh until you add a key.");
-    answer("Remove");
-    save();
-    EXPECT_EQ(requestCount(), 0u);
-    EXPECT_EQ(stored().keyId, "");
-    EXPECT_EQ(stored().listingKeyId, std::nullopt);
-    EXPECT_EQ(stored().keyAccess, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return items().isEmpty(); }));
-    EXPECT_EQ(sent, QStringList{"Account.edited key=removed listingKey=none"});
-}
-
-TEST_F(EditAccount, AKeylessSaveThatCannotBeWrittenKeepsTheKeys) {
+TEST_F(EditAccount, AFailedSaveShowsItsTextAndKeepsTheSheet) {
     store(base());
     open();
-    sheet->keyIDField(Job::analytics)->clear();
-    QFile::remove(root.path() + "/config.json");
-    ASSERT_TRUE(QDir(root.path()).mkpath("config.json/blocked"));
+    sheet->issuerField()->setText(" \t");
+    sheet->saveButton()->click();
+    drainEvents();
+    EXPECT_EQ(sheet->errorText(), "Issuer ID is required.");
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(requestCount(), 0u);
+    // A new vendor number, typed, reaches the model and is tested with the stored key.
+    sheet->issuerField()->setText(testIssuer);
+    QTest::keyClicks(sheet->vendorField(), "85012345");
+    asc.server.set("GET", "/v1/salesReports",
+                   FakeASCServer::error(400, "PARAMETER_ERROR.INVALID", "Invalid", "Invalid vendor number"));
     save();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->errorText().contains("settings file (config.json)"))
-        << sheet->errorText().toStdString();
-    EXPECT_EQ(stored(), account);
-    drainEvents();
-    EXPECT_EQ(item(false), mainPEM);
-    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(sheet->errorText().isEmpty());
+    EXPECT_EQ(sent, QStringList{"Account.editFailed reason=vendor"});
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
 }
 
 TEST_F(EditAccount, KeyboardReturnSavesEscapeCancels) {
@@ -574,7 +309,7 @@ TEST_F(EditAccount, KeyboardReturnSavesEscapeCancels) {
     sheet->issuerField()->setText("11111111-2222-3333-4444-555555555555");
     sheet->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !asc.server.requests("GET", "/v1/apps").empty(); }));
-    EXPECT_TRUE(sheet->isSaving());
+    EXPECT_TRUE(sheet->model().isSaving());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
     EXPECT_FALSE(sheet->chooseButton(Job::analytics)->isEnabled());
     QTest::keyClick(sheet->nameField(), Qt::Key_Escape);

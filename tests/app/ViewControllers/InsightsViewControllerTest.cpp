@@ -23,6 +23,7 @@
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightsGrid.h"
 #include "app/Views/InsightsView.h"
+#include "support/InsightBuilders.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
@@ -37,15 +38,11 @@ using Filter = Insight::Filter;
 
 Insight card(const char* kind, const char* title, Insight::Severity severity = Insight::Severity::info,
              int day = 3) {
-    Insight insight;
-    insight.rawKind = QString::fromLatin1(kind);
-    insight.severity = severity;
-    insight.day = QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0'));
-    insight.subject = QString::fromLatin1(title);
-    insight.title = QString::fromLatin1(title);
-    insight.detail = QStringLiteral("Detail of ") + QString::fromLatin1(title);
-    insight.createdAt = QDateTime(QDate(2025, 3, day), QTime(9, 0), Qt::UTC);
-    return insight;
+    return orvtest::InsightCard(kind, QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0')))
+        .severity(severity)
+        .subject(title)
+        .texts(title, QStringLiteral("Detail of ") + QString::fromLatin1(title))
+        .created(QDateTime(QDate(2025, 3, day), QTime(9, 0), Qt::UTC));
 }
 
 orv::TrackedApp app(const char* id) {

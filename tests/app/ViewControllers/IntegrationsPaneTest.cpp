@@ -1,6 +1,8 @@
 // The Integrations pane on a real data folder, with Google Analytics offered, a loopback stand-in for
 // Google's token endpoint and Admin API, and a fake browser that follows the consent address to the
-// sign-in's loopback port.
+// sign-in's loopback port: that the pane shows its model, hands it what the user does, and makes the
+// real sign-in and the agent's fetch into its operations. What the model decides is
+// IntegrationsModelTest's.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -274,24 +276,6 @@ TEST_F(IntegrationsPaneTest, TabFollowsTheReadingOrder) {
     EXPECT_EQ(order, expected) << names.join(", ").toStdString();
 }
 
-TEST_F(IntegrationsPaneTest, ASelectionsLateResultIsDropped) {
-    Integration a = integration("A", "id-a.apps");
-    keychain.set("1//a", GoogleAnalyticsProvider::refreshTokenAccount(a.id));
-    app().addIntegration(a);
-    app().addIntegration(integration("B"));
-    holdListing = true;
-    auto pane = makePane();  // selects A: its listing hangs at the stand-in
-    ASSERT_TRUE(orvtest::waitUntil([&] { return !http.requests().empty() && pane->isBusy(); }));
-    pane->selectRow(1);
-    EXPECT_FALSE(pane->isBusy());
-    EXPECT_EQ(pane->statusLabel()->text(), "Not connected.");
-    http.release();
-    orvtest::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(pane->statusLabel()->text(), "Not connected.");
-    EXPECT_TRUE(pane->resources().isEmpty());
-    EXPECT_FALSE(pane->bindingsLabel()->isVisibleTo(pane.get()));
-}
-
 TEST_F(IntegrationsPaneTest, AnUnsignedIntegrationShowsTheMissingSignIn) {
     app().addIntegration(integration("GA", "id-1.apps"));
     auto pane = makePane();
@@ -302,35 +286,24 @@ TEST_F(IntegrationsPaneTest, AnUnsignedIntegrationShowsTheMissingSignIn) {
     EXPECT_EQ(pane->connectButton()->text(), "Reconnect…");
 }
 
-TEST_F(IntegrationsPaneTest, FetchNowNeedsAMatchedAppAndReportsTheAgentsOutcome) {
+TEST_F(IntegrationsPaneTest, FetchNowShowsTheAgentsOutcomeInItsTone) {
     app().addApp(orvtest::makeApp("1", acme.id));
     Integration ga = integration("GA");
+    ga.resourceByAppID = {{"1", "11"}};
     app().addIntegration(ga);
     auto pane = makePane();
+    fetchOutcome = IntegrationFetchOutcome(0, {{"Alpha", "y"}});
     pane->fetchNow();
-    EXPECT_EQ(pane->statusLabel()->text(), "Match at least one app to a property first.");
-    EXPECT_TRUE(fetchedIDs.isEmpty());
-
-    ga.resourceByAppID = {{"1", "11"}};
-    app().updateIntegration(ga);
-    struct Case {
-        IntegrationFetchOutcome outcome;
-        const char* text;
-        ColorRole role;
-    };
-    const Case cases[] = {
-        {IntegrationFetchOutcome(1), "Fetched 1 app.", ColorRole::secondaryLabel},
-        {IntegrationFetchOutcome(2), "Fetched 2 apps.", ColorRole::secondaryLabel},
-        {IntegrationFetchOutcome(0, {{"Beta", "x"}, {"Alpha", "y"}}), "Alpha: y", ColorRole::systemRed},
-    };
-    for (const Case& c : cases) {
-        fetchOutcome = c.outcome;
-        pane->fetchNow();
-        ASSERT_TRUE(orvtest::waitUntil([&] { return !pane->isBusy(); }));
-        EXPECT_EQ(pane->statusLabel()->text(), c.text);
-        EXPECT_EQ(statusRole(*pane), c.role);
-    }
-    EXPECT_EQ(fetchedIDs, (QList<QUuid>{ga.id, ga.id, ga.id}));
+    EXPECT_FALSE(pane->connectButton()->isEnabled());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !pane->isBusy(); }));
+    EXPECT_EQ(pane->statusLabel()->text(), "Alpha: y");
+    EXPECT_EQ(statusRole(*pane), ColorRole::systemRed);
+    fetchOutcome = IntegrationFetchOutcome(2);
+    pane->fetchNow();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !pane->isBusy(); }));
+    EXPECT_EQ(pane->statusLabel()->text(), "Fetched 2 apps.");
+    EXPECT_EQ(statusRole(*pane), ColorRole::secondaryLabel);
+    EXPECT_EQ(fetchedIDs, (QList<QUuid>{ga.id, ga.id}));
 }
 
 // The agent's reply to a fetch names the app and its error, and the binding rows name the apps: markup

@@ -120,6 +120,20 @@ struct Panes : ::testing::Test {
         return ref;
     }
 
+    // The sidebar's rows below the last fixed view: the groups and rows of the tabs the user opened.
+    static QStringList rowsBelowFixedViews(SidebarViewController& sidebar) {
+        const QStringList ids = sidebar.treeModel()->rowIDs();
+        qsizetype last = -1;
+        for (const NavigationDestination::PinnedSection& row : NavigationDestination::pinnedSections())
+            last = std::max(last, ids.indexOf(row.id));
+        return ids.mid(last + 1);
+    }
+    // The tabs the user opened, in navigation order: they follow every fixed tab.
+    static QStringList openedTabs(const QStringList& navigationOrder) {
+        return navigationOrder.mid(fixedTabCount());
+    }
+    static qsizetype fixedTabCount() { return NavigationDestination::pinnedSections().size(); }
+
     QStringList railIDs(const SidebarAppRail& rail) const {
         QStringList ids;
         for (const SidebarAppRailItem* item : rail.items()) ids.append(item->appID());
@@ -349,7 +363,7 @@ TEST_F(Panes, TheSidebarListsTheViewsAndFollowsTheDetailPane) {
     detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01", "2025-01-31",
                                   GraphGranularity::week, false);
     EXPECT_EQ(content.selectedTabID(), "t2");
-    EXPECT_EQ(sidebar.treeModel()->rowIDs().mid(8), QStringList({"group.graphs", "t1", "t2"}));
+    EXPECT_EQ(rowsBelowFixedViews(sidebar), QStringList({"group.graphs", "t1", "t2"}));
     QMenu menu;
     sidebar.fillDestinationMenu(menu, sidebar.treeModel()->indexOfID("t1"));
     ASSERT_EQ(menu.actions().size(), 4);
@@ -359,7 +373,7 @@ TEST_F(Panes, TheSidebarListsTheViewsAndFollowsTheDetailPane) {
     sidebar.fillDestinationMenu(menu, sidebar.treeModel()->indexOfID("group.graphs"));
     EXPECT_TRUE(menu.actions().isEmpty());
     sidebar.moveDestination("t1", +1);
-    EXPECT_EQ(sidebar.treeModel()->rowIDs().mid(8), QStringList({"group.graphs", "t2", "t1"}));
+    EXPECT_EQ(rowsBelowFixedViews(sidebar), QStringList({"group.graphs", "t2", "t1"}));
 
     // Collapsing Graphs removes its rows after the delay; the delegate turns at once.
     EXPECT_FALSE(sidebar.toggleGroup("graphs"));
@@ -386,7 +400,7 @@ TEST_F(Panes, GraphAndComparisonTabs) {
     // Integration columns never get a graph tab.
     detail.openGraphFromDashboard(app, GraphableColumn::derived(GraphableColumn::Case::activeUsers),
                                   "2025-01-01", "2025-01-31", GraphGranularity::week, false);
-    EXPECT_EQ(detail.model().tabs().size(), 7);
+    EXPECT_EQ(detail.model().tabs().size(), fixedTabCount());
 
     content.selectTab("overview.sales", true);
     detail.openComparisonFromDashboard(app, monthlySnapshot("101"));
@@ -428,7 +442,7 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
         MainSplitViewController& secondary = open(false);
         EXPECT_FALSE(secondary.persistsWindowState());
         secondary.restoreTabs();
-        EXPECT_EQ(secondary.detailViewController()->model().tabs().size(), 9);
+        EXPECT_EQ(secondary.detailViewController()->model().tabs().size(), fixedTabCount() + 2);
         secondary.selectApp("202");
         secondary.detailViewController()->closeAllTabs();
         secondary.sidebarViewController()->toggleGroup("graphs");
@@ -440,7 +454,7 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
     MainSplitViewController& again = open();
     again.restoreTabs();
     EXPECT_EQ(again.selectedApp()->id, "103");
-    EXPECT_EQ(again.navigationOrder().mid(7), QStringList({"t1", "t2"}));
+    EXPECT_EQ(openedTabs(again.navigationOrder()), QStringList({"t1", "t2"}));
     EXPECT_EQ(again.sidebarViewController()->collapsedGroups(), QSet<QString>({"comparisons"}));
     EXPECT_EQ(again.sidebarViewController()->width(), 200 + MainSplitViewController::railWidth);
     // Restored comparisons have no way back to a section.
@@ -567,6 +581,7 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     found.home = home.path();
     found.systemRoot = home.file("system");
     found.shell = QString("");
+    found.searchPath = QString("");
     found.onMainThread = [] { return false; };
     found.codexApplicationCopies = {};
     BinaryResolver resolver(found);
@@ -605,13 +620,10 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     ASSERT_TRUE(content->aiChatViewController()->chatBackend());
     ASSERT_FALSE(content->isAIPanelVisible());
 
-    Insight insight;
-    insight.rawKind = "downloadsDropped";
-    insight.severity = Insight::Severity::problem;
-    insight.day = "2025-03-03";
-    insight.title = "Downloads dropped";
-    insight.detail = "Fewer downloads than the weeks before.";
-    insight.createdAt = QDateTime(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
+    const Insight insight = orvtest::InsightCard("downloadsDropped", "2025-03-03")
+                                .severity(Insight::Severity::problem)
+                                .texts("Downloads dropped", "Fewer downloads than the weeks before.")
+                                .created(QDateTime(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC));
     // The card's Chat button is on the Insights tab, which takes the app when it is shown.
     content->selectTab("insights", true);
     InsightsViewController& tab = *content->detailViewController()->insights();
@@ -835,10 +847,11 @@ TEST_F(Panes, ClicksOnAGroupRowAndOnACloseButton) {
     // A plain click on a close button closes its view; a Shift-click all of the app's views.
     QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
                       NavigationCellDelegate::closeRect(rectOf("t2")).center());
-    EXPECT_EQ(content.navigationOrder().mid(7), QStringList({"t1", "t3"}));
+    EXPECT_EQ(openedTabs(content.navigationOrder()), QStringList({"t1", "t3"}));
     QTest::mouseClick(outline.viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       NavigationCellDelegate::closeRect(rectOf("t1")).center());
-    EXPECT_EQ(content.navigationOrder().size(), 7);
+    EXPECT_TRUE(openedTabs(content.navigationOrder()).isEmpty());
+    EXPECT_EQ(content.navigationOrder().size(), fixedTabCount());
     // Fixed views have no close button: a click there selects the row.
     QTest::mouseClick(outline.viewport(), Qt::LeftButton, {},
                       NavigationCellDelegate::closeRect(rectOf("listing")).center());

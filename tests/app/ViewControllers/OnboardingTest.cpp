@@ -1208,6 +1208,7 @@ call
     found.home = home;
     found.systemRoot = folder.file("system");
     found.shell = QString("");
+    found.searchPath = QString("");
     found.onMainThread = [] { return false; };
     found.codexApplicationCopies = {};
     orv::BinaryResolver resolver(found);

@@ -25,6 +25,7 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "app/Models/Appearance.h"
 #include "app/Models/EventsInTablesPreference.h"
+#include "app/Models/SettingsRules.h"
 #include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
@@ -59,12 +60,10 @@ protected:
             settings.launchAgentAtLogin = on;
             app().updateSettings(settings);
         };
-        context.appearanceDidChange = [this] { ++appearanceChanges; };
         context.mcpServerPath = [this] { return serverPath; };
         context.addAccount = [this](QWidget*) { calls << "add"; };
         context.chooseApps = [this](QWidget*, const orv::Account& a) { calls << "apps " + a.name; };
         context.editAccount = [this](QWidget*, const orv::Account& a) { calls << "edit " + a.name; };
-        context.accountRemoved = [this] { calls << "removed signal"; };
         context.installedAIBackends = [this] { return installed; };
         context.resolveAIExecutable = [this](orv::AIBackend b) -> std::optional<QString> {
             if (!installed.contains(b)) return std::nullopt;
@@ -89,7 +88,6 @@ protected:
             done(std::nullopt);
         };
         context.removeOpenRouterKey = [this] { openRouterKey = false; };
-        context.aiBackendChosen = [this](const QString& b) { calls << "chosen " + b; };
         context.clearCredentialsExpiredCards = [this] { calls << "cards cleared"; };
     }
     ~SettingsWindowTest() override {
@@ -102,7 +100,16 @@ protected:
     SyncSettings onDisk() { return makeStore(orv::DataStore::Program::agent)->settings(); }
 
     orv::SettingsWindowController& window() {
-        if (!m_window) m_window = std::make_unique<orv::SettingsWindowController>(context);
+        if (!m_window) {
+            m_window = std::make_unique<orv::SettingsWindowController>(context);
+            using W = orv::SettingsWindowController;
+            QObject::connect(m_window.get(), &W::appearancePreferenceChanged, m_window.get(),
+                             [this] { ++appearanceChanges; });
+            QObject::connect(m_window.get(), &W::accountRemoved, m_window.get(),
+                             [this] { calls << "removed signal"; });
+            QObject::connect(m_window.get(), &W::aiBackendChosen, m_window.get(),
+                             [this](const QString& b) { calls << "chosen " + b; });
+        }
         return *m_window;
     }
     template <class Tab>
@@ -300,7 +307,7 @@ TEST_F(SettingsWindowTest, KindsSheetSavesEachToggleAndEscapeKeepsThem) {
     insights.chooseKinds();
     orv::InsightKindsViewController* sheet = insights.kindsSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->tableView()->rowCount(), 59);
+    EXPECT_EQ(sheet->tableView()->rowCount(), orv::SettingsRules::hideableKinds().size());
     EXPECT_FALSE(sheet->showAllButton()->isEnabled());
 
     sheet->searchField()->setText(QStringLiteral("first sale"));

@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -23,13 +22,6 @@
 using namespace orv;
 
 namespace {
-
-template <class F>
-bool processUntil(F done) {
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 PeriodRow row(const QString& start, const QString& end, RowKind kind = RowKind::week) {
     PeriodRow r;
@@ -280,7 +272,7 @@ TEST_F(TimelineTableTest, WidthsAreClampedSavedOnceAfterABurstAndReset) {
     for (int w : {100, 120, 140}) header()->resizeSection(crashes, w);
     EXPECT_TRUE(controller.hasPendingWidthSave());
     EXPECT_TRUE(UIState::timelineColumnWidths(TimelineSection::usage, defaults).empty());
-    ASSERT_TRUE(processUntil(
+    ASSERT_TRUE(orvtest::waitUntil(
         [&] { return !UIState::timelineColumnWidths(TimelineSection::usage, defaults).empty(); }));
     const UIState::Widths stored = UIState::timelineColumnWidths(TimelineSection::usage, defaults);
     EXPECT_EQ(stored.at("crashes"), 140);
@@ -327,7 +319,7 @@ TEST_F(TimelineTableTest, ColumnsFitTheirContentAndTheLastFillsTheTable) {
     // Another column's resize is saved with the last column's own width, not the stretched one.
     const int stretched = header()->sectionSize(crashes);
     header()->resizeSection(impressions, header()->sectionSize(impressions) + 10);
-    ASSERT_TRUE(processUntil(
+    ASSERT_TRUE(orvtest::waitUntil(
         [&] { return !UIState::timelineColumnWidths(TimelineSection::usage, defaults).empty(); }));
     EXPECT_EQ(header()->sectionSize(crashes), stretched - 10) << "it gives up what the other took";
     EXPECT_LT(UIState::timelineColumnWidths(TimelineSection::usage, defaults).at("crashes"), stretched - 10);

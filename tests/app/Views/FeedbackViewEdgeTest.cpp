@@ -35,8 +35,7 @@ protected:
         };
         model = std::make_unique<FeedbackModel>(FeedbackModel::Reason::menu,
                                                 orv::BuildAudience::publicRelease, dependencies);
-        view = new orv::FeedbackView(
-            *model, [] {}, &dialog);
+        view = new orv::FeedbackView(*model, &dialog);
         auto* layout = new QVBoxLayout(&dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

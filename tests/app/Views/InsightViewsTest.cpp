@@ -23,6 +23,7 @@
 #include "app/Views/ReportTextDocument.h"
 #include "app/Views/UndrawnAttachment.h"
 #include "platform/JsonCoding.h"
+#include "support/InsightBuilders.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
@@ -111,13 +112,10 @@ TEST(Confetti, PlaysOncePerCardAnHour) {
 }
 
 TEST(InsightCardView, CompactChartCardsAndOddCharts) {
-    orv::Insight insight;
-    insight.rawKind = "downloadsDropped";
-    insight.severity = orv::Insight::Severity::problem;
-    insight.day = "2025-03-01";
-    insight.title = "Downloads dropped";
-    insight.detail = "Detail";
-    insight.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    orv::Insight insight = orvtest::InsightCard("downloadsDropped", "2025-03-01")
+                               .severity(orv::Insight::Severity::problem)
+                               .texts("Downloads dropped", "Detail")
+                               .created(QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC));
     orv::InsightChart chart;
     chart.title = "Downloads";
     chart.points = {{"Before", 5, {}}, {"After", 2, {}}};

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTimeZone>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 
 #include "app/Models/Listing/ListingFixFixture.h"
@@ -135,7 +136,7 @@ TEST(ListingView, KeywordChipsPickersAndStatus) {
     }
 
     auto m = model(listing("a"));
-    QObject::connect(m.get(), &ListingModel::onNewVersion, m.get(),
+    QObject::connect(m.get(), &ListingModel::newVersionRequested, m.get(),
                      [](const QString&, const QList<ListingVersion>&) {});
     ListingView view(*m);
     view.render();
@@ -216,11 +217,12 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     m.setApp(app);
     ListingView view(m);
     QList<std::pair<QStringList, QString>> previews;
-    view.preview = [&](const QList<ListingScreenshot>& shots, const QString& start) {
-        QStringList ids;
-        for (const ListingScreenshot& shot : shots) ids.append(shot.id);
-        previews.append({ids, start});
-    };
+    QObject::connect(&view, &ListingView::previewRequested, &view,
+                     [&](const QList<ListingScreenshot>& shots, const QString& start) {
+                         QStringList ids;
+                         for (const ListingScreenshot& shot : shots) ids.append(shot.id);
+                         previews.append({ids, start});
+                     });
     view.resize(1100, 1400);
     view.show();
     const auto thumbnail = [&](const QString& id) {
@@ -329,7 +331,7 @@ TEST(ListingView, ReviewCardIgnoresRetriesAndCloses) {
     app.name = "Tally";
     m.setApp(app);
     int fixes = 0;
-    QObject::connect(&m, &ListingModel::onFix, &m, [&fixes](const Insight&) { ++fixes; });
+    QObject::connect(&m, &ListingModel::fixRequested, &m, [&fixes](const Insight&) { ++fixes; });
     ListingView view(m);
     view.resize(1000, 1200);
     view.show();
@@ -678,8 +680,10 @@ TEST(ListingView, RemembersTheScrollPositionPerApp) {
     EXPECT_TRUE(waitUntil([&] { return bar->value() == 120; }));
 }
 
-// With two platforms the pickers stay on one row while it fits and stack when the tab is narrow.
+// With two platforms the pickers stay on one row while it fits; narrowing, the platform goes above
+// the other two, then each picker under the one before; widening brings the row back.
 TEST(ListingView, PickersStackWhenNarrow) {
+    using Arrangement = ListingView::PickerArrangement;
     ListingSnapshot snapshot = listing("a");
     ListingVersion mac = snapshot.versions[0];
     mac.id = "m1";
@@ -692,20 +696,29 @@ TEST(ListingView, PickersStackWhenNarrow) {
     view.show();
     drainEvents();
     ASSERT_FALSE(view.platformPicker()->isHidden());
-    EXPECT_FALSE(view.pickersStacked());
+    EXPECT_EQ(view.pickerArrangement(), Arrangement::row);
     EXPECT_EQ(view.platformPicker()->geometry().center().y(), view.versionPicker()->geometry().center().y());
-    view.resize(560, 600);
-    drainEvents();
-    EXPECT_TRUE(view.pickersStacked());
-    EXPECT_GT(view.versionPicker()->geometry().top(), view.platformPicker()->geometry().bottom());
-    EXPECT_EQ(view.versionPicker()->geometry().center().y(), view.localePicker()->geometry().center().y());
+    QList<Arrangement> seen;
+    for (int width = 1200; width >= 400; width -= 10) {
+        view.resize(width, 600);
+        drainEvents();
+        if (seen.isEmpty() || seen.last() != view.pickerArrangement()) seen.append(view.pickerArrangement());
+        if (view.pickerArrangement() == Arrangement::platformAbove) {
+            EXPECT_GT(view.versionPicker()->geometry().top(), view.platformPicker()->geometry().bottom());
+            EXPECT_EQ(view.versionPicker()->geometry().center().y(),
+                      view.localePicker()->geometry().center().y());
+        }
+    }
+    EXPECT_EQ(seen, QList<Arrangement>({Arrangement::row, Arrangement::platformAbove, Arrangement::column}));
+    EXPECT_GT(view.localePicker()->geometry().top(), view.versionPicker()->geometry().bottom());
     view.resize(1200, 600);
     drainEvents();
-    EXPECT_FALSE(view.pickersStacked());
+    EXPECT_EQ(view.pickerArrangement(), Arrangement::row);
 }
 
-// The header's name and status line are whole while the header has room and end in an ellipsis
-// when it is narrow; the labels keep their whole texts for assistive technology.
+// The header's name and status line are whole while the header has room (the pickers giving way
+// first) and end in an ellipsis when it is narrow; the labels keep their whole texts for assistive
+// technology.
 TEST(ListingView, NarrowHeaderCutsNameAndStatusWithAnEllipsis) {
     const ListingSnapshot snapshot = listing("a");
     ListingModel::Environment env;
@@ -727,6 +740,21 @@ TEST(ListingView, NarrowHeaderCutsNameAndStatusWithAnEllipsis) {
     ASSERT_FALSE(status->text().isEmpty());
     EXPECT_EQ(name->displayedText(), app.name);
     EXPECT_EQ(status->displayedText(), status->text());
+
+    // Narrowing, the pickers give way first: the name or status line is cut only once the pickers
+    // stand one under the other, and there is a width at which they do and both texts are whole.
+    bool pickersGaveWay = false;
+    for (int width = 1200; width >= 460; width -= 20) {
+        view.resize(width, 600);
+        drainEvents();
+        const bool whole = name->displayedText() == name->text() && status->displayedText() == status->text();
+        if (!whole)
+            EXPECT_EQ(view.pickerArrangement(), ListingView::PickerArrangement::column) << width;
+        else if (view.pickerArrangement() == ListingView::PickerArrangement::column)
+            pickersGaveWay = true;
+    }
+    EXPECT_TRUE(pickersGaveWay);
+    EXPECT_GT(view.localePicker()->geometry().top(), view.versionPicker()->geometry().bottom());
 
     view.resize(460, 600);
     drainEvents();
@@ -809,7 +837,7 @@ TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {
     // The sheet renders what the model says on its next turn of the event loop.
     EXPECT_TRUE(waitUntil([&] { return view.fixView()->mainButton()->text() == "Apply Changes"; }))
         << view.fixView()->mainButton()->text().toStdString();
-    model.review()->onBack();
+    model.review()->backRequested();
     ASSERT_TRUE(waitUntil([&] { return view.fixView() == nullptr; }));
     EXPECT_EQ(view.editor(ListingFix::Field::name)->toPlainText(), thirty);
 }
@@ -945,4 +973,66 @@ TEST(ListingFixView, TranslatesRowsOfOtherLanguages) {
     }));
     EXPECT_EQ(translator.sessions.size(), 3);
     EXPECT_EQ(translator.sessions.value(2), QStringList({"Snapshot Foto Neu"}));
+}
+
+// The Current block reads above the proposed one. Edit puts the cursor at the end of the row's
+// editor, so typing goes on at once; Done gives the focus back to the button, which reads Edit again.
+TEST(ListingFixView, EditTypesAtOnceAndTheProposalReadsUnderTheCurrentText) {
+    ListingFixModel::Environment environment;
+    ListingFix::Source source = listingSource();
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    TrackedApp app;
+    app.id = "111";
+    ListingEdit edit;
+    edit.locale = "en-US";
+    edit.platform = "IOS";
+    edit.texts.insert(ListingFix::Field::name, "Snapshot Photo Studio");
+    std::unique_ptr<ListingFixModel> model(ListingFixModel::forEdit(app, edit, source, environment));
+    ListingFixView view(*model, QImage());
+    view.resize(640, 600);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    model->load();
+    const auto row = [&] { return view.body()->findChild<QWidget*>("listingFix.change"); };
+    ASSERT_TRUE(waitUntil([&] { return row() && row()->findChild<QPushButton*>("listingFix.edit"); }));
+    drainEvents();
+
+    const auto labelled = [&](const QString& text) -> QWidget* {
+        for (QLabel* label : row()->findChildren<QLabel*>())
+            if (label->text() == text) return label;
+        return nullptr;
+    };
+    QWidget* current = labelled("CURRENT");
+    QWidget* proposed = labelled("YOUR VERSION");
+    ASSERT_TRUE(current && proposed);
+    QList<WrappedText*> texts = row()->findChildren<WrappedText*>();
+    ASSERT_EQ(texts.size(), 2);
+    const auto top = [&](QWidget* w) { return w->mapTo(row(), QPoint(0, 0)); };
+    const auto bottom = [&](QWidget* w) { return w->mapTo(row(), QPoint(0, w->height())).y(); };
+    std::sort(texts.begin(), texts.end(), [&](QWidget* a, QWidget* b) { return top(a).y() < top(b).y(); });
+    EXPECT_EQ(top(current).x(), top(proposed).x());
+    EXPECT_EQ(top(texts[0]).x(), top(texts[1]).x());
+    EXPECT_LT(bottom(current), top(texts[0]).y());
+    EXPECT_LT(bottom(texts[0]), top(proposed).y());
+    EXPECT_LT(bottom(proposed), top(texts[1]).y());
+
+    row()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* editor = qobject_cast<QPlainTextEdit*>(view.focusWidget());
+        return editor && editor->objectName() == "listingFix.editor";
+    }));
+    auto* editor = qobject_cast<QPlainTextEdit*>(view.focusWidget());
+    EXPECT_TRUE(editor->textCursor().atEnd());
+    QTest::keyClicks(editor, " Pro");
+    EXPECT_EQ(model->changes().value(0).after, "Snapshot Photo Studio Pro");
+
+    QPushButton* done = row()->findChild<QPushButton*>("listingFix.edit");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->text(), "Done");
+    done->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* button = qobject_cast<QPushButton*>(view.focusWidget());
+        return button && button->objectName() == "listingFix.edit" && button->text() == "Edit";
+    }));
 }

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "app/Views/WrappedText.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {
@@ -152,6 +153,8 @@ inline QStringList placesShowing(QWidget* root, const QString& text) {
             shown = field->text();
         else if (auto* button = qobject_cast<QAbstractButton*>(widget))
             shown = button->text();
+        else if (auto* wrapped = qobject_cast<orv::WrappedText*>(widget))
+            shown = wrapped->text();  // laid out as plain text, always
         if (shown.contains(text)) places << name(widget);
     }
     for (const auto& [widget, tip] : toolTipsUnder(root))

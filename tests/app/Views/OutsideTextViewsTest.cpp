@@ -208,13 +208,10 @@ TEST_F(OutsideTextViews, EveryViewShowsMarkupFromOutsideAsItsCharacters) {
          [&] { return owned(std::make_unique<MarkdownTextView>(text + "\n\n- " + text)); }},
         {"an insight card and its details",
          [&] {
-             Insight insight;
-             insight.rawKind = "downloadsDropped";
-             insight.severity = Insight::Severity::problem;
-             insight.day = "2025-03-01";
-             insight.title = text;
-             insight.detail = text;
-             insight.createdAt = QDateTime::currentDateTimeUtc();
+             Insight insight = orvtest::InsightCard("downloadsDropped", "2025-03-01")
+                                   .severity(Insight::Severity::problem)
+                                   .texts(text, text)
+                                   .created(QDateTime::currentDateTimeUtc());
              insight.presentation = InsightPresentation{text, {}, {}, {}, {}, {}};
              InsightCardView::Inputs inputs;
              inputs.insight = insight;

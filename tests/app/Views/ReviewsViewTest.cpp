@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,6 +32,7 @@
 #include "app/Views/SetupSheetHeader.h"
 #include "app/Views/StarsView.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/WrappedText.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -256,6 +258,92 @@ TEST(ReviewsViews, ReplySheetRules) {
     sheet.reject();  // Escape does nothing while sending
     EXPECT_FALSE(closed);
     EXPECT_EQ(sheet.noteText(), "Write your reply, then translate it for this reviewer.");
+}
+
+// Over a window with room below, the reply sheet grows until the review, the editor and its notes
+// show whole, and names the review's language in English whatever the process's locale.
+TEST(ReviewsViews, ReplySheetGrowsToItsContentAndNamesTheLanguage) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    orvtest::FakeTranslator translator;
+    ReviewTranslations translations({"en"}, &translator);
+    const QString french = QStringLiteral(
+        "Application très pratique, mais depuis la dernière mise à jour elle se ferme toute seule au "
+        "démarrage. ");
+    const CustomerReview review =
+        orvtest::ReviewBuilder("r", 2).title("Se ferme au démarrage").body(french.repeated(5).trimmed());
+    translations.sourceLanguage(review);
+    orvtest::drainEvents();  // the translator's availability answer
+    QWidget window;
+    window.setGeometry(QRect(20, 20, 700, 740));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* model = new ReviewReplyModel(demoApp(), review, &translations, {}, true, {});
+    QPointer<ReviewReplyView> sheet = new ReviewReplyView(model, QImage());
+    sheet->present(&window, ReviewReplyView::preferredHeight);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QScrollArea* page = sheet->pageScrollArea();
+    EXPECT_TRUE(waitUntil([&] { return page->verticalScrollBar()->maximum() == 0; }))
+        << page->verticalScrollBar()->maximum();
+    EXPECT_GT(sheet->height(), ReviewReplyView::preferredHeight);
+    const QRect screen = sheet->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(sheet->geometry())) << sheet->geometry().y() << " " << sheet->height();
+    // The note under the buttons lies whole inside the page.
+    QLabel* note = sheet->findChild<QLabel*>("replyNote");
+    ASSERT_TRUE(note);
+    EXPECT_LE(note->mapTo(page->viewport(), QPoint(0, note->height())).y(), page->viewport()->height());
+    EXPECT_EQ(sheet->translateButton()->text(), "Translate to French");
+    QLocale::setDefault(before);
+    delete sheet;
+}
+
+// A card is as high as its texts at its width: no empty band under a short reply or a long review.
+TEST(ReviewsViews, CardTextsAreAsHighAsTheirLines) {
+    ReviewTranslations translations({"en"});
+    const QString english = QStringLiteral(
+        "Great app, but since the last update it crashes whenever I open the statistics screen. ");
+    ReviewsModel::Environment environment;
+    environment.demoSnapshot = [&](const QString& appID) {
+        ReviewsSnapshot snapshot;
+        snapshot.appID = appID;
+        snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+        snapshot.reviews = {
+            orvtest::ReviewBuilder("short", 4).title("Nice").body("Works well.").response("Thanks!"),
+            orvtest::ReviewBuilder("long", 2)
+                .title("Crashes")
+                .body(english.repeated(6))
+                .response("Sorry about that, a fix is on its way in the next update.", "resp2")};
+        return std::optional<ReviewsSnapshot>(snapshot);
+    };
+    environment.after = [](std::chrono::milliseconds, std::function<void()>) {
+        return std::shared_ptr<void>();
+    };
+    ReviewsModel model(environment, &translations);
+    ReviewsView view(&model, [](const QString&) { return QImage(); });
+    view.resize(900, 700);
+    view.show();
+    model.load(demoApp());
+    ASSERT_TRUE(waitUntil([&] { return view.cards().size() == 2; }));
+    orvtest::drainEvents();
+    for (ReviewCard* card : view.cards()) {
+        QStringList tall;
+        for (WrappedText* text : card->findChildren<WrappedText*>())
+            if (text->isVisible() && text->height() > text->heightForWidth(text->width()) + 1)
+                tall << QStringLiteral("\u201c%1\u201d is %2 high, needs %3")
+                            .arg(text->text().left(20))
+                            .arg(text->height())
+                            .arg(text->heightForWidth(text->width()));
+        for (QLabel* label : card->findChildren<QLabel*>())
+            if (label->isVisible() && label->wordWrap() &&
+                label->height() > label->heightForWidth(label->width()) + 1)
+                tall << QStringLiteral("\u201c%1\u201d is %2 high, needs %3")
+                            .arg(label->text().left(20))
+                            .arg(label->height())
+                            .arg(label->heightForWidth(label->width()));
+        EXPECT_TRUE(tall.isEmpty()) << card->review().id.toStdString() << ": "
+                                    << tall.join("; ").toStdString();
+        EXPECT_TRUE(card->findChild<WrappedText*>("reviewResponse"));
+    }
 }
 
 TEST(ReviewsViews, ControllerShowsOneSheetAndPerAppToasts) {

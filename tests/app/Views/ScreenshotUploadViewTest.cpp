@@ -407,11 +407,12 @@ TEST(ScreenshotUploadView, PresentsOneSheetOfTheSheetSize) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     bool closed = false;
     const auto model = fixture.model();
-    QDialog* sheet = ScreenshotUploadView::present(model, QImage(), &window, [&](bool) { closed = true; });
+    QDialog* sheet = ScreenshotUploadView::present(model, QImage(), &window);
     ASSERT_TRUE(sheet);
+    QObject::connect(model.get(), &ScreenshotUploadModel::closed, sheet, [&] { closed = true; });
     EXPECT_EQ(sheet->size(), SetupSheet::sheetSize(&window, 900, 640));
     EXPECT_EQ(sheet->width(), 900);
-    EXPECT_FALSE(ScreenshotUploadView::present(fixture.model(), QImage(), &window, {}));
+    EXPECT_FALSE(ScreenshotUploadView::present(fixture.model(), QImage(), &window));
     // Escape closes through the model.
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return closed; }));
@@ -656,7 +657,7 @@ TEST(ListingView, UploadButtonWaitsForTheRead) {
     env.newUploadWorkDirectory = [&fixture] { return fixture.work.path() + "/w"; };
     ListingModel m(env);
     std::shared_ptr<ScreenshotUploadModel> opened;
-    QObject::connect(&m, &ListingModel::onUploadScreenshots, &m,
+    QObject::connect(&m, &ListingModel::uploadScreenshotsRequested, &m,
                      [&opened](const std::shared_ptr<ScreenshotUploadModel>& upload) { opened = upload; });
     TrackedApp app;
     app.id = "123";

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Model/Insights/Insight.h"
+#include "support/InsightBuilders.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;
@@ -20,14 +21,7 @@ using Severity = Insight::Severity;
 const QDateTime kCreated(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
 
 Insight card(const QString& kind, const QString& day = "2025-03-04", Severity severity = Severity::info) {
-    Insight insight;
-    insight.rawKind = kind;
-    insight.severity = severity;
-    insight.day = day;
-    insight.title = "Title";
-    insight.detail = "Detail";
-    insight.createdAt = kCreated;
-    return insight;
+    return orvtest::InsightCard(kind, day).severity(severity).texts("Title", "Detail").created(kCreated);
 }
 
 QByteArray minimal(const QByteArray& extra = {}) {

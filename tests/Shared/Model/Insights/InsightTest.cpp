@@ -4,6 +4,7 @@
 
 #include "Model/Insights/Insight.h"
 #include "Model/Reviews/CustomerReview.h"
+#include "support/InsightBuilders.h"
 
 using namespace orv;
 
@@ -17,15 +18,11 @@ const QDateTime kNow(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
 
 Insight card(const QString& kind, const QString& day = "2025-03-04", std::optional<QString> subject = {},
              Severity severity = Severity::info) {
-    Insight insight;
-    insight.rawKind = kind;
-    insight.severity = severity;
-    insight.day = day;
-    insight.subject = subject;
-    insight.title = "Title";
-    insight.detail = "Detail";
-    insight.createdAt = kNow;
-    return insight;
+    return orvtest::InsightCard(kind, day)
+        .subject(subject)
+        .severity(severity)
+        .texts("Title", "Detail")
+        .created(kNow);
 }
 
 ListingCheck::Conflict conflict(
@@ -36,63 +33,84 @@ ListingCheck::Conflict conflict(
 
 TEST(InsightKind, Catalogue) {
     const auto& kinds = Kind::allCases();
-    ASSERT_EQ(kinds.size(), 81);
+    ASSERT_FALSE(kinds.isEmpty());
+    EXPECT_EQ(kinds.last(), Kind::unknown);
     QSet<QString> raws;
-    QMap<int, int> perCategory;
-    int titled = 0;
+    QSet<int> categories;
+    bool untitledSeen = false;
     for (qsizetype i = 0; i < kinds.size(); ++i) {
         const Kind kind = kinds[i];
+        const std::string name = kind.rawValue().toStdString();
         EXPECT_EQ(int(kind), i);
+        EXPECT_FALSE(kind.rawValue().isEmpty());
+        EXPECT_FALSE(raws.contains(kind.rawValue())) << name << " is the text of two kinds";
         raws.insert(kind.rawValue());
         EXPECT_EQ(Kind::fromRawValue(kind.rawValue()), kind);
-        // Only the detector kinds (the first 59) have a title, and every one of them has one.
-        EXPECT_EQ(kind.title().has_value(), i <= 58) << kind.rawValue().toStdString();
+        // The detector kinds come first, and exactly they have a title; every other kind is a report,
+        // a notice, an error, or unknown.
+        const auto category = kind.category();
+        const bool detector = category && *category != Category::reports && *category != Category::notices &&
+                              *category != Category::errors;
+        EXPECT_EQ(kind.title().has_value(), detector) << name;
         if (kind.title()) {
-            EXPECT_FALSE(kind.title()->isEmpty());
-            ++titled;
+            EXPECT_FALSE(kind.title()->isEmpty()) << name;
+            EXPECT_FALSE(untitledSeen) << name << " is a detector kind after a kind without a title";
+        } else {
+            untitledSeen = true;
         }
-        if (kind.category()) ++perCategory[int(*kind.category())];
+        // A fix is offered only for findings of the listing.
+        if (kind.offersFix()) {
+            EXPECT_TRUE(detector && (*category == Category::discovery || *category == Category::conversion))
+                << name;
+        }
+        if (category) categories.insert(int(*category));
     }
-    EXPECT_EQ(raws.size(), 81);
-    EXPECT_EQ(titled, 59);
-    EXPECT_EQ(perCategory.value(Category::discovery), 19);
-    EXPECT_EQ(perCategory.value(Category::conversion), 9);
-    EXPECT_EQ(perCategory.value(Category::revenue), 6);
-    EXPECT_EQ(perCategory.value(Category::ratings), 9);
-    EXPECT_EQ(perCategory.value(Category::markets), 7);
-    EXPECT_EQ(perCategory.value(Category::retention), 3);
-    EXPECT_EQ(perCategory.value(Category::milestones), 6);
-    EXPECT_EQ(perCategory.value(Category::reports), 3);
-    EXPECT_EQ(perCategory.value(Category::notices), 5);
-    EXPECT_EQ(perCategory.value(Category::errors), 13);
+    EXPECT_EQ(categories.size(), Category::count) << "a category without kinds";
 
     struct Row {
-        int index;
+        Kind::Value kind;
         const char* raw;
         std::optional<Category> category;
         const char* title;  // null: none
+        bool fix;
     };
     const Row rows[] = {
-        {0, "appStoreLaunch", Category::milestones, "App Store launch"},
-        {3, "lowStarReviewsUnanswered", Category::ratings, "Low-star reviews waiting for a reply"},
-        {29, "deviceVisibilityDropped", Category::discovery, "Seen less often on a device type"},
-        {39, "downloadsDropped", Category::conversion, "Downloads dropped"},
-        {48, "descriptionShort", Category::conversion, "Short description"},
-        {54, "commissionRateChanged", Category::revenue, "Apple\u2019s commission rate changed"},
-        {58, "territoryConvertsAboveAverage", Category::markets, "A country converts above average"},
-        {59, "weeklyReport", Category::reports, nullptr},
-        {62, "reportOffer", Category::notices, nullptr},
-        {67, "errorBackgroundAgentUnavailable", Category::errors, nullptr},
-        {79, "errorAnalyticsDatabaseTooNew", Category::errors, nullptr},
-        {80, "unknown", std::nullopt, nullptr},
+        {Kind::appStoreLaunch, "appStoreLaunch", Category::milestones, "App Store launch", false},
+        {Kind::lowStarReviewsUnanswered, "lowStarReviewsUnanswered", Category::ratings,
+         "Low-star reviews waiting for a reply", false},
+        {Kind::deviceVisibilityDropped, "deviceVisibilityDropped", Category::discovery,
+         "Seen less often on a device type", false},
+        {Kind::downloadsDropped, "downloadsDropped", Category::conversion, "Downloads dropped", false},
+        {Kind::repeatedListingKeywords, "repeatedListingKeywords", Category::discovery,
+         "Repeated words in the listing", true},
+        {Kind::descriptionShort, "descriptionShort", Category::conversion, "Short description", true},
+        {Kind::subtitleCouldBeStronger, "subtitleCouldBeStronger", Category::discovery,
+         "Subtitle could be stronger", true},
+        {Kind::commissionRateChanged, "commissionRateChanged", Category::revenue,
+         "Apple\u2019s commission rate changed", false},
+        {Kind::territoryConvertsAboveAverage, "territoryConvertsAboveAverage", Category::markets,
+         "A country converts above average", false},
+        {Kind::weeklyReport, "weeklyReport", Category::reports, nullptr, false},
+        {Kind::reportOffer, "reportOffer", Category::notices, nullptr, false},
+        {Kind::errorBackgroundAgentUnavailable, "errorBackgroundAgentUnavailable", Category::errors, nullptr,
+         false},
+        {Kind::errorAnalyticsDatabaseTooNew, "errorAnalyticsDatabaseTooNew", Category::errors, nullptr,
+         false},
+        {Kind::unknown, "unknown", std::nullopt, nullptr, false},
     };
     for (const Row& row : rows) {
-        const Kind kind = kinds[row.index];
+        const Kind kind = row.kind;
         EXPECT_EQ(kind.rawValue(), QString::fromUtf8(row.raw));
         EXPECT_EQ(kind.category(), row.category) << row.raw;
         EXPECT_EQ(kind.title(),
                   row.title ? std::optional<QString>(QString::fromUtf8(row.title)) : std::nullopt);
+        EXPECT_EQ(kind.offersFix(), row.fix) << row.raw;
     }
+    // Each report kind names its cadence; no other kind names one.
+    EXPECT_EQ(Kind(Kind::weeklyReport).reportCadence(), ReportCadence::weekly);
+    EXPECT_EQ(Kind(Kind::monthlyReport).reportCadence(), ReportCadence::monthly);
+    EXPECT_EQ(Kind(Kind::annualReport).reportCadence(), ReportCadence::annual);
+    EXPECT_EQ(Kind(Kind::reportOffer).reportCadence(), std::nullopt);
     EXPECT_EQ(Kind::fromRawValue("futureKind"), std::nullopt);
     EXPECT_EQ(Kind::fromRawValue("AppStoreLaunch"), std::nullopt);
 }

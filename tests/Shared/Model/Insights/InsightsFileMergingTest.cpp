@@ -2,6 +2,7 @@
 
 #include "Model/Insights/InsightsFile.h"
 #include "Model/Insights/ListingInsightTexts.h"
+#include "support/InsightBuilders.h"
 
 using namespace orv;
 
@@ -20,15 +21,7 @@ const QDateTime kT2 = kT0.addDays(2);
 
 Insight card(const QString& kind, const QString& day, std::optional<QString> subject = {},
              const QDateTime& created = kT1) {
-    Insight insight;
-    insight.rawKind = kind;
-    insight.severity = Severity::problem;
-    insight.day = day;
-    insight.subject = subject;
-    insight.title = "T";
-    insight.detail = "D";
-    insight.createdAt = created;
-    return insight;
+    return orvtest::InsightCard(kind, day).subject(subject).severity(Severity::problem).created(created);
 }
 
 Insight withConflicts(Insight insight, QList<Conflict> conflicts) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/Insights/InsightsFile.h"
+#include "support/InsightBuilders.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;
@@ -16,14 +17,7 @@ QSet<QString> keySet(const QJsonObject& object) {
 const QDateTime kT(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
 
 Insight card(const QString& kind, const QString& day = "2025-03-04", std::optional<QString> subject = {}) {
-    Insight insight;
-    insight.rawKind = kind;
-    insight.day = day;
-    insight.subject = subject;
-    insight.title = "T";
-    insight.detail = "D";
-    insight.createdAt = kT;
-    return insight;
+    return orvtest::InsightCard(kind, day).subject(subject).created(kT);
 }
 
 QByteArray insightJson(const char* kind, const char* extra = "") {

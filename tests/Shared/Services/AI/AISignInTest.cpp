@@ -76,6 +76,7 @@ protected:
         found.home = toolsInstalled ? home : homeDir.file("empty");
         found.systemRoot = homeDir.file("system");
         found.shell = QString("");
+        found.searchPath = QString("");
         found.onMainThread = [] { return false; };
         found.codexApplicationCopies = {};
         resolver = std::make_unique<BinaryResolver>(found);

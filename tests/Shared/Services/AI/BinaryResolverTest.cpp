@@ -27,6 +27,7 @@ protected:
     BinaryResolver::Environment environment(bool mainThread = false) {
         BinaryResolver::Environment e;
         e.home = home;
+        e.searchPath = QString("");  // no PATH unless a test gives one
         e.systemRoot = dir.file("system");
         e.shell = QString("");  // no login shell unless a test gives one
         e.now = [this] { return now; };
@@ -86,6 +87,42 @@ TEST_F(BinaryResolverTest, EachCandidateFamilyIsFound) {
     EXPECT_EQ(resolver.resolve(AIBackend::claude), std::nullopt);
     EXPECT_EQ(resolver.resolve(AIBackend::codex), dir.file("Applications/ChatGPT.app/codex"));
     EXPECT_EQ(resolver.installedBackends(), (QList<AIBackend>{AIBackend::codex, AIBackend::openRouter}));
+}
+
+// A tool on this process's PATH is found although the login shell's profile resets PATH (as
+// Debian's does) and no fixed folder holds it; PATH comes before the fixed folders, and an empty or
+// relative entry (the working folder) is no place to look.
+TEST_F(BinaryResolverTest, ThisProcessPathIsSearchedFirst) {
+    const QString onPath = dir.file("tools/bin/claude");
+    makeExecutable(onPath);
+    const QString shell = dir.file("login-shell");
+    makeExecutable(shell, "#!/bin/sh\nPATH=/usr/bin:/bin\nexport PATH\nexec /bin/sh -c \"$2\"\n");
+    BinaryResolver::Environment e = environment();
+    e.shell = shell;
+    e.searchPath = dir.file("missing") + ":" + dir.file("tools/bin");
+    EXPECT_EQ(BinaryResolver(e).resolve(AIBackend::claude), onPath);
+
+    makeExecutable(home + "/.local/bin/claude");
+    EXPECT_EQ(BinaryResolver(e).resolve(AIBackend::claude), onPath);
+    e.searchPath = QString("");
+    EXPECT_EQ(BinaryResolver(e).resolve(AIBackend::claude), home + "/.local/bin/claude");
+
+    // A tool in the working folder is not taken for an empty or relative PATH entry.
+    QFile::remove(home + "/.local/bin/claude");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.file("tools/bin")));
+    e.searchPath = QString("::.:../bin");
+    const std::optional<QString> fromWorkingFolder = BinaryResolver(e).resolve(AIBackend::claude);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(fromWorkingFolder, std::nullopt);
+
+    // Installed on PATH after a search found nothing: the quick check of a later request finds it.
+    e.searchPath = dir.file("later");
+    BinaryResolver resolver(e);
+    EXPECT_EQ(resolver.resolve(AIBackend::codex), std::nullopt);
+    makeExecutable(dir.file("later/codex"));
+    EXPECT_EQ(resolver.resolve(AIBackend::codex), dir.file("later/codex"));
+    EXPECT_EQ(resolver.fullSearchCount("codex"), 1);
 }
 
 TEST_F(BinaryResolverTest, VersionFoldersNewestFirstWithTheAliasInFront) {

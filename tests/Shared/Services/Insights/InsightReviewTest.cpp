@@ -10,17 +10,17 @@
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Insights/DescriptionLengthDetector.h"
+#include "Services/Insights/FieldLengthDetector.h"
 #include "Services/Insights/InsightReview.h"
-#include "Services/Insights/KeywordLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
 #include "Services/Insights/LaunchCheckPlan.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/ReportOfferInsights.h"
-#include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/InsightBuilders.h"
 #include "support/ListingBuilders.h"
 
 using namespace orv;
@@ -31,14 +31,11 @@ namespace {
 const QDateTime kNow(QDate(2025, 3, 10), QTime(12, 0), Qt::UTC);
 
 Insight card(const QString& kind, const QString& day, Insight::Severity severity, const QString& subject) {
-    Insight i;
-    i.rawKind = kind;
-    i.day = day;
-    i.severity = severity;
-    i.subject = subject;
-    i.title = kind;
-    i.createdAt = kNow;
-    return i;
+    return orvtest::InsightCard(kind, day)
+        .severity(severity)
+        .subject(subject)
+        .texts(kind, QString())
+        .created(kNow);
 }
 
 // A detector that returns fixed insights, notes the inputs it was given, and answers the bookkeeping
@@ -168,14 +165,22 @@ TEST(InsightReview, ListingBookkeeping) {
 TEST(InsightReview, TheRegistryRunsTheListingChecksInItsOrder) {
     const auto& listing = InsightReview::listingDetectors();
     const std::type_info* expected[] = {
-        &typeid(RepeatedListingKeywordsDetector), &typeid(SubtitleRepeatsTitleDetector),
-        &typeid(KeywordLengthDetector),           &typeid(KeywordSpacingDetector),
-        &typeid(WastedKeywordsDetector),          &typeid(SubtitleLengthDetector),
-        &typeid(DescriptionLengthDetector),       &typeid(UntranslatedTextDetector),
+        &typeid(RepeatedListingKeywordsDetector),
+        &typeid(SubtitleRepeatsTitleDetector),
+        &typeid(FieldLengthDetector),
+        &typeid(KeywordSpacingDetector),
+        &typeid(WastedKeywordsDetector),
+        &typeid(FieldLengthDetector),
+        &typeid(DescriptionLengthDetector),
+        &typeid(UntranslatedTextDetector),
         &typeid(UntranslatedTextDetector),
     };
     ASSERT_EQ(listing.size(), std::size(expected));
     for (qsizetype i = 0; i < listing.size(); ++i) EXPECT_EQ(typeid(*listing[i]), *expected[i]) << i;
+    EXPECT_EQ(dynamic_cast<const FieldLengthDetector*>(listing[2])->field(),
+              FieldLengthDetector::Field::keywords);
+    EXPECT_EQ(dynamic_cast<const FieldLengthDetector*>(listing[5])->field(),
+              FieldLengthDetector::Field::subtitle);
     EXPECT_EQ(dynamic_cast<const UntranslatedTextDetector*>(listing[7])->field(),
               UntranslatedTextDetector::Field::title);
     EXPECT_EQ(dynamic_cast<const UntranslatedTextDetector*>(listing[8])->field(),

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Services/Insights/DescriptionLengthDetector.h"
-#include "Services/Insights/KeywordLengthDetector.h"
+#include "Services/Insights/FieldLengthDetector.h"
 #include "Services/Insights/KeywordSpacingDetector.h"
 #include "Services/Insights/ListingInsightRefresh.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
-#include "Services/Insights/SubtitleLengthDetector.h"
 #include "Services/Insights/SubtitleRepeatsTitleDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
@@ -52,7 +51,7 @@ QStringList kinds(const QList<Insight>& insights) {
 
 TEST(ListingLengthChecks, WhichListingsAreReported) {
     const DescriptionLengthDetector description;
-    const KeywordLengthDetector keywords;
+    const FieldLengthDetector keywords(FieldLengthDetector::Field::keywords);
     struct Case {
         const char* name;
         QList<ListingLocalization> localizations;
@@ -100,26 +99,26 @@ TEST(ListingLengthChecks, Texts) {
         return m(platform, locale, MField::keywordLength, value);
     };
     EXPECT_EQ(
-        KeywordLengthDetector::detail(K::keywordFieldHasRoom, {room("IOS", "de-DE", 40)}),
+        FieldLengthDetector::detail(K::keywordFieldHasRoom, {room("IOS", "de-DE", 40)}),
         "The German (Germany) keyword field uses 40 of its 100 characters. Fill the rest with search terms "
         "your listing doesn’t use yet.");
     EXPECT_EQ(
-        KeywordLengthDetector::detail(K::keywordFieldHasRoom, {room("MAC_OS", "de-DE", 40)}),
+        FieldLengthDetector::detail(K::keywordFieldHasRoom, {room("MAC_OS", "de-DE", 40)}),
         "The German (Germany) keyword field on Mac uses 40 of its 100 characters. Fill the rest with search "
         "terms your listing doesn’t use yet.");
     EXPECT_EQ(
-        KeywordLengthDetector::detail(K::keywordFieldHasRoom,
-                                      {room("IOS", "de-DE", 40), room("IOS", "fr-FR", 12)}),
+        FieldLengthDetector::detail(K::keywordFieldHasRoom,
+                                    {room("IOS", "de-DE", 40), room("IOS", "fr-FR", 12)}),
         "- German (Germany): 40 of 100 characters used.\n- French (France): 12 of 100 characters used.\n\n"
         "Fill the rest of each with search terms your listing doesn’t use yet.");
-    EXPECT_EQ(KeywordLengthDetector::detail(K::keywordsMissing, {room("", "xq-ZZ", 0)}),
+    EXPECT_EQ(FieldLengthDetector::detail(K::keywordsMissing, {room("", "xq-ZZ", 0)}),
               "The xq-ZZ listing has no keywords. Add some so more searches can find the app.");
     EXPECT_EQ(
-        KeywordLengthDetector::detail(K::keywordsMissing,
-                                      {room("IOS", "de-DE", 0), room("MAC_OS", "de-DE", 0)}),
+        FieldLengthDetector::detail(K::keywordsMissing,
+                                    {room("IOS", "de-DE", 0), room("MAC_OS", "de-DE", 0)}),
         "These listings have no keywords:\n- German (Germany) on iPhone & iPad\n- German (Germany) on Mac\n\n"
         "Add some so more searches can find the app.");
-    EXPECT_EQ(KeywordLengthDetector::detail(K::keywordsMissing, {}), "");
+    EXPECT_EQ(FieldLengthDetector::detail(K::keywordsMissing, {}), "");
 
     const auto description = [](const char* platform, const char* locale, qint64 value) {
         return m(platform, locale, MField::descriptionLength, value);
@@ -188,7 +187,7 @@ TEST(KeywordSpacingCheck, SpacesBesideOrInsteadOfCommas) {
 }
 
 TEST(SubtitleLengthCheck, ShortAndMissingSubtitles) {
-    const SubtitleLengthDetector detector;
+    const FieldLengthDetector detector(FieldLengthDetector::Field::subtitle);
     const ListingSnapshot listing =
         ListingBuilder()
             .appInfo("en-US", "Photo Lab", QString(19, 's'))
@@ -208,23 +207,23 @@ TEST(SubtitleLengthCheck, ShortAndMissingSubtitles) {
 
     using K = Insight::Kind;
     EXPECT_EQ(
-        SubtitleLengthDetector::detail(K::subtitleHasRoom, {m(nullptr, "en-US", MField::subtitleLength, 12)}),
+        FieldLengthDetector::detail(K::subtitleHasRoom, {m(nullptr, "en-US", MField::subtitleLength, 12)}),
         "The English (United States) subtitle uses 12 of its 30 characters. Use the rest for a benefit or "
         "search term the title doesn’t cover.");
     EXPECT_EQ(
-        SubtitleLengthDetector::detail(K::subtitleHasRoom, {m(nullptr, "en-US", MField::subtitleLength, 12),
-                                                            m(nullptr, "de-DE", MField::subtitleLength, 9)}),
+        FieldLengthDetector::detail(K::subtitleHasRoom, {m(nullptr, "en-US", MField::subtitleLength, 12),
+                                                         m(nullptr, "de-DE", MField::subtitleLength, 9)}),
         "- English (United States): 12 of 30 characters used.\n- German (Germany): 9 of 30 characters "
         "used.\n\n"
         "Use the rest for a benefit or search term the title doesn’t cover.");
     EXPECT_EQ(
-        SubtitleLengthDetector::detail(K::subtitleMissing, {m(nullptr, "en-US", MField::subtitleLength, 0)}),
+        FieldLengthDetector::detail(K::subtitleMissing, {m(nullptr, "en-US", MField::subtitleLength, 0)}),
         "The English (United States) listing has no subtitle. Add a short line about what the app does. Its "
         "words count in App Store search too.");
     QList<Measurement> seven;
     for (const QString& locale : kLocales)
         seven.append(Measurement{std::nullopt, locale, MField::subtitleLength, 0});
-    const QString detail = SubtitleLengthDetector::detail(K::subtitleMissing, seven);
+    const QString detail = FieldLengthDetector::detail(K::subtitleMissing, seven);
     EXPECT_TRUE(detail.startsWith("These listings have no subtitle:\n- English (United States)\n"));
     EXPECT_TRUE(
         detail.endsWith("\n- 2 more listings.\n\nAdd a short line about what the app does. Its words count "

@@ -6,6 +6,7 @@
 #include "Services/Reports/ReportDigest.h"
 #include "platform/DayMath.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/InsightBuilders.h"
 
 namespace orv {
 namespace {
@@ -163,17 +164,12 @@ TEST(ReportDigest, EventsAndObservations) {
     in.events.removeLast();
     EXPECT_EQ(ReportDigest::eventsSection(in).last(), "Prior period: none.");
 
-    Insight drop;
-    drop.rawKind = "downloadsDrop";
-    drop.severity = Insight::Severity::problem;
-    drop.day = "2025-03-05";
-    drop.title = "Downloads fell";
-    drop.detail = "By a third.";
-    Insight best = drop;
-    best.rawKind = "bestDownloadDay";
-    best.severity = Insight::Severity::celebration;
-    best.title = "Best day";
-    best.detail = "Ever.";
+    const Insight drop = orvtest::InsightCard("downloadsDrop", "2025-03-05")
+                             .severity(Insight::Severity::problem)
+                             .texts("Downloads fell", "By a third.");
+    const Insight best = orvtest::InsightCard("bestDownloadDay", "2025-03-05")
+                             .severity(Insight::Severity::celebration)
+                             .texts("Best day", "Ever.");
     Insight report = drop;
     report.rawKind = "weeklyReport";
     in.insights = {best, report, drop};

@@ -16,15 +16,12 @@ using namespace orv;
 namespace {
 
 using Status = ReportStore::Status;
-
-QDateTime at(const char* iso) {
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
+using orvtest::utc;
 
 Status status(const char* cadence, const char* attemptedAt, std::optional<QString> error = "The tool failed.",
               std::optional<QString> appID = "123") {
     Status s;
-    s.attemptedAt = at(attemptedAt);
+    s.attemptedAt = utc(attemptedAt);
     s.appID = std::move(appID);
     s.appName = "Cakes";
     s.cadence = QString::fromLatin1(cadence);

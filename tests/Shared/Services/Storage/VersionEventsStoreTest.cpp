@@ -55,11 +55,9 @@ protected:
 };
 
 using Release = CatalogueRelease;
+using orvtest::utc;
 Release release(const char* version, const char* date, const char* platform = "IOS") {
     return {version, date, std::nullopt, platform};
-}
-QDateTime at(const char* iso) {
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
 
 TEST_F(VersionEventsStoreFiles, EventsAreTheStoredReleasesCachedUntilInvalidated) {
@@ -104,14 +102,14 @@ TEST_F(VersionEventsStoreFiles, AnOlderEventArrayIsReadAsItsVersionsAndRewritten
                                                {"2.0", "2024-02-01", "MAC_OS"},
                                                {"Spring build", "2024-03-01", "IOS"}}));
     EXPECT_FALSE(loaded.file->checkedAt);
-    EXPECT_TRUE(store.isCheckDue("1", at("2024-03-02T00:00:00Z")));
+    EXPECT_TRUE(store.isCheckDue("1", utc("2024-03-02T00:00:00Z")));
     QStringList labels;
     for (const AppEvent& e : store.events("1")) labels << e.label;
     EXPECT_EQ(labels, QStringList({"v1.0 Released", "v2.0 Released", "vSpring build Released"}));
 
     makeWriter();
     EXPECT_EQ(store.record({release("1.0", "2024-01-01"), release("3.0", "2024-04-01")}, "1",
-                           at("2024-04-02T00:00:00Z")),
+                           utc("2024-04-02T00:00:00Z")),
               1);
     const QJsonObject file = stored("1");
     EXPECT_EQ(file["versions"].toArray().size(), 4) << "nothing of the older file is lost";
@@ -120,7 +118,7 @@ TEST_F(VersionEventsStoreFiles, AnOlderEventArrayIsReadAsItsVersionsAndRewritten
 
 TEST_F(VersionEventsStoreFiles, RecordMergesTheCatalogueAnswer) {
     makeWriter();
-    const QDateTime first = at("2024-05-01T08:00:00Z");
+    const QDateTime first = utc("2024-05-01T08:00:00Z");
     EXPECT_EQ(store.record(
                   {release("1.2", "2024-03-01"), release("1.0", "2024-01-01"), release("1.1", "2024-02-01")},
                   "1", first),
@@ -135,7 +133,7 @@ TEST_F(VersionEventsStoreFiles, RecordMergesTheCatalogueAnswer) {
     EXPECT_TRUE(orvtest::readFile(filePath("1")).contains("\n    ")) << "pretty-printed";
 
     // The same answer again: nothing new, still saved with the new check time and announced.
-    const QDateTime second = at("2024-05-02T08:00:00Z");
+    const QDateTime second = utc("2024-05-02T08:00:00Z");
     EXPECT_EQ(store.record(
                   {release("1.2", "2024-03-01"), release("1.0", "2024-01-01"), release("1.1", "2024-02-01")},
                   "1", second),
@@ -156,32 +154,32 @@ TEST_F(VersionEventsStoreFiles, RecordMergesTheCatalogueAnswer) {
 TEST_F(VersionEventsStoreFiles, AStoredVersionWithoutPlatformIsTheIOSRelease) {
     makeWriter();
     writeFile("1", R"({"versions": [{"version": "1.0", "date": "2024-01-01"}]})");
-    EXPECT_EQ(store.record({release("1.0", "2024-01-01")}, "1", at("2024-05-01T08:00:00Z")), 0);
+    EXPECT_EQ(store.record({release("1.0", "2024-01-01")}, "1", utc("2024-05-01T08:00:00Z")), 0);
     EXPECT_EQ(stored("1")["versions"].toArray().size(), 1);
 }
 
 TEST_F(VersionEventsStoreFiles, FailuresAreRecordedAndClearedByTheNextSuccess) {
     makeWriter();
-    store.record({release("1.0", "2024-01-01")}, "1", at("2024-05-01T08:00:00Z"));
-    store.recordFailure("The catalogue answered 503.", "1", at("2024-05-02T08:00:00Z"));
+    store.record({release("1.0", "2024-01-01")}, "1", utc("2024-05-01T08:00:00Z"));
+    store.recordFailure("The catalogue answered 503.", "1", utc("2024-05-02T08:00:00Z"));
     QJsonObject file = stored("1");
     EXPECT_EQ(file["lastError"], "The catalogue answered 503.");
     EXPECT_EQ(file["checkedAt"], "2024-05-02T08:00:00Z");
     EXPECT_EQ(file["versions"].toArray().size(), 1);
 
-    store.record({release("1.0", "2024-01-01")}, "1", at("2024-05-03T08:00:00Z"));
+    store.record({release("1.0", "2024-01-01")}, "1", utc("2024-05-03T08:00:00Z"));
     EXPECT_FALSE(stored("1").contains("lastError"));
 
     // A failure of an app without a file makes one, without versions.
-    store.recordFailure("offline", "2", at("2024-05-03T08:00:00Z"));
+    store.recordFailure("offline", "2", utc("2024-05-03T08:00:00Z"));
     EXPECT_EQ(stored("2")["versions"].toArray().size(), 0);
     EXPECT_EQ(posted, QStringList({"1", "1", "1", "2"}));
 }
 
 TEST_F(VersionEventsStoreFiles, CheckIsDueTwentyHoursAfterTheLast) {
     makeWriter();
-    EXPECT_TRUE(store.isCheckDue("1", at("2024-05-01T08:00:00Z")));
-    const QDateTime checked = at("2024-05-01T08:00:00Z");
+    EXPECT_TRUE(store.isCheckDue("1", utc("2024-05-01T08:00:00Z")));
+    const QDateTime checked = utc("2024-05-01T08:00:00Z");
     store.recordFailure("x", "1", checked);
     EXPECT_FALSE(store.isCheckDue("1", checked.addSecs(71999)));
     EXPECT_TRUE(store.isCheckDue("1", checked.addSecs(72000)));
@@ -193,7 +191,7 @@ TEST_F(VersionEventsStoreFiles, AnUnreadableFileIsNeverWrittenOver) {
     const QByteArray broken = R"({"versions": "not a list"})";
     writeFile("1", broken);
     EXPECT_EQ(store.load("1").status, VersionEventsStore::LoadStatus::unreadable);
-    EXPECT_TRUE(store.isCheckDue("1", at("2024-05-01T08:00:00Z")));
+    EXPECT_TRUE(store.isCheckDue("1", utc("2024-05-01T08:00:00Z")));
     const auto kindOf = [](const std::function<void()>& write) {
         try {
             write();
@@ -202,9 +200,9 @@ TEST_F(VersionEventsStoreFiles, AnUnreadableFileIsNeverWrittenOver) {
         }
         return 0;
     };
-    EXPECT_EQ(kindOf([&] { store.record({release("1.0", "2024-01-01")}, "1", at("2024-05-01T08:00:00Z")); }),
+    EXPECT_EQ(kindOf([&] { store.record({release("1.0", "2024-01-01")}, "1", utc("2024-05-01T08:00:00Z")); }),
               int(VersionEventsStore::Error::Kind::unreadableExistingFile));
-    EXPECT_EQ(kindOf([&] { store.recordFailure("x", "1", at("2024-05-01T08:00:00Z")); }),
+    EXPECT_EQ(kindOf([&] { store.recordFailure("x", "1", utc("2024-05-01T08:00:00Z")); }),
               int(VersionEventsStore::Error::Kind::unreadableExistingFile));
     EXPECT_EQ(orvtest::readFile(filePath("1")), broken);
     EXPECT_TRUE(posted.isEmpty());
@@ -214,9 +212,9 @@ TEST_F(VersionEventsStoreFiles, AnUnreadableFileIsNeverWrittenOver) {
 
     // Outside the writer every write is refused; only record says so in the log.
     store.setWriter(false, &center);
-    EXPECT_EQ(kindOf([&] { store.record({}, "2", at("2024-05-01T08:00:00Z")); }),
+    EXPECT_EQ(kindOf([&] { store.record({}, "2", utc("2024-05-01T08:00:00Z")); }),
               int(VersionEventsStore::Error::Kind::notWriter));
-    EXPECT_EQ(kindOf([&] { store.recordFailure("x", "2", at("2024-05-01T08:00:00Z")); }),
+    EXPECT_EQ(kindOf([&] { store.recordFailure("x", "2", utc("2024-05-01T08:00:00Z")); }),
               int(VersionEventsStore::Error::Kind::notWriter));
     EXPECT_EQ(log.text().count("refusing to write version events from a non-writer process"), 1);
     EXPECT_FALSE(QFileInfo::exists(filePath("2")));
@@ -224,19 +222,19 @@ TEST_F(VersionEventsStoreFiles, AnUnreadableFileIsNeverWrittenOver) {
 
 TEST_F(VersionEventsStoreFiles, AFailedWriteChangesNeitherCachesNorNotices) {
     makeWriter();
-    store.record({release("1.0", "2024-01-01")}, "1", at("2024-05-01T08:00:00Z"));
+    store.record({release("1.0", "2024-01-01")}, "1", utc("2024-05-01T08:00:00Z"));
     ASSERT_EQ(store.events("1").size(), 1);
     // A folder where the file belongs: the atomic rename cannot replace it.
     QDir().mkpath(filePath("2"));
-    EXPECT_THROW(store.record({release("1.0", "2024-01-01")}, "2", at("2024-05-01T08:00:00Z")), orv::Error);
+    EXPECT_THROW(store.record({release("1.0", "2024-01-01")}, "2", utc("2024-05-01T08:00:00Z")), orv::Error);
     EXPECT_EQ(posted, QStringList({"1"}));
     EXPECT_TRUE(store.events("2").isEmpty());
 }
 
 TEST_F(VersionEventsStoreFiles, StoredAppsAndRemoval) {
     makeWriter();
-    store.record({release("1.0", "2024-01-01")}, "1", at("2024-05-01T08:00:00Z"));
-    store.recordFailure("x", "2", at("2024-05-01T08:00:00Z"));
+    store.record({release("1.0", "2024-01-01")}, "1", utc("2024-05-01T08:00:00Z"));
+    store.recordFailure("x", "2", utc("2024-05-01T08:00:00Z"));
     orvtest::writeFile(root.path() + "/version-events/notes.txt", "");
     QStringList ids = store.storedAppIDs();
     ids.sort();

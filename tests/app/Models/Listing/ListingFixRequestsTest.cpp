@@ -2,6 +2,7 @@
 
 #include "app/Models/Listing/ListingFixFixture.h"
 #include "app/Models/Listing/ListingFixRequests.h"
+#include "support/InsightBuilders.h"
 
 using namespace orv;
 using namespace orvtest;
@@ -14,9 +15,7 @@ using Measurement = ListingCheck::Measurement;
 namespace {
 
 Insight card(const QString& kind) {
-    Insight insight;
-    insight.rawKind = kind;
-    return insight;
+    return orvtest::InsightCard(kind);
 }
 
 Conflict conflict(const QString& locale, const QString& word, Conflict::Fields fields,

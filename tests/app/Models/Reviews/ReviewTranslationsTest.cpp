@@ -137,3 +137,28 @@ TEST(ReviewTranslations, FailureToastsOnceAndResetDropsAnswersSilently) {
     EXPECT_EQ(translations.translation(review), std::nullopt);
     EXPECT_FALSE(translations.isTranslating("r"));
 }
+
+// Language names are in the user's locale; the POSIX locale names no language, so English names
+// stand in there rather than the bare codes.
+TEST(ReviewTranslations, LanguageNamesAreNamesInEveryLocale) {
+    const QLocale before;
+    struct Case {
+        QLocale locale;
+        const char* english;
+        const char* french;
+        const char* chinese;
+    };
+    for (const Case& c :
+         {Case{QLocale::c(), "English", "French", "Chinese"},
+          Case{QLocale(QLocale::English, QLocale::UnitedStates), "English", "French", "Chinese"},
+          Case{QLocale(QLocale::German, QLocale::Germany), "Englisch", "Französisch", "Chinesisch"}}) {
+        QLocale::setDefault(c.locale);
+        const std::string where = c.locale.name().toStdString();
+        EXPECT_EQ(ReviewTranslations::languageName("en"), QString::fromUtf8(c.english)) << where;
+        EXPECT_EQ(ReviewTranslations::languageName("fr-CA"), QString::fromUtf8(c.french)) << where;
+        EXPECT_EQ(ReviewTranslations::languageName("zh-Hant"), QString::fromUtf8(c.chinese)) << where;
+    }
+    QLocale::setDefault(before);
+    // A code no locale names stays the code.
+    EXPECT_EQ(ReviewTranslations::languageName("qaa"), "qaa");
+}

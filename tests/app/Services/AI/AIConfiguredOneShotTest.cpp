@@ -32,6 +32,7 @@ protected:
         found.home = home.path();
         found.systemRoot = home.file("system");
         found.shell = QString("");
+        found.searchPath = QString("");
         found.onMainThread = [] { return false; };
         found.codexApplicationCopies = {};
         resolver = std::make_unique<BinaryResolver>(found);
