@@ -68,6 +68,7 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
     : m_program(program),
       m_paths(madePrivate(rootURL)),
       m_notifications(&notifications),
+      m_changes(std::make_unique<DataStoreChanges>(notifications)),
       m_keychain(std::move(keychain)),
       m_syncState(m_paths),
       m_reports(m_paths),

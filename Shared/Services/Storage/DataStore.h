@@ -23,7 +23,8 @@
 // Unknown keys are ignored and dropped on the next save.
 //
 // Notifications go to the NotificationCenter given at construction, by the names of NotificationName;
-// each change operation posts once, after its save.
+// each change operation posts once, after its save. changes() gives the metrics and settings
+// notifications as typed signals, for observers that need no user info.
 //
 // Every file is written and deleted through DataPath: atomically (a failed write leaves the old file
 // and is reported, never taken for a success), with mode 0600 in folders of mode 0700, and never
@@ -58,6 +59,7 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/CacheBudget.h"
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/DecodedFileCache.h"
 #include "Services/Storage/InsightsStore.h"
 #include "Services/Storage/RatingsStore.h"
@@ -108,6 +110,8 @@ public:
     DataStore& operator=(const DataStore&) = delete;
 
     Program program() const { return m_program; }
+    // The store's change notifications as typed signals (metrics, settings); see DataStoreChanges.
+    DataStoreChanges& changes() const { return *m_changes; }
     // Only the application writes config.json.
     bool isConfigWriter() const { return m_program == Program::application; }
     const DataPaths& paths() const { return m_paths; }
@@ -340,6 +344,7 @@ private:
     Program m_program;
     DataPaths m_paths;
     NotificationCenter* m_notifications;
+    std::unique_ptr<DataStoreChanges> m_changes;
     Keychain m_keychain;
     SyncStateStore m_syncState;
     ReportStore m_reports;
