@@ -91,8 +91,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
     const auto option = [&](const char* name, const QString& fallback) {
-        const qsizetype at = args.indexOf(QString::fromLatin1(name));
-        return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+        return agentworld::option(args, name, fallback);
     };
     const QString agentPath = option("--agent", {});
     const QString data = option("--data", {});

@@ -79,6 +79,12 @@ inline std::map<QString, qint64> threadSwitches(qint64 pid) {
 }
 
 // Runs the event loop (the stand-in answers on its own thread) for `ms`.
+// The value after `name` on the command line, or `fallback`.
+inline QString option(const QStringList& args, const char* name, const QString& fallback) {
+    const qsizetype at = args.indexOf(QString::fromLatin1(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+}
+
 inline void idleFor(int ms) {
     QElapsedTimer timer;
     timer.start();

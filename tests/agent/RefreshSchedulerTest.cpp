@@ -18,6 +18,7 @@
 #include "agent/RefreshSchedulerFakes.h"
 #include "platform/AppLog.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/ListingBuilders.h"
 #include "utils/HTTPError.h"
 #include "utils/Logger.h"
 #include "utils/TransportError.h"
@@ -294,16 +295,10 @@ TEST_F(RefreshSchedulerTest, OnlyASyncThatChangedTheDataIsFollowedByAReview) {
     const orv::DataPaths paths(root.path());
     // The listing and reviews as the application or the reviews poll would write them at `read`.
     const auto writeListing = [&](const QString& subtitle) {
-        orv::ListingSnapshot listing;
-        listing.appID = "111";
-        listing.primaryLocale = "en-US";
-        listing.fetchedAt = QDateTime::currentDateTimeUtc();
-        orv::ListingLocalization info;
-        info.locale = "en-US";
-        info.name = "App 111";
-        info.subtitle = subtitle;
-        listing.appInfo = {info};
-        orv::ListingStore(paths).save(listing, "111");
+        orv::ListingStore(paths).save(ListingBuilder("111", "en-US", QDateTime::currentDateTimeUtc())
+                                          .appInfo("en-US", "App 111", subtitle)
+                                          .snapshot,
+                                      "111");
     };
     const auto writeReviews = [&](int count) {
         orv::ReviewsSnapshot reviews;
