@@ -327,6 +327,8 @@ TEST_F(Panes, EveryFixedTabShowsItsOwnViewOrTheDashboardSection) {
     DetailTabViewController& detail = *content.detailViewController();
     QSet<QWidget*> views;
     for (const NavigationDestination::PinnedSection& row : NavigationDestination::pinnedSections()) {
+        // A tab's view may be built when the tab is first shown.
+        content.selectTab(row.id, true);
         QWidget* shown = detail.content(row.id);
         ASSERT_TRUE(shown) << row.id.toStdString();
         EXPECT_EQ(shown == detail.dashboard(), row.section.has_value()) << row.id.toStdString();
@@ -334,7 +336,6 @@ TEST_F(Panes, EveryFixedTabShowsItsOwnViewOrTheDashboardSection) {
             EXPECT_FALSE(views.contains(shown)) << row.id.toStdString() << " shares another tab's view";
         }
         views.insert(shown);
-        content.selectTab(row.id, true);
         EXPECT_EQ(detail.shownContent(), shown) << row.id.toStdString();
     }
 }
@@ -509,6 +510,27 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     EXPECT_EQ(outlineAt, 0);
     EXPECT_GT(detailAt, outlineAt);
     EXPECT_GT(inputAt, detailAt);
+
+    // The Insights tab is built when first shown; its controls take the detail pane's place in the
+    // order all the same, between the list and the chat.
+    EXPECT_FALSE(content.detailViewController()->hasBuiltInsights());
+    content.selectTab("insights", true);
+    ASSERT_TRUE(content.detailViewController()->hasBuiltInsights());
+    orvtest::drainEvents();
+    QWidget* insights = content.detailViewController()->insights();
+    int insightsFirst = -1, insightsLast = -1;
+    inputAt = -1;
+    w = outline;
+    for (int i = 0; i < 5000 && (inputAt < 0); ++i, w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (insights->isAncestorOf(w)) {
+            if (insightsFirst < 0) insightsFirst = i;
+            insightsLast = i;
+        }
+        if (w == input) inputAt = i;
+    }
+    EXPECT_GT(insightsFirst, 0);
+    EXPECT_GT(inputAt, insightsLast);
 
     SidebarAppRail& rail = *content.sidebarViewController()->appRail();
     EXPECT_EQ(rail.accessibleName(), "Apps");
