@@ -1,16 +1,18 @@
 #include "agent/InsightReviewer.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 #include <limits>
 
-#include "Services/Analytics/BreakdownSource.h"
 #include "Services/AppStore/AppStoreListingLookup.h"
 #include "Services/Insights/InsightReviewInput.h"
 #include "Services/Insights/LaunchCheckPlan.h"
 #include "Services/Insights/ListingInsightRefresh.h"
 #include "Services/Insights/RepeatedListingKeywordsDetector.h"
 #include "Services/Insights/ReportOfferInsights.h"
+#include "Services/Insights/ReviewBreakdowns.h"
+#include "Services/Insights/ReviewSalesDays.h"
 #include "Services/Insights/UnansweredReviewsDetector.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPaths.h"
@@ -21,6 +23,7 @@
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
+#include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 #include "utils/URLHelpers.h"
 
@@ -32,6 +35,7 @@ struct InsightReviewer::FullReview {
     Done finished;
     bool ended = false;
     QDateTime now;
+    QElapsedTimer took;
     InsightsFile insights;  // as loaded at the start; empty when missing or unreadable
     LaunchCheckPlan plan;
     // The reads, each set when it has arrived.
@@ -40,17 +44,30 @@ struct InsightReviewer::FullReview {
     bool lookupRead = false;
     bool storedDataRead = false;  // steps up to the reviews read
     bool detectorsStarted = false;
-    std::map<QString, BreakdownFile> breakdowns;
+    std::map<BreakdownNeed, std::shared_ptr<const DailySplits>> splits;
     std::optional<ListingSnapshot> listing;
     std::optional<AppStoreListing> lookup;
     DailyMetricsByDay daily;
-    std::shared_ptr<const SalesMetricsFile::Days> salesDays;
     // The stored reviews as read before the detector run; read again after a reviews read.
     std::optional<ReviewsSnapshot> reviews;
     bool reviewsRead = false;
     bool salesReportsComplete = false;
     bool hasCompleteDownloadHistory = false;
     bool hasCompleteSalesHistory = false;
+    // What the detectors run over, the reads above moved into it; held until the review ends.
+    std::shared_ptr<InsightReviewInput> input;
+
+    // Drops what the review read (years of an app's days and breakdowns and its sales days), so that
+    // nothing of it outlives the review, whoever still holds the review.
+    void dropReads() {
+        splits.clear();
+        listing.reset();
+        lookup.reset();
+        daily = {};
+        reviews.reset();
+        insights = {};
+        input.reset();
+    }
 };
 
 namespace {
@@ -135,12 +152,28 @@ void InsightReviewer::review(const TrackedApp& app, QObject* context, Done done)
 }
 
 void InsightReviewer::runReviews(const TrackedApp& app, Done finished) {
+    m_waitingReviews.emplace_back(app, std::move(finished));
+    startWaitingReview();
+}
+
+void InsightReviewer::startWaitingReview() {
+    if (m_fullReviewRunning || m_waitingReviews.empty()) return;
+    const TrackedApp app = m_waitingReviews.front().first;
+    Done finished = std::move(m_waitingReviews.front().second);
+    m_waitingReviews.pop_front();
+    m_fullReviewRunning = true;
     // The store's record, which the requests made meanwhile may have changed.
     const TrackedApp current = m_store.app(app.id).value_or(app);
     performReview(current, [this, app, finished = std::move(finished)] {
-        if (m_reviewAgain.remove(app.id)) return runReviews(app, finished);
-        m_reviewing.remove(app.id);
-        finished();
+        m_fullReviewRunning = false;
+        // Another review of the same app goes behind the apps that waited for this one.
+        if (m_reviewAgain.remove(app.id)) {
+            runReviews(app, finished);
+        } else {
+            m_reviewing.remove(app.id);
+            finished();
+        }
+        startWaitingReview();
     });
 }
 
@@ -172,6 +205,12 @@ bool InsightReviewer::stillWanted(const std::shared_ptr<FullReview>& review) {
 void InsightReviewer::end(const std::shared_ptr<FullReview>& review) {
     if (review->ended) return;
     review->ended = true;
+    review->dropReads();
+    // Nor does the store keep the app's files the review read: the next review of it is hours away.
+    m_store.dropKeptFiles();
+    // The reads were freed on this thread and the reviewer's workers; the C library keeps such memory
+    // for reuse in each thread's heap until it is given back.
+    ProcessMemory::releaseFreeHeap();
     // Later, so that what ends the review finishes its own step first.
     qsw::mainAsync(
         this, [finished = std::move(review->finished)] { qsw::runCallback("insight review", finished); });
@@ -182,6 +221,7 @@ void InsightReviewer::performReview(const TrackedApp& app, Done finished) {
     review->app = app;
     review->finished = std::move(finished);
     review->now = now();
+    review->took.start();
     review->insights = insightsForReading(app.id);
     const std::optional<ListingSnapshot> stored = ListingStore(m_store.paths()).snapshot(app.id);
     review->plan = LaunchCheckPlan::make(stored, review->insights, review->now);
@@ -193,16 +233,16 @@ void InsightReviewer::startTasks(const std::shared_ptr<FullReview>& review,
     listingTask(review, stored);
     lookupTask(review);
     const DataPath cacheDir = m_store.paths().instanceCache().child(review->app.id);
+    // Only the breakdowns the detectors read, as tables: years of the reports' every metric by every
+    // dimension run to hundreds of megabytes.
     static_cast<void>(QtConcurrent::run(&m_pool, [cacheDir] {
-                          std::map<QString, BreakdownFile> breakdowns;
-                          for (const QString& report : InsightReview::requiredReports())
-                              if (auto file = BreakdownSource::reportBreakdown(cacheDir, report))
-                                  breakdowns.emplace(report, std::move(*file));
-                          return breakdowns;
-                      }).then(this, [this, review](QFuture<std::map<QString, BreakdownFile>> read) {
+                          return ReviewBreakdowns::read(cacheDir, InsightReview::breakdownNeeds())
+                              .value_or(ReviewBreakdowns::Tables());
+                      }).then(this, [this, review](QFuture<ReviewBreakdowns::Tables> read) {
         qsw::runCallback("insight review breakdowns", [&] {
             try {
-                review->breakdowns = read.result();
+                // Taken out of the future, which would otherwise hold a second copy.
+                review->splits = read.takeResult();
             } catch (const std::exception& error) {
                 ORV_LOG(QStringLiteral("Insight review: breakdowns for %1 unreadable: %2")
                             .arg(appReference(review->app.id), qsw::describe(error)));
@@ -316,8 +356,6 @@ void InsightReviewer::afterBreakdowns(const std::shared_ptr<FullReview>& review)
     const QString& appID = review->app.id;
     const std::optional<AppMetricsFile> metrics = m_store.metricsFile(appID);
     review->daily = m_store.dailyMetrics(appID, false);
-    // The store's own decoded file, shared rather than copied.
-    if (const auto sales = m_store.salesFile(appID)) review->salesDays = {sales, &sales->days};
     const auto importState = SalesReportArchive(m_store.paths()).state(review->app.accountID);
     review->salesReportsComplete = importState && importState->completedAt.has_value();
     const AppSyncState syncState = m_store.syncState().state(appID, &review->app);
@@ -357,9 +395,6 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
     if (!review->storedDataRead || !review->lookupRead || !review->listingRead) return;
     review->detectorsStarted = true;
     const QString& appID = review->app.id;
-    const bool noSales = !review->salesDays || review->salesDays->empty();
-    if (review->daily.empty() && noSales && review->breakdowns.empty() && !review->lookup && !review->listing)
-        return end(review);
 
     auto input = std::make_shared<InsightReviewInput>();
     input->appID = appID;
@@ -370,34 +405,54 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
     input->hasCompleteDownloadHistory = review->hasCompleteDownloadHistory;
     input->hasCompleteSalesHistory = review->hasCompleteSalesHistory;
     if (const auto current = m_store.app(appID)) input->events = current->events;
-    input->appStoreListing = review->lookup;
-    input->listing = review->listing;
+    input->appStoreListing = std::move(review->lookup);
+    input->listing = std::move(review->listing);
     // Read again only when the reviews were read meanwhile.
     input->reviews =
         review->reviewsRead ? ReviewsStore(m_store.paths()).snapshot(appID) : std::move(review->reviews);
     input->reviewedListingVersionIDs = QSet<QString>(review->insights.reviewedListingVersionIDs.begin(),
                                                      review->insights.reviewedListingVersionIDs.end());
     input->reviewedAppInfoTexts = review->insights.reviewedAppInfoTexts;
-    input->breakdowns = std::move(review->breakdowns);
+    input->splits = std::move(review->splits);
     input->ratingAverages = m_store.ratings().averages(appID);
-    if (review->salesDays) input->salesReportDays = std::move(review->salesDays);
     input->salesReportsComplete = review->salesReportsComplete;
+    review->dropReads();
+    review->input = input;
 
-    static_cast<void>(QtConcurrent::run(&m_pool, [input] {
-                          return InsightReview::run(*input, InsightReview::allDetectors(), true);
-                      }).then(this, [this, review, input](QFuture<InsightReview::Output> ran) {
-        qsw::runCallback("insight review run", [&] {
-            std::optional<InsightReview::Output> output;
-            try {
-                output = ran.result();
-            } catch (const std::exception& error) {
-                ORV_LOG(QStringLiteral("Insight review: detectors failed for %1: %2")
-                            .arg(appReference(review->app.id), qsw::describe(error)));
-            }
-            if (output && stillWanted(review)) recordFullReview(review, *input, *output);
-            end(review);
-        });
-    }));
+    // The sales days are read on the worker, the figures alone and the few splits the merges take
+    // (from the file's compact copy): years of an app's sales file decode to a hundred megabytes.
+    static_cast<void>(
+        QtConcurrent::run(
+            &m_pool,
+            [held = input, paths = m_store.paths()]() mutable -> std::optional<InsightReview::Output> {
+                // Let go of the input here rather than when the pool deletes the task,
+                // which may come after the review has ended.
+                const std::shared_ptr<InsightReviewInput> input = std::move(held);
+                input->salesReportDays = std::make_shared<const SalesMetricsFile::Days>(
+                    ReviewSalesDays::read(paths, input->appID, input->daily));
+                if (input->daily.empty() && input->salesReportDays->empty() && input->splits.empty() &&
+                    !input->appStoreListing && !input->listing)
+                    return std::nullopt;
+                return InsightReview::run(*input, InsightReview::allDetectors(), true);
+            })
+            .then(this, [this, review](QFuture<std::optional<InsightReview::Output>> ran) {
+                qsw::runCallback("insight review run", [&] {
+                    std::optional<InsightReview::Output> output;
+                    try {
+                        output = ran.takeResult();
+                    } catch (const std::exception& error) {
+                        ORV_LOG(QStringLiteral("Insight review: detectors failed for %1: %2")
+                                    .arg(appReference(review->app.id), qsw::describe(error)));
+                    }
+                    if (output && review->input && stillWanted(review)) {
+                        recordFullReview(review, *review->input, *output);
+                        ORV_LOG(QStringLiteral("Insight review: reviewed %1 in %2 ms")
+                                    .arg(appReference(review->app.id))
+                                    .arg(review->took.elapsed()));
+                    }
+                    end(review);
+                });
+            }));
 }
 
 void InsightReviewer::recordFullReview(const std::shared_ptr<FullReview>& review,

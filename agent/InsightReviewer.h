@@ -10,12 +10,15 @@
 //
 // A full review reads the stored files, the app's listing (reading it from App Store Connect when
 // the stored one is missing or old, and the texts of versions not read yet), the public App Store
-// lookup when the launch check needs it, and the breakdowns of the reports the detectors need; the
-// breakdown reads, the lookup and the detector run happen on the reviewer's workers, the listing and
-// reviews reads on the App Store Connect workers. After every wait the app is looked up again: an
-// app no longer tracked ends its review with nothing written. Every recording reloads the insights
-// file right before it merges, keeps insights of the last 180 days, and writes only when the merge
-// changed the file; an unreadable file is left alone.
+// lookup when the launch check needs it, the breakdowns the detectors read as tables
+// (ReviewBreakdowns) and the sales days they need (ReviewSalesDays); the breakdown and sales reads,
+// the lookup and the detector run happen on the reviewer's workers, the listing and reviews reads on
+// the App Store Connect workers. After every wait the app is looked up again: an app no longer
+// tracked ends its review with nothing written. One review holds one app's reads and lets go of them
+// when it ends, the heap's freed memory given back then: an agent idles for hours between reviews of
+// years of data. Every recording reloads the insights file right before it merges, keeps insights of
+// the last 180 days, and writes only when the merge changed the file; an unreadable file is left
+// alone.
 //
 // main() makes one over the agent's data store and hands it to the refresh follow-ups, the backends
 // and the sales scheduler. Main thread; the destructor waits for its workers, and a completion whose
@@ -85,7 +88,8 @@ public:
     ~InsightReviewer() override;
 
     // The full review of the app, and every review asked for during it. `done` runs when they are
-    // over, or at once for the demo app or an app under review (which then reviews once more).
+    // over, or at once for the demo app or an app under review (which then reviews once more). One
+    // full review runs at a time, whoever asked: the others wait their turn in the order asked.
     void review(const TrackedApp& app, QObject* context, Done done);
     // review() of each app in the order given, each after the one before has ended.
     void reviewInTurn(const TrackedApp& app);
@@ -108,7 +112,9 @@ private:
     struct FullReview;
 
     QDateTime now() const;
+    // Queues a full review of the app; it starts when no other full review runs.
     void runReviews(const TrackedApp& app, Done finished);
+    void startWaitingReview();
     void performReview(const TrackedApp& app, Done finished);
     // Steps of the full review, each run when what it waits for has arrived.
     // `stored` is the listing as stored when the review began.
@@ -139,6 +145,9 @@ private:
     Environment m_environment;
     QSet<QString> m_reviewing;    // apps whose full review runs now
     QSet<QString> m_reviewAgain;  // apps asked for again during their review
+    // Full reviews asked for while another runs: each holds years of one app's figures while it runs.
+    std::deque<std::pair<TrackedApp, Done>> m_waitingReviews;
+    bool m_fullReviewRunning = false;
     std::deque<TrackedApp> m_inTurn;
     bool m_drainingInTurn = false;
     QThreadPool m_pool;

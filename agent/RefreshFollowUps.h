@@ -30,6 +30,7 @@ public:
     virtual void syncIntegrations(const TrackedApp& app, QObject* context, Done done);
     virtual void importVersionHistoryIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
                                            Done done);
+    // Then, after a refresh whose publication changed the app's data.
     virtual void reviewInsights(const TrackedApp& app, QObject* context, Done done);
     // After a successful refresh; returns at once.
     virtual void generateDueReports(const TrackedApp& app, const QDateTime& now);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Services/ASC/ASCErrorText.h"
+#include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
@@ -34,9 +35,19 @@ struct RefreshScheduler::RefreshRun {
     // Set by a failed sync or publication; thrown to the caller at the end.
     std::exception_ptr error;
     qint64 days = 0;
+    // The publication changed the app's metrics file in more than its time of writing. A sync that
+    // failed changed nothing: it writes in one transaction, rolled back on failure.
+    bool dataChanged = false;
 };
 
 namespace {
+
+// Whether two publications of a metrics file hold the same data: everything but the time of writing.
+bool sameData(const AppMetricsFile& before, const AppMetricsFile& after) {
+    AppMetricsFile aligned = before;
+    aligned.generatedAt = after.generatedAt;
+    return aligned == after;
+}
 
 // An app walked by a sweep, the start-up pass or a list of new apps.
 struct RefreshSequence {
@@ -76,7 +87,8 @@ RefreshScheduler::RefreshScheduler(DataStore& store, NotificationCenter& notific
       m_options(std::move(options)),
       m_clock(m_options.clock ? *m_options.clock : SchedulerClock::system()),
       m_defaultFollowUps(m_options.followUps ? nullptr : std::make_unique<RefreshFollowUps>()),
-      m_followUps(m_options.followUps ? *m_options.followUps : *m_defaultFollowUps) {
+      m_followUps(m_options.followUps ? *m_options.followUps : *m_defaultFollowUps),
+      m_reviewInputs(store.paths()) {
     m_publication = std::make_unique<MetricsPublication>(store, [this] { return now(); });
     m_lastRefreshAt = now();
     m_worker.setMaxThreadCount(2);
@@ -218,7 +230,8 @@ void RefreshScheduler::refreshAll(Done done) {
 void RefreshScheduler::noteSweepOutcome(int attempted, int succeeded) {
     if (attempted < 1) return;
     // The sweep's syncs parsed reports and built their rows on worker threads: what they freed goes
-    // back to the system before the agent idles until the next sweep.
+    // back to the system before the agent idles until the next sweep, with the files it read.
+    m_store.dropKeptFiles();
     ProcessMemory::releaseFreeHeap();
     if (succeeded < 1) {
         ++m_consecutiveFailedSweeps;
@@ -381,6 +394,7 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
     }
     const AppMetricsFile current = m_store.metricsFile(app.id).value_or(result.metricsFile);
     run->days = qint64(current.daily.size());
+    run->dataChanged = !previous || !sameData(*previous, current);
     m_store.syncState().update(app.id, &app, [&](AppSyncState& state) { state.lastSyncSucceededAt = now(); });
     m_connectivityRetryAppIDs.remove(app.id);
     m_followUps.reportSync(app, previous, current, run->userInitiated);
@@ -419,12 +433,33 @@ void RefreshScheduler::syncFailed(const std::shared_ptr<RefreshRun>& run, std::e
 void RefreshScheduler::runFollowUps(const std::shared_ptr<RefreshRun>& run) {
     m_followUps.syncIntegrations(run->app, this, [this, run] {
         m_followUps.importVersionHistoryIfDue(run->app, now(), this, [this, run] {
+            if (!reviewDue(*run)) return endRefresh(run);
             m_followUps.reviewInsights(run->app, this, [this, run] { endRefresh(run); });
         });
     });
 }
 
+bool RefreshScheduler::reviewDue(const RefreshRun& run) const {
+    // A review reads years of stored data: after a sync that brought nothing (or failed) it would only
+    // find what the last one found, unless the listing or reviews changed since the app's last refresh.
+    if (run.dataChanged) return true;
+    if (m_reviewInputs.noted(run.app.id)) return m_reviewInputs.changedSinceNoted(run.app.id);
+    // The first refresh since the agent started: an app with nothing recorded about it is reviewed.
+    try {
+        return !m_store.paths()
+                    .appFile(QStringLiteral("insights"), run.app.id, QStringLiteral(".json"))
+                    .exists();
+    } catch (const DataPathError&) {
+        return false;
+    }
+}
+
 void RefreshScheduler::endRefresh(const std::shared_ptr<RefreshRun>& run) {
+    // As the refresh and its review leave them: the review itself writes the listing it read.
+    if (m_store.app(run->app.id))
+        m_reviewInputs.note(run->app.id);
+    else
+        m_reviewInputs.forget(run->app.id);
     if (run->error) {
         finishRefresh(run->app.id);
         run->done(run->error);

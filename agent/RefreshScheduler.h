@@ -11,8 +11,9 @@
 //
 // One app's refresh: its history request is made sure of, the sync engine syncs it, the metrics file
 // is published, the sync state records the outcome, then the new-data notification and milestones,
-// and after success or failure alike the integrations, the version history and the insight review;
-// after a success the reports that fell due. Refreshes of one app never overlap; a manual refresh of
+// and after success or failure alike the integrations and the version history; the insight review
+// only when the publication changed the app's data (a failed sync changes nothing); after a success
+// the reports that fell due. Refreshes of one app never overlap; a manual refresh of
 // a syncing app is queued (several collapse into one).
 //
 // Network: an app whose refresh failed for lack of network, and an app whose history request did, is
@@ -49,6 +50,7 @@
 #include "Model/Metrics/AppSyncState.h"
 #include "Model/Metrics/SyncEngineProgress.h"
 #include "agent/BackfillClient.h"
+#include "agent/ReviewInputsWatch.h"
 #include "agent/SchedulerClock.h"
 #include "agent/SyncRunner.h"
 #include "utils/CancelToken.h"
@@ -179,6 +181,7 @@ private:
     void syncSucceeded(const std::shared_ptr<RefreshRun>& run, const SyncEngine::Result& result);
     void syncFailed(const std::shared_ptr<RefreshRun>& run, std::exception_ptr error);
     void runFollowUps(const std::shared_ptr<RefreshRun>& run);
+    bool reviewDue(const RefreshRun& run) const;
     void endRefresh(const std::shared_ptr<RefreshRun>& run);
     void scheduleStoreRebuild(const TrackedApp& app);
     void reportProgress(const QString& appID, qint64 completed, qint64 total);
@@ -198,6 +201,7 @@ private:
     std::unique_ptr<RefreshFollowUps> m_defaultFollowUps;
     RefreshFollowUps& m_followUps;
     std::unique_ptr<MetricsPublication> m_publication;
+    ReviewInputsWatch m_reviewInputs;
     // Cancelled by the destructor: running syncs and history requests end soon and report nowhere.
     qsw::CancelToken m_cancel;
 

@@ -15,7 +15,7 @@
 #include "app/Services/DesktopEntry.h"
 #include "app/Services/DesktopSettings.h"
 #include "app/Services/LaunchStatusLog.h"
-#include "app/Views/AppearanceController.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/IsolatedRun.h"

@@ -8,9 +8,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/Services/Analytics.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/EmptyMainContent.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
-#include "app/Views/AppearanceController.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Logger.h"

@@ -1,10 +1,10 @@
 // agent_memory_world: the world of bench/agent-memory. Writes a data folder of 3 apps in one account
 // with a year of archived sales reports, serves a year of analytics reports for each app from the test
 // suite's App Store Connect stand-in, stores the account's key in the session's keyring, starts the
-// agent from the build, waits for its first sync and sales projection, lets it idle, and measures it:
-// its private and resident memory (smaps_rollup), its peak (VmHWM), its wake-ups while idle
-// (voluntary context switches of all its threads), and the private memory of a bare Qt program that
-// loads exactly the shared libraries the agent has mapped and does nothing.
+// agent from the build, waits for its first sync, the sales projection and the reviews after it, lets
+// it idle, and measures it: its private and resident memory (smaps_rollup), its peak (VmHWM), its
+// wake-ups while idle (voluntary context switches, counted per thread), and the private memory of a
+// bare Qt program that loads exactly the shared libraries the agent has mapped and does nothing.
 //
 //   agent_memory_world --agent <OrvennaAgent> --bare <agent_memory_bare> [--idle S] [--wakeups S]
 //                      [--days N] [--offline] [--smaps]
@@ -20,12 +20,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
+#include "AgentWorldSupport.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPaths.h"
@@ -35,127 +38,14 @@
 
 namespace {
 
+using namespace agentworld;
 using orvtest::FakeASCServer;
 
 const QStringList kApps{QStringLiteral("1000001"), QStringLiteral("1000002"), QStringLiteral("1000003")};
-const QStringList kTerritories{"US", "GB", "DE", "FR", "JP", "CN", "CA", "AU", "IT", "ES",
-                               "NL", "SE", "NO", "DK", "FI", "BR", "MX", "IN", "KR", "TW",
-                               "HK", "SG", "CH", "AT", "BE", "PL", "PT", "IE", "NZ", "ZA",
-                               "TR", "IL", "AE", "SA", "RU", "UA", "CZ", "HU", "RO", "GR"};
-const QStringList kDevices{"iPhone", "iPad", "Desktop"};
 
 [[noreturn]] void fail(const QString& message) {
     std::fprintf(stderr, "agent-memory: %s\n", qPrintable(message));
     std::exit(1);
-}
-
-// Key: value lines of a /proc file, the value's first number (kB where the file says so).
-std::map<QString, qint64> procNumbers(const QString& path) {
-    std::map<QString, qint64> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return values;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0) continue;
-        const QList<QByteArray> words = line.mid(colon + 1).simplified().split(' ');
-        if (!words.isEmpty()) values[QString::fromLatin1(line.left(colon))] = words.first().toLongLong();
-    }
-    return values;
-}
-
-struct Memory {
-    double privateMB = 0;
-    double rssMB = 0;
-};
-Memory memoryOf(qint64 pid) {
-    const auto rollup = procNumbers(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    const auto kb = [&](const char* key) {
-        const auto it = rollup.find(QString::fromLatin1(key));
-        return it == rollup.end() ? 0.0 : double(it->second);
-    };
-    return {(kb("Private_Clean") + kb("Private_Dirty")) / 1024.0, kb("Rss") / 1024.0};
-}
-
-// Voluntary context switches of every thread the process has now.
-qint64 voluntarySwitches(qint64 pid) {
-    qint64 sum = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        sum += procNumbers(tasks.filePath(task) +
-                           QStringLiteral("/status"))[QStringLiteral("voluntary_ctxt_switches")];
-    return sum;
-}
-
-// Voluntary context switches by thread ("<name>/<tid>").
-std::map<QString, qint64> threadSwitches(qint64 pid) {
-    std::map<QString, qint64> counts;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-        const QString name =
-            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
-        counts[name + QLatin1Char('/') + task] = procNumbers(
-            tasks.filePath(task) + QStringLiteral("/status"))[QStringLiteral("voluntary_ctxt_switches")];
-    }
-    return counts;
-}
-
-// Runs the event loop (the stand-in answers on its own thread) for `ms`.
-void idleFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        QThread::msleep(100);
-    }
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (done()) return true;
-        idleFor(250);
-    }
-    return done();
-}
-
-QByteArray tsv(const QStringList& header, const QList<QStringList>& rows) {
-    QByteArray text = header.join(QLatin1Char('\t')).toUtf8() + '\n';
-    for (const QStringList& row : rows) text += row.join(QLatin1Char('\t')).toUtf8() + '\n';
-    return text;
-}
-
-// One day of "App Downloads Standard" for one app: every territory, device, source and kind.
-QByteArray downloadsReport(const QString& app, const QString& day, int seed) {
-    static const QStringList header{"Date",
-                                    "App Name",
-                                    "App Apple Identifier",
-                                    "Download Type",
-                                    "App Version",
-                                    "Device",
-                                    "Platform Version",
-                                    "Source Type",
-                                    "Source Info",
-                                    "Campaign",
-                                    "Page Type",
-                                    "Page Title",
-                                    "Pre-Order",
-                                    "Territory",
-                                    "Counts"};
-    static const QStringList sources{"App Store search", "App Store browse", "Web referrer"};
-    static const QStringList kinds{"First-time download", "Redownload"};
-    QList<QStringList> rows;
-    int n = seed;
-    for (const QString& territory : kTerritories)
-        for (const QString& device : kDevices)
-            for (const QString& source : sources)
-                for (const QString& kind : kinds) {
-                    n = (n * 1103515245 + 12345) & 0x7fffffff;
-                    rows.append({day, "App " + app, app, kind, "2.3", device, "iOS 17.4", source, "", "",
-                                 "No page", "", "", territory, QString::number(1 + n % 40)});
-                }
-    return tsv(header, rows);
 }
 
 QByteArray salesReport(const QString& day, int seed) {
@@ -191,8 +81,8 @@ QByteArray salesReport(const QString& day, int seed) {
     QList<QStringList> rows;
     int n = seed;
     for (const QString& app : kApps)
-        for (const QString& territory : kTerritories)
-            for (const QString& device : kDevices) {
+        for (const QString& territory : territories())
+            for (const QString& device : devices()) {
                 n = (n * 1103515245 + 12345) & 0x7fffffff;
                 rows.append({"APPLE",      "US",  "sku" + app, "Dev",
                              "App " + app, "2.3", "1F",        QString::number(1 + n % 30),
@@ -244,8 +134,8 @@ QByteArray subscriptionReport(const QString& day, int seed) {
     QList<QStringList> rows;
     int n = seed;
     for (const QString& app : kApps)
-        for (const QString& territory : kTerritories)
-            for (const QString& device : kDevices) {
+        for (const QString& territory : territories())
+            for (const QString& device : devices()) {
                 n = (n * 1103515245 + 12345) & 0x7fffffff;
                 rows.append({"App " + app, app, "Pro Monthly", territory, device, QString::number(n % 200),
                              QString::number(n % 17)});
@@ -260,46 +150,12 @@ QByteArray subscriptionEventReport(int seed) {
         "Country",    "Device", "Quantity"};
     QList<QStringList> rows;
     for (const QString& app : kApps)
-        for (const QString& territory : kTerritories.mid(0, 10)) {
+        for (const QString& territory : territories().mid(0, 10)) {
             rows.append({"", "Renew", "App " + app, app, "Pro Monthly", "", territory, "iPhone",
                          QString::number(1 + seed % 7)});
             rows.append({"", "Cancel", "App " + app, app, "Pro Monthly", "", territory, "iPad", "1"});
         }
     return tsv(header, rows);
-}
-
-// Scripts one app's analytics: an ongoing request with the downloads report and one daily instance
-// (with one segment) per day of the window.
-void scriptAnalytics(FakeASCServer& asc, const QString& app, const QDate& today, int days) {
-    const auto resource = FakeASCServer::resource;
-    const std::string id = app.toStdString();
-    asc.set("GET", "/v1/apps/" + id + "/analyticsReportRequests",
-            FakeASCServer::json(200, FakeASCServer::page({resource(
-                                         "analyticsReportRequests", "req-" + app,
-                                         {{"accessType", "ONGOING"}, {"stoppedDueToInactivity", false}})})));
-    asc.set("GET", "/v1/analyticsReportRequests/req-" + id + "/reports",
-            FakeASCServer::json(200, FakeASCServer::page({resource("analyticsReports", "dl-" + app,
-                                                                   {{"name", "App Downloads Standard"}})})));
-    QJsonArray instances;
-    for (int back = 1; back <= days; ++back) {
-        const QString day = today.addDays(-back).toString(Qt::ISODate);
-        const QString instance = "i-" + app + "-" + day;
-        instances.append(resource("analyticsReportInstances", instance, {{"processingDate", day}}));
-        const QByteArray body = orv::gzipped(downloadsReport(app, day, back * 7 + app.toInt()));
-        const std::string segmentPath = "/segments/" + instance.toStdString();
-        asc.set(
-            "GET", "/v1/analyticsReportInstances/" + instance.toStdString() + "/segments",
-            FakeASCServer::json(
-                200,
-                FakeASCServer::page({resource(
-                    "analyticsReportSegments", "s-" + instance,
-                    {{"url", asc.nextLink(QString::fromStdString(segmentPath))},
-                     {"checksum", QString::fromLatin1(
-                                      QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex())}})})));
-        asc.set("GET", segmentPath, FakeASCServer::bytes(200, body, "application/a-gzip"));
-    }
-    asc.set("GET", "/v1/analyticsReports/dl-" + id + "/instances",
-            FakeASCServer::json(200, FakeASCServer::page(instances)));
 }
 
 }  // namespace
@@ -385,7 +241,9 @@ int main(int argc, char** argv) {
     // ---- the stand-in: analytics of every app, the account's apps for discovery ----
     QJsonArray listed;
     for (const QString& id : kApps) {
-        scriptAnalytics(asc, id, today, days);
+        QStringList served;
+        for (int back = 1; back <= days; ++back) served.append(today.addDays(-back).toString(Qt::ISODate));
+        scriptDownloads(asc, id, "req-" + id, "dl-" + id, served);
         listed.append(
             FakeASCServer::resource("apps", id, {{"name", "App " + id}, {"bundleId", "com.example." + id}}));
     }
@@ -431,8 +289,7 @@ int main(int argc, char** argv) {
         [&] {
             const QString text = log();
             const bool swept = text.contains("Refresh sweep:");
-            if (swept && syncPeakMB == 0)
-                syncPeakMB = procNumbers(QStringLiteral("/proc/%1/status").arg(pid))["VmHWM"] / 1024.0;
+            if (swept && syncPeakMB == 0) syncPeakMB = peakMB(pid);
             return swept && QFileInfo::exists(data + "/sales-metrics/" + kApps.last() + ".json");
         },
         15 * 60 * 1000);
@@ -442,23 +299,45 @@ int main(int argc, char** argv) {
                 syncSeconds, qPrintable(log().section("Refresh sweep:", 1, 1).section('\n', 0, 0).trimmed()),
                 syncPeakMB);
 
+    // The projection's changed apps are reviewed one after another: the agent idles only once they
+    // have been (on a loaded machine that can take longer than the idle time).
+    const auto reviewsAfterProjection = [&]() -> std::pair<qsizetype, qsizetype> {
+        static const QRegularExpression changed(QStringLiteral("mapped days changed for (\\d+) app"));
+        const QString text = log();
+        const QRegularExpressionMatch match = changed.match(text);
+        if (!match.hasMatch()) return {-1, 0};
+        return {match.captured(1).toLongLong(),
+                text.mid(match.capturedEnd()).count(QLatin1String("Insight review: reviewed "))};
+    };
+    if (!waitFor(
+            [&] {
+                const auto [changed, reviewed] = reviewsAfterProjection();
+                return changed >= 0 && reviewed >= changed;
+            },
+            15 * 60 * 1000))
+        std::fprintf(stderr, "  warning: the reviews after the sales projection did not all end\n");
+
     for (const QString& line : log().split(QLatin1Char('\n')))
         if (line.contains(QLatin1String("Sales reports:")) ||
+            line.contains(QLatin1String("Insight review:")) ||
             line.contains(QLatin1String("Refresh sweep:")) || line.contains(QLatin1String("launched")))
             std::fprintf(stderr, "  %s\n", qPrintable(line));
     idleFor(idleSeconds * 1000);
     if (agent.state() != QProcess::Running) fail("the agent ended while idle");
     const Memory idle = memoryOf(pid);
-    const double peakMB = procNumbers(QStringLiteral("/proc/%1/status").arg(pid))["VmHWM"] / 1024.0;
+    const double peak = peakMB(pid);
 
+    // Counted per thread: a thread that ends within the window takes its count with it, which a
+    // difference of the process's sums would read as negative wake-ups. Its wake-ups in the window
+    // are lost; one that starts in it counts from 0.
     const std::map<QString, qint64> perThreadBefore = threadSwitches(pid);
-    const qint64 switchesBefore = voluntarySwitches(pid);
     idleFor(wakeupSeconds * 1000);
-    const qint64 switchesAfter = voluntarySwitches(pid);
+    qint64 wakeups = 0;
     QStringList busiest;
     for (const auto& [thread, count] : threadSwitches(pid)) {
         const auto before = perThreadBefore.find(thread);
         const qint64 woke = count - (before == perThreadBefore.end() ? 0 : before->second);
+        wakeups += woke;
         if (woke > 0) busiest.append(QStringLiteral("%1 %2").arg(thread).arg(woke));
     }
     std::printf("idle wake-ups by thread: %s\n",
@@ -486,8 +365,8 @@ int main(int argc, char** argv) {
             flush();
         }
     }
-    std::printf("agent wakeups_per_s=%.2f (voluntary context switches of all threads over %d s; goal < 1)\n",
-                double(switchesAfter - switchesBefore) / std::max(1, wakeupSeconds), wakeupSeconds);
+    std::printf("agent wakeups_per_s=%.2f (voluntary context switches of its threads over %d s; goal < 1)\n",
+                double(wakeups) / std::max(1, wakeupSeconds), wakeupSeconds);
 
     // ---- the floor: the same shared libraries in a program that does nothing ----
     QStringList libraries;
@@ -506,7 +385,13 @@ int main(int argc, char** argv) {
     bare.start(barePath, libraries);
     if (!bare.waitForStarted()) fail("the bare program did not start");
     const bool bareReady = waitFor(
-        [&] { return bare.state() == QProcess::Running && voluntarySwitches(bare.processId()) > 0; }, 10000);
+        [&] {
+            if (bare.state() != QProcess::Running) return false;
+            const std::map<QString, qint64> switches = threadSwitches(bare.processId());
+            return std::any_of(switches.begin(), switches.end(),
+                               [](const auto& thread) { return thread.second > 0; });
+        },
+        10000);
     idleFor(3000);
     if (!bareReady || bare.state() != QProcess::Running) fail("the bare program did not stay up");
     const Memory floor = memoryOf(bare.processId());
@@ -523,6 +408,6 @@ int main(int argc, char** argv) {
         "private %.1f MB, resident %.1f MB (goals: idle private <= libraries + 12 MB, peak <= 80 MB)\n",
         idle.privateMB, idle.rssMB, qlonglong(libraries.size()), floor.privateMB, floor.rssMB);
     std::printf("agent idle_private_mb=%.1f peak_rss_mb=%.1f libs_private_mb=%.1f idle_rss_mb=%.1f\n",
-                idle.privateMB, peakMB, floor.privateMB, idle.rssMB);
+                idle.privateMB, peak, floor.privateMB, idle.rssMB);
     return 0;
 }

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     view.loadThumbnail = [files](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
         const QString file = files.value(url.path().section(QLatin1Char('/'), 1, 1).toInt());
         runOnWorker<QImage>(
-            context, [file] { return QImage(file); },
+            context, qsw::CancelToken(), [file] { return QImage(file); },
             [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
     };
     view.resize(1200, 900);

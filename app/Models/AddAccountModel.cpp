@@ -32,7 +32,9 @@ struct AddAccountModel::Attempt {
 AddAccountModel::AddAccountModel(Operations operations, QObject* parent)
     : QObject(parent), m_ops(std::move(operations)) {}
 
-AddAccountModel::~AddAccountModel() = default;
+AddAccountModel::~AddAccountModel() {
+    m_cancel.cancel();
+}
 
 template <typename T>
 void AddAccountModel::assign(T& field, const T& value) {
@@ -164,7 +166,7 @@ void AddAccountModel::runCheck(const QString& pem, const QString& issuer, const 
                                bool listing) {
     const Check check = m_ops.check;
     runOnWorker<ASCKeyCheck>(
-        this,
+        this, m_cancel,
         [check, pem, issuer, keyID, appIDs]() -> ASCKeyCheck {
             if (!check) throw std::runtime_error("no key test");
             return check(pem, issuer, keyID, appIDs);

@@ -27,6 +27,7 @@
 #include "Model/Accounts/Account.h"
 #include "Services/ASC/ASCKeyCheck.h"
 #include "platform/Error.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -142,6 +143,8 @@ private:
     std::optional<QString> m_saveProblem;
     bool m_isAdding = false;
     bool m_isConfirmingNoListingKey = false;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -21,7 +21,9 @@ AgentsSettingsModel::AgentsSettingsModel(DataStore& store, qsw::UserDefaults& de
     reload();
 }
 
-AgentsSettingsModel::~AgentsSettingsModel() = default;
+AgentsSettingsModel::~AgentsSettingsModel() {
+    m_cancel.cancel();
+}
 
 // ---- the backend ----
 
@@ -148,7 +150,7 @@ void AgentsSettingsModel::checkSignIn() {
     const AIBackend backend = *active;
     const auto status = m_ops.aiSignInStatus;
     runOnWorker<std::optional<AISignIn::Status>>(
-        this, [status, backend] { return status ? status(backend) : std::nullopt; },
+        this, m_cancel, [status, backend] { return status ? status(backend) : std::nullopt; },
         [this, backend, probe](WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
             if (m_signInProbe != probe) return;
             applySignInStatus(outcome.value ? *outcome.value : std::nullopt, backend);
@@ -206,7 +208,7 @@ void AgentsSettingsModel::loadModels(AIBackend backend, bool force) {
     const auto discover = m_ops.discoverModelCatalog;
     const QString tool = *binary;
     runOnWorker<std::optional<AIModelCatalog>>(
-        this, [discover, backend, tool] { return discover(backend, tool); },
+        this, m_cancel, [discover, backend, tool] { return discover(backend, tool); },
         [this, backend](WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
             catalogDidLoad(outcome.value ? *outcome.value : std::nullopt, backend);
         });
@@ -400,7 +402,7 @@ void AgentsSettingsModel::refreshUsage() {
     const int request = ++m_usageRequest;
     DataStore* store = &m_store;
     runOnWorker<AIUsageStore::Totals>(
-        this, [store] { return store->aiUsage().totals(QDateTime::currentDateTimeUtc()); },
+        this, m_cancel, [store] { return store->aiUsage().totals(QDateTime::currentDateTimeUtc()); },
         [this, request](WorkerOutcome<AIUsageStore::Totals> outcome) {
             if (m_usageRequest != request || !outcome.value) return;
             Q_EMIT usageLoaded(*outcome.value);

@@ -25,6 +25,7 @@
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
 #include "Services/Storage/AIUsageStore.h"
+#include "utils/CancelToken.h"
 
 namespace qsw {
 class UserDefaults;
@@ -179,6 +180,8 @@ private:
     QSet<int> m_modelProbes;
     int m_signInProbe = 0;
     int m_usageRequest = 0;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
     ModelMenu m_modelMenu;
     EffortMenu m_effortMenu;
 };

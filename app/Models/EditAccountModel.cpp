@@ -163,7 +163,9 @@ EditAccountModel::EditAccountModel(DataStore& store, KeychainStore keychain, Acc
     m_showsBothRows = m_editing.wantsSeparateListingKey();
 }
 
-EditAccountModel::~EditAccountModel() = default;
+EditAccountModel::~EditAccountModel() {
+    m_cancel.cancel();
+}
 
 QUrl EditAccountModel::teamKeysURL() {
     static const QUrl url(QStringLiteral("https://appstoreconnect.apple.com/access/integrations/api"));
@@ -326,7 +328,7 @@ void EditAccountModel::testChosenKey(Job job) {
     const AddAccountModel::Check check = m_ops.checkKey;
     const QString pem = *target.pem;
     runOnWorker<ASCKeyCheck>(
-        this, [check, pem, issuer, keyID, appIDs] { return check(pem, issuer, keyID, appIDs); },
+        this, m_cancel, [check, pem, issuer, keyID, appIDs] { return check(pem, issuer, keyID, appIDs); },
         [this, job, token, keyID, apps](WorkerOutcome<ASCKeyCheck> outcome) {
             keyTested(job, token, keyID, apps, outcome.value, outcome.error);
         });
@@ -542,14 +544,15 @@ template <typename T>
 void EditAccountModel::step(const std::shared_ptr<SavePlan>& plan, std::function<T()> work,
                             std::function<void(T)> next) {
     const Account account = plan->account;
-    runOnWorker<T>(this, std::move(work), [this, account, next = std::move(next)](WorkerOutcome<T> outcome) {
-        if (outcome.error) return failSave(account, outcome.error);
-        try {
-            next(std::move(*outcome.value));
-        } catch (...) {
-            failSave(account, std::current_exception());
-        }
-    });
+    runOnWorker<T>(this, m_cancel, std::move(work),
+                   [this, account, next = std::move(next)](WorkerOutcome<T> outcome) {
+                       if (outcome.error) return failSave(account, outcome.error);
+                       try {
+                           next(std::move(*outcome.value));
+                       } catch (...) {
+                           failSave(account, std::current_exception());
+                       }
+                   });
 }
 
 void EditAccountModel::keysRead(const std::shared_ptr<SavePlan>& plan) {

@@ -34,6 +34,7 @@
 #include "Services/SalesReports/SalesReportCheckMessage.h"
 #include "app/Models/AddAccountModel.h"
 #include "platform/KeychainStore.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -182,6 +183,8 @@ private:
     bool m_isSaving = false;
     quint64 m_lastToken = 0;
     std::function<void(bool)> m_noAnalyticsAnswer;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "app/Models/FeedbackModel.h"
 
+#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "utils/StringExtras.h"
 #include "utils/UserDefaults.h"
@@ -25,7 +26,9 @@ FeedbackModel::FeedbackModel(Reason reason, BuildAudience audience, Dependencies
     m_email = defaults.string(QString::fromLatin1(emailKey)).value_or(QString());
 }
 
-FeedbackModel::~FeedbackModel() = default;
+FeedbackModel::~FeedbackModel() {
+    m_cancel.cancel();
+}
 
 template <typename T>
 void FeedbackModel::assign(T& field, const T& value) {
@@ -142,36 +145,27 @@ void FeedbackModel::submit() {
         post(std::move(submission));
         return;
     }
-    m_dependencies.readLogs().then(this, [this, submission](QFuture<QString> logs) mutable {
-        try {
-            submission.logs = logs.result();
-        } catch (...) {
-            // Logs that cannot be read are left out.
-        }
-        post(std::move(submission));
-    });
+    runOnWorker<QString>(this, m_cancel, m_dependencies.readLogs,
+                         [this, submission](WorkerOutcome<QString> logs) mutable {
+                             // Logs that cannot be read are left out.
+                             if (logs.value) submission.logs = *logs.value;
+                             post(std::move(submission));
+                         });
 }
 
 void FeedbackModel::post(FeedbackSubmission submission) {
-    QFuture<int> sent;
-    try {
-        sent = m_dependencies.send(submission);
-    } catch (const FeedbackError& error) {
-        finish(std::nullopt, error.kind());
-        return;
-    } catch (...) {
-        finish(std::nullopt, FeedbackError::Kind::service);
-        return;
-    }
-    sent.then(this, [this](QFuture<int> answer) {
-        try {
-            finish(answer.result(), FeedbackError::Kind::service);
-        } catch (const FeedbackError& error) {
-            finish(std::nullopt, error.kind());
-        } catch (...) {
-            finish(std::nullopt, FeedbackError::Kind::service);
-        }
-    });
+    runOnWorker<int>(
+        this, m_cancel, [send = m_dependencies.send, submission] { return send(submission); },
+        [this](WorkerOutcome<int> answer) {
+            if (answer.value) return finish(*answer.value, FeedbackError::Kind::service);
+            try {
+                std::rethrow_exception(answer.error);
+            } catch (const FeedbackError& error) {
+                finish(std::nullopt, error.kind());
+            } catch (...) {
+                finish(std::nullopt, FeedbackError::Kind::service);
+            }
+        });
 }
 
 void FeedbackModel::finish(std::optional<int> issueNumber, FeedbackError::Kind failure) {

@@ -7,14 +7,14 @@
 // "betaFeedbackDraft" (saveDrafts() writes or removes them; a successful send removes them),
 // "feedbackName" and "feedbackEmail" (written at the start of every send).
 //
-// A send reads the log excerpts and posts the submission off the main thread (the futures the
-// dependencies return); results are applied on the main thread while the model lives. Without a
+// A send reads the log excerpts and posts the submission off the main thread (the dependencies are
+// blocking calls the model runs on workers); results are applied on the main thread while the model
+// lives. Without a
 // sender (the feedback service isn't set up in this build) Send ends at once with a problem and the
 // form keeps its text.
 //
 // Main thread only. changed() fires after any shown field changed (writing an unchanged value
 // fires nothing); sendFinished() once at the end of every send that started.
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -25,6 +25,7 @@
 #include "app/Models/FeedbackEnvironment.h"
 #include "app/Models/FeedbackError.h"
 #include "app/Models/FeedbackSubmission.h"
+#include "utils/CancelToken.h"
 
 namespace qsw {
 class UserDefaults;
@@ -43,7 +44,8 @@ public:
     static constexpr const char* nameKey = "feedbackName";
     static constexpr const char* emailKey = "feedbackEmail";
 
-    using Send = std::function<QFuture<int>(const FeedbackSubmission&)>;
+    // Blocking; runs on a worker thread, so it must not touch main-thread objects.
+    using Send = std::function<int(const FeedbackSubmission&)>;
     struct Dependencies {
         // Where drafts, name and e-mail are kept; required.
         qsw::UserDefaults* defaults = nullptr;
@@ -52,8 +54,8 @@ public:
         Send send;
         // The environment rows of a submission, read when Send is pressed.
         std::function<QList<FeedbackEnvironmentRow>()> environment;
-        // The log excerpts; empty: none.
-        std::function<QFuture<QString>()> readLogs;
+        // The log excerpts (blocking, on a worker thread); empty: none.
+        std::function<QString()> readLogs;
     };
 
     // The identifier, title and message of the latest send.
@@ -131,6 +133,8 @@ private:
     bool m_isSending = false;
     bool m_didSend = false;
     std::optional<Attempt> m_lastAttempt;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -41,6 +41,7 @@ IntegrationsModel::IntegrationsModel(DataStore& store, NotificationCenter& notif
 }
 
 IntegrationsModel::~IntegrationsModel() {
+    m_cancel.cancel();
     // A running sign-in is the model's child and ends with it.
     m_notifications.removeObserver(m_appsObserver);
 }
@@ -256,7 +257,7 @@ void IntegrationsModel::signInIfNeeded(const Integration& integration,
             if (!refreshToken) return done(error);
             // Only the refresh token is kept, and only in the keyring.
             runOnWorker<bool>(
-                this,
+                this, m_cancel,
                 [keychain, account, token = *refreshToken] {
                     keychain.set(token, account);
                     return true;
@@ -288,7 +289,7 @@ void IntegrationsModel::loadResources(
     }
     const KeychainStore keychain = m_keychain;
     runOnWorker<QList<IntegrationResource>>(
-        this,
+        this, m_cancel,
         [integration, keychain] {
             GoogleAnalyticsProvider provider(integration, keychain);
             return provider.listResources();

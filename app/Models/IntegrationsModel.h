@@ -32,6 +32,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/IntegrationRules.h"
 #include "platform/KeychainStore.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -148,6 +149,8 @@ private:
     // Bumped at every selection change: results of work started before it are dropped.
     quint64 m_generation = 0;
     bool m_busy = false;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -300,28 +300,20 @@ void ListingFixModel::apply() {
     m_saving = true;
     setPhase({Phase::Kind::applying, {}});
     set(m_saveFailures, QMap<QString, QString>(), &ListingFixModel::saveFailuresChanged);
-    Save save;
-    try {
-        save = m_environment.prepareSave();
-    } catch (...) {
-        const auto error = std::current_exception();
-        const QString message = m_environment.errorMessage ? m_environment.errorMessage(error, kRefusedFix)
-                                                           : QStringLiteral("Couldn’t save the changes.");
-        QMap<QString, QString> failures;
-        for (const auto& change : toSave) failures.insert(change.id(), message);
-        QMetaObject::invokeMethod(
-            this, [this, toSave, failures] { saveDone(toSave, failures); }, Qt::QueuedConnection);
-        return;
-    }
     const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<QMap<QString, QString>>(
-        this, [save, toSave, cancel] { return save(toSave, cancel); },
+    runPreparedOnWorker<QMap<QString, QString>>(
+        this, cancel,
+        [this, toSave, cancel]() -> std::function<QMap<QString, QString>()> {
+            const Save save = m_environment.prepareSave();
+            return [save, toSave, cancel] { return save(toSave, cancel); };
+        },
         [this, toSave](WorkerOutcome<QMap<QString, QString>> outcome) {
             QMap<QString, QString> failures;
             if (outcome.value) {
                 failures = *outcome.value;
             } else {
-                // The save reports per change and never throws; a throw fails every change.
+                // The save reports per change and never throws; a throw (or a refused preparation)
+                // fails every change.
                 const QString message = m_environment.errorMessage
                                             ? m_environment.errorMessage(outcome.error, kRefusedFix)
                                             : QStringLiteral("Couldn’t save the changes.");

@@ -108,4 +108,15 @@ void ListingFixTranslations::translate(const QString& changeID, const QString& f
         });
 }
 
+bool ListingFixTranslations::isTargetLanguage(const QString& locale) const {
+    return LanguageDetection::isSameLanguage(locale, m_target);
+}
+
+std::optional<Translator::Availability> ListingFixTranslations::availabilityFrom(
+    const QString& language) const {
+    const auto known = m_availability.constFind(LanguageDetection::minimalIdentifier(language));
+    if (known == m_availability.cend()) return std::nullopt;
+    return *known;
+}
+
 }  // namespace orv

@@ -32,6 +32,11 @@ public:
     const QString& target() const { return m_target; }
     const QHash<Key, QString>& translated() const { return m_translated; }
     const QMap<QString, Translator::Availability>& availability() const { return m_availability; }
+    // Whether text in `locale`'s language is already in the target language.
+    bool isTargetLanguage(const QString& locale) const;
+    // The known availability of translating from `language` (any form of its identifier); none
+    // before it was asked.
+    std::optional<Translator::Availability> availabilityFrom(const QString& language) const;
     // Change id -> texts the sheet wants translated; written by the sheet.
     QMap<QString, QStringList> pending;
 

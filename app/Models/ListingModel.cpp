@@ -62,7 +62,7 @@ ListingModel::Environment::LoadSnapshot ListingModel::storeSnapshotLoader(const 
     return [paths](const QString& appID, QObject* context,
                    std::function<void(std::optional<ListingSnapshot>)> done) {
         runOnWorker<std::optional<ListingSnapshot>>(
-            context, [paths, appID] { return ListingStore(paths).snapshot(appID); },
+            context, qsw::CancelToken(), [paths, appID] { return ListingStore(paths).snapshot(appID); },
             [done](WorkerOutcome<std::optional<ListingSnapshot>> outcome) {
                 done(outcome.value ? *outcome.value : std::nullopt);
             });

@@ -124,6 +124,10 @@ void ListingReviewModel::runBatch(quint64 generation, int index) {
     });
 }
 
+bool ListingReviewModel::isIgnored(const Insight& finding) const {
+    return m_ignored.contains(ListingFindings::ignoreKey(finding));
+}
+
 void ListingReviewModel::setIgnored(bool ignore, const Insight& finding) {
     if (!m_appID) return;
     const QString key = ListingFindings::ignoreKey(finding);
@@ -138,9 +142,8 @@ void ListingReviewModel::setIgnored(bool ignore, const Insight& finding) {
     }
     if (m_environment.saveIgnored) m_environment.saveIgnored(m_ignored, *m_appID);
     const QList<Insight> all = findings();
-    const bool anyIgnored = std::any_of(all.cbegin(), all.cend(), [this](const Insight& insight) {
-        return m_ignored.contains(ListingFindings::ignoreKey(insight));
-    });
+    const bool anyIgnored =
+        std::any_of(all.cbegin(), all.cend(), [this](const Insight& insight) { return isIgnored(insight); });
     if (!anyIgnored) setShowsIgnored(false);
 }
 

@@ -50,6 +50,8 @@ public:
     bool showsIgnored() const { return m_showsIgnored; }
     const std::optional<QString>& appID() const { return m_appID; }
     const QSet<QString>& ignored() const { return m_ignored; }
+    // Whether the user ignored the finding (it then shows only among the ignored ones).
+    bool isIgnored(const Insight& finding) const;
 
     // Rule and AI findings by day (latest first), severity, then id.
     QList<Insight> findings() const;

@@ -99,16 +99,13 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
         readSets(app, key, *id, serial);
         return;
     }
-    std::function<QMap<QString, QString>(const qsw::CancelToken&)> read;
-    try {
-        read = m_environment.readLocalizationIDs(app, versionID);
-    } catch (...) {
-        failLater(key, serial, std::current_exception());
-        return;
-    }
     const qsw::CancelToken cancel = m_reading.value(key).cancel;
-    runOnWorker<QMap<QString, QString>>(
-        this, [read, cancel] { return read(cancel); },
+    runPreparedOnWorker<QMap<QString, QString>>(
+        this, cancel,
+        [this, app, versionID, cancel]() -> std::function<QMap<QString, QString>()> {
+            auto read = m_environment.readLocalizationIDs(app, versionID);
+            return [read, cancel] { return read(cancel); };
+        },
         [this, app, key, serial](WorkerOutcome<QMap<QString, QString>> outcome) {
             if (!isReading(key, serial)) return;
             if (outcome.error) {
@@ -126,30 +123,15 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
         });
 }
 
-void ListingScreenshotsModel::failLater(const Key& key, quint64 serial, std::exception_ptr error) {
-    // From the event loop, as a worker's failure arrives, so callers never see it inline.
-    QMetaObject::invokeMethod(
-        this,
-        [this, key, serial, error] {
-            if (!isReading(key, serial)) return;
-            endReading(key);
-            failed(key, error);
-        },
-        Qt::QueuedConnection);
-}
-
 void ListingScreenshotsModel::readSets(const TrackedApp& app, const Key& key, const QString& localizationID,
                                        quint64 serial) {
-    std::function<QList<ListingScreenshotSet>(const qsw::CancelToken&)> read;
-    try {
-        read = m_environment.readSets(app, localizationID);
-    } catch (...) {
-        failLater(key, serial, std::current_exception());
-        return;
-    }
     const qsw::CancelToken cancel = m_reading.value(key).cancel;
-    runOnWorker<QList<ListingScreenshotSet>>(
-        this, [read, cancel] { return read(cancel); },
+    runPreparedOnWorker<QList<ListingScreenshotSet>>(
+        this, cancel,
+        [this, app, localizationID, cancel]() -> std::function<QList<ListingScreenshotSet>()> {
+            auto read = m_environment.readSets(app, localizationID);
+            return [read, cancel] { return read(cancel); };
+        },
         [this, key, serial](WorkerOutcome<QList<ListingScreenshotSet>> outcome) {
             if (!isReading(key, serial)) return;
             endReading(key);

@@ -85,8 +85,6 @@ private:
     void endReading(const Key& key);
     void readSets(const TrackedApp& app, const Key& key, const QString& localizationID, quint64 serial);
     void failed(const Key& key, const std::exception_ptr& error);
-    // Fails a read that could not start, from the event loop, while that read is still current.
-    void failLater(const Key& key, quint64 serial, std::exception_ptr error);
     std::optional<QString> localizationID(const QString& versionID, const QString& locale) const;
 
     Environment m_environment;

@@ -19,7 +19,7 @@ void ListingSheetCalls::readSource(QObject* context, const std::function<Listing
                                    std::function<void(const ListingFix::Source&)> read,
                                    std::function<void(const QString& message)> failed) {
     runPreparedOnWorker<ListingFix::Source>(
-        context,
+        context, cancel,
         [&prepare, cancel]() -> std::function<ListingFix::Source()> {
             const ListingFixModel::Read work = prepare();
             return [work, cancel] { return work(cancel); };
@@ -41,7 +41,7 @@ void ListingSheetCalls::create(QObject* context, const std::function<Work()>& pr
                                std::function<void()> created,
                                std::function<void(const QString& message)> failed) {
     runPreparedOnWorker<bool>(
-        context,
+        context, cancel,
         [&prepare, cancel]() -> std::function<bool()> {
             const Work work = prepare();
             return [work, cancel] {

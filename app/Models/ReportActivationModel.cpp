@@ -39,7 +39,9 @@ ReportActivationModel::ReportActivationModel(Account account, QStringList appIDs
       m_appIDs(std::move(appIDs)),
       m_ops(std::move(operations)) {}
 
-ReportActivationModel::~ReportActivationModel() = default;
+ReportActivationModel::~ReportActivationModel() {
+    m_cancel.cancel();
+}
 
 void ReportActivationModel::log(const QString& message, const char* function) const {
     AppLog::log(message, __FILE__, __LINE__, function);
@@ -101,7 +103,7 @@ void ReportActivationModel::load() {
     QStringList ids;
     for (const TrackedApp& app : apps) ids.append(app.id);
     runOnWorker<ReadRequests>(
-        this,
+        this, m_cancel,
         [makeInterface, ids] {
             ReadRequests read;
             std::unique_ptr<ASCServerInterface> interface = makeInterface();
@@ -166,7 +168,7 @@ void ReportActivationModel::checkAgain() {
     ++m_busy;
     const auto makeInterface = m_ops.makeInterface;
     runOnWorker<ReadRequests>(
-        this,
+        this, m_cancel,
         [makeInterface, ids] {
             ReadRequests read;
             std::unique_ptr<ASCServerInterface> interface = ids.isEmpty() ? nullptr : makeInterface();
@@ -262,7 +264,7 @@ void ReportActivationModel::activate(const QString& keyFileArgument, const QStri
     const auto makeAdmin = m_ops.makeAdminInterface;
     const ASCServerInterface::OnceKey key{keyID, *read.text};
     runOnWorker<ReportRequestCreation::Result>(
-        this,
+        this, m_cancel,
         [makeAdmin, key, items] {
             std::unique_ptr<ASCServerInterface> admin = makeAdmin(key);
             return ReportRequestCreation::requestReports(items, *admin);

@@ -25,6 +25,7 @@
 #include "Services/ASC/ASCServerInterface.h"
 #include "app/Models/ActivationTool.h"
 #include "app/Models/ReportActivationNeed.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -128,6 +129,8 @@ private:
     std::optional<QString> m_keyProblem;
     bool m_activatedWithAdminKey = false;
     int m_busy = 0;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -48,7 +48,7 @@ void SalesImportOffer::save(const QString& typed, const QUuid& accountID, DataSt
     }
     DataStore* storePointer = &store;
     runOnWorker<std::optional<SalesReportCheckMessage>>(
-        context, [check, number, account = *account] { return check(number, account); },
+        context, qsw::CancelToken(), [check, number, account = *account] { return check(number, account); },
         [storePointer, accountID, number,
          done](WorkerOutcome<std::optional<SalesReportCheckMessage>> outcome) {
             std::optional<SalesReportCheckMessage> verdict;

@@ -2,7 +2,7 @@
 // A small decoded picture of one scanned screenshot, held by the upload model without the GUI
 // module: premultiplied ARGB32 pixels, one 32-bit value per pixel in native byte order (the layout of
 // QImage::Format_ARGB32_Premultiplied), rows `bytesPerLine` apart. Views wrap the bytes as an image
-// without copying them (ScreenshotFolderScanner::image); the bytes are shared implicitly.
+// without copying them (ScreenshotThumbnailCell::image); the bytes are shared implicitly.
 #include <QByteArray>
 
 namespace orv {

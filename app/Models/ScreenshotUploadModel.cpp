@@ -72,6 +72,7 @@ ScreenshotUploadModel::ScreenshotUploadModel(TrackedApp app, Version version, QS
 ScreenshotUploadModel::~ScreenshotUploadModel() {
     if (m_run) m_run->stopFlag->store(true);
     m_cancel.cancel();
+    m_answers.cancel();
     // The row workers only post to this object; they end soon once cancelled.
     m_rowPool->waitForDone();
 }
@@ -198,7 +199,7 @@ void ScreenshotUploadModel::readCurrent(std::function<void()> then) {
     const QString versionID = m_version.versionID;
     const qsw::CancelToken cancel = m_cancel;
     runPreparedOnWorker<VersionScreenshots>(
-        this,
+        this, m_answers,
         [read, app, versionID, cancel]() -> std::function<VersionScreenshots()> {
             if (!read) throw qsw::Error(QStringLiteral("Screenshots can’t be read here."));
             auto work = read(app, versionID);
@@ -235,7 +236,8 @@ void ScreenshotUploadModel::load(const QStringList& paths) {
     const auto scan = m_environment.scan;
     const QString workDirectory = m_workDirectory;
     runOnWorker<ScanResult>(
-        this, [scan, paths, workDirectory] { return scan ? scan(paths, workDirectory) : ScanResult{}; },
+        this, m_answers,
+        [scan, paths, workDirectory] { return scan ? scan(paths, workDirectory) : ScanResult{}; },
         [this](WorkerOutcome<ScanResult> outcome) {
             // A close during the scan deleted the folder while the scan still wrote to it.
             if (std::exchange(m_closedWhileScanning, false)) deleteWorkDirectory();

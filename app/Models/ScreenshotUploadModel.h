@@ -278,6 +278,9 @@ private:
     // One thread per row that may run at once; the destructor waits for it.
     QThreadPool* m_rowPool;
     qsw::CancelToken m_cancel;
+    // The worker answers' token: cancelled only by the destructor, since a run stopped by abort()
+    // (m_cancel) still settles its state from the answers of its cancelled calls.
+    qsw::CancelToken m_answers;
     qsw::CoalescedCall m_notifyCall{this, [this] { Q_EMIT changed(); }};
 };
 

@@ -38,10 +38,10 @@ QStringList appIDs(const DataStore& store, const QUuid& accountID) {
 
 // The key test of one account on a worker thread; `done` gets the tested access or the failure.
 void test(const Account& account, const QStringList& trackedAppIDs,
-          const AccountKeyRecheck::MakeInterface& make, QObject* context,
+          const AccountKeyRecheck::MakeInterface& make, QObject* context, const qsw::CancelToken& cancel,
           std::function<void(WorkerOutcome<QList<ASCKeyAccess>>)> done) {
     runOnWorker<QList<ASCKeyAccess>>(
-        context,
+        context, cancel,
         [account, trackedAppIDs, make] {
             std::unique_ptr<ASCServerInterface> interface = make(account);
             const ASCKeyCheck check = ASCKeyCheck::run(*interface, trackedAppIDs, account.keyAccess);
@@ -54,6 +54,10 @@ void test(const Account& account, const QStringList& trackedAppIDs,
 
 AccountKeyRecheck::AccountKeyRecheck(DataStore& store, Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_environment(std::move(environment)) {}
+
+AccountKeyRecheck::~AccountKeyRecheck() {
+    m_cancel.cancel();
+}
 
 AccountKeyRecheck::MakeInterface AccountKeyRecheck::clientMaker(const KeychainStore& keychain) {
     return [keychain](const Account& account) {
@@ -76,7 +80,7 @@ void AccountKeyRecheck::recheck(const QUuid& accountID, const QString& reason, s
         last != m_lastChecked.constEnd() && last->secsTo(current) < throttleSeconds)
         return finish();
     m_lastChecked.insert(accountID, current);
-    test(*account, appIDs(m_store, accountID), m_environment.makeInterface, this,
+    test(*account, appIDs(m_store, accountID), m_environment.makeInterface, this, m_cancel,
          [this, remembered = *account, reason, finish](WorkerOutcome<QList<ASCKeyAccess>> outcome) {
              const QUuid id = remembered.id;
              if (!outcome.value) {
@@ -162,7 +166,8 @@ void AccountKeyRecheck::run(DataStore& store, MakeInterface makeInterface, QObje
             return;
         }
         const Account& account = untested.at(index);
-        test(account, appIDs(store, account.id), makeInterface, context,
+        // Bounded by `context` alone: the run has no owner that stops it earlier.
+        test(account, appIDs(store, account.id), makeInterface, context, qsw::CancelToken(),
              [&store, account, index, again](WorkerOutcome<QList<ASCKeyAccess>> outcome) {
                  if (!outcome.value) {
                      ORV_LOG(QStringLiteral("Accounts: couldn’t test the key of ") + reference(account.id) +

@@ -21,6 +21,7 @@
 
 #include "Model/Accounts/Account.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -42,6 +43,7 @@ public:
     };
 
     AccountKeyRecheck(DataStore& store, Environment environment, QObject* parent = nullptr);
+    ~AccountKeyRecheck() override;
 
     // The default client maker: the account's keys from `keychain`, the App Store Connect address.
     static MakeInterface clientMaker(const KeychainStore& keychain);
@@ -65,6 +67,8 @@ private:
     DataStore& m_store;
     Environment m_environment;
     QHash<QUuid, QDateTime> m_lastChecked;
+    // Cancelled by the destructor: no key test answers an owner that is going.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -109,15 +109,15 @@ Analytics::Analytics(DataStore& store, NotificationCenter& notifications, Enviro
 }
 
 Analytics::~Analytics() {
-    if (m_metricsObserver.isValid()) m_notifications.removeObserver(m_metricsObserver);
+    disconnect(m_metricsObserver);
 }
 
 void Analytics::configure() {
     if (m_isConfigured || m_environment.underTestHarness) return;
     m_environment.sink->configure(QString::fromLatin1(appIdentifier), QString::fromLatin1(signalNamespace));
     m_isConfigured = true;
-    m_metricsObserver = m_notifications.addObserver(NotificationName::dataStoreMetricsDidChange, this,
-                                                    [this](const auto&) { logFirstDataIfNeeded(); });
+    m_metricsObserver = connect(&m_store.changes(), &DataStoreChanges::metricsChanged, this,
+                                [this] { logFirstDataIfNeeded(); });
     qsw::mainAsync(this, [this] { logFirstDataIfNeeded(); });
     sendOnboardingQuitIfNeeded();
 }

@@ -149,7 +149,7 @@ private:
     Environment m_environment;
     bool m_isConfigured = false;
     bool m_onboardingStarted = false;
-    NotificationCenter::Token m_metricsObserver;
+    QMetaObject::Connection m_metricsObserver;
 };
 
 }  // namespace orv

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <cmath>
 
@@ -13,6 +12,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
 #include "utils/Dispatch.h"
@@ -63,9 +63,7 @@ AppIconService::AppIconService(DataStore& store, NotificationCenter& notificatio
         m_deferredWakeUp.reset();
         qsw::runCallback("AppIconService deferred lookup", [this] { scheduleDeferredLookups(); });
     });
-    m_notifications.addObserver(
-        NotificationName::dataStoreMetricsDidChange, this,
-        [this](const NotificationCenter::Notification& n) { metricsDidChange(n.appID()); });
+    connect(&m_store.changes(), &DataStoreChanges::metricsChanged, this, &AppIconService::metricsDidChange);
 }
 
 AppIconService::~AppIconService() {
@@ -174,26 +172,30 @@ void AppIconService::refresh(const QList<TrackedApp>& apps, std::function<void()
     }
 
     const AppIconLookup::Transport transport{m_env.lookupFetch, m_env.pause, m_env.delayScale};
-    QtConcurrent::run(&m_worker, [ids, storefronts, transport] {
-        return AppIconLookup::lookUpArtwork(ids, storefronts, transport);
-    }).then(this, [this, kept, ids, done = std::move(done)](const AppIconLookup::Result& result) mutable {
-        if (!result.unlistedIDs.isEmpty()) {
-            QStringList references;
-            for (const QString& id : result.unlistedIDs)
-                references.append(AppLog::reference(QStringLiteral("app"), id));
-            ORV_LOG(QStringLiteral("Icons: no App Store listing for ") +
-                    references.join(QStringLiteral(", ")));
-        }
-        if (!result.failedIDs.isEmpty())
-            ORV_LOG(QStringLiteral("Icons: lookup failed for ") + QString::number(result.failedIDs.size()) +
-                    QStringLiteral(" app(s)"));
-        auto queue = std::make_shared<QList<std::pair<TrackedApp, QString>>>();
-        for (const TrackedApp& app : kept) {
-            const auto address = result.artworkURLs.constFind(app.id);
-            if (address != result.artworkURLs.cend()) queue->append({app, *address});
-        }
-        downloadNext(queue, ids, std::move(done));
-    });
+    runOnWorker<AppIconLookup::Result>(
+        this, m_cancel,
+        [ids, storefronts, transport] { return AppIconLookup::lookUpArtwork(ids, storefronts, transport); },
+        [this, kept, ids, done = std::move(done)](WorkerOutcome<AppIconLookup::Result> outcome) mutable {
+            if (!outcome.value) return;
+            const AppIconLookup::Result& result = *outcome.value;
+            if (!result.unlistedIDs.isEmpty()) {
+                QStringList references;
+                for (const QString& id : result.unlistedIDs)
+                    references.append(AppLog::reference(QStringLiteral("app"), id));
+                ORV_LOG(QStringLiteral("Icons: no App Store listing for ") +
+                        references.join(QStringLiteral(", ")));
+            }
+            if (!result.failedIDs.isEmpty())
+                ORV_LOG(QStringLiteral("Icons: lookup failed for ") +
+                        QString::number(result.failedIDs.size()) + QStringLiteral(" app(s)"));
+            auto queue = std::make_shared<QList<std::pair<TrackedApp, QString>>>();
+            for (const TrackedApp& app : kept) {
+                const auto address = result.artworkURLs.constFind(app.id);
+                if (address != result.artworkURLs.cend()) queue->append({app, *address});
+            }
+            downloadNext(queue, ids, std::move(done));
+        },
+        &m_worker);
 }
 
 void AppIconService::downloadNext(std::shared_ptr<QList<std::pair<TrackedApp, QString>>> queue,
@@ -213,24 +215,29 @@ void AppIconService::downloadNext(std::shared_ptr<QList<std::pair<TrackedApp, QS
         }
         const auto fetch = m_env.downloadFetch;
         const qsw::CancelToken cancel = m_cancel;
-        QtConcurrent::run(&m_worker, [url, fetch, cancel, file = *file] {
-            Download result;
-            const auto response = fetch(url, cancel);
-            if (!response || response->status != 200) return result;
-            const QImage image = QImage::fromData(response->body);
-            if (image.isNull()) return result;
-            try {
-                file.write(response->body);
-                result.written = true;
-            } catch (const Error&) {
-                // The old file stands; the address is not recorded, so the next launch tries again.
-            }
-            result.rounded = roundedIcon(image);
-            return result;
-        }).then(this, [this, queue, ids, done, current, address](const Download& result) mutable {
-            applyDownload(current, address, result);
-            downloadNext(queue, ids, std::move(done));
-        });
+        runOnWorker<Download>(
+            this, cancel,
+            [url, fetch, cancel, file = *file] {
+                Download result;
+                const auto response = fetch(url, cancel);
+                if (!response || response->status != 200) return result;
+                const QImage image = QImage::fromData(response->body);
+                if (image.isNull()) return result;
+                try {
+                    file.write(response->body);
+                    result.written = true;
+                } catch (const Error&) {
+                    // The old file stands; the address is not recorded, so the next launch tries again.
+                }
+                result.rounded = roundedIcon(image);
+                return result;
+            },
+            [this, queue, ids, done, current, address](WorkerOutcome<Download> outcome) mutable {
+                if (!outcome.value) return;
+                applyDownload(current, address, *outcome.value);
+                downloadNext(queue, ids, std::move(done));
+            },
+            &m_worker);
         return;
     }
     finishRefresh(ids, done);

@@ -1,7 +1,6 @@
 #include "app/Services/BreakdownLoader.h"
 
-#include <QtConcurrent/QtConcurrent>
-
+#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
@@ -12,23 +11,26 @@ BreakdownLoader::BreakdownLoader(QObject* parent)
       }) {}
 
 BreakdownLoader::~BreakdownLoader() {
+    m_cancel.cancel();
     for (auto& read : m_reads) read.waitForFinished();
 }
 
 void BreakdownLoader::load(Request request) {
     ++m_running;
     m_reads.removeIf([](const auto& f) { return f.isFinished(); });
-    m_reads.append(QtConcurrent::run([this, read = m_read, request = std::move(request)] {
-        DimensionalDaily data;
-        qsw::runCallback("breakdown read", [&] { data = read(request); });
-        QMetaObject::invokeMethod(
-            this,
-            [this, key = request.key, data = std::move(data)] {
-                --m_running;
-                qsw::runCallback("breakdown loaded", [&] { Q_EMIT loaded(key, data); });
-            },
-            Qt::QueuedConnection);
-    }));
+    const BreakdownLoadKey key = request.key;
+    m_reads.append(runOnWorker<DimensionalDaily>(
+        this, m_cancel,
+        [read = m_read, request = std::move(request)] {
+            // A read that fails gives empty data: the tab still hears back for its key.
+            DimensionalDaily data;
+            qsw::runCallback("breakdown read", [&] { data = read(request); });
+            return data;
+        },
+        [this, key](WorkerOutcome<DimensionalDaily> outcome) {
+            --m_running;
+            Q_EMIT loaded(key, outcome.value ? *outcome.value : DimensionalDaily());
+        }));
 }
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/Models/BreakdownLoad.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -43,6 +44,7 @@ private:
     Read m_read;
     int m_running = 0;
     QList<QFuture<void>> m_reads;
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "app/Models/SplitMix64.h"
 #include "app/Services/DemoData.h"
-#include "app/Services/SplitMix64.h"
 #include "platform/DayMath.h"
 
 namespace orv {

@@ -214,12 +214,12 @@ void ErrorInsightsStore::start() {
     };
     for (const QString& name :
          {QString(AgentClient::availabilityDidChange), QString(NotificationName::reportStatusDidChange),
-          QString(NotificationName::dataStoreSettingsDidChange),
           QString(NotificationName::analyticsStoreAvailabilityDidChange)})
         observe(name, [this](const auto&) { reevaluateAll(); });
-    for (const QString& name : {QString(NotificationName::syncStateDidChange),
-                                QString(NotificationName::dataStoreMetricsDidChange)})
-        observe(name, [this](const NotificationCenter::Notification& n) { reevaluate(n.appID()); });
+    connect(&m_store.changes(), &DataStoreChanges::settingsChanged, this, &ErrorInsightsStore::reevaluateAll);
+    observe(NotificationName::syncStateDidChange,
+            [this](const NotificationCenter::Notification& n) { reevaluate(n.appID()); });
+    connect(&m_store.changes(), &DataStoreChanges::metricsChanged, this, &ErrorInsightsStore::reevaluate);
     observe(NotificationName::dataStoreAppsDidChange, [this](const auto&) {
         if (prune()) save();
         reevaluateAll();

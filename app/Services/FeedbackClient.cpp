@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/Models/FeedbackError.h"
 #include "utils/URLHelpers.h"
@@ -133,13 +132,12 @@ int FeedbackClient::perform(const QUrl& endpoint, const Transport& transport, co
     throw FeedbackError(failureOfStatus(status));
 }
 
-QFuture<int> FeedbackClient::sendInBackground(const FeedbackSubmission& submission,
-                                              const QString& clientKey) const {
+std::function<int(const FeedbackSubmission&)> FeedbackClient::detachedSend(const QString& clientKey) const {
     // Copies: the client may go before the send ends (its cancel then ends the transfer).
-    return QtConcurrent::run(
-        [endpoint = m_endpoint, transport = m_transport, cancel = m_cancel, submission, clientKey] {
-            return perform(endpoint, transport, cancel, submission, clientKey);
-        });
+    return [endpoint = m_endpoint, transport = m_transport, cancel = m_cancel,
+            clientKey](const FeedbackSubmission& submission) {
+        return perform(endpoint, transport, cancel, submission, clientKey);
+    };
 }
 
 }  // namespace orv

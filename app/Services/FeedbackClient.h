@@ -10,10 +10,10 @@
 // local stand-ins). Without both settings feedback isn't set up.
 //
 // The client never retries and keeps no state between sends. send() blocks on the calling thread;
-// sendInBackground() runs it on the global thread pool. Destroying the client cancels a send still
-// running (it then fails as a connection failure).
+// detachedSend() gives the same blocking call over copies of the client's parts, for a worker thread
+// that may outlive the client. Destroying the client cancels a send still running (it then fails as a
+// connection failure).
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -61,8 +61,8 @@ public:
 
     // The issue number; throws FeedbackError.
     int send(const FeedbackSubmission& submission, const QString& clientKey) const;
-    // send() on a pool thread; the future holds the issue number or the FeedbackError.
-    QFuture<int> sendInBackground(const FeedbackSubmission& submission, const QString& clientKey) const;
+    // send() for a worker thread: any thread, also after the client is gone.
+    std::function<int(const FeedbackSubmission&)> detachedSend(const QString& clientKey) const;
 
 private:
     static int perform(const QUrl& endpoint, const Transport& transport, const qsw::CancelToken& cancel,

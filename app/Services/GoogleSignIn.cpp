@@ -162,7 +162,8 @@ void GoogleSignIn::exchange(const QString& code) {
     const QDateTime requestTime = QDateTime::currentDateTimeUtc();
     const qsw::CancelToken cancel = m_cancel;
     runOnWorker<GoogleOAuth::Tokens>(
-        this, [form, requestTime, cancel] { return GoogleOAuth::requestTokens(form, requestTime, cancel); },
+        this, cancel,
+        [form, requestTime, cancel] { return GoogleOAuth::requestTokens(form, requestTime, cancel); },
         [this](WorkerOutcome<GoogleOAuth::Tokens> outcome) {
             if (m_finished) return;
             try {

@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrent>
 
 #include "Services/Analytics/ReportHistoryDepthReader.h"
+#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
@@ -35,7 +35,8 @@ HistoryDepthCache::HistoryDepthCache(Reader reader, std::function<qint64()> nowM
     : QObject(parent), m_reader(std::move(reader)), m_nowMs(std::move(nowMs)) {}
 
 HistoryDepthCache::~HistoryDepthCache() {
-    // The hand-overs queued by finished reads die with this object.
+    // The hand-overs queued by finished reads are dropped.
+    m_cancel.cancel();
     for (auto& read : m_reads) read.waitForFinished();
 }
 
@@ -70,17 +71,17 @@ void HistoryDepthCache::startLoad(const QString& appID, const std::optional<QDat
     ++m_pendingHandOvers;
     // The result always comes back as a queued call, never inline, even when the read is done before
     // this function returns.
-    m_reads.append(QtConcurrent::run([this, reader = m_reader, appID, stamp, onUpdate] {
-        std::optional<Depths> depths;
-        qsw::runCallback("history depth read", [&] { depths = reader(appID); });
-        QMetaObject::invokeMethod(
-            this,
-            [this, appID, stamp, onUpdate, depths] {
-                --m_pendingHandOvers;
-                finishLoad(appID, stamp, depths, onUpdate);
-            },
-            Qt::QueuedConnection);
-    }));
+    m_reads.append(runOnWorker<std::optional<Depths>>(
+        this, m_cancel,
+        [reader = m_reader, appID] {
+            std::optional<Depths> depths;
+            qsw::runCallback("history depth read", [&] { depths = reader(appID); });
+            return depths;
+        },
+        [this, appID, stamp, onUpdate](WorkerOutcome<std::optional<Depths>> outcome) {
+            --m_pendingHandOvers;
+            finishLoad(appID, stamp, outcome.value.value_or(std::nullopt), onUpdate);
+        }));
 }
 
 void HistoryDepthCache::finishLoad(const QString& appID, const std::optional<QDateTime>& stamp,

@@ -21,6 +21,7 @@
 
 #include "Model/Metrics/ReportHistoryDepth.h"
 #include "Services/Storage/DataPaths.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -77,6 +78,7 @@ private:
     QHash<QString, Failure> m_failures;
     // The pool reads, waited for on destruction; their results come back as queued calls.
     QList<QFuture<void>> m_reads;
+    qsw::CancelToken m_cancel;
     int m_pendingHandOvers = 0;
 };
 

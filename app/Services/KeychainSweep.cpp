@@ -33,7 +33,7 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
         if (done) done(result);
     };
     runOnWorker<QStringList>(
-        context, [keychain] { return keychain.accountNames(); },
+        context, qsw::CancelToken(), [keychain] { return keychain.accountNames(); },
         [storePointer, keychain, context, report](WorkerOutcome<QStringList> listed) {
             if (!listed.value) return report(Result{{}, 1});
             const std::optional<QSet<QString>> claimed = owners(*storePointer);
@@ -44,7 +44,7 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
             const QStringList orphaned = orphans(*listed.value, *claimed);
             if (orphaned.isEmpty()) return report(Result{});
             runOnWorker<Result>(
-                context,
+                context, qsw::CancelToken(),
                 [keychain, orphaned] {
                     Result result;
                     for (const QString& name : orphaned) {

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QtConcurrent>
 #include <algorithm>
 #include <cstdio>
 
@@ -14,6 +13,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/SyncStateStore.h"
+#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "utils/Logger.h"
 
@@ -39,6 +39,7 @@ LaunchStatusLog::LaunchStatusLog(DataStore& store, Writer writer, std::function<
 }
 
 LaunchStatusLog::~LaunchStatusLog() {
+    m_cancel.cancel();
     m_lines.waitForFinished();
 }
 
@@ -88,17 +89,21 @@ void LaunchStatusLog::logLaunchStatus() {
     const DataPaths paths = m_store.paths();
     const QDateTime now = m_now();
     m_lines.waitForFinished();
-    m_lines = QtConcurrent::run(&m_reader, [apps, paths, now] {
-        // A log of the launch must not take time from the window's first frames, yet must be written
-        // on a busy machine too: a higher nice value of this thread alone, not the idle class, which
-        // runs only when nothing else wants the processor.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-        return statusLines(apps, paths, now);
-    });
-    m_lines.then(this, [this](const QStringList& lines) {
-        for (const QString& line : lines) m_writer(line);
-        Q_EMIT written();
-    });
+    m_lines = runOnWorker<QStringList>(
+        this, m_cancel,
+        [apps, paths, now] {
+            // A log of the launch must not take time from the window's first frames, yet must be
+            // written on a busy machine too: a higher nice value of this thread alone, not the idle
+            // class, which runs only when nothing else wants the processor.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+            return statusLines(apps, paths, now);
+        },
+        [this](WorkerOutcome<QStringList> outcome) {
+            if (!outcome.value) return;
+            for (const QString& line : *outcome.value) m_writer(line);
+            Q_EMIT written();
+        },
+        &m_reader);
 }
 
 QStringList LaunchStatusLog::statusLines(const QList<TrackedApp>& apps, const DataPaths& paths,

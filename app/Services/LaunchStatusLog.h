@@ -23,6 +23,7 @@
 #include "Model/Metrics/AppSyncState.h"
 #include "Model/Metrics/FirstSyncStatus.h"
 #include "Services/Storage/DataPath.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -68,7 +69,8 @@ private:
     std::function<QDateTime()> m_now;
     // One thread, niced: its lower priority stays with it, away from the shared pool.
     QThreadPool m_reader;
-    QFuture<QStringList> m_lines;
+    QFuture<void> m_lines;
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

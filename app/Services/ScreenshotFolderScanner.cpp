@@ -153,16 +153,6 @@ ScreenshotThumbnail ScreenshotFolderScanner::thumbnailValue(const QImage& image)
             QByteArray(reinterpret_cast<const char*>(converted.constBits()), converted.sizeInBytes())};
 }
 
-QImage ScreenshotFolderScanner::image(const ScreenshotThumbnail& thumbnail) {
-    if (thumbnail.isNull()) return {};
-    // The image keeps a shared copy of the bytes alive for as long as it (or a copy of it) lives.
-    auto* keep = new QByteArray(thumbnail.pixels);
-    return QImage(
-        reinterpret_cast<const uchar*>(keep->constData()), thumbnail.width, thumbnail.height,
-        thumbnail.bytesPerLine, QImage::Format_ARGB32_Premultiplied,
-        [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, keep);
-}
-
 QString ScreenshotFolderScanner::hexString(const QByteArray& digest) {
     return QString::fromLatin1(digest.toHex());
 }

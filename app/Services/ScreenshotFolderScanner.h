@@ -72,10 +72,8 @@ public:
     // An oriented thumbnail of at most thumbnailMaxPixelSize on its longer side, or nothing (also for
     // an image larger than any screenshot).
     static std::optional<QImage> thumbnail(const QString& path);
-    // A thumbnail as the upload model holds it, and back: the image shares the value's bytes (no copy);
-    // a null value gives a null image.
+    // A thumbnail as the upload model holds it (ScreenshotThumbnailCell::image turns it back).
     static ScreenshotThumbnail thumbnailValue(const QImage& image);
-    static QImage image(const ScreenshotThumbnail& thumbnail);
     // Digest bytes as lower-case hex, two digits a byte.
     static QString hexString(const QByteArray& digest);
 };

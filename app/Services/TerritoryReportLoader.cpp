@@ -1,7 +1,6 @@
 #include "app/Services/TerritoryReportLoader.h"
 
-#include <QtConcurrent/QtConcurrent>
-
+#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
@@ -9,6 +8,7 @@ namespace orv {
 TerritoryReportLoader::TerritoryReportLoader(QObject* parent) : QObject(parent) {}
 
 TerritoryReportLoader::~TerritoryReportLoader() {
+    m_cancel.cancel();
     for (auto& build : m_builds) build.waitForFinished();
 }
 
@@ -24,20 +24,19 @@ void TerritoryReportLoader::load(const QString& appID, TerritoryReport::Range ra
     const quint64 generation = ++m_generation;
     ++m_pending;
     m_builds.removeIf([](const auto& f) { return f.isFinished(); });
-    m_builds.append(
-        QtConcurrent::run([this, generation, appID, range, earliest, latest, read = std::move(read)] {
+    m_builds.append(runOnWorker<std::optional<TerritoryReport>>(
+        this, m_cancel,
+        [range, earliest, latest, read = std::move(read)] {
             std::optional<TerritoryReport> report;
             qsw::runCallback("territory report build",
                              [&] { report = TerritoryReport::build(range, earliest, latest, read); });
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, appID, range, report] {
-                    --m_pending;
-                    if (generation != m_generation || !report) return;
-                    if (onReport)
-                        qsw::runCallback("territory report", [&] { onReport(appID, range, *report); });
-                },
-                Qt::QueuedConnection);
+            return report;
+        },
+        [this, generation, appID, range](WorkerOutcome<std::optional<TerritoryReport>> outcome) {
+            --m_pending;
+            const std::optional<TerritoryReport> report = outcome.value.value_or(std::nullopt);
+            if (generation != m_generation || !report) return;
+            if (onReport) qsw::runCallback("territory report", [&] { onReport(appID, range, *report); });
         }));
 }
 

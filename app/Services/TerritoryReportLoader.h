@@ -13,6 +13,7 @@
 
 #include "Services/Analytics/BreakdownTotals.h"
 #include "app/Models/TerritoryReport.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -37,6 +38,7 @@ private:
     quint64 m_generation = 0;
     int m_pending = 0;
     QList<QFuture<void>> m_builds;
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

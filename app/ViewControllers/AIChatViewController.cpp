@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AIOneShot.h"
@@ -110,8 +109,9 @@ AIChatViewController::AIChatViewController(Services services, QWidget* parent)
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
                 [this] { keepInterruptedAnswer(); });
     if (m_services.notifications) {
-        m_services.notifications->addObserver(NotificationName::dataStoreSettingsDidChange, this,
-                                              [this](const auto&) { refreshAvailability(); });
+        if (m_services.store)
+            connect(&m_services.store->changes(), &DataStoreChanges::settingsChanged, this,
+                    &AIChatViewController::refreshAvailability);
         // Chats of apps no longer tracked go; the history list follows.
         m_services.notifications->addObserver(NotificationName::dataStoreAppsDidChange, this,
                                               [this](const auto&) {
@@ -126,7 +126,9 @@ AIChatViewController::AIChatViewController(Services services, QWidget* parent)
     refreshAvailability();
 }
 
-AIChatViewController::~AIChatViewController() = default;
+AIChatViewController::~AIChatViewController() {
+    m_cancel.cancel();
+}
 
 void AIChatViewController::buildView() {
     setAccessibleName(QStringLiteral("AI chat"));
@@ -558,31 +560,35 @@ void AIChatViewController::checkSignInOnce() {
     auto status = m_services.signInStatus;
     const AIBackend asked = *backend;
     QPointer<AIChatViewController> self(this);
-    QtConcurrent::run([status, asked] {
-        return status(asked);
-    }).then(this, [self, asked](std::optional<bool> signedIn) {
-        if (!self || !signedIn) return;
-        if (*signedIn) {
-            if (self->m_services.errorCards) {
-                self->m_services.errorCards->clear(Insight::Kind::errorAICredentialsExpired, std::nullopt,
-                                                   QDateTime::currentDateTimeUtc());
-                self->m_services.errorCards->postInsightsDidChange();
+    runOnWorker<std::optional<bool>>(
+        this, m_cancel, [status, asked] { return status(asked); },
+        [self, asked](WorkerOutcome<std::optional<bool>> outcome) {
+            const std::optional<bool> signedIn = outcome.value.value_or(std::nullopt);
+            if (!self || !signedIn) return;
+            if (*signedIn) {
+                if (self->m_services.errorCards) {
+                    self->m_services.errorCards->clear(Insight::Kind::errorAICredentialsExpired, std::nullopt,
+                                                       QDateTime::currentDateTimeUtc());
+                    self->m_services.errorCards->postInsightsDidChange();
+                }
+                return;
             }
-            return;
-        }
-        self->addSignedOutCard(asked);
-        self->showSignInPrompt(asked);
-    });
+            self->addSignedOutCard(asked);
+            self->showSignInPrompt(asked);
+        });
 }
 
 void AIChatViewController::showSignInPrompt(AIBackend backend) {
     if (m_emptyStatePrompt || !m_emptyState->isVisibleTo(this)) return;
-    auto* prompt = new AISignInPromptView(backend, AISignIn::notSignedInMessage(backend), false, std::nullopt,
+    auto* signIn = new AISignInModel(backend, m_services.signIn, this);
+    auto* prompt = new AISignInPromptView(*signIn, AISignIn::notSignedInMessage(backend), false, std::nullopt,
                                           m_services.signIn, m_emptyState);
+    connect(prompt, &QObject::destroyed, signIn, &QObject::deleteLater);
     m_emptyLabel->hide();
     static_cast<QVBoxLayout*>(m_emptyState->layout())->insertWidget(0, prompt);
     m_emptyStatePrompt = prompt;
-    connect(prompt, &AISignInPromptView::signedIn, this, [this, prompt] {
+    connect(prompt, &AISignInPromptView::finished, this, [this, prompt](bool succeeded) {
+        if (!succeeded) return;
         m_emptyStatePrompt = nullptr;
         QPointer<AISignInPromptView> shown(prompt);
         QTimer::singleShot(1500, this, [this, shown] {
@@ -595,11 +601,14 @@ void AIChatViewController::showSignInPrompt(AIBackend backend) {
 void AIChatViewController::reportSignedOut(const AIChatSession::TurnFailure& failure) {
     addSignedOutCard(failure.backend);
     // The prompt stands in the transcript; signing in through it runs the failed turn again.
-    auto* prompt = new AISignInPromptView(failure.backend, AISignIn::notSignedInMessage(failure.backend),
-                                          false, std::nullopt, m_services.signIn);
+    auto* signIn = new AISignInModel(failure.backend, m_services.signIn, this);
+    auto* prompt = new AISignInPromptView(*signIn, AISignIn::notSignedInMessage(failure.backend), false,
+                                          std::nullopt, m_services.signIn);
+    connect(prompt, &QObject::destroyed, signIn, &QObject::deleteLater);
     const std::optional<std::pair<QString, AIContext>> turn = m_lastTurn;
     QPointer<AISignInPromptView> shown(prompt);
-    connect(prompt, &AISignInPromptView::signedIn, this, [this, turn, shown] {
+    connect(prompt, &AISignInPromptView::finished, this, [this, turn, shown](bool succeeded) {
+        if (!succeeded) return;
         if (m_services.errorCards) {
             m_services.errorCards->clear(Insight::Kind::errorAICredentialsExpired, std::nullopt,
                                          QDateTime::currentDateTimeUtc());

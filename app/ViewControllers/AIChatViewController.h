@@ -25,6 +25,7 @@
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/ChatInputView.h"
 #include "app/Views/ChatTranscriptViews.h"
+#include "utils/CancelToken.h"
 
 class QLabel;
 class QScrollArea;
@@ -193,6 +194,8 @@ private:
     QStringList m_insightQuestions;
     QPointer<AISignInPromptView> m_emptyStatePrompt;
     QTimer m_renderTimer;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

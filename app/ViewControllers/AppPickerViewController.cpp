@@ -140,7 +140,9 @@ AppPickerViewController::AppPickerViewController(AccountSetupContext context, Ac
     }
 }
 
-AppPickerViewController::~AppPickerViewController() = default;
+AppPickerViewController::~AppPickerViewController() {
+    m_cancelWork.cancel();
+}
 
 AppPickerViewController* AppPickerViewController::present(const AccountSetupContext& context,
                                                           const Account& account,
@@ -162,7 +164,7 @@ void AppPickerViewController::loadApps() {
     // The answer still clears or records the account card when the picker is gone by then.
     QPointer<AppPickerViewController> self(this);
     runOnWorker<QList<ASCApp>>(
-        cards ? static_cast<QObject*>(cards) : static_cast<QObject*>(this),
+        cards ? static_cast<QObject*>(cards) : static_cast<QObject*>(this), m_cancelWork,
         [make, account] { return make(account)->apps(); },
         [self, cards](WorkerOutcome<QList<ASCApp>> outcome) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -298,7 +300,7 @@ void AppPickerViewController::checkReportActivation(const QList<ASCApp>& newApps
     QStringList ids;
     for (const ASCApp& app : newApps) ids.append(app.id);
     runOnWorker<QStringList>(
-        this, [make, account, ids] { return make(account)->reportRequests(ids); },
+        this, m_cancelWork, [make, account, ids] { return make(account)->reportRequests(ids); },
         [this, generation, newApps](WorkerOutcome<QStringList> outcome) {
             if (generation != m_checkGeneration) return;
             m_checking = false;

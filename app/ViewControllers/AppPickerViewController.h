@@ -21,6 +21,7 @@
 #include "Model/ASC/ASCApp.h"
 #include "Model/Accounts/Account.h"
 #include "app/Services/AccountSetupContext.h"
+#include "utils/CancelToken.h"
 
 class QLabel;
 class QMessageBox;
@@ -104,6 +105,8 @@ private:
     // Bumped by Cancel: a check that ends afterwards is ignored.
     int m_checkGeneration = 0;
     bool m_filling = false;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancelWork;
 };
 
 }  // namespace orv

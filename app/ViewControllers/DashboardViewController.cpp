@@ -355,18 +355,12 @@ void DashboardViewController::connectParts() {
 void DashboardViewController::observe() {
     NotificationCenter* center = m_services.notifications;
     if (!center) return;
-    const auto appIDOf = [](const NotificationCenter::Notification& n) -> std::optional<QString> {
-        const auto it = n.userInfo.constFind(QStringLiteral("appID"));
-        if (it == n.userInfo.constEnd() || it->typeId() != QMetaType::QString) return std::nullopt;
-        return it->toString();
-    };
-    center->addObserver(NotificationName::dataStoreMetricsDidChange, this,
-                        [this, appIDOf](const NotificationCenter::Notification& n) {
-                            if (!m_app) return;
-                            const std::optional<QString> appID = appIDOf(n);
-                            if (appID && *appID != m_app->id) return;
-                            reload();
-                        });
+    if (m_services.store)
+        connect(&m_services.store->changes(), &DataStoreChanges::metricsChanged, this,
+                [this](const std::optional<QString>& appID) {
+                    if (!m_app || (appID && *appID != m_app->id)) return;
+                    reload();
+                });
     for (QLatin1String name :
          {NotificationName::dataStoreAppsDidChange, NotificationName::dataStoreEventsDidChange,
           NotificationName::dataStoreAccountsDidChange}) {
@@ -382,15 +376,15 @@ void DashboardViewController::observe() {
             reload();
         });
     center->addObserver(NotificationName::syncStateDidChange, this,
-                        [this, appIDOf](const NotificationCenter::Notification& n) {
-                            const std::optional<QString> appID = appIDOf(n);
+                        [this](const NotificationCenter::Notification& n) {
+                            const std::optional<QString> appID = n.appID();
                             if (m_app && appID && *appID == m_app->id) refreshDataStatus();
                         });
     center->addObserver(AgentClient::availabilityDidChange, this,
                         [this](const NotificationCenter::Notification&) { refreshDataStatus(); });
     center->addObserver(NotificationName::syncProgressDidChange, this,
-                        [this, appIDOf](const NotificationCenter::Notification& n) {
-                            const std::optional<QString> appID = appIDOf(n);
+                        [this](const NotificationCenter::Notification& n) {
+                            const std::optional<QString> appID = n.appID();
                             if (!m_app || !appID || *appID != m_app->id) return;
                             m_progressBar->setValue(
                                 int(std::lround(DashboardModel::syncFraction(agentState().progress) * 1000)));
@@ -607,7 +601,11 @@ void DashboardViewController::updateSalesOffer(const std::optional<QUuid>& accou
         m_salesOfferAccount.reset();
     }
     if (!accountID) return;
-    auto* offer = new SalesImportOfferView(*m_services.setup, *accountID, true, m_emptyStateSpacer);
+    const AccountSetupContext& setup = *m_services.setup;
+    auto* offerModel = new SalesImportOfferModel(setup.store, setup.vendorNumberCheck(), *accountID, this);
+    auto* offer = new SalesImportOfferView(*offerModel, true, m_emptyStateSpacer);
+    connect(offer, &SalesImportOfferView::linkActivated, this, [setup](const QUrl& url) { setup.open(url); });
+    connect(offer, &QObject::destroyed, offerModel, &QObject::deleteLater);
     offer->setObjectName(QStringLiteral("dashboard.salesOffer"));
     m_emptyStateStack->addWidget(offer, 0, Qt::AlignHCenter);
     m_salesOffer = offer;

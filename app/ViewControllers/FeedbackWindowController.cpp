@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/Models/FeedbackLogs.h"
 #include "app/Views/FeedbackView.h"
@@ -109,14 +108,9 @@ void FeedbackWindowController::show(FeedbackModel::Reason reason, std::optional<
     dependencies.environment = environment.environment;
     if (const auto service = environment.service ? environment.service() : std::nullopt) {
         client = std::make_unique<FeedbackClient>(service->endpoint, environment.transport);
-        dependencies.send = [client = client.get(),
-                             key = service->clientKey](const FeedbackSubmission& submission) {
-            return client->sendInBackground(submission, key);
-        };
+        dependencies.send = client->detachedSend(service->clientKey);
     }
-    dependencies.readLogs = [files = environment.logFiles] {
-        return QtConcurrent::run([files] { return FeedbackLogs::collect(files); });
-    };
+    dependencies.readLogs = [files = environment.logFiles] { return FeedbackLogs::collect(files); };
     auto model = std::make_unique<FeedbackModel>(reason, requested, std::move(dependencies));
     currentFeedbackController() = new FeedbackWindowController(std::move(model), std::move(client));
     releaseAtQuit();

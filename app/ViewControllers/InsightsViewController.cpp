@@ -175,6 +175,7 @@ InsightsViewController::InsightsViewController(Operations operations, QWidget* p
 }
 
 InsightsViewController::~InsightsViewController() {
+    m_cancel.cancel();
     if (m_operations.notifications)
         for (const NotificationCenter::Token& token : m_observers)
             m_operations.notifications->removeObserver(token);
@@ -455,7 +456,7 @@ void InsightsViewController::chatAbout(const Insight& card) {
     }
     // The opening quotes the card's reviews still unanswered; the file is read off the main thread.
     runOnWorker<std::optional<ReviewsSnapshot>>(
-        this, [read = m_operations.reviews, app] { return read(app); },
+        this, m_cancel, [read = m_operations.reviews, app] { return read(app); },
         [this, ticket, app, card](WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
             if (ticket != m_chatTicket || !m_currentApp || m_currentApp->id != app.id) return;
             QList<CustomerReview> unanswered;

@@ -37,6 +37,7 @@
 #include "app/Models/HelpTopic.h"
 #include "app/Models/InsightsModel.h"
 #include "app/Services/TaskClock.h"
+#include "utils/CancelToken.h"
 
 class QMessageBox;
 class QStackedWidget;
@@ -168,6 +169,8 @@ private:
     QList<NotificationCenter::Token> m_observers;
     // The latest chat request; an opening read for an earlier one is dropped.
     quint64 m_chatTicket = 0;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

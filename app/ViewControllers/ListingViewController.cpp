@@ -27,6 +27,7 @@
 #include "app/Services/IconTransfer.h"
 #include "app/Services/Listing/AITranslator.h"
 #include "app/Services/Listing/ListingSheetServices.h"
+#include "app/ViewControllers/ScreenshotPreviewController.h"
 #include "app/Views/ListingEditView.h"
 #include "app/Views/ListingFixView.h"
 #include "app/Views/ListingNewLanguageView.h"
@@ -128,7 +129,7 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     const qsw::CancelToken cancel = m_cancel;
     m_view->loadThumbnail = [cancel](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
         runOnWorker<QImage>(
-            context,
+            context, cancel,
             [url, cancel] {
                 const std::optional<IconTransfer::Response> response =
                     IconTransfer::fetchArtwork(url, cancel);
@@ -230,7 +231,7 @@ void ListingViewController::presentScreenshotUpload(const std::shared_ptr<Screen
     const QImage icon = m_services.icons ? m_services.icons->icon(upload->app().id) : QImage();
     const QPointer<ListingViewController> self(this);
     const std::weak_ptr<ScreenshotUploadModel> weak = upload;
-    QDialog* sheet = ScreenshotUploadView::present(upload, icon, this);
+    QDialog* sheet = ScreenshotUploadView::present(upload, icon, this, &ScreenshotPreviewController::open);
     if (!sheet) return;
     connect(upload.get(), &ScreenshotUploadModel::closed, sheet, [self, weak](bool didChange) {
         if (!self) return;
@@ -257,7 +258,7 @@ void ListingViewController::previewScreenshots(const QList<ListingScreenshot>& s
     const ScreenshotPreviews previews = m_previews;
     using Files = QList<std::pair<QString, QString>>;
     runOnWorker<Files>(
-        this, [previews, screenshots] { return previews.downloadAll(screenshots); },
+        this, m_cancel, [previews, screenshots] { return previews.downloadAll(screenshots); },
         [this, startID](WorkerOutcome<Files> outcome) {
             m_view->setPreparingPreview(false);
             const Files files = outcome.value ? *outcome.value : Files();
@@ -272,7 +273,7 @@ void ListingViewController::previewScreenshots(const QList<ListingScreenshot>& s
                 paths.append(path);
             }
             if (m_previewDialog) m_previewDialog->close();
-            auto* dialog = new ScreenshotPreviewDialog(paths, start, window());
+            auto* dialog = ScreenshotPreviewController::open(paths, start, window());
             m_previewDialog = dialog;
             dialog->show();
             dialog->raise();

@@ -1,17 +1,16 @@
 // The ai page of onboarding: choosing the AI tool and its model, the background model and sign-in
 // checks, the inline install and sign-in prompts, and skipping the choice.
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "Services/AI/AIActivityLog.h"
 #include "Services/AI/AIModelDiscovery.h"
+#include "app/Models/WorkerCall.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/OnboardingPageParts.h"
@@ -31,18 +30,6 @@ using Parts = OnboardingPageParts;
 constexpr const char* recentModelsKey = "openRouterRecentModelIDs";
 constexpr int recentModelsLimit = 5;
 constexpr int popupWidth = 300;
-
-// Runs `work` on the shared pool and hands its result to `done` on the main thread, unless `context`
-// went first.
-template <typename Result>
-void runInBackground(QObject* context, std::function<Result()> work, std::function<void(Result)> done) {
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 QString signInStateName(const std::optional<AISignIn::Status>& status) {
     if (!status) return QStringLiteral("unknown");
@@ -324,10 +311,12 @@ void OnboardingViewController::startModelProbe(AIBackend backend) {
     auto discover = m_ops.discoverModelCatalog;
     const QString path = *binary;
     QPointer<OnboardingViewController> self(this);
-    runInBackground<std::optional<AIModelCatalog>>(
-        this, [discover, backend, path] { return discover(backend, path); },
-        [self, backend](std::optional<AIModelCatalog> found) {
+    runOnWorker<std::optional<AIModelCatalog>>(
+        this, m_cancel, [discover, backend, path] { return discover(backend, path); },
+        [self, backend](WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
             if (!self) return;
+            // A discovery that failed finds nothing.
+            const std::optional<AIModelCatalog> found = outcome.value.value_or(std::nullopt);
             self->m_modelProbes.erase(backend);
             if (found) {
                 self->m_catalogs[backend] = *found;
@@ -447,9 +436,9 @@ void OnboardingViewController::removeSignInPrompt() {
 }
 
 void OnboardingViewController::showInstallPrompt(AIBackend backend) {
-    auto* prompt = new AIInstallPromptView(
-        backend, true, m_ops.aiInstallLookUp ? m_ops.aiInstallLookUp : AIInstallPromptView::standardLookUp(),
-        m_aiSignInContainer);
+    auto* check = new AIToolCheck(backend, m_ops.aiInstallLookUp, this);
+    auto* prompt = new AIInstallPromptView(*check, true, m_aiSignInContainer);
+    connect(prompt, &QObject::destroyed, check, &QObject::deleteLater);
     connect(prompt, &AIInstallPromptView::installPageRequested, this, [this](const QUrl& url) {
         if (m_ops.openURL) m_ops.openURL(url);
     });
@@ -481,10 +470,11 @@ void OnboardingViewController::startSignInCheck(AIBackend backend) {
     }
     auto status = m_ops.aiSignInStatus;
     QPointer<OnboardingViewController> self(this);
-    runInBackground<std::optional<AISignIn::Status>>(
-        this, [status, backend] { return status(backend); },
-        [self, backend, generation](std::optional<AISignIn::Status> result) {
-            if (self && self->m_aiSignInProbe == generation) self->applySignInResult(backend, result);
+    runOnWorker<std::optional<AISignIn::Status>>(
+        this, m_cancel, [status, backend] { return status(backend); },
+        [self, backend, generation](WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
+            if (self && self->m_aiSignInProbe == generation)
+                self->applySignInResult(backend, outcome.value.value_or(std::nullopt));
         });
 }
 
@@ -512,15 +502,17 @@ void OnboardingViewController::showSignInPrompt(AIBackend backend) {
                                 ? AISignIn::notSignedInMessage(backend)
                                 : QStringLiteral("You\u2019re not signed in to ") + backend.displayName() +
                                       QStringLiteral(" yet.");
-    auto* prompt = new AISignInPromptView(backend, message, false, std::nullopt, m_ops.aiSignInActions,
+    auto* signIn = new AISignInModel(backend, m_ops.aiSignInActions, this);
+    auto* prompt = new AISignInPromptView(*signIn, message, false, std::nullopt, m_ops.aiSignInActions,
                                           m_aiSignInContainer);
+    connect(prompt, &QObject::destroyed, signIn, &QObject::deleteLater);
     prompt->setCentred();
     QPointer<OnboardingViewController> self(this);
     connect(prompt, &AISignInPromptView::signingInChanged, this, [self] {
         if (self) self->updateNavigation();
     });
-    connect(prompt, &AISignInPromptView::signedIn, this, [self, backend] {
-        if (!self) return;
+    connect(prompt, &AISignInPromptView::finished, this, [self, backend](bool succeeded) {
+        if (!self || !succeeded) return;
         if (self->m_ops.clearCredentialsExpiredCards) self->m_ops.clearCredentialsExpiredCards();
         self->m_aiSignInStates[backend] = AISignInState::signedIn;
         self->m_catalogs.erase(backend);
@@ -577,11 +569,16 @@ void OnboardingViewController::answerSignIn(AIBackend backend, bool signIn) {
     if (!signIn) return;
     if (m_page != Page::ai || selectedBackend() != backend || !m_aiSignInPrompt) return;
     QPointer<OnboardingViewController> self(this);
-    m_aiSignInPrompt->completion = [self, backend](bool succeeded) {
-        if (!succeeded || !self || self->m_page != Page::ai || self->selectedBackend() != backend) return;
-        self->commitAIChoice();
-        self->show(Page::background, true);
-    };
+    // Only the sign-in the alert asked for moves on to the next page (the latest answer's).
+    disconnect(m_continueAfterSignIn);
+    m_continueAfterSignIn = connect(
+        m_aiSignInPrompt, &AISignInPromptView::finished, this,
+        [self, backend](bool succeeded) {
+            if (!succeeded || !self || self->m_page != Page::ai || self->selectedBackend() != backend) return;
+            self->commitAIChoice();
+            self->show(Page::background, true);
+        },
+        Qt::SingleShotConnection);
     m_aiSignInPrompt->signIn();
 }
 

@@ -265,7 +265,9 @@ OnboardingViewController::OnboardingViewController(Operations operations, QWidge
     show(Page::welcome, false);
 }
 
-OnboardingViewController::~OnboardingViewController() = default;
+OnboardingViewController::~OnboardingViewController() {
+    m_cancel.cancel();
+}
 
 void OnboardingViewController::send(Analytics::Signal signal, const QMap<QString, QString>& parameters,
                                     std::optional<double> value) {

@@ -40,6 +40,7 @@
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/ColorRoles.h"
+#include "utils/CancelToken.h"
 
 class QCheckBox;
 class QComboBox;
@@ -135,7 +136,7 @@ public:
         // After a sign-in through the page's prompt succeeded: takes away the expired-sign-in error
         // cards, as the settings' Agents tab does.
         std::function<void()> clearCredentialsExpiredCards;
-        AIInstallPromptView::LookUp aiInstallLookUp;
+        AIToolCheck::LookUp aiInstallLookUp;
         std::function<SyncSettings()> settings;
         std::function<void(const SyncSettings&)> updateSettings;
         // The application's defaults: model catalogues and recent OpenRouter models.
@@ -320,6 +321,8 @@ private:
     QLabel* m_aiStatus = nullptr;
     QWidget* m_aiSignInContainer = nullptr;
     QPointer<AISignInPromptView> m_aiSignInPrompt;
+    // The one-shot move to the next page once the sign-in the user agreed to succeeds.
+    QMetaObject::Connection m_continueAfterSignIn;
     QPointer<OpenRouterModelChooserViewController> m_modelChooserPopover;
     QList<AIBackend> m_backends;
     std::optional<AIBackend> m_pickedBackend;
@@ -333,6 +336,8 @@ private:
     std::set<AIBackend::Value> m_loggedSignInStates;
     // Tools whose running search the page waits for (once per controller).
     std::set<AIBackend::Value> m_awaitedTools;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -69,15 +69,13 @@ ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidge
         if (state == Qt::ApplicationActive) appDidBecomeActive();
     });
     if (m_services.notifications)
-        m_services.notifications->addObserver(
-            NotificationName::dataStoreMetricsDidChange, this,
-            [this](const NotificationCenter::Notification& n) {
-                const auto it = n.userInfo.constFind(QStringLiteral("appID"));
-                if (it != n.userInfo.constEnd() && it->typeId() == QMetaType::QString &&
-                    (!m_currentApp || m_currentApp->id != it->toString()))
-                    return;
-                m_model->reloadRatingSummary();
-            });
+        m_services.notifications->addObserver(NotificationName::dataStoreMetricsDidChange, this,
+                                              [this](const NotificationCenter::Notification& n) {
+                                                  const std::optional<QString> appID = n.appID();
+                                                  if (appID && (!m_currentApp || m_currentApp->id != *appID))
+                                                      return;
+                                                  m_model->reloadRatingSummary();
+                                              });
     setCurrentApp(std::nullopt);
 }
 

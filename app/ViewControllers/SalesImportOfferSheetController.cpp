@@ -18,7 +18,10 @@ SalesImportOfferSheetController::SalesImportOfferSheetController(AccountSetupCon
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(20);
-    m_form = new SalesImportOfferView(std::move(context), accountID, false, this);
+    auto* offer = new SalesImportOfferModel(context.store, context.vendorNumberCheck(), accountID, this);
+    m_form = new SalesImportOfferView(*offer, false, this);
+    connect(m_form, &SalesImportOfferView::linkActivated, this,
+            [context](const QUrl& url) { context.open(url); });
     column->addWidget(m_form);
     // Return saves the vendor number, as the form's button does.
     m_form->button()->setDefault(true);

@@ -78,6 +78,7 @@ TerritoriesViewController::Sources TerritoriesViewController::Sources::of(DataSt
                                                                           NotificationCenter& notifications) {
     Sources sources;
     sources.notifications = &notifications;
+    sources.changes = &store.changes();
     sources.dailyMetrics = [&store](const QString& appID) { return store.dailyMetrics(appID, true); };
     sources.reader = [&store](const TrackedApp& app,
                               const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
@@ -206,13 +207,12 @@ TerritoriesViewController::TerritoriesViewController(Sources sources, qsw::UserD
     m_loader->onReport = [this](const QString& appID, TerritoryReport::Range, const TerritoryReport& report) {
         apply(report, appID, m_loaderGeneration);
     };
-    if (NotificationCenter* center = m_sources.notifications)
-        m_observer = center->addObserver(NotificationName::dataStoreMetricsDidChange, this,
-                                         [this](const NotificationCenter::Notification& n) {
-                                             const auto named = n.appID();
-                                             if (!m_app || (named && *named != m_app->id)) return;
-                                             reload();
-                                         });
+    if (m_sources.changes)
+        connect(m_sources.changes, &DataStoreChanges::metricsChanged, this,
+                [this](const std::optional<QString>& appID) {
+                    if (!m_app || (appID && *appID != m_app->id)) return;
+                    reload();
+                });
 
     m_rangePopup->setCurrentIndex(m_rangePopup->findData(m_range.rawValue()));
     m_content->hide();
@@ -220,9 +220,7 @@ TerritoriesViewController::TerritoriesViewController(Sources sources, qsw::UserD
     setApp(std::nullopt);
 }
 
-TerritoriesViewController::~TerritoriesViewController() {
-    if (m_sources.notifications) m_sources.notifications->removeObserver(m_observer);
-}
+TerritoriesViewController::~TerritoriesViewController() {}
 
 QLabel* TerritoriesViewController::summaryLabel() const {
     return m_summary;

@@ -33,6 +33,7 @@ class UserDefaults;
 namespace orv {
 
 class DataStore;
+class DataStoreChanges;
 class ElidedLabel;
 class ScrollAreaTarget;
 class StripedTableView;
@@ -46,6 +47,8 @@ class TerritoriesViewController : public QWidget {
 public:
     struct Sources {
         NotificationCenter* notifications = nullptr;
+        // The store's typed changes (its metrics); none: the tab does not follow them.
+        DataStoreChanges* changes = nullptr;
         // The app's daily metrics with its sales days merged in; read on the main thread.
         std::function<DailyMetricsByDay(const QString& appID)> dailyMetrics;
         // The reader of per-territory figures for an app (run on the pool, so it must copy what it
@@ -113,7 +116,6 @@ private:
     TerritorySort m_sort;
     quint64 m_generation = 0;
     quint64 m_loaderGeneration = 0;
-    NotificationCenter::Token m_observer;
 
     TerritoryTableModel* m_model;
     TerritoryReportLoader* m_loader;

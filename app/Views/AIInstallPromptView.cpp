@@ -5,22 +5,13 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
-#include "Services/AI/BinaryResolver.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
-
-AIInstallPromptView::LookUp AIInstallPromptView::standardLookUp() {
-    return [](AIBackend backend) {
-        BinaryResolver::shared().forget(backend);
-        return BinaryResolver::shared().isInstalled(backend);
-    };
-}
 
 QString AIInstallPromptView::message(AIBackend backend) {
     switch (backend) {
@@ -35,20 +26,20 @@ QString AIInstallPromptView::message(AIBackend backend) {
     return {};
 }
 
-AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp lookUp, QWidget* parent)
+AIInstallPromptView::AIInstallPromptView(AIToolCheck& check, bool centred, QWidget* parent)
     : QWidget(parent),
-      m_backend(backend),
-      m_lookUp(std::move(lookUp)),
+      m_check(&check),
+      m_backend(check.backend()),
       m_install(new QPushButton(
           QStringLiteral("Install ") +
-              (backend == AIBackend::claude ? QStringLiteral("Claude Code") : QStringLiteral("Codex")) +
+              (m_backend == AIBackend::claude ? QStringLiteral("Claude Code") : QStringLiteral("Codex")) +
               QChar(0x2026),
           this)),
-      m_check(new QPushButton(QStringLiteral("Check Again"), this)),
+      m_checkButton(new QPushButton(QStringLiteral("Check Again"), this)),
       m_spinner(new CircularSpinner(12, 1.5, QColor(128, 128, 128), this)),
       m_status(qsw::plainLabel({}, this)) {
     setObjectName(QStringLiteral("AIInstallPrompt"));
-    auto* text = qsw::plainLabel(message(backend), this);
+    auto* text = qsw::plainLabel(message(m_backend), this);
     text->setWordWrap(true);
     text->setFont(uiFont(11.5));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -56,7 +47,7 @@ AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
     text->setPalette(palette);
-    for (QPushButton* button : {m_install, m_check}) button->setFont(uiFont(11.5));
+    for (QPushButton* button : {m_install, m_checkButton}) button->setFont(uiFont(11.5));
     m_status->setFont(uiFont(11));
     m_status->setPalette(palette);
     m_status->hide();
@@ -65,7 +56,7 @@ AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp
     row->setSpacing(6);
     if (centred) row->addStretch(1);
     row->addWidget(m_install);
-    row->addWidget(m_check);
+    row->addWidget(m_checkButton);
     row->addWidget(m_spinner);
     row->addWidget(m_status);
     row->addStretch(1);
@@ -76,31 +67,24 @@ AIInstallPromptView::AIInstallPromptView(AIBackend backend, bool centred, LookUp
     column->addLayout(row);
     connect(m_install, &QPushButton::clicked, this,
             [this] { Q_EMIT installPageRequested(m_backend.installHelpURL()); });
-    connect(m_check, &QPushButton::clicked, this, &AIInstallPromptView::checkAgain);
-    connect(&m_watcher, &QFutureWatcher<bool>::finished, this, [this] {
-        m_spinner->hide();
-        m_check->setEnabled(true);
-        if (m_watcher.result()) {
-            Q_EMIT found();
-            return;
-        }
-        m_status->setText(QStringLiteral("Still not found."));
-        m_status->show();
+    connect(m_checkButton, &QPushButton::clicked, this, &AIInstallPromptView::checkAgain);
+    connect(&check, &AIToolCheck::changed, this, &AIInstallPromptView::render);
+    connect(&check, &AIToolCheck::finished, this, [this](bool found) {
+        if (found) Q_EMIT this->found();
     });
 }
 
-AIInstallPromptView::~AIInstallPromptView() {
-    m_watcher.waitForFinished();
+void AIInstallPromptView::render() {
+    if (!m_check) return;
+    const bool checking = m_check->isChecking();
+    m_checkButton->setEnabled(!checking);
+    m_spinner->setVisible(checking);
+    if (m_check->isStillMissing()) m_status->setText(QStringLiteral("Still not found."));
+    m_status->setVisible(m_check->isStillMissing());
 }
 
 void AIInstallPromptView::checkAgain() {
-    if (m_watcher.isRunning() || !m_lookUp) return;
-    m_check->setEnabled(false);
-    m_status->hide();
-    m_spinner->show();
-    auto lookUp = m_lookUp;
-    const AIBackend backend = m_backend;
-    m_watcher.setFuture(QtConcurrent::run([lookUp, backend] { return lookUp(backend); }));
+    if (m_check) m_check->checkAgain();
 }
 
 }  // namespace orv

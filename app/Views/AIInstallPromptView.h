@@ -1,15 +1,17 @@
 #pragma once
 // The inline prompt where an AI feature needs a tool that is not installed: which tool is missing, a
-// button that opens the tool's install page, and "Check Again", which searches for the tool afresh on a
-// worker (the search may start a login shell) and reports `found` when it is there, else shows
-// "Still not found.". Centred (onboarding) or leading (settings).
+// button that asks the owner to open the tool's install page (installPageRequested), and "Check
+// Again", which has the check (AIToolCheck, owned by the controller that shows the prompt) search for
+// the tool afresh and reports `found` when it is there, else shows "Still not found.". Centred
+// (onboarding) or leading (settings).
 //
 // Main thread.
-#include <QFutureWatcher>
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
-#include <functional>
 
 #include "Model/AI/AIBackend.h"
+#include "app/Models/AIToolCheck.h"
 
 class QLabel;
 class QPushButton;
@@ -21,19 +23,13 @@ class CircularSpinner;
 class AIInstallPromptView : public QWidget {
     Q_OBJECT
 public:
-    // Searches for the backend's tool (blocking); whether it was found.
-    using LookUp = std::function<bool(AIBackend)>;
-    // Forgets the cached location and searches again (BinaryResolver::shared()).
-    static LookUp standardLookUp();
-
-    AIInstallPromptView(AIBackend backend, bool centred, LookUp lookUp, QWidget* parent = nullptr);
-    ~AIInstallPromptView() override;
+    AIInstallPromptView(AIToolCheck& check, bool centred, QWidget* parent = nullptr);
 
     static QString message(AIBackend backend);
     void checkAgain();
 
     QPushButton* installButton() const { return m_install; }
-    QPushButton* checkButton() const { return m_check; }
+    QPushButton* checkButton() const { return m_checkButton; }
     QLabel* statusLabel() const { return m_status; }
 
 Q_SIGNALS:
@@ -42,13 +38,14 @@ Q_SIGNALS:
     void installPageRequested(const QUrl& url);
 
 private:
+    void render();
+
+    QPointer<AIToolCheck> m_check;
     AIBackend m_backend;
-    LookUp m_lookUp;
     QPushButton* m_install;
-    QPushButton* m_check;
+    QPushButton* m_checkButton;
     CircularSpinner* m_spinner;
     QLabel* m_status;
-    QFutureWatcher<bool> m_watcher;
 };
 
 }  // namespace orv

@@ -2,15 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 #include <utility>
 
-#include "Services/AI/AISignIn.h"
-#include "Services/AI/OpenRouterClient.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/OpenRouterKeyAlert.h"
@@ -36,21 +32,7 @@ QLabel* promptLabel(const QString& text, double size, ColorRole role, QWidget* p
 
 AISignInPromptView::Operations AISignInPromptView::Operations::real() {
     Operations operations;
-    operations.signIn = [](AIBackend backend, std::function<void(const QString&)> progress) {
-        return AISignIn::signIn(backend, progress);
-    };
-    operations.checkAndStoreKey = [](const QString& key) -> std::optional<QString> {
-        const auto answer = OpenRouterClient::get(QStringLiteral("/key"), key);
-        if (answer.failure) return answer.failure->message;
-        try {
-            OpenRouterClient::keychain().set(key, OpenRouterClient::keyAccount());
-        } catch (const std::exception& error) {
-            return QStringLiteral("Couldn\u2019t save the API key in your keyring: ") +
-                   QString::fromUtf8(error.what());
-        }
-        return std::nullopt;
-    };
-    operations.hasStoredKey = [] { return OpenRouterClient::storedAPIKey().has_value(); };
+    static_cast<AISignInModel::Work&>(operations) = AISignInModel::Work::real();
     operations.askForKey = [](QWidget* window, bool isChange,
                               std::function<void(std::optional<QString>)> done) {
         promptForOpenRouterKey(window, isChange, std::move(done));
@@ -58,12 +40,13 @@ AISignInPromptView::Operations AISignInPromptView::Operations::real() {
     return operations;
 }
 
-AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message, bool isFailure,
-                                       const std::optional<QString>& detail, Operations operations,
+AISignInPromptView::AISignInPromptView(AISignInModel& model, const QString& message, bool isFailure,
+                                       const std::optional<QString>& detail, const Operations& operations,
                                        QWidget* parent)
     : QWidget(parent),
-      m_backend(backend),
-      m_operations(std::move(operations)),
+      m_model(&model),
+      m_askForKey(operations.askForKey),
+      m_openURL(operations.openURL),
       m_button(new QPushButton(this)),
       m_spinner(new CircularSpinner(12, 1.5, QColor(128, 128, 128), this)),
       m_status(promptLabel(QString(), 11, ColorRole::secondaryLabel, this)),
@@ -77,10 +60,11 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
     column->addWidget(m_message);
     if (detail && !detail->isEmpty())
         column->addWidget(promptLabel(*detail, 10.5, ColorRole::tertiaryLabel, this));
-    const bool hasKey = m_operations.hasStoredKey && m_operations.hasStoredKey();
-    m_button->setText(backend == AIBackend::openRouter ? (hasKey ? QStringLiteral("Change API Key\u2026")
-                                                                 : QStringLiteral("Add API Key\u2026"))
-                                                       : QStringLiteral("Sign In\u2026"));
+    const AIBackend backend = model.backend();
+    m_button->setText(backend == AIBackend::openRouter
+                          ? (model.hasStoredKey() ? QStringLiteral("Change API Key\u2026")
+                                                  : QStringLiteral("Add API Key\u2026"))
+                          : QStringLiteral("Sign In\u2026"));
     m_button->setFont(uiFont(11.5));
     connect(m_button, &QPushButton::clicked, this, &AISignInPromptView::signIn);
     m_row = new QHBoxLayout;
@@ -98,17 +82,15 @@ AISignInPromptView::AISignInPromptView(AIBackend backend, const QString& message
     m_link->hide();
     connect(m_link, &QLabel::linkActivated, this, [this](const QString& url) {
         const QUrl target(url);
-        if (m_operations.openURL &&
+        if (m_openURL &&
             (target.scheme() == QLatin1String("https") || target.scheme() == QLatin1String("http")))
-            m_operations.openURL(target);
+            m_openURL(target);
     });
     column->addWidget(m_link);
-    connect(&m_watcher, &QFutureWatcher<std::optional<QString>>::finished, this,
-            [this] { finish(m_watcher.result()); });
-}
-
-AISignInPromptView::~AISignInPromptView() {
-    m_watcher.waitForFinished();
+    connect(&model, &AISignInModel::changed, this, &AISignInPromptView::render);
+    connect(&model, &AISignInModel::signingInChanged, this, &AISignInPromptView::signingInChanged);
+    connect(&model, &AISignInModel::finished, this, &AISignInPromptView::finished);
+    render();
 }
 
 void AISignInPromptView::setCentred() {
@@ -119,85 +101,48 @@ void AISignInPromptView::setCentred() {
     m_row->addStretch(1);
 }
 
-void AISignInPromptView::begin(const QString& status) {
-    m_signingIn = true;
-    m_button->setEnabled(false);
-    m_spinner->show();
-    m_status->setText(status);
-    m_status->show();
-    m_link->hide();
-    Q_EMIT signingInChanged(true);
-}
-
-void AISignInPromptView::complete(bool succeeded) {
-    if (auto done = std::exchange(completion, {})) done(succeeded);
-}
-
-void AISignInPromptView::signIn() {
-    if (m_signingIn) return;
-    if (m_backend == AIBackend::openRouter) {
-        if (!m_operations.askForKey) return;
-        QPointer<AISignInPromptView> self(this);
-        m_operations.askForKey(
-            window(), m_operations.hasStoredKey && m_operations.hasStoredKey(),
-            [self](std::optional<QString> key) {
-                if (!self || self->m_signingIn) return;
-                if (!key) return self->complete(false);
-                self->begin(QStringLiteral("Checking the API key\u2026"));
-                auto check = self->m_operations.checkAndStoreKey;
-                self->m_watcher.setFuture(QtConcurrent::run([check, key = *key] { return check(key); }));
-            });
-        return;
+void AISignInPromptView::render() {
+    if (!m_model) return;
+    const AISignInModel& model = *m_model;
+    m_button->setEnabled(!model.isSigningIn() && !model.didSucceed());
+    m_spinner->setVisible(model.isSigningIn());
+    if (!model.status().isEmpty()) {
+        m_status->setText(model.status());
+        m_status->show();
     }
-    if (!m_operations.signIn) return;
-    begin(QStringLiteral("Opening your browser to sign in\u2026"));
-    QPointer<AISignInPromptView> self(this);
-    auto run = m_operations.signIn;
-    const AIBackend backend = m_backend;
-    m_watcher.setFuture(QtConcurrent::run([run, backend, self] {
-        return run(backend, [self](const QString& url) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, url] {
-                    if (self) self->showLink(url);
-                },
-                Qt::QueuedConnection);
-        });
-    }));
-}
-
-void AISignInPromptView::showLink(const QString& url) {
-    const QUrl target(url);
-    if (!target.isValid() || target.scheme().isEmpty()) return;
-    m_link->setText(
-        QStringLiteral(
-            "<a href=\"%1\">If your browser didn\u2019t open, click here to approve the sign-in.</a>")
-            .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped()));
-    m_link->setToolTip(qsw::plainToolTip(target.toString()));
-    m_link->show();
-}
-
-void AISignInPromptView::finish(const std::optional<QString>& error) {
-    m_signingIn = false;
-    m_spinner->hide();
-    m_link->hide();
-    if (error) {
-        m_button->setEnabled(true);
-        m_status->setText(*error);
+    if (model.didFail()) {
         QPalette palette = m_status->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, this));
         m_status->setPalette(palette);
-        Q_EMIT signingInChanged(false);
-        complete(false);
+    }
+    const QUrl page(model.signInPage());
+    if (!model.isSigningIn() || model.signInPage().isEmpty()) {
+        m_link->hide();
         return;
     }
-    m_status->setText(m_backend == AIBackend::openRouter
-                          ? QStringLiteral("OpenRouter API key saved.")
-                          : QStringLiteral("Signed in to ") + m_backend.displayName() + QStringLiteral("."));
-    QPointer<AISignInPromptView> self(this);
-    Q_EMIT signingInChanged(false);
-    if (self) Q_EMIT signedIn();
-    if (self) complete(true);
+    m_link->setText(
+        QStringLiteral(
+            "<a href=\"%1\">If your browser didn\u2019t open, click here to approve the sign-in.</a>")
+            .arg(page.toString(QUrl::FullyEncoded).toHtmlEscaped()));
+    m_link->setToolTip(qsw::plainToolTip(page.toString()));
+    m_link->show();
+}
+
+void AISignInPromptView::signIn() {
+    if (!m_model || m_model->isSigningIn()) return;
+    if (m_model->backend() != AIBackend::openRouter) {
+        m_model->signIn();
+        return;
+    }
+    if (!m_askForKey) return;
+    QPointer<AISignInModel> model = m_model;
+    m_askForKey(window(), m_model->hasStoredKey(), [model](std::optional<QString> key) {
+        if (!model) return;
+        if (key)
+            model->checkKey(*key);
+        else
+            model->declineKey();
+    });
 }
 
 }  // namespace orv

@@ -4,17 +4,19 @@
 // ("Sign In…", "Add API Key…", "Change API Key…"), a spinner with a status line, and, while a browser
 // sign-in runs, a link to the sign-in page in case the browser did not open.
 //
-// The sign-in and the key check run on a worker through the operations given (the real ones by
-// default); the key is stored only after OpenRouter accepted it, so a rejected replacement leaves the
-// stored key alone. `signedIn` fires once on success, on the main thread.
+// The sign-in itself is the model's (AISignInModel, owned by the controller that shows the prompt):
+// the prompt paints its state, asks for an OpenRouter key through the operations given, and forwards
+// the model's reports: finished() once at the end of every sign-in that started (a cancelled key
+// alert is a failure), signingInChanged() as it starts and ends.
 //
 // Main thread.
-#include <QFutureWatcher>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "Model/AI/AIBackend.h"
+#include "app/Models/AISignInModel.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -27,14 +29,9 @@ class CircularSpinner;
 class AISignInPromptView : public QWidget {
     Q_OBJECT
 public:
-    struct Operations {
-        // Runs the tool's sign-in (blocking, on a worker); the error text, none on success.
-        std::function<std::optional<QString>(AIBackend, std::function<void(const QString& url)> progress)>
-            signIn;
-        // Checks an OpenRouter key and stores it (blocking, on a worker); the error text, none on success.
-        std::function<std::optional<QString>(const QString& key)> checkAndStoreKey;
-        // Whether an OpenRouter key is stored (chooses "Change API Key…").
-        std::function<bool()> hasStoredKey;
+    // What a controller hands to the prompts it shows: the model's work, and the prompt's own two
+    // actions.
+    struct Operations : AISignInModel::Work {
         // Asks for a key (window-modal); none when cancelled.
         std::function<void(QWidget* window, bool isChange, std::function<void(std::optional<QString>)>)>
             askForKey;
@@ -42,43 +39,37 @@ public:
         static Operations real();
     };
 
-    AISignInPromptView(AIBackend backend, const QString& message, bool isFailure,
-                       const std::optional<QString>& detail, Operations operations,
+    AISignInPromptView(AISignInModel& model, const QString& message, bool isFailure,
+                       const std::optional<QString>& detail, const Operations& operations,
                        QWidget* parent = nullptr);
-    ~AISignInPromptView() override;
 
     // Onboarding's look: the texts and the button row centred, the button as wide as its title.
     void setCentred();
-    bool isSigningIn() const { return m_signingIn; }
-    // Runs once when the sign-in started next ends: whether it succeeded (a cancelled key alert is a
-    // failure). Cleared before it runs.
-    std::function<void(bool succeeded)> completion;
+    bool isSigningIn() const { return m_model && m_model->isSigningIn(); }
+    // The button's action: asks for the OpenRouter key, or starts the tool's sign-in.
     void signIn();
     QPushButton* button() const { return m_button; }
     QLabel* statusLabel() const { return m_status; }
     QLabel* linkLabel() const { return m_link; }
 
 Q_SIGNALS:
-    void signedIn();
+    // A sign-in that started ended: whether it succeeded.
+    void finished(bool succeeded);
     // isSigningIn() changed.
     void signingInChanged(bool signingIn);
 
 private:
-    void begin(const QString& status);
-    void finish(const std::optional<QString>& error);
-    void showLink(const QString& url);
-    void complete(bool succeeded);
+    void render();
 
-    AIBackend m_backend;
-    Operations m_operations;
+    QPointer<AISignInModel> m_model;
+    std::function<void(QWidget*, bool, std::function<void(std::optional<QString>)>)> m_askForKey;
+    std::function<void(const QUrl&)> m_openURL;
     QPushButton* m_button;
     CircularSpinner* m_spinner;
     QLabel* m_status;
     QLabel* m_link;
     QLabel* m_message = nullptr;
     QHBoxLayout* m_row = nullptr;
-    bool m_signingIn = false;
-    QFutureWatcher<std::optional<QString>> m_watcher;
 };
 
 }  // namespace orv

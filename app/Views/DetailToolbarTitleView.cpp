@@ -1,5 +1,6 @@
 #include "app/Views/DetailToolbarTitleView.h"
 
+#include <QEvent>
 #include <QLayout>
 
 #include "app/Views/ElidedLabel.h"

@@ -17,7 +17,6 @@
 
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingCheck.h"
-#include "Services/Insights/LanguageDetection.h"
 #include "app/Models/Listing/ListingFixDiff.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
@@ -461,8 +460,7 @@ QWidget* ListingFixView::changeCard(int index) {
 
 std::optional<QString> ListingFixView::sourceLanguage(const QString& locale) const {
     const ListingFixTranslations* translations = m_model.translations();
-    if (!translations || LanguageDetection::isSameLanguage(locale, translations->target()))
-        return std::nullopt;
+    if (!translations || translations->isTargetLanguage(locale)) return std::nullopt;
     return locale;
 }
 
@@ -489,9 +487,7 @@ QWidget* ListingFixView::translationLine(const QString& changeID, const QString&
         return line;
     }
     if (!proposed) return nullptr;
-    const auto status = translations->availability().constFind(LanguageDetection::minimalIdentifier(*from));
-    if (status == translations->availability().cend() || *status != Translator::Availability::supported)
-        return nullptr;
+    if (translations->availabilityFrom(*from) != Translator::Availability::supported) return nullptr;
     const bool running = m_translating.contains(changeID);
     QPushButton* show = ReviewsPalette::linkButton(
         running ? QStringLiteral("Translating…") : QStringLiteral("Show in ") + target, 11, nullptr);
@@ -531,9 +527,7 @@ void ListingFixView::syncRowTasks() {
         const QStringList texts = sides.before + sides.after;
         std::optional<int> availability;
         if (const std::optional<QString> from = sourceLanguage(change.target.locale); from && translations) {
-            const auto known =
-                translations->availability().constFind(LanguageDetection::minimalIdentifier(*from));
-            if (known != translations->availability().cend()) availability = int(*known);
+            if (const auto known = translations->availabilityFrom(*from)) availability = int(*known);
         }
         const auto known = m_rowTasks.constFind(id);
         if (known != m_rowTasks.cend() && known->texts == texts && known->translations == translations &&

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "Model/Insights/Insight.h"
-#include "Services/Insights/ListingFindings.h"
 #include "app/Models/ListingModel.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
@@ -82,7 +81,7 @@ ListingReviewCard::ListingReviewCard(ListingModel& model, Appearance appearance,
     const ListingReviewModel& review = m_model.review();
     QList<Insight> shown, ignored;
     for (const Insight& finding : review.findings())
-        (review.ignored().contains(ListingFindings::ignoreKey(finding)) ? ignored : shown).append(finding);
+        (review.isIgnored(finding) ? ignored : shown).append(finding);
     const QColor secondary = ColorRoles::color(ColorRole::secondaryLabel, m_appearance);
 
     auto* layout = new QVBoxLayout(this);

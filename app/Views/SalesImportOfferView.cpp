@@ -3,10 +3,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
-#include "Services/SalesReports/SalesReportCheckMessage.h"
-#include "app/Models/SalesImportOffer.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/LinkLabel.h"
 #include "app/Views/RoleLabel.h"
@@ -19,9 +18,8 @@ namespace {
 constexpr int wrapWidth = 380;
 }
 
-SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QUuid& accountID, bool compact,
-                                           QWidget* parent)
-    : QWidget(parent), m_context(std::move(context)), m_accountID(accountID) {
+SalesImportOfferView::SalesImportOfferView(SalesImportOfferModel& model, bool compact, QWidget* parent)
+    : QWidget(parent), m_model(&model), m_accountID(model.accountID()) {
     setObjectName(QStringLiteral("salesImportOffer"));
     const Qt::Alignment alignment = compact ? Qt::AlignHCenter : Qt::AlignLeft;
     auto* column = new QVBoxLayout(this);
@@ -49,7 +47,7 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
                       0, alignment);
     auto* paymentsLink =
         new LinkLabel(QStringLiteral("Go to Payments and Financial Reports"), paymentsReportsURL());
-    connect(paymentsLink, &LinkLabel::linkActivated, this, [this](const QUrl& url) { m_context.open(url); });
+    connect(paymentsLink, &LinkLabel::linkActivated, this, &SalesImportOfferView::linkActivated);
     column->addWidget(paymentsLink, 0, alignment);
     column->addSpacing(4);  // 12 after the link in all
 
@@ -81,6 +79,8 @@ SalesImportOfferView::SalesImportOfferView(AccountSetupContext context, const QU
 
     connect(m_button, &QPushButton::clicked, this, [this] { save(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { save(); });
+    connect(&model, &SalesImportOfferModel::changed, this, &SalesImportOfferView::render);
+    connect(&model, &SalesImportOfferModel::saved, this, &SalesImportOfferView::saved);
 }
 
 QLabel* SalesImportOfferView::errorLabel() const {
@@ -92,24 +92,17 @@ bool SalesImportOfferView::isChecking() const {
 }
 
 void SalesImportOfferView::save() {
-    if (!m_button->isEnabled()) return;
-    const QString typed = m_field->text();
-    m_button->setEnabled(false);
-    m_field->setEnabled(false);
-    m_spinner->show();
-    m_error->hide();
-    SalesImportOffer::save(typed, m_accountID, m_context.store, m_context.vendorNumberCheck(), this,
-                           [this](std::optional<QString> problem) {
-                               m_button->setEnabled(true);
-                               m_field->setEnabled(true);
-                               m_spinner->hide();
-                               if (problem) {
-                                   m_error->setText(*problem);
-                                   m_error->show();
-                                   return;
-                               }
-                               Q_EMIT saved();
-                           });
+    if (m_model && m_button->isEnabled()) m_model->save(m_field->text());
+}
+
+void SalesImportOfferView::render() {
+    if (!m_model) return;
+    const bool checking = m_model->isChecking();
+    m_button->setEnabled(!checking);
+    m_field->setEnabled(!checking);
+    m_spinner->setVisible(checking);
+    if (const std::optional<QString>& problem = m_model->problem()) m_error->setText(*problem);
+    m_error->setVisible(m_model->problem().has_value());
 }
 
 }  // namespace orv

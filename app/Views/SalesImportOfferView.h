@@ -4,15 +4,17 @@
 // while the number is checked, and an error line. Compact (centred, for the dashboard's empty
 // state) or full (leading-aligned, in the sheet).
 //
+// The check is the model's (SalesImportOfferModel, owned by the controller that shows the form).
 // While a check runs the field and the button are disabled, so a second click starts nothing; the
 // check always ends with the form usable again, with the error shown or saved() emitted.
 //
 // Main thread only.
+#include <QPointer>
+#include <QUrl>
 #include <QUuid>
 #include <QWidget>
-#include <functional>
 
-#include "app/Services/AccountSetupContext.h"
+#include "app/Models/SalesImportOfferModel.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,8 +29,7 @@ class SalesImportOfferView : public QWidget {
     Q_OBJECT
 
 public:
-    SalesImportOfferView(AccountSetupContext context, const QUuid& accountID, bool compact,
-                         QWidget* parent = nullptr);
+    SalesImportOfferView(SalesImportOfferModel& model, bool compact, QWidget* parent = nullptr);
 
     QUuid accountID() const { return m_accountID; }
     QLineEdit* field() const { return m_field; }
@@ -41,9 +42,13 @@ public:
 Q_SIGNALS:
     // A vendor number was stored.
     void saved();
+    // The Payments and Financial Reports link: the owner opens the page.
+    void linkActivated(const QUrl& url);
 
 private:
-    AccountSetupContext m_context;
+    void render();
+
+    QPointer<SalesImportOfferModel> m_model;
     QUuid m_accountID;
     QLineEdit* m_field;
     QPushButton* m_button;

@@ -1,33 +1,16 @@
 #include "app/Views/ScreenshotPreviewDialog.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <algorithm>
 
-#include "app/Models/WorkerCall.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
 
-namespace {
-
-// Decodes at most this many pixels (a full-size screenshot is a few million).
-constexpr int kAllocationLimitMB = 256;
-
-QImage decode(const QString& file) {
-    QImageReader reader(file);
-    reader.setAllocationLimit(kAllocationLimitMB);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-}  // namespace
-
-ScreenshotPreviewDialog::ScreenshotPreviewDialog(QStringList files, int start, QWidget* parent)
+ScreenshotPreviewDialog::ScreenshotPreviewDialog(QStringList files, QWidget* parent)
     : QDialog(parent), m_files(std::move(files)), m_imageLabel(new QLabel), m_caption(qsw::plainLabel()) {
     setObjectName(QStringLiteral("screenshotPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -45,7 +28,6 @@ ScreenshotPreviewDialog::ScreenshotPreviewDialog(QStringList files, int start, Q
     layout->addWidget(m_imageLabel, 1);
     layout->addWidget(m_caption);
     resize(520, 820);
-    showPage(std::clamp(start, 0, int(m_files.size()) - 1));
 }
 
 void ScreenshotPreviewDialog::showPage(int index) {
@@ -59,15 +41,14 @@ void ScreenshotPreviewDialog::showPage(int index) {
     m_imageLabel->setAccessibleName(QFileInfo(file).fileName());
     m_image = QImage();
     updateImage();
-    const int generation = ++m_generation;
-    runOnWorker<QImage>(
-        this, [file] { return decode(file); },
-        [this, generation](WorkerOutcome<QImage> outcome) {
-            if (generation != m_generation) return;
-            m_image = outcome.value ? *outcome.value : QImage();
-            if (m_image.isNull()) m_imageLabel->setText(QStringLiteral("Couldn’t open this image."));
-            updateImage();
-        });
+    Q_EMIT imageNeeded(index, file);
+}
+
+void ScreenshotPreviewDialog::setImage(int index, const QImage& image) {
+    if (index != m_index) return;
+    m_image = image;
+    if (m_image.isNull()) m_imageLabel->setText(QStringLiteral("Couldn’t open this image."));
+    updateImage();
 }
 
 void ScreenshotPreviewDialog::updateImage() {

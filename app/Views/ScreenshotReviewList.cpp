@@ -13,7 +13,6 @@
 
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingCheck.h"
-#include "app/Services/ScreenshotFolderScanner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/ListingView.h"
@@ -364,7 +363,7 @@ QWidget* ScreenshotReviewList::row(const Row& planRow, const ThumbnailSelection&
         const ScreenshotFile& file = files[i];
         const bool badge = read && planRow.isUnchanged(int(i));
         auto* cell = new ScreenshotThumbnailCell(
-            file, ScreenshotFolderScanner::image(thumbnails.value(file.relativePath)), badge);
+            file, ScreenshotThumbnailCell::image(thumbnails.value(file.relativePath)), badge);
         cell->setSelected(selection.ids.contains(file.relativePath));
         connect(cell, &ScreenshotThumbnailCell::clicked, this,
                 [this, file](Qt::KeyboardModifiers modifiers, int count) {

@@ -5,11 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
+#include "app/Models/WorkerCall.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "utils/ui/PlainText.h"
@@ -26,6 +25,16 @@ ScreenshotThumbnailCell::ScreenshotThumbnailCell(const ScreenshotFile& file, con
     setAccessibleDescription(badge ? QStringLiteral("Already in App Store Connect") : QString());
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+QImage ScreenshotThumbnailCell::image(const ScreenshotThumbnail& thumbnail) {
+    if (thumbnail.isNull()) return {};
+    // The image keeps a shared copy of the bytes alive for as long as it (or a copy of it) lives.
+    auto* keep = new QByteArray(thumbnail.pixels);
+    return QImage(
+        reinterpret_cast<const uchar*>(keep->constData()), thumbnail.width, thumbnail.height,
+        thumbnail.bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+        [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, keep);
 }
 
 qreal ScreenshotThumbnailCell::cellWidth(const ScreenshotFile& file) {
@@ -71,7 +80,8 @@ QPixmap ScreenshotThumbnailCell::picture(qreal ratio) {
     const auto pending = std::find_if(m_pending.begin(), m_pending.end(),
                                       [&](const Pending& each) { return each.pixels == pixels; });
     if (pending != m_pending.end()) {
-        image = pending->picture.result();
+        pending->made.waitForFinished();
+        image = *pending->picture;
         m_pending.erase(pending);
     } else {
         image = scaledPicture(m_thumbnail, pixels, ratio, cornerMask(pixels, ratio));
@@ -87,9 +97,17 @@ void ScreenshotThumbnailCell::preparePictures(const QList<ScreenshotThumbnailCel
     for (ScreenshotThumbnailCell* cell : cells) {
         if (cell->hasPicture(ratio)) continue;
         const QSize pixels = cell->pictureSize(ratio);
-        cell->m_pending.append(
-            {pixels, QtConcurrent::run(QThreadPool::globalInstance(), &scaledPicture, cell->m_thumbnail,
-                                       pixels, ratio, cornerMask(pixels, ratio))});
+        auto picture = std::make_shared<QImage>();
+        // No answer comes back: the cell waits for its own picture when it paints, and a cell that
+        // goes first leaves the picture to the worker alone.
+        QFuture<void> made = runOnWorker<bool>(
+            cell, qsw::CancelToken(),
+            [picture, thumbnail = cell->m_thumbnail, pixels, ratio, mask = cornerMask(pixels, ratio)] {
+                *picture = scaledPicture(thumbnail, pixels, ratio, mask);
+                return true;
+            },
+            [](WorkerOutcome<bool>) {});
+        cell->m_pending.append({pixels, std::move(made), std::move(picture)});
     }
 }
 

@@ -14,8 +14,10 @@
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
+#include <memory>
 
 #include "app/Models/ScreenshotFile.h"
+#include "app/Models/ScreenshotThumbnail.h"
 
 namespace orv {
 
@@ -29,6 +31,9 @@ public:
     ScreenshotThumbnailCell(const ScreenshotFile& file, const QImage& thumbnail, bool badge,
                             QWidget* parent = nullptr);
 
+    // The upload model's thumbnail as an image that shares the value's bytes (no copy); a null value
+    // gives a null image.
+    static QImage image(const ScreenshotThumbnail& thumbnail);
     // 96 × pixelWidth / pixelHeight, or 44.16 when the height is below 1.
     static qreal cellWidth(const ScreenshotFile& file);
     // The file name; with the badge, a second line "Already in App Store Connect".
@@ -75,7 +80,9 @@ private:
     QList<QPixmap> m_scaled;
     struct Pending {
         QSize pixels;
-        QFuture<QImage> picture;
+        QFuture<void> made;
+        // Written by the worker; read once `made` has ended.
+        std::shared_ptr<QImage> picture;
     };
     QList<Pending> m_pending;
     bool m_badge;

@@ -26,7 +26,6 @@
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ReviewCard.h"
 #include "app/Views/RoleLabel.h"
-#include "app/Views/ScreenshotPreviewDialog.h"
 #include "app/Views/ScreenshotReviewList.h"
 #include "app/Views/SetupSheet.h"
 #include "app/Views/SheetPresentation.h"
@@ -189,8 +188,9 @@ ScreenshotUploadView::~ScreenshotUploadView() {
     if (m_previewDialog) delete m_previewDialog.data();
 }
 
-QDialog* ScreenshotUploadView::present(std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon,
-                                       QWidget* presenter) {
+QDialog* ScreenshotUploadView::present(
+    std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon, QWidget* presenter,
+    std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview) {
     if (!presenter || !presenter->window() || !presenter->window()->isVisible()) return nullptr;
     // One sheet at a time: a window-modal dialog of the window means a sheet is open.
     for (QDialog* open : presenter->window()->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
@@ -200,6 +200,7 @@ QDialog* ScreenshotUploadView::present(std::shared_ptr<ScreenshotUploadModel> mo
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(QStringLiteral("Upload Screenshots"));
     auto* view = new ScreenshotUploadView(model, icon);
+    view->openPreview = std::move(openPreview);
     sheet->view = view;
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -526,11 +527,12 @@ void ScreenshotUploadView::thumbnailClicked(const ScreenshotFile& file, Qt::Keyb
 void ScreenshotUploadView::previewSelection() {
     const QList<ScreenshotFile> selected = selectedFiles();
     m_previewPath = selected.isEmpty() ? std::nullopt : selected.first().uploadPath;
-    if (!m_previewPath) return;
+    if (!m_previewPath || !openPreview) return;
     const QStringList items = previewItems();
     const int start = std::max(0, int(items.indexOf(*m_previewPath)));
     if (m_previewDialog) m_previewDialog->close();
-    auto* dialog = new ScreenshotPreviewDialog(items, start, window());
+    QDialog* dialog = openPreview(items, start, window());
+    if (!dialog) return;
     m_previewDialog = dialog;
     connect(dialog, &QObject::destroyed, this, [this] { m_previewPath.reset(); });
     dialog->show();

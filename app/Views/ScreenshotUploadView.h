@@ -55,14 +55,19 @@ public:
     // (not when the presenter is gone by then). The presenter connects its own handling of closed()
     // with the sheet as context, so that it runs after the dismissal and not once the sheet is gone.
     // Nothing, and null, when the presenter is in no shown window or the window shows a sheet already.
-    static QDialog* present(std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon,
-                            QWidget* presenter);
+    // `openPreview` opens the preview window over files (the controller's, with its decoder).
+    static QDialog* present(
+        std::shared_ptr<ScreenshotUploadModel> model, const QImage& icon, QWidget* presenter,
+        std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview = {});
 
     ScreenshotUploadModel& model() const { return *m_model; }
 
     // Where "Choose Folder…" asks for a folder; answers once with the chosen paths (empty when
     // cancelled) unless `context` is gone. By default the desktop's folder chooser.
     std::function<void(QObject* context, std::function<void(QStringList)> done)> chooseFolderPanel;
+    // Opens the preview window over `files` at `start` with its decoder (not yet shown); present()
+    // gives the application's. Without it there is no preview.
+    std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview;
 
     // ---- selection and preview ----
     QList<ScreenshotUploadPlan::Row> visibleRows() const;

@@ -6,8 +6,10 @@
 
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/ReviewsStore.h"
+#include "Services/Storage/SalesMetricsStore.h"
 #include "agent/AgentFixture.h"
 #include "agent/InsightReviewer.h"
+#include "platform/AppLog.h"
 #include "support/InsightBuilders.h"
 #include "support/ListingBuilders.h"
 #include "support/LocalHTTPServer.h"
@@ -225,6 +227,24 @@ TEST_F(InsightReviewerTest, RequestsDuringAReviewGiveOneMoreReviewOfTheAppAsItIs
     EXPECT_FALSE(exists("insights/111.json"));
 }
 
+// Each full review holds years of one app's figures: a review asked for while another app's runs
+// waits for it to end, whoever asked.
+TEST_F(InsightReviewerTest, FullReviewsOfSeveralAppsRunOneAfterAnother) {
+    holdReads = true;
+    QStringList finished;
+    reviewer->review(app("111"), &context, [&] { finished << "111"; });
+    reviewer->review(app("222"), &context, [&] { finished << "222"; });
+    reviewer->review(app("111"), &context, [&] { finished << "111 again"; });
+    ASSERT_TRUE(waitUntil([&] { return !held.isEmpty() && finished == QStringList{"111 again"}; }));
+    EXPECT_EQ(calls.filter("readListing"), QStringList{"readListing 111 App 111"});
+    releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 3; }));
+    // The second review of 111 went behind 222, which was waiting.
+    EXPECT_EQ(calls.filter("readListing"),
+              (QStringList{"readListing 111 App 111", "readListing 222 App 222", "readListing 111 App 111"}));
+    EXPECT_EQ(finished, (QStringList{"111 again", "222", "111"}));
+}
+
 TEST_F(InsightReviewerTest, AppsThatCannotBeReviewedReadAndWriteNothing) {
     orv::TrackedApp demo = app();
     demo.isDemo = true;
@@ -258,6 +278,36 @@ TEST_F(InsightReviewerTest, AnUnreadableInsightsFileIsLeftAlone) {
     EXPECT_FALSE(log().contains("Insight review: recorded"));
     // The AI wording check still gets its turn.
     EXPECT_EQ(scheduled, QStringList{"111"});
+}
+
+// Years of an app's sales decode to a hundred megabytes: a review reads the days it needs on its
+// worker, and nothing of them stays in the agent's store once it has ended, only the metrics file it
+// read there.
+TEST_F(InsightReviewerTest, NothingOfTheAppsFilesStaysOnceAReviewHasEnded) {
+    orv::AppMetricsFile metrics;
+    metrics.generatedAt = kNow;
+    orv::SalesMetricsFile sales;
+    sales.generatedAt = kNow;
+    for (int d = 1; d <= 60; ++d) {
+        const QString day = kNow.date().addDays(-d).toString(Qt::ISODate);
+        orv::SalesReportDay figures;
+        for (const QString& territory : {QStringLiteral("US"), QStringLiteral("FR")})
+            figures.add(orv::DailyMetric::firstTimeDownloads, 3, territory, QStringLiteral("iPhone"));
+        sales.days.emplace(day, figures);
+        if (d < 3) continue;  // the sales reports alone reach the last two days
+        orv::DailyMetrics m;
+        m.hasReportData = true;
+        m.firstTimeDownloads = 6;
+        metrics.daily.emplace(day, m);
+    }
+    store->setMetrics(metrics, "111");
+    orv::SalesMetricsStore(store->paths()).write(sales, "111");
+
+    review(app());
+    EXPECT_TRUE(log().contains("Insight review: reviewed " + orv::AppLog::reference("app", "111") + " in "));
+    // Neither the sales days nor the files the review read through the store stay while the agent idles.
+    EXPECT_EQ(store->cacheBudget().entries(), 0);
+    EXPECT_EQ(store->cacheBudget().used(), 0);
 }
 
 TEST_F(InsightReviewerTest, AnAppRemovedDuringItsReviewEndsIt) {

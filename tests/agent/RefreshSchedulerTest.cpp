@@ -5,11 +5,15 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
+#include <functional>
 
 #include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/ListingStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "Services/Storage/ReviewsStore.h"
 #include "agent/RefreshScheduler.h"
 #include "agent/RefreshSchedulerFakes.h"
 #include "platform/AppLog.h"
@@ -263,13 +267,14 @@ TEST_F(RefreshSchedulerTest, ReportsNeedingSwitchingOnCountAsSuccessWithNoDays) 
     EXPECT_TRUE(followUps.calls.contains("reports 111"));
 }
 
-TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsThenThrowsWithoutReports) {
+TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsButNoReviewThenThrowsWithoutReports) {
     track({"111"});
     historyRequested("111");
+    write("insights/111.json", "{}");  // reviewed before: a failed sync brings nothing to review
     sync.answer = FakeSyncRunner::fail(offlineError());
     const auto outcome = refreshNow("111", false, false);
     ASSERT_TRUE(outcome && *outcome);
-    EXPECT_EQ(followUps.calls, (QStringList{"integrations 111", "versions 111", "insights 111"}));
+    EXPECT_EQ(followUps.calls, (QStringList{"integrations 111", "versions 111"}));
     EXPECT_TRUE(scheduler().connectivityRetryAppIDs().contains("111"));
     EXPECT_FALSE(exists("metrics/111.json"));
 
@@ -277,6 +282,78 @@ TEST_F(RefreshSchedulerTest, AFailureRunsTheFollowUpsThenThrowsWithoutReports) {
     sync.answer = FakeSyncRunner::fail(std::make_exception_ptr(qsw::HTTPError(500)));
     refreshNow("111", false, false);
     EXPECT_FALSE(scheduler().connectivityRetryAppIDs().contains("111"));
+}
+
+// The review reads years of stored data: it follows only a sync whose publication changed it, or a
+// refresh after which the app's stored listing or reviews read differently, so a sweep that fails (or
+// finds nothing new) again and again reviews nothing. The agent's first refresh of an app with nothing
+// recorded about it reviews it all the same.
+TEST_F(RefreshSchedulerTest, OnlyASyncThatChangedTheDataIsFollowedByAReview) {
+    track({"111"});
+    historyRequested("111");
+    const orv::DataPaths paths(root.path());
+    // The listing and reviews as the application or the reviews poll would write them at `read`.
+    const auto writeListing = [&](const QString& subtitle) {
+        orv::ListingSnapshot listing;
+        listing.appID = "111";
+        listing.primaryLocale = "en-US";
+        listing.fetchedAt = QDateTime::currentDateTimeUtc();
+        orv::ListingLocalization info;
+        info.locale = "en-US";
+        info.name = "App 111";
+        info.subtitle = subtitle;
+        listing.appInfo = {info};
+        orv::ListingStore(paths).save(listing, "111");
+    };
+    const auto writeReviews = [&](int count) {
+        orv::ReviewsSnapshot reviews;
+        reviews.appID = "111";
+        reviews.fetchedAt = QDateTime::currentDateTimeUtc();
+        reviews.fullReadAt = reviews.fetchedAt;
+        for (int i = 0; i < count; ++i) {
+            orv::CustomerReview review;
+            review.id = QString::number(i);
+            review.rating = 1;
+            review.createdDate = QDateTime(QDate(2026, 1, 1 + i), QTime(9, 0), QTimeZone::utc());
+            reviews.reviews.append(review);
+        }
+        orv::ReviewsStore(paths).save(reviews, "111");
+    };
+    const auto nothing = [] {};
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        FakeSyncRunner::Answer answer;
+        bool reviewed;
+    } cases[] = {
+        {"a failed first sync, nothing recorded about the app", nothing, FakeSyncRunner::fail(offlineError()),
+         true},
+        {"failed again", nothing, FakeSyncRunner::fail(offlineError()), false},
+        {"first data", nothing, FakeSyncRunner::succeed(3), true},
+        {"the same days again", nothing, FakeSyncRunner::succeed(3), false},
+        {"a new last day", nothing, FakeSyncRunner::succeed(4), true},
+        {"a failed sync", nothing, FakeSyncRunner::fail(offlineError()), false},
+        {"nothing new after the failure", nothing, FakeSyncRunner::succeed(4), false},
+        {"reports to switch on", nothing,
+         FakeSyncRunner::fail(std::make_exception_ptr(orv::SyncEngine::SyncError::reportsNeedSwitchingOn())),
+         false},
+        {"a listing stored, the sync failed", [&] { writeListing("Bright pictures"); },
+         FakeSyncRunner::fail(offlineError()), true},
+        {"the same listing read again", [&] { writeListing("Bright pictures"); }, FakeSyncRunner::succeed(4),
+         false},
+        {"a new subtitle", [&] { writeListing("Brighter pictures"); }, FakeSyncRunner::succeed(4), true},
+        {"reviews stored", [&] { writeReviews(1); }, FakeSyncRunner::succeed(4), true},
+        {"the same reviews read again", [&] { writeReviews(1); }, FakeSyncRunner::succeed(4), false},
+        {"a new review", [&] { writeReviews(2); }, FakeSyncRunner::fail(offlineError()), true},
+    };
+    for (const auto& step : cases) {
+        step.meanwhile();
+        followUps.calls.clear();
+        sync.answer = step.answer;
+        refreshNow("111", false, false);
+        EXPECT_EQ(followUps.calls.contains("insights 111"), step.reviewed) << step.name;
+        EXPECT_TRUE(followUps.calls.contains("versions 111")) << step.name;
+    }
 }
 
 TEST_F(RefreshSchedulerTest, ManualRefreshesOfASyncingAppCollapseIntoOneMore) {

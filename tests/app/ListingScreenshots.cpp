@@ -30,7 +30,8 @@
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoListing.h"
 #include "app/Services/ScreenshotFolderScanner.h"
-#include "app/Views/AppearanceController.h"
+#include "app/ViewControllers/AppearanceController.h"
+#include "app/ViewControllers/ScreenshotPreviewController.h"
 #include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingEditView.h"
@@ -386,7 +387,7 @@ TEST_F(ListingScreenshots, Preview) {
     }
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         use(appearance);
-        auto* dialog = new ScreenshotPreviewDialog(files, 1);
+        auto* dialog = ScreenshotPreviewController::open(files, 1);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
         ASSERT_TRUE(orvtest::waitUntil([&] { return !dialog->image().isNull(); }));

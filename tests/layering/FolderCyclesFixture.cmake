@@ -1,5 +1,6 @@
-# Runs the folder-cycle check on a small tree with two cycles and an include against the application's
-# folder order, and passes only when the check fails and names all three, with the includes behind them.
+# Runs the folder-cycle check on a small tree with two cycles, an include against the application's
+# folder order and a view that includes a service, and passes only when the check fails and names all
+# four, with the includes behind them.
 execute_process(COMMAND ${PYTHON} ${SCRIPT} ${FIXTURE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 if(rc EQUAL 0)
@@ -11,7 +12,8 @@ foreach(expected
     "Shared/Model/Records/Record.h includes \"Catalog/Row.h\"\n"
     "cycle between folders: app, app/Models, app/Views\n"
     "app/Models/List.h includes \"app/Shell.h\"\n"
-    "upward include in app: app/Services -> app/Views: app/Services/Loader.h includes \"app/Views/Window.h\"\n")
+    "upward include in app: app/Services -> app/Views: app/Services/Loader.h includes \"app/Views/Window.h\"\n"
+    "view includes a service: app/Views -> Shared/Services/Fetch: app/Views/Card.cpp includes \"Services/Fetch/Fetcher.h\"\n")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing from the check's output: ${expected}")

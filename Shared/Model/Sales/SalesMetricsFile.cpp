@@ -1,5 +1,6 @@
 #include "Model/Sales/SalesMetricsFile.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "Catalog/MetricDescriptor.h"
@@ -214,6 +215,106 @@ std::optional<BreakdownFile> SalesMetricsFile::mergeBreakdown(
         if (!file.dimensions.contains(name)) file.dimensions.append(name);
     file.dimensions.sort();
     return file;
+}
+
+std::optional<DailySplits> SalesMetricsFile::mergeSplits(std::optional<DailySplits> base,
+                                                         const QString& report, BreakdownDimension dimension,
+                                                         const QStringList& metrics, const Daily& daily,
+                                                         const Days& sales) {
+    const ReportSpec* spec = ReportSpec::byName().value(report);
+    if (!spec) return base;
+    const QSet<QString> metricKeys(spec->metricKeys.cbegin(), spec->metricKeys.cend());
+    QSet<QString> dimNames;
+    for (BreakdownDimension d :
+         {BreakdownDimension(BreakdownDimension::territory), BreakdownDimension(BreakdownDimension::device)})
+        if (spec->breakdownDimensions.contains(d)) dimNames.insert(d.rawValue());
+    if (dimNames.isEmpty()) return base;
+
+    // The days mergeBreakdown replaces, and whether each is covered for these metrics once replaced.
+    const QStringList keys = BreakdownFile::distinctSorted(metrics);
+    const bool carried = dimNames.contains(dimension.rawValue());
+    std::map<QString, const SalesReportDay*> replaced;
+    for (const auto& [day, figures] : daily) {
+        if (!figures.salesReportMetrics) continue;
+        const QSet<QString> taken = *figures.salesReportMetrics & metricKeys;
+        if (taken.isEmpty()) continue;
+        const auto salesDay = sales.find(day);
+        if (salesDay == sales.end()) continue;
+        const bool covered = carried && std::all_of(keys.begin(), keys.end(),
+                                                    [&](const QString& key) { return taken.contains(key); });
+        replaced.emplace(day, covered ? &salesDay->second : nullptr);
+    }
+    if (replaced.empty()) return base;
+
+    DailySplits old = base ? std::move(*base) : DailySplits{};
+    if (!base) old.holdsDimension = false;
+    // The sales day's values of the dimension, summed over the metrics in text order.
+    const auto salesEntries = [&](const SalesReportDay& day) {
+        BreakdownFile::Categories sums;
+        for (const QString& key : keys) {
+            const auto metric = DailyMetric::fromRawValue(key);
+            if (!metric) continue;
+            const auto byMetric = day.breakdowns.find(*metric);
+            if (byMetric == day.breakdowns.end()) continue;
+            const auto values = byMetric->second.find(dimension);
+            if (values == byMetric->second.end()) continue;
+            for (const auto& [category, value] : values->second) sums[category] += value;
+        }
+        return sums;
+    };
+    // The merged days in order: each either a day of the old table or a replaced day.
+    struct Row {
+        QString day;
+        qsizetype old = -1;  // the old table's row
+        BreakdownFile::Categories entries;
+    };
+    std::vector<Row> rows;
+    QSet<QString> names;
+    auto next = replaced.begin();
+    // The replaced days up to `until` (all of them without one), those covered as rows of their own.
+    const auto takeReplaced = [&](const QString* until) {
+        for (; next != replaced.end() && (!until || next->first <= *until); ++next)
+            if (next->second) {
+                Row row{next->first, -1, salesEntries(*next->second)};
+                for (const auto& [category, value] : row.entries) names.insert(category);
+                rows.push_back(std::move(row));
+            }
+    };
+    for (qsizetype d = 0; d < old.days.size(); ++d) {
+        takeReplaced(&old.days[d]);
+        if (replaced.count(old.days[d])) continue;
+        for (qsizetype c = 0; c < old.categories.size(); ++c)
+            if (old.hasEntry(d, c)) names.insert(old.categories[c]);
+        rows.push_back(Row{old.days[d], d, {}});
+    }
+    takeReplaced(nullptr);
+
+    DailySplits merged;
+    merged.holdsDimension = old.holdsDimension || carried;
+    merged.categories = QStringList(names.begin(), names.end());
+    std::sort(merged.categories.begin(), merged.categories.end());
+    QHash<QString, qsizetype> column;
+    for (qsizetype c = 0; c < merged.categories.size(); ++c) column.insert(merged.categories[c], c);
+    const std::size_t width = std::size_t(merged.categories.size());
+    merged.values.assign(rows.size() * width, 0.0);
+    merged.entries.assign(rows.size() * width, 0);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        merged.days.append(row.day);
+        merged.stamped.push_back(row.old < 0 ? 1 : old.stamped[std::size_t(row.old)]);
+        const auto put = [&](const QString& category, double value) {
+            const std::size_t at = r * width + std::size_t(column.value(category));
+            merged.values[at] = value;
+            merged.entries[at] = 1;
+        };
+        if (row.old < 0) {
+            for (const auto& [category, value] : row.entries) put(category, value);
+        } else {
+            for (qsizetype c = 0; c < old.categories.size(); ++c)
+                if (old.hasEntry(row.old, c)) put(old.categories[c], old.value(row.old, c));
+        }
+    }
+    return merged;
 }
 
 QStringList SalesMetricsFile::salesSourcedDays(const QString& report, const Daily& daily) {

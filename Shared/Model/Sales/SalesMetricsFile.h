@@ -22,6 +22,7 @@
 
 #include "Model/Metrics/BreakdownFile.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Model/Metrics/DailySplits.h"
 #include "Model/Metrics/DayExtent.h"
 #include "Model/Sales/SalesReportDay.h"
 
@@ -69,6 +70,11 @@ struct SalesMetricsFile {
         std::optional<BreakdownFile>&& base, const QString& report, const Daily& daily, const Days& sales,
         const std::optional<QString>& from, const std::optional<QString>& through,
         const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // mergeBreakdown over the whole range as the table of one dimension and metrics gives it:
+    // DailySplits::of(mergeBreakdown(base, ...), dimension, metrics) from DailySplits::of(base, ...).
+    static std::optional<DailySplits> mergeSplits(std::optional<DailySplits> base, const QString& report,
+                                                  BreakdownDimension dimension, const QStringList& metrics,
+                                                  const Daily& daily, const Days& sales);
     // The days, ascending, on which a column of the report came from a sales report.
     static QStringList salesSourcedDays(const QString& report, const Daily& daily);
 

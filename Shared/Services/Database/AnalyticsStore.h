@@ -34,6 +34,7 @@
 #include "Catalog/ReportSpec.h"
 #include "Model/Metrics/BreakdownFile.h"
 #include "Model/Metrics/BreakdownSchema.h"
+#include "Model/Metrics/DailySplits.h"
 #include "Services/Database/AnalyticsSchema.h"
 #include "Services/Database/AnalyticsSelection.h"
 #include "Services/Database/AnalyticsStoreError.h"
@@ -327,6 +328,12 @@ public:
         std::optional<QSet<QString>> metrics;
         std::optional<BreakdownDimension> dimension;
         bool summed = false;
+        // With metrics and a dimension: the cells go into this table instead, laid out as
+        // DailySplits::of gives it for the file of this selection (a day without a schema holds
+        // only these cells, so it counts as covered), each metric's cells added in the metrics' text
+        // order; the selection's own file stays empty. Taken from the cells' ids in one pass over the
+        // report's cells for all the tables of a read, with no map of them built.
+        DailySplits* table = nullptr;
     };
     // breakdownFile for each selection, in order, over one range: the days, totals and schemas are
     // read once for all of them. Empty when the store has no data for the report.
@@ -357,6 +364,10 @@ private:
                                   const std::optional<QString>& through,
                                   const std::optional<QSet<QString>>& metrics,
                                   const std::optional<BreakdownDimension>& dimension, bool summed);
+    // The cells of the table selections, after the days and schemas of `result` have been read.
+    void fillTables(const std::vector<BreakdownSelection>& selections, std::int64_t report,
+                    const std::optional<QString>& from, const std::optional<QString>& through,
+                    const BreakdownResult& result, const QSet<QString>& baselineRowDays);
     std::vector<BreakdownResult> readBreakdowns(const QString& report, const std::optional<QString>& from,
                                                 const std::optional<QString>& through,
                                                 const std::vector<BreakdownSelection>& selections);

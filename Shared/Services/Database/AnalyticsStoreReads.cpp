@@ -158,6 +158,171 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
     return std::move(readBreakdowns(reportName, from, through, {{metrics, dimension, summed}}).front());
 }
 
+void AnalyticsStore::fillTables(const std::vector<BreakdownSelection>& selections, std::int64_t report,
+                                const std::optional<QString>& from, const std::optional<QString>& through,
+                                const BreakdownResult& result, const QSet<QString>& baselineRowDays) {
+    const DayRange range{from, through};
+    // Day and category ids to their texts.
+    std::unordered_map<std::int64_t, QString> dayText;
+    {
+        SQLiteStatement select = m_database.prepare(QStringLiteral("SELECT id, date FROM day"));
+        while (select.step())
+            if (const auto id = select.integer(0))
+                if (auto date = select.text(1)) dayText.emplace(*id, std::move(*date));
+    }
+    std::unordered_map<std::int64_t, QString> nameOf;
+    {
+        SQLiteStatement select = m_database.prepare(QStringLiteral("SELECT id, name FROM category"));
+        while (select.step())
+            if (const auto id = select.integer(0))
+                if (auto name = select.text(1)) nameOf.emplace(*id, std::move(*name));
+    }
+
+    // Each table's covered days: those whose schema has the dimension and the metrics, and those
+    // without one (which hold only the table's own cells). Each of its metrics is added up apart, then
+    // the metrics in text order, as BreakdownFile::dailyTotals adds them.
+    // A category's values down the days, made when its first cell comes.
+    struct Column {
+        std::vector<double> values;
+        std::vector<char> entries;
+    };
+    struct Target {
+        DailySplits* table;
+        QStringList keys;
+        std::unordered_map<std::int64_t, qsizetype> rowOfDay;
+        // Per metric: category id -> column.
+        std::vector<std::unordered_map<std::int64_t, Column>> columns;
+    };
+    std::vector<Target> targets;
+    // (metric key, dimension key) -> (target, metric slot)
+    QHash<std::pair<QString, QString>, QList<std::pair<std::size_t, std::size_t>>> routes;
+    QSet<QString> metricKeys;
+    QSet<QString> dimensionKeys;
+    for (const BreakdownSelection& selection : selections) {
+        if (!selection.table || !selection.dimension || !selection.metrics || selection.metrics->isEmpty())
+            continue;
+        Target target{
+            selection.table, QStringList(selection.metrics->begin(), selection.metrics->end()), {}, {}};
+        target.keys.sort();
+        DailySplits& table = *target.table;
+        table = DailySplits();
+        table.holdsDimension = result.dimensions.contains(*selection.dimension);
+        const QString dimensionKey = selection.dimension->rawValue();
+        QHash<QString, qsizetype> rowOf;
+        for (const auto& [date, byMetric] : result.rows) {
+            const auto schema = result.schemas.find(date);
+            if (schema != result.schemas.end() &&
+                (!schema->second.dimensions.contains(dimensionKey) ||
+                 !std::all_of(target.keys.begin(), target.keys.end(),
+                              [&](const QString& key) { return schema->second.metrics.contains(key); })))
+                continue;
+            rowOf.insert(date, table.days.size());
+            table.days.append(date);
+            table.stamped.push_back(schema != result.schemas.end() ? 1 : 0);
+        }
+        for (const auto& [id, date] : dayText)
+            if (const auto row = rowOf.constFind(date); row != rowOf.constEnd())
+                target.rowOfDay.emplace(id, *row);
+        target.columns.resize(std::size_t(target.keys.size()));
+        for (qsizetype k = 0; k < target.keys.size(); ++k) {
+            routes[{target.keys[k], dimensionKey}].append({targets.size(), std::size_t(k)});
+            metricKeys.insert(target.keys[k]);
+        }
+        dimensionKeys.insert(dimensionKey);
+        targets.push_back(std::move(target));
+    }
+    if (targets.empty()) return;
+
+    std::unordered_map<std::int64_t, QString> metricText;
+    std::unordered_map<std::int64_t, QString> dimensionText;
+    for (const auto& [texts, sql] : {std::pair{&metricText, "SELECT id, key FROM metric"},
+                                     std::pair{&dimensionText, "SELECT id, key FROM dimension"}}) {
+        SQLiteStatement select = m_database.prepare(QString::fromLatin1(sql));
+        while (select.step())
+            if (const auto id = select.integer(0))
+                if (auto key = select.text(1)) texts->emplace(*id, std::move(*key));
+    }
+    QSet<std::int64_t> baselineDayIDs;
+    for (const auto& [id, date] : dayText)
+        if (baselineRowDays.contains(date)) baselineDayIDs.insert(id);
+    // One pass over the report's cells in key order (the cells of one report lie together), whatever
+    // share of them the tables take.
+    for (const bool baseline : {false, true}) {
+        if (baseline && baselineDayIDs.isEmpty()) continue;
+        SQLiteStatement select = m_database.prepare(
+            QStringLiteral(
+                "SELECT c.day, c.metric, c.dimension, c.category, c.value FROM %1 c WHERE c.report = ?\n"
+                "AND c.metric IN (SELECT id FROM metric WHERE key IN (%2))\n"
+                "AND c.dimension IN (SELECT id FROM dimension WHERE key IN (%3))")
+                .arg(baseline ? QStringLiteral("baseline_cell") : QStringLiteral("cell"),
+                     placeholders(metricKeys.size()), placeholders(dimensionKeys.size())) +
+            range.clause("c.day"));
+        QList<SQLiteBinding> bindings{report};
+        for (const QString& key : metricKeys) bindings.append(key);
+        for (const QString& key : dimensionKeys) bindings.append(key);
+        range.appendBindings(bindings);
+        select.bind(bindings);
+        while (select.step()) {
+            const auto day = select.integer(0), metric = select.integer(1), dimension = select.integer(2),
+                       category = select.integer(3);
+            const auto value = select.real(4);
+            if (!day || !metric || !dimension || !category || !value) continue;
+            // The baseline fills only the days the analytics rows do not reach.
+            if (baseline && !baselineDayIDs.contains(*day)) continue;
+            const auto metricKey = metricText.find(*metric);
+            const auto dimensionKey = dimensionText.find(*dimension);
+            if (!nameOf.count(*category) || metricKey == metricText.end() ||
+                dimensionKey == dimensionText.end())
+                continue;
+            const auto route = routes.constFind({metricKey->second, dimensionKey->second});
+            if (route == routes.constEnd()) continue;
+            for (const auto& [t, slot] : *route) {
+                Target& target = targets[t];
+                const auto row = target.rowOfDay.find(*day);
+                if (row == target.rowOfDay.end()) continue;
+                Column& column = target.columns[slot][*category];
+                if (column.values.empty()) {
+                    column.values.assign(std::size_t(target.table->days.size()), 0.0);
+                    column.entries.assign(std::size_t(target.table->days.size()), 0);
+                }
+                column.values[std::size_t(row->second)] += *value;
+                column.entries[std::size_t(row->second)] = 1;
+            }
+        }
+    }
+
+    // The columns in the order of their names; each day's value the metrics' in text order.
+    for (Target& target : targets) {
+        DailySplits& table = *target.table;
+        const std::size_t days = std::size_t(table.days.size());
+        std::vector<std::pair<QString, std::int64_t>> used;
+        QSet<std::int64_t> seen;
+        for (const auto& byCategory : target.columns)
+            for (const auto& [category, column] : byCategory)
+                if (!seen.contains(category)) {
+                    seen.insert(category);
+                    used.emplace_back(nameOf.at(category), category);
+                }
+        std::sort(used.begin(), used.end());
+        const std::size_t width = used.size();
+        table.values.assign(days * width, 0.0);
+        table.entries.assign(days * width, 0);
+        for (std::size_t i = 0; i < width; ++i) {
+            table.categories.append(used[i].first);
+            for (const auto& byCategory : target.columns) {
+                const auto column = byCategory.find(used[i].second);
+                if (column == byCategory.end()) continue;
+                for (std::size_t d = 0; d < days; ++d) {
+                    if (!column->second.entries[d]) continue;
+                    table.values[d * width + i] += column->second.values[d];
+                    table.entries[d * width + i] = 1;
+                }
+            }
+        }
+        target.columns.clear();
+    }
+}
+
 std::vector<AnalyticsStore::BreakdownResult> AnalyticsStore::readBreakdowns(
     const QString& reportName, const std::optional<QString>& from, const std::optional<QString>& through,
     const std::vector<BreakdownSelection>& selections) {
@@ -317,12 +482,17 @@ std::vector<AnalyticsStore::BreakdownResult> AnalyticsStore::readBreakdowns(
             rankedNames.push_back(name);
         }
     };
-    // The days, totals and schemas are the same for every selection; the cells are its own.
+    // The tables' cells in one pass; their results stay empty.
+    fillTables(selections, *report, from, through, result, baselineRowDays);
+    // The days, totals and schemas are the same for every other selection; the cells are its own.
     for (std::size_t index = 0; index < selections.size(); ++index) {
+        if (selections[index].table) continue;
         const std::optional<QSet<QString>>& metrics = selections[index].metrics;
         const std::optional<BreakdownDimension>& dimension = selections[index].dimension;
         bool summed = selections[index].summed;
-        results[index] = index + 1 < selections.size() ? result : std::move(result);
+        const bool last = std::none_of(selections.begin() + std::ptrdiff_t(index) + 1, selections.end(),
+                                       [](const BreakdownSelection& other) { return !other.table; });
+        results[index] = last ? std::move(result) : result;
         BreakdownResult& selected = results[index];
         QString filter;
         QString idFilter;

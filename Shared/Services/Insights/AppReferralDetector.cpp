@@ -30,11 +30,10 @@ bool isReferralPlaceholder(const QString& key) {
 
 }  // namespace
 
-QStringList AppReferralDetector::requiredReports() const {
-    QStringList reports;
-    if (impressionsReportName()) reports.append(*impressionsReportName());
-    reports.append(attributionReport);
-    return reports;
+QList<BreakdownNeed> AppReferralDetector::breakdownNeeds() const {
+    return impressionsBySourceNeeds() +
+           QList<BreakdownNeed>{BreakdownNeed(attributionReport, BreakdownDimension::sourceInfo,
+                                              {QStringLiteral("appReferrerImpressions")})};
 }
 
 QList<Insight> AppReferralDetector::detect(const InsightReviewInput& input) const {
@@ -45,14 +44,13 @@ QList<Insight> AppReferralDetector::detect(const InsightReviewInput& input) cons
     });
     const QString recent = offsetDay(input.today, -30);
     if (series.rbegin()->first < recent) return {};
-    const auto held = input.breakdowns.find(attributionReport);
-    const BreakdownFile* attribution = held == input.breakdowns.end() ? nullptr : &held->second;
+    const auto attribution = input.dailySplits(breakdownNeeds().last());
 
     QList<Insight> insights;
     for (const auto& run :
          SourceTrafficSpike::scan(series, {}, series.begin()->first, series.rbegin()->first, thresholds)) {
         if (run.start < recent) continue;
-        Insight card = insight(run, sourceApps(run, series, attribution), input);
+        Insight card = insight(run, sourceApps(run, series, attribution.get()), input);
         attachTrendEndingOn(card, run.end, series, run.baseline,
                             InsightRecordTrend::TrafficSource::appReferrer);
         insights.append(std::move(card));
@@ -75,13 +73,12 @@ std::map<QString, double> AppReferralDetector::normalizedApps(
 
 std::optional<QStringList> AppReferralDetector::sourceApps(const SourceTrafficSpike::Run& run,
                                                            const SourceTrafficSpike::Series& series,
-                                                           const BreakdownFile* attribution) {
+                                                           const DailySplits* attribution) {
     static const int minimumBaselineDays = 14;
     static const double aloneShare = 0.75;
     static const double secondShare = 0.2;
     if (!attribution) return std::nullopt;
-    const auto perDay =
-        attribution->dailyTotals(BreakdownDimension::sourceInfo, {QStringLiteral("appReferrerImpressions")});
+    const auto perDay = attribution->byDay();
     const auto attributed = [&](const QString& day) -> const std::map<QString, double>* {
         const auto value = series.find(day);
         const auto apps = perDay.find(day);

@@ -19,14 +19,14 @@ public:
     static const QString attributionReport;
     static const SourceTrafficSpike::Thresholds thresholds;
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     // The display names of the one or two apps that account for the run; nothing when the attribution
     // is missing, does not add up, or names no app with enough of the rise.
     static std::optional<QStringList> sourceApps(const SourceTrafficSpike::Run& run,
                                                  const SourceTrafficSpike::Series& series,
-                                                 const BreakdownFile* attribution);
+                                                 const DailySplits* attribution);
     // One day's attribution keyed by folded name, values of equal keys summed; with `recordingForms`
     // each trimmed written form's value is added to `forms` under its key.
     static std::map<QString, double> normalizedApps(const std::map<QString, double>& day, bool recordingForms,

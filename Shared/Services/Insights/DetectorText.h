@@ -10,6 +10,7 @@
 #include "Model/Insights/Insight.h"
 #include "Model/Metrics/BreakdownFile.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Services/Insights/BreakdownNeed.h"
 #include "Services/Insights/InsightReviewInput.h"
 #include "Services/Insights/MetricReportNames.h"
 #include "platform/DayMath.h"
@@ -103,14 +104,19 @@ inline bool hasSalesReportDay(const DailyMetricsByDay& daily, const QString& fro
 // Day -> source -> impressions of the impressions report (BreakdownFile::dailyTotals by source), read
 // once per review input and shared by the traffic detectors; empty without the report.
 using ImpressionsBySource = std::map<QString, BreakdownFile::Categories>;
+// The breakdown impressionsBySource reads.
+inline QList<BreakdownNeed> impressionsBySourceNeeds() {
+    const auto& report = impressionsReportName();
+    if (!report) return {};
+    return {BreakdownNeed(*report, BreakdownDimension::source, {QStringLiteral("impressions")})};
+}
 inline std::shared_ptr<const ImpressionsBySource> impressionsBySource(const InsightReviewInput& input) {
     return input.shared->value<std::shared_ptr<const ImpressionsBySource>>(
         QStringLiteral("impressionsBySource"), [&] {
-            const auto& report = impressionsReportName();
-            const auto file = report ? input.breakdowns.find(*report) : input.breakdowns.end();
-            if (file == input.breakdowns.end()) return std::make_shared<const ImpressionsBySource>();
-            return std::make_shared<const ImpressionsBySource>(
-                file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("impressions")}));
+            const QList<BreakdownNeed> needs = impressionsBySourceNeeds();
+            const auto table = needs.isEmpty() ? nullptr : input.dailySplits(needs.first());
+            if (!table) return std::make_shared<const ImpressionsBySource>();
+            return std::make_shared<const ImpressionsBySource>(table->byDay());
         });
 }
 

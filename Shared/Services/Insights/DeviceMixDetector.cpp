@@ -28,11 +28,14 @@ QSet<QString> devicesIn(const DeviceMixDetector::Table& table) {
 
 }  // namespace
 
-QStringList DeviceMixDetector::requiredReports() const {
-    QStringList reports;
-    if (firstTimeDownloadsReportName()) reports.append(*firstTimeDownloadsReportName());
-    if (impressionsReportName()) reports.append(*impressionsReportName());
-    return reports;
+QList<BreakdownNeed> DeviceMixDetector::breakdownNeeds() const {
+    QList<BreakdownNeed> needs;
+    if (const auto& report = firstTimeDownloadsReportName())
+        needs.append(BreakdownNeed(*report, BreakdownDimension::device,
+                                   {QStringLiteral("firstTimeDownloads"), QStringLiteral("redownloads")}));
+    if (const auto& report = impressionsReportName())
+        needs.append(BreakdownNeed(*report, BreakdownDimension::device, {QStringLiteral("impressions")}));
+    return needs;
 }
 
 std::optional<DeviceMixDetector::Series> DeviceMixDetector::series(const Table& table) {
@@ -139,17 +142,18 @@ std::optional<double> DeviceMixDetector::impressionsRatio(const QString& device,
 QList<Insight> DeviceMixDetector::detect(const InsightReviewInput& input) const {
     const auto& downloadsReport = firstTimeDownloadsReportName();
     if (!downloadsReport) return {};
-    const auto downloadsFile = input.breakdowns.find(*downloadsReport);
-    if (downloadsFile == input.breakdowns.end()) return {};
-    const Table downloadsTable = downloadsFile->second.dailyTotals(
-        BreakdownDimension::device, {QStringLiteral("firstTimeDownloads"), QStringLiteral("redownloads")});
+    const auto downloadsSplits = input.dailySplits(
+        BreakdownNeed(*downloadsReport, BreakdownDimension::device,
+                      {QStringLiteral("firstTimeDownloads"), QStringLiteral("redownloads")}));
+    if (!downloadsSplits) return {};
+    const Table downloadsTable = downloadsSplits->byDay();
     const auto downloads = series(downloadsTable);
     if (!downloads) return {};
     Table impressionsTable;
     if (const auto& report = impressionsReportName())
-        if (const auto file = input.breakdowns.find(*report); file != input.breakdowns.end())
-            impressionsTable =
-                file->second.dailyTotals(BreakdownDimension::device, {QStringLiteral("impressions")});
+        if (const auto splits = input.dailySplits(
+                BreakdownNeed(*report, BreakdownDimension::device, {QStringLiteral("impressions")})))
+            impressionsTable = splits->byDay();
     const auto impressions = series(impressionsTable);
     const QString cutoff = offsetDay(input.today, -45);
     QSet<QString> deviceSet = devicesIn(downloadsTable);

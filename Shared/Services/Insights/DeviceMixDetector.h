@@ -32,7 +32,7 @@ public:
         const Table* table = nullptr;
     };
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     static std::optional<Series> series(const Table& table);

@@ -11,6 +11,14 @@ namespace orv {
 
 const QString EngagementChangeDetector::sessionsReport = QStringLiteral("App Sessions Standard");
 
+QList<BreakdownNeed> EngagementChangeDetector::breakdownNeeds() const {
+    QList<BreakdownNeed> needs;
+    for (const char* metric : {"uniqueDevices", "appStoreSessions", "totalSessionDuration"})
+        needs.append(
+            BreakdownNeed(sessionsReport, BreakdownDimension::appVersion, {QString::fromLatin1(metric)}));
+    return needs;
+}
+
 namespace {
 
 using Reading = EngagementChangeDetector::Reading;
@@ -182,14 +190,16 @@ EngagementChangeDetector::DailyReadings EngagementChangeDetector::dailyReadings(
 }
 
 EngagementChangeDetector::VersionReadings EngagementChangeDetector::versionReadings(
-    const BreakdownFile* file, const DailyReadings& daily) {
+    const InsightReviewInput& input, const DailyReadings& daily) {
     VersionReadings result;
-    if (!file) return result;
-    const auto devices = file->dailyTotals(BreakdownDimension::appVersion, {QStringLiteral("uniqueDevices")});
-    const auto sessions =
-        file->dailyTotals(BreakdownDimension::appVersion, {QStringLiteral("appStoreSessions")});
-    const auto time =
-        file->dailyTotals(BreakdownDimension::appVersion, {QStringLiteral("totalSessionDuration")});
+    const QList<BreakdownNeed> needs = EngagementChangeDetector().breakdownNeeds();
+    const auto deviceSplits = input.dailySplits(needs[0]);
+    const auto sessionSplits = input.dailySplits(needs[1]);
+    const auto timeSplits = input.dailySplits(needs[2]);
+    if (!deviceSplits || !sessionSplits || !timeSplits) return result;
+    const auto devices = deviceSplits->byDay();
+    const auto sessions = sessionSplits->byDay();
+    const auto time = timeSplits->byDay();
     for (const auto& [day, byVersion] : devices) {
         const auto reading = daily.find(day);
         const auto daySessions = sessions.find(day);
@@ -555,9 +565,7 @@ std::optional<Insight> EngagementChangeDetector::appWideInsight(const AppEvent& 
 
 QList<Insight> EngagementChangeDetector::detect(const InsightReviewInput& input) const {
     const DailyReadings daily = dailyReadings(input.daily);
-    const auto file = input.breakdowns.find(sessionsReport);
-    const VersionReadings byVersion =
-        versionReadings(file == input.breakdowns.end() ? nullptr : &file->second, daily);
+    const VersionReadings byVersion = versionReadings(input, daily);
     const QList<AppEvent> all = releases(input.events);
     const QString cutoff = offsetDay(input.today, -60);
     const QString judgedBy = offsetDay(input.today, -5);

@@ -56,13 +56,14 @@ public:
         std::optional<Insight> insight;
     };
 
-    QStringList requiredReports() const override { return {sessionsReport}; }
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     // Measuring.
     static QString normalizedVersion(const QString& version);
     static DailyReadings dailyReadings(const DailyMetricsByDay& daily);
-    static VersionReadings versionReadings(const BreakdownFile* file, const DailyReadings& daily);
+    // By day and version, from the sessions report's split by version (none without the report).
+    static VersionReadings versionReadings(const InsightReviewInput& input, const DailyReadings& daily);
     static int weekday(const QString& day);
     static std::optional<Comparison> compare(const QList<Reading>& readings, const QList<int>& weekdays,
                                              const Profile& profile);

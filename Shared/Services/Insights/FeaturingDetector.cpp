@@ -12,16 +12,19 @@ namespace orv {
 
 const SourceTrafficSpike::Thresholds FeaturingDetector::thresholds{28, 14, 3.0, 1.75, 2000, 0, 5000, 0.6};
 
-QStringList FeaturingDetector::requiredReports() const {
-    if (!impressionsReportName()) return {};
-    return {*impressionsReportName()};
+QList<BreakdownNeed> FeaturingDetector::breakdownNeeds() const {
+    QList<BreakdownNeed> needs = impressionsBySourceNeeds();
+    if (const auto& report = impressionsReportName())
+        needs.append(BreakdownNeed(*report, BreakdownDimension::territory, {QStringLiteral("impressions")}));
+    return needs;
 }
 
 QList<Insight> FeaturingDetector::detect(const InsightReviewInput& input) const {
     const auto& report = impressionsReportName();
     if (!report) return {};
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return {};
+    const auto territorySplits = input.dailySplits(
+        BreakdownNeed(*report, BreakdownDimension::territory, {QStringLiteral("impressions")}));
+    if (!territorySplits) return {};
     const auto perDay = impressionsBySource(input);
     if (perDay->empty()) return {};
     const SourceTrafficSpike::Series browse = sourceSeries(*perDay, [](const QString& source) {
@@ -31,10 +34,8 @@ QList<Insight> FeaturingDetector::detect(const InsightReviewInput& input) const 
     const QString last = browse.rbegin()->first;
     const QString recent = offsetDay(input.today, -30);
     if (last < recent) return {};
-    TerritoryImpressions territories;
-    if (file->second.dimensionSet().contains(BreakdownDimension::territory))
-        territories =
-            file->second.dailyTotals(BreakdownDimension::territory, {QStringLiteral("impressions")});
+    // A run is told from `recent` on, and its top territories are read from 28 days before it.
+    const TerritoryImpressions territories = territorySplits->byDay(offsetDay(recent, -28));
 
     QList<Insight> insights;
     const QString settled = offsetDay(last, -2);

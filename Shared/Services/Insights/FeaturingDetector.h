@@ -16,7 +16,7 @@ public:
     using TerritoryImpressions = std::map<QString, std::map<QString, double>>;  // day -> code -> impressions
     static const SourceTrafficSpike::Thresholds thresholds;
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     static Insight featuredInsight(const SourceTrafficSpike::Run& run, const InsightReviewInput& input,

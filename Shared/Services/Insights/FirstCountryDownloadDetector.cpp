@@ -11,8 +11,8 @@
 
 namespace orv {
 
-QStringList FirstCountryDownloadDetector::requiredReports() const {
-    return TerritoryDetector().requiredReports();
+QList<BreakdownNeed> FirstCountryDownloadDetector::breakdownNeeds() const {
+    return TerritoryDetector().breakdownNeeds();
 }
 
 void FirstCountryDownloadDetector::sortByCode(QList<std::pair<QString, double>>& pairs) {
@@ -22,24 +22,34 @@ void FirstCountryDownloadDetector::sortByCode(QList<std::pair<QString, double>>&
 
 QList<FirstCountryDownloadDetector::Arrival> FirstCountryDownloadDetector::arrivals(
     const std::map<QString, std::map<QString, double>>& byDay) {
+    return arrivals(DailySplits::of(byDay));
+}
+
+QList<FirstCountryDownloadDetector::Arrival> FirstCountryDownloadDetector::arrivals(
+    const DailySplits& table) {
     static const qsizetype firstReportedPosition = 90;
     QList<Arrival> found;
-    if (byDay.empty()) return found;
-    const QString historyBegins = byDay.begin()->first;
+    if (table.isEmpty()) return found;
+    const QString historyBegins = table.days.first();
     const bool lateStart = historyBegins > QLatin1String("2024-01-01");
     QSet<QString> seen;
     bool noGap = true;
     qsizetype position = 0;
     qint64 previous = 0;
-    for (const auto& [day, territories] : byDay) {
+    for (qsizetype d = 0; d < table.days.size(); ++d) {
+        const QString& day = table.days[d];
         const qint64 number = DayMath::dayNumber(day);
         if (position > 0 && number - previous >= 2) noGap = false;
         previous = number;
         QList<std::pair<QString, double>> arriving;
-        for (const auto& [code, downloads] : territories)
+        for (qsizetype c = 0; c < table.categories.size(); ++c) {
+            if (!table.hasEntry(d, c)) continue;
+            const QString& code = table.categories[c];
+            const double downloads = table.value(d, c);
             if (downloads > 0 && code.size() == 2 && isKnownTerritoryCode(code.toUpper()) &&
                 !seen.contains(code))
                 arriving.append({code, downloads});
+        }
         sortByCode(arriving);
         for (const auto& [code, downloads] : arriving) {
             seen.insert(code);
@@ -53,14 +63,13 @@ QList<FirstCountryDownloadDetector::Arrival> FirstCountryDownloadDetector::arriv
 
 QList<Insight> FirstCountryDownloadDetector::detect(const InsightReviewInput& input) const {
     if (!input.hasCompleteDownloadHistory) return {};
-    const auto& report = firstTimeDownloadsReportName();
-    if (!report) return {};
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return {};
+    const QList<BreakdownNeed> needs = breakdownNeeds();
+    if (needs.isEmpty()) return {};
+    const auto table = input.dailySplits(needs.first());
+    if (!table) return {};
     const QString cutoff = offsetDay(input.today, -30);
     QList<Insight> insights;
-    for (const Arrival& arrival : arrivals(
-             file->second.dailyTotals(BreakdownDimension::territory, {QStringLiteral("firstTimeDownloads")})))
+    for (const Arrival& arrival : arrivals(*table))
         if (arrival.day >= cutoff) insights.append(insight(arrival, input.appName, input.now));
     return insights;
 }

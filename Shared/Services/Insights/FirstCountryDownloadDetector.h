@@ -21,11 +21,12 @@ public:
         bool operator==(const Arrival&) const = default;
     };
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     bool usesSalesReports() const override { return true; }
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     static QList<Arrival> arrivals(const std::map<QString, std::map<QString, double>>& byDay);
+    static QList<Arrival> arrivals(const DailySplits& table);
     static Insight insight(const Arrival& arrival, const QString& appName, const QDateTime& now);
     // Ascending by code, stably; the values play no part.
     static void sortByCode(QList<std::pair<QString, double>>& pairs);

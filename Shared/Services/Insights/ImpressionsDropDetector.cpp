@@ -16,12 +16,10 @@ double ImpressionsDropDetector::SourceLoss::loss() const {
     return std::max(before - after, 0.0);
 }
 
-QStringList ImpressionsDropDetector::requiredReports() const {
-    QStringList reports;
-    for (const auto* name : {&uniqueImpressionsReportName(), &impressionsReportName()})
-        if (*name && !reports.contains(**name)) reports.append(**name);
-    std::sort(reports.begin(), reports.end());
-    return reports;
+QList<BreakdownNeed> ImpressionsDropDetector::breakdownNeeds() const {
+    const auto& report = uniqueImpressionsReportName();
+    if (!report) return {};
+    return {BreakdownNeed(*report, BreakdownDimension::source, {QStringLiteral("uniqueImpressions")})};
 }
 
 std::optional<DropScan::Start> ImpressionsDropDetector::episodeStart(
@@ -69,10 +67,10 @@ ImpressionsDropDetector::Readings ImpressionsDropDetector::readings(const Insigh
     Readings readings;
     const auto& report = uniqueImpressionsReportName();
     if (!report) return readings;
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return readings;
-    for (const auto& [day, sources] :
-         file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("uniqueImpressions")})) {
+    const auto splits = input.dailySplits(
+        BreakdownNeed(*report, BreakdownDimension::source, {QStringLiteral("uniqueImpressions")}));
+    if (!splits) return readings;
+    for (const auto& [day, sources] : splits->byDay()) {
         const auto metrics = input.daily.find(day);
         if (metrics == input.daily.end() || !metrics->second.hasReportData) continue;
         if (metrics->second.pendingReports && metrics->second.pendingReports->contains(*report)) continue;

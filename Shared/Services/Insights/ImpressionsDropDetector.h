@@ -25,7 +25,7 @@ public:
         bool operator==(const SourceLoss&) const = default;
     };
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     // DropRules

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "Model/Insights/Insight.h"
+#include "Services/Insights/BreakdownNeed.h"
 #include "Services/Insights/InsightReviewInput.h"
 
 namespace orv {
@@ -25,8 +26,17 @@ class InsightDetector {
 public:
     virtual ~InsightDetector() = default;
 
-    // The analytics reports whose breakdown files the detector reads from the input's breakdowns.
-    virtual QStringList requiredReports() const { return {}; }
+    // The breakdowns the detector reads, each through InsightReviewInput::dailySplits; the full review
+    // reads these and nothing else of the reports.
+    virtual QList<BreakdownNeed> breakdownNeeds() const { return {}; }
+    // The reports of breakdownNeeds, each once, sorted.
+    QStringList requiredReports() const {
+        QStringList reports;
+        for (const BreakdownNeed& need : breakdownNeeds())
+            if (!reports.contains(need.report)) reports.append(need.report);
+        reports.sort();
+        return reports;
+    }
     // Whether the detector is given the input with the sales reports merged in.
     virtual bool usesSalesReports() const { return false; }
     // The insights found; empty when there is nothing to tell.

@@ -160,6 +160,15 @@ const InsightReview::Detectors& InsightReview::reviewDetectors() {
     return detectors;
 }
 
+QList<BreakdownNeed> InsightReview::breakdownNeeds() {
+    QList<BreakdownNeed> needs;
+    for (const DetectorRow& row : detectorRegistry())
+        for (const BreakdownNeed& need : row.detector->breakdownNeeds())
+            if (!needs.contains(need)) needs.append(need);
+    std::sort(needs.begin(), needs.end());
+    return needs;
+}
+
 QStringList InsightReview::requiredReports() {
     QStringList reports;
     for (const DetectorRow& row : detectorRegistry())

@@ -56,6 +56,8 @@ public:
 
     // The analytics reports any detector of the registry reads: each name once, sorted.
     static QStringList requiredReports();
+    // The breakdowns the registry's detectors read, each once, sorted.
+    static QList<BreakdownNeed> breakdownNeeds();
 
     // Which listing parts the listing as read lets remembered conflicts be judged by, and the conflicts
     // it holds: the listing detectors run over the listing alone (every live version and

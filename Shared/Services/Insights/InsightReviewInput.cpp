@@ -29,6 +29,13 @@ QString InsightReviewInput::dayOf(const QDateTime& time) {
     return DayMath::dayString(day);
 }
 
+std::shared_ptr<const DailySplits> InsightReviewInput::dailySplits(const BreakdownNeed& need) const {
+    if (const auto held = splits.find(need); held != splits.end()) return held->second;
+    const auto file = breakdowns.find(need.report);
+    if (file == breakdowns.end()) return nullptr;
+    return std::make_shared<const DailySplits>(DailySplits::of(file->second, need.dimension, need.metrics));
+}
+
 const InsightReviewInput& InsightReviewInput::withSalesReports() const {
     if (salesReportDays->empty()) return *this;
     const auto merged = shared->value<std::shared_ptr<const InsightReviewInput>>(
@@ -58,6 +65,7 @@ InsightReviewInput InsightReviewInput::mergingSalesReports() const {
     merged.reviewedAppInfoTexts = reviewedAppInfoTexts;
     merged.breakdowns = breakdowns;
     merged.ratingAverages = ratingAverages;
+    merged.splits = splits;
     merged.salesReportDays = salesReportDays;
     merged.salesReportsComplete = salesReportsComplete;
 
@@ -71,6 +79,21 @@ InsightReviewInput InsightReviewInput::mergingSalesReports() const {
         auto completed = SalesMetricsFile::mergeBreakdown(std::move(base), report, merged.daily, sales,
                                                           std::nullopt, std::nullopt, now);
         if (completed) merged.breakdowns[report] = std::move(*completed);
+    }
+    // The tables held apart get the same days laid over them; one the sales days leave alone stays shared.
+    std::map<QString, bool> salesSourced;
+    for (auto& [need, table] : merged.splits) {
+        auto known = salesSourced.find(need.report);
+        if (known == salesSourced.end())
+            known = salesSourced
+                        .emplace(need.report,
+                                 !SalesMetricsFile::salesSourcedDays(need.report, merged.daily).isEmpty())
+                        .first;
+        if (!known->second) continue;
+        auto completed =
+            SalesMetricsFile::mergeSplits(table ? std::optional<DailySplits>(*table) : std::nullopt,
+                                          need.report, need.dimension, need.metrics, merged.daily, sales);
+        table = completed ? std::make_shared<const DailySplits>(std::move(*completed)) : nullptr;
     }
 
     if (salesReportsComplete) {

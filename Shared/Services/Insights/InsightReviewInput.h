@@ -21,8 +21,10 @@
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/BreakdownFile.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "Model/Metrics/DailySplits.h"
 #include "Model/Reviews/ReviewsSnapshot.h"
 #include "Model/Sales/SalesMetricsFile.h"
+#include "Services/Insights/BreakdownNeed.h"
 #include "Services/Insights/InsightReviewShared.h"
 #include "Services/Storage/AppStoreListing.h"
 
@@ -48,11 +50,16 @@ struct InsightReviewInput {
     // What the insights file remembers of earlier listing reviews.
     QSet<QString> reviewedListingVersionIDs;
     QMap<QString, QString> reviewedAppInfoTexts;
-    // Report name -> breakdown file, for the reports the registry's detectors need.
+    // Report name -> breakdown file, for the reports the registry's detectors need. Detectors read
+    // them through dailySplits only.
     std::map<QString, BreakdownFile> breakdowns;
+    // The breakdowns the detectors read (BreakdownNeed) as tables, in place of the files: the full
+    // review reads these alone (ReviewBreakdowns). dailySplits answers from them first.
+    std::map<BreakdownNeed, std::shared_ptr<const DailySplits>> splits;
     // The app's average-rating file: day -> average.
     QMap<QString, double> ratingAverages;
-    // The app's days of the sales-report projection; shared, never changed (the store's own file).
+    // The app's days of the sales-report projection as the merges read them (ReviewSalesDays: every
+    // day's figures, the splits only where the merged days take them); shared, never changed.
     std::shared_ptr<const SalesMetricsFile::Days> salesReportDays =
         std::make_shared<const SalesMetricsFile::Days>();
     // The sales import of the app's account has completed at least once.
@@ -62,11 +69,16 @@ struct InsightReviewInput {
     // The UTC day of a time, "yyyy-MM-dd".
     static QString dayOf(const QDateTime& time);
 
+    // The breakdown as a table: the one held in `splits`, else made from the report's file (what
+    // dailyTotals gives of it); null when neither is there.
+    std::shared_ptr<const DailySplits> dailySplits(const BreakdownNeed& need) const;
+
     // The input with the sales-report days merged in (mergingSalesReports), computed once per input
     // and kept in its cache; this input itself when it has no sales-report days. Valid as long as
     // this input's cache lives.
     const InsightReviewInput& withSalesReports() const;
-    // The merge behind withSalesReports: the days and breakdowns completed from the sales reports, the
+    // The merge behind withSalesReports: the days, breakdowns and tables completed from the sales
+    // reports (SalesMetricsFile::mergeBreakdown, mergeSplits), the
     // history flags raised when the sales reports reach back at least 30 days before the app's first
     // activity (and the import has completed), and a cache of its own.
     InsightReviewInput mergingSalesReports() const;

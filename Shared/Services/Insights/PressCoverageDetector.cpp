@@ -8,9 +8,8 @@ namespace orv {
 const SourceTrafficSpike::Thresholds PressCoverageDetector::thresholds{28, 14, 5.0, 2.0,
                                                                        25, 5,  25,  std::nullopt};
 
-QStringList PressCoverageDetector::requiredReports() const {
-    if (!impressionsReportName()) return {};
-    return {*impressionsReportName()};
+QList<BreakdownNeed> PressCoverageDetector::breakdownNeeds() const {
+    return impressionsBySourceNeeds();
 }
 
 QList<Insight> PressCoverageDetector::detect(const InsightReviewInput& input) const {

@@ -12,7 +12,7 @@ class PressCoverageDetector : public InsightDetector {
 public:
     static const SourceTrafficSpike::Thresholds thresholds;
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
     static Insight insight(const SourceTrafficSpike::Run& run, const InsightReviewInput& input);
 };

@@ -10,9 +10,8 @@ namespace orv {
 
 const QString SearchRankingDetector::cacheKey = QStringLiteral("SearchRankingDetector.history");
 
-QStringList SearchRankingDetector::requiredReports() const {
-    if (!impressionsReportName()) return {};
-    return {*impressionsReportName()};
+QList<BreakdownNeed> SearchRankingDetector::breakdownNeeds() const {
+    return impressionsBySourceNeeds();
 }
 
 SearchRankingDetector::History SearchRankingDetector::history(const InsightReviewInput& input) {

@@ -27,7 +27,7 @@ public:
 
     static const QString cacheKey;
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     // The input's history: cached under cacheKey, built on the first call of a review.

@@ -76,12 +76,14 @@ const std::optional<QString>& TapThroughDetector::downloadsReport() {
     return firstTimeDownloadsReportName();
 }
 
-QStringList TapThroughDetector::requiredReports() const {
-    QStringList reports;
-    for (const auto* report : {&impressionsReport(), &downloadsReport()})
-        if (*report && !reports.contains(**report)) reports.append(**report);
-    std::sort(reports.begin(), reports.end());
-    return reports;
+QList<BreakdownNeed> TapThroughDetector::breakdownNeeds() const {
+    QList<BreakdownNeed> needs;
+    if (const auto& report = impressionsReport())
+        for (const char* metric : {"uniqueImpressions", "pageViews"})
+            needs.append(BreakdownNeed(*report, BreakdownDimension::source, {QString::fromLatin1(metric)}));
+    if (const auto& report = downloadsReport())
+        needs.append(BreakdownNeed(*report, BreakdownDimension::source, {kFirstTime, kRedownloads}));
+    return needs;
 }
 
 std::map<QString, double> TapThroughDetector::normalizedSources(const std::map<QString, double>& sources) {
@@ -141,12 +143,11 @@ TapThroughDetector::SourceTotals TapThroughDetector::sourceTotals(
     return result;
 }
 
-TapThroughDetector::SourceDownloads TapThroughDetector::sourceDownloads(const BreakdownFile* file,
+TapThroughDetector::SourceDownloads TapThroughDetector::sourceDownloads(const DailySplits* splits,
                                                                         const DailyMetricsByDay& daily) {
     SourceDownloads result;
-    if (!file) return result;
-    for (const auto& [day, sources] :
-         file->dailyTotals(BreakdownDimension::source, {kFirstTime, kRedownloads})) {
+    if (!splits) return result;
+    for (const auto& [day, sources] : splits->byDay()) {
         const auto metrics = daily.find(day);
         if (metrics == daily.end() || !downloadsSettled(metrics->second)) continue;
         auto normalized = normalizedSources(sources);
@@ -421,18 +422,20 @@ QString TapThroughDetector::percentText(double rate) {
 QList<Insight> TapThroughDetector::detect(const InsightReviewInput& input) const {
     const auto& report = impressionsReport();
     if (!report) return {};
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return {};
-    const auto impressions =
-        file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("uniqueImpressions")});
-    const auto views = file->second.dailyTotals(BreakdownDimension::source, {QStringLiteral("pageViews")});
+    const auto impressionSplits = input.dailySplits(
+        BreakdownNeed(*report, BreakdownDimension::source, {QStringLiteral("uniqueImpressions")}));
+    const auto viewSplits =
+        input.dailySplits(BreakdownNeed(*report, BreakdownDimension::source, {QStringLiteral("pageViews")}));
+    if (!impressionSplits || !viewSplits) return {};
+    const auto impressions = impressionSplits->byDay();
+    const auto views = viewSplits->byDay();
     if (impressions.empty() || views.empty()) return {};
     const SourceTotals totals = sourceTotals(impressions, views, input.daily, *report);
-    const BreakdownFile* downloadsFile = nullptr;
+    std::shared_ptr<const DailySplits> downloadSplits;
     if (const auto& name = downloadsReport())
-        if (const auto it = input.breakdowns.find(*name); it != input.breakdowns.end())
-            downloadsFile = &it->second;
-    const SourceDownloads downloads = sourceDownloads(downloadsFile, input.daily);
+        downloadSplits =
+            input.dailySplits(BreakdownNeed(*name, BreakdownDimension::source, {kFirstTime, kRedownloads}));
+    const SourceDownloads downloads = sourceDownloads(downloadSplits.get(), input.daily);
 
     const QString cutoff = offsetDay(input.today, -60);
     QList<Insight> found;

@@ -65,7 +65,7 @@ public:
     using SourceTotals = std::map<QString, std::map<QString, Totals>>;
     using SourceDownloads = std::map<QString, std::map<QString, double>>;
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     // The reports of unique impressions and of first-time downloads.
@@ -84,7 +84,8 @@ public:
     static SourceTotals sourceTotals(const std::map<QString, std::map<QString, double>>& impressions,
                                      const std::map<QString, std::map<QString, double>>& pageViews,
                                      const DailyMetricsByDay& daily, const QString& reportName);
-    static SourceDownloads sourceDownloads(const BreakdownFile* file, const DailyMetricsByDay& daily);
+    // From the downloads report's split by source of first-time downloads and redownloads.
+    static SourceDownloads sourceDownloads(const DailySplits* splits, const DailyMetricsByDay& daily);
     // Nothing when no day of the range has source totals.
     static std::optional<Period> period(const QString& from, const QString& through,
                                         const SourceTotals& totals, const DailyMetricsByDay& daily,

@@ -1,7 +1,10 @@
 #include "Services/Insights/TerritoryConversionData.h"
 
+#include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 #include "Catalog/Territories.h"
 #include "Services/Insights/DetectorText.h"
@@ -21,6 +24,27 @@ const QString kTerritory = QStringLiteral("territory");
 
 }  // namespace
 
+TerritoryConversionData::CodeTotals::const_iterator TerritoryConversionData::CodeTotals::find(
+    const QString& code) const {
+    const auto it =
+        std::lower_bound(m_entries.begin(), m_entries.end(), code,
+                         [](const Entry& entry, const QString& key) { return entry.first < key; });
+    return it != m_entries.end() && it->first == code ? it : m_entries.end();
+}
+
+const TerritoryConversionData::Totals& TerritoryConversionData::CodeTotals::at(const QString& code) const {
+    const auto it = find(code);
+    if (it == end()) throw std::out_of_range("no totals for the territory");
+    return it->second;
+}
+
+TerritoryConversionData::Totals& TerritoryConversionData::CodeTotals::operator[](const QString& code) {
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), code,
+                               [](const Entry& entry, const QString& key) { return entry.first < key; });
+    if (it == m_entries.end() || it->first != code) it = m_entries.insert(it, {code, Totals()});
+    return it->second;
+}
+
 TerritoryConversionData::Totals& TerritoryConversionData::Totals::operator+=(const Totals& other) {
     impressions += other.impressions;
     firstTime += other.firstTime;
@@ -30,6 +54,16 @@ TerritoryConversionData::Totals& TerritoryConversionData::Totals::operator+=(con
     canceled += other.canceled;
     downloadDays += other.downloadDays;
     return *this;
+}
+
+QList<BreakdownNeed> TerritoryConversionData::breakdownNeeds() {
+    const QStringList& reports = requiredReports();
+    return {BreakdownNeed(reports[0], BreakdownDimension::territory, {kImpressions}),
+            BreakdownNeed(reports[1], BreakdownDimension::territory, {kFirstTime}),
+            BreakdownNeed(reports[1], BreakdownDimension::territory, {kRedownloads}),
+            BreakdownNeed(reports[1], BreakdownDimension::territory, {kFulfilled}),
+            BreakdownNeed(reports[2], BreakdownDimension::territory, {kPlaced}),
+            BreakdownNeed(reports[2], BreakdownDimension::territory, {kCanceled})};
 }
 
 const QStringList& TerritoryConversionData::requiredReports() {
@@ -51,26 +85,27 @@ std::optional<std::map<QString, double>> TerritoryConversionData::territorySplit
                                                                                  const QString& metric,
                                                                                  const QString& day,
                                                                                  double total) {
-    if (!file.dimensionSet().contains(BreakdownDimension::territory)) return std::nullopt;
-    const auto row = file.rows.find(day);
-    if (row == file.rows.end()) return std::nullopt;
-    if (!file.covers(BreakdownDimension::territory, day, {metric})) return std::nullopt;
-    const BreakdownFile::Categories* amounts = nullptr;
-    if (const auto byMetric = row->second.find(metric); byMetric != row->second.end())
-        if (const auto byDimension = byMetric->second.find(kTerritory); byDimension != byMetric->second.end())
-            amounts = &byDimension->second;
-    if (!file.schema(day)) {
-        const auto byMetric = row->second.find(metric);
-        if (row->second.empty() || byMetric == row->second.end() || byMetric->second.empty() || !amounts)
-            return std::nullopt;
-    }
+    return territorySplit(DailySplits::of(file, BreakdownDimension::territory, {metric}), day, total);
+}
+
+std::optional<std::map<QString, double>> TerritoryConversionData::territorySplit(const DailySplits& table,
+                                                                                 const QString& day,
+                                                                                 double total) {
+    if (!table.holdsDimension) return std::nullopt;
+    const qsizetype row = table.dayIndex(day);
+    if (row < 0) return std::nullopt;
+    bool any = false;
+    for (qsizetype c = 0; c < table.categories.size() && !any; ++c) any = table.hasEntry(row, c);
+    // A day without a schema is covered by its cells alone.
+    if (!table.stamped[std::size_t(row)] && !any) return std::nullopt;
     if (!std::isfinite(total) || total < 0) return std::nullopt;
     std::map<QString, double> merged;
-    if (amounts)
-        for (const auto& [code, amount] : *amounts) {
-            if (!std::isfinite(amount) || amount < 0) return std::nullopt;
-            merged[code.toUpper()] += amount;
-        }
+    for (qsizetype c = 0; c < table.categories.size(); ++c) {
+        if (!table.hasEntry(row, c)) continue;
+        const double amount = table.value(row, c);
+        if (!std::isfinite(amount) || amount < 0) return std::nullopt;
+        merged[table.categories[c].toUpper()] += amount;
+    }
     double sum = 0;
     for (const auto& [code, amount] : merged) sum += amount;
     const double tolerance = std::max(1e-6 * std::abs(total), 1e-6);
@@ -79,25 +114,26 @@ std::optional<std::map<QString, double>> TerritoryConversionData::territorySplit
 }
 
 TerritoryConversionData::Readings TerritoryConversionData::buildReadings(const InsightReviewInput& input) {
-    const QStringList& reports = requiredReports();
-    const auto impressionsFile = input.breakdowns.find(reports[0]);
-    const auto downloadsFile = input.breakdowns.find(reports[1]);
-    if (impressionsFile == input.breakdowns.end() || downloadsFile == input.breakdowns.end()) return {};
-    const auto preOrdersEntry = input.breakdowns.find(reports[2]);
-    const BreakdownFile* preOrdersFile =
-        preOrdersEntry == input.breakdowns.end() ? nullptr : &preOrdersEntry->second;
+    const QList<BreakdownNeed> needs = breakdownNeeds();
+    std::vector<std::shared_ptr<const DailySplits>> tables;
+    for (const BreakdownNeed& need : needs) tables.push_back(input.dailySplits(need));
+    const auto& [impressionsTable, firstTimeTable, redownloadsTable, fulfilledTable, placedTable,
+                 canceledTable] = std::tie(tables[0], tables[1], tables[2], tables[3], tables[4], tables[5]);
+    if (!impressionsTable || !firstTimeTable || !redownloadsTable || !fulfilledTable) return {};
+    const bool hasPreOrders = placedTable && canceledTable;
 
-    bool usesPreOrders = preOrdersFile != nullptr;
+    bool usesPreOrders = hasPreOrders;
     for (auto it = input.daily.begin(); !usesPreOrders && it != input.daily.end(); ++it) {
         const DailyMetrics& m = it->second;
         usesPreOrders =
             !(m.preOrderDownloads == 0) || !(m.preOrdersPlaced == 0) || !(m.preOrdersCanceled == 0);
     }
-    if (usesPreOrders && !preOrdersFile) return {};
+    if (usesPreOrders && !hasPreOrders) return {};
 
     static const QString settledKeys[] = {kImpressions, kFirstTime, kRedownloads,
                                           kFulfilled,   kPlaced,    kCanceled};
     Readings readings;
+    QHash<QString, QString> codes;
     for (auto it = input.daily.begin(); it != input.daily.end() && it->first < input.today; ++it) {
         const QString& day = it->first;
         const DailyMetrics& m = it->second;
@@ -105,28 +141,32 @@ TerritoryConversionData::Readings TerritoryConversionData::buildReadings(const I
         bool settled = true;
         for (const QString& key : settledKeys) settled = settled && m.isSettled(key);
         if (!settled) continue;
-        const auto impressions =
-            territorySplit(impressionsFile->second, kImpressions, day, m.uniqueImpressions);
+        const auto impressions = territorySplit(*impressionsTable, day, m.uniqueImpressions);
         if (!impressions) continue;
-        const auto firstTime = territorySplit(downloadsFile->second, kFirstTime, day, m.firstTimeDownloads);
+        const auto firstTime = territorySplit(*firstTimeTable, day, m.firstTimeDownloads);
         if (!firstTime) continue;
-        const auto redownloads = territorySplit(downloadsFile->second, kRedownloads, day, m.redownloads);
+        const auto redownloads = territorySplit(*redownloadsTable, day, m.redownloads);
         if (!redownloads) continue;
-        const auto fulfilled = territorySplit(downloadsFile->second, kFulfilled, day, m.preOrderDownloads);
+        const auto fulfilled = territorySplit(*fulfilledTable, day, m.preOrderDownloads);
         if (!fulfilled) continue;
         std::map<QString, double> placed;
         std::map<QString, double> canceled;
         if (usesPreOrders) {
-            const auto p = territorySplit(*preOrdersFile, kPlaced, day, m.preOrdersPlaced);
+            const auto p = territorySplit(*placedTable, day, m.preOrdersPlaced);
             if (!p) continue;
-            const auto c = territorySplit(*preOrdersFile, kCanceled, day, m.preOrdersCanceled);
+            const auto c = territorySplit(*canceledTable, day, m.preOrdersCanceled);
             if (!c) continue;
             placed = *p;
             canceled = *c;
         }
         Reading reading;
+        // Every day's codes share one copy of their texts.
         const auto add = [&](const std::map<QString, double>& split, double Totals::*field) {
-            for (const auto& [code, amount] : split) reading.territories[code].*field += amount;
+            for (const auto& [code, amount] : split) {
+                auto known = codes.constFind(code);
+                if (known == codes.constEnd()) known = codes.insert(code, code);
+                reading.territories[*known].*field += amount;
+            }
         };
         add(*impressions, &Totals::impressions);
         add(*firstTime, &Totals::firstTime);
@@ -144,6 +184,7 @@ TerritoryConversionData::Readings TerritoryConversionData::buildReadings(const I
             reading.total += totals;
         }
         if (!consistent) continue;
+        reading.territories.shrink();
         readings.emplace_hint(readings.end(), day, std::move(reading));
     }
     return readings;

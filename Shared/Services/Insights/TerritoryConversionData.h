@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Model/Metrics/BreakdownFile.h"
+#include "Services/Insights/BreakdownNeed.h"
 #include "Services/Insights/InsightReviewInput.h"
 
 namespace orv {
@@ -38,8 +39,36 @@ public:
         double rate() const { return conversions() / impressions; }
     };
 
+    // Totals by upper-case code, ascending, as one block per day (years of 175 territories are a few
+    // hundred thousand of them); looked up like a map.
+    class CodeTotals {
+    public:
+        using Entry = std::pair<QString, Totals>;
+        using iterator = std::vector<Entry>::iterator;
+        using const_iterator = std::vector<Entry>::const_iterator;
+
+        iterator begin() { return m_entries.begin(); }
+        iterator end() { return m_entries.end(); }
+        const_iterator begin() const { return m_entries.begin(); }
+        const_iterator end() const { return m_entries.end(); }
+        std::size_t size() const { return m_entries.size(); }
+        bool empty() const { return m_entries.empty(); }
+        const_iterator find(const QString& code) const;
+        std::size_t count(const QString& code) const { return find(code) != end() ? 1 : 0; }
+        // Throws std::out_of_range for a code it does not hold.
+        const Totals& at(const QString& code) const;
+        // The code's totals, made (zero) in place when new.
+        Totals& operator[](const QString& code);
+        // Gives back the room left from adding.
+        void shrink() { m_entries.shrink_to_fit(); }
+        bool operator==(const CodeTotals&) const = default;
+
+    private:
+        std::vector<Entry> m_entries;
+    };
+
     struct Reading {
-        std::map<QString, Totals> territories;  // by upper-case code
+        CodeTotals territories;  // by upper-case code
         Totals total;
         bool operator==(const Reading&) const = default;
     };
@@ -48,6 +77,8 @@ public:
 
     // The impressions, downloads and pre-orders reports, in that order.
     static const QStringList& requiredReports();
+    // Their territory splits the readings are built from, each of one metric.
+    static QList<BreakdownNeed> breakdownNeeds();
     // The readings of the input, built on the first call of a review and cached.
     static std::shared_ptr<const Readings> readings(const InsightReviewInput& input);
     static Readings buildReadings(const InsightReviewInput& input);
@@ -56,6 +87,9 @@ public:
     static std::optional<std::map<QString, double>> territorySplit(const BreakdownFile& file,
                                                                    const QString& metric, const QString& day,
                                                                    double total);
+    // The same from the metric's territory table (InsightReviewInput::dailySplits).
+    static std::optional<std::map<QString, double>> territorySplit(const DailySplits& table,
+                                                                   const QString& day, double total);
     static bool isTerritoryCode(const QString& text);
     // A territory's daily series over the calendar days from the first to the last reading, with running
     // sums, so that any window's totals are one subtraction.

@@ -34,7 +34,7 @@ public:
         bool operator==(const Episode&) const = default;
     };
 
-    QStringList requiredReports() const override { return TerritoryConversionData::requiredReports(); }
+    QList<BreakdownNeed> breakdownNeeds() const override { return TerritoryConversionData::breakdownNeeds(); }
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     // Every episode of every territory, by day then code; the readings of the input unless given.

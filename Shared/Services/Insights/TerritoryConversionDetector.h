@@ -32,7 +32,7 @@ public:
         bool operator==(const Opportunity&) const = default;
     };
 
-    QStringList requiredReports() const override { return TerritoryConversionData::requiredReports(); }
+    QList<BreakdownNeed> breakdownNeeds() const override { return TerritoryConversionData::breakdownNeeds(); }
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     static std::vector<Opportunity> opportunities(const InsightReviewInput& input);

@@ -1,7 +1,5 @@
 #include "Services/Insights/TerritoryDetector.h"
 
-#include <set>
-
 #include "Catalog/Territories.h"
 #include "Services/Insights/DetectorText.h"
 #include "Services/Insights/SourceTrafficSpike.h"
@@ -28,9 +26,10 @@ const std::optional<QString>& TerritoryDetector::downloadsReportName() {
     return firstTimeDownloadsReportName();
 }
 
-QStringList TerritoryDetector::requiredReports() const {
-    if (const auto& name = downloadsReportName()) return {*name};
-    return {};
+QList<BreakdownNeed> TerritoryDetector::breakdownNeeds() const {
+    const auto& report = downloadsReportName();
+    if (!report) return {};
+    return {BreakdownNeed(*report, BreakdownDimension::territory, {QStringLiteral("firstTimeDownloads")})};
 }
 
 std::vector<double> TerritoryDetector::baselineValues(const Series& series, const QString& before) {
@@ -94,25 +93,16 @@ std::optional<TerritoryDetector::Arrival> TerritoryDetector::firstArrival(const 
 QList<Insight> TerritoryDetector::detect(const InsightReviewInput& input) const {
     const auto& report = downloadsReportName();
     if (!report) return {};
-    const auto file = input.breakdowns.find(*report);
-    if (file == input.breakdowns.end()) return {};
-    const auto byDay =
-        file->second.dailyTotals(BreakdownDimension::territory, {QStringLiteral("firstTimeDownloads")});
-    if (byDay.empty()) return {};
-    QStringList days;
-    std::set<QString> codes;
-    for (const auto& [day, territories] : byDay) {
-        days.append(day);
-        for (const auto& [code, value] : territories) codes.insert(code);
-    }
+    const auto table = input.dailySplits(breakdownNeeds().first());
+    if (!table || table->isEmpty()) return {};
+    const QStringList& days = table->days;
     const QString cutoff = offsetDay(input.today, -30);
     QList<Insight> found;
-    for (const QString& code : codes) {
+    for (qsizetype c = 0; c < table->categories.size(); ++c) {
+        const QString& code = table->categories[c];
         Series series;
-        for (const auto& [day, territories] : byDay) {
-            const auto it = territories.find(code);
-            series.emplace_hint(series.end(), day, it == territories.end() ? 0.0 : it->second);
-        }
+        for (qsizetype d = 0; d < days.size(); ++d)
+            series.emplace_hint(series.end(), days[d], table->hasEntry(d, c) ? table->value(d, c) : 0.0);
         for (const QuietRun& run : quietRuns(series, days)) {
             if (run.start < cutoff) continue;
             Insight card = quietInsight(run, code, input);

@@ -37,7 +37,7 @@ public:
     // The report of first-time downloads; shared with FirstCountryDownloadDetector.
     static const std::optional<QString>& downloadsReportName();
 
-    QStringList requiredReports() const override;
+    QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
 
     static std::vector<QuietRun> quietRuns(const Series& series, const QStringList& days);

@@ -34,8 +34,12 @@ void CacheBudget::setLimit(qint64 limit) {
     makeRoom(0);
 }
 
-void CacheBudget::makeRoom(qint64 room) {
-    while (!m_order.empty() && m_used + room > m_limit) {
+void CacheBudget::dropAll() {
+    makeRoom(0, true);
+}
+
+void CacheBudget::makeRoom(qint64 room, bool all) {
+    while (!m_order.empty() && (all || m_used + room > m_limit)) {
         // Out of the books first: the owner's drop may release the ticket again.
         Entry oldest = std::move(m_order.front());
         m_order.pop_front();

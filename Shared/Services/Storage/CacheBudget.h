@@ -40,6 +40,8 @@ public:
     void release(Ticket ticket);
     // Lowers or raises the bound, dropping entries until the total is within it.
     void setLimit(qint64 limit);
+    // Drops every entry, the bound unchanged.
+    void dropAll();
 
     qint64 limit() const { return m_limit; }
     qint64 used() const { return m_used; }
@@ -51,8 +53,8 @@ private:
         qint64 bytes;
         std::function<void()> drop;
     };
-    // Drops least recently used entries until `room` more bytes fit.
-    void makeRoom(qint64 room);
+    // Drops least recently used entries until `room` more bytes fit (all of them for `all`).
+    void makeRoom(qint64 room, bool all = false);
 
     qint64 m_limit;
     qint64 m_used = 0;

@@ -68,6 +68,7 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
     : m_program(program),
       m_paths(madePrivate(rootURL)),
       m_notifications(&notifications),
+      m_changes(std::make_unique<DataStoreChanges>(notifications)),
       m_keychain(std::move(keychain)),
       m_syncState(m_paths),
       m_reports(m_paths),
@@ -77,6 +78,7 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
       m_versionEvents(m_paths),
       m_aiUsage(m_paths) {
     m_reports.setWriter(m_program == Program::agent, m_notifications);
+    if (m_program == Program::agent) m_cacheBudget.setLimit(agentKeptBytes);
     m_storedInsights.setOnInsightsRemoved([this](const QString& appID, const QList<Insight>& insights) {
         QStringList reportIDs;
         for (const Insight& insight : insights) {

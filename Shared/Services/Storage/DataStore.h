@@ -23,7 +23,8 @@
 // Unknown keys are ignored and dropped on the next save.
 //
 // Notifications go to the NotificationCenter given at construction, by the names of NotificationName;
-// each change operation posts once, after its save.
+// each change operation posts once, after its save. changes() gives the metrics and settings
+// notifications as typed signals, for observers that need no user info.
 //
 // Every file is written and deleted through DataPath: atomically (a failed write leaves the old file
 // and is reported, never taken for a success), with mode 0600 in folders of mode 0700, and never
@@ -58,6 +59,7 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/CacheBudget.h"
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/DecodedFileCache.h"
 #include "Services/Storage/InsightsStore.h"
 #include "Services/Storage/RatingsStore.h"
@@ -108,6 +110,8 @@ public:
     DataStore& operator=(const DataStore&) = delete;
 
     Program program() const { return m_program; }
+    // The store's change notifications as typed signals (metrics, settings); see DataStoreChanges.
+    DataStoreChanges& changes() const { return *m_changes; }
     // Only the application writes config.json.
     bool isConfigWriter() const { return m_program == Program::application; }
     const DataPaths& paths() const { return m_paths; }
@@ -215,6 +219,10 @@ public:
     // file is seen only after the matching invalidate*(). A metric file is cached only once read or
     // written successfully (a missing or undecodable one is looked for again on the next call); the
     // sales days are cached either way, absence included. Reads never log.
+    //
+    // The agent's own store keeps none of that: it writes the files itself, reads them at each
+    // refresh and review, and idles for hours in between, so each read looks at the file and takes
+    // the decoded file kept by its identity, and those are held within agentKeptBytes.
 
     // "metrics/<appID>.json" (ISO-8601 dates), or nothing when missing or undecodable.
     std::optional<AppMetricsFile> metricsFile(const QString& appID);
@@ -225,8 +233,8 @@ public:
     // The same file whole, shared and unchanging; null when the app has none.
     std::shared_ptr<const SalesMetricsFile> salesFile(const QString& appID);
     // The same file without the days' territory and device splits, which are most of it, nor their
-    // subscription events: the days' figures alone. Cached like the whole file, apart from it. The MCP
-    // server's daily map folds in this form.
+    // subscription events: the days' figures alone. Cached like the whole file, apart from it. The
+    // daily map of the agent and the MCP server folds in this form.
     std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID);
     // The days' subscription events with the figures of their rates; null when the app has none. Kept
     // by file identity apart from the other forms: only the apps asked about hold their event counts.
@@ -274,9 +282,15 @@ public:
     // entry may be cleared only then, or a failed write would pass for a successful sync.
     bool setIntegrationMetrics(const IntegrationMetricsFile& file, const QString& appID);
 
-    // The bound in bytes over the decoded files kept across reads (by default none): the MCP server
-    // sets one, and charges what else it keeps to it.
+    // The bound in bytes over the decoded files kept across reads (by default none; the agent's store
+    // starts with agentKeptBytes): the MCP server sets one, and charges what else it keeps to it.
     CacheBudget& cacheBudget() { return m_cacheBudget; }
+    // A few decoded metric files of years of days, or one app's sales figures and metrics: what one
+    // refresh or review reads again and again. The agent lets go of them all (dropKeptFiles) when a
+    // sweep or a review ends, before it idles.
+    static constexpr qint64 agentKeptBytes = 4 * 1024 * 1024;
+    // Drops every decoded file kept across reads (cacheBudget()'s entries).
+    void dropKeptFiles() { m_cacheBudget.dropAll(); }
     // What a decoded file keeps in memory, roughly (what cacheBudget() is charged).
     static qint64 keptBytes(const AppMetricsFile& file);
     static qint64 keptBytes(const SalesMetricsFile& file);
@@ -323,11 +337,14 @@ private:
     // Moves an unreadable metric file aside; false (logged) when it stays in place.
     bool setAsideUnreadableFile(const DataPath& file, const QString& appReference) const;
     void dropMetricCaches(const QString& appID);
+    // Whether reads are held until invalidated (not in the agent: see the metric files above).
+    bool keepsReads() const { return m_program != Program::agent; }
     void dropIntegrationMetricsCache(const QString& appID, const QString& providerID);
 
     Program m_program;
     DataPaths m_paths;
     NotificationCenter* m_notifications;
+    std::unique_ptr<DataStoreChanges> m_changes;
     Keychain m_keychain;
     SyncStateStore m_syncState;
     ReportStore m_reports;

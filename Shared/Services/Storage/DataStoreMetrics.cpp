@@ -103,7 +103,7 @@ std::shared_ptr<const AppMetricsFile> DataStore::sharedMetricsFile(const QString
     } catch (const DataPathError&) {
         // No file can exist under a name the builder refuses.
     }
-    if (file) m_metricsCache.insert(appID, file);
+    if (file && keepsReads()) m_metricsCache.insert(appID, file);
     return file;
 }
 
@@ -138,7 +138,7 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appI
     }
     // A sales file runs to tens of megabytes: its bytes and parse buffers were freed just now.
     if (decoded) ProcessMemory::releaseFreeHeap();
-    m_salesMetricsCache.insert(appID, file);
+    if (keepsReads()) m_salesMetricsCache.insert(appID, file);
     return file;
 }
 
@@ -161,7 +161,7 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& a
     } catch (const DataPathError&) {
     }
     if (decoded) ProcessMemory::releaseFreeHeap();
-    m_salesFiguresCache.insert(appID, file);
+    if (keepsReads()) m_salesFiguresCache.insert(appID, file);
     return file;
 }
 
@@ -239,10 +239,10 @@ DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSa
     DailyMetricsByDay daily;
     if (const auto file = sharedMetricsFile(appID)) daily = file->daily;
     daily = RatingsStore::mergeCounts(m_ratings.counts(appID), std::move(daily));
-    // The MCP server holds every app's files at once and needs no splits here; the other programs
-    // read the whole file, which their views use anyway.
+    // The folding reads the figures alone; the application reads the whole file, which its views use
+    // anyway.
     if (includingSales)
-        if (const auto sales = m_program == Program::mcpServer ? salesFigures(appID) : salesFile(appID))
+        if (const auto sales = m_program == Program::application ? salesFile(appID) : salesFigures(appID))
             daily = SalesMetricsFile::mergeDaily(std::move(daily), sales->days);
     for (const Integration& integration : metricIntegrations(appID)) {
         const IntegrationProviderDescriptor* provider =
@@ -369,7 +369,7 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
         throw;
     }
 
-    m_metricsCache.insert(appID, std::make_shared<const AppMetricsFile>(file));
+    if (keepsReads()) m_metricsCache.insert(appID, std::make_shared<const AppMetricsFile>(file));
     // What was decoded before this write can never match the new file's bytes again.
     m_decodedMetrics.drop(appID);
     AppFileCopies::writeMetrics(m_paths, appID, *path, bytes);

@@ -84,7 +84,9 @@ ReviewReplyModel::ReviewReplyModel(const TrackedApp& app, const CustomerReview& 
     connect(m_translations, &ReviewTranslations::changed, this, &ReviewReplyModel::changed);
 }
 
-ReviewReplyModel::~ReviewReplyModel() = default;
+ReviewReplyModel::~ReviewReplyModel() {
+    m_cancel.cancel();
+}
 
 void ReviewReplyModel::setText(const QString& text) {
     if (m_text == text) return;
@@ -278,16 +280,12 @@ void ReviewReplyModel::send() {
         });
         return;
     }
-    Post post;
-    try {
-        post = m_environment.preparePost();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        qsw::mainAsync(this, [this, error] { finishRequest(error, std::nullopt, false); });
-        return;
-    }
-    runOnWorker<CustomerReview::Response>(
-        this, [post, reviewID, body] { return post(reviewID, body); },
+    runPreparedOnWorker<CustomerReview::Response>(
+        this, m_cancel,
+        [this, reviewID, body]() -> std::function<CustomerReview::Response()> {
+            const Post post = m_environment.preparePost();
+            return [post, reviewID, body] { return post(reviewID, body); };
+        },
         [this](WorkerOutcome<CustomerReview::Response> outcome) {
             finishRequest(outcome.error, outcome.value, false);
         });
@@ -304,19 +302,14 @@ void ReviewReplyModel::remove() {
                                          [this] { finishRequest(nullptr, std::nullopt, true); });
         return;
     }
-    Remove removeResponse;
-    try {
-        removeResponse = m_environment.prepareRemove();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        qsw::mainAsync(this, [this, error] { finishRequest(error, std::nullopt, true); });
-        return;
-    }
-    runOnWorker<bool>(
-        this,
-        [removeResponse, responseID] {
-            removeResponse(responseID);
-            return true;
+    runPreparedOnWorker<bool>(
+        this, m_cancel,
+        [this, responseID]() -> std::function<bool()> {
+            const Remove removeResponse = m_environment.prepareRemove();
+            return [removeResponse, responseID] {
+                removeResponse(responseID);
+                return true;
+            };
         },
         [this](WorkerOutcome<bool> outcome) {
             // Already gone counts as deleted.

@@ -26,6 +26,7 @@
 #include "Services/AI/AIOneShot.h"
 #include "app/Models/Reviews/ReviewReplyWriting.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -136,6 +137,8 @@ private:
     bool m_hasAI = false;
     quint64 m_suggestGeneration = 0;
     std::shared_ptr<void> m_demoWait;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

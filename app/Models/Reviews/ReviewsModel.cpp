@@ -47,7 +47,9 @@ ReviewsModel::ReviewsModel(Environment environment, ReviewTranslations* translat
     if (!m_environment.now) m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
 }
 
-ReviewsModel::~ReviewsModel() = default;
+ReviewsModel::~ReviewsModel() {
+    m_cancel.cancel();
+}
 
 void ReviewsModel::setSnapshot(const std::optional<ReviewsSnapshot>& snapshot) {
     m_snapshotPending = false;
@@ -78,7 +80,7 @@ void ReviewsModel::readCachedSnapshot(std::function<void(std::optional<ReviewsSn
     const QString appID = m_app->id;
     ++m_snapshotReads;
     runOnWorker<std::optional<ReviewsSnapshot>>(
-        this, [read = m_environment.cachedSnapshot, appID] { return read(appID); },
+        this, m_cancel, [read = m_environment.cachedSnapshot, appID] { return read(appID); },
         [this, generation, then = std::move(then)](WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
             --m_snapshotReads;
             if (generation != m_generation) return;

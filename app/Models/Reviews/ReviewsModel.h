@@ -26,6 +26,7 @@
 #include "Model/Reviews/ReviewFilters.h"
 #include "Model/Reviews/ReviewsSnapshot.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -173,6 +174,8 @@ private:
     bool m_snapshotPending = false;
     // Reads of the stored snapshot not yet answered, also those of an earlier generation.
     int m_snapshotReads = 0;
+    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -36,6 +36,10 @@ AIChatStore::AIChatStore(const QString& dataRoot, QObject* parent)
     }
 }
 
+AIChatStore::~AIChatStore() {
+    m_cancel.cancel();
+}
+
 QString AIChatStore::fileName(const QUuid& id) {
     return json::uuidString(id) + QStringLiteral(".json");
 }
@@ -106,7 +110,7 @@ void AIChatStore::request(const QString& appID) {
     const std::optional<DataPath> folder = appFolder(appID);
     const QString path = folder ? folder->path() : QString();
     runOnWorker<FolderRead>(
-        this, [path] { return path.isEmpty() ? FolderRead() : readFolder(path); },
+        this, m_cancel, [path] { return path.isEmpty() ? FolderRead() : readFolder(path); },
         [this, appID, ticket](WorkerOutcome<FolderRead> outcome) {
             const auto found = m_reads.constFind(appID);
             if (found == m_reads.constEnd() || found->ticket != ticket) return;

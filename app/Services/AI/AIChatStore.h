@@ -21,6 +21,7 @@
 
 #include "Services/Storage/DataPaths.h"
 #include "app/Models/AIChat.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -30,6 +31,7 @@ public:
     static constexpr int limit = 200;
 
     explicit AIChatStore(const QString& dataRoot, QObject* parent = nullptr);
+    ~AIChatStore() override;
 
     // Newest-created first; empty for an app without chats (or an identifier that is no app's).
     // Blocks on the folder when it was not read yet.
@@ -75,6 +77,8 @@ private:
     QHash<QString, PendingRead> m_reads;
     quint64 m_lastTicket = 0;
     QSet<QString> m_unreadable;
+    // Cancelled by the destructor: a folder read answers no store that is gone.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

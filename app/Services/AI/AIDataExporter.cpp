@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Models/AIDataExportFormat.h"
+#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 
@@ -35,7 +35,9 @@ void quietly(Step&& step) {
 AIDataExporter::AIDataExporter(DataStore& store, QObject* parent) : QObject(parent), m_store(store) {}
 
 AIDataExporter::~AIDataExporter() {
+    // A write under way is let finish (a tool then reads whole files); only its answer is dropped.
     m_writer.waitForFinished();
+    m_cancel.cancel();
 }
 
 DataPath AIDataExporter::folder() const {
@@ -81,8 +83,13 @@ void AIDataExporter::startRun() {
         finishRun();
         return;
     }
-    m_writer = QtConcurrent::run([work = std::move(work), dir] { writeDailyFiles(work, dir); });
-    m_writer.then(this, [this] { finishRun(); });
+    m_writer = runOnWorker<bool>(
+        this, m_cancel,
+        [work = std::move(work), dir] {
+            writeDailyFiles(work, dir);
+            return true;
+        },
+        [this](WorkerOutcome<bool>) { finishRun(); });
 }
 
 void AIDataExporter::finishRun() {

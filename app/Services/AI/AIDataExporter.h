@@ -19,6 +19,7 @@
 
 #include "Model/Metrics/DailyMetrics.h"
 #include "Services/Storage/DataPath.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -53,6 +54,7 @@ private:
     bool m_running = false;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiters;
     QFuture<void> m_writer;
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

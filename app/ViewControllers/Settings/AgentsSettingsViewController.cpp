@@ -283,10 +283,9 @@ void AgentsSettingsViewController::clearSignInArea() {
 }
 
 void AgentsSettingsViewController::showInstallPrompt(AIBackend backend) {
-    auto* prompt = new AIInstallPromptView(
-        backend, false,
-        m_context.aiInstallLookUp ? m_context.aiInstallLookUp : AIInstallPromptView::standardLookUp(),
-        m_signInContainer);
+    auto* check = new AIToolCheck(backend, m_context.aiInstallLookUp, this);
+    auto* prompt = new AIInstallPromptView(*check, false, m_signInContainer);
+    connect(prompt, &QObject::destroyed, check, &QObject::deleteLater);
     connect(prompt, &AIInstallPromptView::installPageRequested, this, [this](const QUrl& url) {
         if (m_context.openURL) m_context.openURL(url);
     });
@@ -298,9 +297,13 @@ void AgentsSettingsViewController::showInstallPrompt(AIBackend backend) {
 void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool signedIn) {
     if (!signedIn) {
         clearSignInArea();
-        auto* prompt = new AISignInPromptView(backend, AISignIn::notSignedInMessage(backend), false,
+        auto* signIn = new AISignInModel(backend, m_context.aiSignInActions, this);
+        auto* prompt = new AISignInPromptView(*signIn, AISignIn::notSignedInMessage(backend), false,
                                               std::nullopt, m_context.aiSignInActions, m_signInContainer);
-        connect(prompt, &AISignInPromptView::signedIn, this, [this, backend] { signInDidSucceed(backend); });
+        connect(prompt, &QObject::destroyed, signIn, &QObject::deleteLater);
+        connect(prompt, &AISignInPromptView::finished, this, [this, backend](bool succeeded) {
+            if (succeeded) signInDidSucceed(backend);
+        });
         m_signInLayout->addWidget(prompt);
         m_signInContainer->show();
         m_signInPrompt = prompt;
@@ -351,22 +354,30 @@ void AgentsSettingsViewController::showOpenRouterKeyEntry() {
                                          "Enter a replacement OpenRouter API key. The current key stays "
                                          "active until the new one is verified.")
                                    : AISignIn::notSignedInMessage(AIBackend::openRouter);
-    auto* prompt = new AISignInPromptView(AIBackend::openRouter, message, false, std::nullopt,
-                                          m_context.aiSignInActions, m_signInContainer);
+    auto* signIn = new AISignInModel(AIBackend::openRouter, m_context.aiSignInActions, this);
+    auto* prompt = new AISignInPromptView(*signIn, message, false, std::nullopt, m_context.aiSignInActions,
+                                          m_signInContainer);
+    connect(prompt, &QObject::destroyed, signIn, &QObject::deleteLater);
     QPointer<AgentsSettingsViewController> self(this);
     QPointer<AISignInPromptView> weakPrompt(prompt);
-    connect(prompt, &AISignInPromptView::signedIn, this, [this] { signInDidSucceed(AIBackend::openRouter); });
+    connect(prompt, &AISignInPromptView::finished, this, [this](bool succeeded) {
+        if (succeeded) signInDidSucceed(AIBackend::openRouter);
+    });
     m_signInLayout->addWidget(prompt);
     m_signInContainer->show();
     m_signInPrompt = prompt;
     // A cancelled change puts the key row back; a failed check keeps the prompt with its message, and
-    // without a key the prompt stays to try again.
-    prompt->completion = [self, weakPrompt, stored](bool succeeded) {
-        if (succeeded || !stored || !self || !weakPrompt) return;
-        if (!weakPrompt->statusLabel()->text().isEmpty()) return;
-        self->m_signInPrompt = nullptr;
-        self->refreshSignIn();
-    };
+    // without a key the prompt stays to try again. Only the change started here: a later try of the
+    // prompt's own button ends in the prompt.
+    connect(
+        prompt, &AISignInPromptView::finished, this,
+        [self, weakPrompt, stored](bool succeeded) {
+            if (succeeded || !stored || !self || !weakPrompt) return;
+            if (!weakPrompt->statusLabel()->text().isEmpty()) return;
+            self->m_signInPrompt = nullptr;
+            self->refreshSignIn();
+        },
+        Qt::SingleShotConnection);
     prompt->signIn();
 }
 

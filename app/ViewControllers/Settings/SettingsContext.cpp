@@ -38,7 +38,7 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
         return AIModelDiscovery::discover(backend, binary);
     };
     context.aiSignInActions = AISignInPromptView::Operations::real();
-    context.aiInstallLookUp = AIInstallPromptView::standardLookUp();
+    context.aiInstallLookUp = AIToolCheck::standardLookUp();
     context.removeOpenRouterKey = [] {
         OpenRouterClient::keychain().deleteItem(OpenRouterClient::keyAccount());
     };

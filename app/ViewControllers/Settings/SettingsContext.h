@@ -73,7 +73,7 @@ struct SettingsContext {
     // Blocking, run on a worker: the backend's models, none on failure.
     std::function<std::optional<AIModelCatalog>(AIBackend, const QString& binary)> discoverModelCatalog = {};
     AISignInPromptView::Operations aiSignInActions = {};
-    AIInstallPromptView::LookUp aiInstallLookUp = {};
+    AIToolCheck::LookUp aiInstallLookUp = {};
     // Deletes the stored OpenRouter API key; throws orv::Error when the keyring refuses.
     std::function<void()> removeOpenRouterKey = {};
     // Drops the "credentials expired" error cards of every app (the tool is signed in again).

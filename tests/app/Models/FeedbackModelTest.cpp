@@ -2,8 +2,6 @@
 // sent state or a problem, the identifier a retry keeps, and the rules for files and log excerpts.
 #include <gtest/gtest.h>
 
-#include <QPromise>
-
 #include "app/Models/FeedbackEnvironment.h"
 #include "app/Models/FeedbackLogs.h"
 #include "app/Models/FeedbackModel.h"
@@ -32,22 +30,15 @@ struct Form {
         FeedbackModel::Dependencies dependencies;
         dependencies.defaults = &defaults;
         if (serviceSetUp)
+            // Runs on a worker; the test reads `sent` only once the send's answer is back.
             dependencies.send = [this](const FeedbackSubmission& submission) {
                 sent.append(submission);
-                QPromise<int> promise;
-                promise.start();
-                try {
-                    promise.addResult(answer());
-                } catch (...) {
-                    promise.setException(std::current_exception());
-                }
-                promise.finish();
-                return promise.future();
+                return answer();
             };
         dependencies.environment = [] {
             return QList<orv::FeedbackEnvironmentRow>{{QStringLiteral("App"), QStringLiteral("1.0 (1)")}};
         };
-        dependencies.readLogs = [this] { return QtFuture::makeReadyFuture(logs); };
+        dependencies.readLogs = [this] { return logs; };
         return std::make_unique<FeedbackModel>(FeedbackModel::Reason::menu, orv::BuildAudience::publicRelease,
                                                std::move(dependencies));
     }

@@ -10,7 +10,7 @@
 #include <QStyle>
 
 #include "app/Services/DesktopSettings.h"
-#include "app/Views/AppearanceController.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "app/Views/ColorRoles.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"

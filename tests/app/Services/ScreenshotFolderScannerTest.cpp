@@ -9,6 +9,7 @@
 #include "app/Models/ScreenshotUploadPlan.h"
 #include "app/Services/DecodeBudget.h"
 #include "app/Services/ScreenshotFolderScanner.h"
+#include "app/Views/ScreenshotThumbnailCell.h"
 #include "platform/Digest.h"
 #include "support/TestSupport.h"
 
@@ -202,10 +203,10 @@ TEST(ScreenshotFolderScanner, ThumbnailsTravelAsPlainValues) {
     EXPECT_EQ(value.width, 3);
     EXPECT_EQ(value.height, 2);
     ScreenshotThumbnail copy = value;
-    const QImage back = ScreenshotFolderScanner::image(copy);
+    const QImage back = orv::ScreenshotThumbnailCell::image(copy);
     copy = {};  // the image keeps its own share of the bytes
     EXPECT_EQ(back, source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    EXPECT_TRUE(ScreenshotFolderScanner::image({}).isNull());
+    EXPECT_TRUE(orv::ScreenshotThumbnailCell::image({}).isNull());
     EXPECT_TRUE(ScreenshotFolderScanner::thumbnailValue(QImage()).isNull());
 }
 

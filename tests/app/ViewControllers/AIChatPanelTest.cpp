@@ -785,10 +785,11 @@ TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {
 TEST(ChatViews, InstallPromptChecksAgainOnAWorker) {
     std::atomic<bool> installed = false;
     QList<QUrl> opened;
-    AIInstallPromptView prompt(AIBackend::openRouter, false, [&](AIBackend backend) {
+    orv::AIToolCheck check(AIBackend::openRouter, [&](AIBackend backend) {
         EXPECT_EQ(backend, AIBackend::openRouter);
         return installed.load();
     });
+    AIInstallPromptView prompt(check, false);
     QObject::connect(&prompt, &AIInstallPromptView::installPageRequested, &prompt,
                      [&](const QUrl& url) { opened << url; });
     EXPECT_EQ(AIInstallPromptView::message(AIBackend::openRouter),

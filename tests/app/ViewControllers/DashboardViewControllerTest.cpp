@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <variant>
 
+#include "Services/SalesReports/SalesReportCheckMessage.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
@@ -41,6 +42,7 @@
 #include "app/Views/ComparisonView.h"
 #include "app/Views/DismissButton.h"
 #include "app/Views/HighlightCardsView.h"
+#include "app/Views/LinkLabel.h"
 #include "app/Views/NoticeStackView.h"
 #include "app/Views/SelectionActionPanel.h"
 #include "app/Views/TimelineTableView.h"
@@ -550,6 +552,8 @@ TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
     app().addApp(orvtest::makeApp("1000004", account.id));
     app().addApp(orvtest::makeApp("1000005", other.id));
     AccountSetupContext setup(app(), KeychainStore::apiKeys(std::make_shared<KeychainMemoryBackend>()));
+    QList<QUrl> opened;
+    setup.openURL = [&](const QUrl& url) { opened << url; };
     DashboardViewController::Services services;
     services.store = &app();
     services.notifications = &center;
@@ -566,6 +570,10 @@ TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
     ASSERT_TRUE(offer);
     EXPECT_TRUE(offer->isVisible());
     EXPECT_FALSE(dash::emptyStateLabel(dashboard)->isVisible()) << "the offer stands alone";
+    auto* link = offer->findChild<LinkLabel*>();
+    ASSERT_TRUE(link);
+    Q_EMIT link->label()->linkActivated(link->url().toString());
+    EXPECT_EQ(opened, QList<QUrl>{paymentsReportsURL()}) << "the offer's link opens the reports page";
     dashboard.setApp(tracked("1000004"));
     EXPECT_EQ(dash::salesOffer(dashboard), offer.data()) << "same account: the same offer";
     dashboard.setApp(tracked("1000005"));

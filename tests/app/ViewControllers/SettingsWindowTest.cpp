@@ -27,6 +27,7 @@
 #include "app/Models/EventsInTablesPreference.h"
 #include "app/Models/SettingsRules.h"
 #include "app/ViewControllers/AlertTesting.h"
+#include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
@@ -37,7 +38,6 @@
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/AIUsageCardView.h"
-#include "app/Views/AppearanceController.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

@@ -62,6 +62,7 @@ struct Tab : ::testing::Test {
     std::unique_ptr<TerritoriesViewController> make(TerritoryReport::Reader read = reader()) {
         TerritoriesViewController::Sources sources;
         sources.notifications = &center;
+        sources.changes = &changes;
         sources.dailyMetrics = [this](const QString& id) {
             ++dailyReads;
             return id == "404" ? DailyMetricsByDay() : orvtest::timelineDays("2025-03-31", 120);
@@ -79,6 +80,7 @@ struct Tab : ::testing::Test {
     orvtest::TempDir dir;
     qsw::UserDefaults defaults;
     NotificationCenter center;
+    orv::DataStoreChanges changes{center};
     ScrollPositionTable positions;
     int dailyReads = 0;
 };

@@ -6,10 +6,13 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QPlainTextEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include "app/Models/FeedbackModel.h"
 #include "app/Views/FeedbackView.h"
@@ -25,10 +28,10 @@ protected:
     FeedbackViewEdges() {
         FeedbackModel::Dependencies dependencies;
         dependencies.defaults = &defaults;
-        dependencies.send = [this](const orv::FeedbackSubmission&) {
-            promise = std::make_unique<QPromise<int>>();
-            promise->start();
-            return promise->future();
+        // Blocks its worker until the test answers.
+        dependencies.send = [answer = answer](const orv::FeedbackSubmission&) {
+            answer->started = true;
+            return answer->value.get_future().get();
         };
         model = std::make_unique<FeedbackModel>(FeedbackModel::Reason::menu,
                                                 orv::BuildAudience::publicRelease, dependencies);
@@ -40,16 +43,22 @@ protected:
         model->setDetails(QStringLiteral("It crashed."));
     }
     ~FeedbackViewEdges() override {
-        if (promise) {
-            promise->addResult(1);
-            promise->finish();
-        }
+        answer->give(1);
         orvtest::drainEvents();
     }
 
     orvtest::TempDir dir;
     qsw::UserDefaults defaults{dir.file("defaults.json")};
-    std::unique_ptr<QPromise<int>> promise;
+    // The send's answer, given once by the test (or by the fixture's end).
+    struct Answer {
+        std::promise<int> value;
+        std::atomic<bool> started = false;
+        std::once_flag given;
+        void give(int number) {
+            std::call_once(given, [&] { value.set_value(number); });
+        }
+    };
+    std::shared_ptr<Answer> answer = std::make_shared<Answer>();
     std::unique_ptr<FeedbackModel> model;
     QDialog dialog;
     orv::FeedbackView* view = nullptr;
@@ -87,10 +96,8 @@ TEST_F(FeedbackViewEdges, OnceSentReturnPressesDone) {
     bool done = false;
     QObject::connect(view->doneButton(), &QPushButton::clicked, [&] { done = true; });
     view->sendButton()->click();
-    ASSERT_TRUE(promise);
-    promise->addResult(42);
-    promise->finish();
-    promise.reset();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return answer->started.load(); }));
+    answer->give(42);
     ASSERT_TRUE(orvtest::waitUntil([&] { return model->didSend(); }));
     ASSERT_TRUE(view->doneButton()->isVisible());
     QTest::keyClick(&dialog, Qt::Key_Return);

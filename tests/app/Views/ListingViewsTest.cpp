@@ -23,7 +23,8 @@
 #include "app/Models/ListingModel.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/Translator.h"
-#include "app/Views/AppearanceController.h"
+#include "app/ViewControllers/AppearanceController.h"
+#include "app/ViewControllers/ScreenshotPreviewController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/FlowLayout.h"
@@ -777,7 +778,7 @@ TEST(ScreenshotPreviewDialog, PagesAndCloses) {
         ASSERT_TRUE(image.save(files.last()));
     }
     files.append(dir.file("broken.png"));
-    QPointer<ScreenshotPreviewDialog> dialog = new ScreenshotPreviewDialog(files, 1);
+    QPointer<ScreenshotPreviewDialog> dialog = ScreenshotPreviewController::open(files, 1);
     dialog->show();
     EXPECT_EQ(dialog->windowTitle(), "Preview");
     ASSERT_TRUE(waitUntil([&] { return !dialog->image().isNull(); }));

@@ -147,8 +147,9 @@ TEST_F(OutsideTextViews, EveryViewShowsMarkupFromOutsideAsItsCharacters) {
                  progress("https://auth.example.com/" + text);
                  return std::optional<QString>(text);
              };
-             auto prompt =
-                 std::make_unique<AISignInPromptView>(AIBackend::claude, text, true, text, operations);
+             auto* model = new orv::AISignInModel(AIBackend::claude, operations);
+             auto prompt = std::make_unique<AISignInPromptView>(*model, text, true, text, operations);
+             model->setParent(prompt.get());
              prompt->signIn();
              orvtest::waitUntil([&] { return !prompt->isSigningIn(); });
              return owned(std::move(prompt));

@@ -17,9 +17,11 @@
 #include "app/Models/ScreenshotUploads.h"
 #include "app/Models/ToastCenter.h"
 #include "app/ViewControllers/ListingViewController.h"
+#include "app/ViewControllers/ScreenshotPreviewController.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ListingUploadBox.h"
 #include "app/Views/ListingView.h"
+#include "app/Views/ScreenshotPreviewDialog.h"
 #include "app/Views/ScreenshotReviewList.h"
 #include "app/Views/ScreenshotThumbnailCell.h"
 #include "app/Views/ScreenshotUploadView.h"
@@ -444,6 +446,7 @@ TEST(ScreenshotUploadView, SelectionAndPreviewItems) {
     EXPECT_EQ(view.previewItems().size(), 3);
     view.thumbnailClicked(shown[2], Qt::ControlModifier, 1);
     EXPECT_EQ(view.previewItems(), (QStringList{*shown[1].uploadPath, *shown[2].uploadPath}));
+    view.openPreview = &orv::ScreenshotPreviewController::open;
     view.previewSelection();
     ASSERT_TRUE(view.previewDialog());
     EXPECT_EQ(view.previewPath(), shown[1].uploadPath);

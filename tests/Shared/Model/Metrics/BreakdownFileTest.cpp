@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/Metrics/BreakdownFile.h"
+#include "Model/Metrics/DailySplits.h"
 #include "support/RecordTestSupport.h"
 
 using namespace orv;
@@ -179,3 +180,41 @@ TEST(BreakdownDimension, DisplayValue) {
 }
 
 }  // namespace
+
+// A table of one dimension answers what dailyTotals answers, for days with and without a schema,
+// several metrics and a dimension the file does not hold.
+TEST(DailySplits, HoldsWhatDailyTotalsGives) {
+    BreakdownFile file;
+    file.dimensions = {"territory", "device"};
+    file.schemas = {BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"territory"}},
+                    BreakdownSchema{{"firstTimeDownloads"}, {"device"}}};
+    file.rows["2025-01-01"]["firstTimeDownloads"]["territory"] = {{"US", 0.1}, {"DE", 2}};
+    file.rows["2025-01-01"]["redownloads"]["territory"] = {{"US", 0.2}, {"FR", 1}};
+    file.dateSchema["2025-01-01"] = 0;
+    file.rows["2025-01-02"]["firstTimeDownloads"]["device"] = {{"iPad", 1}};
+    file.dateSchema["2025-01-02"] = 1;  // no territory: not covered
+    file.rows["2025-01-03"];            // no schema and no rows: covered, empty
+    file.rows["2025-01-04"]["redownloads"]["territory"] = {{"JP", 3}};  // no schema: its rows say
+    file.rows["2025-01-05"]["redownloads"]["device"] = {{"iPad", 3}};   // no schema, no territory
+    for (const QStringList& metrics :
+         {QStringList{"firstTimeDownloads"}, QStringList{"redownloads", "firstTimeDownloads"}})
+        for (const BreakdownDimension dimension :
+             {BreakdownDimension::territory, BreakdownDimension::device, BreakdownDimension::source}) {
+            const DailySplits table = DailySplits::of(file, dimension, metrics);
+            EXPECT_EQ(table.byDay(), file.dailyTotals(dimension, metrics)) << qPrintable(metrics.join(","));
+            EXPECT_EQ(DailySplits::of(table.byDay()).byDay(), table.byDay());
+        }
+    const DailySplits table =
+        DailySplits::of(file, BreakdownDimension::territory, {"firstTimeDownloads", "redownloads"});
+    EXPECT_EQ(table.days, (QStringList{"2025-01-01", "2025-01-03", "2025-01-04"}));
+    EXPECT_EQ(table.categories, (QStringList{"DE", "FR", "JP", "US"}));
+    EXPECT_EQ(table.stamped, (std::vector<char>{1, 0, 0}));
+    EXPECT_EQ(table.dayIndex("2025-01-04"), 2);
+    EXPECT_EQ(table.dayIndex("2025-01-02"), -1);
+    EXPECT_EQ(table.entriesOn(0), (BreakdownFile::Categories{{"DE", 2}, {"FR", 1}, {"US", 0.1 + 0.2}}));
+    EXPECT_EQ(table.byDay("2025-01-02", "2025-01-03").size(), 1u);
+    // Not holding the dimension, it answers nothing, as dailyTotals does.
+    file.dimensions = {"device"};
+    EXPECT_TRUE(DailySplits::of(file, BreakdownDimension::territory, {"firstTimeDownloads"}).isEmpty());
+    EXPECT_TRUE(DailySplits::of(file, BreakdownDimension::territory, {"firstTimeDownloads"}).byDay().empty());
+}

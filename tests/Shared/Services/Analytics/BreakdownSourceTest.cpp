@@ -10,6 +10,7 @@
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Analytics/BreakdownTotals.h"
 #include "Services/Analytics/ReportHistoryDepthReader.h"
+#include "Services/Insights/ReviewBreakdowns.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
@@ -151,6 +152,36 @@ TEST_F(BreakdownReadTest, SummedCellsReadAsThePerMetricCellsDo) {
     EXPECT_EQ(whole->rows.at("2023-12-31").at("firstTimeDownloads").at("territory"),
               (BreakdownFile::Categories{{"DE", 8}, {"JP", 2}}));
     EXPECT_TRUE(whole->rows.at("2024-01-03").empty());
+}
+
+// The review's tables come from the cells' ids in one pass over the report: each is the table of the
+// file read for its metrics and dimension, stamped, unstamped and baseline days alike.
+TEST_F(BreakdownReadTest, TablesReadAsTheirCellsDo) {
+    const QString report = orvtest::downloadsReport();
+    orvtest::writeDownloadsByTerritory(url, 2.5);
+    const QList<BreakdownNeed> needs = {
+        BreakdownNeed(report, BreakdownDimension::territory, {"firstTimeDownloads"}),
+        BreakdownNeed(report, BreakdownDimension::territory, {"redownloads", "firstTimeDownloads"}),
+        BreakdownNeed(report, BreakdownDimension::territory, {"redownloads"}),
+        BreakdownNeed(report, BreakdownDimension::device, {"redownloads"}),
+        BreakdownNeed(report, BreakdownDimension::source, {"redownloads"}),
+        BreakdownNeed(kCrashes, BreakdownDimension::device, {"crashes"}),
+    };
+    const auto tables = ReviewBreakdowns::read(cacheDir, needs);
+    ASSERT_TRUE(tables);
+    for (const BreakdownNeed& need : needs) {
+        const std::string what = (need.dimension.rawValue() + " " + need.metrics.join(",")).toStdString();
+        const auto file =
+            BreakdownSource::breakdown(cacheDir, need.report, {}, {}, need.metrics, need.dimension);
+        const auto table = tables->find(need);
+        ASSERT_EQ(table != tables->end(), file.has_value()) << what;
+        if (!file) continue;
+        EXPECT_EQ(*table->second, DailySplits::of(*file, need.dimension, need.metrics)) << what;
+    }
+    EXPECT_EQ(tables->at(needs[1])->entriesOn(tables->at(needs[1])->dayIndex("2024-01-01")),
+              (BreakdownFile::Categories{{"", 1}, {"DE", 5.5}, {"FR", 4}}));
+    EXPECT_EQ(tables->at(needs[0])->days,
+              (QStringList{"2023-12-31", "2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}));
 }
 
 TEST_F(BreakdownReadTest, TotalsAnswerOrSayWhyNot) {

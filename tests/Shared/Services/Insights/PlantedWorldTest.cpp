@@ -116,3 +116,24 @@ TEST(PlantedWorld, OddValuesAnywhereAreSafeAndTheSameInputGivesTheSameCards) {
         EXPECT_EQ(first, second) << typeid(*detector).name();
     }
 }
+
+// The full review hands its detectors tables of the breakdowns they declare and no breakdown file:
+// the same cards and bookkeeping as the whole files give.
+TEST(PlantedWorld, TheBreakdownsTheDetectorsDeclareGiveWhatTheWholeFilesGive) {
+    for (const bool withSales : {false, true}) {
+        const InsightReviewInput whole = plantedDetectorWorld(kToday, 400, withSales);
+        InsightReviewInput declared = plantedDetectorWorld(kToday, 400, withSales);
+        for (const BreakdownNeed& need : InsightReview::breakdownNeeds())
+            if (const auto file = declared.breakdowns.find(need.report); file != declared.breakdowns.end())
+                declared.splits[need] = std::make_shared<const DailySplits>(
+                    DailySplits::of(file->second, need.dimension, need.metrics));
+        declared.breakdowns.clear();
+        const auto expected = InsightReview::run(whole, InsightReview::allDetectors(), true);
+        const auto given = InsightReview::run(declared, InsightReview::allDetectors(), true);
+        EXPECT_EQ(describe(given.insights), describe(expected.insights));
+        EXPECT_EQ(given.insights, expected.insights);
+        EXPECT_EQ(given.downloadMilestoneHighWatermark, expected.downloadMilestoneHighWatermark);
+        EXPECT_EQ(given.settledLaunchPlatforms, expected.settledLaunchPlatforms);
+        EXPECT_EQ(given.recoveredRatingDrops, expected.recoveredRatingDrops);
+    }
+}

@@ -71,9 +71,11 @@ TEST(AppReferralDetector, NamesTheAppsThatAccountForAClosedSurge) {
 
     // A run day that no longer adds up drops the names too.
     attribution.set("2025-01-30", "appReferrerImpressions", "sourceInfo", "unknown", 32.5);
+    const DailySplits split =
+        DailySplits::of(attribution.file, BreakdownDimension::sourceInfo, {"appReferrerImpressions"});
     EXPECT_FALSE(AppReferralDetector::sourceApps(
         {"2025-01-29", "2025-01-31", 10, 100, 270, false},
-        {{"2025-01-29", 100}, {"2025-01-30", 100}, {"2025-01-31", 100}}, &attribution.file));
+        {{"2025-01-29", 100}, {"2025-01-30", 100}, {"2025-01-31", 100}}, &split));
 }
 
 TEST(AppReferralDetector, OnlyRunsThatBeganWithinThirtyDays) {

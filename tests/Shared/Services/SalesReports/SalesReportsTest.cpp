@@ -237,6 +237,77 @@ TEST(SalesMergeBreakdown, ReportsWithoutTerritoryOrDeviceKeepTheirBase) {
     EXPECT_TRUE(SalesMetricsFile::salesSourcedDays(crashesReport, daily).isEmpty());
 }
 
+// The review keeps breakdowns as tables: laying the sales days over a table gives the table of the
+// file mergeBreakdown lays them over, whatever the base holds.
+TEST(SalesMergeSplits, GivesTheTableOfTheMergedFile) {
+    DailyMetrics both = reportDay(QStringList{});
+    both.salesReportMetrics = QSet<QString>{"firstTimeDownloads", "redownloads"};
+    DailyMetrics firstOnly = reportDay(QStringList{});
+    firstOnly.salesReportMetrics = QSet<QString>{"firstTimeDownloads"};
+    DailyMetrics redownloadsOnly = reportDay(QStringList{});
+    redownloadsOnly.salesReportMetrics = QSet<QString>{"redownloads"};
+    const Daily daily{{"2024-03-01", both},
+                      {"2024-03-02", reportDay(QStringList{downloadsReport})},
+                      {"2024-03-03", redownloadsOnly},
+                      {"2024-03-04", firstOnly},
+                      {"2024-03-06", both}};
+    SalesReportDay split = salesDay({{DailyMetric::firstTimeDownloads, 3}, {DailyMetric::redownloads, 1}});
+    split.breakdowns[DailyMetric::firstTimeDownloads][BreakdownDimension::territory] = {{"US", 2.5},
+                                                                                        {"NL", 0.5}};
+    split.breakdowns[DailyMetric::redownloads][BreakdownDimension::territory] = {{"US", 1}};
+    split.breakdowns[DailyMetric::firstTimeDownloads][BreakdownDimension::device] = {{"iPad", 3}};
+    const Days sales{{"2024-03-01", split},
+                     {"2024-03-03", split},
+                     {"2024-03-04", salesDay({{DailyMetric::firstTimeDownloads, 0}})},
+                     {"2024-03-06", split}};
+
+    // Analytics days 1 to 5, the fifth without a schema, holding only device cells.
+    BreakdownFile analytics;
+    analytics.dimensions = {"device", "territory"};
+    analytics.schemas = {BreakdownSchema{{"firstTimeDownloads", "redownloads"}, {"device", "territory"}}};
+    for (const char* day : {"2024-03-01", "2024-03-02", "2024-03-03", "2024-03-04", "2024-03-05"}) {
+        analytics.rows[day]["firstTimeDownloads"]["territory"] = {{"DE", 4}, {"US", 1}};
+        analytics.rows[day]["redownloads"]["territory"] = {{"DE", 1}};
+        if (QLatin1String(day) != QLatin1String("2024-03-05")) analytics.dateSchema[day] = 0;
+    }
+    analytics.rows["2024-03-05"] = {{"firstTimeDownloads", {{"device", {{"iPhone", 2}}}}}};
+    BreakdownFile deviceOnly = analytics;
+    deviceOnly.dimensions = {"device"};
+
+    const struct {
+        const char* name;
+        std::optional<BreakdownFile> base;
+        BreakdownDimension dimension;
+        QStringList metrics;
+    } cases[] = {
+        {"territory, one metric", analytics, BreakdownDimension::territory, {"firstTimeDownloads"}},
+        {"territory, two metrics",
+         analytics,
+         BreakdownDimension::territory,
+         {"redownloads", "firstTimeDownloads"}},
+        {"device", analytics, BreakdownDimension::device, {"firstTimeDownloads"}},
+        {"no analytics", std::nullopt, BreakdownDimension::territory, {"firstTimeDownloads"}},
+        {"a base without the dimension", deviceOnly, BreakdownDimension::territory, {"firstTimeDownloads"}},
+        {"a dimension the sales reports lack", analytics, BreakdownDimension::source, {"firstTimeDownloads"}},
+    };
+    for (const auto& c : cases) {
+        const auto merged = SalesMetricsFile::mergeBreakdown(c.base, downloadsReport, daily, sales, {}, {});
+        const auto table = SalesMetricsFile::mergeSplits(
+            c.base ? std::optional(DailySplits::of(*c.base, c.dimension, c.metrics)) : std::nullopt,
+            downloadsReport, c.dimension, c.metrics, daily, sales);
+        ASSERT_EQ(table.has_value(), merged.has_value()) << c.name;
+        if (!merged) continue;
+        EXPECT_EQ(*table, DailySplits::of(*merged, c.dimension, c.metrics)) << c.name;
+        EXPECT_EQ(table->byDay(), merged->dailyTotals(c.dimension, c.metrics)) << c.name;
+    }
+    // Nothing laid over: the base as it was.
+    const DailySplits base =
+        DailySplits::of(analytics, BreakdownDimension::territory, {"firstTimeDownloads"});
+    EXPECT_EQ(SalesMetricsFile::mergeSplits(base, crashesReport, BreakdownDimension::territory,
+                                            {"firstTimeDownloads"}, daily, sales),
+              base);
+}
+
 class SalesMetricsFiles : public ::testing::Test {
 protected:
     void write(const QByteArray& bytes) { orvtest::writeFile(root.file("sales-metrics/42.json"), bytes); }

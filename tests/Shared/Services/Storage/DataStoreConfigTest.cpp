@@ -1,10 +1,15 @@
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <thread>
 
+#include "Services/Storage/NotificationName.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace orv;
 using namespace orvtest;
@@ -204,3 +209,35 @@ TEST_F(DataStoreConfig, ConstructionCreatesTheFixedFolders) {
 }
 
 }  // namespace
+
+// The typed signals stand for their notification names, whoever posts them and from whichever thread;
+// an appID that is missing or not text reads as every app.
+TEST_F(DataStoreConfig, TypedChangesFollowThePostsOfTheirNames) {
+    DataStore& store = app();
+    QList<std::optional<QString>> metrics;
+    QList<QThread*> threads;
+    int settings = 0;
+    QObject::connect(&store.changes(), &DataStoreChanges::metricsChanged, &context,
+                     [&](const std::optional<QString>& appID) {
+                         metrics.append(appID);
+                         threads.append(QThread::currentThread());
+                     });
+    QObject::connect(&store.changes(), &DataStoreChanges::settingsChanged, &context, [&] { ++settings; });
+
+    SyncSettings changed = store.settings();
+    changed.notifyOnNewData = !changed.notifyOnNewData;
+    store.updateSettings(changed);
+    EXPECT_EQ(settings, 1);
+
+    std::thread poster(
+        [&] { center.post(NotificationName::dataStoreMetricsDidChange, QStringLiteral("7")); });
+    poster.join();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return metrics.size() == 1; }));
+    EXPECT_EQ(metrics.first(), QStringLiteral("7"));
+    EXPECT_EQ(threads.first(), QCoreApplication::instance()->thread());
+
+    center.post(NotificationName::dataStoreMetricsDidChange);
+    center.post(NotificationName::dataStoreMetricsDidChange, QVariantMap{{QStringLiteral("appID"), 7}});
+    EXPECT_EQ(metrics.mid(1), (QList<std::optional<QString>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(settings, 1);
+}

@@ -203,14 +203,35 @@ TEST_F(DataStoreMetrics, AnUndecodableMetricFileIsLookedForAgain) {
     EXPECT_TRUE(store.salesDays("../x").empty());
 }
 
-TEST_F(DataStoreMetrics, TheAgentWritesCachesAndPosts) {
+TEST_F(DataStoreMetrics, TheAgentWritesAndPostsAndHoldsNoFileUntilInvalidated) {
     auto agent = makeStore(DataStore::Program::agent);
     const AppMetricsFile file = metricsFile({{"2024-05-03", downloads(5)}});
     agent->setMetrics(file, "123");
     EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
     EXPECT_EQ(json::decodeDocument<AppMetricsFile>(read("metrics/123.json")), file);
+    EXPECT_EQ(agent->metricsFile("123"), file);
+    // The agent reads its own files again each time (what it keeps is kept by the file's identity).
     QFile::remove(path("metrics/123.json"));
-    EXPECT_EQ(agent->metricsFile("123"), file) << "the written file is cached";
+    EXPECT_FALSE(agent->metricsFile("123").has_value());
+}
+
+// The agent idles for hours between refreshes of years of days: what it keeps of its files is bound.
+TEST_F(DataStoreMetrics, TheAgentKeepsItsDecodedFilesWithinItsBudget) {
+    auto agent = makeStore(DataStore::Program::agent);
+    DailyMetricsByDay daily;
+    for (int d = 0; d < 1500; ++d)
+        daily.emplace(QDate(2021, 1, 1).addDays(d).toString(Qt::ISODate), downloads(d));
+    const AppMetricsFile file = metricsFile(std::move(daily));
+    const qint64 each = DataStore::keptBytes(file);
+    ASSERT_LT(each, DataStore::agentKeptBytes);
+    const int apps = int(DataStore::agentKeptBytes / each) + 2;
+    for (int k = 0; k < apps; ++k) agent->setMetrics(file, QString::number(100 + k));
+    for (int k = 0; k < apps; ++k) EXPECT_EQ(agent->metricsFile(QString::number(100 + k)), file);
+    EXPECT_EQ(agent->cacheBudget().limit(), DataStore::agentKeptBytes);
+    EXPECT_LE(agent->cacheBudget().used(), DataStore::agentKeptBytes);
+    EXPECT_EQ(agent->cacheBudget().entries(), int(DataStore::agentKeptBytes / each)) << "the oldest went";
+    // The application's store keeps what it read until invalidated, unbounded.
+    EXPECT_EQ(app().cacheBudget().limit(), CacheBudget::unbounded);
 }
 
 TEST_F(DataStoreMetrics, OnlyTheWriterOfAnAppsFilesWritesThem) {

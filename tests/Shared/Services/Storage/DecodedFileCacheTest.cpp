@@ -172,6 +172,18 @@ TEST_F(DecodedFileCacheTest, CachesSharingABudgetKeepItsLeastRecentlyUsedOut) {
     EXPECT_EQ(*read({}, "big"), "abcdefghijkl");
     EXPECT_FALSE(m_cache.contains("big"));
     EXPECT_LE(m_budget.used(), m_budget.limit());
+    // Dropping everything empties every cache of the budget, which keeps its bound.
+    replace("abcd", 3600);
+    ASSERT_TRUE(read({}, "a"));
+    ASSERT_TRUE(other.read("b", path(), [](const QByteArray& bytes) { return std::optional(bytes); }));
+    m_budget.dropAll();
+    EXPECT_FALSE(m_cache.contains("a"));
+    EXPECT_FALSE(other.contains("b"));
+    EXPECT_EQ(m_budget.used(), 0);
+    EXPECT_EQ(m_budget.entries(), 0);
+    EXPECT_EQ(m_budget.limit(), 10);
+    ASSERT_TRUE(read({}, "a"));
+    EXPECT_TRUE(m_cache.contains("a"));
     m_cache.clear();
     EXPECT_EQ(m_budget.used(), 0);
 }

@@ -1,4 +1,4 @@
-#include "app/Views/AppearanceController.h"
+#include "app/ViewControllers/AppearanceController.h"
 
 #include <QApplication>
 #include <QLabel>

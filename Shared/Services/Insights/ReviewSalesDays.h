@@ -1,0 +1,40 @@
+#pragma once
+// The sales days a full review hands its detectors (InsightReviewInput::salesReportDays): every day's
+// figures, and the territory and device splits of only those metrics a day's merged figures take from
+// the sales reports, which is all that the merges into the daily map and the breakdowns read
+// (SalesMetricsFile::mergeDaily, mergeBreakdown); no subscription events. The input merged with them
+// equals the input merged with the whole file.
+//
+// They come from the sales file's compact copy (AppFileCopies) while it matches the file, else from
+// the file decoded without the other splits: years of an app's days decode to a hundred megabytes and
+// more with every split, and to a few megabytes with the figures alone.
+//
+// Stateless; any thread (each call opens its own files).
+#include <QSet>
+#include <QString>
+#include <map>
+
+#include "Model/Metrics/DailyMetrics.h"
+#include "Model/Sales/SalesMetricsFile.h"
+
+namespace orv {
+
+class DataPaths;
+
+class ReviewSalesDays {
+public:
+    ReviewSalesDays() = delete;
+
+    using Days = SalesMetricsFile::Days;
+
+    // The app's days for a review whose daily map without the sales days is `daily`; empty when the
+    // app has no sales file that reads.
+    static Days read(const DataPaths& paths, const QString& appID, const DailyMetricsByDay& daily);
+    // The same days taken from the whole file's days.
+    static Days fromWhole(const Days& whole, const DailyMetricsByDay& daily);
+    // Day -> the metric keys whose splits the merges read: the days of `merged` (the daily map with
+    // the sales figures folded in) that take report metrics from the sales reports.
+    static std::map<QString, QSet<QString>> splitMetrics(const DailyMetricsByDay& merged);
+};
+
+}  // namespace orv
