@@ -68,6 +68,7 @@ ErrorInsightsStore::ErrorInsightsStore(DataStore& store, NotificationCenter& not
 }
 
 ErrorInsightsStore::~ErrorInsightsStore() {
+    m_cancel.cancel();
     for (const auto& token : m_observers) m_notifications.removeObserver(token);
 }
 
@@ -255,7 +256,7 @@ void ErrorInsightsStore::readDatabases() {
     const quint64 ticket = ++m_readTicket;
     using Found = QHash<QString, BreakdownSource::Availability>;
     runOnWorker<Found>(
-        this,
+        this, m_cancel,
         [databases] {
             Found found;
             for (const auto& [appID, folder] : databases) {

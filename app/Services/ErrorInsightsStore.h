@@ -30,6 +30,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ErrorCardEditor.h"
 #include "app/Services/TaskClock.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -143,6 +144,8 @@ private:
     QSet<QString> m_wantedReads;
     quint64 m_readTicket = 0;
     bool m_applyingRead = false;
+    // Cancelled by the destructor: no read's answer reaches a half-destroyed store.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -119,6 +119,7 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
 }
 
 SidebarViewController::~SidebarViewController() {
+    m_cancel.cancel();
     if (m_services.notifications)
         for (const NotificationCenter::Token& token : m_observers)
             m_services.notifications->removeObserver(token);
@@ -308,7 +309,7 @@ void SidebarViewController::readInsightFiles(const QStringList& appIDs) {
     using Reads = QList<std::pair<QString, JsonFileRead<InsightsFile>>>;
     const quint64 generation = stored.generation();
     runOnWorker<Reads>(
-        this,
+        this, m_cancel,
         [files] {
             Reads reads;
             for (const auto& [appID, file] : files)

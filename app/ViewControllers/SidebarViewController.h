@@ -25,6 +25,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/NavigationDestination.h"
 #include "app/ViewControllers/MainWindowServices.h"
+#include "utils/CancelToken.h"
 
 class QLabel;
 class QMenu;
@@ -157,6 +158,8 @@ private:
     // then ask the store directly, until the insights change).
     QSet<QString> m_insightFileReads;
     QSet<QString> m_unreadInsightFiles;
+    // Cancelled by the destructor: no read's answer reaches a half-destroyed sidebar.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv
