@@ -10,6 +10,7 @@
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/Models/WorkerCall.h"
 #include "app/Services/AgentClient.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
@@ -67,6 +68,7 @@ ErrorInsightsStore::ErrorInsightsStore(DataStore& store, NotificationCenter& not
 }
 
 ErrorInsightsStore::~ErrorInsightsStore() {
+    m_cancel.cancel();
     for (const auto& token : m_observers) m_notifications.removeObserver(token);
 }
 
@@ -229,10 +231,58 @@ BreakdownSource::Availability ErrorInsightsStore::databaseAvailability(const QSt
     if (m_passAvailability)
         if (const auto found = m_passAvailability->constFind(appID); found != m_passAvailability->cend())
             return *found;
+    // Opening a database is file and SQLite work: the pass answers what the last read on a worker
+    // found (ready before the first) and asks for a fresh read, which runs the rules again when it
+    // finds something else.
     const BreakdownSource::Availability availability =
-        BreakdownSource::availability(m_store.paths().instanceCache().child(appID));
+        m_knownAvailability.value(appID, BreakdownSource::Availability::ready);
+    if (!m_applyingRead) m_wantedReads.insert(appID);
     if (m_passAvailability) m_passAvailability->insert(appID, availability);
     return availability;
+}
+
+void ErrorInsightsStore::readDatabases() {
+    if (m_wantedReads.isEmpty()) return;
+    QList<std::pair<QString, DataPath>> databases;
+    for (const QString& appID : std::as_const(m_wantedReads)) {
+        try {
+            databases.append({appID, m_store.paths().instanceCache().child(appID)});
+        } catch (const std::exception&) {
+            // No database can be named for this id: nothing to read, no card.
+        }
+    }
+    m_wantedReads.clear();
+    // Only the latest read is applied: an earlier one may have seen an older state of the files.
+    const quint64 ticket = ++m_readTicket;
+    using Found = QHash<QString, BreakdownSource::Availability>;
+    runOnWorker<Found>(
+        this, m_cancel,
+        [databases] {
+            Found found;
+            for (const auto& [appID, folder] : databases) {
+                try {
+                    found.insert(appID, BreakdownSource::availability(folder));
+                } catch (const std::exception&) {
+                    found.insert(appID, BreakdownSource::Availability::ready);
+                }
+            }
+            return found;
+        },
+        [this, ticket](WorkerOutcome<Found> outcome) {
+            if (ticket != m_readTicket || !outcome.value) return;
+            bool changed = false;
+            for (auto it = outcome.value->cbegin(); it != outcome.value->cend(); ++it) {
+                const auto known = m_knownAvailability.constFind(it.key());
+                changed = changed || (known == m_knownAvailability.cend()
+                                          ? it.value() != BreakdownSource::Availability::ready
+                                          : *known != it.value());
+                m_knownAvailability.insert(it.key(), it.value());
+            }
+            if (!changed) return;
+            m_applyingRead = true;
+            const auto done = qScopeGuard([this] { m_applyingRead = false; });
+            reevaluateAll();
+        });
 }
 
 void ErrorInsightsStore::runRules(const std::optional<TrackedApp>& only) {
@@ -248,6 +298,7 @@ void ErrorInsightsStore::runRules(const std::optional<TrackedApp>& only) {
     }
     if (m_rules.aiReports) m_rules.aiReports(*this);
     retryHousekeeping();
+    readDatabases();
 }
 
 void ErrorInsightsStore::reevaluateAll() {

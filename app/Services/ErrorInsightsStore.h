@@ -30,6 +30,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ErrorCardEditor.h"
 #include "app/Services/TaskClock.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -102,8 +103,9 @@ public:
     void reevaluate(const std::optional<QString>& appID);
     void scheduleBusyRetry() override;
     void scheduleUnreadableRetry() override;
-    // The state of `appID`'s analytics database. Within one pass of the rules each database is
-    // opened once, however many rules ask. Throws what BreakdownSource::availability throws.
+    // The state of `appID`'s analytics database as the last read found it (ready before the first).
+    // Databases are opened on a worker after a pass of the rules that asked; a read that finds
+    // another state runs the rules again (only the latest read is applied). Never throws.
     BreakdownSource::Availability databaseAvailability(const QString& appID);
     bool hasBusyRetry() const { return bool(m_busyRetry); }
     bool hasUnreadableRetry() const { return bool(m_unreadableRetry); }
@@ -119,6 +121,8 @@ private:
     void runRules(const std::optional<TrackedApp>& only);
     void retryHousekeeping();
     void probeDatabases();
+    // Reads the availability of the databases the last pass asked about, on a worker.
+    void readDatabases();
     QDateTime now() const;
 
     DataStore& m_store;
@@ -133,6 +137,15 @@ private:
     QList<NotificationCenter::Token> m_observers;
     // What the current pass of the rules found of each app's database; none between passes.
     std::optional<QHash<QString, BreakdownSource::Availability>> m_passAvailability;
+    // What the latest applied read found of each app's database, the apps the current passes asked
+    // about, the latest read's number, and whether the rules run for a read's answer (which asks
+    // for no new read).
+    QHash<QString, BreakdownSource::Availability> m_knownAvailability;
+    QSet<QString> m_wantedReads;
+    quint64 m_readTicket = 0;
+    bool m_applyingRead = false;
+    // Cancelled by the destructor: no read's answer reaches a half-destroyed store.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -40,7 +40,6 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
       m_services(std::move(services)),
       m_title(new DetailToolbarTitleView),
       m_contentView(new QStackedWidget(this)),
-      m_insights(new InsightsViewController(InsightsViewController::Operations::of(m_services))),
       m_listing(new ListingViewController(m_services)),
       m_reviews(new ReviewsViewController(m_services)) {
     qsw::UserDefaults& defaults = detailDefaults(m_services);
@@ -100,28 +99,6 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     connect(m_model.get(), &DetailTabModel::contextDidChange, this,
             &DetailTabViewController::contextDidChange);
 
-    // An insight card's Fix… opens the review of its changes over this window; the card clears
-    // once they are live.
-    InsightsModel& insights = m_insights->model();
-    insights.setOffers(true, insights.offersReviews(), insights.offersChat());
-    connect(&insights, &InsightsModel::fixRequested, this, [self](const Insight& insight) {
-        if (self && self->m_currentApp)
-            self->m_listing->presentInsightFix(*self->m_currentApp, insight, true);
-    });
-    // "Open Reviews" on an insight card: the Reviews tab with the insight's filter.
-    connect(&m_insights->model(), &InsightsModel::showReviewsRequested, this, [this](const Insight& insight) {
-        const std::optional<ReviewFilterRequest> filter = insight.reviewFilter();
-        if (!filter) return;
-        if (m_currentApp) {
-            if (m_model->selectedID() == QLatin1String("reviews"))
-                m_reviews->setCurrentApp(m_currentApp);
-            else
-                selectTab(QStringLiteral("reviews"), true);
-        }
-        m_reviews->model().showReviews(*filter);
-    });
-    connect(m_insights, &InsightsViewController::contextDidChange, this,
-            &DetailTabViewController::contextDidChange);
     m_dashboard = makeDashboard();
     if (m_services.store && m_services.notifications)
         m_territories = new TerritoriesViewController(
@@ -130,13 +107,16 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     // The fixed tabs with a view of their own; a new one is its row in NavigationDestination and an
     // entry here. Insights, Reviews and Territories take the app when they are shown: hidden, they
     // read and lay out nothing for an app the user may never look at there, and the window's first
-    // frame does not wait for them. The Listing tab follows the app while hidden, so that its page
-    // is laid out before it is first shown.
+    // frame does not wait for them. The Insights tab is built when it is first shown (insights()).
+    // The Listing tab follows the app while hidden, so that its page is laid out before it is first
+    // shown.
     using Pinned = DetailTabModel::Pinned;
     m_pinnedViews = {
-        {Pinned::insights, m_insights,
-         [this](const std::optional<TrackedApp>& app) { m_insights->setCurrentApp(app); }, true,
-         [this] { return m_insights->chatContext(); }},
+        {Pinned::insights, nullptr,
+         [this](const std::optional<TrackedApp>& app) {
+             if (m_insights) m_insights->setCurrentApp(app);
+         },
+         true, [this] { return m_insights ? m_insights->chatContext() : QString(); }},
         {Pinned::listing, m_listing,
          [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); }, false,
          [] {
@@ -226,8 +206,67 @@ QWidget* DetailTabViewController::shownContent() const {
     return m_contentView->currentWidget();
 }
 
+InsightsViewController* DetailTabViewController::insights() {
+    if (m_insights) return m_insights;
+    // Where this pane's controls end in the window's Tab order: the new tab's controls go there, not
+    // after every other pane's.
+    QWidget* lastStop = nullptr;
+    for (QWidget* widget = nextInFocusChain(); widget != this && isAncestorOf(widget);
+         widget = widget->nextInFocusChain())
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) lastStop = widget;
+
+    m_insights = new InsightsViewController(InsightsViewController::Operations::of(m_services));
+    // An insight card's Fix… opens the review of its changes over this window; the card clears
+    // once they are live.
+    InsightsModel& insights = m_insights->model();
+    insights.setOffers(true, insights.offersReviews(), insights.offersChat());
+    if (m_insightChatAvailable) m_insights->offerChat(m_insightChatAvailable);
+    const QPointer<DetailTabViewController> self(this);
+    connect(&insights, &InsightsModel::fixRequested, this, [self](const Insight& insight) {
+        if (self && self->m_currentApp)
+            self->m_listing->presentInsightFix(*self->m_currentApp, insight, true);
+    });
+    // "Open Reviews" on an insight card: the Reviews tab with the insight's filter.
+    connect(&insights, &InsightsModel::showReviewsRequested, this, [this](const Insight& insight) {
+        const std::optional<ReviewFilterRequest> filter = insight.reviewFilter();
+        if (!filter) return;
+        if (m_currentApp) {
+            if (m_model->selectedID() == QLatin1String("reviews"))
+                m_reviews->setCurrentApp(m_currentApp);
+            else
+                selectTab(QStringLiteral("reviews"), true);
+        }
+        m_reviews->model().showReviews(*filter);
+    });
+    connect(m_insights, &InsightsViewController::contextDidChange, this,
+            &DetailTabViewController::contextDidChange);
+    connect(m_insights, &InsightsViewController::chatRequested, this,
+            &DetailTabViewController::insightChatRequested);
+    for (PinnedView& view : m_pinnedViews)
+        if (view.pinned == DetailTabModel::Pinned::insights) view.widget = m_insights;
+    m_contentView->addWidget(m_insights);
+
+    if (lastStop) {
+        QList<QWidget*> stops;
+        for (QWidget* widget = m_insights->nextInFocusChain();
+             widget != m_insights && m_insights->isAncestorOf(widget); widget = widget->nextInFocusChain())
+            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) stops.append(widget);
+        for (QWidget* stop : std::as_const(stops)) {
+            QWidget::setTabOrder(lastStop, stop);
+            lastStop = stop;
+        }
+    }
+    return m_insights;
+}
+
+void DetailTabViewController::offerInsightChat(std::function<bool()> available) {
+    m_insightChatAvailable = available;
+    if (m_insights) m_insights->offerChat(std::move(available));
+}
+
 void DetailTabViewController::showSelected() {
     const DetailTabModel::Tab* tab = m_model->selectedTab();
+    if (tab && tab->pinned == DetailTabModel::Pinned::insights) insights();
     m_title->setTitle(tab ? tab->title : QString());
     QWidget* shown = tab ? content(tab->id) : nullptr;
     if (!shown) shown = m_dashboard;
@@ -269,7 +308,7 @@ void DetailTabViewController::revealInsight(const std::optional<QString>& insigh
     if (!m_currentApp) return;
     if (m_model->selectedID() != QLatin1String("insights"))
         m_model->selectTab(QStringLiteral("insights"), true);
-    if (insightID) m_insights->revealInsight(*insightID);
+    if (insightID) insights()->revealInsight(*insightID);
 }
 
 }  // namespace orv

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
+#include "Model/Insights/Insight.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/AISurface.h"
 #include "app/Models/ComparisonSnapshot.h"
@@ -56,7 +57,12 @@ public:
     QList<NavigationDestination> navigationOrder() const { return m_model->navigationOrder(); }
     DetailToolbarTitleView* toolbarTitleView() const;
     QWidget* dashboard() const;
-    InsightsViewController* insights() const { return m_insights; }
+    // The Insights tab, built when it is first shown or asked for here.
+    InsightsViewController* insights();
+    bool hasBuiltInsights() const { return m_insights; }
+    // The Insights tab's cards offer a chat while `available` answers true (the owner opens chats,
+    // insightChatRequested); kept for the tab when it is built later.
+    void offerInsightChat(std::function<bool()> available);
     ListingViewController* listing() const { return m_listing; }
     ReviewsViewController* reviews() const { return m_reviews; }
     TerritoriesViewController* territories() const { return m_territories; }
@@ -107,6 +113,9 @@ Q_SIGNALS:
     void contextDidChange();
     // The tabs, their order, the selection or the unseen state changed (the sidebar lists them again).
     void navigationDidChange();
+    // A card of the Insights tab asked for a chat (InsightsViewController::chatRequested).
+    void insightChatRequested(const orv::TrackedApp& app, const orv::Insight& insight,
+                              const std::optional<QString>& question);
 
 private:
     struct Added;
@@ -142,7 +151,8 @@ private:
     QPointer<DetailToolbarTitleView> m_title;
     QStackedWidget* m_contentView;
     QWidget* m_dashboard = nullptr;
-    InsightsViewController* m_insights;
+    InsightsViewController* m_insights = nullptr;
+    std::function<bool()> m_insightChatAvailable;
     ListingViewController* m_listing;
     ReviewsViewController* m_reviews;
     TerritoriesViewController* m_territories = nullptr;

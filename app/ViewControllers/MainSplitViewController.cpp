@@ -14,7 +14,6 @@
 #include "app/Models/UIState.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
-#include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/DetailToolbarTitleView.h"
@@ -120,8 +119,8 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     };
     QObject::connect(m_detail, &DetailTabViewController::contextDidChange, m_splitter,
                      [this] { m_ai->refreshSuggestions(); });
-    m_detail->insights()->offerChat([this, alive] { return alive && m_ai->chatBackend().has_value(); });
-    QObject::connect(m_detail->insights(), &InsightsViewController::chatRequested, this,
+    m_detail->offerInsightChat([this, alive] { return alive && m_ai->chatBackend().has_value(); });
+    QObject::connect(m_detail, &DetailTabViewController::insightChatRequested, this,
                      [this](const TrackedApp& app, const Insight& insight,
                             const std::optional<QString>& question) { openChat(app, insight, question); });
     // The chat's proposed listing changes open the Listing tab's review sheet over this window.

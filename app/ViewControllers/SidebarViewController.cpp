@@ -13,6 +13,7 @@
 #include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
+#include "app/Models/WorkerCall.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"
 #include "app/Views/ColorRoles.h"
@@ -118,6 +119,7 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
 }
 
 SidebarViewController::~SidebarViewController() {
+    m_cancel.cancel();
     if (m_services.notifications)
         for (const NotificationCenter::Token& token : m_observers)
             m_services.notifications->removeObserver(token);
@@ -158,6 +160,7 @@ void SidebarViewController::storeChanged(const NotificationCenter::Notification&
 }
 
 void SidebarViewController::insightBadgeChanged(const NotificationCenter::Notification&) {
+    m_unreadInsightFiles.clear();
     rebuildAppRail();
     reloadInsightsRow();
 }
@@ -211,6 +214,7 @@ bool SidebarViewController::selectApp(const QString& appID) {
 
 void SidebarViewController::rebuildAppRail() {
     QList<SidebarAppRail::Section> sections;
+    QStringList toRead;
     if (m_services.store) {
         int index = 0;
         for (const Account& account : m_services.store->accounts()) {
@@ -226,15 +230,22 @@ void SidebarViewController::rebuildAppRail() {
                 entry.fullName = app.name;
                 if (m_services.icons) entry.icon = m_services.icons->icon(app.id);
                 entry.index = index++;
-                entry.hasUnseenInsights = m_services.insights && m_services.insights->hasUnseenInsights(app);
-                entry.hasErrors =
-                    entry.hasUnseenInsights && m_services.insights->visibleInsightsIncludeErrors(app);
+                if (insightsFileNeeded(app)) {
+                    // No dot until the file is read (on a worker; the rail is rebuilt then).
+                    toRead.append(app.id);
+                } else {
+                    entry.hasUnseenInsights =
+                        m_services.insights && m_services.insights->hasUnseenInsights(app);
+                    entry.hasErrors =
+                        entry.hasUnseenInsights && m_services.insights->visibleInsightsIncludeErrors(app);
+                }
                 section.entries.append(entry);
             }
             sections.append(section);
         }
     }
     m_rail->update(sections, m_selectedApp ? std::optional(m_selectedApp->id) : std::nullopt);
+    readInsightFiles(toRead);
     m_appTitle->setText(m_selectedApp ? m_selectedApp->name : QString());
     m_appTitle->setToolTip(m_selectedApp ? qsw::plainToolTip(m_selectedApp->name) : QString());
     layoutPanes();
@@ -267,11 +278,63 @@ void SidebarViewController::refreshUpdatedLabel() {
 void SidebarViewController::reloadInsightsRow() {
     bool shown = false;
     bool error = false;
-    if (m_selectedApp && m_services.insights) {
+    if (m_selectedApp && insightsFileNeeded(*m_selectedApp)) {
+        readInsightFiles({m_selectedApp->id});
+    } else if (m_selectedApp && m_services.insights) {
         shown = m_services.insights->hasUnseenInsights(*m_selectedApp);
         error = shown && m_services.insights->visibleInsightsIncludeErrors(*m_selectedApp);
     }
     m_model->setInsightsDot(shown, error);
+}
+
+bool SidebarViewController::insightsFileNeeded(const TrackedApp& app) const {
+    return m_services.insights && m_services.store && !app.isDemo.value_or(false) &&
+           !m_services.store->storedInsights().isCached(app.id) && !m_unreadInsightFiles.contains(app.id);
+}
+
+void SidebarViewController::readInsightFiles(const QStringList& appIDs) {
+    if (!m_services.store) return;
+    InsightsStore& stored = m_services.store->storedInsights();
+    QList<std::pair<QString, DataPath>> files;
+    for (const QString& appID : appIDs) {
+        if (m_insightFileReads.contains(appID)) continue;
+        try {
+            files.append({appID, stored.fileURL(appID)});
+            m_insightFileReads.insert(appID);
+        } catch (const std::exception&) {
+            m_unreadInsightFiles.insert(appID);  // names no file: the dots ask the store as they are
+        }
+    }
+    if (files.isEmpty()) return;
+    using Reads = QList<std::pair<QString, JsonFileRead<InsightsFile>>>;
+    const quint64 generation = stored.generation();
+    runOnWorker<Reads>(
+        this, m_cancel,
+        [files] {
+            Reads reads;
+            for (const auto& [appID, file] : files)
+                reads.append({appID, JsonFileRead<InsightsFile>::read(file)});
+            return reads;
+        },
+        [this, files, generation](WorkerOutcome<Reads> outcome) {
+            for (const auto& file : files) m_insightFileReads.remove(file.first);
+            if (!m_services.store || !outcome.value) return;
+            bool changed = false;
+            for (const auto& [appID, read] : std::as_const(*outcome.value)) {
+                if (m_services.store->storedInsights().adopt(appID, read, generation)) {
+                    changed = true;
+                } else if (read.isUnreadable()) {
+                    // The store reads it (and logs it) each time, as it does for every reader.
+                    m_unreadInsightFiles.insert(appID);
+                    changed = true;
+                }
+            }
+            // A read the store refused because its files changed meanwhile is asked again by the
+            // rebuild that change brings.
+            if (!changed) return;
+            rebuildAppRail();
+            reloadInsightsRow();
+        });
 }
 
 void SidebarViewController::setDestinations(const QList<NavigationDestination>& destinations,

@@ -25,6 +25,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/NavigationDestination.h"
 #include "app/ViewControllers/MainWindowServices.h"
+#include "utils/CancelToken.h"
 
 class QLabel;
 class QMenu;
@@ -117,6 +118,10 @@ private:
     // Places the rail, the title, the list and the footer (the title and footer grow with their text).
     void layoutPanes();
     void reloadInsightsRow();
+    // Whether an app's unseen dot waits for its insights file, which is read on a worker
+    // (readInsightFiles) and handed to the store's cache; until then the app shows no dot.
+    bool insightsFileNeeded(const TrackedApp& app) const;
+    void readInsightFiles(const QStringList& appIDs);
     void rebuildTree(bool reveal);
     void syncSelection(bool reveal);
     void outlineSelectionChanged();
@@ -149,6 +154,12 @@ private:
     QTimer m_groupReload;
     QSet<QString> m_collapsedGroups;
     QList<NotificationCenter::Token> m_observers;
+    // The apps whose insights file is being read, and those whose file could not be read (the dots
+    // then ask the store directly, until the insights change).
+    QSet<QString> m_insightFileReads;
+    QSet<QString> m_unreadInsightFiles;
+    // Cancelled by the destructor: no read's answer reaches a half-destroyed sidebar.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

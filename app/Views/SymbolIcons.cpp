@@ -1,9 +1,15 @@
 #include "app/Views/SymbolIcons.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHash>
+#include <QIconEngine>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -109,6 +115,80 @@ QHash<QString, QPixmap>& tintedCache() {
     return cache;
 }
 
+// A tinted symbol as an icon that draws each of its two pixmaps (1x and 2x) only when a paint or a
+// pixmap request first needs it: a window builds many buttons whose icons it shows at one ratio, or
+// not at all before a tab is opened. It answers what an icon holding both pixmaps answers: the pixmap
+// of the ratio nearest the request's (the 1x one on a tie), scaled down to fit the request, other
+// modes generated from it by the style, and sizes measured on the 1x pixmap.
+class TintedSymbolEngine final : public QIconEngine {
+public:
+    TintedSymbolEngine(QString symbol, int pixelSize, QColor tint)
+        : m_symbol(std::move(symbol)), m_pixelSize(pixelSize), m_tint(tint) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return fitted(QSize(m_pixelSize, m_pixelSize), size);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        // The nearer of the two ratios; 1.5 takes the 1x pixmap.
+        const qreal ratio = std::abs(1.0 - scale) <= std::abs(2.0 - scale) ? 1.0 : 2.0;
+        const QPixmap pixmap = SymbolIcons::tinted(m_symbol, m_pixelSize, m_tint, ratio);
+        const QSize actual = fitted(pixmap.size(), size);
+        if (pixmap.size() == actual && mode == QIcon::Normal) return pixmap;
+        const QString key = QStringLiteral("orv_symbol_%1_%2_%3_%4x%5")
+                                .arg(pixmap.cacheKey())
+                                .arg(QGuiApplication::palette().cacheKey())
+                                .arg(int(mode))
+                                .arg(actual.width())
+                                .arg(actual.height());
+        QPixmap derived;
+        if (QPixmapCache::find(key, &derived)) return derived;
+        derived = pixmap.size() == actual
+                      ? pixmap
+                      : pixmap.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal)
+            if (QStyle* style = QApplication::style()) {
+                QStyleOption option(0);
+                option.palette = QGuiApplication::palette();
+                const QPixmap generated = style->generatedIconPixmap(mode, derived, &option);
+                if (!generated.isNull()) derived = generated;
+            }
+        QPixmapCache::insert(key, derived);
+        return derived;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        if (mode != QIcon::Normal || state != QIcon::Off) return {};
+        return {QSize(m_pixelSize, m_pixelSize), QSize(2 * m_pixelSize, 2 * m_pixelSize)};
+    }
+
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("TintedSymbolEngine"); }
+    QIconEngine* clone() const override { return new TintedSymbolEngine(*this); }
+
+private:
+    // `stored` shrunk, keeping its shape, until it fits `request`.
+    static QSize fitted(QSize stored, const QSize& request) {
+        if (stored.width() > request.width() || stored.height() > request.height())
+            stored.scale(request, Qt::KeepAspectRatio);
+        return stored;
+    }
+
+    QString m_symbol;
+    int m_pixelSize;
+    QColor m_tint;
+};
+
 }  // namespace
 
 void SymbolIcons::installThemeFallback() {
@@ -176,9 +256,8 @@ QPixmap SymbolIcons::tinted(const QString& symbol, int pixelSize, const QColor& 
 }
 
 QIcon SymbolIcons::tintedIcon(const QString& symbol, int pixelSize, const QColor& tint) {
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(tinted(symbol, pixelSize, tint, ratio));
-    return icon;
+    if (pixelSize <= 0) return {};
+    return QIcon(new TintedSymbolEngine(symbol, pixelSize, tint));
 }
 
 void SymbolIcons::clearCache() {

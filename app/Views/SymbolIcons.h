@@ -31,7 +31,8 @@ public:
     // The symbol at `pixelSize` logical pixels for a device pixel ratio, every pixel in `tint` at the
     // icon's own alpha; a transparent pixmap of that size when the symbol does not resolve.
     static QPixmap tinted(const QString& symbol, int pixelSize, const QColor& tint, qreal devicePixelRatio);
-    // The symbol as an icon for buttons, in `tint` at 1x and 2x (the button picks its screen's).
+    // The symbol as an icon for buttons, in `tint` at 1x and 2x (the button picks its screen's); each
+    // is drawn, through tinted() and its cache, when first painted or asked for.
     static QIcon tintedIcon(const QString& symbol, int pixelSize, const QColor& tint);
     // Empties the tinted-pixmap cache.
     static void clearCache();

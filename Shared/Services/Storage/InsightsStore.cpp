@@ -47,6 +47,7 @@ QList<Insight> InsightsStore::insights(const QString& appID) {
 
 void InsightsStore::remove(const QString& appID) {
     m_cache.remove(appID);
+    ++m_generation;
     if (!DataPaths::isAppID(appID)) return;
     const DataPath path = fileURL(appID);
     if (!QFileInfo::exists(path.path())) return;
@@ -58,10 +59,23 @@ void InsightsStore::remove(const QString& appID) {
 
 void InsightsStore::invalidate(const QString& appID) {
     m_cache.remove(appID);
+    ++m_generation;
 }
 
 void InsightsStore::invalidateAll() {
     m_cache.clear();
+    ++m_generation;
+}
+
+bool InsightsStore::adopt(const QString& appID, const JsonFileRead<InsightsFile>& read, quint64 generation) {
+    if (generation != m_generation || m_cache.contains(appID) || !DataPaths::isAppID(appID)) return false;
+    if (read.isMissing())
+        m_cache.insert(appID, InsightsFile());
+    else if (read.value)
+        m_cache.insert(appID, *read.value);
+    else
+        return false;
+    return true;
 }
 
 InsightsStore::Load InsightsStore::load(const QString& appID) {

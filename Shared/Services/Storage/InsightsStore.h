@@ -93,6 +93,12 @@ public:
     void invalidate(const QString& appID);
     void invalidateAll();
     bool isCached(const QString& appID) const { return m_cache.contains(appID); }
+    // Counts the drops of cached files (invalidation, removal). A read made away from this store
+    // (read() of fileURL on a worker) that started at `generation` is cached by adopt() as load()
+    // would cache it, unless a file was dropped since or the app is cached already; an unreadable
+    // read is not cached. Whether it was cached.
+    quint64 generation() const { return m_generation; }
+    bool adopt(const QString& appID, const JsonFileRead<InsightsFile>& read, quint64 generation);
 
 private:
     DataPath m_dir;
@@ -100,6 +106,7 @@ private:
     RemovalHook m_onInsightsRemoved;
     bool m_isWriter = false;
     NotificationCenter* m_notifications = nullptr;
+    quint64 m_generation = 0;
 };
 
 }  // namespace orv

@@ -3,6 +3,9 @@
 // sales edge, one AI sign-in card, and the database rule.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/ReportStore.h"
 #include "Services/Storage/SyncStateStore.h"
@@ -192,6 +195,38 @@ TEST_F(ErrorCardRulesTest, DatabaseStatesReplaceEachOther) {
     cards->reevaluateAll();
     EXPECT_TRUE(kinds().isEmpty());
     EXPECT_TRUE(kinds("999").isEmpty());
+}
+
+// Through the store, as the application wires it: a database is opened on a worker, never during a
+// pass of the rules on the main thread; the card follows once the read answers, and goes once a later
+// read finds the database gone.
+TEST_F(ErrorCardRulesTest, TheStoreReadsDatabasesOnAWorker) {
+    ErrorCardRules::Sources sources;
+    sources.store = &app();
+    sources.agent = [this] { return agent; };
+    sources.syncingAppIDs = [this] { return syncing; };
+    sources.now = [this] { return now; };
+    sources.databaseAvailability = [this](const QString& appID) {
+        return cards->databaseAvailability(appID);
+    };
+    rules = std::make_unique<ErrorCardRules>(sources);
+    const orv::DataPath folder = app().paths().instanceCache().child("111");
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    QFile damaged(folder.child(orv::BreakdownSource::databaseFileName).path());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+
+    cards->reevaluateAll();
+    EXPECT_TRUE(kinds().isEmpty());  // nothing was opened on this thread
+    ASSERT_TRUE(waitUntil([&] { return kinds() == QStringList{"errorAnalyticsDatabaseCorrupt"}; }));
+    EXPECT_EQ(cards->databaseAvailability("111"), Availability::corrupt);
+
+    ASSERT_TRUE(damaged.remove());
+    cards->reevaluateAll();
+    EXPECT_EQ(kinds(),
+              QStringList{"errorAnalyticsDatabaseCorrupt"});  // the last read's answer until the next
+    ASSERT_TRUE(waitUntil([&] { return kinds().isEmpty(); }));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/ChatSuggestions.h"
+#include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
@@ -48,6 +49,7 @@
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/DetailToolbarTitleView.h"
+#include "app/Views/InsightUnseenDot.h"
 #include "app/Views/NavigationCellDelegate.h"
 #include "app/Views/SidebarAppRail.h"
 #include "app/Views/SidebarAppRailHeader.h"
@@ -101,6 +103,7 @@ struct Panes : ::testing::Test {
         s.defaults = &defaults;
         s.scrollPositions = &positions;
         s.aiResolver = aiResolver;
+        s.insights = insightLists;
         return s;
     }
 
@@ -146,9 +149,12 @@ struct Panes : ::testing::Test {
     ScrollPositionTable positions;
     std::unique_ptr<DataStore> store;
     Account first, second;
+    // Outlives the windows that read it.
+    std::optional<InsightListHelpers> ownedLists;
     std::vector<std::unique_ptr<MainSplitViewController>> contents;
     std::vector<std::unique_ptr<QMainWindow>> windows;
     BinaryResolver* aiResolver = nullptr;
+    InsightListHelpers* insightLists = nullptr;
 };
 
 }  // namespace
@@ -327,6 +333,8 @@ TEST_F(Panes, EveryFixedTabShowsItsOwnViewOrTheDashboardSection) {
     DetailTabViewController& detail = *content.detailViewController();
     QSet<QWidget*> views;
     for (const NavigationDestination::PinnedSection& row : NavigationDestination::pinnedSections()) {
+        // A tab's view may be built when the tab is first shown.
+        content.selectTab(row.id, true);
         QWidget* shown = detail.content(row.id);
         ASSERT_TRUE(shown) << row.id.toStdString();
         EXPECT_EQ(shown == detail.dashboard(), row.section.has_value()) << row.id.toStdString();
@@ -334,7 +342,6 @@ TEST_F(Panes, EveryFixedTabShowsItsOwnViewOrTheDashboardSection) {
             EXPECT_FALSE(views.contains(shown)) << row.id.toStdString() << " shares another tab's view";
         }
         views.insert(shown);
-        content.selectTab(row.id, true);
         EXPECT_EQ(detail.shownContent(), shown) << row.id.toStdString();
     }
 }
@@ -493,6 +500,37 @@ TEST_F(Panes, TheChatPanelFollowsThePreferenceAndTheSelectedApp) {
     EXPECT_EQ(content.sidebarViewController()->updatedLabel()->text(), "");
 }
 
+// The rail's unseen dots wait for the apps' insights files, read on a worker and handed to the
+// store's cache; then every dot says what the insight lists say.
+TEST_F(Panes, UnseenDotsFollowInsightsFilesReadOnAWorker) {
+    InsightsStore& files = store->storedInsights();
+    files.setWriter(true, nullptr);
+    files.save(InsightsFile({orvtest::InsightCard("downloadsDropped", "2025-03-03")
+                                 .texts("Downloads dropped", "Fewer downloads.")
+                                 .created(QDateTime(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC))}),
+               "102");
+    files.setWriter(false, nullptr);
+    files.invalidateAll();
+    ownedLists.emplace(*store, center, defaults, InsightListHelpers::Sources{});
+    insightLists = &*ownedLists;
+    InsightListHelpers& lists = *ownedLists;
+    MainSplitViewController& content = open();
+    const QList<TrackedApp> apps = store->storedApps();
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        return std::all_of(apps.begin(), apps.end(),
+                           [&](const TrackedApp& app) { return files.isCached(app.id); });
+    }));
+    orvtest::drainEvents();
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    ASSERT_EQ(rail.items().size(), apps.size());
+    for (const SidebarAppRailItem* item : rail.items()) {
+        const std::optional<TrackedApp> app = store->app(item->appID());
+        ASSERT_TRUE(app);
+        EXPECT_EQ(item->dot()->isVisibleTo(item), lists.hasUnseenInsights(*app)) << app->id.toStdString();
+    }
+    EXPECT_TRUE(lists.hasUnseenInsights(*store->app("102")));
+}
+
 TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     MainSplitViewController& content = open();
     content.toggleInspector();
@@ -509,6 +547,27 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     EXPECT_EQ(outlineAt, 0);
     EXPECT_GT(detailAt, outlineAt);
     EXPECT_GT(inputAt, detailAt);
+
+    // The Insights tab is built when first shown; its controls take the detail pane's place in the
+    // order all the same, between the list and the chat.
+    EXPECT_FALSE(content.detailViewController()->hasBuiltInsights());
+    content.selectTab("insights", true);
+    ASSERT_TRUE(content.detailViewController()->hasBuiltInsights());
+    orvtest::drainEvents();
+    QWidget* insights = content.detailViewController()->insights();
+    int insightsFirst = -1, insightsLast = -1;
+    inputAt = -1;
+    w = outline;
+    for (int i = 0; i < 5000 && (inputAt < 0); ++i, w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (insights->isAncestorOf(w)) {
+            if (insightsFirst < 0) insightsFirst = i;
+            insightsLast = i;
+        }
+        if (w == input) inputAt = i;
+    }
+    EXPECT_GT(insightsFirst, 0);
+    EXPECT_GT(inputAt, insightsLast);
 
     SidebarAppRail& rail = *content.sidebarViewController()->appRail();
     EXPECT_EQ(rail.accessibleName(), "Apps");

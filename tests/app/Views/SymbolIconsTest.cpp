@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 
 #include "app/Views/SymbolIcons.h"
@@ -64,6 +66,68 @@ TEST_F(SymbolIconsTest, CachesPerNameSizeScaleAndColour) {
     EXPECT_EQ(SymbolIcons::cachedCount(), 5);
     // An unknown symbol still answers a pixmap of the asked size, transparent.
     EXPECT_EQ(SymbolIcons::tinted(QStringLiteral("nope"), 12, Qt::red, 1).size(), QSize(12, 12));
+}
+
+// What a button of the window gets from its icon, at every ratio and mode it may ask for, is what an
+// icon holding both drawn pixmaps gives: the same size and the same pixels.
+TEST_F(SymbolIconsTest, TintedIconAnswersAsAnIconOfBothPixmaps) {
+    const QString symbol = QStringLiteral("plus");
+    const QColor tint(200, 40, 10);
+    QIcon eager;
+    for (const qreal ratio : {1.0, 2.0}) eager.addPixmap(SymbolIcons::tinted(symbol, 13, tint, ratio));
+    const QIcon lazy = SymbolIcons::tintedIcon(symbol, 13, tint);
+    const auto pixels = [](const QPixmap& pixmap) {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    struct Case {
+        QSize size;
+        qreal ratio;
+    };
+    for (const Case& c : {Case{{13, 13}, 1}, Case{{13, 13}, 2}, Case{{16, 16}, 1}, Case{{16, 16}, 2},
+                          Case{{10, 10}, 1}, Case{{12, 20}, 1.5}, Case{{40, 40}, 3}})
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            const QString what = QStringLiteral("%1x%2 @%3 mode %4")
+                                     .arg(c.size.width())
+                                     .arg(c.size.height())
+                                     .arg(c.ratio)
+                                     .arg(int(mode));
+            EXPECT_EQ(lazy.actualSize(c.size, mode), eager.actualSize(c.size, mode)) << what.toStdString();
+            const QPixmap a = lazy.pixmap(c.size, c.ratio, mode);
+            const QPixmap b = eager.pixmap(c.size, c.ratio, mode);
+            ASSERT_EQ(a.size(), b.size()) << what.toStdString();
+            EXPECT_DOUBLE_EQ(a.devicePixelRatio(), b.devicePixelRatio()) << what.toStdString();
+            EXPECT_EQ(pixels(a), pixels(b)) << what.toStdString();
+
+            QImage paintedLazy(QSize(24, 24) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            paintedLazy.setDevicePixelRatio(c.ratio);
+            paintedLazy.fill(Qt::transparent);
+            QImage paintedEager = paintedLazy;
+            {
+                QPainter painter(&paintedLazy);
+                lazy.paint(&painter, QRect(QPoint(2, 3), c.size), Qt::AlignCenter, mode);
+            }
+            {
+                QPainter painter(&paintedEager);
+                eager.paint(&painter, QRect(QPoint(2, 3), c.size), Qt::AlignCenter, mode);
+            }
+            EXPECT_EQ(paintedLazy, paintedEager) << what.toStdString();
+        }
+    EXPECT_FALSE(lazy.isNull());
+    EXPECT_EQ(lazy.availableSizes(), eager.availableSizes());
+    EXPECT_TRUE(SymbolIcons::tintedIcon(symbol, 0, tint).isNull());
+}
+
+// Making the icon draws nothing; a request at one ratio draws that ratio only.
+TEST_F(SymbolIconsTest, TintedIconDrawsEachRatioWhenFirstAsked) {
+    const QIcon icon = SymbolIcons::tintedIcon(QStringLiteral("xmark"), 14, Qt::red);
+    EXPECT_EQ(SymbolIcons::cachedCount(), 0);
+    const QPixmap one = icon.pixmap(QSize(14, 14), 1.0);
+    EXPECT_EQ(one.size(), QSize(14, 14));
+    EXPECT_EQ(SymbolIcons::cachedCount(), 1);
+    icon.pixmap(QSize(14, 14), 1.0, QIcon::Disabled);
+    EXPECT_EQ(SymbolIcons::cachedCount(), 1);
+    EXPECT_EQ(icon.pixmap(QSize(14, 14), 2.0).size(), QSize(28, 28));
+    EXPECT_EQ(SymbolIcons::cachedCount(), 2);
 }
 
 }  // namespace

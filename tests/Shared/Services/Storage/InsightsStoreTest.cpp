@@ -50,6 +50,27 @@ TEST_F(InsightsStoreFiles, ReadsAreCachedUntilInvalidated) {
     EXPECT_FALSE(store.file("../1").has_value());
 }
 
+// A read made elsewhere is cached as load() would cache it, unless a file was dropped since it began
+// (it may predate a change), the app is cached already, or the file was unreadable.
+TEST_F(InsightsStoreFiles, AReadMadeElsewhereIsAdoptedOnlyWhileCurrent) {
+    writeFile("1", {card("2025-03-01")});
+    writeFile("3", "{\"insights\": 3}");
+    const quint64 start = store.generation();
+    const auto one = store.read("1");
+    EXPECT_TRUE(store.adopt("1", one, start));
+    EXPECT_FALSE(store.adopt("1", one, start));             // cached already
+    EXPECT_TRUE(store.adopt("2", store.read("2"), start));  // missing: an empty file, as load() caches
+    EXPECT_TRUE(store.isCached("2"));
+    EXPECT_FALSE(store.adopt("3", store.read("3"), start));
+    EXPECT_FALSE(store.isCached("3"));
+
+    const auto stale = store.read("1");
+    writeFile("1", {card("2025-03-01"), card("2025-03-02")});
+    store.invalidate("1");
+    EXPECT_FALSE(store.adopt("1", stale, start));
+    EXPECT_EQ(store.insights("1").size(), 2);
+}
+
 TEST_F(InsightsStoreFiles, AnUnreadableFileReadsAsAbsentButIsToldApartForWriters) {
     writeFile("1", "{\"insights\": 3}");
     EXPECT_FALSE(store.file("1").has_value());
