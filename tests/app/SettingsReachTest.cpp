@@ -572,10 +572,14 @@ public:
     // Moves the clock on by `seconds` and waits until no sync runs.
     void advance(double seconds) {
         clock.advance(seconds);
-        waitUntil([&] {
-            clock.advance(0);
-            return scheduler->syncingAppIDs().isEmpty();
-        });
+        // A sweep and its follow-ups (the review, reports) can take long on a loaded machine.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                clock.advance(0);
+                return scheduler->syncingAppIDs().isEmpty();
+            },
+            kProcessWait))
+            << "a sync was still running";
     }
 
     ManualClock clock;
