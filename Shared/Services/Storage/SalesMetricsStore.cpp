@@ -60,7 +60,14 @@ std::optional<QByteArray> storedBytes(const DataPath& path) {
 // new days go one by one as their text is made, never held beside a JSON tree of them all.
 bool writeUnlessUnchanged(const DataPaths& paths, const QString& appID, const DataPath& path,
                           SalesMetricsFile file) {
-    {
+    // The stored file's compact copy, while it is bound to the file as it stands, holds the extent of
+    // its days: days that begin or end elsewhere differ, whatever lies between (as a new day does), and
+    // the file need not be read.
+    const std::optional<CompactCopy::Identity> identity = CompactCopy::Identity::ofFile(path.path());
+    std::optional<DayExtent> storedExtent;
+    if (identity && identity->settled())
+        storedExtent = AppFileCopies::salesExtent(paths, appID, *identity, std::nullopt);
+    if (!storedExtent || *storedExtent == SalesMetricsFile::extent(file.days)) {
         const std::optional<QByteArray> stored = storedBytes(path);
         if (stored && SalesMetricsFileDecoder::sameDays(*stored, file.days)) return false;
     }
