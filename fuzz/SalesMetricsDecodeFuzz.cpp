@@ -1,11 +1,13 @@
 // The fast reader of sales-metrics files against the strict JSON codec: whatever the fast path
 // accepts, the codec accepts as the very same record (to the last bit), and the reader's answer is always the
 // codec's. Both with everything kept and with the splits and subscription events dropped, whose verdict must
-// not differ; and the subscription event table read on the way is the one the codec's record gives.
+// not differ; the subscription event table read on the way is the one the codec's record gives; and the
+// day-by-day comparison a writer makes answers as comparing the codec's record does.
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "FuzzCheck.h"
 #include "Model/Sales/SalesMetricsFileDecoder.h"
@@ -86,5 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const orv::Error&) {
     }
     FUZZ_CHECK(table == expected);
+    // A writer's comparison, read a day at a time: the bytes hold exactly the codec's days, and
+    // nothing for bytes the codec refuses.
+    const SalesMetricsFile::Days noDays;
+    if (strict) {
+        FUZZ_CHECK(SalesMetricsFileDecoder::sameDays(bytes, strict->days));
+        if (!strict->days.empty()) {
+            SalesMetricsFile::Days fewer = strict->days;
+            fewer.erase(std::prev(fewer.end()));
+            FUZZ_CHECK(!SalesMetricsFileDecoder::sameDays(bytes, fewer));
+        }
+    } else {
+        FUZZ_CHECK(!SalesMetricsFileDecoder::sameDays(bytes, noDays));
+    }
     return 0;
 }

@@ -336,6 +336,42 @@ SalesMetricsFile SalesMetricsFile::fromJson(const json::Object& object) {
     return file;
 }
 
+QByteArray SalesMetricsFile::writtenText(SalesMetricsFile file) {
+    // The tree sorts its keys by their UTF-16 code units as the map does; a day's text is written the
+    // same inside the whole tree as alone. Days that are not plain ASCII (never a canonical day) go
+    // through the whole tree rather than rely on the two orders agreeing beyond ASCII.
+    const bool ascii = std::all_of(file.days.begin(), file.days.end(), [](const auto& entry) {
+        return std::all_of(entry.first.begin(), entry.first.end(),
+                           [](QChar c) { return c.unicode() < 0x80; });
+    });
+    if (!ascii) return json::writeDocument(file.toJson(), false);
+
+    // As toJson: the date first, so an invalid one fails before any day.
+    const QByteArray generated = json::writeDocument(
+        json::ObjectBuilder()
+            .setDate(QStringLiteral("generatedAt"), file.generatedAt, json::DateForm::iso8601)
+            .build(),
+        false);
+    // Each day as the tree's member of "days" would be written: {"days":{"<day>":{...}}} less the
+    // brackets around it, the day's errors named as the whole tree names them.
+    static const QByteArray opening = QByteArrayLiteral("{\"days\":{");
+    QByteArray text = opening;
+    bool first = true;
+    while (!file.days.empty()) {
+        Days one;
+        one.insert(file.days.extract(file.days.begin()));
+        const QByteArray member =
+            json::writeDocument(json::ObjectBuilder().set(QStringLiteral("days"), one).build(), false);
+        one.clear();
+        if (!first) text += ',';
+        first = false;
+        text.append(member.constData() + opening.size(), member.size() - opening.size() - 2);
+    }
+    text += "},";
+    text.append(generated.constData() + 1, generated.size() - 1);
+    return text;
+}
+
 QJsonObject SalesMetricsFile::toJson() const {
     return json::ObjectBuilder()
         .setDate(QStringLiteral("generatedAt"), generatedAt, json::DateForm::iso8601)

@@ -80,6 +80,11 @@ struct SalesMetricsFile {
 
     static SalesMetricsFile fromJson(const json::Object& object);
     QJsonObject toJson() const;
+    // The file's text as it is written, byte for byte json::writeDocument(toJson(), false) (compact,
+    // keys sorted; throws the same json::EncodingError), made one day at a time: each day goes as soon
+    // as its text is made, and the whole file's JSON tree, many times the size of its text, is never
+    // built.
+    static QByteArray writtenText(SalesMetricsFile file);
 };
 
 }  // namespace orv

@@ -109,6 +109,50 @@ public:
         return file;
     }
 
+    // Whether the document's days equal `days`, read one day at a time and compared as it is read, so
+    // the file's days are never all held. Stops at the first day that differs (a file that reads
+    // differently anywhere reads to other days than `days` whatever follows); hands over a file it
+    // would hand over when reading it whole, and one whose days are not in ascending order (where a
+    // duplicate day could hide).
+    bool sameDays(od::document& document, const SalesMetricsFile::Days& days) {
+        od::object root;
+        if (document.get_object().get(root) != simdjson::SUCCESS) throw HandOver{};
+        bool seenGeneratedAt = false;
+        bool seenDays = false;
+        size_t matched = 0;
+        QString previous;
+        SalesReportDay read;
+        for (auto member : root) {
+            od::field field = fieldOf(member);
+            const std::string_view key = keyOf(field);
+            if (key == "generatedAt") {
+                once(seenGeneratedAt);
+                const std::string_view value = text(field.value());
+                json::decodeDate(QJsonValue(QString::fromUtf8(value.data(), qsizetype(value.size()))),
+                                 json::DateForm::iso8601Lenient, QStringLiteral("generatedAt"));
+            } else if (key == "days") {
+                once(seenDays);
+                for (auto entry : objectOf(field.value())) {
+                    od::field dayField = fieldOf(entry);
+                    const std::string_view text = keyOf(dayField);
+                    QString date = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                    if (matched > 0 && !(previous < date)) throw HandOver{};
+                    read = SalesReportDay();
+                    day(dayField.value(), date, read, true, true);
+                    const auto expected = days.find(date);
+                    if (expected == days.end() || !(expected->second == read)) return false;
+                    ++matched;
+                    previous = std::move(date);
+                }
+            } else {
+                throw HandOver{};
+            }
+        }
+        if (!seenGeneratedAt || !seenDays || document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            throw HandOver{};
+        return matched == days.size();
+    }
+
 private:
     static void once(bool& seen) {
         if (seen) throw HandOver{};
@@ -388,24 +432,46 @@ std::optional<SalesMetricsFile> decodeOnDemand(simdjson::padded_string_view json
     }
 }
 
+std::optional<bool> sameDaysOnDemand(simdjson::padded_string_view json, const SalesMetricsFile::Days& days) {
+    try {
+        od::parser parser;
+        od::document document;
+        if (parser.iterate(json).get(document) != simdjson::SUCCESS) return std::nullopt;
+        SalesReader reader(parser);
+        return reader.sameDays(document, days);
+    } catch (const HandOver&) {
+        return std::nullopt;
+    } catch (const json::DecodingError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 namespace {
 
-// The fast path over `bytes`: in place when they are followed by the parser's padding (a buffer read
-// with spare room, as DecodedFileCache reads files); otherwise once copied into a padded buffer.
-std::optional<SalesMetricsFile> decodeBytes(const QByteArray& bytes,
-                                            const SalesMetricsFileDecoder::KeepSplits& keepSplits,
-                                            SalesMetricsFileDecoder::Events events,
-                                            SubscriptionEventDays* table) {
+// `read` over `bytes` as the parser takes them: in place when they are followed by the parser's
+// padding (a buffer read with spare room, as DecodedFileCache reads files); otherwise once copied
+// into a padded buffer.
+template <class Read>
+auto padded(const QByteArray& bytes, const Read& read) {
     const size_t size = size_t(bytes.size());
     // (The buffer's own count of its free bytes after the text: capacity() counts those before it too.)
     const qsizetype spare = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
     if (spare >= qsizetype(simdjson::SIMDJSON_PADDING))
-        return decodeOnDemand(simdjson::padded_string_view(bytes.constData(), size, size + size_t(spare)),
-                              keepSplits, events, table);
+        return read(simdjson::padded_string_view(bytes.constData(), size, size + size_t(spare)));
     const simdjson::padded_string copy(bytes.constData(), size);
-    return decodeOnDemand(copy, keepSplits, events, table);
+    return read(simdjson::padded_string_view(copy));
+}
+
+// The fast path over `bytes`.
+std::optional<SalesMetricsFile> decodeBytes(const QByteArray& bytes,
+                                            const SalesMetricsFileDecoder::KeepSplits& keepSplits,
+                                            SalesMetricsFileDecoder::Events events,
+                                            SubscriptionEventDays* table) {
+    return padded(bytes, [&](simdjson::padded_string_view json) {
+        return decodeOnDemand(json, keepSplits, events, table);
+    });
 }
 
 }  // namespace
@@ -433,6 +499,20 @@ std::optional<SubscriptionEventDays> SalesMetricsFileDecoder::decodeEventsFast(c
 SubscriptionEventDays SalesMetricsFileDecoder::decodeEvents(const QByteArray& bytes) {
     if (auto table = decodeEventsFast(bytes)) return std::move(*table);
     return SubscriptionEventDays::of(json::decodeDocument<SalesMetricsFile>(bytes).days);
+}
+
+std::optional<bool> SalesMetricsFileDecoder::sameDaysFast(const QByteArray& bytes,
+                                                          const SalesMetricsFile::Days& days) {
+    return padded(bytes, [&](simdjson::padded_string_view json) { return sameDaysOnDemand(json, days); });
+}
+
+bool SalesMetricsFileDecoder::sameDays(const QByteArray& bytes, const SalesMetricsFile::Days& days) {
+    if (const auto same = sameDaysFast(bytes, days)) return *same;
+    try {
+        return json::decodeDocument<SalesMetricsFile>(bytes).days == days;
+    } catch (const json::DecodingError&) {
+        return false;
+    }
 }
 
 SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes, const KeepSplits& keepSplits,

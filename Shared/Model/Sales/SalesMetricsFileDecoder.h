@@ -41,6 +41,13 @@ public:
     static SubscriptionEventDays decodeEvents(const QByteArray& bytes);
     // The fast path of decodeEvents alone: nothing where it would hand over to the codec.
     static std::optional<SubscriptionEventDays> decodeEventsFast(const QByteArray& bytes);
+    // Whether the bytes decode (as decode reads them) to a file whose days equal `days`: false for bytes
+    // that do not decode. The days are read and compared one at a time, up to the first that differs,
+    // so a writer learns whether its days are new without holding the stored file's days too; only a
+    // file the fast path would hand over is decoded whole, by the codec.
+    static bool sameDays(const QByteArray& bytes, const SalesMetricsFile::Days& days);
+    // The fast path of sameDays alone: nothing where it would hand over to the codec.
+    static std::optional<bool> sameDaysFast(const QByteArray& bytes, const SalesMetricsFile::Days& days);
     // The fast path alone: nothing where it would hand over to the codec. For tests and fuzzing.
     static std::optional<SalesMetricsFile> decodeFast(const QByteArray& bytes,
                                                       const KeepSplits& keepSplits = {},

@@ -25,7 +25,7 @@ QStringList SalesMetricsProjection::project(const SalesMetricsStore& store, cons
         if (cancel.isCancelled()) break;
         const auto days = mapped.find(appID);
         if (days == mapped.end() || days->second.empty()) {
-            if (!store.file(appID)) continue;
+            if (!store.hasFile(appID)) continue;
             try {
                 store.remove(appID);
             } catch (const Error&) {

@@ -60,6 +60,27 @@ public:
     // reads a block past the end of its text (simdjson's padding, 64 bytes) reads them in place.
     static constexpr qsizetype readPadding = 64;
 
+    // The whole file from its start (also for a reader that decodes its file once, uncached), in a buffer
+    // with `readPadding` spare bytes after the `size` bytes expected; a file that turns out longer is read to
+    // its end all the same (without the room).
+    static QByteArray readPadded(QFile& file, qint64 size) {
+        QByteArray bytes;
+        bytes.reserve(qsizetype(size) + readPadding);
+        bytes.resize(qsizetype(size));
+        qint64 total = 0;
+        while (total < size) {
+            const qint64 got = file.read(bytes.data() + total, size - total);
+            if (got <= 0) break;
+            total += got;
+        }
+        bytes.resize(qsizetype(total));
+        if (total == size && file.error() == QFileDevice::NoError) {
+            const QByteArray rest = file.readAll();
+            if (!rest.isEmpty()) bytes.append(rest);
+        }
+        return bytes;
+    }
+
     // `digests` (may be null; shared by the caches of one store) outlives the cache.
     DecodedFileCache(CacheBudget& budget, Size size, FileDigests* digests = nullptr)
         : m_budget(budget), m_size(std::move(size)), m_digests(digests) {}
@@ -173,26 +194,6 @@ private:
         const CacheBudget::Ticket ticket =
             m_budget.charge(m_size(*value), [this, key] { m_entries.remove(key); });
         if (ticket != CacheBudget::none) m_entries.insert(key, {identity, settled, digest, value, ticket});
-    }
-
-    // The whole file from its start, in a buffer with `readPadding` spare bytes after the `size` bytes
-    // expected; a file that turns out longer is read to its end all the same (without the room).
-    static QByteArray readPadded(QFile& file, qint64 size) {
-        QByteArray bytes;
-        bytes.reserve(qsizetype(size) + readPadding);
-        bytes.resize(qsizetype(size));
-        qint64 total = 0;
-        while (total < size) {
-            const qint64 got = file.read(bytes.data() + total, size - total);
-            if (got <= 0) break;
-            total += got;
-        }
-        bytes.resize(qsizetype(total));
-        if (total == size && file.error() == QFileDevice::NoError) {
-            const QByteArray rest = file.readAll();
-            if (!rest.isEmpty()) bytes.append(rest);
-        }
-        return bytes;
     }
 
     CacheBudget& m_budget;

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Model/Sales/SalesMetricsFileDecoder.h"
 #include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/DataPathError.h"
+#include "Services/Storage/DecodedFileCache.h"
 
 namespace orv {
 
@@ -42,28 +44,52 @@ QStringList SalesMetricsStore::storedAppIDs() const {
 
 namespace {
 
+// The stored file's bytes with the room after them that the sales decoder reads in place; nothing
+// when there is no file or it cannot be read (a writer replaces either).
+std::optional<QByteArray> storedBytes(const DataPath& path) {
+    QFile file(path.path());
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = DecodedFileCache<SalesMetricsFile>::readPadded(file, file.size());
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
 // Writes `file` unless the stored one decodes with equal days, then its compact copy from the text
-// written. The days go as soon as they are encoded, before the text is made, so a year of days, its
-// JSON tree and its text are never all held at once (with the stored file's days dropped before any
-// of them).
+// written. Years of an app's days with their splits decode to many times their text, so the stored
+// file is compared a day at a time as it is read, never decoded whole beside the new days; and the
+// new days go one by one as their text is made, never held beside a JSON tree of them all.
 bool writeUnlessUnchanged(const DataPaths& paths, const QString& appID, const DataPath& path,
                           SalesMetricsFile file) {
-    {
-        const JsonFileRead<SalesMetricsFile> stored = JsonFileRead<SalesMetricsFile>::read(path);
-        if (stored.value && stored.value->days == file.days) return false;
+    // The stored file's compact copy, while it is bound to the file as it stands, holds the extent of
+    // its days: days that begin or end elsewhere differ, whatever lies between (as a new day does), and
+    // the file need not be read.
+    const std::optional<CompactCopy::Identity> identity = CompactCopy::Identity::ofFile(path.path());
+    std::optional<DayExtent> storedExtent;
+    if (identity && identity->settled())
+        storedExtent = AppFileCopies::salesExtent(paths, appID, *identity, std::nullopt);
+    if (!storedExtent || *storedExtent == SalesMetricsFile::extent(file.days)) {
+        const std::optional<QByteArray> stored = storedBytes(path);
+        if (stored && SalesMetricsFileDecoder::sameDays(*stored, file.days)) return false;
     }
-    QByteArray text;
-    {
-        const QJsonObject tree = file.toJson();
-        file = SalesMetricsFile{};
-        text = json::writeDocument(tree, false);
-    }
+    const QByteArray text = SalesMetricsFile::writtenText(std::move(file));
     path.write(text);
     AppFileCopies::writeSales(paths, appID, path, text);
     return true;
 }
 
 }  // namespace
+
+bool SalesMetricsStore::hasFile(const QString& appID) const {
+    try {
+        const std::optional<QByteArray> bytes = storedBytes(fileURL(appID));
+        if (!bytes) return false;
+        SalesMetricsFileDecoder::decode(
+            *bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
 
 bool SalesMetricsStore::write(SalesMetricsFile file, const QString& appID) const {
     return writeUnlessUnchanged(m_paths, appID, fileURL(appID), std::move(file));

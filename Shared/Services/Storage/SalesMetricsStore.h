@@ -30,6 +30,10 @@ public:
     // The app's file; nothing when it is missing, does not decode or cannot be named. Silent.
     std::optional<SalesMetricsFile> file(const QString& appID) const;
 
+    // Whether the app has a file that decodes (file() would give one), read without building its splits
+    // or events. Silent.
+    bool hasFile(const QString& appID) const;
+
     // The apps that have a file: entries ending ".json" without that ending, in listing order (not
     // checked further). Empty when the folder is missing or unreadable.
     QStringList storedAppIDs() const;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "Model/Sales/SalesMetricsFileDecoder.h"
 #include "platform/JsonCoding.h"
@@ -213,6 +214,85 @@ TEST(SalesMetricsFileDecoder, HandsWhatItDoesNotReadToTheCodec) {
     ASSERT_TRUE(zeros);
     for (const auto& [metric, value] : zeros->days.begin()->second.metrics)
         EXPECT_FALSE(std::signbit(value)) << qPrintable(metric.rawValue());
+}
+
+// A writer's question, whether the stored bytes hold its days: the codec's answer (decode, then
+// compare), read a day at a time where the fast path reads the file, from the codec's whole reading
+// where it would not, and "no" for bytes that do not decode.
+TEST(SalesMetricsFileDecoder, TellsWhetherTheBytesHoldTheseDays) {
+    SalesMetricsFile file;
+    file.generatedAt = QDateTime(QDate(2026, 1, 31), QTime(8, 0), Qt::UTC);
+    SalesReportDay day;
+    day.metrics[DailyMetric::sales] = 1.25;
+    day.metrics[DailyMetric::units] = 2;
+    day.breakdowns[DailyMetric::sales][BreakdownDimension::territory] = {{"DE", 1}, {"US", 0.25}};
+    day.breakdowns[DailyMetric::sales][BreakdownDimension::device] = {{"iPad", 1.25}};
+    day.subscriptionEvents = QList<SubscriptionEventCount>{{"Renew", std::nullopt, "Pro", "US", 2}};
+    file.days["2024-05-04"] = day;
+    file.days["2024-05-05"] = SalesReportDay();
+    day.subscriptionEvents = QList<SubscriptionEventCount>{};
+    file.days["2024-05-06"] = day;
+    const QByteArray written = json::encodeDocument(file, false);
+    const auto withDays = [&](const std::function<void(SalesMetricsFile::Days&)>& change) {
+        SalesMetricsFile::Days days = file.days;
+        change(days);
+        return days;
+    };
+    const auto replaced = [&](const char* from, const char* to) {
+        QByteArray bytes = written;
+        bytes.replace(from, to);
+        EXPECT_NE(bytes, written) << from;
+        return bytes;
+    };
+    QByteArray brokenAtTheEnd = written;
+    brokenAtTheEnd.replace(written.lastIndexOf(R"("units":2)"), 9, R"("units":"2")");
+    enum Fast { reads, handsOver };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        SalesMetricsFile::Days days;
+        bool same;
+        Fast fast;
+    };
+    const Case cases[] = {
+        {"as written", written, file.days, true, reads},
+        {"laid out otherwise", json::encodeDocument(file, true), file.days, true, reads},
+        {"another time", replaced("2026-01-31T08:00:00Z", "2020-02-02T10:00:00Z"), file.days, true, reads},
+        {"a figure of the first day", written,
+         withDays([](auto& days) { days["2024-05-04"].metrics[DailyMetric::units] = 3; }), false, reads},
+        {"a split of the last day", written, withDays([](auto& days) {
+             days["2024-05-06"].breakdowns[DailyMetric::sales][BreakdownDimension::device]["iPad"] = 1;
+         }),
+         false, reads},
+        {"an event list", written,
+         withDays([](auto& days) { days["2024-05-06"].subscriptionEvents.reset(); }), false, reads},
+        {"a day more", written, withDays([](auto& days) { days["2024-05-07"] = SalesReportDay(); }), false,
+         reads},
+        {"a day less", written, withDays([](auto& days) { days.erase("2024-05-05"); }), false, reads},
+        {"no days against some", R"({"days":{},"generatedAt":"2026-01-31T08:00:00Z"})", file.days, false,
+         reads},
+        // Differs at once: what follows is never read.
+        {"differs before the text breaks", brokenAtTheEnd,
+         withDays([](auto& days) { days.begin()->second.metrics.clear(); }), false, reads},
+        {"equal days in a broken file", written.left(written.size() - 1), file.days, false, handsOver},
+        {"no time", replaced(R"(,"generatedAt":"2026-01-31T08:00:00Z")", ""), file.days, false, handsOver},
+        {"a bad time", replaced("2026-01-31T08:00:00Z", "yesterday"), file.days, false, handsOver},
+        {"days out of order", replaced(R"("2024-05-04":)", R"("2024-05-09":)"), withDays([](auto& days) {
+             days["2024-05-09"] = days["2024-05-04"];
+             days.erase("2024-05-04");
+         }),
+         true, handsOver},
+        {"a key the codec passes over", replaced(R"({"days":)", R"({"note":1,"days":)"), file.days, true,
+         handsOver},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SalesMetricsFileDecoder::sameDays(c.bytes, c.days), c.same) << c.name;
+        const std::optional<bool> fast = SalesMetricsFileDecoder::sameDaysFast(c.bytes, c.days);
+        if (c.fast == reads)
+            EXPECT_EQ(fast, std::optional<bool>(c.same)) << c.name;
+        else
+            EXPECT_FALSE(fast.has_value()) << c.name;
+    }
 }
 
 // The parser reads past the end of its text: in place only where the buffer says it has the room

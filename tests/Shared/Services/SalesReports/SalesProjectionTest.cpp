@@ -8,7 +8,9 @@
 #include "Services/SalesReports/ExchangeRateStore.h"
 #include "Services/SalesReports/SalesMetricsProjection.h"
 #include "Services/SalesReports/SalesReportArchive.h"
+#include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/SalesMetricsStore.h"
+#include "platform/JsonCoding.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 
@@ -64,6 +66,34 @@ TEST_F(SalesProjection, RemovesFilesOfAppsWithoutDaysAndReplacesUnreadableOnes) 
               QStringList{"1"});
     EXPECT_FALSE(QFileInfo::exists(metricsFile("1")));
     EXPECT_TRUE(store.storedAppIDs().isEmpty());
+}
+
+// The stored file is compared by its days, not by its text: one laid out otherwise with the same days
+// stays as it is and nothing is reported; a changed figure rewrites it, in the text the whole JSON tree
+// of its days gives, with a compact copy of that text.
+TEST_F(SalesProjection, ComparesTheStoredFileByItsDays) {
+    sale("2025-01-02", "7", 1);
+    sale("2025-01-03", "7", 2);
+    ASSERT_EQ(SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now), QStringList{"7"});
+    const std::optional<SalesMetricsFile> first = store.file("7");
+    ASSERT_TRUE(first.has_value());
+    const QByteArray pretty = json::writeDocument(first->toJson(), true);
+    ASSERT_NO_FATAL_FAILURE(orvtest::writeFile(metricsFile("7"), pretty));
+    EXPECT_TRUE(
+        SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now.addDays(1)).isEmpty());
+    EXPECT_EQ(orvtest::readFile(metricsFile("7")), pretty);
+
+    sale("2025-01-03", "7", 3);
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now.addDays(2)),
+              QStringList{"7"});
+    const std::optional<SalesMetricsFile> second = store.file("7");
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->days.at("2025-01-03").metrics.at(DailyMetric::units), 3);
+    EXPECT_EQ(second->generatedAt, now.addDays(2));
+    EXPECT_EQ(orvtest::readFile(metricsFile("7")), json::writeDocument(second->toJson(), false));
+    const auto identity = CompactCopy::Identity::ofFile(metricsFile("7"));
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_TRUE(AppFileCopies::salesFigures(paths, "7", *identity, std::nullopt).has_value());
 }
 
 TEST_F(SalesProjection, AFailedWriteLeavesTheOtherAppsAlone) {
