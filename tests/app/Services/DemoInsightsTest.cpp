@@ -121,7 +121,9 @@ TEST(DemoInsightPlan, CardsAreDatedFromTheirRowsAndTheGeneratedData) {
             EXPECT_EQ(card.createdAt, utc(day, plan.hour, plan.minute)) << i;
             EXPECT_EQ(card.severity, plan.severity) << i;
             EXPECT_EQ(card.subject, plan.subject) << i;
-            if (!plan.title.isEmpty()) EXPECT_EQ(card.title, plan.title) << i;
+            if (!plan.title.isEmpty()) {
+                EXPECT_EQ(card.title, plan.title) << i;
+            }
         } else if (!special[plan.kind].isEmpty()) {
             EXPECT_EQ(card.day, special[plan.kind]) << i;
         }
@@ -230,8 +232,9 @@ TEST(DemoInsightCharts, EveryBodyPassesThePresentationChecks) {
                 const auto n = card.presentation->chart->points.size();
                 EXPECT_TRUE(n >= 2 && n <= 6) << card.rawKind.toStdString();
             }
-            if (own && card.presentation->recordTrend)
+            if (own && card.presentation->recordTrend) {
                 EXPECT_EQ(card.presentation->recordTrend->points.size(), 30) << card.rawKind.toStdString();
+            }
         }
     }
     const QString r = "2026-11-20";
@@ -290,7 +293,9 @@ TEST_F(DemoInsightsTest, BuiltOnceAndKeptPastMidnight) {
     // Later days first; within a day problems before celebrations.
     for (qsizetype i = 1; i < first.size(); ++i) {
         EXPECT_GE(first[i - 1].day, first[i].day);
-        if (first[i - 1].day == first[i].day) EXPECT_LE(int(first[i - 1].severity), int(first[i].severity));
+        if (first[i - 1].day == first[i].day) {
+            EXPECT_LE(int(first[i - 1].severity), int(first[i].severity));
+        }
     }
 }
 

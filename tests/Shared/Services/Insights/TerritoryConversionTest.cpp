@@ -80,7 +80,9 @@ TEST(TerritoryConversionData, SplitsMustAddUpAndCodesMerge) {
         const auto split =
             TerritoryConversionData::territorySplit(file.file, "firstTimeDownloads", "2025-01-01", c.total);
         EXPECT_EQ(split.has_value(), c.accepted) << c.total;
-        if (split) EXPECT_EQ(*split, (std::map<QString, double>{{"DE", 59.5}, {"US", 40}}));
+        if (split) {
+            EXPECT_EQ(*split, (std::map<QString, double>{{"DE", 59.5}, {"US", 40}}));
+        }
     }
     EXPECT_FALSE(TerritoryConversionData::territorySplit(file.file, "firstTimeDownloads", "2025-01-02", 0));
     EXPECT_TRUE(TerritoryConversionData::isTerritoryCode("de"));
@@ -239,6 +241,8 @@ TEST(TerritoryConversionDetector, OrdinaryWeeksCloseIt) {
         const auto found = TerritoryConversionDetector::opportunities(world.input);
         ASSERT_EQ(found.size(), c.opportunities) << c.later;
         EXPECT_EQ(found[0].day, dayPlus(kFirst, 27));
-        if (c.opportunities == 1) EXPECT_EQ(found[0].end, world.input.daily.rbegin()->first);
+        if (c.opportunities == 1) {
+            EXPECT_EQ(found[0].end, world.input.daily.rbegin()->first);
+        }
     }
 }
