@@ -82,10 +82,7 @@ public:
             const std::string_view key = keyOf(field);
             if (key == "generatedAt") {
                 once(seenGeneratedAt);
-                const std::string_view value = text(field.value());
-                file.generatedAt =
-                    json::decodeDate(QJsonValue(QString::fromUtf8(value.data(), qsizetype(value.size()))),
-                                     json::DateForm::iso8601Lenient, QStringLiteral("generatedAt"));
+                file.generatedAt = generatedAt(field);
             } else if (key == "days") {
                 once(seenDays);
                 for (auto entry : objectOf(field.value())) {
@@ -103,9 +100,7 @@ public:
                 throw HandOver{};
             }
         }
-        // Nothing after the object: the document's end is out of bounds.
-        if (!seenGeneratedAt || !seenDays || document.current_location().error() != simdjson::OUT_OF_BOUNDS)
-            throw HandOver{};
+        requireWholeDocument(document, seenGeneratedAt, seenDays);
         return file;
     }
 
@@ -127,9 +122,7 @@ public:
             const std::string_view key = keyOf(field);
             if (key == "generatedAt") {
                 once(seenGeneratedAt);
-                const std::string_view value = text(field.value());
-                json::decodeDate(QJsonValue(QString::fromUtf8(value.data(), qsizetype(value.size()))),
-                                 json::DateForm::iso8601Lenient, QStringLiteral("generatedAt"));
+                generatedAt(field);  // checked as the whole read checks it
             } else if (key == "days") {
                 once(seenDays);
                 for (auto entry : objectOf(field.value())) {
@@ -148,12 +141,23 @@ public:
                 throw HandOver{};
             }
         }
-        if (!seenGeneratedAt || !seenDays || document.current_location().error() != simdjson::OUT_OF_BOUNDS)
-            throw HandOver{};
+        requireWholeDocument(document, seenGeneratedAt, seenDays);
         return matched == days.size();
     }
 
 private:
+    QDateTime generatedAt(od::field& field) {
+        const std::string_view value = text(field.value());
+        return json::decodeDate(QJsonValue(QString::fromUtf8(value.data(), qsizetype(value.size()))),
+                                json::DateForm::iso8601Lenient, QStringLiteral("generatedAt"));
+    }
+
+    // Both members seen and nothing after the object (the document's end is out of bounds).
+    static void requireWholeDocument(od::document& document, bool seenGeneratedAt, bool seenDays) {
+        if (!seenGeneratedAt || !seenDays || document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            throw HandOver{};
+    }
+
     static void once(bool& seen) {
         if (seen) throw HandOver{};
         seen = true;
