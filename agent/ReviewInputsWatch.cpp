@@ -55,7 +55,11 @@ bool ReviewInputsWatch::changedSinceNoted(const QString& appID) const {
 }
 
 void ReviewInputsWatch::note(const QString& appID) {
-    m_seen.insert(appID, Seen{files(appID), digest(appID)});
+    Files now = files(appID);
+    // Files not written since the last note hold what it read: nothing to decode again.
+    const auto seen = m_seen.find(appID);
+    if (seen != m_seen.end() && seen->files == now) return;
+    m_seen.insert(appID, Seen{std::move(now), digest(appID)});
 }
 
 }  // namespace orv
