@@ -11,6 +11,10 @@ namespace orv {
 
 namespace {
 
+std::uint64_t idPair(std::int64_t first, std::int64_t second) {
+    return (std::uint64_t(first) << 32) ^ std::uint64_t(second);
+}
+
 // The day range pushed into SQL through day ids, so a range read touches only the days asked for.
 struct DayRange {
     std::optional<QString> from;
@@ -197,7 +201,6 @@ void AnalyticsStore::fillTables(const std::vector<BreakdownSelection>& selection
     // (metric key, dimension key) -> (target, metric slot)
     QHash<std::pair<QString, QString>, QList<std::pair<std::size_t, std::size_t>>> routes;
     QSet<QString> metricKeys;
-    QSet<QString> dimensionKeys;
     for (const BreakdownSelection& selection : selections) {
         if (!selection.table || !selection.dimension || !selection.metrics || selection.metrics->isEmpty())
             continue;
@@ -228,19 +231,32 @@ void AnalyticsStore::fillTables(const std::vector<BreakdownSelection>& selection
             routes[{target.keys[k], dimensionKey}].append({targets.size(), std::size_t(k)});
             metricKeys.insert(target.keys[k]);
         }
-        dimensionKeys.insert(dimensionKey);
         targets.push_back(std::move(target));
     }
     if (targets.empty()) return;
 
-    std::unordered_map<std::int64_t, QString> metricText;
-    std::unordered_map<std::int64_t, QString> dimensionText;
-    for (const auto& [texts, sql] : {std::pair{&metricText, "SELECT id, key FROM metric"},
-                                     std::pair{&dimensionText, "SELECT id, key FROM dimension"}}) {
-        SQLiteStatement select = m_database.prepare(QString::fromLatin1(sql));
-        while (select.step())
-            if (const auto id = select.integer(0))
-                if (auto key = select.text(1)) texts->emplace(*id, std::move(*key));
+    // (metric id, dimension id) -> the (target, metric slot)s its cells go to. The cells are told
+    // apart here rather than in SQL: a report's cells are read whole either way (they lie together in
+    // key order), and a test in the statement costs more than the lookup.
+    using Routes = QList<std::pair<std::size_t, std::size_t>>;
+    std::unordered_map<std::uint64_t, const Routes*> routeOfIDs;
+    {
+        std::unordered_map<std::int64_t, QString> metricText;
+        std::unordered_map<std::int64_t, QString> dimensionText;
+        for (const auto& [texts, sql] : {std::pair{&metricText, "SELECT id, key FROM metric"},
+                                         std::pair{&dimensionText, "SELECT id, key FROM dimension"}}) {
+            SQLiteStatement select = m_database.prepare(QString::fromLatin1(sql));
+            while (select.step())
+                if (const auto id = select.integer(0))
+                    if (auto key = select.text(1)) texts->emplace(*id, std::move(*key));
+        }
+        for (const auto& [metricID, metricKey] : metricText) {
+            if (!metricKeys.contains(metricKey)) continue;
+            for (const auto& [dimensionID, dimensionKey] : dimensionText)
+                if (const auto route = routes.constFind({metricKey, dimensionKey});
+                    route != routes.constEnd())
+                    routeOfIDs.emplace(idPair(metricID, dimensionID), &*route);
+        }
     }
     QSet<std::int64_t> baselineDayIDs;
     for (const auto& [id, date] : dayText)
@@ -251,36 +267,27 @@ void AnalyticsStore::fillTables(const std::vector<BreakdownSelection>& selection
         if (baseline && baselineDayIDs.isEmpty()) continue;
         SQLiteStatement select = m_database.prepare(
             QStringLiteral(
-                "SELECT c.day, c.metric, c.dimension, c.category, c.value FROM %1 c WHERE c.report = ?\n"
-                "AND c.metric IN (SELECT id FROM metric WHERE key IN (%2))\n"
-                "AND c.dimension IN (SELECT id FROM dimension WHERE key IN (%3))")
-                .arg(baseline ? QStringLiteral("baseline_cell") : QStringLiteral("cell"),
-                     placeholders(metricKeys.size()), placeholders(dimensionKeys.size())) +
+                "SELECT c.metric, c.dimension, c.day, c.category, c.value FROM %1 c WHERE c.report = ?")
+                .arg(baseline ? QStringLiteral("baseline_cell") : QStringLiteral("cell")) +
             range.clause("c.day"));
         QList<SQLiteBinding> bindings{report};
-        for (const QString& key : metricKeys) bindings.append(key);
-        for (const QString& key : dimensionKeys) bindings.append(key);
         range.appendBindings(bindings);
         select.bind(bindings);
         while (select.step()) {
-            const auto day = select.integer(0), metric = select.integer(1), dimension = select.integer(2),
-                       category = select.integer(3);
+            // The ids are NOT NULL; 0 (NULL) matches no id.
+            const auto route = routeOfIDs.find(idPair(select.id(0), select.id(1)));
+            if (route == routeOfIDs.end()) continue;
+            const std::int64_t day = select.id(2), category = select.id(3);
             const auto value = select.real(4);
-            if (!day || !metric || !dimension || !category || !value) continue;
+            if (!value) continue;
             // The baseline fills only the days the analytics rows do not reach.
-            if (baseline && !baselineDayIDs.contains(*day)) continue;
-            const auto metricKey = metricText.find(*metric);
-            const auto dimensionKey = dimensionText.find(*dimension);
-            if (!nameOf.count(*category) || metricKey == metricText.end() ||
-                dimensionKey == dimensionText.end())
-                continue;
-            const auto route = routes.constFind({metricKey->second, dimensionKey->second});
-            if (route == routes.constEnd()) continue;
-            for (const auto& [t, slot] : *route) {
+            if (baseline && !baselineDayIDs.contains(day)) continue;
+            if (!nameOf.count(category)) continue;
+            for (const auto& [t, slot] : *route->second) {
                 Target& target = targets[t];
-                const auto row = target.rowOfDay.find(*day);
+                const auto row = target.rowOfDay.find(day);
                 if (row == target.rowOfDay.end()) continue;
-                Column& column = target.columns[slot][*category];
+                Column& column = target.columns[slot][category];
                 if (column.values.empty()) {
                     column.values.assign(std::size_t(target.table->days.size()), 0.0);
                     column.entries.assign(std::size_t(target.table->days.size()), 0);

@@ -130,6 +130,10 @@ std::optional<std::int64_t> SQLiteStatement::integer(int column) const {
     return sqlite3_column_int64(m_handle, column);
 }
 
+std::int64_t SQLiteStatement::id(int column) const {
+    return sqlite3_column_int64(m_handle, column);
+}
+
 std::optional<double> SQLiteStatement::real(int column) const {
     if (!m_handle || sqlite3_column_type(m_handle, column) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_double(m_handle, column);

@@ -54,6 +54,9 @@ public:
     std::optional<QString> text(int column) const;
     std::optional<std::int64_t> integer(int column) const;
     std::optional<double> real(int column) const;
+    // An integer column of a NOT NULL id, for loops over millions of rows: 0 for NULL, no check that
+    // the statement is live (call only after step() answered true).
+    std::int64_t id(int column) const;
     // The column's bytes (a text column's as UTF-8); absent for NULL or once finalized.
     std::optional<QByteArray> blob(int column) const;
 

@@ -59,6 +59,8 @@ public:
         const Totals& at(const QString& code) const;
         // The code's totals, made (zero) in place when new.
         Totals& operator[](const QString& code);
+        // Adds a code after those held (cheaper than operator[] when the codes come in order).
+        void append(const QString& code, const Totals& totals);
         // Gives back the room left from adding.
         void shrink() { m_entries.shrink_to_fit(); }
         bool operator==(const CodeTotals&) const = default;
@@ -108,6 +110,21 @@ public:
     };
     // The timeline of the readings; `code` empty leaves the territory's sums out.
     static Series series(const Readings& readings, const QString& code);
+    // The timelines of many territories of one set of readings: each call walks the readings once,
+    // going on in each day's codes from where the last code stopped when the codes come ascending (as
+    // territoryCodes() gives them). The readings must outlive it.
+    class SeriesWalk {
+    public:
+        explicit SeriesWalk(const Readings& readings);
+        Series series(const QString& code);
+
+    private:
+        std::vector<std::pair<qint64, const Reading*>> m_days;  // index from the first day, reading
+        std::vector<std::size_t> m_cursor;                      // per reading: codes before the last code
+        qint64 m_firstDay = 0;
+        int m_size = 0;
+        QString m_last;
+    };
     // The territory codes of the readings that name regions, ascending.
     static QStringList territoryCodes(const Readings& readings);
 

@@ -14,9 +14,17 @@ using Series = TerritoryConversionData::Series;
 using Period = TerritoryConversionDeclineDetector::Period;
 using Totals = TerritoryConversionData::Totals;
 
+// A period's figures; its days' texts only for the periods an episode keeps (dated()), since the test
+// runs at every position of every territory.
 Period periodOf(const Series& line, int from, int through) {
-    return {line.dayAt(from), line.dayAt(through), line.reported(from, through), line.country(from, through),
+    return {QString(), QString(), line.reported(from, through), line.country(from, through),
             line.all(from, through)};
+}
+
+Period dated(Period period, const Series& line, int from, int through) {
+    period.start = line.dayAt(from);
+    period.end = line.dayAt(through);
+    return period;
 }
 
 double shareOf(const Period& period) {
@@ -53,8 +61,11 @@ std::optional<TerritoryConversionDeclineDetector::Episode> declineAt(const Serie
     }
     const Period after = periodOf(line, c - 13, c);
     if (!((B - after.country.rate()) * after.country.impressions >= 35)) return std::nullopt;
-    return TerritoryConversionDeclineDetector::Episode{
-        code, line.dayAt(c), {line.dayAt(c - 13), line.dayAt(c)}, before, after};
+    return TerritoryConversionDeclineDetector::Episode{code,
+                                                       line.dayAt(c),
+                                                       {line.dayAt(c - 13), line.dayAt(c)},
+                                                       dated(before, line, c - 41, c - 14),
+                                                       dated(after, line, c - 13, c)};
 }
 
 }  // namespace
@@ -72,8 +83,9 @@ std::vector<TerritoryConversionDeclineDetector::Episode> TerritoryConversionDecl
     const int size = static_cast<int>(DayMath::dayNumber(readings.rbegin()->first) -
                                       DayMath::dayNumber(readings.begin()->first) + 1);
     if (size <= 41) return found;
+    TerritoryConversionData::SeriesWalk walk(readings);
     for (const QString& code : TerritoryConversionData::territoryCodes(readings)) {
-        const Series line = TerritoryConversionData::series(readings, code);
+        const Series line = walk.series(code);
         std::optional<Episode> open;
         int normal = 0;
         for (int c = 41; c < line.size; ++c) {

@@ -72,8 +72,9 @@ std::vector<TerritoryConversionDetector::Opportunity> TerritoryConversionDetecto
         windows[p] =
             totals.hasReading(p) && totals.reported(p - 27, p - 14) >= 12 && totals.reported(p - 13, p) >= 12;
 
+    TerritoryConversionData::SeriesWalk walk(*readings);
     for (const QString& code : TerritoryConversionData::territoryCodes(*readings)) {
-        const Series line = TerritoryConversionData::series(*readings, code);
+        const Series line = walk.series(code);
         std::optional<Opportunity> open;
         int ordinary = 0;
         for (int p = 27; p < line.size; ++p) {

@@ -117,6 +117,47 @@ TEST(TerritoryConversionData, WhichDaysAreRead) {
     EXPECT_TRUE(TerritoryConversionData::buildReadings(world.input).empty());
 }
 
+TEST(TerritoryConversionData, EverySplitsCodesMeetInOneReading) {
+    // Impressions name "fr" (merged into FR) and DE; downloads name DE and JP, JP with redownloads only.
+    TerritoryWorld world;
+    world.impressions.set(kFirst, "uniqueImpressions", "territory", "DE", 100)
+        .set(kFirst, "uniqueImpressions", "territory", "fr", 30)
+        .set(kFirst, "uniqueImpressions", "territory", "FR", 20);
+    world.downloads.set(kFirst, "firstTimeDownloads", "territory", "DE", 7)
+        .set(kFirst, "redownloads", "territory", "DE", 2)
+        .set(kFirst, "redownloads", "territory", "JP", 3)
+        .set(kFirst, "preOrderDownloads", "territory", "DE", 0);
+    world.input.daily[kFirst] =
+        dayMetrics({{"uniqueImpressions", 150}, {"firstTimeDownloads", 7}, {"redownloads", 5}});
+    world.input.breakdowns[uniqueImpressionsReportName().value()] = world.impressions.file;
+    world.input.breakdowns[firstTimeDownloadsReportName().value()] = world.downloads.file;
+    const auto readings = TerritoryConversionData::buildReadings(world.input);
+    ASSERT_EQ(readings.size(), 1);
+    const auto& reading = readings.begin()->second;
+    using Totals = TerritoryConversionData::Totals;
+    std::vector<std::pair<QString, Totals>> got(reading.territories.begin(), reading.territories.end());
+    const std::vector<std::pair<QString, Totals>> expected = {
+        {"DE", Totals{100, 7, 9, 0, 0, 0, 1}},
+        {"FR", Totals{50, 0, 0, 0, 0, 0, 0}},
+        {"JP", Totals{0, 0, 3, 0, 0, 0, 1}},
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(reading.total, (Totals{150, 7, 12, 0, 0, 0, 2}));
+
+    // A calendar day without a reading carries the sums on; each territory's line has every day.
+    world.days(dayPlus(kFirst, 2), 1, {{"DE", 200, 0.1}});
+    const auto withGap = TerritoryConversionData::buildReadings(world.input);
+    ASSERT_EQ(withGap.size(), 2);
+    const auto line = TerritoryConversionData::series(withGap, "DE");
+    ASSERT_EQ(line.size, 3);
+    EXPECT_EQ(line.dayAt(2), dayPlus(kFirst, 2));
+    EXPECT_FALSE(line.hasReading(1));
+    EXPECT_EQ(line.reported(0, 2), 2);
+    EXPECT_EQ(line.country(0, 1).impressions, 100);
+    EXPECT_EQ(line.country(0, 2).impressions, 300);
+    EXPECT_EQ(line.all(0, 2).impressions, 350);
+}
+
 TEST(TerritoryConversionData, BuiltOnceForManyThreads) {
     const TerritoryWorld world = germanDrop();
     std::vector<std::shared_ptr<const TerritoryConversionData::Readings>> seen(8);
