@@ -2,25 +2,21 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/Models/ASCKeyFile.h"
 #include "app/Models/ActivationTool.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Views/CircularSpinner.h"
-#include "app/Views/ElidedLabel.h"
+#include "app/Views/KeyFileRow.h"
 #include "app/Views/MakeKeySteps.h"
 #include "app/Views/RoleLabel.h"
 #include "app/Views/SetupChoiceCard.h"
 #include "app/Views/SetupNote.h"
 #include "app/Views/SetupSheetParts.h"
 #include "app/Views/SetupStep.h"
-#include "app/Views/SymbolIcons.h"
-#include "app/Views/SymbolView.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/Alert.h"
 
@@ -38,18 +34,6 @@ QString title(Method method) {
 }
 
 }  // namespace
-
-struct AddAccountView::KeyRow {
-    QWidget* root = nullptr;
-    QWidget* fileRow = nullptr;
-    QPushButton* choose = nullptr;
-    SymbolView* docIcon = nullptr;
-    ElidedLabel* fileName = nullptr;
-    QToolButton* remove = nullptr;
-    QWidget* idRow = nullptr;
-    QLineEdit* idField = nullptr;
-    SetupNote* problem = nullptr;
-};
 
 AddAccountView::AddAccountView(AddAccountModel::Operations operations, Environment environment,
                                QWidget* parent)
@@ -125,27 +109,27 @@ SetupChoiceCard* AddAccountView::card(Method method) const {
 }
 
 QPushButton* AddAccountView::keyFileButton(bool listing) const {
-    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
-    return row ? row->choose : nullptr;
+    const KeyFileRow* row = keyRow(listing);
+    return row ? row->chooseButton() : nullptr;
 }
 
 QLineEdit* AddAccountView::keyIDField(bool listing) const {
-    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
-    return row ? row->idField : nullptr;
+    const KeyFileRow* row = keyRow(listing);
+    return row ? row->keyIDField() : nullptr;
 }
 
 QWidget* AddAccountView::keyIDRow(bool listing) const {
-    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
-    return row ? row->idRow : nullptr;
+    const KeyFileRow* row = keyRow(listing);
+    return row ? row->keyIDLine() : nullptr;
 }
 
 QToolButton* AddAccountView::removeListingButton() const {
-    return m_listingRow ? m_listingRow->remove : nullptr;
+    return m_listingRow ? m_listingRow->removeButton() : nullptr;
 }
 
 SetupNote* AddAccountView::problemNote(bool listing) const {
-    const KeyRow* row = listing ? m_listingRow.get() : m_mainRow.get();
-    return row ? row->problem : nullptr;
+    const KeyFileRow* row = keyRow(listing);
+    return row ? row->stepNote() : nullptr;
 }
 
 QStringList AddAccountView::stepTexts() const {
@@ -167,8 +151,8 @@ void AddAccountView::showPage(Page page, bool goingBack) {
     m_goingBack = goingBack;
     m_page = page;
     m_setupPage = nullptr;
-    m_mainRow.reset();
-    m_listingRow.reset();
+    m_mainRow = nullptr;
+    m_listingRow = nullptr;
     m_issuer = nullptr;
     m_name = nullptr;
     m_saveProblem = nullptr;
@@ -238,73 +222,32 @@ QLineEdit* AddAccountView::makeField(const QString& placeholder, const QString& 
     return field;
 }
 
-QWidget* AddAccountView::buildKeyRow(bool listing) {
-    auto row = std::make_unique<KeyRow>();
-    row->root = new QWidget;
-    QVBoxLayout* column = SetupSheetParts::stack(row->root, 6);
-
-    row->fileRow = new QWidget;
-    auto* files = new QHBoxLayout(row->fileRow);
-    files->setContentsMargins(0, 0, 0, 0);
-    files->setSpacing(8);
-    row->choose = new QPushButton(QStringLiteral("Choose Key File…"));
-    row->choose->setObjectName(listing ? QStringLiteral("addAccount.chooseListingKey")
-                                       : QStringLiteral("addAccount.chooseMainKey"));
-    row->choose->setAutoDefault(false);
-    row->choose->setFont(uiFont(11));
-    connect(row->choose, &QPushButton::clicked, this, [this, listing] { chooseKeyFile(listing); });
-    files->addWidget(row->choose);
-    row->docIcon = new SymbolView(QStringLiteral("doc"), 13, ColorRoles::dynamic(ColorRole::secondaryLabel));
-    files->addWidget(row->docIcon);
-    row->fileName = new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::label));
-    row->fileName->setFont(uiFont(12));
-    row->fileName->setTextInteractionFlags(Qt::NoTextInteraction);
-    files->addWidget(row->fileName, 1);
+KeyFileRow* AddAccountView::buildKeyRow(bool listing) {
+    KeyFileRow::Options options;
+    options.look = KeyFileRow::Look::step;
+    options.keyIDName = listing ? QStringLiteral("Marketing key ID") : QStringLiteral("Key ID");
+    // Only the Marketing key is optional, so only it can be removed.
     if (listing) {
-        row->remove = new QToolButton;
-        row->remove->setObjectName(QStringLiteral("addAccount.removeListingKey"));
-        row->remove->setAutoRaise(true);
-        row->remove->setIcon(QIcon(SymbolIcons::tinted(QStringLiteral("xmark.circle.fill"), 14,
-                                                       ColorRoles::color(ColorRole::secondaryLabel, this),
-                                                       devicePixelRatioF())));
-        row->remove->setAccessibleName(QStringLiteral("Remove Marketing key"));
-        row->remove->setToolTip(QStringLiteral("Remove Marketing key"));
-        connect(row->remove, &QToolButton::clicked, this, [this] { m_model->removeListingKey(); });
-        files->addWidget(row->remove);
-    } else {
-        files->addStretch(0);
+        options.removeName = QStringLiteral("Remove Marketing key");
+        options.chooseNameSuffix = QStringLiteral(" (Marketing key)");
+        options.removeObjectName = QStringLiteral("addAccount.removeListingKey");
     }
-    column->addWidget(row->fileRow);
-
-    row->idRow = new QWidget;
-    auto* ids = new QHBoxLayout(row->idRow);
-    ids->setContentsMargins(0, 0, 0, 0);
-    ids->setSpacing(8);
-    auto* explain =
-        SetupSheetParts::label(QStringLiteral("This file’s name doesn’t include its key ID. Enter the key ID "
-                                              "shown next to the key in App Store Connect:"),
-                               ColorRole::label, 12);
-    explain->setWordWrap(true);
-    ids->addWidget(explain, 1);
-    row->idField = makeField(QStringLiteral("Key ID"),
-                             listing ? QStringLiteral("Marketing key ID") : QStringLiteral("Key ID"));
-    row->idField->setObjectName(listing ? QStringLiteral("addAccount.listingKeyID")
-                                        : QStringLiteral("addAccount.mainKeyID"));
-    row->idField->setFixedWidth(120);
-    connect(row->idField, &QLineEdit::textEdited, this,
+    options.chooseObjectName =
+        listing ? QStringLiteral("addAccount.chooseListingKey") : QStringLiteral("addAccount.chooseMainKey");
+    options.keyIDObjectName =
+        listing ? QStringLiteral("addAccount.listingKeyID") : QStringLiteral("addAccount.mainKeyID");
+    options.noteObjectName =
+        listing ? QStringLiteral("addAccount.listingProblem") : QStringLiteral("addAccount.mainProblem");
+    auto* row = new KeyFileRow(std::move(options));
+    row->setFileChooser([this](const QString& message) { return m_environment.chooseFile(this, message); });
+    row->setChooserMessage(openPanelMessage(m_model->method(), listing));
+    connect(row, &KeyFileRow::fileChosen, this,
+            [this, listing](const QString& path) { loadKeyFile(path, listing); });
+    connect(row, &KeyFileRow::keyIDEdited, this,
             [this, listing](const QString& text) { m_model->setKeyID(text, listing); });
-    ids->addWidget(row->idField, 0, Qt::AlignVCenter);
-    column->addWidget(row->idRow);
-
-    row->problem = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
-                                 QString(), 12);
-    row->problem->setObjectName(listing ? QStringLiteral("addAccount.listingProblem")
-                                        : QStringLiteral("addAccount.mainProblem"));
-    column->addWidget(row->problem);
-
-    QWidget* root = row->root;
-    (listing ? m_listingRow : m_mainRow) = std::move(row);
-    return root;
+    connect(row, &KeyFileRow::removeRequested, this, [this] { m_model->removeListingKey(); });
+    (listing ? m_listingRow : m_mainRow) = row;
+    return row;
 }
 
 QWidget* AddAccountView::buildSetupPage() {
@@ -379,15 +322,16 @@ QWidget* AddAccountView::buildSetupPage() {
 }
 
 void AddAccountView::chooseKeyFile(bool listing) {
-    const std::optional<QString> path =
-        m_environment.chooseFile(this, openPanelMessage(m_model->method(), listing));
-    if (!path || path->isEmpty()) return;
-    const ASCKeyFile::Read read = ASCKeyFile::read(*path);
+    if (KeyFileRow* row = keyRow(listing)) row->chooseFile();
+}
+
+void AddAccountView::loadKeyFile(const QString& path, bool listing) {
+    const ASCKeyFile::Read read = ASCKeyFile::read(path);
     if (!read.text) {
         m_model->setProblem(read.problem, listing);
         return;
     }
-    m_model->loadKey(*read.text, QFileInfo(*path).fileName(), listing);
+    m_model->loadKey(*read.text, QFileInfo(path).fileName(), listing);
 }
 
 void AddAccountView::refresh() {
@@ -406,26 +350,24 @@ void AddAccountView::refresh() {
     m_add->setDefault(setup);
     for (const auto& [method, card] : m_cards) card->setSelected(method == model.method());
 
-    const auto updateRow = [&](KeyRow* row, bool listing) {
+    const auto updateRow = [&](KeyFileRow* row, bool listing) {
         if (!row) return;
         const auto& file = model.keyFile(listing);
-        row->fileRow->setEnabled(!adding);
-        row->choose->setText(file ? QStringLiteral("Choose Another…") : QStringLiteral("Choose Key File…"));
-        row->choose->setAccessibleName(row->choose->text() +
-                                       (listing ? QStringLiteral(" (Marketing key)") : QString()));
-        row->docIcon->setVisible(file.has_value());
-        row->fileName->setVisible(file.has_value());
-        row->fileName->setText(file ? file->fileName : QString());
-        if (row->remove) row->remove->setVisible(file.has_value());
-        row->idRow->setVisible(file && !file->idFromName);
-        row->idField->setEnabled(!adding);
-        if (row->idField->text() != model.keyID(listing)) row->idField->setText(model.keyID(listing));
         const auto problem = model.problem(listing);
-        row->problem->setVisible(problem.has_value());
-        row->problem->setText(problem.value_or(QString()));
+        KeyFileRow::State state;
+        state.chooseTitle = file ? QStringLiteral("Choose Another…") : QStringLiteral("Choose Key File…");
+        if (file) state.fileName = file->fileName;
+        state.asksKeyID = file && !file->idFromName;
+        state.keyID = model.keyID(listing);
+        state.removable = file.has_value();
+        state.note = problem.value_or(QString());
+        state.noteShown = problem.has_value();
+        state.busy = adding;
+        row->setChooserMessage(openPanelMessage(model.method(), listing));
+        row->showState(state);
     };
-    updateRow(m_mainRow.get(), false);
-    updateRow(m_listingRow.get(), true);
+    updateRow(m_mainRow, false);
+    updateRow(m_listingRow, true);
     if (m_issuer) {
         m_issuer->setEnabled(!adding);
         if (m_issuer->text() != model.issuer()) m_issuer->setText(model.issuer());

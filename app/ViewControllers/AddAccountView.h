@@ -20,7 +20,6 @@
 #include "app/Models/AddAccountModel.h"
 #include "app/Views/SetupSheet.h"
 
-class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
@@ -31,11 +30,10 @@ namespace orv {
 
 struct AccountSetupContext;
 class CircularSpinner;
-class ElidedLabel;
+class KeyFileRow;
 class RoleLabel;
 class SetupChoiceCard;
 class SetupNote;
-class SymbolView;
 
 class AddAccountView : public SetupSheet {
     Q_OBJECT
@@ -92,11 +90,12 @@ protected:
     void reject() override;
 
 private:
-    struct KeyRow;
-
     QWidget* buildChoosePage();
     QWidget* buildSetupPage();
-    QWidget* buildKeyRow(bool listing);
+    KeyFileRow* buildKeyRow(bool listing);
+    KeyFileRow* keyRow(bool listing) const { return listing ? m_listingRow : m_mainRow; }
+    // Reads the chosen file (its problem goes to the slot) and hands its text to the model.
+    void loadKeyFile(const QString& path, bool listing);
     QLineEdit* makeField(const QString& placeholder, const QString& accessibleName);
     void refresh();
     void refreshTabOrder();
@@ -117,8 +116,8 @@ private:
 
     QLineEdit* m_issuer = nullptr;
     QLineEdit* m_name = nullptr;
-    std::unique_ptr<KeyRow> m_mainRow;
-    std::unique_ptr<KeyRow> m_listingRow;
+    KeyFileRow* m_mainRow = nullptr;
+    KeyFileRow* m_listingRow = nullptr;
     SetupNote* m_saveProblem = nullptr;
     QWidget* m_setupPage = nullptr;
     QPointer<QMessageBox> m_question;

@@ -13,12 +13,11 @@
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/KeyFileRow.h"
 #include "app/Views/LinkLabel.h"
 #include "app/Views/RoleLabel.h"
 #include "app/Views/SettingsSections.h"
 #include "app/Views/SetupSheetParts.h"
-#include "app/Views/SymbolIcons.h"
-#include "app/Views/SymbolView.h"
 #include "app/Views/Typography.h"
 #include "utils/Dispatch.h"
 #include "utils/ui/Alert.h"
@@ -38,23 +37,11 @@ void editFitWrapped(QLabel* label, int width) {
     label->setFixedHeight(label->heightForWidth(width));
 }
 
+// The form's lines: a key row's controls, then its warning beneath.
+constexpr int analyticsGridRow = 2;
+constexpr int listingGridRow = 4;
+
 }  // namespace
-
-// ---- private types ----
-
-struct EditAccountSheet::KeyRow {
-    QLabel* label = nullptr;
-    QLineEdit* idField = nullptr;
-    QPushButton* chooseButton = nullptr;
-    QToolButton* removeButton = nullptr;
-    // The warning symbol and the note, side by side.
-    QWidget* noteView = nullptr;
-    RoleLabel* note = nullptr;
-    CircularSpinner* spinner = nullptr;
-    QWidget* controls = nullptr;
-    Job job = Job::analytics;
-    int gridRow = 0;
-};
 
 // ---- building ----
 
@@ -67,8 +54,6 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
       m_nameField(new QLineEdit(this)),
       m_issuerField(new QLineEdit(this)),
       m_vendorField(new QLineEdit(this)),
-      m_analyticsRow(std::make_unique<KeyRow>()),
-      m_listingRow(std::make_unique<KeyRow>()),
       m_errorLabel(SetupSheetParts::label(QString(), ColorRole::systemRed, editSheetSmallText)),
       m_spinner(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this)),
       m_saveButton(new QPushButton(QStringLiteral("Save"), this)),
@@ -102,30 +87,10 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
         };
     m_model = new EditAccountModel(setup.store, setup.keychain, std::move(editing), operations, this);
 
-    const auto makeRow = [this](KeyRow& row, Job job) {
-        row.job = job;
-        row.label = qsw::plainLabel(m_model->rowLabel(job), this);
-        row.idField = new QLineEdit(this);
-        row.chooseButton = new QPushButton(m_model->chooseTitle(job), this);
-        row.chooseButton->setAutoDefault(false);
-        row.removeButton = new QToolButton(this);
-        row.noteView = new QWidget(this);
-        auto* line = new QHBoxLayout(row.noteView);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        auto* warning = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12,
-                                       ColorRoles::dynamic(ColorRole::systemYellow), row.noteView);
-        line->addWidget(warning, 0, Qt::AlignTop);
-        // Its text and size come with the model's state (refresh).
-        row.note = SetupSheetParts::label(QString(), ColorRole::secondaryLabel, editSheetSmallText,
-                                          QFont::Normal, row.noteView);
-        row.note->setAccessibleName(QStringLiteral("Warning"));
-        line->addWidget(row.note, 0, Qt::AlignTop);
-        row.spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this), this);
-        row.spinner->hide();
-    };
-    makeRow(*m_analyticsRow, Job::analytics);
-    makeRow(*m_listingRow, Job::listing);
+    m_analyticsCaption = qsw::plainLabel(m_model->rowLabel(Job::analytics), this);
+    m_listingCaption = qsw::plainLabel(m_model->rowLabel(Job::listing), this);
+    m_analyticsRow = buildRow(Job::analytics);
+    m_listingRow = buildRow(Job::listing);
 
     m_nameField->setPlaceholderText(QStringLiteral("e.g. Acme App Co"));
     m_nameField->setAccessibleName(QStringLiteral("Account name"));
@@ -156,14 +121,12 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
     m_grid->addWidget(m_nameField, 0, 1);
     m_grid->addWidget(caption(QStringLiteral("Issuer ID:"), m_issuerField), 1, 0, leftCell);
     m_grid->addWidget(m_issuerField, 1, 1);
-    int gridRow = 2;
-    for (KeyRow* row : {m_analyticsRow.get(), m_listingRow.get()}) {
-        row->gridRow = gridRow;
-        row->label->setBuddy(row->idField);
-        m_grid->addWidget(row->label, gridRow, 0, leftCell);
-        m_grid->addWidget(buildRowControls(*row, row->job), gridRow, 1);
-        m_grid->addWidget(row->noteView, gridRow + 1, 1, Qt::AlignTop | Qt::AlignLeft);
-        gridRow += 2;
+    for (const auto& [job, gridRow] :
+         {std::pair{Job::analytics, analyticsGridRow}, std::pair{Job::listing, listingGridRow}}) {
+        rowLabel(job)->setBuddy(row(job)->keyIDField());
+        m_grid->addWidget(rowLabel(job), gridRow, 0, leftCell);
+        m_grid->addWidget(row(job), gridRow, 1);
+        m_grid->addWidget(row(job)->warningView(), gridRow + 1, 1, Qt::AlignTop | Qt::AlignLeft);
     }
     m_grid->addWidget(caption(QStringLiteral("Vendor number:"), m_vendorField), 6, 0, leftCell);
     m_grid->addWidget(m_vendorField, 6, 1, Qt::AlignLeft | Qt::AlignVCenter);
@@ -207,19 +170,19 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
     connect(m_model, &EditAccountModel::noAnalyticsQuestionAsked, this,
             &EditAccountSheet::askAboutNoAnalytics);
     connect(m_model, &EditAccountModel::listingRowRevealed, this, [this] {
-        if (isVisible()) m_listingRow->idField->setFocus();
+        if (isVisible()) m_listingRow->keyIDField()->setFocus();
     });
     connect(m_model, &EditAccountModel::saved, this, [this] { done(QDialog::Accepted); });
 
     // Reading order for Tab.
     QWidget* order[] = {m_nameField,
                         m_issuerField,
-                        m_analyticsRow->idField,
-                        m_analyticsRow->chooseButton,
-                        m_analyticsRow->removeButton,
-                        m_listingRow->idField,
-                        m_listingRow->chooseButton,
-                        m_listingRow->removeButton,
+                        m_analyticsRow->keyIDField(),
+                        m_analyticsRow->chooseButton(),
+                        m_analyticsRow->removeButton(),
+                        m_listingRow->keyIDField(),
+                        m_listingRow->chooseButton(),
+                        m_listingRow->removeButton(),
                         m_vendorField,
                         m_cancelButton,
                         m_saveButton};
@@ -230,35 +193,23 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
 
 EditAccountSheet::~EditAccountSheet() = default;
 
-QWidget* EditAccountSheet::buildRowControls(KeyRow& row, Job job) {
-    auto* controls = new QWidget(this);
-    auto* line = new QHBoxLayout(controls);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    row.idField->setPlaceholderText(QStringLiteral("Key ID"));
-    row.idField->setFixedWidth(110);
+KeyFileRow* EditAccountSheet::buildRow(Job job) {
     const bool analytics = job == Job::analytics;
-    row.idField->setAccessibleName(analytics ? QStringLiteral("Analytics key ID")
-                                             : QStringLiteral("Listing key ID"));
-    row.idField->setText(m_model->keyID(job));
-    connect(row.idField, &QLineEdit::textChanged, m_model,
-            [this, job](const QString& text) { m_model->setKeyID(job, text); });
-    connect(row.chooseButton, &QPushButton::clicked, this, [this, job] { chooseKeyFile(job); });
-    const QString removeName =
+    KeyFileRow::Options options;
+    options.look = KeyFileRow::Look::form;
+    options.keyIDName = analytics ? QStringLiteral("Analytics key ID") : QStringLiteral("Listing key ID");
+    options.removeName =
         analytics ? QStringLiteral("Remove analytics key") : QStringLiteral("Remove listing key");
-    row.removeButton->setAccessibleName(removeName);
-    row.removeButton->setToolTip(removeName);
-    row.removeButton->setIcon(
-        SymbolIcons::tintedIcon(QStringLiteral("trash"), 14, ColorRoles::color(ColorRole::label, this)));
-    row.removeButton->setFixedSize(28, 24);
-    connect(row.removeButton, &QToolButton::clicked, this, [this, job] { confirmRemoval(job); });
-    line->addWidget(row.idField);
-    line->addWidget(row.chooseButton);
-    line->addWidget(row.removeButton);
-    line->addWidget(row.spinner);
-    line->addStretch(1);
-    row.controls = controls;
-    return controls;
+    auto* keyRow = new KeyFileRow(std::move(options), this);
+    keyRow->setFileChooser(
+        [this](const QString& message) { return m_environment.chooseFile(this, message); });
+    keyRow->setChooserMessage(QStringLiteral("Choose the App Store Connect API private key (.p8) file"));
+    connect(keyRow, &KeyFileRow::fileChosen, m_model,
+            [this, job](const QString& path) { m_model->loadKeyFile(job, path); });
+    connect(keyRow, &KeyFileRow::keyIDEdited, m_model,
+            [this, job](const QString& text) { m_model->setKeyID(job, text); });
+    connect(keyRow, &KeyFileRow::removeRequested, this, [this, job] { confirmRemoval(job); });
+    return keyRow;
 }
 
 QWidget* EditAccountSheet::buildHelp() {
@@ -332,36 +283,32 @@ EditAccountSheet* EditAccountSheet::present(const AccountSetupContext& context, 
 
 // ---- the model shown ----
 
-EditAccountSheet::KeyRow& EditAccountSheet::row(Job job) const {
-    return job == Job::analytics ? *m_analyticsRow : *m_listingRow;
-}
-
 QLineEdit* EditAccountSheet::keyIDField(Job job) const {
-    return row(job).idField;
+    return row(job)->keyIDField();
 }
 
 QPushButton* EditAccountSheet::chooseButton(Job job) const {
-    return row(job).chooseButton;
+    return row(job)->chooseButton();
 }
 
 QToolButton* EditAccountSheet::removeButton(Job job) const {
-    return row(job).removeButton;
+    return row(job)->removeButton();
 }
 
 QLabel* EditAccountSheet::rowLabel(Job job) const {
-    return row(job).label;
+    return job == Job::analytics ? m_analyticsCaption : m_listingCaption;
 }
 
 QString EditAccountSheet::noteText(Job job) const {
-    return row(job).note->text();
+    return row(job)->noteText();
 }
 
 bool EditAccountSheet::isNoteShown(Job job) const {
-    return !row(job).noteView->isHidden();
+    return row(job)->isNoteShown();
 }
 
 bool EditAccountSheet::isRowShown(Job job) const {
-    return !row(job).controls->isHidden();
+    return !row(job)->isHidden();
 }
 
 QMessageBox* EditAccountSheet::question() const {
@@ -388,25 +335,20 @@ void EditAccountSheet::refresh() {
     follow(m_vendorField, model.vendorNumber());
     const bool saving = model.isSaving();
     QString layoutShown = model.showsBothRows() ? QStringLiteral("both") : QStringLiteral("one");
-    for (KeyRow* row : {m_analyticsRow.get(), m_listingRow.get()}) {
-        const Job job = row->job;
-        follow(row->idField, model.keyID(job));
-        row->label->setText(model.rowLabel(job));
-        row->chooseButton->setText(model.chooseTitle(job));
-        row->chooseButton->setEnabled(!saving);
-        row->removeButton->setEnabled(!saving);
-        row->removeButton->setVisible(model.hasKey(job));
-        row->spinner->setVisible(model.isTesting(job));
-        const QString note = model.missingNote(job);
-        if (row->note->text() != note) {
-            row->note->setText(note);
-            editFitWrapped(row->note, 380);
-            row->note->setAccessibleDescription(note);
-        }
-        row->noteView->setVisible(model.isNoteShown(job));
-        layoutShown += QLatin1Char(model.isNoteShown(job) ? '1' : '0') + note;
+    for (const Job job : {Job::analytics, Job::listing}) {
+        rowLabel(job)->setText(model.rowLabel(job));
+        KeyFileRow::State state;
+        state.chooseTitle = model.chooseTitle(job);
+        state.keyID = model.keyID(job);
+        state.removable = model.hasKey(job);
+        state.testing = model.isTesting(job);
+        state.note = model.missingNote(job);
+        state.noteShown = model.isNoteShown(job);
+        state.busy = saving;
+        row(job)->showState(state);
+        layoutShown += QLatin1Char(state.noteShown ? '1' : '0') + state.note;
     }
-    setGridRowShown(m_listingRow->gridRow, model.showsBothRows());
+    setGridRowShown(listingGridRow, model.showsBothRows());
     m_saveButton->setEnabled(model.canSave());
     m_cancelButton->setEnabled(!saving);
     m_spinner->setVisible(saving);
@@ -425,10 +367,7 @@ void EditAccountSheet::refresh() {
 // ---- the user's choices and questions ----
 
 void EditAccountSheet::chooseKeyFile(Job job) {
-    const std::optional<QString> path = m_environment.chooseFile(
-        this, QStringLiteral("Choose the App Store Connect API private key (.p8) file"));
-    if (!path || path->isEmpty()) return;
-    m_model->loadKeyFile(job, *path);
+    row(job)->chooseFile();
 }
 
 void EditAccountSheet::confirmRemoval(Job job) {

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "Model/Accounts/Account.h"
@@ -30,6 +29,7 @@ class QToolButton;
 namespace orv {
 
 class CircularSpinner;
+class KeyFileRow;
 class RoleLabel;
 
 class EditAccountSheet : public QDialog {
@@ -87,10 +87,8 @@ protected:
     void reject() override;
 
 private:
-    struct KeyRow;
-
-    KeyRow& row(Job job) const;
-    QWidget* buildRowControls(KeyRow& row, Job job);
+    KeyFileRow* row(Job job) const { return job == Job::analytics ? m_analyticsRow : m_listingRow; }
+    KeyFileRow* buildRow(Job job);
     QWidget* buildHelp();
     QWidget* buildVendorHelp();
     void setGridRowShown(int gridRow, bool shown);
@@ -105,8 +103,12 @@ private:
     QLineEdit* m_nameField;
     QLineEdit* m_issuerField;
     QLineEdit* m_vendorField;
-    std::unique_ptr<KeyRow> m_analyticsRow;
-    std::unique_ptr<KeyRow> m_listingRow;
+    // Each key row's caption ("API key:", ...) stands in the form's first column, its row in the
+    // second, its warning in the line beneath.
+    QLabel* m_analyticsCaption = nullptr;
+    QLabel* m_listingCaption = nullptr;
+    KeyFileRow* m_analyticsRow = nullptr;
+    KeyFileRow* m_listingRow = nullptr;
     RoleLabel* m_errorLabel;
     CircularSpinner* m_spinner;
     QPushButton* m_saveButton;

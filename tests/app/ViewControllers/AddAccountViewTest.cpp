@@ -166,6 +166,24 @@ TEST_F(AddAccountSheet, KeyFileRowsAndWhenAddIsEnabled) {
     EXPECT_EQ(sheet->issuerField()->text(), testIssuer);
 }
 
+TEST_F(AddAccountSheet, AKeyIDIsReadOnlyFromAppleNamedFiles) {
+    sheet->showPage(AddAccountView::Page::setup, false);
+    struct Case {
+        const char* file;
+        const char* keyID;  // empty: the row asks for the ID
+    };
+    const Case cases[] = {
+        {"AuthKey_ABC123XYZ.p8", "ABC123XYZ"}, {"AuthKey_abc123xyz.p8", ""}, {"AuthKey_ABC123XYZ (1).p8", ""},
+        {"MyAuthKey_ABC123XYZ.p8", ""},        {"AuthKey_.p8", ""},          {"mykey.p8", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        chooseFile(false, c.file);
+        EXPECT_EQ(sheet->keyIDField(false)->text(), c.keyID);
+        EXPECT_EQ(shown(sheet->keyIDRow(false)), QString(c.keyID).isEmpty());
+    }
+}
+
 TEST_F(AddAccountSheet, WhileAKeyIsTestedOnlyTheWorkRuns) {
     fillAdmin();
     sheet->show();

@@ -206,6 +206,31 @@ TEST_F(EditAccount, AChosenFileGoesToTheModelAndItsPlaceShows) {
     EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), "ADMIN00001");
 }
 
+TEST_F(EditAccount, AChosenFileNamesTheKeyIDOnlyInApplesForm) {
+    orv::Account made = base();
+    made.keyId = "";
+    store(made);
+    open();
+    QTest::keyClicks(sheet->keyIDField(Job::analytics), "TYPED00001");
+    struct Case {
+        const char* file;
+        const char* keyID;
+    };
+    // Any other name keeps the ID in the field.
+    const Case cases[] = {
+        {"mykey.p8", "TYPED00001"},
+        {"AuthKey_ABC123XYZ.p8", "ABC123XYZ"},
+        {"AuthKey_abc.p8", "ABC123XYZ"},
+        {"AuthKey_SECOND0001 (1).p8", "ABC123XYZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        choose(Job::analytics, c.file);
+        EXPECT_EQ(sheet->keyIDField(Job::analytics)->text(), c.keyID);
+        EXPECT_EQ(sheet->model().keyID(Job::analytics), c.keyID);
+    }
+}
+
 TEST_F(EditAccount, RemovingAKeyAsksFirst) {
     orv::Account made = base();
     made.listingKeyId = "LISTKEY002";
