@@ -31,6 +31,9 @@ ListingScreenshotsCard::ListingScreenshotsCard(ListingModel& model, const LoadTh
     m_spinner->setAccessibleName(QStringLiteral("Fetching screenshots"));
     m_message = label({}, 13, QFont::Normal, ColorRole::secondaryLabel);
     m_message->setTextFormat(Qt::PlainText);
+    // One short line beside the spinner or Try Again: a wrapping label in a row takes a narrow width
+    // and broke even "Fetching screenshots…" in two.
+    m_message->setWordWrap(false);
     m_message->setObjectName(QStringLiteral("listing.screenshotsStatus"));
     m_tryAgain = ReviewsPalette::linkButton(QStringLiteral("Try Again"), 13, nullptr);
     m_tryAgain->setObjectName(QStringLiteral("listing.screenshotsTryAgain"));
