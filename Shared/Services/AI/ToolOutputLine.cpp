@@ -22,12 +22,13 @@ QLatin1StringView latin1(std::string_view text) {
     return QLatin1StringView(text.data(), qsizetype(text.size()));
 }
 
-// Keys and values compared are a few bytes long: a loop here costs less than a call to memcmp.
+// Keys and values compared are a few bytes long and most that differ differ at either end.
 bool same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    const size_t size = a.size();
+    if (size != b.size()) return false;
+    if (size == 0) return true;
+    if (a[0] != b[0] || a[size - 1] != b[size - 1]) return false;
+    return size <= 2 || std::memcmp(a.data() + 1, b.data() + 1, size - 2) == 0;
 }
 
 }  // namespace
@@ -41,44 +42,86 @@ struct ToolOutputLine::Fast {
     // False when the parser's first buffers could not be had: every line then goes to Qt.
     bool ready = parser.allocate(4096, kFastMaxDepth) == simdjson::SUCCESS;
 
-    // The values the last path went through, so that the next path of a line that begins alike
-    // ({"event", "delta", "text"} after {"event", "type"}) goes on from there instead of looking
-    // through each object from the top again. `stepCount` of them hold for the line read.
-    struct Step {
-        char key[24];
-        size_t keySize;
+    // Looking up a path walks simdjson's tape through each object on the way, and a line's handler
+    // asks for several paths that begin alike ({"event", "type"}, then {"event", "delta", "text"}).
+    // So each object's fields are listed once per line, and the values the last path went through
+    // are kept: the next path goes on from where it begins to differ.
+    struct Field {
+        std::string_view key;
         simdjson::dom::element value;
-        std::string_view name() const { return {key, keySize}; }
     };
+    struct Fields {
+        size_t begin = 0;
+        size_t end = 0;
+        bool listed = false;
+    };
+    struct Step {
+        std::string_view key;
+        simdjson::dom::element value;
+        Fields fields;
+    };
+    std::vector<Field> fields;  // of the objects listed on this line
+    Fields rootFields;
     std::array<Step, 4> steps;
-    size_t stepCount = 0;
+    size_t stepCount = 0;  // of `steps` that hold for this line
+
+    void forget() {
+        fields.clear();
+        rootFields = {};
+        stepCount = 0;
+    }
+
+    // The last field `key` of `value` when it is an object, its fields listed in `known` first.
+    const Field* field(simdjson::dom::element value, Fields& known, std::string_view key) {
+        if (!known.listed) {
+            simdjson::dom::object object;
+            if (value.get_object().get(object) != simdjson::SUCCESS) return nullptr;
+            known.begin = fields.size();
+            for (auto field = object.begin(), end = object.end(); field != end; ++field)
+                fields.push_back({field.key(), field.value()});
+            known.end = fields.size();
+            known.listed = true;
+        }
+        for (size_t i = known.end; i > known.begin; --i)
+            if (same(fields[i - 1].key, key)) return &fields[i - 1];
+        return nullptr;
+    }
+
+    // The same deeper than the steps kept, walking the object.
+    static std::optional<simdjson::dom::element> walk(simdjson::dom::element value, std::string_view key) {
+        simdjson::dom::object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+        std::optional<simdjson::dom::element> found;
+        for (auto field = object.begin(), end = object.end(); field != end; ++field)
+            if (same(field.key(), key)) found = field.value();
+        return found;
+    }
 
     // The value at `path`, the last of a repeated key.
     std::optional<simdjson::dom::element> at(Path path) {
         simdjson::dom::element current = root;
+        Fields* known = &rootFields;
         size_t depth = 0;
         const std::string_view* key = path.begin();
-        for (; key != path.end() && depth < stepCount && same(steps[depth].name(), *key); ++key, ++depth)
+        for (; key != path.end() && depth < stepCount && same(steps[depth].key, *key); ++key, ++depth) {
             current = steps[depth].value;
+            known = &steps[depth].fields;
+        }
         for (; key != path.end(); ++key, ++depth) {
-            // What is known stops at the first step that differs.
+            // What is kept stops where this path differs.
             stepCount = std::min(stepCount, depth);
-            simdjson::dom::object object;
-            if (current.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
-            bool found = false;
-            for (auto field = object.begin(), end = object.end(); field != end; ++field)
-                if (same(field.key(), *key)) {
-                    current = field.value();
-                    found = true;
-                }
-            if (!found) return std::nullopt;
-            if (depth < steps.size() && key->size() <= sizeof steps[depth].key) {
-                Step& step = steps[depth];
-                std::copy(key->begin(), key->end(), step.key);
-                step.keySize = key->size();
-                step.value = current;
-                stepCount = depth + 1;
+            if (depth >= steps.size()) {
+                const std::optional<simdjson::dom::element> found = walk(current, *key);
+                if (!found) return std::nullopt;
+                current = *found;
+                continue;
             }
+            const Field* found = field(current, *known, *key);
+            if (!found) return std::nullopt;
+            current = found->value;
+            steps[depth] = {found->key, found->value, {}};
+            stepCount = depth + 1;
+            known = &steps[depth].fields;
         }
         return current;
     }
@@ -101,7 +144,7 @@ bool ToolOutputLine::read(QByteArrayView line) {
     m_fastRead = false;
     m_object = {};
     if (!m_fast) m_fast = std::make_unique<Fast>();
-    m_fast->stepCount = 0;
+    m_fast->forget();
     if (m_fast->ready && line.size() <= kFastLineMaxBytes) {
         const size_t size = size_t(line.size());
         std::vector<char>& buffer = m_fast->buffer;
