@@ -22,13 +22,16 @@ QLatin1StringView latin1(std::string_view text) {
     return QLatin1StringView(text.data(), qsizetype(text.size()));
 }
 
-// Keys and values compared are a few bytes long and most that differ differ at either end.
+// Keys and values compared are a few bytes long and most that differ differ at either end: a loop
+// here costs less than a call to memcmp.
 bool same(std::string_view a, std::string_view b) {
     const size_t size = a.size();
     if (size != b.size()) return false;
     if (size == 0) return true;
     if (a[0] != b[0] || a[size - 1] != b[size - 1]) return false;
-    return size <= 2 || std::memcmp(a.data() + 1, b.data() + 1, size - 2) == 0;
+    for (size_t i = 1; i + 1 < size; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 }  // namespace
