@@ -3,8 +3,8 @@
 //   1. The stand-in tool streams 20,000 text deltas (about 3 MB) through a Claude conversation and
 //      20,000 Codex event lines through a Codex conversation and its parser; the reference reads the
 //      same bytes from `cat` through a QProcess and splits them into lines. Both write the bytes from
-//      a file in runs, so the difference is what reading the tools' lines costs (and the stand-in's
-//      start, a Qt program, against `cat`'s).
+//      a file in runs and start about as fast (the stand-in is plain C++), so the difference is what
+//      starting a tool in its box and reading its lines costs.
 //   2. The resolver's cold search of a home with 40 nvm versions (the tool in the oldest one)
 //      against listing those folders.
 // Last line: ai-backends events=<n> stream_ms=<x> reference_ms=<y> resolve_ms=<z> list_ms=<w>

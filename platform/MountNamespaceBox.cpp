@@ -113,6 +113,13 @@ QString clean(const QString& path) {
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
+// Whether `inner` is `outer` or beneath it, both clean() already: PrivateFolder::contains without
+// cleaning them again, for comparing every pair of a list.
+bool beneath(const QString& outer, const QString& inner) {
+    if (!inner.startsWith(outer)) return false;
+    return inner.size() == outer.size() || outer.endsWith(u'/') || inner.at(outer.size()) == u'/';
+}
+
 bool exists(const QString& path) {
     struct stat info {};
     return ::lstat(encoded(path).constData(), &info) == 0;
@@ -215,9 +222,8 @@ std::shared_ptr<const MountNamespaceBox> MountNamespaceBox::make(const Rules& ru
     protectedPaths.removeDuplicates();
     // One beneath another is covered by it.
     protectedPaths.removeIf([&protectedPaths](const QString& path) {
-        return std::any_of(protectedPaths.begin(), protectedPaths.end(), [&path](const QString& other) {
-            return other != path && qsw::PrivateFolder::contains(other, path);
-        });
+        return std::any_of(protectedPaths.begin(), protectedPaths.end(),
+                           [&path](const QString& other) { return other != path && beneath(other, path); });
     });
 
     QStringList standIns;  // folders shown as stand-ins

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QVarLengthArray>
+#include <utility>
 
 #include "Services/AI/AIOneShot.h"
 #include "platform/AppLog.h"
@@ -120,7 +122,21 @@ bool AIToolProcess::emitEvent(const AIStreamEvent& streamEvent) {
 }
 
 void AIToolProcess::handleLines(const QByteArray& bytes) {
-    for (const QByteArray& line : m_lines.append(bytes)) {
+    // All lines of the read are framed before the first is handled, as views into `bytes` (but one
+    // begun in an earlier read): a listener may run an event loop that reads on meanwhile, and what
+    // is held must then be the rest after these bytes.
+    QByteArray joined;
+    QVarLengthArray<QByteArrayView, 512> lines;
+    bool joins = m_lines.pendingBytes() > 0;
+    m_lines.append(QByteArrayView(bytes), [&](QByteArrayView line) {
+        if (std::exchange(joins, false)) {
+            joined = line.toByteArray();
+            line = joined;
+        }
+        lines.append(line);
+        return true;
+    });
+    for (const QByteArrayView line : std::as_const(lines)) {
         if (m_detached || m_stoppedForOutput) return;
         handleLine(line);
     }

@@ -75,8 +75,9 @@ Q_SIGNALS:
     void terminated(const QString& stderrText);
 
 protected:
-    // One complete line of standard output (without "\n"); emits through emitEvent().
-    virtual void handleLine(const QByteArray& line) = 0;
+    // One complete line of standard output (without "\n"), valid during the call; emits through
+    // emitEvent().
+    virtual void handleLine(QByteArrayView line) = 0;
     // Emits unless detached; answers whether the object is still listened to afterwards.
     bool emitEvent(const AIStreamEvent& event);
 

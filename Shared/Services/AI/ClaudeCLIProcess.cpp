@@ -80,7 +80,7 @@ void ClaudeCLIProcess::interrupt() {
                      QJsonObject{{QStringLiteral("subtype"), QStringLiteral("interrupt")}}}}));
 }
 
-void ClaudeCLIProcess::handleLine(const QByteArray& line) {
+void ClaudeCLIProcess::handleLine(QByteArrayView line) {
     if (line.isEmpty()) return;
     if (!m_line.read(line)) return;
     if (const std::optional<QString> session = m_line.string({"session_id"}))

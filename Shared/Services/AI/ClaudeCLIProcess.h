@@ -53,7 +53,7 @@ public:
     void interrupt();
 
 protected:
-    void handleLine(const QByteArray& line) override;
+    void handleLine(QByteArrayView line) override;
 
 private:
     bool m_sawTextThisTurn = false;

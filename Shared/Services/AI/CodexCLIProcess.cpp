@@ -42,9 +42,9 @@ bool CodexCLIProcess::startWithPrompt() {
     return true;
 }
 
-void CodexCLIProcess::handleLine(const QByteArray& line) {
+void CodexCLIProcess::handleLine(QByteArrayView line) {
     if (!m_line.read(line)) return;
-    for (const AIStreamEvent& event : m_parser.events(m_line))
+    for (const AIStreamEvent& event : m_parser.lineEvents(m_line))
         if (!emitEvent(event)) return;
 }
 

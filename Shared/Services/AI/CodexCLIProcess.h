@@ -44,7 +44,7 @@ public:
     bool startWithPrompt();
 
 protected:
-    void handleLine(const QByteArray& line) override;
+    void handleLine(QByteArrayView line) override;
 
 private:
     QByteArray m_prompt;

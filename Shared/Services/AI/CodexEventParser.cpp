@@ -21,6 +21,11 @@ QList<AIStreamEvent> CodexEventParser::events(const QJsonObject& object) {
 }
 
 QList<AIStreamEvent> CodexEventParser::events(const ToolOutputLine& line) {
+    const LineEvents found = lineEvents(line);
+    return QList<AIStreamEvent>(found.begin(), found.end());
+}
+
+CodexEventParser::LineEvents CodexEventParser::lineEvents(const ToolOutputLine& line) {
     if (line.is({"type"}, "thread.started")) {
         if (std::optional<QString> id = line.string({"thread_id"}))
             return {AIStreamEvent::sessionIDEvent(std::move(*id))};
@@ -37,11 +42,11 @@ QList<AIStreamEvent> CodexEventParser::events(const ToolOutputLine& line) {
         if (line.is({"item", "type"}, "agent_message")) {
             std::optional<QString> text = line.string({"item", "text"});
             if (!text || text->isEmpty()) return {};
-            QList<AIStreamEvent> events;
-            if (m_sawTextThisTurn) events.append(AIStreamEvent::textDeltaEvent(QStringLiteral("\n\n")));
-            events.append(AIStreamEvent::textDeltaEvent(std::move(*text)));
-            m_sawTextThisTurn = true;
-            return events;
+            const bool separated = std::exchange(m_sawTextThisTurn, true);
+            if (separated)
+                return {AIStreamEvent::textDeltaEvent(QStringLiteral("\n\n")),
+                        AIStreamEvent::textDeltaEvent(std::move(*text))};
+            return {AIStreamEvent::textDeltaEvent(std::move(*text))};
         }
         if (line.is({"item", "type"}, "error")) {
             if (const std::optional<QString> message = line.string({"item", "message"}))

@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "Model/AI/AIStreamEvent.h"
 #include "Services/AI/ToolOutputLine.h"
@@ -18,10 +20,27 @@ namespace orv {
 
 class CodexEventParser {
 public:
+    // The events of one line: none, one or two, in delivery order.
+    class LineEvents {
+    public:
+        LineEvents() = default;
+        LineEvents(AIStreamEvent first) : m_events{std::move(first)}, m_count(1) {}
+        LineEvents(AIStreamEvent first, AIStreamEvent second)
+            : m_events{std::move(first), std::move(second)}, m_count(2) {}
+        const AIStreamEvent* begin() const { return m_events.data(); }
+        const AIStreamEvent* end() const { return m_events.data() + m_count; }
+
+    private:
+        std::array<AIStreamEvent, 2> m_events;
+        qsizetype m_count = 0;
+    };
+
     // The events of one output object, in delivery order.
     QList<AIStreamEvent> events(const QJsonObject& object);
-    // The same of one line as ToolOutputLine read it (how the conversation reads the tool's output).
+    // The same of one line as ToolOutputLine read it.
     QList<AIStreamEvent> events(const ToolOutputLine& line);
+    // The same without a list: how the conversation reads the tool's output, line after line.
+    LineEvents lineEvents(const ToolOutputLine& line);
 
     // The human part of an error message that may itself be JSON: the "error"."message" or the
     // "message" of an object text; anything else unchanged.

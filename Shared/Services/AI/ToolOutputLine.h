@@ -9,8 +9,10 @@
 // A path names object keys from the top: {"event", "delta", "text"}. A step through anything but an
 // object finds nothing, as QJsonValue::toObject() would give an empty object.
 //
-// Not thread-safe (one reader); the values read stay valid until the next read().
+// Not thread-safe (one reader); the values read stay valid until the next read(). The line read need
+// not outlive read(): what the accessors need is kept.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
 #include <initializer_list>
@@ -32,7 +34,7 @@ public:
     ToolOutputLine& operator=(const ToolOutputLine&) = delete;
 
     // Reads one line (without "\n"); false when it is not a JSON object (then nothing is found).
-    bool read(const QByteArray& line);
+    bool read(QByteArrayView line);
 
     // Whether the value at `path` is a string equal to `text` (ASCII).
     bool is(Path path, std::string_view text) const;
@@ -46,7 +48,6 @@ private:
     struct Fast;
     std::unique_ptr<Fast> m_fast;
     bool m_fastRead = false;
-    QByteArray m_line;
     QJsonObject m_object;
 };
 
