@@ -364,8 +364,9 @@ TEST_F(IntegrationsPaneTest, EveryControlHasAName) {
     for (QWidget* widget : pane->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(pane.get()) || widget->focusPolicy() == Qt::NoFocus) continue;
         if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
-            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QListWidget*>(widget))
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QListWidget*>(widget)) {
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+        }
     }
 }
 
