@@ -1,7 +1,12 @@
 #include "app/ViewControllers/ReportWindowController.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <map>
@@ -13,9 +18,11 @@
 #include "app/Views/MarkdownDocument.h"
 #include "app/Views/MarkdownPageView.h"
 #include "app/Views/ReportDocument.h"
+#include "app/Views/ReportHighlightsView.h"
 #include "app/Views/ReportTextDocument.h"
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/ShellIcons.h"
+#include "app/Views/UndrawnAttachment.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {
@@ -36,6 +43,29 @@ std::map<std::pair<QString, QString>, ReportWindowController*>& openReportWindow
 
 std::pair<QString, QString> mapKey(const ReportWindowController::OpenKey& key) {
     return {key.appID, key.insightID};
+}
+
+// The space the text reserves for the live highlights, in document coordinates: the first undrawn
+// attachment, which reports carry right after their title, ahead of every chart.
+std::optional<QRectF> reservedSpace(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.objectType() != UndrawnAttachment::objectType) continue;
+            const QSizeF size = format.property(UndrawnAttachment::sizeProperty).toSizeF();
+            const QRectF blockRect = document.documentLayout()->blockBoundingRect(block);
+            const QTextLayout* layout = block.layout();
+            const int inBlock = fragment.position() - block.position();
+            const QTextLine line = layout ? layout->lineForTextPosition(inBlock) : QTextLine();
+            if (!line.isValid()) return std::nullopt;
+            // An inline object stands on its line's baseline.
+            return QRectF(blockRect.x() + line.cursorToX(inBlock),
+                          blockRect.y() + line.y() + line.ascent() - size.height(), size.width(),
+                          size.height());
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -66,6 +96,7 @@ void ReportWindowController::show(const Insight& insight, const TrackedApp& app,
     ReportWindowController* open = controller(key);
     if (open) {
         open->m_onChat = std::move(onChat);
+        open->m_textView->rebuild();
     } else {
         const std::optional<QString> document =
             environment.reports
@@ -99,6 +130,11 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
     m_portableMarkdown = environment.portableMarkdown ? environment.portableMarkdown(markdown)
                                                       : ReportHighlightsMarkup::portableMarkdown(markdown);
     if (environment.appIcon) m_appIcon = environment.appIcon(app);
+    for (const ReportHighlightsMarkup::Block& block : ReportHighlightsMarkup::blocks(markdown))
+        if (block.highlights) {
+            m_highlights = block.highlights;
+            break;
+        }
 
     m_window = new SecondaryWindow(true);
     setParent(m_window);
@@ -141,6 +177,11 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
         m_saveAction->setIcon(ShellIcons::icon(QStringLiteral("square.and.arrow.down"), m_window));
     });
     m_textView->setDocument(new ReportTextDocument(m_textView));
+    connect(m_textView, &MarkdownPageView::rendered, this, &ReportWindowController::placeHighlights);
+    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ReportWindowController::positionHighlights);
+    connect(m_textView->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &ReportWindowController::positionHighlights);
     m_textView->setRenderer([this](QTextDocument& document, Appearance appearance, double textWidth) {
         buildDocument(document, appearance, textWidth);
     });
@@ -155,7 +196,46 @@ void ReportWindowController::buildDocument(QTextDocument& document, Appearance a
     options.appIcon = m_appIcon;
     options.width = std::max<double>(minimumTextWidth, width);
     options.reportSubtitle = m_titles.subtitle;
+    options.chatPlaceholder = highlightsAreLive();
+    options.drawsHighlights = !highlightsAreLive();
     ReportDocument::build(document, options);
+}
+
+ReportHighlightsView* ReportWindowController::highlightsView() const {
+    return m_highlightsView;
+}
+
+void ReportWindowController::placeHighlights() {
+    if (m_highlightsView) {
+        // Not deleted here: its own button may be the one that led to this rebuild.
+        m_highlightsView->hide();
+        m_highlightsView->deleteLater();
+        m_highlightsView = nullptr;
+    }
+    if (!highlightsAreLive()) return;
+    const std::optional<QRectF> space = reservedSpace(*m_textView->document());
+    if (!space) return;
+    ReportHighlightsView::Content content{*m_highlights, m_app.name, m_appIcon, m_titles.subtitle, true};
+    m_highlightsView = new ReportHighlightsView(std::move(content), space->width(), m_textView->viewport());
+    connect(m_highlightsView, &ReportHighlightsView::chatRequested, this, [this] {
+        // A copy: the action may open this report again, which replaces it.
+        const std::function<void()> chat = m_onChat;
+        if (chat) chat();
+    });
+    // Its button comes right after the text in the Tab order, as it lies in the text.
+    if (QWidget* button = m_highlightsView->chatButton()) QWidget::setTabOrder(m_textView, button);
+    positionHighlights();
+    m_highlightsView->show();
+}
+
+bool ReportWindowController::positionHighlights() {
+    if (!m_highlightsView) return false;
+    const std::optional<QRectF> space = reservedSpace(*m_textView->document());
+    if (!space) return false;
+    const QPoint scrolled(m_textView->horizontalScrollBar()->value(),
+                          m_textView->verticalScrollBar()->value());
+    m_highlightsView->move(space->topLeft().toPoint() - scrolled);
+    return true;
 }
 
 ReportWindowController::~ReportWindowController() {

@@ -5,17 +5,20 @@
 // saves the report as PDF, Markdown or plain text.
 //
 // The report is read once, when its window is built, and shown as a ReportDocument: its prose, its
-// charts and its "At a Glance" block as pictures (with the app's icon and name and the subtitle). The
-// text is built again when the appearance or the width changes, never narrower than 320 pixels of
-// text. The saved PDF is always in light colours, at the page's printable width, with the report's
-// own title and its figures without the banner. The Markdown and
-// plain-text files hold the report's portable Markdown.
+// charts and its "At a Glance" block as pictures (with the app's icon and name and the subtitle).
+// When the opener gives a chat action, the first "At a Glance" block is live instead: the text only
+// reserves its space and a ReportHighlightsView with a working "Chat About This" button lies over
+// it. The text is built again when the appearance, the width or the chat action changes, never
+// narrower than 320 pixels of text. The saved PDF is always in light colours, at the page's printable width,
+// with the report's own title and its figures without the banner. The Markdown and plain-text files hold the
+// report's portable Markdown.
 //
 // The environment (the report store, usage signals, the frame's settings store) is set once by the
 // application. Main thread only.
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
+#include "Model/Reports/ReportHighlights.h"
 #include "app/Models/Appearance.h"
 #include "app/Models/ReportLoader.h"
 #include "app/Models/ReportTitles.h"
@@ -39,6 +43,7 @@ namespace orv {
 
 class Analytics;
 class MarkdownPageView;
+class ReportHighlightsView;
 class ReportStore;
 class SecondaryWindow;
 
@@ -71,7 +76,8 @@ public:
         bool operator==(const OpenKey&) const = default;
     };
 
-    // Sends "Report.opened", then brings the report's open window forward (taking the new chat action)
+    // Sends "Report.opened", then brings the report's open window forward (taking the new chat action
+    // and building its text again)
     // or reads the report and opens a window; a report that cannot be read shows "That report is no
     // longer available." and opens nothing.
     static void show(const Insight& insight, const TrackedApp& app, std::function<void()> onChat = {});
@@ -91,6 +97,8 @@ public:
     SecondaryWindow* window() const { return m_window; }
     MarkdownPageView* textView() const { return m_textView; }
     QAction* saveAction() const { return m_saveAction; }
+    // The live "At a Glance" block over the text, or none (no chat action, or no block).
+    ReportHighlightsView* highlightsView() const;
 
     // The shown document at a text width, in an appearance.
     void buildDocument(QTextDocument& document, Appearance appearance, double width) const;
@@ -102,6 +110,11 @@ public:
 
 private:
     void windowWillClose();
+    bool highlightsAreLive() const { return m_onChat && m_highlights; }
+    // Replaces the live block (after the text was built).
+    void placeHighlights();
+    // Moves the live block onto the space its text reserves; false when the text reserves none.
+    bool positionHighlights();
 
     OpenKey m_openKey;
     TrackedApp m_app;
@@ -109,6 +122,8 @@ private:
     QString m_portableMarkdown;
     ReportTitles m_titles;
     std::function<void()> m_onChat;
+    std::optional<ReportHighlights> m_highlights;
+    QPointer<ReportHighlightsView> m_highlightsView;
     QImage m_appIcon;
     SecondaryWindow* m_window = nullptr;
     MarkdownPageView* m_textView = nullptr;

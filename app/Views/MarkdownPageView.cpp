@@ -1,6 +1,7 @@
 #include "app/Views/MarkdownPageView.h"
 
 #include <QEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <cmath>
 
@@ -38,10 +39,16 @@ qreal MarkdownPageView::textWidth() const {
     return document()->textWidth() - 2 * m_inset;
 }
 
+double MarkdownPageView::wantedTextWidth() const {
+    return std::max<double>(m_minimumTextWidth, viewport()->width() - 2 * m_inset);
+}
+
 void MarkdownPageView::render() {
+    if (m_rendering) return;
+    const QScopedValueRollback<bool> rendering(m_rendering, true);
     const int scrolled = verticalScrollBar()->value();
     if (m_renderer) {
-        m_renderedWidth = std::max<double>(m_minimumTextWidth, viewport()->width() - 2 * m_inset);
+        m_renderedWidth = wantedTextWidth();
         m_renderer(*document(), ColorRoles::appearanceOf(this), m_renderedWidth);
     } else {
         MarkdownDocument::render(*document(), m_markdown, ColorRoles::appearanceOf(this));
@@ -53,6 +60,7 @@ void MarkdownPageView::render() {
     setCursorWidth(0);
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(scrolled);
+    Q_EMIT rendered();
 }
 
 void MarkdownPageView::changeEvent(QEvent* event) {
@@ -63,8 +71,15 @@ void MarkdownPageView::changeEvent(QEvent* event) {
 void MarkdownPageView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     updateWrap();
-    const double width = std::max<double>(m_minimumTextWidth, viewport()->width() - 2 * m_inset);
-    if (m_renderer && std::abs(width - m_renderedWidth) >= 1) render();
+    if (!m_renderer || m_widthRenderQueued || std::abs(wantedTextWidth() - m_renderedWidth) < 1) return;
+    m_widthRenderQueued = true;
+    QMetaObject::invokeMethod(this, &MarkdownPageView::renderForWidth, Qt::QueuedConnection);
+}
+
+void MarkdownPageView::renderForWidth() {
+    m_widthRenderQueued = false;
+    // The scroller that came and went while the document was replaced may have left the width as it was.
+    if (std::abs(wantedTextWidth() - m_renderedWidth) >= 1) render();
 }
 
 void MarkdownPageView::updateWrap() {

@@ -4,6 +4,10 @@
 // horizontal scroller) but never narrower than a minimum text width. The page is rendered again
 // when the appearance changes (and, with a renderer, the width), keeping the scroll position. Help
 // pages and reports use it.
+//
+// A width change renders from the event loop, never inside the resize: replacing the document makes
+// the scroller come and go, which resizes the view while the document is being edited, and a render
+// there would free the text cursor the edit is still updating.
 #include <QTextEdit>
 #include <functional>
 
@@ -26,6 +30,12 @@ public:
     void setMinimumTextWidth(int width);
     // The width the text is laid out at now (without the inset).
     qreal textWidth() const;
+    // Builds the page again (the renderer's inputs changed).
+    void rebuild() { render(); }
+
+Q_SIGNALS:
+    // The page was built again (its document holds new content).
+    void rendered();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -34,12 +44,16 @@ protected:
 private:
     void render();
     void updateWrap();
+    double wantedTextWidth() const;
+    void renderForWidth();
 
     qreal m_inset;
     int m_minimumTextWidth = 0;
     QString m_markdown;
     Renderer m_renderer;
     double m_renderedWidth = -1;
+    bool m_rendering = false;
+    bool m_widthRenderQueued = false;
 };
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <cmath>
 
@@ -322,6 +323,8 @@ ReportHighlightsView::ReportHighlightsView(Content content, double width, QWidge
         m_chat = new QPushButton(kHighlightsChatTitle, this);
         m_chat->setToolTip(QStringLiteral("Start a new chat about this report"));
         m_chat->setAccessibleName(kHighlightsChatTitle);
+        m_chat->setIconSize(QSize(14, 14));
+        updateChatGlyph();
         connect(m_chat, &QPushButton::clicked, this, &ReportHighlightsView::chatRequested);
     }
 }
@@ -378,6 +381,26 @@ void ReportHighlightsView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The live chat button covers the painted one.
     paint(&painter, m_content, m_width, ColorRoles::appearanceOf(this));
+}
+
+void ReportHighlightsView::updateChatGlyph() {
+    if (!m_chat) return;
+    // The symbol the picture draws beside the title, in the label colour.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap glyph(QSize(14, 14) * ratio);
+    glyph.setDevicePixelRatio(ratio);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    InsightGlyphs::paint(painter, QStringLiteral("bubble.left"), QRectF(0, 0, 14, 14),
+                         ColorRoles::color(ColorRole::label, ColorRoles::appearanceOf(this)));
+    painter.end();
+    m_chat->setIcon(QIcon(glyph));
+}
+
+void ReportHighlightsView::changeEvent(QEvent* event) {
+    SpokenWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) updateChatGlyph();
 }
 
 void ReportHighlightsView::resizeEvent(QResizeEvent* event) {

@@ -55,8 +55,11 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void updateChatGlyph();
+
     Content m_content;
     double m_width;
     QPushButton* m_chat = nullptr;

@@ -24,6 +24,12 @@ using orv::MetricKey;
 using orv::TimelineMode;
 using orv::TimelineSection;
 
+AISurface surfaceOf(AISurface::Kind kind) {
+    AISurface surface;
+    surface.kind = kind;
+    return surface;
+}
+
 orv::TrackedApp app(const char* name = "Foo") {
     orv::TrackedApp a;
     a.id = "123";
@@ -82,7 +88,7 @@ TEST(ChatSuggestionsTest, PerSurface) {
     EXPECT_EQ(ChatSuggestions::forContext(AIContext{}).first(), "Which of my apps is growing fastest?");
     EXPECT_EQ(suggestions(std::nullopt).first(), "How is Foo trending lately?");
     // No data: the listing questions whatever the screen.
-    const QStringList listing = suggestions(AISurface{AISurface::Kind::listing});
+    const QStringList listing = suggestions(surfaceOf(AISurface::Kind::listing));
     EXPECT_EQ(listing.size(), 5);
     EXPECT_EQ(
         suggestions(graphSurface(GraphableColumn(MetricKey::impressions), GraphGranularity::day), false),
@@ -115,7 +121,7 @@ TEST(ChatSuggestionsTest, PerSurface) {
     for (const GraphableColumn& column : GraphableColumn::allCases())
         EXPECT_GE(ChatSuggestions::graph(column, GraphGranularity::month).size(), 4)
             << column.description().toStdString();
-    EXPECT_EQ(suggestions(AISurface{AISurface::Kind::territories}).size(), 4);
+    EXPECT_EQ(suggestions(surfaceOf(AISurface::Kind::territories)).size(), 4);
 }
 
 TEST(ChatSuggestionsTest, PerInsightKind) {

@@ -9,6 +9,13 @@ namespace {
 using orv::AgentModelMenu;
 using orv::AIBackend;
 
+orv::AIModelChoice modelChoice(const char* id, const char* name) {
+    orv::AIModelChoice choice;
+    choice.id = QString::fromUtf8(id);
+    choice.displayName = QString::fromUtf8(name);
+    return choice;
+}
+
 TEST(AgentModelMenu, TitlesWithoutACatalogue) {
     EXPECT_EQ(AgentModelMenu::backendTitles({AIBackend::claude}),
               (QStringList{"Claude Code", "Codex (Not Installed)", "OpenRouter (Not Installed)"}));
@@ -28,10 +35,10 @@ TEST(AgentModelMenu, TitlesWithoutACatalogue) {
 }
 
 TEST(AgentModelMenu, EffortLevelsFollowTheModel) {
-    orv::AIModelChoice none{"a", "A"};
+    orv::AIModelChoice none = modelChoice("a", "A");
     none.supportsEffort = false;
     EXPECT_FALSE(AgentModelMenu::effortLevels(none));
-    orv::AIModelChoice own{"b", "B"};
+    orv::AIModelChoice own = modelChoice("b", "B");
     own.effortLevels = QStringList{"low", "high"};
     EXPECT_EQ(AgentModelMenu::effortLevels(own), (QStringList{"low", "high"}));
     own.effortLevels = QStringList{};
@@ -41,10 +48,10 @@ TEST(AgentModelMenu, EffortLevelsFollowTheModel) {
 
 TEST(AgentModelMenu, SelectionFillsTheDefaultRecordsFactsAndMarksAMissingModel) {
     orv::AIModelCatalog catalog;
-    orv::AIModelChoice first{"m1", "First"};
+    orv::AIModelChoice first = modelChoice("m1", "First");
     first.contextWindow = 200000;
     first.supportsEffort = true;
-    catalog.models = {first, {"m2", "Second"}};
+    catalog.models = {first, modelChoice("m2", "Second")};
     catalog.defaultModelID = "m1";
 
     orv::SyncSettings settings;

@@ -88,7 +88,9 @@ TEST(WorkerCall, ACancelledOrOrphanedCallIsNotApplied) {
                 return 1;
             },
             answers.done(), &pool);
-        if (stop != Stop::cancelBeforeItRuns) ASSERT_TRUE(orvtest::waitUntil([&] { return started.load(); }));
+        if (stop != Stop::cancelBeforeItRuns) {
+            ASSERT_TRUE(orvtest::waitUntil([&] { return started.load(); }));
+        }
         if (stop == Stop::ownerGoesWhileItRuns)
             owner.reset();
         else

@@ -29,6 +29,7 @@
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/TestSupport.h"
+#include "support/fixture/FixtureInsights.h"
 #include "support/fixture/FixtureWriter.h"
 #include "utils/UserDefaults.h"
 #include "utils/ui/Alert.h"
@@ -76,6 +77,28 @@ TEST(SecondaryWindowsScreenshots, LightAndDark) {
         ASSERT_TRUE(reportWindow);
         reportWindow->window()->resize(orv::ReportWindowController::width, 700);
         save(reportWindow->window(), QStringLiteral("report-") + look);
+        reportWindow->window()->close();
+        orvtest::drainEvents();
+
+        // A report with an "At a Glance" block: with a chat action the block is live, with its button.
+        orv::ReportStore writer{orv::DataPaths(data.path())};
+        writer.setWriter(true, nullptr);
+        ASSERT_TRUE(writer.write(
+            orvfixture::FixtureInsights::reports(written.apps.first().name, report.day).first().markdown,
+            report.id(), written.apps.first().id));
+        orv::ReportWindowController::show(report, written.apps.first(), [] {});
+        reportWindow = orv::ReportWindowController::controller({written.apps.first().id, report.id()});
+        ASSERT_TRUE(reportWindow);
+        reportWindow->window()->resize(orv::ReportWindowController::width, 700);
+        orvtest::drainEvents();
+        save(reportWindow->window(), QStringLiteral("report-chat-") + look);
+        if (appearance == Appearance::light) {
+            // Switched to dark while open.
+            QApplication::setPalette(orv::ColorRoles::palette(Appearance::dark));
+            orvtest::drainEvents();
+            save(reportWindow->window(), QStringLiteral("report-chat-switched-dark"));
+            QApplication::setPalette(orv::ColorRoles::palette(appearance));
+        }
         reportWindow->window()->close();
 
         orv::FeedbackWindowController::show(orv::FeedbackModel::Reason::menu);

@@ -11,11 +11,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
+#include "Model/Reports/ReportHighlights.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/ReportStore.h"
@@ -23,7 +27,9 @@
 #include "app/ViewControllers/ReportExporter.h"
 #include "app/ViewControllers/ReportWindowController.h"
 #include "app/Views/MarkdownPageView.h"
+#include "app/Views/ReportHighlightsView.h"
 #include "app/Views/SecondaryWindow.h"
+#include "platform/JsonCoding.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 #include "utils/FileWriteError.h"
@@ -60,6 +66,35 @@ QString longReport() {
             "1,180 |\n| Proceeds | $420.50 | $398.10 |\n\n");
     }
     return markdown + QStringLiteral("The last line of the report.\n");
+}
+
+// The long report with an "At a Glance" block right after its title.
+QString reportWithHighlights() {
+    orv::ReportHighlights highlights;
+    highlights.currency = QStringLiteral("USD");
+    highlights.priorLabel = QStringLiteral("January 2024");
+    highlights.cadence = orv::ReportCadence::monthly;
+    orv::ReportHighlights::Item downloads;
+    downloads.value = 1234;
+    downloads.prior = 1100;
+    highlights.items = {downloads};
+    QString markdown = longReport();
+    markdown.insert(markdown.indexOf(u'\n') + 1,
+                    QStringLiteral("\n```orvenna-highlights\n") +
+                        QString::fromUtf8(orv::json::writeDocument(highlights.toJson(), false)) +
+                        QStringLiteral("\n```\n"));
+    return markdown;
+}
+
+// The first picture or reserved space of a document: true when it is drawn as a picture.
+std::optional<bool> firstObjectIsPicture(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) return true;
+            if (format.objectType() != QTextFormat::NoObject) return false;
+        }
+    return std::nullopt;
 }
 
 QString run(const QString& program, const QStringList& arguments) {
@@ -155,6 +190,73 @@ TEST_F(ReportWindowTest, OneWindowPerReportAndAnAlertForOneThatIsGone) {
     QTest::keyClick(window->window(), Qt::Key_Escape);
     orvtest::drainEvents();
     EXPECT_EQ(ReportWindowController::openCount(), 0);
+}
+
+TEST_F(ReportWindowTest, WithAChatActionTheAtAGlanceBlockIsLiveOverItsSpace) {
+    ASSERT_TRUE(reports.write(reportWithHighlights(), insight.id(), app.id));
+    int chats = 0;
+    int laterChats = 0;
+    // The action opens the report again with another action, as the Insights tab does: the block
+    // whose button was pressed is replaced while its click is under way.
+    const std::function<void()> later = [&] { ++laterChats; };
+    ReportWindowController::show(insight, app, [&] {
+        ++chats;
+        ReportWindowController::show(insight, app, later);
+    });
+    ReportWindowController* window = ReportWindowController::controller({app.id, insight.id()});
+    ASSERT_TRUE(window);
+    window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    orvtest::drainEvents();
+    orv::MarkdownPageView* text = window->textView();
+    EXPECT_EQ(firstObjectIsPicture(*text->document()), false);
+    QPointer<orv::ReportHighlightsView> live = window->highlightsView();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->parentWidget(), text->viewport());
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_NEAR(live->width(), text->textWidth(), 1);
+    // It lies over the space the text keeps for it: below nothing, above the first section.
+    const auto textTop = [&](const QString& words) {
+        QTextCursor found = text->document()->find(words);
+        return text->cursorRect(found).top();
+    };
+    EXPECT_GT(textTop(QStringLiteral("Section 1")), live->geometry().bottom());
+    EXPECT_LT(live->geometry().top(), textTop(QStringLiteral("Downloads held steady")));
+    const int top = live->y();
+    text->verticalScrollBar()->setValue(120);
+    EXPECT_EQ(live->y(), top - 120);
+    text->verticalScrollBar()->setValue(0);
+
+    // The button works by mouse and from the keyboard.
+    ASSERT_TRUE(live->chatButton());
+    EXPECT_EQ(live->chatButton()->text(), QStringLiteral("Chat About This"));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), live->chatButton());
+    QTest::keyClick(live->chatButton(), Qt::Key_Space);
+    EXPECT_EQ(chats, 1);
+    orvtest::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(live);
+    live = window->highlightsView();
+    ASSERT_TRUE(live);
+    QTest::mouseClick(live->chatButton(), Qt::LeftButton);
+    EXPECT_EQ(laterChats, 1);
+    EXPECT_EQ(chats, 1);
+
+    // A narrower window lays the block out at the new width.
+    window->window()->resize(760, 700);
+    orvtest::drainEvents();
+    live = window->highlightsView();
+    ASSERT_TRUE(live);
+    EXPECT_NEAR(live->width(), text->textWidth(), 1);
+
+    // Opened again without a chat action, the block is a picture in the text.
+    ReportWindowController::show(insight, app);
+    orvtest::drainEvents();
+    EXPECT_FALSE(window->highlightsView());
+    EXPECT_EQ(firstObjectIsPicture(*text->document()), true);
+    EXPECT_EQ(ReportWindowController::openCount(), 1);
 }
 
 TEST_F(ReportWindowTest, SavesAsPDFMarkdownAndPlainText) {

@@ -664,8 +664,9 @@ TEST_F(SettingsWindowTest, EveryControlIsNamedAndReachableByTab) {
                 << window().tabTitle(index).toStdString() << ": " << widget->metaObject()->className() << " "
                 << widget->objectName().toStdString()
                 << (qobject_cast<QLabel*>(widget) ? qobject_cast<QLabel*>(widget)->text().toStdString() : "");
-            if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget))
+            if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)) {
                 EXPECT_TRUE(widget->focusPolicy() & Qt::TabFocus) << name.toStdString();
+            }
         }
     }
 }

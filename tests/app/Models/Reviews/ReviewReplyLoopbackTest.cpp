@@ -88,7 +88,9 @@ TEST_F(ReviewReplyLoopback, UnsureFailuresPostOnceKeepTheTextAndAskForARefresh) 
         EXPECT_EQ(posts() - before, 1u) << c.name;
         EXPECT_EQ(model->text(), "  Thanks for writing.\n") << c.name;
         ASSERT_TRUE(model->failure()) << c.name;
-        if (c.failure) EXPECT_EQ(*model->failure(), *c.failure) << c.name;
+        if (c.failure) {
+            EXPECT_EQ(*model->failure(), *c.failure) << c.name;
+        }
         EXPECT_EQ(refreshed, QStringList{"111"}) << c.name;
         EXPECT_TRUE(finished.isEmpty()) << c.name;
     }

@@ -116,7 +116,9 @@ TEST(ReviewReplyModel, CounterAndSendRules) {
         ReviewBuilder review("r");
         if (c.existing) review.response("Thanks!");
         auto model = f.make(review);
-        if (c.existing) EXPECT_EQ(model->text(), "Thanks!") << c.name;
+        if (c.existing) {
+            EXPECT_EQ(model->text(), "Thanks!") << c.name;
+        }
         model->setText(c.text);
         EXPECT_EQ(model->counterText(), c.counter) << c.name;
         EXPECT_EQ(model->canSend(), c.canSend) << c.name;
@@ -179,7 +181,9 @@ TEST(ReviewReplyModel, FailuresKeepTheTextAndUnsureOnesAskForARefresh) {
         ASSERT_TRUE(waitUntil([&] { return model->phase() == ReviewReplyModel::Phase::editing; })) << c.name;
         EXPECT_EQ(model->text(), "My reply") << c.name;
         ASSERT_TRUE(model->failure()) << c.name;
-        if (!c.failure.isEmpty()) EXPECT_EQ(*model->failure(), c.failure) << c.name;
+        if (!c.failure.isEmpty()) {
+            EXPECT_EQ(*model->failure(), c.failure) << c.name;
+        }
         EXPECT_EQ(f.refreshed, c.refreshed) << c.name;
         EXPECT_TRUE(f.finished.isEmpty()) << c.name;
         EXPECT_TRUE(model->canSend()) << c.name;
