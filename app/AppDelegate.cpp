@@ -25,6 +25,7 @@
 #include "utils/Logger.h"
 #include "utils/UserDefaults.h"
 #include "utils/ui/Alert.h"
+#include "utils/ui/FirstFrame.h"
 
 namespace orv {
 
@@ -112,6 +113,11 @@ void AppDelegate::continueLaunching() {
     if (m_extensions.startErrorCards) m_extensions.startErrorCards();
 
     createPrimaryWindow();
+    if (m_extensions.afterFirstFrame) {
+        MainWindowContext* primary = primaryContext();
+        qsw::afterFirstFrame(primary ? primary->window : nullptr, firstFrameWaitLimitMs, this,
+                             m_extensions.afterFirstFrame);
+    }
     if (m_extensions.startUpdater) m_extensions.startUpdater();
     validateMenuItems();
     logLaunchStatus();

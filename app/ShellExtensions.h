@@ -43,6 +43,10 @@ struct ShellExtensions {
     std::function<void(DataStore&)> migrateTimelineColumnsAtLaunch;
     // Loads the error cards and starts following the changes they show.
     std::function<void()> startErrorCards;
+    // Start-up work that waits for the primary window's first frame (or a few seconds, when the
+    // window does not paint): work that only readies answers for later, such as the AI tools'
+    // look-up through a login shell, which would take a loaded machine's time from the first frame.
+    std::function<void()> afterFirstFrame;
     // Fetches the icons of these apps that are missing or stale.
     std::function<void(const QList<TrackedApp>&)> refreshAppIcons;
     // At launch: deletes what screenshot uploads of earlier runs left in their work folders. Whether

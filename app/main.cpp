@@ -107,10 +107,10 @@ int main(int argc, char** argv) {
     // set up: filling it (fontconfig's setup and the family list) is a tenth of the work before the
     // first frame, and the window's first text would otherwise do it on the main thread.
     qsw::globalQueueAsync([] { QFontDatabase::families(); });
+    // The AI tools are looked for after the first frame (see afterFirstFrame below).
+    orv::BinaryResolver::shared().holdSearches();
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     orv::AppDelegate::configureFileLogging(dataRoot);
-    // The AI tools are looked for once on a worker now, so that the windows find the answer ready.
-    orv::BinaryResolver::shared().prewarm();
     // The territory map's outlines likewise: the Territories tab is built with the window, unseen.
     orv::TerritoryShapes::prewarm();
     // And the list of image format plugins, which the window's first icon would otherwise gather on
@@ -210,6 +210,12 @@ int main(int argc, char** argv) {
         orv::AccountKeyRecheck::run(store, orv::AccountKeyRecheck::clientMaker(apiKeys), &keyRecheck);
     };
     extensions.startErrorCards = [&errorCards] { errorCards.start(); };
+    // The AI tools are looked for once on a worker, so that the windows find the answer ready: after
+    // the first frame, since a login shell's profile can take as long as the window's whole start.
+    extensions.afterFirstFrame = [] {
+        orv::BinaryResolver::shared().releaseSearches();
+        orv::BinaryResolver::shared().prewarm();
+    };
     extensions.addAccount = [presentAddAccount, presentAppPicker](QWidget* window) {
         QPointer<QWidget> presenter(window);
         presentAddAccount(window, [presenter, presentAppPicker](const orv::Account& account,

@@ -124,6 +124,8 @@ AIChatViewController::AIChatViewController(Services services, QWidget* parent)
                                               });
     }
     refreshAvailability();
+    // The tools may still be searched for (the first search runs after the window's first frame).
+    if (m_session) m_session->whenToolsSearched(this, [this] { refreshAvailability(); });
 }
 
 AIChatViewController::~AIChatViewController() {

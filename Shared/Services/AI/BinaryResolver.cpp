@@ -80,7 +80,37 @@ BinaryResolver::BinaryResolver(Environment environment) : m_environment(std::mov
 
 BinaryResolver::~BinaryResolver() {
     std::unique_lock lock(m_mutex);
+    // Held jobs never ran: they are dropped, and no longer counted.
+    m_workers -= int(m_held.size());
+    m_held.clear();
     m_searched.wait(lock, [this] { return m_workers == 0; });
+}
+
+void BinaryResolver::submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_workers;
+        if (m_holding) {
+            m_held.push_back(std::move(job));
+            return;
+        }
+    }
+    m_environment.background(std::move(job));
+}
+
+void BinaryResolver::holdSearches() {
+    std::lock_guard lock(m_mutex);
+    m_holding = true;
+}
+
+void BinaryResolver::releaseSearches() {
+    std::vector<std::function<void()>> held;
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding = false;
+        held.swap(m_held);
+    }
+    for (std::function<void()>& job : held) m_environment.background(std::move(job));
 }
 
 BinaryResolver& BinaryResolver::shared() {
@@ -149,11 +179,7 @@ void BinaryResolver::storeResult(const QString& tool, const std::optional<QStrin
 }
 
 void BinaryResolver::searchInBackground(const QString& tool, bool) {
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_workers;
-    }
-    m_environment.background([this, tool] {
+    submit([this, tool] {
         const std::optional<QString> found = locate(tool);
         storeResult(tool, found, false);
         std::lock_guard lock(m_mutex);
@@ -165,11 +191,7 @@ void BinaryResolver::searchInBackground(const QString& tool, bool) {
 void BinaryResolver::resolveAsync(AIBackend backend, QObject* context,
                                   std::function<void(std::optional<QString>)> done) {
     QPointer<QObject> guard(context);
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_workers;
-    }
-    m_environment.background([this, backend, guard, done = std::move(done)] {
+    submit([this, backend, guard, done = std::move(done)] {
         // Off the main thread, resolve() waits for a search rather than answering none.
         const std::optional<QString> found = resolve(backend);
         // A worker cannot know whether `context` still lives: the guard decides on the main thread.
@@ -195,11 +217,7 @@ QList<AIBackend> BinaryResolver::installedBackends() {
 }
 
 void BinaryResolver::prewarm() {
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_workers;
-    }
-    m_environment.background([this] {
+    submit([this] {
         resolve(AIBackend::claude);
         resolve(AIBackend::codex);
         std::lock_guard lock(m_mutex);

@@ -31,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "Model/AI/AIBackend.h"
 
@@ -89,6 +90,11 @@ public:
     QList<AIBackend> installedBackends();
     // Starts the first search of both tools on a worker (start-up).
     void prewarm();
+    // Until released, searches and asynchronous answers wait without starting: at start-up, so that
+    // a login shell does not run beside the first frame. Requests meanwhile answer as while a search
+    // runs (none on the main thread; workers and resolveAsync() wait for it).
+    void holdSearches();
+    void releaseSearches();
 
     // ---- the steps of a search ----
     // pathCandidates, fixedCandidates, then versionManagerCandidates, then the login shell, then
@@ -115,15 +121,19 @@ private:
     };
     std::optional<QString> quickCheck(const QString& tool) const;
     void searchInBackground(const QString& tool, bool first);
+    // Runs a counted job on a worker, or keeps it while searches are held.
+    void submit(std::function<void()> job);
     void storeResult(const QString& tool, const std::optional<QString>& path, bool keepOldLookUp);
 
     Environment m_environment;
     mutable std::mutex m_mutex;
     std::condition_variable m_searched;
-    std::map<QString, Entry> m_entries;  // guarded by m_mutex
-    QSet<QString> m_inFlight;            // guarded by m_mutex
-    std::map<QString, int> m_searches;   // guarded by m_mutex
-    int m_workers = 0;                   // guarded by m_mutex: background searches running
+    std::map<QString, Entry> m_entries;         // guarded by m_mutex
+    QSet<QString> m_inFlight;                   // guarded by m_mutex
+    std::map<QString, int> m_searches;          // guarded by m_mutex
+    int m_workers = 0;                          // guarded by m_mutex: background searches running or held
+    bool m_holding = false;                     // guarded by m_mutex
+    std::vector<std::function<void()>> m_held;  // guarded by m_mutex
 };
 
 }  // namespace orv

@@ -86,6 +86,16 @@ std::optional<AIBackend> AIChatSession::chatBackend() const {
     return AIBackend::chatBackend(m_store.settings().aiBackend, m_environment.resolver->installedBackends());
 }
 
+void AIChatSession::whenToolsSearched(QObject* context, std::function<void()> found) const {
+    QSet<QString> tools;
+    for (const AIBackend& backend : AIBackend::allCases()) {
+        if (tools.contains(backend.cliName())) continue;
+        tools.insert(backend.cliName());
+        m_environment.resolver->resolveAsync(backend, context,
+                                             [found](const std::optional<QString>&) { found(); });
+    }
+}
+
 void AIChatSession::send(const QString& text, const AIContext& context) {
     if (m_state == State::running) return;
     const quint64 ticket = ++m_sendGeneration;

@@ -101,6 +101,9 @@ public:
 
     // The chat backend now: the setting over the installed tools.
     std::optional<AIBackend> chatBackend() const;
+    // Calls `found` on the main thread as each tool's search has ended (chatBackend() may then answer
+    // otherwise), unless `context` went first.
+    void whenToolsSearched(QObject* context, std::function<void()> found) const;
     // "Couldn’t start the claude CLI. Chat uses the Claude Code CLI. …"
     static QString startFailureMessage(std::optional<AIBackend> backend);
     static QString silenceMessage(AIBackend backend);

@@ -231,6 +231,25 @@ TEST_F(AIChatPanelTest, EmptyStatesFollowTheSettingAndTheTools) {
     EXPECT_FALSE(panel->currentChat());
 }
 
+TEST_F(AIChatPanelTest, APanelBuiltBeforeTheToolsAreSearchedFollowsTheSearch) {
+    // As at start-up: the main thread's first request answers none and the search waits for the
+    // window's first frame.
+    install();
+    BinaryResolver::Environment e;
+    e.home = home.path();
+    e.systemRoot = home.file("system");
+    e.shell = QString("");
+    e.searchPath = QString("");
+    e.codexApplicationCopies = {};
+    resolver = std::make_unique<BinaryResolver>(e);
+    resolver->holdSearches();
+    auto panel = makePanel();
+    EXPECT_FALSE(panel->sendButton()->isEnabled());
+    resolver->releaseSearches();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return panel->sendButton()->isEnabled(); }));
+    EXPECT_EQ(panel->emptyStateLabel()->text(), "Ask anything about your app\u2019s performance.");
+}
+
 TEST_F(AIChatPanelTest, AQuestionStreamsInAndIsSaved) {
     install();
     tools.setScenario(R"(call

@@ -202,6 +202,37 @@ TEST_F(BinaryResolverTest, WorkersWaitForTheFirstSearchAndAsyncAnswersOnTheMainT
     EXPECT_EQ(answered, home + "/.local/bin/claude");
 }
 
+TEST_F(BinaryResolverTest, HeldSearchesStartOnlyWhenReleased) {
+    makeExecutable(home + "/.local/bin/claude");
+    {
+        BinaryResolver resolver(environment(/*mainThread=*/true));
+        resolver.holdSearches();
+        EXPECT_EQ(resolver.resolve(AIBackend::claude), std::nullopt);
+        QObject context;
+        std::optional<QString> answered;
+        resolver.resolveAsync(AIBackend::claude, &context,
+                              [&](std::optional<QString> path) { answered = path; });
+        resolver.prewarm();
+        EXPECT_TRUE(jobs.isEmpty());
+        // Asked again while held: still one search.
+        EXPECT_EQ(resolver.resolve(AIBackend::claude), std::nullopt);
+        resolver.releaseSearches();
+        EXPECT_EQ(jobs.size(), 3);
+        // The start-up search of codex comes after them.
+        while (!jobs.isEmpty()) runJobs();
+        orvtest::drainEvents();
+        EXPECT_EQ(resolver.fullSearchCount("claude"), 1);
+        EXPECT_EQ(answered, home + "/.local/bin/claude");
+        EXPECT_EQ(resolver.resolve(AIBackend::claude), home + "/.local/bin/claude");
+    }
+    // A resolver that ends while its searches are held drops them rather than waiting for them.
+    BinaryResolver held(environment(/*mainThread=*/true));
+    held.holdSearches();
+    held.prewarm();
+    EXPECT_EQ(held.resolve(AIBackend::codex), std::nullopt);
+    EXPECT_TRUE(jobs.isEmpty());
+}
+
 TEST_F(BinaryResolverTest, LoginShellAnswersPathsOnlyAndIsBounded) {
     // A profile that names the tool's path, one whose "command -v" prints an alias, and one that hangs.
     const QString tool = dir.file("elsewhere/codex");

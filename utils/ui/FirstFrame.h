@@ -1,0 +1,16 @@
+#pragma once
+// Runs start-up work once a window has shown its first frame: from the event loop, after the first
+// paint of the window or of any widget in it has ended, or after `latestMs` when the window does not
+// paint by then (hidden, minimised, another window shown first). The work runs once; not at all when
+// `context` is gone. Main thread.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QWidget;
+
+namespace qsw {
+
+void afterFirstFrame(QWidget* window, int latestMs, QObject* context, std::function<void()> work);
+
+}  // namespace qsw
