@@ -23,6 +23,7 @@
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/ShellIcons.h"
 #include "app/Views/UndrawnAttachment.h"
+#include "utils/Dispatch.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {
@@ -220,22 +221,23 @@ void ReportWindowController::placeHighlights() {
     connect(m_highlightsView, &ReportHighlightsView::chatRequested, this, [this] {
         // A copy: the action may open this report again, which replaces it.
         const std::function<void()> chat = m_onChat;
-        if (chat) chat();
+        if (chat) qsw::runCallback("report chat action", chat);
     });
     // Its button comes right after the text in the Tab order, as it lies in the text.
     if (QWidget* button = m_highlightsView->chatButton()) QWidget::setTabOrder(m_textView, button);
-    positionHighlights();
+    moveHighlights(*space);
     m_highlightsView->show();
 }
 
-bool ReportWindowController::positionHighlights() {
-    if (!m_highlightsView) return false;
-    const std::optional<QRectF> space = reservedSpace(*m_textView->document());
-    if (!space) return false;
+void ReportWindowController::positionHighlights() {
+    if (!m_highlightsView) return;
+    if (const std::optional<QRectF> space = reservedSpace(*m_textView->document())) moveHighlights(*space);
+}
+
+void ReportWindowController::moveHighlights(const QRectF& space) {
     const QPoint scrolled(m_textView->horizontalScrollBar()->value(),
                           m_textView->verticalScrollBar()->value());
-    m_highlightsView->move(space->topLeft().toPoint() - scrolled);
-    return true;
+    m_highlightsView->move(space.topLeft().toPoint() - scrolled);
 }
 
 ReportWindowController::~ReportWindowController() {

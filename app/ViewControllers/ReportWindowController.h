@@ -9,9 +9,9 @@
 // When the opener gives a chat action, the first "At a Glance" block is live instead: the text only
 // reserves its space and a ReportHighlightsView with a working "Chat About This" button lies over
 // it. The text is built again when the appearance, the width or the chat action changes, never
-// narrower than 320 pixels of text. The saved PDF is always in light colours, at the page's printable width,
-// with the report's own title and its figures without the banner. The Markdown and plain-text files hold the
-// report's portable Markdown.
+// narrower than 320 pixels of text. The saved PDF is always in light colours, at the page's
+// printable width, with the report's own title and its figures without the banner. The Markdown and
+// plain-text files hold the report's portable Markdown.
 //
 // The environment (the report store, usage signals, the frame's settings store) is set once by the
 // application. Main thread only.
@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -113,8 +114,9 @@ private:
     bool highlightsAreLive() const { return m_onChat && m_highlights; }
     // Replaces the live block (after the text was built).
     void placeHighlights();
-    // Moves the live block onto the space its text reserves; false when the text reserves none.
-    bool positionHighlights();
+    // Moves the live block onto the space its text reserves (in document coordinates).
+    void positionHighlights();
+    void moveHighlights(const QRectF& space);
 
     OpenKey m_openKey;
     TrackedApp m_app;

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "utils/Dispatch.h"
+
 namespace qsw {
 
 namespace {
@@ -36,7 +38,8 @@ private:
         QCoreApplication::instance()->removeEventFilter(this);
         deleteLater();
         const std::function<void()> work = std::move(m_work);
-        if (work) work();
+        // Whatever the work throws is logged and goes no further.
+        if (work) runCallback("first-frame work", work);
     }
 
     QPointer<QWidget> m_window;

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <stdexcept>
 
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "utils/ui/FirstFrame.h"
 
@@ -55,6 +57,17 @@ TEST(FirstFrame, WorkRunsOnceAfterTheFirstPaintOrByTheLimit) {
     qsw::afterFirstFrame(nullptr, 20, &context, [&] { after = true; });
     ASSERT_TRUE(orvtest::waitUntil([&] { return after; }));
     EXPECT_FALSE(orphan);
+
+    // Work that throws is logged and goes no further.
+    orvtest::LogCapture log;
+    bool thrown = false;
+    qsw::afterFirstFrame(nullptr, 0, &context, [&] {
+        thrown = true;
+        throw std::runtime_error("no shell");
+    });
+    ASSERT_TRUE(orvtest::waitUntil([&] { return thrown; }));
+    orvtest::drainEvents();
+    EXPECT_TRUE(log.text().contains("first-frame work"));
 }
 
 }  // namespace
