@@ -113,14 +113,16 @@ void AppDelegate::continueLaunching() {
     if (m_extensions.startErrorCards) m_extensions.startErrorCards();
 
     createPrimaryWindow();
-    if (m_extensions.afterFirstFrame) {
-        MainWindowContext* primary = primaryContext();
-        qsw::afterFirstFrame(primary ? primary->window : nullptr, firstFrameWaitLimitMs, this,
-                             m_extensions.afterFirstFrame);
-    }
+    // The launch's health report reads every app's files: beside the window's build it would take
+    // the processor from the first frame on a busy machine, so it waits for that frame, as does the
+    // shell's own start-up work.
+    MainWindowContext* primary = primaryContext();
+    qsw::afterFirstFrame(primary ? primary->window : nullptr, firstFrameWaitLimitMs, this, [this] {
+        if (m_extensions.afterFirstFrame) m_extensions.afterFirstFrame();
+        logLaunchStatus();
+    });
     if (m_extensions.startUpdater) m_extensions.startUpdater();
     validateMenuItems();
-    logLaunchStatus();
     observe(AgentClient::availableAppsDidChange, [this] { promptForAvailableApps(); });
     // The toolbars and menus follow the agent's state and the tracked apps.
     for (const QString& name :

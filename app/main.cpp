@@ -111,9 +111,7 @@ int main(int argc, char** argv) {
     orv::BinaryResolver::shared().holdSearches();
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     orv::AppDelegate::configureFileLogging(dataRoot);
-    // The territory map's outlines likewise: the Territories tab is built with the window, unseen.
-    orv::TerritoryShapes::prewarm();
-    // And the list of image format plugins, which the window's first icon would otherwise gather on
+    // The list of image format plugins, which the window's first icon would otherwise gather on
     // the main thread by reading every plugin file.
     qsw::globalQueueAsync([] { QImageReader::supportedImageFormats(); });
     orv::NotificationCenter notifications;
@@ -212,9 +210,11 @@ int main(int argc, char** argv) {
     extensions.startErrorCards = [&errorCards] { errorCards.start(); };
     // The AI tools are looked for once on a worker, so that the windows find the answer ready: after
     // the first frame, since a login shell's profile can take as long as the window's whole start.
+    // The territory map's outlines likewise, read for the Territories tab before it is first shown.
     extensions.afterFirstFrame = [] {
         orv::BinaryResolver::shared().releaseSearches();
         orv::BinaryResolver::shared().prewarm();
+        orv::TerritoryShapes::prewarm();
     };
     extensions.addAccount = [presentAddAccount, presentAppPicker](QWidget* window) {
         QPointer<QWidget> presenter(window);

@@ -247,8 +247,10 @@ int main(int argc, char** argv) {
     QStringList timesText;
     for (const qint64 ms : allTimes) timesText.append(QString::number(ms));
     std::printf(
-        "reviews after a day more: %lld (ms: %s); peak %.1f MB; idle private %.1f MB, resident %.1f MB\n",
-        qlonglong(allTimes.size()), qPrintable(timesText.join(' ')), peak, idle.privateMB, idle.rssMB);
+        "reviews after a day more: %lld (ms: %s); peak %.1f MB; idle private %.1f MB (%.1f MB written, "
+        "%.1f MB clean file pages mapped by no other process), resident %.1f MB\n",
+        qlonglong(allTimes.size()), qPrintable(timesText.join(' ')), peak, idle.privateMB,
+        idle.privateDirtyMB, idle.privateMB - idle.privateDirtyMB, idle.rssMB);
     std::printf("after syncs that brought nothing: %lld review(s); peak %.1f MB\n",
                 qlonglong(unchangedReviews), unchangedPeak);
     std::printf(

@@ -48,6 +48,11 @@ inline std::map<QString, qint64> procNumbers(const QString& path) {
 struct Memory {
     double privateMB = 0;
     double rssMB = 0;
+    // Of the private memory, what the process wrote (heap, stacks, relocated tables). The rest is
+    // clean pages of files (its executable, the libraries) that no other process maps at the time:
+    // they count as shared as soon as one does, and the kernel may map a whole cached folio of the
+    // file at one touch.
+    double privateDirtyMB = 0;
 };
 // Private (clean and dirty) and resident memory, from smaps_rollup.
 inline Memory memoryOf(qint64 pid) {
@@ -56,7 +61,8 @@ inline Memory memoryOf(qint64 pid) {
         const auto it = rollup.find(QString::fromLatin1(key));
         return it == rollup.end() ? 0.0 : double(it->second);
     };
-    return {(kb("Private_Clean") + kb("Private_Dirty")) / 1024.0, kb("Rss") / 1024.0};
+    return {(kb("Private_Clean") + kb("Private_Dirty")) / 1024.0, kb("Rss") / 1024.0,
+            kb("Private_Dirty") / 1024.0};
 }
 
 // The process's peak resident memory so far (VmHWM).

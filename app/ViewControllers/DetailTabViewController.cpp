@@ -40,8 +40,7 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
       m_services(std::move(services)),
       m_title(new DetailToolbarTitleView),
       m_contentView(new QStackedWidget(this)),
-      m_listing(new ListingViewController(m_services)),
-      m_reviews(new ReviewsViewController(m_services)) {
+      m_listing(new ListingViewController(m_services)) {
     qsw::UserDefaults& defaults = detailDefaults(m_services);
     saveTabs = [&defaults](const QList<RestorableTab>& tabs) {
         UIState state = UIState::load(defaults);
@@ -100,44 +99,55 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
             &DetailTabViewController::contextDidChange);
 
     m_dashboard = makeDashboard();
-    if (m_services.store && m_services.notifications)
-        m_territories = new TerritoriesViewController(
-            TerritoriesViewController::Sources::of(*m_services.store, *m_services.notifications), defaults,
-            m_services.scrollPositions ? *m_services.scrollPositions : fallbackScrollPositions());
     // The fixed tabs with a view of their own; a new one is its row in NavigationDestination and an
     // entry here. Insights, Reviews and Territories take the app when they are shown: hidden, they
-    // read and lay out nothing for an app the user may never look at there, and the window's first
-    // frame does not wait for them. The Insights tab is built when it is first shown (insights()).
-    // The Listing tab follows the app while hidden, so that its page is laid out before it is first
-    // shown.
+    // read and lay out nothing for an app the user may never look at there. They are also built
+    // when first shown (insights(), reviews(), territories()), so that the window's first frame
+    // waits for none of them. The Listing tab follows the app while hidden, so that its page is laid
+    // out before it is first shown.
     using Pinned = DetailTabModel::Pinned;
     m_pinnedViews = {
         {Pinned::insights, nullptr,
          [this](const std::optional<TrackedApp>& app) {
              if (m_insights) m_insights->setCurrentApp(app);
          },
-         true, [this] { return m_insights ? m_insights->chatContext() : QString(); }},
-        {Pinned::listing, m_listing,
-         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); }, false,
+         true, [this] { return m_insights ? m_insights->chatContext() : QString(); },
+         [this]() -> QWidget* { return makeInsights(); }},
+        {Pinned::listing,
+         m_listing,
+         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); },
+         false,
          [] {
              return QStringLiteral(
                  "The app's App Store listing — name, subtitle, keywords, description, "
                  "promotional text and What's New, as App Store Connect reports them");
-         }},
-        {Pinned::reviews, m_reviews,
-         [this](const std::optional<TrackedApp>& app) { m_reviews->setCurrentApp(app); }, true,
+         },
+         {}},
+        {Pinned::reviews, nullptr,
+         [this](const std::optional<TrackedApp>& app) {
+             if (m_reviews) m_reviews->setCurrentApp(app);
+         },
+         true,
          [] {
              return QStringLiteral(
                  "The app's App Store customer reviews: star ratings, review text and developer "
                  "responses");
-         }},
-        {Pinned::territories, m_territories,
+         },
+         [this]() -> QWidget* { return m_reviews = new ReviewsViewController(m_services); }},
+        {Pinned::territories, nullptr,
          [this](const std::optional<TrackedApp>& app) {
              if (m_territories) m_territories->setApp(app);
          },
          true,
          [this] {
              return m_territories ? m_territories->screenDescription() : QStringLiteral("Territories tab");
+         },
+         [this]() -> QWidget* {
+             if (!m_services.store || !m_services.notifications) return nullptr;
+             return m_territories = new TerritoriesViewController(
+                        TerritoriesViewController::Sources::of(*m_services.store, *m_services.notifications),
+                        detailDefaults(m_services),
+                        m_services.scrollPositions ? *m_services.scrollPositions : fallbackScrollPositions());
          }},
     };
     if (m_dashboard) m_contentView->addWidget(m_dashboard);
@@ -207,7 +217,30 @@ QWidget* DetailTabViewController::shownContent() const {
 }
 
 InsightsViewController* DetailTabViewController::insights() {
-    if (m_insights) return m_insights;
+    built(DetailTabModel::Pinned::insights);
+    return m_insights;
+}
+
+ReviewsViewController* DetailTabViewController::reviews() {
+    built(DetailTabModel::Pinned::reviews);
+    return m_reviews;
+}
+
+TerritoriesViewController* DetailTabViewController::territories() {
+    built(DetailTabModel::Pinned::territories);
+    return m_territories;
+}
+
+bool DetailTabViewController::hasBuilt(DetailTabModel::Pinned pinned) const {
+    const PinnedView* view = pinnedView(pinned);
+    return view && view->widget;
+}
+
+QWidget* DetailTabViewController::built(DetailTabModel::Pinned pinned) {
+    PinnedView* view = nullptr;
+    for (PinnedView& candidate : m_pinnedViews)
+        if (candidate.pinned == pinned) view = &candidate;
+    if (!view || view->widget || !view->build) return view ? view->widget.data() : nullptr;
     // Where this pane's controls end in the window's Tab order: the new tab's controls go there, not
     // after every other pane's.
     QWidget* lastStop = nullptr;
@@ -215,6 +248,24 @@ InsightsViewController* DetailTabViewController::insights() {
          widget = widget->nextInFocusChain())
         if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) lastStop = widget;
 
+    QWidget* made = view->build();
+    if (!made) return nullptr;
+    view->widget = made;
+    m_contentView->addWidget(made);
+    if (lastStop) {
+        QList<QWidget*> stops;
+        for (QWidget* widget = made->nextInFocusChain(); widget != made && made->isAncestorOf(widget);
+             widget = widget->nextInFocusChain())
+            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) stops.append(widget);
+        for (QWidget* stop : std::as_const(stops)) {
+            QWidget::setTabOrder(lastStop, stop);
+            lastStop = stop;
+        }
+    }
+    return made;
+}
+
+QWidget* DetailTabViewController::makeInsights() {
     m_insights = new InsightsViewController(InsightsViewController::Operations::of(m_services));
     // An insight card's Fix… opens the review of its changes over this window; the card clears
     // once they are live.
@@ -232,30 +283,16 @@ InsightsViewController* DetailTabViewController::insights() {
         if (!filter) return;
         if (m_currentApp) {
             if (m_model->selectedID() == QLatin1String("reviews"))
-                m_reviews->setCurrentApp(m_currentApp);
+                reviews()->setCurrentApp(m_currentApp);
             else
                 selectTab(QStringLiteral("reviews"), true);
         }
-        m_reviews->model().showReviews(*filter);
+        reviews()->model().showReviews(*filter);
     });
     connect(m_insights, &InsightsViewController::contextDidChange, this,
             &DetailTabViewController::contextDidChange);
     connect(m_insights, &InsightsViewController::chatRequested, this,
             &DetailTabViewController::insightChatRequested);
-    for (PinnedView& view : m_pinnedViews)
-        if (view.pinned == DetailTabModel::Pinned::insights) view.widget = m_insights;
-    m_contentView->addWidget(m_insights);
-
-    if (lastStop) {
-        QList<QWidget*> stops;
-        for (QWidget* widget = m_insights->nextInFocusChain();
-             widget != m_insights && m_insights->isAncestorOf(widget); widget = widget->nextInFocusChain())
-            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) stops.append(widget);
-        for (QWidget* stop : std::as_const(stops)) {
-            QWidget::setTabOrder(lastStop, stop);
-            lastStop = stop;
-        }
-    }
     return m_insights;
 }
 
@@ -266,7 +303,7 @@ void DetailTabViewController::offerInsightChat(std::function<bool()> available) 
 
 void DetailTabViewController::showSelected() {
     const DetailTabModel::Tab* tab = m_model->selectedTab();
-    if (tab && tab->pinned == DetailTabModel::Pinned::insights) insights();
+    if (tab && tab->pinned) built(*tab->pinned);
     m_title->setTitle(tab ? tab->title : QString());
     QWidget* shown = tab ? content(tab->id) : nullptr;
     if (!shown) shown = m_dashboard;

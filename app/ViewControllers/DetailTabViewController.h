@@ -64,8 +64,12 @@ public:
     // insightChatRequested); kept for the tab when it is built later.
     void offerInsightChat(std::function<bool()> available);
     ListingViewController* listing() const { return m_listing; }
-    ReviewsViewController* reviews() const { return m_reviews; }
-    TerritoriesViewController* territories() const { return m_territories; }
+    // The Reviews and Territories tabs, built like Insights when first shown or asked for here; the
+    // Territories tab is there only with a data store and a notification centre.
+    ReviewsViewController* reviews();
+    TerritoriesViewController* territories();
+    // Whether a fixed tab's own view has been built.
+    bool hasBuilt(DetailTabModel::Pinned pinned) const;
     // The widget a tab shows (the dashboard for all three sections).
     QWidget* content(const QString& tabID) const;
     QWidget* shownContent() const;
@@ -128,8 +132,13 @@ private:
         std::function<void(const std::optional<TrackedApp>&)> setApp;
         bool setsAppWhenShown = false;
         std::function<QString()> chatDescription;
+        // Makes the view when the tab is first shown; empty for a view made with the pane.
+        std::function<QWidget*()> build;
     };
     const PinnedView* pinnedView(DetailTabModel::Pinned pinned) const;
+    // The tab's view, built now when it has not been; null for a tab without a view of its own.
+    QWidget* built(DetailTabModel::Pinned pinned);
+    QWidget* makeInsights();
     void showSelected();
     void removeContent(const QString& id);
     QString addGraphTab(const TrackedApp& app, const GraphableColumn& column, const QString& start,
@@ -154,7 +163,7 @@ private:
     InsightsViewController* m_insights = nullptr;
     std::function<bool()> m_insightChatAvailable;
     ListingViewController* m_listing;
-    ReviewsViewController* m_reviews;
+    ReviewsViewController* m_reviews = nullptr;
     TerritoriesViewController* m_territories = nullptr;
     QList<PinnedView> m_pinnedViews;
     QHash<QString, QPointer<QWidget>> m_addedContent;

@@ -97,10 +97,17 @@ protected:
         analyticsEnvironment.defaults = &defaults;
         analytics = std::make_unique<orv::Analytics>(*store, center, analyticsEnvironment);
         if (fill) fill(extensions);
-        statusLog = std::make_unique<orv::LaunchStatusLog>(*store, [this](const QString& line) {
-            steps << "statusLog";
-            statusLines << line;
-        });
+        statusLog = std::make_unique<orv::LaunchStatusLog>(
+            *store,
+            [this](const QString& line) {
+                steps << "statusLog";
+                statusLines << line;
+            },
+            // Read when the report starts, on the main thread.
+            [this] {
+                statusLogStartedAfterPaint = windowPainted;
+                return QDateTime::currentDateTimeUtc();
+            });
 
         const auto record = [this](const char* step) { return [this, step] { steps << step; }; };
         if (!extensions.checkInstallLocation)
@@ -181,6 +188,8 @@ protected:
     SignalSink sink;
     std::unique_ptr<orv::Analytics> analytics;
     std::unique_ptr<orv::LaunchStatusLog> statusLog;
+    bool windowPainted = false;
+    std::optional<bool> statusLogStartedAfterPaint;
     QStringList statusLines;
     QStringList steps;
     std::vector<FakeMainContent*> contents;
@@ -189,10 +198,29 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
 };
 
+// Notes that some widget has painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(bool& painted) : m_painted(painted) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) m_painted = true;
+        return false;
+    }
+
+private:
+    bool& m_painted;
+};
+
 TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
     track("111");
     make();
+    const PaintWatch paints(windowPainted);
     delegate->applicationDidFinishLaunching();
+    // The launch's health report reads the apps' files only once the window has painted.
+    EXPECT_FALSE(statusLogStartedAfterPaint.has_value());
     // What runs inside the sequence, then what it queued: the key recheck, the agent, the link
     // handler's registration and the icons; the status lines come back from the pool after the launch.
     EXPECT_EQ(steps, QStringList({"installLocation", "demoName", "migrateSettings", "timelineColumns",
@@ -209,6 +237,7 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
     EXPECT_FALSE(delegate->isAgentStartupPending());
     ASSERT_TRUE(waitUntil([&] { return statusLines.size() == 3; }));
     EXPECT_EQ(statusLines.first(), "APP-STATUS launch: 1 tracked app(s)");
+    EXPECT_EQ(statusLogStartedAfterPaint, std::optional(true));
     // A second start while the client runs does nothing unless forced.
     delegate->startAgent(false);
     EXPECT_EQ(delegate->agentStartupGeneration(), 1);

@@ -548,26 +548,37 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     EXPECT_GT(detailAt, outlineAt);
     EXPECT_GT(inputAt, detailAt);
 
-    // The Insights tab is built when first shown; its controls take the detail pane's place in the
-    // order all the same, between the list and the chat.
-    EXPECT_FALSE(content.detailViewController()->hasBuiltInsights());
-    content.selectTab("insights", true);
-    ASSERT_TRUE(content.detailViewController()->hasBuiltInsights());
-    orvtest::drainEvents();
-    QWidget* insights = content.detailViewController()->insights();
-    int insightsFirst = -1, insightsLast = -1;
-    inputAt = -1;
-    w = outline;
-    for (int i = 0; i < 5000 && (inputAt < 0); ++i, w = w->nextInFocusChain()) {
-        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
-        if (insights->isAncestorOf(w)) {
-            if (insightsFirst < 0) insightsFirst = i;
-            insightsLast = i;
+    // The Insights, Reviews and Territories tabs are built when first shown; their controls take the
+    // detail pane's place in the order all the same, between the list and the chat.
+    using Pinned = DetailTabModel::Pinned;
+    DetailTabViewController& detail = *content.detailViewController();
+    EXPECT_FALSE(detail.hasBuiltInsights());
+    for (const auto& [id, pinned] :
+         {std::pair("insights", Pinned::insights), std::pair("reviews", Pinned::reviews),
+          std::pair("territories", Pinned::territories)}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(detail.hasBuilt(pinned));
+        content.selectTab(id, true);
+        ASSERT_TRUE(detail.hasBuilt(pinned));
+        orvtest::drainEvents();
+        QWidget* tab = detail.content(QString::fromLatin1(id));
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(detail.shownContent(), tab);
+        int tabFirst = -1, tabLast = -1;
+        inputAt = -1;
+        w = outline;
+        for (int i = 0; i < 5000 && (inputAt < 0); ++i, w = w->nextInFocusChain()) {
+            if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+            if (tab->isAncestorOf(w)) {
+                if (tabFirst < 0) tabFirst = i;
+                tabLast = i;
+            }
+            if (w == input) inputAt = i;
         }
-        if (w == input) inputAt = i;
+        EXPECT_GT(tabFirst, 0);
+        EXPECT_GT(inputAt, tabLast);
     }
-    EXPECT_GT(insightsFirst, 0);
-    EXPECT_GT(inputAt, insightsLast);
+    EXPECT_TRUE(detail.hasBuiltInsights());
 
     SidebarAppRail& rail = *content.sidebarViewController()->appRail();
     EXPECT_EQ(rail.accessibleName(), "Apps");
