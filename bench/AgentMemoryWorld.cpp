@@ -406,8 +406,8 @@ int main(int argc, char** argv) {
         "agent idle: private %.1f MB (%.1f MB written, %.1f MB clean file pages mapped by no other process), "
         "resident %.1f MB; bare program with the same %lld libraries: private %.1f MB (%.1f MB written), "
         "resident %.1f MB (goals: idle private <= libraries + 12 MB, peak <= 80 MB)\n",
-        idle.privateMB, idle.privateDirtyMB, idle.privateMB - idle.privateDirtyMB, idle.rssMB,
-        qlonglong(libraries.size()), floor.privateMB, floor.privateDirtyMB, floor.rssMB);
+        idle.privateMB, idle.privateDirtyMB, idle.privateCleanMB(), idle.rssMB, qlonglong(libraries.size()),
+        floor.privateMB, floor.privateDirtyMB, floor.rssMB);
     std::printf("agent idle_private_mb=%.1f peak_rss_mb=%.1f libs_private_mb=%.1f idle_rss_mb=%.1f\n",
                 idle.privateMB, peak, floor.privateMB, idle.rssMB);
     return 0;

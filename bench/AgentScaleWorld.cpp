@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         "reviews after a day more: %lld (ms: %s); peak %.1f MB; idle private %.1f MB (%.1f MB written, "
         "%.1f MB clean file pages mapped by no other process), resident %.1f MB\n",
         qlonglong(allTimes.size()), qPrintable(timesText.join(' ')), peak, idle.privateMB,
-        idle.privateDirtyMB, idle.privateMB - idle.privateDirtyMB, idle.rssMB);
+        idle.privateDirtyMB, idle.privateCleanMB(), idle.rssMB);
     std::printf("after syncs that brought nothing: %lld review(s); peak %.1f MB\n",
                 qlonglong(unchangedReviews), unchangedPeak);
     std::printf(

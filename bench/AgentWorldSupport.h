@@ -53,6 +53,7 @@ struct Memory {
     // they count as shared as soon as one does, and the kernel may map a whole cached folio of the
     // file at one touch.
     double privateDirtyMB = 0;
+    double privateCleanMB() const { return privateMB - privateDirtyMB; }
 };
 // Private (clean and dirty) and resident memory, from smaps_rollup.
 inline Memory memoryOf(qint64 pid) {

@@ -237,9 +237,7 @@ bool DetailTabViewController::hasBuilt(DetailTabModel::Pinned pinned) const {
 }
 
 QWidget* DetailTabViewController::built(DetailTabModel::Pinned pinned) {
-    PinnedView* view = nullptr;
-    for (PinnedView& candidate : m_pinnedViews)
-        if (candidate.pinned == pinned) view = &candidate;
+    PinnedView* view = pinnedView(pinned);
     if (!view || view->widget || !view->build) return view ? view->widget.data() : nullptr;
     // Where this pane's controls end in the window's Tab order: the new tab's controls go there, not
     // after every other pane's.

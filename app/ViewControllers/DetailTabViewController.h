@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
@@ -136,6 +137,9 @@ private:
         std::function<QWidget*()> build;
     };
     const PinnedView* pinnedView(DetailTabModel::Pinned pinned) const;
+    PinnedView* pinnedView(DetailTabModel::Pinned pinned) {
+        return const_cast<PinnedView*>(std::as_const(*this).pinnedView(pinned));
+    }
     // The tab's view, built now when it has not been; null for a tab without a view of its own.
     QWidget* built(DetailTabModel::Pinned pinned);
     QWidget* makeInsights();
