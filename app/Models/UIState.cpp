@@ -107,7 +107,16 @@ std::optional<QByteArray> UIState::encode() const {
 UIState UIState::load(const qsw::UserDefaults& defaults) {
     const auto stored = defaults.value(defaultsKey);
     if (!stored || !stored->isString()) return {};
-    return decode(stored->toString().toUtf8()).value_or(UIState{});
+    // The window's parts each read the state while they are built, some many times over: the text
+    // decoded last is kept (per thread) and decoded again only when it has changed.
+    struct Decoded {
+        QString text;
+        UIState state;
+    };
+    thread_local std::optional<Decoded> last;
+    const QString text = stored->toString();
+    if (!last || last->text != text) last = Decoded{text, decode(text.toUtf8()).value_or(UIState{})};
+    return last->state;
 }
 
 void UIState::save(qsw::UserDefaults& defaults) const {

@@ -1,6 +1,8 @@
 #include "app/ViewControllers/DetailTabViewController.h"
 
 #include <QDate>
+#include <QPointer>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/TitledEmptyView.h"
 #include "platform/AppEnvironment.h"
+#include "utils/ui/FirstFrame.h"
 
 namespace orv {
 
@@ -27,6 +30,9 @@ namespace {
 qsw::UserDefaults& detailDefaults(const MainWindowServices& services) {
     return services.defaults ? *services.defaults : AppEnvironment::defaults();
 }
+
+// How long the Listing tab waits for the window's first frame before it is built all the same.
+constexpr int firstFrameWaitLimitMs = 3000;
 
 ScrollPositionTable& fallbackScrollPositions() {
     static ScrollPositionTable table;
@@ -39,8 +45,7 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     : QWidget(parent),
       m_services(std::move(services)),
       m_title(new DetailToolbarTitleView),
-      m_contentView(new QStackedWidget(this)),
-      m_listing(new ListingViewController(m_services)) {
+      m_contentView(new QStackedWidget(this)) {
     qsw::UserDefaults& defaults = detailDefaults(m_services);
     saveTabs = [&defaults](const QList<RestorableTab>& tabs) {
         UIState state = UIState::load(defaults);
@@ -104,7 +109,8 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     // read and lay out nothing for an app the user may never look at there. They are also built
     // when first shown (insights(), reviews(), territories()), so that the window's first frame
     // waits for none of them. The Listing tab follows the app while hidden, so that its page is laid
-    // out before it is first shown.
+    // out before it is first shown: it is built right after the window's first frame (showEvent), or
+    // earlier when it is shown or asked for (listing()).
     using Pinned = DetailTabModel::Pinned;
     m_pinnedViews = {
         {Pinned::insights, nullptr,
@@ -113,16 +119,21 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
          },
          true, [this] { return m_insights ? m_insights->chatContext() : QString(); },
          [this]() -> QWidget* { return makeInsights(); }},
-        {Pinned::listing,
-         m_listing,
-         [this](const std::optional<TrackedApp>& app) { m_listing->setCurrentApp(app); },
+        {Pinned::listing, nullptr,
+         [this](const std::optional<TrackedApp>& app) {
+             if (m_listing) m_listing->setCurrentApp(app);
+         },
          false,
          [] {
              return QStringLiteral(
                  "The app's App Store listing — name, subtitle, keywords, description, "
                  "promotional text and What's New, as App Store Connect reports them");
          },
-         {}},
+         [this]() -> QWidget* {
+             m_listing = new ListingViewController(m_services);
+             m_listing->setCurrentApp(m_currentApp);
+             return m_listing;
+         }},
         {Pinned::reviews, nullptr,
          [this](const std::optional<TrackedApp>& app) {
              if (m_reviews) m_reviews->setCurrentApp(app);
@@ -216,6 +227,24 @@ QWidget* DetailTabViewController::shownContent() const {
     return m_contentView->currentWidget();
 }
 
+ListingViewController* DetailTabViewController::listing() {
+    built(DetailTabModel::Pinned::listing);
+    return m_listing;
+}
+
+void DetailTabViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_listingScheduled) return;
+    m_listingScheduled = true;
+    const QPointer<DetailTabViewController> self(this);
+    // After the frame and what the event loop already holds: the tab is for later.
+    qsw::afterFirstFrame(window(), firstFrameWaitLimitMs, this, [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->built(DetailTabModel::Pinned::listing);
+        });
+    });
+}
+
 InsightsViewController* DetailTabViewController::insights() {
     built(DetailTabModel::Pinned::insights);
     return m_insights;
@@ -273,7 +302,7 @@ QWidget* DetailTabViewController::makeInsights() {
     const QPointer<DetailTabViewController> self(this);
     connect(&insights, &InsightsModel::fixRequested, this, [self](const Insight& insight) {
         if (self && self->m_currentApp)
-            self->m_listing->presentInsightFix(*self->m_currentApp, insight, true);
+            self->listing()->presentInsightFix(*self->m_currentApp, insight, true);
     });
     // "Open Reviews" on an insight card: the Reviews tab with the insight's filter.
     connect(&insights, &InsightsModel::showReviewsRequested, this, [this](const Insight& insight) {

@@ -64,7 +64,8 @@ public:
     // The Insights tab's cards offer a chat while `available` answers true (the owner opens chats,
     // insightChatRequested); kept for the tab when it is built later.
     void offerInsightChat(std::function<bool()> available);
-    ListingViewController* listing() const { return m_listing; }
+    // The Listing tab, built after the window's first frame, or when first shown or asked for here.
+    ListingViewController* listing();
     // The Reviews and Territories tabs, built like Insights when first shown or asked for here; the
     // Territories tab is there only with a data store and a notification centre.
     ReviewsViewController* reviews();
@@ -122,6 +123,9 @@ Q_SIGNALS:
     void insightChatRequested(const orv::TrackedApp& app, const orv::Insight& insight,
                               const std::optional<QString>& question);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Added;
     // A fixed tab with a view of its own (the dashboard's sections share the dashboard): the view,
@@ -166,7 +170,8 @@ private:
     QWidget* m_dashboard = nullptr;
     InsightsViewController* m_insights = nullptr;
     std::function<bool()> m_insightChatAvailable;
-    ListingViewController* m_listing;
+    ListingViewController* m_listing = nullptr;
+    bool m_listingScheduled = false;
     ReviewsViewController* m_reviews = nullptr;
     TerritoriesViewController* m_territories = nullptr;
     QList<PinnedView> m_pinnedViews;

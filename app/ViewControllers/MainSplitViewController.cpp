@@ -124,8 +124,10 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
                      [this](const TrackedApp& app, const Insight& insight,
                             const std::optional<QString>& question) { openChat(app, insight, question); });
     // The chat's proposed listing changes open the Listing tab's review sheet over this window.
-    QObject::connect(m_ai, &AIChatViewController::listingFixRequested, m_detail->listing(),
-                     &ListingViewController::presentProposalFix);
+    QObject::connect(m_ai, &AIChatViewController::listingFixRequested, m_detail,
+                     [detail = m_detail](const TrackedApp& app, const ListingFixProposal& proposal) {
+                         detail->listing()->presentProposalFix(app, proposal);
+                     });
     QObject::connect(m_ai, &AIChatViewController::historyVisibilityChanged, m_splitter,
                      [this](bool visible) { Q_EMIT aiChatHistoryVisibilityChanged(visible); });
     if (m_services.notifications)

@@ -40,6 +40,20 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
     m_header = new TimelineHeaderView(m_table);
     m_table->setHorizontalHeader(m_header);
     m_model = new TimelineTableModel(this);
+    // A column's measured content holds until the model's texts change.
+    const auto forgetContentWidths = [this] { m_contentWidths.clear(); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetContentWidths);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetContentWidths);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+                    m_contentWidths.remove(column);
+            });
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, forgetContentWidths);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetContentWidths);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetContentWidths);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, forgetContentWidths);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, forgetContentWidths);
     m_model->setShowsEvents(EventsInTablesPreference::showEventsInTables(m_defaults));
     m_table->setTimelineModel(m_model);
     m_delegate = new TimelineCellDelegate(this);
@@ -152,6 +166,8 @@ void TimelineTableController::setShowsEvents(bool shows) {
         if (index.row() < m_model->rowCount())
             m_table->selectionModel()->select(m_model->index(index.row(), 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The period column shows the event lines or no longer does.
+    fitColumns();
 }
 
 void TimelineTableController::setSection(TimelineSection section) {
@@ -242,8 +258,10 @@ void TimelineTableController::fitColumns() {
         if (m_header->isSectionHidden(logical)) continue;
         const TimelineColumnSpec* spec = logical > 0 ? &catalogue[logical - 1] : nullptr;
         const int floor = spec ? int(spec->minWidth) : periodColumnMinimumWidth;
-        const int needed = std::max({floor, m_header->sectionWidthNeeded(logical),
-                                     TimelineCellDelegate::contentWidth(*m_model, logical)});
+        auto content = m_contentWidths.constFind(logical);
+        if (content == m_contentWidths.cend())
+            content = m_contentWidths.insert(logical, TimelineCellDelegate::contentWidth(*m_model, logical));
+        const int needed = std::max({floor, m_header->sectionWidthNeeded(logical), *content});
         std::optional<int> maximum;
         if (spec && spec->maxWidth) maximum = std::max(int(*spec->maxWidth), needed);
         m_header->setSectionLimits(logical, needed, maximum);

@@ -20,6 +20,7 @@
 // a second press closes it.
 //
 // Main thread.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -156,6 +157,9 @@ private:
     const QObject* m_viewport = nullptr;
     TimelineHeaderView* m_header = nullptr;
     TimelineTableModel* m_model = nullptr;
+    // Each column's widest content (TimelineCellDelegate::contentWidth), by logical index, measured
+    // once per change of the model's texts.
+    QHash<int, int> m_contentWidths;
     TimelineCellDelegate* m_delegate = nullptr;
     TimelineSection m_section = TimelineSection::appStore;
     QStringList m_visibleColumns;

@@ -184,6 +184,10 @@ void ListingHeader::arrangePickers(int width) {
             m_pickers->addWidget(m_localePicker, 2, 0, Qt::AlignLeft);
             break;
     }
+    // Laid out at once: on a shown header the name column would otherwise keep the old pickers'
+    // room until the next layout pass, and a longer status line be painted cut in between.
+    m_pickers->activate();
+    if (QLayout* header = layout()) header->activate();
 }
 
 void ListingHeader::showModel(const QImage& icon, Appearance appearance) {

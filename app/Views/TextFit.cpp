@@ -1,8 +1,11 @@
 #include "app/Views/TextFit.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orv {
 
@@ -27,6 +30,61 @@ int TextFit::width(const QFontMetricsF& metrics, const QString& text) {
 
 int TextFit::width(const QFont& font, const QString& text) {
     return width(QFontMetricsF(font), text);
+}
+
+namespace {
+
+// Characters that take their own advance in a line, unchanged by their neighbours beyond kerning:
+// Latin (below the combining marks), the spacing punctuation (dashes, quotes, the narrow no-break
+// space of formatted times) and the currency signs. No control, joiner or direction mark.
+bool isPlain(char16_t u) {
+    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x300) || (u >= 0x2010 && u <= 0x2027) ||
+           (u >= 0x202F && u <= 0x205E) || (u >= 0x20A0 && u <= 0x20C0);
+}
+
+}  // namespace
+
+int TextFit::widest(const QFontMetricsF& metrics, const QList<Line>& lines) {
+    // Kerning and ligatures take a little off a plain line's summed advances far more often than they
+    // add to it; what they could add is bounded generously, so no line that might be the widest is
+    // left unmeasured.
+    const auto mostOver = [](qreal sum) { return sum * 0.05 + 1; };
+    struct Estimate {
+        qreal width;  // summed advances plus the line's extra
+        qreal sum;
+        const Line* line;
+    };
+    QHash<char16_t, qreal> advances;
+    std::vector<Estimate> estimates;
+    int widest = 0;
+    for (const Line& line : lines) {
+        qreal sum = 0;
+        bool plain = true;
+        for (const QChar c : line.text) {
+            const char16_t u = c.unicode();
+            if (!isPlain(u)) {
+                plain = false;
+                break;
+            }
+            auto known = advances.constFind(u);
+            if (known == advances.cend()) known = advances.insert(u, metrics.horizontalAdvance(c));
+            sum += *known;
+        }
+        if (plain)
+            estimates.push_back({sum + line.extra, sum, &line});
+        else
+            widest = std::max(widest, width(metrics, line.text) + line.extra);
+    }
+    std::sort(estimates.begin(), estimates.end(),
+              [](const Estimate& a, const Estimate& b) { return a.width > b.width; });
+    // Summed advances never grow down the sorted list by more than the bound allows.
+    qreal reach = 0;
+    for (const Estimate& estimate : estimates) reach = std::max(reach, mostOver(estimate.sum));
+    for (const Estimate& estimate : estimates) {
+        if (estimate.width + reach < widest) break;
+        widest = std::max(widest, width(metrics, estimate.line->text) + estimate.line->extra);
+    }
+    return widest;
 }
 
 QString TextFit::elided(const QFontMetricsF& metrics, const QString& text, qreal width, const QWidget* widget,

@@ -8,6 +8,7 @@
 //
 // Main thread (the observer is a plain global).
 #include <QFontMetricsF>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -47,6 +48,18 @@ public:
     // The whole width of a line, rounded up: what a box must give it so that it is never cut.
     static int width(const QFontMetricsF& metrics, const QString& text);
     static int width(const QFont& font, const QString& text);
+
+    // A line to be measured, and what its box adds beside the text (a tag, an indent).
+    struct Line {
+        QString text;
+        int extra = 0;
+    };
+    // The largest width(text) + extra of `lines` (0 for none), as measuring every line would answer.
+    // Only the lines that can be the widest are measured whole: a line of plain characters (Latin
+    // below the combining marks, spacing punctuation, currency signs) is never much wider than the
+    // sum of its characters' own advances, which this adds up per line; any other line is measured
+    // whole.
+    static int widest(const QFontMetricsF& metrics, const QList<Line>& lines);
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "app/Views/TimelineCellDelegate.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
@@ -74,17 +75,25 @@ int TimelineCellDelegate::contentWidth(const TimelineTableModel& model, int colu
         for (const QString& text : longest) widest = std::max(widest, TextFit::width(metrics, text));
         return widest + 2 * horizontalInset;
     }
-    const QFontMetricsF main(mainFont());
-    const QFontMetricsF secondary(secondaryFont());
+    // Every row's lines, of which only those that can be the widest are measured whole.
+    QList<TextFit::Line> labels;
+    QList<TextFit::Line> secondLines;
+    QHash<QString, int> tagWidths;
     for (const PeriodRow& row : model.rows()) {
-        int line = TextFit::width(main, row.label);
-        if (model.mode() == TimelineMode::byEvent)
-            line += tagSize(TimelineTableModel::eventTagText(row)).width() + 6;
-        widest = std::max(widest, line);
-        widest = std::max(widest, TextFit::width(secondary, model.secondaryText(row)));
-        for (const AppEvent& event : model.eventLines(row))
-            widest = std::max(widest, 12 + TextFit::width(secondary, event.label));
+        int tag = 0;
+        if (model.mode() == TimelineMode::byEvent) {
+            const QString text = TimelineTableModel::eventTagText(row);
+            auto known = tagWidths.constFind(text);
+            if (known == tagWidths.cend()) known = tagWidths.insert(text, tagSize(text).width() + 6);
+            tag = *known;
+        }
+        labels.append({row.label, tag});
+        if (QString second = model.secondaryText(row); !second.isEmpty())
+            secondLines.append({std::move(second), 0});
+        for (const AppEvent& event : model.eventLines(row)) secondLines.append({event.label, 12});
     }
+    widest = std::max(TextFit::widest(QFontMetricsF(mainFont()), labels),
+                      TextFit::widest(QFontMetricsF(secondaryFont()), secondLines));
     return widest + 2 * horizontalInset;
 }
 

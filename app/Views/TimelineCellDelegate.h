@@ -26,7 +26,8 @@ public:
     // The by-event pill of a tag text: its size in logical pixels.
     static QSize tagSize(const QString& text);
     // The width a column needs to show every row's content whole, insets included. The widest
-    // figures are found by their length, so only a few texts of each column are measured.
+    // figures are found by their length, the period column's widest lines by their summed advances
+    // (TextFit::widest), so only a few texts of each column are measured whole.
     static int contentWidth(const TimelineTableModel& model, int column);
 };
 

@@ -181,9 +181,9 @@ void TimelineHeaderView::setReservesButtonSpace(bool reserves) {
 }
 
 QSize TimelineHeaderView::sizeHint() const {
-    QSize size = QHeaderView::sizeHint();
-    size.setHeight(std::max(31, QFontMetrics(headerFont()).height() + 14));
-    return size;
+    // The table asks for the height only, at every change of its geometry; the base class would
+    // measure every title for a width nobody reads, so the header's length stands for it.
+    return QSize(length(), std::max(31, QFontMetrics(headerFont()).height() + 14));
 }
 
 QString TimelineHeaderView::columnID(int logicalIndex) const {

@@ -593,6 +593,43 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     EXPECT_EQ(content.sidebarViewController()->outlineView()->accessibleName(), "App navigation");
 }
 
+// The Listing tab is built once the window has shown its first frame, not before, and it follows
+// the shown app from then on while hidden; its controls join the detail pane's place in the Tab order.
+TEST_F(Panes, TheListingTabIsBuiltAfterTheFirstFrameAndFollowsTheApp) {
+    auto window = std::make_unique<QMainWindow>();
+    auto content = std::make_unique<MainSplitViewController>(services());
+    window->setCentralWidget(content->widget());
+    DetailTabViewController& detail = *content->detailViewController();
+    using Pinned = DetailTabModel::Pinned;
+    EXPECT_FALSE(detail.hasBuilt(Pinned::listing));
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return detail.hasBuilt(Pinned::listing); }));
+    ListingViewController& listing = *detail.listing();
+    ASSERT_TRUE(listing.currentApp());
+    EXPECT_EQ(listing.currentApp()->id, "101");
+    EXPECT_NE(detail.shownContent(), detail.content("listing")) << "built hidden";
+    content->selectApp("103");
+    ASSERT_TRUE(listing.currentApp());
+    EXPECT_EQ(listing.currentApp()->id, "103");
+
+    content->selectTab("listing", true);
+    EXPECT_EQ(detail.shownContent(), &listing);
+    QWidget* input = content->aiChatViewController()->inputField();
+    int listingAt = -1, inputAt = -1;
+    QWidget* w = content->sidebarViewController()->outlineView();
+    for (int i = 0; i < 5000 && inputAt < 0; ++i, w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (listingAt < 0 && listing.isAncestorOf(w)) listingAt = i;
+        if (w == input) inputAt = i;
+    }
+    EXPECT_GT(listingAt, 0);
+    EXPECT_TRUE(inputAt < 0 || inputAt > listingAt);
+    window.reset();
+    content.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A chat about a card of the Insights tab: the panel opens on a new chat titled after the card,
 // which asks the card's opening question and then offers the card's questions.
 // A chat answer's listing changes open the review sheet over the window, one sheet at a time.

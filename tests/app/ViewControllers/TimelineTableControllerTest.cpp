@@ -14,6 +14,7 @@
 #include "app/Models/UIState.h"
 #include "app/QtPrinters.h"
 #include "app/ViewControllers/TimelineTableController.h"
+#include "app/Views/TimelineCellDelegate.h"
 #include "app/Views/TimelineHeaderView.h"
 #include "app/Views/TimelineTableView.h"
 #include "support/TestSupport.h"
@@ -391,4 +392,33 @@ TEST_F(TimelineTableTest, DraggedColumnsReportTheirNewOrderAndThePeriodColumnSta
     header()->moveSection(0, 2);
     EXPECT_EQ(header()->visualIndex(0), 0);
     EXPECT_TRUE(take().isEmpty());
+}
+
+TEST_F(TimelineTableTest, ThePeriodColumnFollowsItsRowsModeAndEvents) {
+    // Each change of what the column shows is measured again: longer labels, by-event tags, event
+    // lines; a change of the figures' currency leaves the period column's measure alone.
+    const auto periodFloor = [&] { return header()->sectionMinimum(0); };
+    const int before = periodFloor();
+    QList<PeriodRow> rows = weeks(30);
+    rows[7].label = QStringLiteral("A much longer period label than any week has");
+    controller.setRows(rows);
+    const int longer = periodFloor();
+    EXPECT_GT(longer, before);
+    EXPECT_GE(longer, TimelineCellDelegate::contentWidth(*controller.model(), 0));
+    controller.setCurrency(QStringLiteral("EUR"));
+    EXPECT_EQ(periodFloor(), longer);
+
+    AppEvent event;
+    event.date = QStringLiteral("2024-02-19");
+    event.label = QStringLiteral("An event whose label is longer still than the long label, by far");
+    rows[7].events = {event};
+    controller.setShowsEvents(true);
+    controller.setRows(rows);
+    EXPECT_GT(periodFloor(), longer);
+    EXPECT_EQ(periodFloor(), TimelineCellDelegate::contentWidth(*controller.model(), 0));
+
+    controller.setShowsEvents(false);
+    EXPECT_EQ(periodFloor(), longer);
+    controller.setRows(weeks(30));
+    EXPECT_EQ(periodFloor(), before);
 }
