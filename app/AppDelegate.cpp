@@ -115,11 +115,12 @@ void AppDelegate::continueLaunching() {
     createPrimaryWindow();
     // The launch's health report reads every app's files: beside the window's build it would take
     // the processor from the first frame on a busy machine, so it waits for that frame, as does the
-    // shell's own start-up work.
+    // shell's own start-up work and the app icons' refresh (which asks the App Store for them).
     MainWindowContext* primary = primaryContext();
     qsw::afterFirstFrame(primary ? primary->window : nullptr, firstFrameWaitLimitMs, this, [this] {
         if (m_extensions.afterFirstFrame) m_extensions.afterFirstFrame();
         logLaunchStatus();
+        if (m_extensions.refreshAppIcons) m_extensions.refreshAppIcons(m_services.store.storedApps());
     });
     if (m_extensions.startUpdater) m_extensions.startUpdater();
     validateMenuItems();
@@ -135,10 +136,6 @@ void AppDelegate::continueLaunching() {
 
     if (m_environment.startsAgent) qsw::mainAsync(this, [this] { startAgent(false); });
     qsw::mainAsync(this, m_environment.registerURLScheme);
-    if (m_extensions.refreshAppIcons) {
-        const QList<TrackedApp> apps = m_services.store.storedApps();
-        qsw::mainAsync(this, [this, apps] { m_extensions.refreshAppIcons(apps); });
-    }
     if (!m_mainWindowContexts.isEmpty()) m_mainWindowContexts.first()->content->restoreTabs();
     if (m_isOnboardingPending) showOnboarding();
     m_didFinishLaunching = true;

@@ -128,6 +128,7 @@ protected:
         if (!extensions.refreshAppIcons)
             extensions.refreshAppIcons = [this](const QList<orv::TrackedApp>& apps) {
                 steps << QStringLiteral("icons:%1").arg(apps.size());
+                iconsAskedAfterPaint = windowPainted;
             };
         extensions.makeMainContent = [this] {
             steps << "mainContent";
@@ -190,6 +191,7 @@ protected:
     std::unique_ptr<orv::LaunchStatusLog> statusLog;
     bool windowPainted = false;
     std::optional<bool> statusLogStartedAfterPaint;
+    std::optional<bool> iconsAskedAfterPaint;
     QStringList statusLines;
     QStringList steps;
     std::vector<FakeMainContent*> contents;
@@ -221,8 +223,9 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
     delegate->applicationDidFinishLaunching();
     // The launch's health report reads the apps' files only once the window has painted.
     EXPECT_FALSE(statusLogStartedAfterPaint.has_value());
-    // What runs inside the sequence, then what it queued: the key recheck, the agent, the link
-    // handler's registration and the icons; the status lines come back from the pool after the launch.
+    // What runs inside the sequence, then what it queued: the key recheck, the agent and the link
+    // handler's registration; the icons are asked for, and the status lines come back from the pool,
+    // once the window has painted.
     EXPECT_EQ(steps, QStringList({"installLocation", "demoName", "migrateSettings", "timelineColumns",
                                   "errorCards", "mainContent", "updater"}));
     EXPECT_EQ(content().calls, QStringList{"restoreTabs"});
@@ -231,13 +234,15 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrderAndStartsTheAgentAfterwards) {
     EXPECT_EQ(loginService->calls, QStringList());
     EXPECT_TRUE(primary().window->isVisible());
     drainEvents();
-    EXPECT_EQ(steps.mid(7, 3), QStringList({"recheckKeys", "urlScheme", "icons:1"}));
+    EXPECT_EQ(steps.mid(7, 2), QStringList({"recheckKeys", "urlScheme"}));
     EXPECT_EQ(loginService->calls, QStringList{"register"});
     EXPECT_TRUE(delegate->didStartAgentClient());
     EXPECT_FALSE(delegate->isAgentStartupPending());
     ASSERT_TRUE(waitUntil([&] { return statusLines.size() == 3; }));
     EXPECT_EQ(statusLines.first(), "APP-STATUS launch: 1 tracked app(s)");
     EXPECT_EQ(statusLogStartedAfterPaint, std::optional(true));
+    EXPECT_EQ(steps.value(9), "icons:1");
+    EXPECT_EQ(iconsAskedAfterPaint, std::optional(true));
     // A second start while the client runs does nothing unless forced.
     delegate->startAgent(false);
     EXPECT_EQ(delegate->agentStartupGeneration(), 1);
