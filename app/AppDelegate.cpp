@@ -117,7 +117,7 @@ void AppDelegate::continueLaunching() {
     // the processor from the first frame on a busy machine, so it waits for that frame, as does the
     // shell's own start-up work and the app icons' refresh (which asks the App Store for them).
     MainWindowContext* primary = primaryContext();
-    qsw::afterFirstFrame(primary ? primary->window : nullptr, firstFrameWaitLimitMs, this, [this] {
+    qsw::afterFirstFrame(primary ? primary->window : nullptr, qsw::firstFrameWaitLimitMs, this, [this] {
         if (m_extensions.afterFirstFrame) m_extensions.afterFirstFrame();
         logLaunchStatus();
         if (m_extensions.refreshAppIcons) m_extensions.refreshAppIcons(m_services.store.storedApps());

@@ -80,8 +80,6 @@ public:
 
     static constexpr const char* releaseNotesSeenKey = "releaseNotesSeenVersion";
     static constexpr const char* keychainMigratedKey = "didMigrateKeychainToAccessGroup";
-    // How long start-up work that waits for the first frame waits at most.
-    static constexpr int firstFrameWaitLimitMs = 3000;
 
     AppDelegate(Services services, ShellExtensions extensions, Environment environment,
                 QObject* parent = nullptr);

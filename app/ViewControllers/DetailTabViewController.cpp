@@ -31,8 +31,14 @@ qsw::UserDefaults& detailDefaults(const MainWindowServices& services) {
     return services.defaults ? *services.defaults : AppEnvironment::defaults();
 }
 
-// How long the Listing tab waits for the window's first frame before it is built all the same.
-constexpr int firstFrameWaitLimitMs = 3000;
+// The widgets inside `root` that Tab stops at, in the order of the focus chain.
+QList<QWidget*> tabStopsWithin(QWidget* root) {
+    QList<QWidget*> stops;
+    for (QWidget* widget = root->nextInFocusChain(); widget != root && root->isAncestorOf(widget);
+         widget = widget->nextInFocusChain())
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) stops.append(widget);
+    return stops;
+}
 
 ScrollPositionTable& fallbackScrollPositions() {
     static ScrollPositionTable table;
@@ -236,12 +242,10 @@ void DetailTabViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_listingScheduled) return;
     m_listingScheduled = true;
-    const QPointer<DetailTabViewController> self(this);
-    // After the frame and what the event loop already holds: the tab is for later.
-    qsw::afterFirstFrame(window(), firstFrameWaitLimitMs, this, [self] {
-        QTimer::singleShot(0, self, [self] {
-            if (self) self->built(DetailTabModel::Pinned::listing);
-        });
+    // After the frame and what the event loop already holds: the tab is for later. Both waits end
+    // with this pane.
+    qsw::afterFirstFrame(window(), qsw::firstFrameWaitLimitMs, this, [this] {
+        QTimer::singleShot(0, this, [this] { built(DetailTabModel::Pinned::listing); });
     });
 }
 
@@ -270,25 +274,18 @@ QWidget* DetailTabViewController::built(DetailTabModel::Pinned pinned) {
     if (!view || view->widget || !view->build) return view ? view->widget.data() : nullptr;
     // Where this pane's controls end in the window's Tab order: the new tab's controls go there, not
     // after every other pane's.
-    QWidget* lastStop = nullptr;
-    for (QWidget* widget = nextInFocusChain(); widget != this && isAncestorOf(widget);
-         widget = widget->nextInFocusChain())
-        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) lastStop = widget;
+    const QList<QWidget*> paneStops = tabStopsWithin(this);
+    QWidget* lastStop = paneStops.isEmpty() ? nullptr : paneStops.last();
 
     QWidget* made = view->build();
     if (!made) return nullptr;
     view->widget = made;
     m_contentView->addWidget(made);
-    if (lastStop) {
-        QList<QWidget*> stops;
-        for (QWidget* widget = made->nextInFocusChain(); widget != made && made->isAncestorOf(widget);
-             widget = widget->nextInFocusChain())
-            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()) stops.append(widget);
-        for (QWidget* stop : std::as_const(stops)) {
+    if (lastStop)
+        for (QWidget* stop : tabStopsWithin(made)) {
             QWidget::setTabOrder(lastStop, stop);
             lastStop = stop;
         }
-    }
     return made;
 }
 

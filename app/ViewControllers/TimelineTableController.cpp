@@ -40,20 +40,14 @@ TimelineTableController::TimelineTableController(qsw::UserDefaults& defaults, QO
     m_header = new TimelineHeaderView(m_table);
     m_table->setHorizontalHeader(m_header);
     m_model = new TimelineTableModel(this);
-    // A column's measured content holds until the model's texts change.
-    const auto forgetContentWidths = [this] { m_contentWidths.clear(); };
-    connect(m_model, &QAbstractItemModel::modelReset, this, forgetContentWidths);
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetContentWidths);
+    // A column's measured content holds until the model's texts change: the model is reset for new
+    // rows, a mode or the events shown, and says which columns changed for a currency.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_contentWidths.clear(); });
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
                     m_contentWidths.remove(column);
             });
-    connect(m_model, &QAbstractItemModel::headerDataChanged, this, forgetContentWidths);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetContentWidths);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetContentWidths);
-    connect(m_model, &QAbstractItemModel::columnsInserted, this, forgetContentWidths);
-    connect(m_model, &QAbstractItemModel::columnsRemoved, this, forgetContentWidths);
     m_model->setShowsEvents(EventsInTablesPreference::showEventsInTables(m_defaults));
     m_table->setTimelineModel(m_model);
     m_delegate = new TimelineCellDelegate(this);

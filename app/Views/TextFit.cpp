@@ -51,11 +51,13 @@ int TextFit::widest(const QFontMetricsF& metrics, const QList<Line>& lines) {
     const auto mostOver = [](qreal sum) { return sum * 0.05 + 1; };
     struct Estimate {
         qreal width;  // summed advances plus the line's extra
-        qreal sum;
         const Line* line;
     };
     QHash<char16_t, qreal> advances;
     std::vector<Estimate> estimates;
+    // The most any plain line may exceed its estimate by: past it, the lines further down the sorted
+    // list cannot be the widest.
+    qreal reach = 0;
     int widest = 0;
     for (const Line& line : lines) {
         qreal sum = 0;
@@ -70,16 +72,14 @@ int TextFit::widest(const QFontMetricsF& metrics, const QList<Line>& lines) {
             if (known == advances.cend()) known = advances.insert(u, metrics.horizontalAdvance(c));
             sum += *known;
         }
-        if (plain)
-            estimates.push_back({sum + line.extra, sum, &line});
-        else
+        if (plain) {
+            estimates.push_back({sum + line.extra, &line});
+            reach = std::max(reach, mostOver(sum));
+        } else
             widest = std::max(widest, width(metrics, line.text) + line.extra);
     }
     std::sort(estimates.begin(), estimates.end(),
               [](const Estimate& a, const Estimate& b) { return a.width > b.width; });
-    // Summed advances never grow down the sorted list by more than the bound allows.
-    qreal reach = 0;
-    for (const Estimate& estimate : estimates) reach = std::max(reach, mostOver(estimate.sum));
     for (const Estimate& estimate : estimates) {
         if (estimate.width + reach < widest) break;
         widest = std::max(widest, width(metrics, estimate.line->text) + estimate.line->extra);

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace qsw {
 
+// How long start-up work that waits for a window's first frame waits at most.
+constexpr int firstFrameWaitLimitMs = 3000;
+
 void afterFirstFrame(QWidget* window, int latestMs, QObject* context, std::function<void()> work);
 
 }  // namespace qsw
