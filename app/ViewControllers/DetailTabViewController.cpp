@@ -21,6 +21,7 @@
 #include "app/Views/DetailToolbarTitleView.h"
 #include "app/Views/TitledEmptyView.h"
 #include "platform/AppEnvironment.h"
+#include "utils/Dispatch.h"
 #include "utils/ui/FirstFrame.h"
 
 namespace orv {
@@ -245,7 +246,9 @@ void DetailTabViewController::showEvent(QShowEvent* event) {
     // After the frame and what the event loop already holds: the tab is for later. Both waits end
     // with this pane.
     qsw::afterFirstFrame(window(), qsw::firstFrameWaitLimitMs, this, [this] {
-        QTimer::singleShot(0, this, [this] { built(DetailTabModel::Pinned::listing); });
+        QTimer::singleShot(0, this, [this] {
+            qsw::runCallback("listing tab build", [this] { built(DetailTabModel::Pinned::listing); });
+        });
     });
 }
 
