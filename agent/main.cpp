@@ -29,6 +29,7 @@
 #include "agent/AgentStopSignals.h"
 #include "agent/BackfillClient.h"
 #include "agent/FreedesktopNotifications.h"
+#include "agent/IdleMemory.h"
 #include "agent/InsightReviewer.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/MenuExtraController.h"
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
     refreshOptions.systemWatch = &systemWatch;
     orv::RefreshScheduler refreshScheduler(store, notifications, std::move(refreshOptions));
     backends.setRefreshScheduler(&refreshScheduler);
+    // Gives back the code pages of each burst of work once the agent has been quiet for a while.
+    const orv::IdleMemory idleMemory;
     if (!delegate.start()) return 0;
     return app.exec();
 }
