@@ -68,23 +68,56 @@ std::optional<DayMath::Components> readableComponents(const QString& text) {
 }
 
 // A month count (12 * year + month - 1) back as year and month 1 to 12.
-std::pair<Wide, Wide> yearAndMonth(Wide monthCount) {
-    Wide year = monthCount / 12;
+template <typename Int>
+std::pair<Int, Int> yearAndMonth(Int monthCount) {
+    Int year = monthCount / 12;
     if (monthCount % 12 < 0) --year;
     return {year, monthCount - 12 * year + 1};
 }
 
 // The day number of a year, month and day of month, the month and day running on past their ends.
+template <typename Int>
+Int civilDayNumber(Int fieldYear, Int fieldMonth, Int day) {
+    const auto [year, month] = yearAndMonth<Int>(fieldYear * 12 + fieldMonth - 1);
+    const Int y = year - (month <= 2 ? 1 : 0);
+    const Int era = (y >= 0 ? y : y - 399) / 400;
+    const Int yoe = y - era * 400;
+    const Int mp = (month + 9) % 12;
+    const Int doy = (153 * mp + 2) / 5 + day - 1;
+    const Int doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Years up to this (and fields within bounds) keep every step above far inside 64 bits, where the
+// arithmetic is the same and much cheaper than in 128.
+constexpr qint64 kNarrowYears = qint64(1) << 40;
+
 // Exact for every year a 64-bit field holds; the caller checks that the result fits (fits()).
 Wide daysFromCivil(qint64 fieldYear, qint64 fieldMonth, qint64 day) {
-    const auto [year, month] = yearAndMonth(Wide(fieldYear) * 12 + fieldMonth - 1);
-    const Wide y = year - (month <= 2 ? 1 : 0);
-    const Wide era = (y >= 0 ? y : y - 399) / 400;
-    const Wide yoe = y - era * 400;
-    const Wide mp = (month + 9) % 12;
-    const Wide doy = (153 * mp + 2) / 5 + Wide(day) - 1;
-    const Wide doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    if (fieldYear >= 0 && fieldYear < kNarrowYears && fieldMonth >= 0 && fieldMonth <= kLastRunOnField &&
+        day >= 0 && day <= kLastRunOnField)
+        return civilDayNumber<qint64>(fieldYear, fieldMonth, day);
+    return civilDayNumber<Wide>(fieldYear, fieldMonth, day);
+}
+
+struct CivilDate {
+    qint64 year;
+    int month;
+    int day;
+};
+
+// The year, month and day of a day number.
+template <typename Int>
+CivilDate civilDate(Int dayNumber) {
+    const Int z = dayNumber + 719468;
+    const Int era = (z >= 0 ? z : z - 146096) / 146097;
+    const Int doe = z - era * 146097;
+    const Int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const Int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const Int mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    return {qint64(yoe + 400 * era + (month <= 2 ? 1 : 0)), month, day};
 }
 
 bool fits(Wide dayNumber) {
@@ -94,15 +127,9 @@ bool fits(Wide dayNumber) {
 }  // namespace
 
 QString DayMath::dayString(qint64 dayNumber) {
-    const Wide z = Wide(dayNumber) + 719468;
-    const Wide era = (z >= 0 ? z : z - 146096) / 146097;
-    const Wide doe = z - era * 146097;
-    const Wide yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const Wide doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const Wide mp = (5 * doy + 2) / 153;
-    const int day = int(doy - (153 * mp + 2) / 5 + 1);
-    const int month = int(mp < 10 ? mp + 3 : mp - 9);
-    const qint64 year = qint64(yoe + 400 * era + (month <= 2 ? 1 : 0));
+    // Within a trillion years of 1970, 64 bits hold every step (see kNarrowYears).
+    const bool narrow = dayNumber > -(kNarrowYears * 365) && dayNumber < kNarrowYears * 365;
+    const auto [year, month, day] = narrow ? civilDate<qint64>(dayNumber) : civilDate<Wide>(dayNumber);
     if (year >= 0 && year <= 9999) {
         // The hot path: ten characters written straight in.
         const int y = int(year);

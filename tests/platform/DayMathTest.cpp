@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <limits>
 
 #include "platform/DayMath.h"
@@ -37,6 +38,16 @@ TEST(DayMath, EveryDayFromYearZeroOnReadsBackFromItsString) {
         const QString text = DayMath::dayString(day);
         EXPECT_EQ(DayMath::dayNumber(text), day) << text.toStdString();
     }
+    // Where the arithmetic changes width (years of 2^40, about 2^40 * 365 days) the calendar runs on.
+    for (qint64 day = (1LL << 40) * 365 - 400; day < (1LL << 40) * 365 + 400; ++day) {
+        const QString text = DayMath::dayString(day);
+        ASSERT_EQ(DayMath::dayNumber(text), day) << text.toStdString();
+    }
+    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("1099511627776-01-01")) -
+                  DayMath::dayNumber(QStringLiteral("1099511627775-12-31")),
+              1);
+    EXPECT_EQ(DayMath::dayNumber(QStringLiteral("1099511627775-99-99")),
+              DayMath::dayNumber(QStringLiteral("1099511627783-03-01")) + 98);
     EXPECT_EQ(DayMath::dayString(last), QStringLiteral("25252734927768524-07-27"));
     // One day further does not fit: no day, rather than a wrapped-around one.
     EXPECT_EQ(DayMath::dayNumber(QStringLiteral("25252734927768524-07-28")), 0);
@@ -46,6 +57,22 @@ TEST(DayMath, EveryDayFromYearZeroOnReadsBackFromItsString) {
     // The run-on day past the last four-digit year is still no canonical day.
     EXPECT_FALSE(DayMath::isCanonicalDay(QStringLiteral("9999-12-99")));
     EXPECT_FALSE(DayMath::isCanonicalDay(QStringLiteral("10000-01-01")));
+}
+
+// Against Qt's own calendar: every day of 1900-2100 and a day in every 97 over years 1 to 9999.
+TEST(DayMath, DaysAgreeWithQtsCalendar) {
+    const qint64 julianOf1970 = QDate(1970, 1, 1).toJulianDay();
+    const auto check = [&](qint64 day) {
+        const QString text = QDate::fromJulianDay(day + julianOf1970).toString(Qt::ISODate);
+        ASSERT_EQ(DayMath::dayString(day), text) << day;
+        ASSERT_EQ(DayMath::dayNumber(text), day) << text.toStdString();
+    };
+    for (qint64 day = DayMath::dayNumber(QStringLiteral("1900-01-01"));
+         day <= DayMath::dayNumber(QStringLiteral("2100-12-31")); ++day)
+        check(day);
+    for (qint64 day = DayMath::dayNumber(QStringLiteral("0001-01-01"));
+         day <= DayMath::dayNumber(QStringLiteral("9999-12-31")); day += 97)
+        check(day);
 }
 
 TEST(DayMath, LooseAndOverflowingDaysReadAsTheCalendarRunsOn) {
