@@ -1,12 +1,13 @@
 // The idle agent's page release: after the quiet time that follows a burst's end, once per burst,
 // never while the process stays busy on the CPU.
-#include <atomic>
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <thread>
 
-#include "support/TestSupport.h"
 #include "agent/IdleMemory.h"
 #include "platform/ProcessMemory.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -50,7 +50,10 @@ TEST(ChildProcessTest, AChildGetsNoneOfOurDescriptorsAboveTwo) {
 
     {
         ChildProcess child(toolOptions(tools));
-        EXPECT_EQ(child.pump({}, ChildProcess::monotonicMs() + 60000), ChildProcess::PumpEnd::outputEnded);
+        // Its pipes' end and its exit come together; either may be seen first.
+        const ChildProcess::PumpEnd end = child.pump({}, ChildProcess::monotonicMs() + 60000);
+        EXPECT_TRUE(end == ChildProcess::PumpEnd::outputEnded || end == ChildProcess::PumpEnd::exited)
+            << int(end);
         child.waitForExit(-1);
     }
     {

@@ -1,6 +1,8 @@
 // Giving the idle program's file pages back: only read-only file mappings lose their resident pages,
 // and everything written (the heap, a file mapping's written copy) stays as it was.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <QTemporaryFile>
 #include <atomic>
 #include <cstring>
-#include <gtest/gtest.h>
-#include <linux/magic.h>
 #include <thread>
 
 #include "platform/ProcessMemory.h"
@@ -60,7 +60,7 @@ TEST(ProcessMemory, GivesBackReadOnlyFilePagesAndKeepsEverythingWritten) {
     ASSERT_TRUE(file.flush());
     // Dirty file pages wait for writeback instead of going at once.
     ASSERT_EQ(::fsync(file.handle()), 0);
-    struct statfs where{};
+    struct statfs where {};
     ASSERT_EQ(::fstatfs(file.handle(), &where), 0);
     if (where.f_type == TMPFS_MAGIC) GTEST_SKIP() << "the build folder is in memory";
 
@@ -72,7 +72,8 @@ TEST(ProcessMemory, GivesBackReadOnlyFilePagesAndKeepsEverythingWritten) {
     ASSERT_NE(anonymous.at, MAP_FAILED);
     unsigned sum = 0;
     for (size_t i = 0; i < size; i += size_t(page)) sum += readOnly.bytes()[i];
-    for (size_t i = 0; i < size; ++i) copied.bytes()[i] = static_cast<unsigned char>(copied.bytes()[i] ^ 0x5a);
+    for (size_t i = 0; i < size; ++i)
+        copied.bytes()[i] = static_cast<unsigned char>(copied.bytes()[i] ^ 0x5a);
     for (size_t i = 0; i < size; ++i) anonymous.bytes()[i] = static_cast<unsigned char>(i % 251);
     const long kb = long(size / 1024);
     ASSERT_EQ(residentKB(readOnly.at), kb) << sum;
