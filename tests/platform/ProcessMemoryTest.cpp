@@ -9,9 +9,11 @@
 
 #include <QFile>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/ProcessMemory.h"
 
@@ -19,7 +21,8 @@ namespace {
 
 constexpr size_t kPages = 64;
 
-// The resident kilobytes of the mapping that starts at `start`, from the kernel's own account.
+// The resident kilobytes of the file mapping that starts at `start`, from the kernel's own account
+// (what this process maps, not what the page cache holds).
 long residentKB(const void* start) {
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (!smaps.open(QIODevice::ReadOnly)) return -1;
@@ -33,6 +36,15 @@ long residentKB(const void* start) {
         }
     }
     return -1;
+}
+
+// The resident pages of a range, however the kernel has merged its mapping with its neighbours.
+long residentKB(const void* start, size_t size) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((size + size_t(page) - 1) / size_t(page));
+    if (::mincore(const_cast<void*>(start), size, resident.data()) != 0) return -1;
+    return long(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) *
+           (page / 1024);
 }
 
 struct Mapping {
@@ -81,8 +93,8 @@ TEST(ProcessMemory, GivesBackReadOnlyFilePagesAndKeepsEverythingWritten) {
     if (!orv::ProcessMemory::releaseFilePages()) GTEST_SKIP() << "this kernel cannot page out";
 
     EXPECT_EQ(residentKB(readOnly.at), 0);
-    EXPECT_EQ(residentKB(copied.at), kb);
-    EXPECT_EQ(residentKB(anonymous.at), kb);
+    EXPECT_EQ(residentKB(copied.at, size), kb);
+    EXPECT_EQ(residentKB(anonymous.at, size), kb);
     // Read back from the file, and the written copies as written.
     EXPECT_EQ(std::memcmp(readOnly.at, content.constData(), size), 0);
     for (size_t i = 0; i < size; ++i) {
