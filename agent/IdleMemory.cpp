@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/ProcessMemory.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -40,14 +41,13 @@ void IdleMemory::arm() {
 }
 
 void IdleMemory::quietTimeElapsed() {
-    // Work that runs long without ending a burst (a sync's downloads, a large import) still uses the
-    // code it made resident: more than a tenth of the quiet time on the CPU means busy, not idle.
-    if (m_options.cpuTime() - m_cpuAtArm > m_options.quiet / 10) {
-        arm();
-        return;
-    }
-    m_options.release();
-    Q_EMIT released();
+    qsw::runCallback("idle memory release", [this] {
+        // Work that runs long without ending a burst (a sync's downloads, a large import) still uses
+        // the code it made resident: more than a tenth of the quiet time on the CPU means busy.
+        if (m_options.cpuTime() - m_cpuAtArm > m_options.quiet / 10) return arm();
+        m_options.release();
+        Q_EMIT released();
+    });
 }
 
 }  // namespace orv

@@ -10,6 +10,8 @@
 #include <malloc.h>
 #endif
 
+#include "utils/Dispatch.h"
+
 #ifndef MADV_PAGEOUT
 #define MADV_PAGEOUT 21  // Linux 5.4
 #endif
@@ -44,7 +46,7 @@ void ProcessMemory::releaseFreeHeap() {
 #endif
     WorkEndedHook& state = workEndedHook();
     const std::lock_guard guard(state.lock);
-    if (state.hook) state.hook();
+    if (state.hook) qsw::runCallback("work-ended hook", state.hook);
 }
 
 void ProcessMemory::setWorkEndedHook(std::function<void()> hook) {
