@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QVarLengthArray>
 #include <utility>
@@ -18,6 +20,19 @@ namespace {
 
 constexpr int kKillAfterMs = 5000;
 
+// Retired objects whose process has not ended yet: nothing else holds them.
+QSet<AIToolProcess*>& lingering() {
+    static QSet<AIToolProcess*> processes;
+    return processes;
+}
+
+// Runs as the application object goes: what is still running would otherwise outlive the program
+// with its runtime folder left behind.
+void endLingering() {
+    const QSet<AIToolProcess*> processes = std::exchange(lingering(), {});
+    for (AIToolProcess* process : processes) delete process;
+}
+
 }  // namespace
 
 AIToolProcess::AIToolProcess(Setup setup)
@@ -28,6 +43,7 @@ AIToolProcess::AIToolProcess(Setup setup)
 }
 
 AIToolProcess::~AIToolProcess() {
+    lingering().remove(this);
     // Only reached with a running process when the program ends: take the group down with it.
     if (isRunning()) ::kill(-pid_t(m_process->processId()), SIGKILL);
 }
@@ -52,7 +68,9 @@ bool AIToolProcess::start() {
         ChildProcess::closeDescriptorsAtExec();
     });
     m_process->start(QIODevice::ReadWrite);
-    return m_process->waitForStarted();
+    if (m_process->waitForStarted()) return true;
+    m_box.runtimeFolder.reset();
+    return false;
 }
 
 bool AIToolProcess::isRunning() const {
@@ -80,9 +98,13 @@ void AIToolProcess::retire() {
     if (m_retired) return;
     m_retired = true;
     if (!isRunning()) {
+        m_box.runtimeFolder.reset();
         deleteLater();
         return;
     }
+    static const bool routineAdded = (qAddPostRoutine(endLingering), true);
+    Q_UNUSED(routineAdded);
+    lingering().insert(this);
     terminate();
     killLater();
 }
@@ -160,7 +182,9 @@ void AIToolProcess::readError() {
 void AIToolProcess::processFinished() {
     readOutput();
     readError();
+    m_box.runtimeFolder.reset();
     if (m_retired) {
+        lingering().remove(this);
         deleteLater();
         return;
     }

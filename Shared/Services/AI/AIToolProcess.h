@@ -16,7 +16,9 @@
 // detach() silences the object for good: no `event`, no `terminated`, and a line loop in progress
 // stops. retire() detaches, sends SIGTERM to the group (SIGKILL 5 seconds later if still running) and
 // deletes the object once the process has ended; it never blocks. Objects are made without a parent
-// and end by retire() or, after `terminated`, deleteLater().
+// and end by retire() or, after `terminated`, deleteLater(). The runtime folder of the box goes as
+// soon as the process has ended; a retired process still running when the application object goes
+// is killed then, with its folder.
 //
 // Main thread only.
 #include <QByteArray>

@@ -13,6 +13,7 @@
 
 #include "Services/AI/AIToolEnvironment.h"
 #include "Services/AI/ClaudeConversation.h"
+#include "Services/AI/CodexCLIProcess.h"
 #include "Services/AI/CodexConversation.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/FakeAITools.h"
@@ -258,6 +259,29 @@ call
     EXPECT_EQ(tools.stdinLines(), (QStringList{"SYSTEM\n\none", "two"}));
     EXPECT_TRUE(log.text().contains("AI/codex: new thread, prompt 11 bytes"));
     EXPECT_TRUE(log.text().contains("AI/codex: resume, prompt 3 bytes"));
+}
+
+TEST_F(AIConversationTest, ARunsRuntimeFolderGoesWithItsProcessNotWithTheObject) {
+    // Objects are deleted later, and a deferred deletion never runs once the program's event loop has
+    // ended: the scratch folder must not wait for it.
+    tools.setScenario("call\n  read-all\n  out {\"type\":\"turn.completed\"}\n");
+    CodexCLIProcess::Config config;
+    config.binary = tools.codex();
+    config.workingDirectory = work.path();
+    config.prompt = "hi";
+    config.modelID = "gpt-5.6-sol";
+    config.environment = environment(AIBackend::codex, config.binary)();
+    auto* process = new CodexCLIProcess(config);
+    bool ended = false;
+    QObject::connect(process, &AIToolProcess::terminated, &context, [&] { ended = true; });
+    ASSERT_TRUE(process->startWithPrompt());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return ended; }));
+    ASSERT_EQ(tools.log("start").size(), 1);
+    const QString runtime = tools.log("start")[0].value("env").toObject().value("XDG_RUNTIME_DIR").toString();
+    ASSERT_TRUE(runtime.contains("orvenna-tool-")) << runtime.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(runtime));
+    process->retire();
+    orvtest::drainEvents();
 }
 
 TEST_F(AIConversationTest, CodexEndsEveryTurnsLingeringProcessWithTheConversation) {
