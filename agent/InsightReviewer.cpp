@@ -97,6 +97,7 @@ InsightReviewer::InsightReviewer(DataStore& store, Environment environment, QObj
     : QObject(parent), m_store(store), m_environment(std::move(environment)) {
     if (!m_environment.lookup) m_environment.lookup = lookupFetch();
     m_pool.setMaxThreadCount(2);
+    m_helpers.setMaxThreadCount(1);
 }
 
 InsightReviewer::~InsightReviewer() {
@@ -235,8 +236,8 @@ void InsightReviewer::startTasks(const std::shared_ptr<FullReview>& review,
     const DataPath cacheDir = m_store.paths().instanceCache().child(review->app.id);
     // Only the breakdowns the detectors read, as tables: years of the reports' every metric by every
     // dimension run to hundreds of megabytes.
-    static_cast<void>(QtConcurrent::run(&m_pool, [cacheDir] {
-                          return ReviewBreakdowns::read(cacheDir, InsightReview::breakdownNeeds())
+    static_cast<void>(QtConcurrent::run(&m_pool, [cacheDir, helpers = &m_helpers] {
+                          return ReviewBreakdowns::read(cacheDir, InsightReview::breakdownNeeds(), helpers)
                               .value_or(ReviewBreakdowns::Tables());
                       }).then(this, [this, review](QFuture<ReviewBreakdowns::Tables> read) {
         qsw::runCallback("insight review breakdowns", [&] {
@@ -422,19 +423,19 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
     // The sales days are read on the worker, the figures alone and the few splits the merges take
     // (from the file's compact copy): years of an app's sales file decode to a hundred megabytes.
     static_cast<void>(
-        QtConcurrent::run(
-            &m_pool,
-            [held = input, paths = m_store.paths()]() mutable -> std::optional<InsightReview::Output> {
-                // Let go of the input here rather than when the pool deletes the task,
-                // which may come after the review has ended.
-                const std::shared_ptr<InsightReviewInput> input = std::move(held);
-                input->salesReportDays = std::make_shared<const SalesMetricsFile::Days>(
-                    ReviewSalesDays::read(paths, input->appID, input->daily));
-                if (input->daily.empty() && input->salesReportDays->empty() && input->splits.empty() &&
-                    !input->appStoreListing && !input->listing)
-                    return std::nullopt;
-                return InsightReview::run(*input, InsightReview::allDetectors(), true);
-            })
+        QtConcurrent::run(&m_pool,
+                          [held = input, paths = m_store.paths(),
+                           helpers = &m_helpers]() mutable -> std::optional<InsightReview::Output> {
+                              // Let go of the input here rather than when the pool deletes the task,
+                              // which may come after the review has ended.
+                              const std::shared_ptr<InsightReviewInput> input = std::move(held);
+                              input->salesReportDays = std::make_shared<const SalesMetricsFile::Days>(
+                                  ReviewSalesDays::read(paths, input->appID, input->daily));
+                              if (input->daily.empty() && input->salesReportDays->empty() &&
+                                  input->splits.empty() && !input->appStoreListing && !input->listing)
+                                  return std::nullopt;
+                              return InsightReview::run(*input, InsightReview::allDetectors(), true, helpers);
+                          })
             .then(this, [this, review](QFuture<std::optional<InsightReview::Output>> ran) {
                 qsw::runCallback("insight review run", [&] {
                     std::optional<InsightReview::Output> output;

@@ -150,6 +150,9 @@ private:
     bool m_fullReviewRunning = false;
     std::deque<TrackedApp> m_inTurn;
     bool m_drainingInTurn = false;
+    // A full review's second thread: the breakdown read's second connection, then a second runner of
+    // the detectors. Before m_pool, whose tasks wait for its tasks.
+    QThreadPool m_helpers;
     QThreadPool m_pool;
 };
 

@@ -331,8 +331,9 @@ public:
         // With metrics and a dimension: the cells go into this table instead, laid out as
         // DailySplits::of gives it for the file of this selection (a day without a schema holds
         // only these cells, so it counts as covered), each metric's cells added in the metrics' text
-        // order; the selection's own file stays empty. Taken from the cells' ids in one pass over the
-        // report's cells for all the tables of a read, with no map of them built.
+        // order; the selection's own file stays empty. Taken from the cells' ids, each metric and
+        // dimension a table takes read once for all the tables of a read along the cells' key, with
+        // no map of them built.
         DailySplits* table = nullptr;
     };
     // breakdownFile for each selection, in order, over one range: the days, totals and schemas are

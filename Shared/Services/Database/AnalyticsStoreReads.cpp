@@ -11,10 +11,6 @@ namespace orv {
 
 namespace {
 
-std::uint64_t idPair(std::int64_t first, std::int64_t second) {
-    return (std::uint64_t(first) << 32) ^ std::uint64_t(second);
-}
-
 // The day range pushed into SQL through day ids, so a range read touches only the days asked for.
 struct DayRange {
     std::optional<QString> from;
@@ -27,6 +23,12 @@ struct DayRange {
         if (from) return QStringLiteral(" AND %1 IN (SELECT id FROM day WHERE date >= ?)").arg(c);
         if (through) return QStringLiteral(" AND %1 IN (SELECT id FROM day WHERE date <= ?)").arg(c);
         return {};
+    }
+    // The same as a list of day ids in every case, which a read along a key that leads with the
+    // report and the day seeks through day by day.
+    QString seekClause(const char* column) const {
+        if (from || through) return clause(column);
+        return QStringLiteral(" AND %1 IN (SELECT id FROM day)").arg(QLatin1String(column));
     }
     void appendBindings(QList<SQLiteBinding>& bindings) const {
         if (from) bindings.append(*from);
@@ -235,11 +237,14 @@ void AnalyticsStore::fillTables(const std::vector<BreakdownSelection>& selection
     }
     if (targets.empty()) return;
 
-    // (metric id, dimension id) -> the (target, metric slot)s its cells go to. The cells are told
-    // apart here rather than in SQL: a report's cells are read whole either way (they lie together in
-    // key order), and a test in the statement costs more than the lookup.
+    // Each (metric id, dimension id) the tables take, with the (target, metric slot)s its cells go to.
     using Routes = QList<std::pair<std::size_t, std::size_t>>;
-    std::unordered_map<std::uint64_t, const Routes*> routeOfIDs;
+    struct Wanted {
+        std::int64_t metric;
+        std::int64_t dimension;
+        const Routes* routes;
+    };
+    std::vector<Wanted> wanted;
     {
         std::unordered_map<std::int64_t, QString> metricText;
         std::unordered_map<std::int64_t, QString> dimensionText;
@@ -255,45 +260,47 @@ void AnalyticsStore::fillTables(const std::vector<BreakdownSelection>& selection
             for (const auto& [dimensionID, dimensionKey] : dimensionText)
                 if (const auto route = routes.constFind({metricKey, dimensionKey});
                     route != routes.constEnd())
-                    routeOfIDs.emplace(idPair(metricID, dimensionID), &*route);
+                    wanted.push_back({metricID, dimensionID, &*route});
         }
     }
     QSet<std::int64_t> baselineDayIDs;
     for (const auto& [id, date] : dayText)
         if (baselineRowDays.contains(date)) baselineDayIDs.insert(id);
-    // One pass over the report's cells in key order (the cells of one report lie together), whatever
-    // share of them the tables take.
+    // The cells of each wanted metric and dimension, read day by day along the cells' key (report,
+    // day, metric, dimension, category): only the cells the tables take are visited, where a pass
+    // over the report would step through all of them (years of every metric by territory, most of
+    // which no table takes).
     for (const bool baseline : {false, true}) {
         if (baseline && baselineDayIDs.isEmpty()) continue;
         SQLiteStatement select = m_database.prepare(
-            QStringLiteral(
-                "SELECT c.metric, c.dimension, c.day, c.category, c.value FROM %1 c WHERE c.report = ?")
+            QStringLiteral("SELECT c.day, c.category, c.value FROM %1 c WHERE c.report = ?")
                 .arg(baseline ? QStringLiteral("baseline_cell") : QStringLiteral("cell")) +
-            range.clause("c.day"));
-        QList<SQLiteBinding> bindings{report};
-        range.appendBindings(bindings);
-        select.bind(bindings);
-        while (select.step()) {
-            // The ids are NOT NULL; 0 (NULL) matches no id.
-            const auto route = routeOfIDs.find(idPair(select.id(0), select.id(1)));
-            if (route == routeOfIDs.end()) continue;
-            const std::int64_t day = select.id(2), category = select.id(3);
-            const auto value = select.real(4);
-            if (!value) continue;
-            // The baseline fills only the days the analytics rows do not reach.
-            if (baseline && !baselineDayIDs.contains(day)) continue;
-            if (!nameOf.count(category)) continue;
-            for (const auto& [t, slot] : *route->second) {
-                Target& target = targets[t];
-                const auto row = target.rowOfDay.find(day);
-                if (row == target.rowOfDay.end()) continue;
-                Column& column = target.columns[slot][category];
-                if (column.values.empty()) {
-                    column.values.assign(std::size_t(target.table->days.size()), 0.0);
-                    column.entries.assign(std::size_t(target.table->days.size()), 0);
+            range.seekClause("c.day") + QStringLiteral(" AND c.metric = ? AND c.dimension = ?"));
+        for (const Wanted& cells : wanted) {
+            QList<SQLiteBinding> bindings{report};
+            range.appendBindings(bindings);
+            bindings += {cells.metric, cells.dimension};
+            select.reset();
+            select.bind(bindings);
+            while (select.step()) {
+                const std::int64_t day = select.id(0), category = select.id(1);
+                const auto value = select.real(2);
+                if (!value) continue;
+                // The baseline fills only the days the analytics rows do not reach.
+                if (baseline && !baselineDayIDs.contains(day)) continue;
+                if (!nameOf.count(category)) continue;
+                for (const auto& [t, slot] : *cells.routes) {
+                    Target& target = targets[t];
+                    const auto row = target.rowOfDay.find(day);
+                    if (row == target.rowOfDay.end()) continue;
+                    Column& column = target.columns[slot][category];
+                    if (column.values.empty()) {
+                        column.values.assign(std::size_t(target.table->days.size()), 0.0);
+                        column.entries.assign(std::size_t(target.table->days.size()), 0);
+                    }
+                    column.values[std::size_t(row->second)] += *value;
+                    column.entries[std::size_t(row->second)] = 1;
                 }
-                column.values[std::size_t(row->second)] += *value;
-                column.entries[std::size_t(row->second)] = 1;
             }
         }
     }

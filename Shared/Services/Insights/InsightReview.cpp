@@ -1,8 +1,14 @@
 #include "Services/Insights/InsightReview.h"
 
+#include <QFuture>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Services/Insights/AppReferralDetector.h"
@@ -178,13 +184,47 @@ QStringList InsightReview::requiredReports() {
     return reports;
 }
 
+namespace {
+
+// Each detector's findings, in the list's order. Both threads take the next detector no one has
+// taken; the first failure in the list's order is thrown once both have stopped.
+std::vector<QList<Insight>> detectAll(const InsightReviewInput& input,
+                                      const InsightReview::Detectors& detectors, QThreadPool* helpers) {
+    const std::size_t count = std::size_t(detectors.size());
+    std::vector<QList<Insight>> found(count);
+    std::vector<std::exception_ptr> failed(count);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto take = [&] {
+        for (std::size_t index = next++; index < count && !stop; index = next++) {
+            const InsightDetector* detector = detectors[qsizetype(index)];
+            try {
+                found[index] =
+                    detector->detect(detector->usesSalesReports() ? input.withSalesReports() : input);
+            } catch (...) {
+                failed[index] = std::current_exception();
+                stop = true;
+            }
+        }
+    };
+    std::optional<QFuture<void>> helper;
+    if (helpers && count > 1) helper = QtConcurrent::run(helpers, take);
+    take();
+    // Run here when the pool has not started it.
+    if (helper) helper->waitForFinished();
+    for (const std::exception_ptr& failure : failed)
+        if (failure) std::rethrow_exception(failure);
+    return found;
+}
+
+}  // namespace
+
 InsightReview::Output InsightReview::run(const InsightReviewInput& input, const Detectors& detectors,
-                                         bool tracksMilestones) {
+                                         bool tracksMilestones, QThreadPool* helpers) {
     Output output;
     QSet<QString> seen;
-    for (const InsightDetector* detector : detectors) {
-        const InsightReviewInput& given = detector->usesSalesReports() ? input.withSalesReports() : input;
-        for (Insight& insight : detector->detect(given)) {
+    for (QList<Insight>& found : detectAll(input, detectors, helpers)) {
+        for (Insight& insight : found) {
             if (seen.contains(insight.id())) continue;
             seen.insert(insight.id());
             output.insights.append(std::move(insight));

@@ -18,6 +18,8 @@
 #include "Services/Insights/InsightDetector.h"
 #include "Services/Insights/InsightReviewInput.h"
 
+class QThreadPool;
+
 namespace orv {
 
 class InsightReview {
@@ -51,8 +53,11 @@ public:
     static const Detectors& reviewDetectors();
 
     // The full review passes allDetectors with tracksMilestones; the listing and reviews reviews their
-    // own lists without. Cannot fail; no I/O.
-    static Output run(const InsightReviewInput& input, const Detectors& detectors, bool tracksMilestones);
+    // own lists without. Given a pool of helpers, a thread on it runs some of the detectors meanwhile
+    // (the input is read-only but for its shared cache, which locks); the output is the same either
+    // way, each detector's findings taken in the list's order. Cannot fail; no I/O.
+    static Output run(const InsightReviewInput& input, const Detectors& detectors, bool tracksMilestones,
+                      QThreadPool* helpers = nullptr);
 
     // The analytics reports any detector of the registry reads: each name once, sorted.
     static QStringList requiredReports();

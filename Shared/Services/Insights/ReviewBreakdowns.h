@@ -6,7 +6,12 @@
 // every dimension run to millions of cells and hundreds of megabytes as breakdown files; these tables
 // are a few megabytes, the territory splits the most of them.
 //
-// Stateless; any thread (each read opens its own connection).
+// Given a pool of helpers, a second connection on it reads some of the reports meanwhile: each report
+// is read whole on one connection, in that connection's read transaction (a commit between the two
+// begins shows in the reports of one of them only). Without one, or for one report, one connection
+// reads them all in one transaction.
+//
+// Stateless; any thread (each read opens its own connections).
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +19,8 @@
 #include "Model/Metrics/DailySplits.h"
 #include "Services/Insights/BreakdownNeed.h"
 #include "Services/Storage/DataPath.h"
+
+class QThreadPool;
 
 namespace orv {
 
@@ -26,7 +33,8 @@ public:
     using Tables = std::map<BreakdownNeed, std::shared_ptr<const DailySplits>>;
 
     // Nothing when the database is missing or cannot be read (BreakdownSource logs and records it).
-    static std::optional<Tables> read(const DataPath& cacheDir, const QList<BreakdownNeed>& needs);
+    static std::optional<Tables> read(const DataPath& cacheDir, const QList<BreakdownNeed>& needs,
+                                      QThreadPool* helpers = nullptr);
     // The same inside a read transaction the caller holds.
     static Tables read(AnalyticsStore& store, const QList<BreakdownNeed>& needs);
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QObject>
+#include <QThreadPool>
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Analytics/BreakdownSource.h"
@@ -66,6 +67,13 @@ TEST_F(BreakdownReadTest, MissingDatabaseIsAbsentAndNoStoreYet) {
     EXPECT_FALSE(BreakdownSource::hasData(cacheDir, kCrashes));
     EXPECT_EQ(BreakdownSource::availability(cacheDir), Availability::noStoreYet);
     EXPECT_EQ(ReportHistoryDepthReader::load(cacheDir), QList<ReportHistoryDepth>{});
+    QThreadPool helpers;
+    EXPECT_FALSE(ReviewBreakdowns::read(
+        cacheDir,
+        {BreakdownNeed(kCrashes, BreakdownDimension::device, {"crashes"}),
+         BreakdownNeed(orvtest::downloadsReport(), BreakdownDimension::device, {"redownloads"})},
+        &helpers));
+    EXPECT_EQ(BreakdownSource::availability(cacheDir), Availability::noStoreYet);
     EXPECT_EQ(posts, 0);
 }
 
@@ -154,8 +162,8 @@ TEST_F(BreakdownReadTest, SummedCellsReadAsThePerMetricCellsDo) {
     EXPECT_TRUE(whole->rows.at("2024-01-03").empty());
 }
 
-// The review's tables come from the cells' ids in one pass over the report: each is the table of the
-// file read for its metrics and dimension, stamped, unstamped and baseline days alike.
+// The review's tables come from the cells' ids, read metric and dimension at a time: each is the table
+// of the file read for its metrics and dimension, stamped, unstamped and baseline days alike.
 TEST_F(BreakdownReadTest, TablesReadAsTheirCellsDo) {
     const QString report = orvtest::downloadsReport();
     orvtest::writeDownloadsByTerritory(url, 2.5);
@@ -182,6 +190,17 @@ TEST_F(BreakdownReadTest, TablesReadAsTheirCellsDo) {
               (BreakdownFile::Categories{{"", 1}, {"DE", 5.5}, {"FR", 4}}));
     EXPECT_EQ(tables->at(needs[0])->days,
               (QStringList{"2023-12-31", "2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}));
+
+    // With a helper connection taking some of the reports, the same tables.
+    QThreadPool helpers;
+    helpers.setMaxThreadCount(1);
+    const auto helped = ReviewBreakdowns::read(cacheDir, needs, &helpers);
+    ASSERT_TRUE(helped);
+    ASSERT_EQ(helped->size(), tables->size());
+    for (const auto& [need, table] : *tables) {
+        ASSERT_TRUE(helped->count(need)) << need.dimension.rawValue().toStdString();
+        EXPECT_EQ(*helped->at(need), *table) << need.dimension.rawValue().toStdString();
+    }
 }
 
 TEST_F(BreakdownReadTest, TotalsAnswerOrSayWhyNot) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <typeinfo>
 
@@ -98,6 +100,56 @@ TEST(InsightReview, RunKeepsTheFirstOfEachIdentityAndSorts) {
     EXPECT_EQ(order, (QStringList{"territoryWentQuiet IT", "appReferralSurge a", "appReferralSurge b",
                                   "firstCountryDownload FR", "newTerritory DE"}));
     EXPECT_EQ(output.insights.last().severity, S::celebration);
+}
+
+// With a helper thread the detectors finish in any order; what is kept is still the first of each
+// identity in the list's order, and a detector's failure still ends the run.
+TEST(InsightReview, AHelperThreadKeepsTheListsOrderAndItsFailures) {
+    using S = Insight::Severity;
+    std::atomic<bool> secondRan{false};
+    // Holds the first detector until the second has run on the other thread.
+    class Waiting : public FakeDetector {
+    public:
+        Waiting(QList<Insight> insights, const std::atomic<bool>& until)
+            : FakeDetector(std::move(insights)), m_until(until) {}
+        QList<Insight> detect(const InsightReviewInput& input) const override {
+            while (!m_until) QThread::yieldCurrentThread();
+            return FakeDetector::detect(input);
+        }
+
+    private:
+        const std::atomic<bool>& m_until;
+    };
+    class Noting : public FakeDetector {
+    public:
+        Noting(QList<Insight> insights, std::atomic<bool>& ran)
+            : FakeDetector(std::move(insights)), m_ran(ran) {}
+        QList<Insight> detect(const InsightReviewInput& input) const override {
+            QList<Insight> found = FakeDetector::detect(input);
+            m_ran = true;
+            return found;
+        }
+
+    private:
+        std::atomic<bool>& m_ran;
+    };
+    const Waiting first({card("newTerritory", "2025-03-01", S::celebration, "DE")}, secondRan);
+    const Noting second({card("newTerritory", "2025-03-01", S::problem, "DE")}, secondRan);
+    QThreadPool helpers;
+    helpers.setMaxThreadCount(1);
+    InsightReviewInput input;
+    const auto output = InsightReview::run(input, {&first, &second}, true, &helpers);
+    ASSERT_EQ(output.insights.size(), 1);
+    EXPECT_EQ(output.insights.first().severity, S::celebration);
+
+    class Failing : public FakeDetector {
+    public:
+        QList<Insight> detect(const InsightReviewInput&) const override { throw std::runtime_error("odd"); }
+    };
+    const Failing failing;
+    const FakeDetector fine({card("firstCountryDownload", "2025-03-05", S::info, "FR")});
+    EXPECT_THROW(InsightReview::run(input, {&fine, &failing, &fine}, true, &helpers), std::runtime_error);
+    EXPECT_THROW(InsightReview::run(input, {&failing, &fine}, true), std::runtime_error);
 }
 
 TEST(InsightReview, BookkeepingComesFromTheFirstDetectorThatAnswers) {

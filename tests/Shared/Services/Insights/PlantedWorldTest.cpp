@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QSet>
+#include <QThreadPool>
 #include <limits>
 #include <typeinfo>
 
@@ -44,6 +45,14 @@ TEST(PlantedWorld, EachPlantedEpisodeIsOneCard) {
             EXPECT_TRUE(expected.contains(insight.rawKind))
                 << insight.rawKind.toStdString() << " " << insight.day.toStdString();
         EXPECT_EQ(output.downloadMilestoneHighWatermark, 250000);
+
+        // A second thread running detectors meanwhile tells the same, in the same order.
+        QThreadPool helpers;
+        helpers.setMaxThreadCount(1);
+        const auto helped = InsightReview::run(plantedDetectorWorld(kToday, 400, withSales),
+                                               InsightReview::allDetectors(), true, &helpers);
+        EXPECT_EQ(helped.insights, output.insights);
+        EXPECT_EQ(helped.downloadMilestoneHighWatermark, output.downloadMilestoneHighWatermark);
     }
 }
 
