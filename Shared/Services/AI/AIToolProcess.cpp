@@ -98,7 +98,7 @@ void AIToolProcess::retire() {
     if (m_retired) return;
     m_retired = true;
     if (!isRunning()) {
-        m_box.runtimeFolder.reset();
+        // Never started, or ended: its runtime folder has gone already.
         deleteLater();
         return;
     }
