@@ -77,6 +77,11 @@ const QString& AnalyticsSchema::summaryScript() {
     // A write to any table a breakdown read looks at marks the (report, day) it touches; a scope that
     // moves on the ladder or goes away marks its whole report (day 0). Foreign key actions fire
     // these triggers too, so the rows a scope's deletion takes with it are marked as well.
+    // The cells are the exception: their one writer (AnalyticsStore::apply) writes or deletes a
+    // day's metric total in the same transaction whenever it writes or deletes that metric's cells,
+    // and the total's trigger marks the day. A row trigger on the cells would cost more than the
+    // cells' own insert (it runs once per cell, and a multi-row insert into a table with row
+    // triggers goes through a temporary table).
     static const QString script = [] {
         // A mark is added only when missing: INSERT OR IGNORE would take the conflict handling of
         // the statement that fired the trigger (an upsert's, which fails on a duplicate).
@@ -103,7 +108,7 @@ CREATE TABLE breakdown_pending (
         sql += QStringLiteral("CREATE TRIGGER scope_removed AFTER DELETE ON scope BEGIN\n") +
                mark("OLD.report", "0") + QStringLiteral("END;\n");
         for (const char* table :
-             {"coverage", "total", "cell", "baseline_coverage", "baseline_total", "baseline_cell"}) {
+             {"coverage", "total", "baseline_coverage", "baseline_total", "baseline_cell"}) {
             const QString name = QString::fromLatin1(table);
             sql += QStringLiteral("CREATE TRIGGER %1_added AFTER INSERT ON %1 BEGIN\n").arg(name) +
                    mark("NEW.report", "NEW.day") + QStringLiteral("END;\n");
@@ -129,6 +134,11 @@ const QList<AnalyticsSchema::Migration>& AnalyticsSchema::migrations() {
           QStringLiteral("ALTER TABLE coverage ADD COLUMN scanner_version INTEGER")}},
         // Every report's summaries are made from its rows by the next write (or the launch repair).
         {4, {summaryScript(), QStringLiteral("INSERT INTO breakdown_pending SELECT id, 0 FROM report")}},
+        // The cells' own triggers go (their totals mark their days). A version 4 file made them.
+        {5,
+         {QStringLiteral("DROP TRIGGER IF EXISTS cell_added"),
+          QStringLiteral("DROP TRIGGER IF EXISTS cell_changed"),
+          QStringLiteral("DROP TRIGGER IF EXISTS cell_removed")}},
     };
     return steps;
 }

@@ -12,9 +12,10 @@ class AnalyticsSchema {
 public:
     AnalyticsSchema() = delete;
 
-    static constexpr int currentVersion = 4;
+    static constexpr int currentVersion = 5;
     // The oldest version a reader takes as it is: version 4 only adds the breakdown summaries, which a
-    // reader of an older file does without (it reads the rows).
+    // reader of an older file does without (it reads the rows), and version 5 only drops the triggers
+    // of the cells, which a reader never fires.
     static constexpr int oldestReadableVersion = 3;
 
     // One schema step: the version it produces and its statements, run in order.
@@ -32,6 +33,7 @@ public:
     // text's first seven characters), the month's days as the summed breakdown gives them and each
     // category's sum; breakdown_summary names the (report, metrics, dimension) kept and the rules
     // they were made by; breakdown_pending the (report, day) written since (day 0: the whole report).
+    // As of version 5, without the cells' triggers (see the script).
     static const QString& summaryScript();
 
     // The lookup tables that turn names into ids.

@@ -159,6 +159,8 @@ QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection
             }
             if (!write) continue;
 
+            // The total's write marks the day for the breakdown summaries, for its cells as well:
+            // the cells have no triggers of their own.
             writeTotal.run({report, day, metric, value, scopeRow, proc, optionalText(winner)});
             deleteCells.run({report, day, metric});
             const auto dayRows = selection.breakdown.find(date);
@@ -176,7 +178,7 @@ QList<AnalyticsStore::Withdrawal> AnalyticsStore::apply(const AnalyticsSelection
 
         for (const auto& [metric, keyAndProc] : held) {
             if (proc < keyAndProc.second) continue;
-            deleteOwnTotal.run({report, day, metric, scopeRow});
+            deleteOwnTotal.run({report, day, metric, scopeRow});  // marks the day, as above
             deleteCells.run({report, day, metric});
             withdrawals.append({date, keyAndProc.first});
         }

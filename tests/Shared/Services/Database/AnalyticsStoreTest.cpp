@@ -71,7 +71,7 @@ protected:
 
 TEST_F(AnalyticsStoreFileTest, NewFileInAMissingFolderGetsTheWholeSchema) {
     AnalyticsStore store(orvtest::dataFile(url), false);
-    EXPECT_EQ(store.database().userVersion(), 4);
+    EXPECT_EQ(store.database().userVersion(), 5);
     EXPECT_EQ(
         countOf(store.database(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")),
         20);
@@ -97,13 +97,13 @@ TEST_F(AnalyticsStoreFileTest, NewerVersionIsRefusedInEitherMode) {
             FAIL() << "opened a newer file";
         } catch (const AnalyticsStoreError& error) {
             EXPECT_EQ(error.kind(), AnalyticsStoreError::Kind::unsupportedVersion);
-            EXPECT_EQ(error.storedVersion(), 5);
+            EXPECT_EQ(error.storedVersion(), 6);
             EXPECT_EQ(error.description(),
-                      QStringLiteral("analytics.sqlite is version 5; this build understands 4"));
+                      QStringLiteral("analytics.sqlite is version 6; this build understands 5"));
         }
     }
     SQLiteDatabase raw(url, true, 1000);
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
 }
 
 TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
@@ -117,7 +117,7 @@ TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
     }
 
     AnalyticsStore store(orvtest::dataFile(url), false);
-    EXPECT_EQ(store.database().userVersion(), 4);
+    EXPECT_EQ(store.database().userVersion(), 5);
     EXPECT_EQ(columnsOf(store.database(), QStringLiteral("coverage")),
               QStringList({"report", "day", "scope", "vocabulary", "stamped", "proc_date", "winner",
                            "calculation_version", "scanner_version"}));

@@ -1,6 +1,7 @@
 // The breakdown summaries of the analytics database: made with the rows in the writer's transaction,
-// remade for what a later write touches, refused while marks are left, made for a file an older
-// build wrote, left consistent by a writer killed before its commit, and read back only whole.
+// remade for what a later write touches (cells through their totals), refused while marks are left,
+// made for a file an older build wrote, left consistent by a writer killed before its commit, and read back
+// only whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -134,7 +135,7 @@ TEST_F(BreakdownSummariesTest, AnOlderFileIsReadWithoutThemAndMadeWholeByItsWrit
         for (const char* table : {"breakdown_month", "breakdown_summary", "breakdown_pending"})
             raw.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         for (const char* table :
-             {"coverage", "total", "cell", "baseline_coverage", "baseline_total", "baseline_cell"})
+             {"coverage", "total", "baseline_coverage", "baseline_total", "baseline_cell"})
             for (const char* event : {"added", "changed", "removed"})
                 raw.exec(
                     QStringLiteral("DROP TRIGGER %1_%2").arg(QLatin1String(table), QLatin1String(event)));
@@ -160,6 +161,64 @@ TEST_F(BreakdownSummariesTest, AnOlderFileIsReadWithoutThemAndMadeWholeByItsWrit
         transaction.commit();
     }
     EXPECT_EQ(orvtest::summaryMismatches(url), QStringList());
+}
+
+TEST_F(BreakdownSummariesTest, CellsAreMarkedThroughTheirTotalsAndAVersion4FileLosesTheirTriggers) {
+    write({"2024-01-30", "2024-02-01"}, 2);
+    {
+        // What version 4 left: the cells with triggers of their own.
+        SQLiteDatabase raw(url, false, 1000);
+        const QString mark = QStringLiteral(
+            "INSERT INTO breakdown_pending SELECT %1.report, %1.day WHERE NOT EXISTS "
+            "(SELECT 1 FROM breakdown_pending WHERE report = %1.report AND day = %1.day);");
+        raw.exec(QStringLiteral("CREATE TRIGGER cell_added AFTER INSERT ON cell BEGIN %1 END")
+                     .arg(mark.arg("NEW")));
+        raw.exec(QStringLiteral("CREATE TRIGGER cell_changed AFTER UPDATE ON cell BEGIN %1 %2 END")
+                     .arg(mark.arg("OLD"), mark.arg("NEW")));
+        raw.exec(QStringLiteral("CREATE TRIGGER cell_removed AFTER DELETE ON cell BEGIN %1 END")
+                     .arg(mark.arg("OLD")));
+        raw.setUserVersion(4);
+    }
+    {
+        AnalyticsStore store(orvtest::dataFile(url), false);
+        EXPECT_EQ(store.database().userVersion(), AnalyticsSchema::currentVersion);
+        EXPECT_EQ(store.database().queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                            "tbl_name = 'cell'"),
+                  0);
+    }
+
+    // February's downloads move between territories with the day's totals as they were.
+    AnalyticsSelection moved = downloadsOn({"2024-02-01"}, 2);
+    moved.breakdown["2024-02-01"]["firstTimeDownloads"]["territory"] = {{"DE", 4}, {"US", 1}};
+    moved.owner["2024-02-01"] = "2024-04-02";
+    {
+        AnalyticsStore store(orvtest::dataFile(url), false);
+        StoreTransaction transaction(store, StoreTransaction::immediate());
+        store.apply(moved, scope, {});
+        transaction.commit();
+    }
+    EXPECT_EQ(orvtest::summaryMismatches(url), QStringList());
+    const auto after = kept({"firstTimeDownloads"});
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ(after->back().sums, (std::vector<BreakdownSummaries::Sum>{sum("DE", {4}), sum("US", {1})}));
+
+    // A newer instance's empty day withdraws the day's figures, its cells with them.
+    AnalyticsSelection empty;
+    empty.metrics["2024-02-01"] = {};
+    empty.owner["2024-02-01"] = "2024-04-03";
+    {
+        AnalyticsStore store(orvtest::dataFile(url), false);
+        StoreTransaction transaction(store, StoreTransaction::immediate());
+        EXPECT_EQ(store.apply(empty, scope, {}).size(), 2);
+        transaction.commit();
+    }
+    EXPECT_EQ(orvtest::summaryMismatches(url), QStringList());
+    const auto withdrawn = kept({"firstTimeDownloads"});
+    ASSERT_TRUE(withdrawn);
+    ASSERT_EQ(withdrawn->size(), 2u);
+    EXPECT_EQ(withdrawn->front(), after->front());
+    EXPECT_EQ(withdrawn->back().sums, std::vector<BreakdownSummaries::Sum>());
 }
 
 TEST_F(BreakdownSummariesTest, AWriterKilledBeforeItsCommitLeavesRowsAndSummariesAsTheyWere) {
