@@ -297,6 +297,10 @@ TEST_F(EditAccountModelTest, ASecondChoiceMakesTheFirstTestStale) {
     asc.server.on("GET", "/v1/apps/111/analyticsReportRequests",
                   FakeASCServer::json(200, FakeASCServer::page({})));
     model->loadKeyFile(Job::analytics, writeKeyFile(dir, "AuthKey_FIRST00001.p8"));
+    // The held answer is the first test's once its request is logged (any other request of that test
+    // in flight would not say so, and the second test's request could then be the one held).
+    ASSERT_TRUE(waitUntil(
+        [&] { return !asc.server.requests("GET", "/v1/apps/111/analyticsReportRequests").empty(); }));
     ASSERT_TRUE(asc.server.waitForInFlight(1));
     EXPECT_FALSE(model->canSave());
     model->save();
