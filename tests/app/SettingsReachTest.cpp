@@ -669,6 +669,8 @@ TEST_F(SettingsReachOnAClock, TheIntervalDecidesWhenTheAgentsNextSyncRuns) {
         agent->advance(1);
         EXPECT_EQ(agent->sync.requests.size(), before + 1);
         EXPECT_EQ(iso(agent->scheduler->lastRefreshAt()), iso(due));
+        // The timer is armed again once the sweep has ended, which its sync's worker reports later.
+        ASSERT_TRUE(waitUntil([&] { return agent->scheduler->timerFireDate().has_value(); }));
         EXPECT_EQ(iso(agent->scheduler->timerFireDate()), iso(due.addSecs(qint64(row.seconds))));
     }
 }
