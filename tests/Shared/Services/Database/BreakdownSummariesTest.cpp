@@ -1,7 +1,7 @@
 // The breakdown summaries of the analytics database: made with the rows in the writer's transaction,
 // remade for what a later write touches (cells through their totals), refused while marks are left,
-// made for a file an older build wrote, left consistent by a writer killed before its commit, and read back
-// only whole.
+// made for a file an older build wrote, left consistent by a writer killed before its commit, and
+// read back only whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
