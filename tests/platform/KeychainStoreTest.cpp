@@ -65,7 +65,25 @@ TEST(KeychainStore, ErrorTexts) {
         store.set(QStringLiteral("x"), QStringLiteral("a"));
         ADD_FAILURE();
     } catch (const KeychainStoreError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Keyring access failed (error -25308)."));
+        EXPECT_EQ(e.description(), QStringLiteral("The keyring is locked."));
+        EXPECT_EQ(e.status(), KeychainStoreError::interactionNotAllowed);
+    }
+    // What happened, in words; the number stays for the callers that branch on it.
+    const struct {
+        int status;
+        const char* text;
+    } statuses[] = {
+        {KeychainStoreError::notAvailable, "The keyring isn\u2019t available."},
+        {KeychainStoreError::interactionNotAllowed, "The keyring is locked."},
+        {KeychainStoreError::itemNotFound, "The keyring has no such item."},
+        {-1, "The keyring couldn\u2019t be used."},
+    };
+    for (const auto& c : statuses) {
+        const KeychainStoreError error = KeychainStoreError::unexpectedStatus(c.status);
+        EXPECT_EQ(error.description(), QString::fromUtf8(c.text)) << c.status;
+        EXPECT_EQ(error.status(), c.status);
+        EXPECT_EQ(error.kind(), KeychainStoreError::Kind::unexpectedStatus);
+        EXPECT_FALSE(error.description().contains(QString::number(c.status))) << c.status;
     }
     EXPECT_EQ(store.makeItemsSynchronizable().moved, 0);
     EXPECT_EQ(store.migrateItemsToAccessGroup().failed, 0);

@@ -295,7 +295,7 @@ TEST_F(AddAccountFlow, AFailedSaveLeavesNoKeyBehind) {
     fill(Method::adminKey);
     add();
     EXPECT_EQ(model->saveProblem(),
-              "Couldn’t save the keys in your keyring. Keyring access failed (error -25308).");
+              "Couldn’t save the keys in your keyring. The keyring is locked.");
     EXPECT_EQ(sent.last(), "Account.addFailed reason=keychain");
     backend->failWith(0);
     EXPECT_TRUE(keyringItems().isEmpty());
