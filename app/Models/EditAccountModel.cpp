@@ -132,7 +132,7 @@ EditAccountModel::EditAccountModel(DataStore& store, KeychainStore keychain, Acc
                                    Operations operations, QObject* parent)
     : QObject(parent),
       m_store(store),
-      m_keychain(std::move(keychain)),
+      m_keychain(keychain.withFolder(store.rootURL())),
       m_editing(std::move(editing)),
       m_ops(std::move(operations)),
       m_analyticsRow(std::make_unique<KeyRow>()),

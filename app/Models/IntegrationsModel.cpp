@@ -30,7 +30,7 @@ IntegrationsModel::IntegrationsModel(DataStore& store, NotificationCenter& notif
     : QObject(parent),
       m_store(store),
       m_notifications(notifications),
-      m_keychain(std::move(keychain)),
+      m_keychain(keychain.withFolder(store.rootURL())),
       m_offered(std::move(offered)),
       m_ops(std::move(operations)) {
     m_appsObserver = m_notifications.addObserver(

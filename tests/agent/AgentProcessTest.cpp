@@ -615,7 +615,8 @@ TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
         << replies[1].toStdString();
     for (int i : {2, 3, 4}) {
         EXPECT_FALSE(replies[i].contains("available in this version")) << replies[i].toStdString();
-        EXPECT_TRUE(replies[i].contains("Keyring")) << replies[i].toStdString();
+        EXPECT_TRUE(replies[i].contains(QStringLiteral("The keyring isn\u2019t available.")))
+            << replies[i].toStdString();
     }
     // No session bus: the notification server cannot be asked, and the answer still comes.
     EXPECT_EQ(reply(5).toObject(), (QJsonObject{{"granted", false}, {"denied", false}}));

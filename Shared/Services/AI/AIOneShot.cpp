@@ -354,16 +354,17 @@ QString AIOneShot::failureMessage(AIBackend backend, const QString& stderrText, 
 }
 
 std::optional<QString> AIOneShot::lastMeaningfulLine(const QString& text) {
+    constexpr qsizetype limit = 300;
     const QStringList lines = nonEmptyLines(text);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         QString line = lines.at(i);
-        bool meaningful = false;
-        for (const QChar c : line)
-            if (c != u' ' && c != u'\t') meaningful = true;
-        if (!meaningful) continue;
         const QRegularExpressionMatch prefix = logPrefix().match(line);
         if (prefix.hasMatch()) line.remove(0, prefix.capturedLength());
-        return line.left(300);
+        // Judged as it will be shown: a line of bytes the cleaning drops says nothing.
+        QString shown = qsw::shownErrorText(line, limit);
+        if (shown.isEmpty()) continue;
+        if (shown.size() > limit) shown.truncate(shown.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+        return shown;
     }
     return std::nullopt;
 }

@@ -131,8 +131,9 @@ public:
     // line of standard error, else of standard output).
     static QString failureMessage(AIBackend backend, const QString& stderrText, const QString& stdoutText,
                                   int status);
-    // The last line with characters besides spaces and tabs, without a leading log prefix
-    // ("<time>Z <level> <source>: "), at most 300 characters.
+    // The last line that still shows something once cleaned as shown errors are (qsw::shownErrorText),
+    // without a leading log prefix ("<time>Z <level> <source>: "): that line cleaned, at most 300
+    // UTF-16 units.
     static std::optional<QString> lastMeaningfulLine(const QString& text);
 
     // ---- answer helpers ----

@@ -97,10 +97,13 @@ TEST_F(KeyRecheck, KeysOfNoAccountAreSweptAway) {
     app().addIntegration(integration);
     const QString mine = orv::KeychainStore::mainKeyAccount(account.id);
     const QString orphan = orv::KeychainStore::mainKeyAccount(QUuid::createUuid());
-    keys.set("l", orv::KeychainStore::listingKeyAccount(account.id));
-    keys.set("i", orv::KeychainStore::mainKeyAccount(integration.id) + "/refreshToken");
-    keys.set("o", orphan);
-    keys.set("o", orphan + "/listing");
+    // As the application saves them: recording this data folder.
+    const orv::KeychainStore saved = keys.withFolder(app().rootURL());
+    saved.set("m", mine);
+    saved.set("l", orv::KeychainStore::listingKeyAccount(account.id));
+    saved.set("i", orv::KeychainStore::mainKeyAccount(integration.id) + "/refreshToken");
+    saved.set("o", orphan);
+    saved.set("o", orphan + "/listing");
     std::optional<orv::KeychainSweep::Result> result;
     orv::KeychainSweep::sweepOrphans(app(), keys, &context,
                                      [&](orv::KeychainSweep::Result r) { result = r; });
@@ -112,13 +115,14 @@ TEST_F(KeyRecheck, KeysOfNoAccountAreSweptAway) {
     expected.sort();
     EXPECT_EQ(left, expected);
     EXPECT_EQ(result->removed.size(), 2);
-    EXPECT_TRUE(log().contains("Keychain: removed 2 key(s) that belong to no account, 0 failed"));
+    EXPECT_TRUE(
+        log().contains("Keychain: removed 2 key(s) of this data folder that belong to no account, 0 failed"));
     EXPECT_FALSE(log().contains(orphan));
 
     // An unreadable config.json means "unknown": nothing is removed.
     write("config.json", "{");
     orv::DataStore unreadable(orv::DataStore::Program::application, root.path(), center);
-    keys.set("o", orphan);
+    saved.set("o", orphan);
     result.reset();
     orv::KeychainSweep::sweepOrphans(unreadable, keys, &context,
                                      [&](orv::KeychainSweep::Result r) { result = r; });

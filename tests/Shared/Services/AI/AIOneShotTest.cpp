@@ -104,6 +104,15 @@ TEST_F(AIOneShotTest, FailuresOfTheToolItself) {
          "call\n read-all\n err \\e[31mError:\\x00 bad\\a\\x7f key \\xff\\xfe\\xc3 \\xe2\\x80\\xaeend\\r\n "
          "exit 2\n",
          {std::nullopt, "Claude Code exited with status 2: [31mError: bad key end", std::nullopt}},
+        // A last line the cleaning empties says nothing: the line before it speaks, or nothing does.
+        {"a last line of dropped bytes only",
+         AIBackend::claude,
+         "call\n read-all\n err \\x00\\xff\\xfe\\a\\xe2\\x80\\xae\\xe3\\x85\\xa4\n exit 0\n",
+         {std::nullopt, "Claude Code exited with status 0.", std::nullopt}},
+        {"a meaningful line before it",
+         AIBackend::claude,
+         "call\n read-all\n err Error: first\n err \\xef\\xbf\\xbd\\x1b\n exit 3\n",
+         {std::nullopt, "Claude Code exited with status 3: Error: first", std::nullopt}},
         {"a tool's own error over many lines",
          AIBackend::claude,
          "call\n read-all\n out {\"type\":\"result\",\"is_error\":true,\"result\":\"line "

@@ -233,6 +233,25 @@ TEST(AIOneShotOutput, ClaudeAndCodexOutcomes) {
          "",
          0,
          {std::nullopt, "Claude Code exited with status 0.", std::nullopt}},
+        // Judged as it will be shown: a last line the cleaning empties says nothing.
+        {"claude last line only of bytes the cleaning drops",
+         AIBackend::claude,
+         "",
+         QStringLiteral("\x1b\x00\u200B\uFFFD\u3164\u2800\n"),
+         0,
+         {std::nullopt, "Claude Code exited with status 0.", std::nullopt}},
+        {"claude last line empty after cleaning, the line before it says what",
+         AIBackend::claude,
+         "",
+         QStringLiteral("Error: rate limited\n\uFFFD\u115F\x07\n"),
+         1,
+         {std::nullopt, "Claude Code exited with status 1: Error: rate limited", std::nullopt}},
+        {"codex log prefix over nothing",
+         AIBackend::codex,
+         "",
+         "quota exceeded\n2025-05-01T10:00:00Z ERROR codex_core: \n",
+         1,
+         {std::nullopt, "Codex exited with status 1: quota exceeded", std::nullopt}},
         {"codex quota line",
          AIBackend::codex,
          "",
@@ -274,6 +293,8 @@ TEST(AIOneShotOutput, ClaudeAndCodexOutcomes) {
     }
     EXPECT_EQ(AIOneShot::lastMeaningfulLine(QString(400, 'x')), QString(300, 'x'));
     EXPECT_EQ(AIOneShot::lastMeaningfulLine(" \t\n\n"), std::nullopt);
+    EXPECT_EQ(AIOneShot::lastMeaningfulLine(QStringLiteral("\uFFFD\u3164\x01")), std::nullopt);
+    EXPECT_EQ(AIOneShot::lastMeaningfulLine(QString(400, QChar(0xFFFD)) + "tail"), "tail");
 }
 
 TEST(AIOneShotAnswers, JsonObjectAndFences) {
