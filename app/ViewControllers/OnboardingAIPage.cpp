@@ -10,6 +10,7 @@
 
 #include "Services/AI/AIActivityLog.h"
 #include "Services/AI/AIModelDiscovery.h"
+#include "app/Models/AgentsSettingsModel.h"
 #include "app/Models/WorkerCall.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
@@ -27,8 +28,6 @@ namespace {
 
 using Parts = OnboardingPageParts;
 
-constexpr const char* recentModelsKey = "openRouterRecentModelIDs";
-constexpr int recentModelsLimit = 5;
 constexpr int popupWidth = 300;
 
 QString signInStateName(const std::optional<AISignIn::Status>& status) {
@@ -344,7 +343,8 @@ void OnboardingViewController::showOpenRouterModelChooser() {
     }
     QStringList recent;
     if (m_ops.defaults) {
-        if (const auto stored = m_ops.defaults->value(QString::fromLatin1(recentModelsKey)))
+        if (const auto stored =
+                m_ops.defaults->value(QString::fromLatin1(AgentsSettingsModel::recentModelsKey)))
             for (const QJsonValue& id : stored->toArray()) recent << id.toString();
     }
     if (m_modelChooserPopover) m_modelChooserPopover->close();
@@ -412,12 +412,13 @@ void OnboardingViewController::commitAIChoice() {
     if (b == AIBackend::openRouter && m_pendingOpenRouterModelID && m_ops.defaults) {
         if (const auto known = catalog(AIBackend::openRouter)) {
             QStringList recent;
-            const QString key = QString::fromLatin1(recentModelsKey);
+            const QString key = QString::fromLatin1(AgentsSettingsModel::recentModelsKey);
             if (const auto stored = m_ops.defaults->value(key))
                 for (const QJsonValue& id : stored->toArray()) recent << id.toString();
             m_ops.defaults->setValue(
                 key, QJsonArray::fromStringList(OpenRouterModelChooserContent::updatedRecentIDs(
-                         *m_pendingOpenRouterModelID, recent, known->defaultModelID, recentModelsLimit)));
+                         *m_pendingOpenRouterModelID, recent, known->defaultModelID,
+                         AgentsSettingsModel::recentModelsLimit)));
         }
     }
 }
