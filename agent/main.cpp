@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
-    options.peerCheck = orv::PeerRequirement::agentClients().peerCheck();
+    options.peerCheck = orv::AgentSocketServer::admitting(orv::PeerRequirement::agentClients());
     options.applicationRunning = [] {
         return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
     };
