@@ -39,6 +39,7 @@
 #include "support/FakeASCServer.h"
 #include "support/FakeNotificationServer.h"
 #include "support/KeyringSession.h"
+#include "support/LocalHTTPServer.h"
 #include "support/PrivateSessionBus.h"
 #include "support/StandInListing.h"
 #include "support/fixture/FixtureWriter.h"
@@ -517,6 +518,117 @@ TEST(AgentProcessStop, SIGTERMDuringTheSalesImportEndsAtOnce) {
     if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
     KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcess.InnerSIGTERMDuringTheSalesImport")},
                         180000);
+}
+
+// An outside service as a stalled network leaves it: it takes every request and never answers (each
+// handler holds until the service goes).
+class StalledService {
+public:
+    StalledService() {
+        const auto hold = m_http.recording(
+            [this](const httplib::Request&, httplib::Response&) { m_http.holdUntilReleased(); });
+        m_http.server().Get(".*", hold);
+        m_http.server().Post(".*", hold);
+        m_http.start();
+    }
+    QString url() const { return m_http.url().toString(); }
+    // Whether a request whose path and query hold `part` has arrived.
+    bool asked(const std::string& part) const { return targets().find(part) != std::string::npos; }
+    // The paths and queries asked for so far, one a line.
+    std::string targets() const {
+        std::string all;
+        for (const auto& request : m_http.requests()) all += request.target + "\n";
+        return all;
+    }
+
+private:
+    LocalHTTPServer m_http;
+};
+
+// Runs inside the private keyring session the next test starts. systemd's stop arrives while an
+// outside service holds the answer to the agent's request: whichever part of the agent asked, the
+// request ends and the agent exits at once, far sooner than any of its HTTP limits would end the
+// request (the shortest, the App Store's, waits 10 s for a byte).
+TEST_F(AgentProcess, InnerSIGTERMWhileAServiceHoldsItsAnswer) {
+    if (!KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    constexpr int exitBoundMs = 5000;
+    struct Row {
+        const char* name;
+        // The service that stalls; every other one is a closed port.
+        const char* stalled;
+        // A part of the request in flight's path.
+        std::string asked;
+        // What the application sends once the agent listens; none: the agent's own schedule asks.
+        QList<std::pair<QString, QJsonObject>> operations;
+        // The account's vendor number arrives first (the sales import follows the changed
+        // configuration).
+        bool vendorNumber = false;
+    };
+    const char* asc = "ORVENNA_ASC_BASE_URL";
+    const char* appStore = "ORVENNA_APPSTORE_BASE_URL";
+    const QJsonObject app{{"appID", "111"}};
+    const Row rows[] = {
+        {"the start-up refresh's sync", asc, "/analyticsReportRequests", {}},
+        {"the ratings lookup", appStore, "/lookup?id=111", {{"refreshRatings", app}}},
+        {"the version history after a failed refresh", appStore, "/api/apps/v1/catalog/", {}},
+        // The reviews scheduler's first check comes a minute after the start.
+        {"the reviews check", asc, "/customerReviews", {}},
+        {"a reviews read", asc, "/customerReviews", {{"refreshReviews", app}}},
+        {"a listing read", asc, "/v1/apps/111?", {{"refreshListing", app}}},
+        {"a history request", asc, "/analyticsReportRequests", {{"requestBackfill", app}}},
+        {"the sales import", asc, "/v1/salesReports", {{"configDidChange", {}}}, true},
+    };
+    const QString agentBundle = ownBundle();
+    sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(accountID));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StalledService stalled;
+        TempDir folder;
+        writeFile(folder.file("config.json"), configJSON(accountID, {"111"}));
+        adjustEnvironment = [&](QProcessEnvironment& env) {
+            env.remove("ORV_TESTING");
+            env.insert("XDG_CONFIG_HOME", folder.file("settings"));
+            env.insert(row.stalled, stalled.url());
+        };
+        QProcess stopping;
+        launch(stopping, agentBundle, folder.path());
+        const auto log = [&] { return QString::fromUtf8(readFile(folder.file("agentLog.txt"))); };
+        ASSERT_TRUE(waitUntil([&] { return log().contains("Agent: listening on"); }, 60000))
+            << log().toStdString();
+        if (row.vendorNumber) {
+            QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
+            QJsonArray accounts = config["accounts"].toArray();
+            QJsonObject account = accounts.first().toObject();
+            account["vendorNumber"] = "85012345";
+            accounts[0] = account;
+            config["accounts"] = accounts;
+            writeFile(folder.file("config.json"), QJsonDocument(config).toJson());
+        }
+        QProcess asking;
+        if (!row.operations.isEmpty())
+            startCall(asking, {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), folder.path())},
+                      row.operations);
+        const bool inFlight = waitUntil([&] { return stalled.asked(row.asked); }, 120000);
+        if (inFlight) ::kill(pid_t(stopping.processId()), SIGTERM);
+        const bool stopped = stopping.waitForFinished(exitBoundMs);
+        if (!stopped) {
+            stopping.kill();
+            stopping.waitForFinished();
+        }
+        if (!row.operations.isEmpty()) asking.waitForFinished();
+        ASSERT_TRUE(inFlight) << stalled.targets() << log().toStdString();
+        EXPECT_TRUE(stopped) << "the agent did not stop: " << log().toStdString();
+        EXPECT_EQ(stopping.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(stopping.exitCode(), 0);
+        EXPECT_TRUE(log().contains("Agent: SIGTERM received; stopping"));
+    }
+}
+
+TEST(AgentProcessStop, SIGTERMEndsTheAgentWhileAServiceHoldsItsAnswer) {
+    if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
+    KeyringSession::run(agentKeyringFlag,
+                        {QStringLiteral("AgentProcess.InnerSIGTERMWhileAServiceHoldsItsAnswer")}, 600000);
 }
 
 // Runs inside the private keyring session the next test starts. A tool inside the AI box can load
