@@ -421,6 +421,17 @@ TEST(AgentProcessStop, SIGTERMMidSyncEndsInAnOrderlyStop) {
     KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcessStop.InnerSIGTERMMidSync")}, 180000);
 }
 
+// configJSON() of the app 111 with the account's vendor number, which starts the sales import.
+QByteArray configWithVendorNumber(const QUuid& accountID, const QString& vendor) {
+    QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
+    QJsonArray accounts = config["accounts"].toArray();
+    QJsonObject account = accounts.first().toObject();
+    account["vendorNumber"] = vendor;
+    accounts[0] = account;
+    config["accounts"] = accounts;
+    return QJsonDocument(config).toJson();
+}
+
 // Runs inside the private keyring session the next test starts. systemd's stop arrives while the
 // sales import waits on a request that the stand-in holds back (a day's report, or the exchange
 // rates once every report is in): the agent ends the request and exits at once, long before the
@@ -481,13 +492,7 @@ TEST_F(AgentProcess, InnerSIGTERMDuringTheSalesImport) {
         ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
         // The vendor number arrives as the application sends it: the changed configuration starts
         // the sales pass two seconds later.
-        QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
-        QJsonArray accounts = config["accounts"].toArray();
-        QJsonObject account = accounts.first().toObject();
-        account["vendorNumber"] = vendor;
-        accounts[0] = account;
-        config["accounts"] = accounts;
-        writeFile(data.file("config.json"), QJsonDocument(config).toJson());
+        writeFile(data.file("config.json"), configWithVendorNumber(accountID, vendor));
         call({{"configDidChange", {}}});
         const bool waiting = waitUntil([&] { return !asc.requests("GET", c.held).empty(); }, 60000);
         if (waiting) ::kill(pid_t(agent.processId()), SIGTERM);
@@ -596,15 +601,8 @@ TEST_F(AgentProcess, InnerSIGTERMWhileAServiceHoldsItsAnswer) {
         const auto log = [&] { return QString::fromUtf8(readFile(folder.file("agentLog.txt"))); };
         ASSERT_TRUE(waitUntil([&] { return log().contains("Agent: listening on"); }, 60000))
             << log().toStdString();
-        if (row.vendorNumber) {
-            QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
-            QJsonArray accounts = config["accounts"].toArray();
-            QJsonObject account = accounts.first().toObject();
-            account["vendorNumber"] = "85012345";
-            accounts[0] = account;
-            config["accounts"] = accounts;
-            writeFile(folder.file("config.json"), QJsonDocument(config).toJson());
-        }
+        if (row.vendorNumber)
+            writeFile(folder.file("config.json"), configWithVendorNumber(accountID, "85012345"));
         QProcess asking;
         if (!row.operations.isEmpty())
             startCall(asking, {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), folder.path())},
