@@ -84,8 +84,12 @@ protected:
     // A bundle folder of the test's own: a copy of the agent beside the test's socket client under
     // the application's name, so the agent's own peer check admits the client with every right.
     QString ownBundle() {
-        EXPECT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
         EXPECT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("Orvenna")));
+        return agentBundle();
+    }
+    // A bundle folder of the test's own with a copy of the agent alone: no application to open.
+    QString agentBundle() {
+        EXPECT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
         return bundle.path();
     }
     // Sends the operations (name, arguments) to the agent of ownBundle() in order; answers the replies.
@@ -583,7 +587,7 @@ TEST_F(AgentProcess, InnerSIGTERMWhileAServiceHoldsItsAnswer) {
         {"a history request", asc, "/analyticsReportRequests", {{"requestBackfill", app}}},
         {"the sales import", asc, "/v1/salesReports", {{"configDidChange", {}}}, true},
     };
-    const QString agentBundle = ownBundle();
+    const QString agentCopy = ownBundle();
     sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(accountID));
     for (const Row& row : rows) {
@@ -597,7 +601,7 @@ TEST_F(AgentProcess, InnerSIGTERMWhileAServiceHoldsItsAnswer) {
             env.insert(row.stalled, stalled.url());
         };
         QProcess stopping;
-        launch(stopping, agentBundle, folder.path());
+        launch(stopping, agentCopy, folder.path());
         const auto log = [&] { return QString::fromUtf8(readFile(folder.file("agentLog.txt"))); };
         ASSERT_TRUE(waitUntil([&] { return log().contains("Agent: listening on"); }, 60000))
             << log().toStdString();
@@ -882,7 +886,7 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
     writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
     writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
     sessionBus = bus.address;
-    launch(ownBundle());  // no application beside this agent: opening it only logs
+    launch(agentBundle());  // no application beside this agent: opening it only logs
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
 
     const auto signal = [&](const char* name, const QVariant& second) { server.send(name, 41u, second); };
