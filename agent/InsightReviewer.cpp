@@ -95,12 +95,13 @@ void failLater(QObject* context, Done done) {
 
 InsightReviewer::InsightReviewer(DataStore& store, Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_environment(std::move(environment)) {
-    if (!m_environment.lookup) m_environment.lookup = lookupFetch();
+    if (!m_environment.lookup) m_environment.lookup = lookupFetch(m_stopping);
     m_pool.setMaxThreadCount(2);
     m_helpers.setMaxThreadCount(1);
 }
 
 InsightReviewer::~InsightReviewer() {
+    m_stopping.cancel();
     m_pool.waitForDone();
 }
 
@@ -108,9 +109,10 @@ QDateTime InsightReviewer::now() const {
     return m_environment.now ? m_environment.now() : QDateTime::currentDateTimeUtc();
 }
 
-AppStoreEndpoint::Fetch InsightReviewer::lookupFetch() {
-    return [](const QUrl& url) {
+AppStoreEndpoint::Fetch InsightReviewer::lookupFetch(const qsw::CancelToken& cancel) {
+    return [cancel](const QUrl& url) {
         qsw::RedirectingGet how;
+        how.isCancelled = [&cancel] { return cancel.isCancelled(); };
         how.isAllowed = [](const QUrl& address) {
             const QString scheme = address.scheme().toLower();
             return scheme == QLatin1String("https") ||

@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
+#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/DataStore.h"
 #include "agent/WorkerFailure.h"
 #include "agent/WorkerWait.h"
@@ -32,7 +33,16 @@ struct IntegrationsSync::Job {
 IntegrationsSync::IntegrationsSync(DataStore& store, Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_env(std::move(environment)) {}
 
+IntegrationsSync::Fetch IntegrationsSync::googleAnalyticsFetch(const KeychainStore& keychain) {
+    return [keychain](const Integration& integration, const QString& resource, const QString& fromDay,
+                      const QString& throughDay, const qsw::CancelToken& stopping) {
+        GoogleAnalyticsProvider provider(integration, keychain);
+        return provider.fetchDailyRows(resource, fromDay, throughDay, stopping);
+    };
+}
+
 IntegrationsSync::~IntegrationsSync() {
+    m_stopping.cancel();
     for (QFuture<void>& work : m_work) waitForWorker(work);
 }
 
@@ -126,9 +136,9 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
         return runNext(job);
     }
     const Fetch fetch = m_env.googleAnalytics;
-    QFuture<QList<IntegrationDailyRow>> work =
-        QtConcurrent::run([fetch, integration, resource = *resource, start, yesterday] {
-            return fetch(integration, resource, start, yesterday);
+    QFuture<QList<IntegrationDailyRow>> work = QtConcurrent::run(
+        [fetch, integration, resource = *resource, start, yesterday, stopping = m_stopping] {
+            return fetch(integration, resource, start, yesterday, stopping);
         });
     m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     m_work.append(QFuture<void>(work));

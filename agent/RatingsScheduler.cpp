@@ -39,8 +39,8 @@ RatingsScheduler::Collect RatingsScheduler::lookupCollect() {
         const auto sleep = [&stopping](int milliseconds) {
             stopping.sleepUnlessCancelled(std::chrono::milliseconds(milliseconds));
         };
-        return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(), 1.0, sleep,
-                                                   progress);
+        return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(stopping), 1.0,
+                                                   sleep, progress);
     };
 }
 

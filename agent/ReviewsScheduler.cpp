@@ -27,6 +27,7 @@ ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifi
 }
 
 ReviewsScheduler::~ReviewsScheduler() {
+    m_stopping.cancel();
     waitForWorker(m_work);
 }
 
@@ -63,7 +64,9 @@ void ReviewsScheduler::readNext() {
     const TrackedApp app = m_apps.at(m_index);
     const Read read = m_env.read;
     const QDateTime at = m_env.now();
-    m_work = QtConcurrent::run([read, app, account = *account, at] { return read(app, account, at); });
+    m_work = QtConcurrent::run([read, app, account = *account, at, stopping = m_stopping] {
+        return read(app, account, at, stopping);
+    });
     m_work
         .then(this,
               [this, app](const ReviewsService::Result& result) {

@@ -51,8 +51,9 @@ std::unique_ptr<VersionEventImporter::Store> VersionEventImporter::storeOf(Versi
 }
 
 VersionEventImporter::Request VersionEventImporter::catalogueRequest() {
-    return [](const QString& appID) {
-        return VersionHistoryService::request(appID, VersionHistoryService::defaultStorefront());
+    return [](const QString& appID, const qsw::CancelToken& stopping) {
+        return VersionHistoryService::request(appID, VersionHistoryService::defaultStorefront(),
+                                              AppStoreEndpoint::defaultFetch(stopping));
     };
 }
 
@@ -60,6 +61,7 @@ VersionEventImporter::VersionEventImporter(DataStore& store, Store& events, Requ
     : QObject(parent), m_store(store), m_events(events), m_request(std::move(request)) {}
 
 VersionEventImporter::~VersionEventImporter() {
+    m_stopping.cancel();
     for (QFuture<void>& work : m_work) waitForWorker(work);
 }
 
@@ -75,7 +77,7 @@ void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& 
     }
     const Request request = m_request;
     QFuture<QList<VersionHistoryService::Version>> work =
-        QtConcurrent::run([request, id = app.id] { return request(id); });
+        QtConcurrent::run([request, id = app.id, stopping = m_stopping] { return request(id, stopping); });
     m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     m_work.append(QFuture<void>(work));
     work.then(this,

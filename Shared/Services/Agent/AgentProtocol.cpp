@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "Model/Agent/PeerRequirement.h"
 #include "utils/JSONHelpers.h"
 
 namespace orv {
@@ -12,8 +13,15 @@ namespace {
 
 using T = AgentProtocol::ArgumentType;
 
-AgentProtocol::Operation op(const char* name, QList<AgentProtocol::Argument> arguments = {}) {
-    return {QString::fromLatin1(name), std::move(arguments)};
+using P = AgentProtocol::PeerKind;
+
+// An operation is the application's alone unless its row opens it to more kinds.
+const QList<P> applicationOnly{P::application};
+const QList<P> everyClient{P::application, P::mcpServer};
+
+AgentProtocol::Operation op(const char* name, QList<AgentProtocol::Argument> arguments = {},
+                            QList<P> peers = applicationOnly) {
+    return {QString::fromLatin1(name), std::move(arguments), std::move(peers)};
 }
 
 AgentProtocol::Argument arg(const char* name, T type = T::text) {
@@ -33,14 +41,14 @@ bool isWholeNumber(const QJsonValue& value) {
 
 const QList<AgentProtocol::Operation>& AgentProtocol::operations() {
     static const QList<Operation> all = {
-        op("hello", {arg("clientVersion"), arg("dataFolder", T::optionalText)}),
-        op("status"),
+        op("hello", {arg("clientVersion"), arg("dataFolder", T::optionalText)}, everyClient),
+        op("status", {}, everyClient),
         op("refresh", {arg("appID")}),
         op("refreshAll"),
         op("refreshRatings", {arg("appID")}),
-        op("refreshListing", {arg("appID")}),
-        op("fetchListingVersion", {arg("appID"), arg("versionID")}),
-        op("fetchScreenshots", {arg("appID"), arg("versionID"), arg("locale", T::optionalText)}),
+        op("refreshListing", {arg("appID")}, everyClient),
+        op("fetchListingVersion", {arg("appID"), arg("versionID")}, everyClient),
+        op("fetchScreenshots", {arg("appID"), arg("versionID"), arg("locale", T::optionalText)}, everyClient),
         op("refreshReviews", {arg("appID")}),
         op("requestBackfill", {arg("appID")}),
         op("fetchIntegrationNow", {arg("integrationID")}),
@@ -60,6 +68,26 @@ const AgentProtocol::Operation* AgentProtocol::operation(const QString& name) {
     for (const Operation& operation : operations())
         if (operation.name == name) return &operation;
     return nullptr;
+}
+
+bool AgentProtocol::allows(const Operation& operation, PeerKind peer) {
+    return operation.peers.contains(peer);
+}
+
+std::optional<AgentProtocol::PeerKind> AgentProtocol::peerKind(const QString& identifier) {
+    if (identifier == QLatin1String(PeerRequirement::applicationIdentifier)) return PeerKind::application;
+    if (identifier == QLatin1String(PeerRequirement::mcpIdentifier)) return PeerKind::mcpServer;
+    return std::nullopt;
+}
+
+QString AgentProtocol::peerName(PeerKind peer) {
+    switch (peer) {
+        case PeerKind::application:
+            return QStringLiteral("the application");
+        case PeerKind::mcpServer:
+            return QStringLiteral("the MCP server");
+    }
+    return QString();
 }
 
 std::optional<QString> AgentProtocol::checkArguments(const Operation& operation, const QJsonObject& args) {

@@ -36,6 +36,13 @@
 //   checkSchedule    -                             null
 //   requestNotificationAuthorization  -            {"granted": bool, "denied": bool}
 //   quit             -                             null, sent before the agent exits
+//
+// Who may ask: the application every operation; the MCP server only hello, status,
+// refreshListing, fetchListingVersion and fetchScreenshots (what its listing reads send). It runs
+// inside the AI tools' box, where a tool can make it send anything, so any other operation from it
+// is answered with a failure (refusedText) and goes no further. The kind of a peer is decided once,
+// when its connection is admitted, from the executable the kernel names (PeerRequirement), never
+// from anything the peer says.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -55,6 +62,8 @@ public:
     static constexpr qsizetype maxServerLineBytes = 1 << 20;
     static constexpr qsizetype maxClientLineBytes = 64 << 20;
 
+    enum class PeerKind { application, mcpServer };
+
     enum class ArgumentType { text, optionalText, textList };
     struct Argument {
         QString name;
@@ -63,11 +72,21 @@ public:
     struct Operation {
         QString name;
         QList<Argument> arguments;
+        QList<PeerKind> peers;
     };
+
+    // The failure a peer gets for an operation its kind may not ask for.
+    static constexpr const char* refusedText = "This program may not ask the agent for that.";
 
     // The operations in the order above.
     static const QList<Operation>& operations();
     static const Operation* operation(const QString& name);
+    static bool allows(const Operation& operation, PeerKind peer);
+
+    // The kind of the program of a signing identifier (PeerRequirement); nothing for another one.
+    static std::optional<PeerKind> peerKind(const QString& identifier);
+    // The kind as the agent's log names it.
+    static QString peerName(PeerKind peer);
 
     // Nothing when `args` holds every argument of the operation with its type (other keys are
     // ignored); else what is wrong, for the failure message.
