@@ -26,11 +26,13 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Screenshots/WindowPictures.h"
+#include "app/Services/DemoData.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/ReviewsViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ReviewReplyView.h"
@@ -121,6 +123,57 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
     }
 }
 
+// Narrows the window's chat panel, opened first, to its minimum width.
+void narrowChat(QMainWindow& window, orv::MainSplitViewController& content) {
+    if (!content.wantsAIPanel()) content.toggleAIPanel();
+    orv::AIChatViewController* chat = content.aiChatViewController();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
+    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("MainSplitView"));
+    ASSERT_TRUE(splitter);
+    QList<int> sizes = splitter->sizes();
+    sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
+    sizes[2] = orv::MainSplitViewController::minimumAIWidth;
+    splitter->setSizes(sizes);
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
+}
+
+// The demo app's Reviews tab beside the chat panel at its narrowest: reviews-beside-chat.png, then
+// once the palette turned dark with the window open (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::SymbolIcons::installThemeFallback();
+    QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
+    orvtest::TempDir data;
+    orvtest::TempDir settings;
+    qsw::UserDefaults defaults(settings.file("app.defaults.json"));
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+    orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+    orv::ScrollPositionTable positions;
+    orv::ToastCenter toasts;
+    orv::MainWindowServices services;
+    services.store = &store;
+    services.notifications = &center;
+    services.defaults = &defaults;
+    services.scrollPositions = &positions;
+    services.toasts = &toasts;
+    QMainWindow window;
+    orv::MainSplitViewController content(services);
+    window.setCentralWidget(content.widget());
+    window.setGeometry(QRect(0, 0, 1160, 860));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    content.selectTab(QStringLiteral("reviews"), true);
+    ASSERT_NO_FATAL_FAILURE(narrowChat(window, content));
+    auto* reviews = window.findChild<orv::ReviewsViewController*>();
+    ASSERT_TRUE(reviews);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
+    orvtest::saveWindowPicture(&window, QStringLiteral("reviews-beside-chat"));
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(&window, QStringLiteral("reviews-beside-chat-dark-live"));
+}
+
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
 // the reply sheet of a French review over the window: listing-beside-chat.png and reply-over-window.png,
 // then the same once the palette turned dark with the window open (-dark-live), with -2x forms.
@@ -156,17 +209,8 @@ TEST(MainWindowScreenshots, ListingBesideTheNarrowChatAndTheReplySheet) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     content.selectTab(QStringLiteral("listing"), true);
-    if (!content.wantsAIPanel()) content.toggleAIPanel();
+    ASSERT_NO_FATAL_FAILURE(narrowChat(window, content));
     orv::AIChatViewController* chat = content.aiChatViewController();
-    ASSERT_TRUE(orvtest::waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
-    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("MainSplitView"));
-    ASSERT_TRUE(splitter);
-    QList<int> sizes = splitter->sizes();
-    sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
-    sizes[2] = orv::MainSplitViewController::minimumAIWidth;
-    splitter->setSizes(sizes);
-    ASSERT_TRUE(
-        orvtest::waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
     const QString word = QStringLiteral("Downloads").repeated(8);
     const QDateTime now = QDateTime::currentDateTime();
     orv::AIChat transcript;
