@@ -517,6 +517,37 @@ TEST_F(TextFit, TheInsightsTabAfterClearAllAndStackedToastsShowEveryTextWhole) {
     expectNoProblems();
 }
 
+// A new account's first instructions: its app has no data yet and the account no vendor number, so
+// the dashboard offers the sales import ("See your downloads and sales from the past year …"), at
+// both widths and beside the chat at its narrowest.
+TEST_F(TextFit, TheFirstInstructionsOfANewAccountShowEveryTextWhole) {
+    const orv::Account account = makeAccount("Acme App Co");
+    orv::NotificationCenter setupCenter;
+    orv::DataStore setupStore(orv::DataStore::Program::application, data.file("Orvenna"), setupCenter);
+    setupStore.addAccount(account);
+    setupStore.addApp(makeApp("1000001", account.id));
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    orv::AccountSetupContext setup(setupStore, keys);
+    setup.openURL = [](const QUrl&) {};
+    services.setup = &setup;
+    open(data.file("Orvenna"));
+    const auto offerShown = [&] {
+        auto* offer = window().findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
+        return offer && onScreen(offer);
+    };
+    for (const int width : {1160, 1900}) {
+        window().setGeometry(QRect(0, 0, width, 900));
+        drainEvents();
+        content().selectTab(QStringLiteral("overview.appStore"), true);
+        ASSERT_TRUE(waitUntil(offerShown)) << width;
+        look(QStringLiteral("new account %1 px").arg(width));
+    }
+    openChatAtItsNarrowest();
+    ASSERT_TRUE(waitUntil(offerShown));
+    look(QStringLiteral("new account beside the chat at its narrowest"));
+    expectNoProblems();
+}
+
 // The account sheets over the window: choosing how to add keys, the key page, and the app picker.
 TEST_F(TextFit, TheAccountSheetsShowEveryTextWhole) {
     ScriptedASC asc;

@@ -26,6 +26,7 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Screenshots/WindowPictures.h"
+#include "app/Services/AccountSetupContext.h"
 #include "app/Services/DemoData.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/AppearanceController.h"
@@ -39,6 +40,8 @@
 #include "app/Views/SidebarAppRail.h"
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/SymbolIcons.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/fixture/FixtureWriter.h"
 #include "utils/UserDefaults.h"
@@ -172,6 +175,49 @@ TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
     orvtest::saveWindowPicture(&window, QStringLiteral("reviews-beside-chat"));
     orv::AppearanceController::install(Appearance::dark);
     orvtest::saveWindowPicture(&window, QStringLiteral("reviews-beside-chat-dark-live"));
+}
+
+// A new account's first instructions on the dashboard (its app without data, the account without a
+// vendor number), beside the chat at its narrowest: new-account-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::SymbolIcons::installThemeFallback();
+    QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
+    orvtest::TempDir data;
+    orvtest::TempDir settings;
+    qsw::UserDefaults defaults(settings.file("app.defaults.json"));
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+    const orv::Account account = orvtest::makeAccount("Acme App Co");
+    store.addAccount(account);
+    store.addApp(orvtest::makeApp("1000001", account.id));
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    orv::AccountSetupContext setup(store, keys);
+    orv::ScrollPositionTable positions;
+    orv::ToastCenter toasts;
+    orv::MainWindowServices services;
+    services.store = &store;
+    services.notifications = &center;
+    services.defaults = &defaults;
+    services.scrollPositions = &positions;
+    services.toasts = &toasts;
+    services.setup = &setup;
+    QMainWindow window;
+    orv::MainSplitViewController content(services);
+    window.setCentralWidget(content.widget());
+    window.setGeometry(QRect(0, 0, 1160, 860));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    content.selectTab(QStringLiteral("overview.appStore"), true);
+    ASSERT_NO_FATAL_FAILURE(narrowChat(window, content));
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        auto* offer = window.findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
+        return offer && offer->isVisible();
+    }));
+    orvtest::saveWindowPicture(&window, QStringLiteral("new-account-beside-chat"));
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(&window, QStringLiteral("new-account-beside-chat-dark-live"));
 }
 
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
