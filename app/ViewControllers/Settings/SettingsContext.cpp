@@ -9,7 +9,7 @@
 #include "Services/Storage/DataStore.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
-#include "platform/ChildProcess.h"
+#include "app/Services/DesktopNotificationSettings.h"
 
 namespace orv {
 
@@ -25,10 +25,7 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
             });
     };
     // The desktop's own settings program, where there is one; nothing happens elsewhere.
-    context.openNotificationSettings = [] {
-        ChildProcess::startDetached(QStringLiteral("gnome-control-center"),
-                                    {QStringLiteral("notifications")});
-    };
+    context.openNotificationSettings = [] { DesktopNotificationSettings::open(); };
     context.setLaunchAgentAtLogin = [&agentService](bool on) { agentService.setLaunchAgentAtLogin(on); };
     context.mcpServerPath = [] { return MCPServerWiring::bundledMCPServerURL(); };
     context.installedAIBackends = [] { return BinaryResolver::shared().installedBackends(); };

@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -17,6 +15,7 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/WindowFrameFit.h"
 
 namespace orv {
 
@@ -69,11 +68,7 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
     // The content area is 600 by 520 once, at construction; the user may resize it later.
     m_stack->setMinimumSize(m_stack->currentWidget()->minimumSize());
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    WindowFrameFit::centre(*this);
 }
 
 SettingsWindowController::~SettingsWindowController() = default;

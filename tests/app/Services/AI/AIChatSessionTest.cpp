@@ -167,7 +167,7 @@ TEST_F(AIChatSessionTest, FailureTexts) {
     EXPECT_EQ(
         ends[0],
         (Failure{"Couldn\u2019t start the claude CLI. Chat uses the Claude Code CLI. Install it and sign in "
-                 "by running \u201Cclaude\u201D in Terminal.",
+                 "by running \u201Cclaude\u201D in a terminal.",
                  AIBackend::claude, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: couldn\u2019t start the claude CLI"));
     EXPECT_EQ(AIChatSession::startFailureMessage(AIBackend::openRouter),
@@ -176,7 +176,7 @@ TEST_F(AIChatSessionTest, FailureTexts) {
               "Codex first.");
     EXPECT_EQ(AIChatSession::startFailureMessage(AIBackend::codex),
               "Couldn\u2019t start the codex CLI. Chat uses the Codex CLI. Install it and sign in by running "
-              "\u201Ccodex login\u201D in Terminal.");
+              "\u201Ccodex login\u201D in a terminal.");
 
     // A sign-in failure: no retry, the expired message with the tool's text as detail.
     install("claude");
@@ -228,7 +228,7 @@ call second
     ASSERT_EQ(ends.size(), 1);
     EXPECT_EQ(ends[0],
               (Failure{"The codex CLI didn\u2019t respond. Check that it runs by typing \u201Ccodex\u201D in "
-                       "Terminal.",
+                       "a terminal.",
                        AIBackend::codex, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: codex said nothing in 60.0 seconds; giving up on the turn"));
     EXPECT_EQ(session->conversation(), nullptr);
