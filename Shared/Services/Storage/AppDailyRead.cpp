@@ -52,8 +52,7 @@ AppDailyRead::Result AppDailyRead::read() const {
             SalesMetricsStore(m_paths).fileURL(m_appID).path(),
             [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(SalesMetricsFileDecoder::decode(
-                    bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop));
+                return std::optional(SalesMetricsFileDecoder::decodeFigures(bytes));
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::salesFigures(m_paths, m_appID, identity, digest);

@@ -151,8 +151,7 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& a
             appID, m_salesMetrics.fileURL(appID).path(),
             [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(SalesMetricsFileDecoder::decode(
-                    bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop));
+                return std::optional(SalesMetricsFileDecoder::decodeFigures(bytes));
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::salesFigures(m_paths, appID, identity, digest);
@@ -276,10 +275,8 @@ DayExtent DataStore::dailyMetricsExtent(const QString& appID) {
             appID, m_salesMetrics.fileURL(appID).path(),
             [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(SalesMetricsFile::extent(
-                    SalesMetricsFileDecoder::decode(
-                        bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop)
-                        .days));
+                return std::optional(
+                    SalesMetricsFile::extent(SalesMetricsFileDecoder::decodeFigures(bytes).days));
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::salesExtent(m_paths, appID, identity, digest);
