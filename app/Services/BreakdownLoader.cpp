@@ -7,7 +7,8 @@ namespace orv {
 
 BreakdownLoader::BreakdownLoader(QObject* parent)
     : QObject(parent), m_read([](const Request& r) {
-          return loadDimensionalDaily(r.cacheDir, r.report, r.metrics, r.key, r.daily, r.salesDays);
+          return loadDimensionalDaily(r.cacheDir, r.report, r.metrics, r.key, r.daily,
+                                      r.salesDays ? r.salesDays(r.daily) : SalesMetricsFile::Days());
       }) {}
 
 BreakdownLoader::~BreakdownLoader() {

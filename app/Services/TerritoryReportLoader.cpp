@@ -1,5 +1,6 @@
 #include "app/Services/TerritoryReportLoader.h"
 
+#include "Services/Insights/ReviewSalesDays.h"
 #include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
 
@@ -12,10 +13,16 @@ TerritoryReportLoader::~TerritoryReportLoader() {
     for (auto& build : m_builds) build.waitForFinished();
 }
 
-TerritoryReport::Reader TerritoryReportLoader::breakdownReader(BreakdownTotals::Inputs inputs) {
-    return [inputs = std::move(inputs)](const QString& report, const QStringList& metrics,
-                                        const QString& from, const QString& through) {
-        return territoryBreakdown(report, metrics, from, through, inputs);
+TerritoryReport::Reader TerritoryReportLoader::breakdownReader(const DataPaths& paths, const QString& appID,
+                                                               DailyMetricsByDay daily) {
+    // Filled by the first call: one build calls its reader in turn on one worker.
+    auto inputs = std::make_shared<std::optional<BreakdownTotals::Inputs>>();
+    return [paths, appID, daily = std::move(daily), inputs](const QString& report, const QStringList& metrics,
+                                                            const QString& from, const QString& through) {
+        if (!*inputs)
+            inputs->emplace(BreakdownTotals::Inputs{paths.instanceCache().child(appID), daily,
+                                                    ReviewSalesDays::readForMerged(paths, appID, daily)});
+        return territoryBreakdown(report, metrics, from, through, **inputs);
     };
 }
 

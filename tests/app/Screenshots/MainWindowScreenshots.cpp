@@ -95,6 +95,8 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
         EXPECT_TRUE(dashboard->isVisible());
         EXPECT_EQ(content.selectedTabID(), "overview.appStore");
         EXPECT_TRUE(dashboard->currentApp());
+        // The first frame shows the app's files being read; the picture shows their figures.
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->viewState().loading; }));
         orv::SidebarViewController& sidebar = *content.sidebarViewController();
         EXPECT_EQ(sidebar.appRail()->items().size(), 5);
         EXPECT_EQ(sidebar.appRail()->headers().size(), 2);
