@@ -8,9 +8,29 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
+
+namespace {
+
+// Of `ranges`, what falls within the block at `start` of `length` characters, counted from its start.
+QList<QTextLayout::FormatRange> rangesInBlock(const QList<QTextLayout::FormatRange>& ranges, int start,
+                                              int length) {
+    QList<QTextLayout::FormatRange> inside;
+    for (QTextLayout::FormatRange range : ranges) {
+        const int from = std::max(range.start, start);
+        const int to = std::min(range.start + range.length, start + length);
+        if (to <= from) continue;
+        range.start = from - start;
+        range.length = to - from;
+        inside.append(range);
+    }
+    return inside;
+}
+
+}  // namespace
 
 WrappedText::WrappedText(const QString& text, const QList<QTextLayout::FormatRange>& formats, QWidget* parent)
     : QWidget(parent), m_text(text), m_laidOutText(text), m_formats(formats) {
@@ -101,16 +121,7 @@ const QTextLayout& WrappedText::layoutOf(size_t index, int width) const {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
     block.layout->setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
-    for (QTextLayout::FormatRange range : m_formats) {
-        const int from = std::max(range.start, block.start);
-        const int to = std::min(range.start + range.length, block.start + block.length);
-        if (to <= from) continue;
-        range.start = from - block.start;
-        range.length = to - from;
-        formats.append(range);
-    }
-    block.layout->setFormats(formats);
+    block.layout->setFormats(rangesInBlock(m_formats, block.start, block.length));
     block.layout->setCacheEnabled(true);
     qreal y = 0;
     block.layout->beginLayout();
@@ -303,16 +314,8 @@ void WrappedText::paintEvent(QPaintEvent* event) {
     }
     shown([&](size_t index, QPointF at) {
         const Block& block = m_blocks[index];
-        QList<QTextLayout::FormatRange> own;
-        for (QTextLayout::FormatRange range : std::as_const(selections)) {
-            const int from = std::max(range.start, block.start);
-            const int to = std::min(range.start + range.length, block.start + block.length);
-            if (to <= from) continue;
-            range.start = from - block.start;
-            range.length = to - from;
-            own.append(range);
-        }
-        layoutOf(index, width).draw(&painter, at, own, event->rect());
+        layoutOf(index, width)
+            .draw(&painter, at, rangesInBlock(selections, block.start, block.length), event->rect());
     });
 }
 
