@@ -471,7 +471,7 @@ std::unique_ptr<ListingFixView::Card> ListingFixView::makeCard(const ListingFix:
     return card;
 }
 
-void ListingFixView::updateCard(Card& card, const ListingFix::Change& change) {
+void ListingFixView::updateCard(Card& card, const ListingFix::Change& change, bool anySavable) {
     const QString& id = card.changeID;
     const bool included = !m_model.excluded().contains(id);
     const bool saved = m_model.saved().contains(id);
@@ -552,7 +552,7 @@ void ListingFixView::updateCard(Card& card, const ListingFix::Change& change) {
     const auto found = m_model.saveFailures().constFind(id);
     const bool failed = !saved && found != m_model.saveFailures().cend();
     const QString failure = failed ? *found : QString();
-    const bool copyOnly = !saved && !failed && !change.resourceID && !m_model.savableChanges().isEmpty();
+    const bool copyOnly = !saved && !failed && !change.resourceID && anySavable;
     const QVariantList bottomKey{change.before, change.after, saved,          failed,
                                  failure,       copyOnly,     int(appearance)};
     if (card.bottom.shows(bottomKey)) return;
@@ -808,7 +808,9 @@ void ListingFixView::renderList() {
         made->layout->addStretch();
     }
     ListPage& page = made ? *made : *m_list;
-    for (qsizetype i = 0; i < keys.size(); ++i) updateCard(*page.cards[size_t(i)], m_model.changes().at(i));
+    const bool anySavable = !m_model.savableChanges().isEmpty();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        updateCard(*page.cards[size_t(i)], m_model.changes().at(i), anySavable);
 
     // The notices, each as symbol, colour role and message; then whether nothing is to change.
     QVariantList notices;

@@ -87,7 +87,8 @@ private:
 
     void renderList();
     std::unique_ptr<Card> makeCard(const ListingFix::Change& change);
-    void updateCard(Card& card, const ListingFix::Change& change);
+    // `anySavable`: whether any change of the sheet can be saved (those that cannot are copy-only).
+    void updateCard(Card& card, const ListingFix::Change& change, bool anySavable);
     // What a card's frame is made for; a card whose frame no longer fits is made anew.
     QVariantList cardFrame(const ListingFix::Change& change) const;
     // The texts compared and translated of a change: its card's when the card shows its texts.
