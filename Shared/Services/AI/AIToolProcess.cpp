@@ -117,6 +117,8 @@ void AIToolProcess::killLater() {
 
 void AIToolProcess::stopForOutput(const QString& what) {
     if (m_stoppedForOutput) return;
+    // The answer up to the bound goes out before the turn fails.
+    if (!sendHeldText()) return;
     m_stoppedForOutput = true;
     ORV_LOG(QStringLiteral("AI/chat: %1 went past %2 bytes of %3; stopped")
                 .arg(m_setup.displayName)
@@ -136,11 +138,26 @@ bool AIToolProcess::emitEvent(const AIStreamEvent& streamEvent) {
             stopForOutput(QStringLiteral("answer text in one turn"));
             return false;
         }
+        if (m_holdingText) {
+            m_heldText += streamEvent.text;
+            m_heldAny = true;
+            return true;
+        }
     }
+    if (!sendHeldText()) return false;
     if (streamEvent.kind == AIStreamEvent::Kind::turnCompleted) m_turnTextBytes = 0;
+    return send(streamEvent);
+}
+
+bool AIToolProcess::send(const AIStreamEvent& streamEvent) {
     QPointer<AIToolProcess> self(this);
     Q_EMIT event(streamEvent);
     return self && !m_detached && !m_stoppedForOutput;
+}
+
+bool AIToolProcess::sendHeldText() {
+    if (!std::exchange(m_heldAny, false)) return true;
+    return send(AIStreamEvent::textDeltaEvent(std::exchange(m_heldText, QString())));
 }
 
 void AIToolProcess::handleLines(const QByteArray& bytes) {
@@ -158,10 +175,20 @@ void AIToolProcess::handleLines(const QByteArray& bytes) {
         lines.append(line);
         return true;
     });
+    // The text of the read's lines goes out as one delta, before the next event of another kind: a
+    // delta a line would cost two signals and the listeners' work for each few words.
+    const bool holding = std::exchange(m_holdingText, true);
     for (const QByteArrayView line : std::as_const(lines)) {
-        if (m_detached || m_stoppedForOutput) return;
+        if (m_detached || m_stoppedForOutput) break;
         handleLine(line);
     }
+    m_holdingText = holding;
+    if (m_detached || m_stoppedForOutput) {
+        m_heldText.clear();
+        m_heldAny = false;
+        return;
+    }
+    if (!sendHeldText()) return;
     if (m_lines.overflowed()) stopForOutput(QStringLiteral("an unfinished output line"));
 }
 

@@ -2,7 +2,8 @@
 // One AI tool child process of a conversation, run by QProcess on the main thread: its own process
 // group (so ending it also ends the MCP server and whatever else it started), the box of
 // AIToolSandbox, SIGPIPE at its default, none of this process's descriptors above 2. Standard output is
-// framed into lines at "\n" and each complete line goes to handleLine(); standard error is collected
+// framed into lines at "\n" and each complete line goes to handleLine(); the text deltas of the lines
+// of one read go out joined, as one textDelta event before the next event; standard error is collected
 // as text (decoded incrementally, invalid bytes as U+FFFD). When the process has exited, the rest of
 // its output is handled (a last line without "\n" is dropped) and `terminated` fires once with all of
 // standard error.
@@ -80,7 +81,8 @@ protected:
     // One complete line of standard output (without "\n"), valid during the call; emits through
     // emitEvent().
     virtual void handleLine(QByteArrayView line) = 0;
-    // Emits unless detached; answers whether the object is still listened to afterwards.
+    // Emits unless detached (a text delta while lines are handled: with the read's next ones);
+    // answers whether the object is still listened to afterwards.
     bool emitEvent(const AIStreamEvent& event);
 
 private:
@@ -91,6 +93,9 @@ private:
     // Past the bound: see the class comment.
     void stopForOutput(const QString& what);
     void killLater();
+    bool send(const AIStreamEvent& event);
+    // The text deltas held, as one; whether the object is still listened to.
+    bool sendHeldText();
 
     Setup m_setup;
     QProcess* m_process;
@@ -99,6 +104,10 @@ private:
     QString m_stderrText;
     qsizetype m_stderrBytes = 0;
     qsizetype m_turnTextBytes = 0;
+    // While a read's lines are handled: the text of their deltas so far.
+    bool m_holdingText = false;
+    bool m_heldAny = false;
+    QString m_heldText;
     bool m_detached = false;
     bool m_retired = false;
     bool m_stoppedForOutput = false;

@@ -86,16 +86,22 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
     if (const std::optional<QString> session = m_line.string({"session_id"}))
         if (!emitEvent(AIStreamEvent::sessionIDEvent(*session))) return;
 
-    if (m_line.is({"type"}, "stream_event")) {
-        if (!m_line.isObject({"event"})) return;
-        if (m_line.is({"event", "type"}, "content_block_delta")) {
+    // One look-up a level tells the kinds apart, in the order their names are given.
+    enum { streamEvent, assistant, result };
+    enum { blockDelta, blockStart };
+    const int type = m_line.oneOf({"type"}, {"stream_event", "assistant", "result"});
+    if (type == streamEvent) {
+        const int eventType = m_line.oneOf({"event", "type"}, {"content_block_delta", "content_block_start"});
+        // A kind found is in an object: only an event of another kind may be none.
+        if (eventType < 0 && !m_line.isObject({"event"})) return;
+        if (eventType == blockDelta) {
             if (m_line.is({"event", "delta", "type"}, "text_delta"))
                 if (std::optional<QString> text = m_line.string({"event", "delta", "text"})) {
                     m_sawTextThisTurn = true;
                     emitEvent(AIStreamEvent::textDeltaEvent(std::move(*text)));
                     return;
                 }
-        } else if (m_line.is({"event", "type"}, "content_block_start")) {
+        } else if (eventType == blockStart) {
             if (m_line.is({"event", "content_block", "type"}, "text") && m_sawTextThisTurn) {
                 emitEvent(AIStreamEvent::textDeltaEvent(QStringLiteral("\n\n")));
                 return;
@@ -104,7 +110,7 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
         emitEvent(AIStreamEvent::activityEvent());
         return;
     }
-    if (m_line.is({"type"}, "assistant")) {
+    if (type == assistant) {
         const QJsonValue content =
             m_line.object().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
         if (!content.isArray()) return;
@@ -117,7 +123,7 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
         }
         return;
     }
-    if (m_line.is({"type"}, "result")) {
+    if (type == result) {
         m_sawTextThisTurn = false;
         const QJsonObject object = m_line.object();
         const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);

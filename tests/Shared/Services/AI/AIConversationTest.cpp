@@ -73,6 +73,18 @@ protected:
     QList<AIStreamEvent> events;
 };
 
+// The events with each run of text deltas as one: the deltas of the lines read at once come joined,
+// and where one read ends is the pipe's to say.
+QList<AIStreamEvent> folded(const QList<AIStreamEvent>& events) {
+    QList<AIStreamEvent> out;
+    for (const AIStreamEvent& event : events)
+        if (event.kind == E::Kind::textDelta && !out.isEmpty() && out.last().kind == E::Kind::textDelta)
+            out.last().text += event.text;
+        else
+            out.append(event);
+    return out;
+}
+
 const char* kClaudeTurn = R"(
   out {"type":"system","subtype":"init","session_id":"sess-1"}
   out {"type":"stream_event","event":{"type":"message_start"}}
@@ -106,7 +118,7 @@ TEST_F(AIConversationTest, ClaudeStreamsATurnAndKeepsItsProcessForTheNext) {
         E::textDeltaEvent("Hel"),    E::textDeltaEvent("lo"),  E::toolUseEvent("mcp__orvenna__aggregate"),
         E::textDeltaEvent("\n\n"),   E::textDeltaEvent("Bye"), E::usageEvent(AIUsage(15, 0)),
         E::turnCompletedEvent()};
-    EXPECT_EQ(events, expected);
+    EXPECT_EQ(folded(events), folded(expected));
     EXPECT_FALSE(conversation.isTurnInFlight());
     EXPECT_EQ(conversation.resumeID(), "sess-1");
 
@@ -357,6 +369,61 @@ TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
     conversation.reset();
     orvtest::drainEvents();
     EXPECT_TRUE(events.isEmpty());
+}
+
+// An answer written at once reaches the listener in a few deltas, not one a line, whole and in order,
+// for Claude's pieces and Codex's messages alike.
+TEST_F(AIConversationTest, TheTextOfLinesReadAtOnceComesAsOneDelta) {
+    QByteArray claude, codex = R"({"type":"thread.started","thread_id":"t-1"})"
+                               "\n";
+    QString answer, messages;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray piece = "word " + QByteArray::number(i) + " \\u00e9 ";
+        claude +=
+            R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":")" +
+            piece + "\"}}}\n";
+        codex += R"({"type":"item.completed","item":{"type":"agent_message","text":")" + piece + "\"}}\n";
+        answer += QStringLiteral("word %1 é ").arg(i);
+        messages += (i > 0 ? QStringLiteral("\n\n") : QString()) + QStringLiteral("word %1 é ").arg(i);
+    }
+    claude += R"({"type":"result","is_error":false,"result":"","usage":{"input_tokens":1,"output_tokens":2}})"
+              "\n";
+    codex += R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2}})"
+             "\n";
+    const QString claudeFile = work.path() + "/claude.jsonl", codexFile = work.path() + "/codex.jsonl";
+    for (const auto& [path, bytes] : {std::pair(claudeFile, claude), std::pair(codexFile, codex)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    tools.setScenario("call*\n  when --print\n  read-line\n  out-file " + claudeFile +
+                      "\n  read-line\ncall*\n  when exec\n  read-all\n  out-file " + codexFile + "\n");
+    const auto texts = [&] {
+        QString joined;
+        qsizetype deltas = 0;
+        for (const E& event : events)
+            if (event.kind == E::Kind::textDelta) {
+                joined += event.text;
+                ++deltas;
+            }
+        return std::pair(joined, deltas);
+    };
+    {
+        ClaudeConversation conversation(claudeConfig());
+        listen(conversation);
+        ASSERT_TRUE(conversation.send("hi"));
+        ASSERT_TRUE(waitForTurnEnd());
+        EXPECT_EQ(texts().first, answer);
+        EXPECT_LT(texts().second, 30);
+        EXPECT_EQ(events.last(), E::turnCompletedEvent());
+    }
+    events.clear();
+    CodexConversation conversation(codexConfig());
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("hi"));
+    ASSERT_TRUE(waitForTurnEnd());
+    EXPECT_EQ(texts().first, messages);
+    EXPECT_LT(texts().second, 30);
 }
 
 TEST_F(AIConversationTest, AChatToolPastTheOutputBoundIsStoppedAndTheTurnFails) {
