@@ -50,13 +50,20 @@ AIToolProcess::~AIToolProcess() {
 
 bool AIToolProcess::start() {
     try {
-        m_box = AIToolSandbox::make(m_setup.binary, m_setup.workingDirectory, m_setup.environment,
-                                    m_setup.mcpServer, m_setup.sandbox);
+        AIToolSandbox::Request request;
+        request.tool = m_setup.tool;
+        request.binary = m_setup.binary;
+        request.arguments = m_setup.arguments;
+        request.workingDirectory = m_setup.workingDirectory;
+        request.environment = m_setup.environment;
+        request.mcp = m_setup.mcp;
+        request.confine = m_setup.sandbox;
+        m_box = AIToolSandbox::make(request);
     } catch (const ChildProcessError&) {
         return false;
     }
-    m_process->setProgram(m_setup.binary);
-    m_process->setArguments(m_setup.arguments);
+    m_process->setProgram(m_box.program);
+    m_process->setArguments(m_box.arguments);
     m_process->setProcessEnvironment(m_box.environment);
     m_process->setWorkingDirectory(m_setup.workingDirectory);
     const std::shared_ptr<const ChildBox> box = m_box.confinement;
@@ -69,7 +76,7 @@ bool AIToolProcess::start() {
     });
     m_process->start(QIODevice::ReadWrite);
     if (m_process->waitForStarted()) return true;
-    m_box.runtimeFolder.reset();
+    m_box.held.reset();
     return false;
 }
 
@@ -182,7 +189,7 @@ void AIToolProcess::readError() {
 void AIToolProcess::processFinished() {
     readOutput();
     readError();
-    m_box.runtimeFolder.reset();
+    m_box.held.reset();
     if (m_retired) {
         lingering().remove(this);
         deleteLater();

@@ -47,8 +47,9 @@ public:
         QString workingDirectory;
         // Confine the tool where the kernel allows (its environment is the box's either way).
         bool sandbox = true;
-        // The MCP server the tool is given (readable under the sandbox).
-        std::optional<QString> mcpServer;
+        // How the tool starts the MCP server (its arguments carry it), for the box to show it.
+        std::optional<MCPServerWiring::Launch> mcp;
+        AIToolSandbox::Tool tool = AIToolSandbox::Tool::claude;
         // For the message when the tool goes past the output bound ("Claude Code").
         QString displayName;
     };

@@ -14,9 +14,18 @@ namespace orv {
 
 namespace {
 
-std::optional<QString> mcpConfigOf(const ClaudeCLIProcess::Config& config) {
-    if (!config.mcpServer) return std::nullopt;
-    return MCPServerWiring::claudeMCPConfig(*config.mcpServer);
+AIToolProcess::Setup setupOf(const ClaudeCLIProcess::Config& config) {
+    std::optional<MCPServerWiring::Launch> launch;
+    if (config.mcpServer) launch = MCPServerWiring::launch(*config.mcpServer);
+    AIToolProcess::Setup setup{config.binary,
+                               ClaudeCLIProcess::arguments(config, launch),
+                               config.environment,
+                               config.workingDirectory,
+                               config.sandbox,
+                               launch,
+                               AIToolSandbox::Tool::claude,
+                               AIBackend(AIBackend::claude).displayName()};
+    return setup;
 }
 
 QByteArray jsonLine(const QJsonObject& object) {
@@ -25,17 +34,16 @@ QByteArray jsonLine(const QJsonObject& object) {
 
 }  // namespace
 
-ClaudeCLIProcess::ClaudeCLIProcess(const Config& config)
-    : AIToolProcess({config.binary, arguments(config), config.environment, config.workingDirectory,
-                     config.sandbox, config.mcpServer, AIBackend(AIBackend::claude).displayName()}) {
-    if (!mcpConfigOf(config))
+ClaudeCLIProcess::ClaudeCLIProcess(const Config& config) : AIToolProcess(setupOf(config)) {
+    if (!config.mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/claude: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "
             "no analytics tools"));
 }
 
-QStringList ClaudeCLIProcess::arguments(const Config& config) {
-    const std::optional<QString> mcpConfig = mcpConfigOf(config);
+QStringList ClaudeCLIProcess::arguments(const Config& config,
+                                        const std::optional<MCPServerWiring::Launch>& mcp) {
+    const std::optional<QString> mcpConfig = mcp ? MCPServerWiring::claudeMCPConfig(*mcp) : std::nullopt;
     QString allowed = QStringLiteral("Read,Glob,Grep,WebSearch");
     if (mcpConfig) allowed += QStringLiteral(",mcp__orvenna");
     QStringList arguments{QStringLiteral("--print"),

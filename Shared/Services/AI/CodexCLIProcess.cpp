@@ -6,10 +6,26 @@
 
 namespace orv {
 
+namespace {
+
+AIToolProcess::Setup setupOf(const CodexCLIProcess::Config& config) {
+    std::optional<MCPServerWiring::Launch> launch;
+    if (config.mcpServer) launch = MCPServerWiring::launch(*config.mcpServer);
+    AIToolProcess::Setup setup{config.binary,
+                               CodexCLIProcess::arguments(config, launch),
+                               config.environment,
+                               config.workingDirectory,
+                               config.sandbox,
+                               launch,
+                               AIToolSandbox::Tool::codex,
+                               config.backend.displayName()};
+    return setup;
+}
+
+}  // namespace
+
 CodexCLIProcess::CodexCLIProcess(const Config& config)
-    : AIToolProcess({config.binary, arguments(config), config.environment, config.workingDirectory,
-                     config.sandbox, config.mcpServer, config.backend.displayName()}),
-      m_prompt(config.prompt.toUtf8()) {
+    : AIToolProcess(setupOf(config)), m_prompt(config.prompt.toUtf8()) {
     if (!config.mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/codex: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "
@@ -19,7 +35,8 @@ CodexCLIProcess::CodexCLIProcess(const Config& config)
                 .arg(m_prompt.size()));
 }
 
-QStringList CodexCLIProcess::arguments(const Config& config) {
+QStringList CodexCLIProcess::arguments(const Config& config,
+                                       const std::optional<MCPServerWiring::Launch>& mcp) {
     QStringList arguments{QStringLiteral("exec")};
     if (config.resumeThreadID) arguments << QStringLiteral("resume") << *config.resumeThreadID;
     arguments << QStringLiteral("-") << QStringLiteral("--json") << QStringLiteral("--model")
@@ -31,7 +48,7 @@ QStringList CodexCLIProcess::arguments(const Config& config) {
         arguments += AIOneShot::openRouterProviderArguments(config.openRouterBase);
     arguments += config.backend.codexContextWindowArguments(config.modelContextWindow);
     if (config.reasoningEffort) arguments += AIBackend::codexEffortArguments(*config.reasoningEffort);
-    if (config.mcpServer) arguments += MCPServerWiring::codexMCPArguments(*config.mcpServer);
+    if (mcp) arguments += MCPServerWiring::codexMCPArguments(*mcp);
     return arguments;
 }
 
