@@ -257,7 +257,7 @@ TEST_F(ListingAIReviewerTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothi
     // elsewhere the link is not the folder that was made: it stays, and so does the folder moved away.
     const QStringList left =
         QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    if (AIToolSandbox::status().kind == AIToolSandbox::Kind::bubblewrap) {
+    if (orv::AIToolSandbox::status().kind == orv::AIToolSandbox::Kind::bubblewrap) {
         EXPECT_EQ(left, QStringList());
     } else {
         ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
