@@ -105,6 +105,22 @@ protected:
     QList<AIOneShot::Request> requests;
     QStringList ready;
     std::unique_ptr<ReportGenerator> generator;
+
+    // The generator's AI runs as one-shot runs of the real path with `oneShot`; `answered` once each
+    // has come back.
+    std::function<void(AIOneShot::Request, QObject*, std::function<void(AIOneShot::Outcome)>)> oneShotRuns(
+        AIOneShot::Environment oneShot, bool& answered) {
+        return [oneShot, &answered](AIOneShot::Request request, QObject* context,
+                                    std::function<void(AIOneShot::Outcome)> done) {
+            AIOneShot::runAsync(
+                std::move(request), context,
+                [&answered, done](AIOneShot::Outcome outcome) {
+                    done(outcome);
+                    answered = true;
+                },
+                oneShot);
+        };
+    }
 };
 
 TEST_F(ReportGeneratorTest, WritesTheDueWeeklyReport) {
@@ -323,19 +339,10 @@ TEST_F(ReportGeneratorTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing
     ReportGenerator::Environment environment;
     environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
     environment.tools.resolve = [&tools](orv::AIBackend) { return std::optional<QString>(tools.claude()); };
-    environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
-                                  std::function<void(AIOneShot::Outcome)> done) {
-        AIOneShot::Environment oneShot;
-        oneShot.inherited = tools.environment();
-        oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-        AIOneShot::runAsync(
-            std::move(request), context,
-            [&answered, done](AIOneShot::Outcome outcome) {
-                done(outcome);
-                answered = true;
-            },
-            oneShot);
-    };
+    AIOneShot::Environment oneShot;
+    oneShot.inherited = tools.environment();
+    oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+    environment.tools.runAI = oneShotRuns(oneShot, answered);
     environment.mcpServer = [] { return std::optional<QString>(); };
     environment.retryAfter = [this](double seconds, std::function<void()> work) {
         return clock.after(seconds, std::move(work));
@@ -383,22 +390,13 @@ TEST_F(ReportGeneratorTest, WithTheRealToolsSignedOutTheRunEndsAsASignInFailure)
         ReportGenerator::Environment environment;
         environment.tools.installedBackends = [backend] { return QList<orv::AIBackend>{backend}; };
         environment.tools.resolve = [binary](orv::AIBackend) { return std::optional<QString>(binary); };
-        environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
-                                      std::function<void(AIOneShot::Outcome)> done) {
-            AIOneShot::Environment oneShot;
-            QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
-            inherited.insert("HOME", home.path());
-            oneShot.inherited = inherited;
-            oneShot.home = home.path();
-            oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-            AIOneShot::runAsync(
-                std::move(request), context,
-                [&answered, done](AIOneShot::Outcome outcome) {
-                    done(outcome);
-                    answered = true;
-                },
-                oneShot);
-        };
+        AIOneShot::Environment oneShot;
+        QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+        inherited.insert("HOME", home.path());
+        oneShot.inherited = inherited;
+        oneShot.home = home.path();
+        oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        environment.tools.runAI = oneShotRuns(oneShot, answered);
         environment.mcpServer = [] { return std::optional<QString>(bundleDir() + "/orvenna-mcp"); };
         environment.retryAfter = [this](double seconds, std::function<void()> work) {
             return clock.after(seconds, std::move(work));

@@ -42,10 +42,13 @@ public:
                               {QStringLiteral("-a"), packages + QStringLiteral("/codex/."), installed}) != 0)
             return {};
         const QString platform = nested + QStringLiteral("/codex-linux-x64");
+        // Hard links fail across file systems and, for another user's files, where the kernel protects
+        // them: then what they left goes and a link takes its place.
         if (QProcess::execute(
                 QStringLiteral("cp"),
                 {QStringLiteral("-al"), packages + QStringLiteral("/codex-linux-x64"), platform}) != 0 &&
-            !QFile::link(packages + QStringLiteral("/codex-linux-x64"), platform))
+            (!QDir(platform).removeRecursively() ||
+             !QFile::link(packages + QStringLiteral("/codex-linux-x64"), platform)))
             return {};
         const QString tool = home + QStringLiteral("/.local/bin/codex");
         if (!QFile::link(QStringLiteral("../lib/node_modules/@openai/codex/bin/codex.js"), tool)) return {};

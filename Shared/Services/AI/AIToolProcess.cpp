@@ -35,6 +35,22 @@ void endLingering() {
 
 }  // namespace
 
+AIToolProcess::Setup AIToolProcess::launching(
+    AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
+    QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+    const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments) {
+    std::optional<MCPServerWiring::Launch> launch;
+    if (mcpServer) launch = MCPServerWiring::launch(*mcpServer);
+    return {std::move(binary),
+            arguments(launch),
+            std::move(environment),
+            std::move(workingDirectory),
+            sandbox,
+            launch,
+            tool,
+            std::move(displayName)};
+}
+
 AIToolProcess::AIToolProcess(Setup setup)
     : m_setup(std::move(setup)), m_process(new QProcess(this)), m_lines(ChildProcess::outputLimitBytes) {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &AIToolProcess::readOutput);

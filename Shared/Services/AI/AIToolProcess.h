@@ -16,9 +16,10 @@
 // detach() silences the object for good: no `event`, no `terminated`, and a line loop in progress
 // stops. retire() detaches, sends SIGTERM to the group (SIGKILL 5 seconds later if still running) and
 // deletes the object once the process has ended; it never blocks. Objects are made without a parent
-// and end by retire() or, after `terminated`, deleteLater(). The runtime folder of the box goes as
-// soon as the process has ended; a retired process still running when the application object goes
-// is killed then, with its folder.
+// and end by retire() or, after `terminated`, deleteLater(). The box's folder and proof of launch go
+// as soon as the process has ended; a retired process still running when the application object
+// goes is killed then, and they go with it. In the bubblewrap box a signal to the group ends bwrap,
+// and with it at once everything in the box (bwrap passes no signal on).
 //
 // Main thread only.
 #include <QByteArray>
@@ -28,6 +29,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +55,13 @@ public:
         // For the message when the tool goes past the output bound ("Claude Code").
         QString displayName;
     };
+
+    // The setup of a tool given `mcpServer` (none: without it) with a fresh launch of it, which
+    // `arguments` puts in the tool's arguments.
+    static Setup launching(
+        AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
+        QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+        const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments);
 
     explicit AIToolProcess(Setup setup);
     ~AIToolProcess() override;

@@ -14,27 +14,17 @@ namespace orv {
 
 namespace {
 
-AIToolProcess::Setup setupOf(const ClaudeCLIProcess::Config& config) {
-    std::optional<MCPServerWiring::Launch> launch;
-    if (config.mcpServer) launch = MCPServerWiring::launch(*config.mcpServer);
-    AIToolProcess::Setup setup{config.binary,
-                               ClaudeCLIProcess::arguments(config, launch),
-                               config.environment,
-                               config.workingDirectory,
-                               config.sandbox,
-                               launch,
-                               AIToolSandbox::Tool::claude,
-                               AIBackend(AIBackend::claude).displayName()};
-    return setup;
-}
-
 QByteArray jsonLine(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 }  // namespace
 
-ClaudeCLIProcess::ClaudeCLIProcess(const Config& config) : AIToolProcess(setupOf(config)) {
+ClaudeCLIProcess::ClaudeCLIProcess(const Config& config)
+    : AIToolProcess(launching(AIToolSandbox::Tool::claude, AIBackend(AIBackend::claude).displayName(),
+                              config.binary, config.workingDirectory, config.environment, config.sandbox,
+                              config.mcpServer,
+                              [&config](const auto& launch) { return arguments(config, launch); })) {
     if (!config.mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/claude: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "

@@ -6,26 +6,13 @@
 
 namespace orv {
 
-namespace {
-
-AIToolProcess::Setup setupOf(const CodexCLIProcess::Config& config) {
-    std::optional<MCPServerWiring::Launch> launch;
-    if (config.mcpServer) launch = MCPServerWiring::launch(*config.mcpServer);
-    AIToolProcess::Setup setup{config.binary,
-                               CodexCLIProcess::arguments(config, launch),
-                               config.environment,
-                               config.workingDirectory,
-                               config.sandbox,
-                               launch,
-                               AIToolSandbox::Tool::codex,
-                               config.backend.displayName()};
-    return setup;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CodexCLIProcess::CodexCLIProcess(const Config& config)
-    : AIToolProcess(setupOf(config)), m_prompt(config.prompt.toUtf8()) {
+    : AIToolProcess(launching(AIToolSandbox::Tool::codex, config.backend.displayName(), config.binary,
+                              config.workingDirectory, config.environment, config.sandbox, config.mcpServer,
+                              [&config](const auto& launch) { return arguments(config, launch); })),
+      m_prompt(config.prompt.toUtf8()) {
     if (!config.mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/codex: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "
