@@ -306,7 +306,8 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
     if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
         add({QStringLiteral("--ro-bind"), socket, socket});
     if (!proof.isEmpty()) add({QStringLiteral("--ro-bind"), proof, proof});
-    if (!request.workingDirectory.isEmpty()) add({QStringLiteral("--chdir"), request.workingDirectory});
+    // Folders are shown at their resolved paths: a link on the way is not there.
+    if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
     options.append(QStringLiteral("--"));
     return options;
 }
