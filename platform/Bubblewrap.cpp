@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "platform/ChildProcess.h"
 
@@ -41,9 +42,10 @@ Bubblewrap::Probe run(const QString& program) {
     try {
         ChildProcess child(options);
         QByteArray error;
-        child.pump({{}, [&error](QByteArrayView bytes) { error.append(bytes); }},
-                   ChildProcess::monotonicMs() + kProbeMs);
-        if (!child.waitForExit(0)) {
+        const qint64 deadline = ChildProcess::monotonicMs() + kProbeMs;
+        child.pump({{}, [&error](QByteArrayView bytes) { error.append(bytes); }}, deadline);
+        // Its error pipe may end a moment before its exit is seen.
+        if (!child.waitForExit(int(std::max<qint64>(deadline - ChildProcess::monotonicMs(), 0)))) {
             child.finish();
             return {false,
                     QStringLiteral("%1 did not finish within %2 seconds").arg(program).arg(kProbeMs / 1000)};
