@@ -224,14 +224,12 @@ TEST_F(AIOneShotTest, OpenRouterWithoutAKeyStartsNothingAndWithOneRunsCodexWithI
 }
 
 TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
-    // The server answers clients it did not see started by the programs once the settings allow it.
+    // With the default settings (other apps off) the server answers the tool of a run by the run's
+    // proof of launch; a server that refused would answer tools/list with an error.
     orvtest::TempDir data;
-    orvtest::writeFile(data.file("config.json"),
-                       R"({"accounts": [], "apps": [], "settings": {"allowExternalMCP": true}})");
-    QProcessEnvironment inherited = tools.environment();
-    inherited.insert("ORVENNA_DATA_DIR", data.path());
+    orvtest::writeFile(data.file("config.json"), R"({"accounts": [], "apps": []})");
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.path().toUtf8()};
     AIOneShot::Environment e = environment();
-    e.inherited = inherited;
     for (AIBackend backend : {AIBackend::claude, AIBackend::codex}) {
         tools.setScenario(R"(call
   read-all
