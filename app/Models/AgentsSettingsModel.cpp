@@ -157,6 +157,16 @@ void AgentsSettingsModel::checkSignIn() {
         });
 }
 
+void AgentsSettingsModel::checkToolBox() {
+    const auto box = m_ops.aiToolBox;
+    if (!box) return;
+    runOnWorker<QString>(
+        this, m_cancel, [box] { return box(); },
+        [this](WorkerOutcome<QString> outcome) {
+            if (outcome.value) Q_EMIT toolBoxKnown(*outcome.value);
+        });
+}
+
 void AgentsSettingsModel::applySignInStatus(const std::optional<AISignIn::Status>& status,
                                             AIBackend backend) {
     if (!status || m_pickedMissing) return;

@@ -35,6 +35,22 @@ void endLingering() {
 
 }  // namespace
 
+AIToolProcess::Setup AIToolProcess::launching(
+    AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
+    QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+    const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments) {
+    std::optional<MCPServerWiring::Launch> launch;
+    if (mcpServer) launch = MCPServerWiring::launch(*mcpServer);
+    return {std::move(binary),
+            arguments(launch),
+            std::move(environment),
+            std::move(workingDirectory),
+            sandbox,
+            launch,
+            tool,
+            std::move(displayName)};
+}
+
 AIToolProcess::AIToolProcess(Setup setup)
     : m_setup(std::move(setup)), m_process(new QProcess(this)), m_lines(ChildProcess::outputLimitBytes) {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &AIToolProcess::readOutput);
@@ -50,13 +66,20 @@ AIToolProcess::~AIToolProcess() {
 
 bool AIToolProcess::start() {
     try {
-        m_box = AIToolSandbox::make(m_setup.binary, m_setup.workingDirectory, m_setup.environment,
-                                    m_setup.mcpServer, m_setup.sandbox);
+        AIToolSandbox::Request request;
+        request.tool = m_setup.tool;
+        request.binary = m_setup.binary;
+        request.arguments = m_setup.arguments;
+        request.workingDirectory = m_setup.workingDirectory;
+        request.environment = m_setup.environment;
+        request.mcp = m_setup.mcp;
+        request.confine = m_setup.sandbox;
+        m_box = AIToolSandbox::make(request);
     } catch (const ChildProcessError&) {
         return false;
     }
-    m_process->setProgram(m_setup.binary);
-    m_process->setArguments(m_setup.arguments);
+    m_process->setProgram(m_box.program);
+    m_process->setArguments(m_box.arguments);
     m_process->setProcessEnvironment(m_box.environment);
     m_process->setWorkingDirectory(m_setup.workingDirectory);
     const std::shared_ptr<const ChildBox> box = m_box.confinement;
@@ -69,7 +92,7 @@ bool AIToolProcess::start() {
     });
     m_process->start(QIODevice::ReadWrite);
     if (m_process->waitForStarted()) return true;
-    m_box.runtimeFolder.reset();
+    m_box.held.reset();
     return false;
 }
 
@@ -209,7 +232,7 @@ void AIToolProcess::readError() {
 void AIToolProcess::processFinished() {
     readOutput();
     readError();
-    m_box.runtimeFolder.reset();
+    m_box.held.reset();
     if (m_retired) {
         lingering().remove(this);
         deleteLater();

@@ -17,9 +17,10 @@
 // detach() silences the object for good: no `event`, no `terminated`, and a line loop in progress
 // stops. retire() detaches, sends SIGTERM to the group (SIGKILL 5 seconds later if still running) and
 // deletes the object once the process has ended; it never blocks. Objects are made without a parent
-// and end by retire() or, after `terminated`, deleteLater(). The runtime folder of the box goes as
-// soon as the process has ended; a retired process still running when the application object goes
-// is killed then, with its folder.
+// and end by retire() or, after `terminated`, deleteLater(). The box's folder and proof of launch go
+// as soon as the process has ended; a retired process still running when the application object
+// goes is killed then, and they go with it. In the bubblewrap box a signal to the group ends bwrap,
+// and with it at once everything in the box (bwrap passes no signal on).
 //
 // Main thread only.
 #include <QByteArray>
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,11 +50,19 @@ public:
         QString workingDirectory;
         // Confine the tool where the kernel allows (its environment is the box's either way).
         bool sandbox = true;
-        // The MCP server the tool is given (readable under the sandbox).
-        std::optional<QString> mcpServer;
+        // How the tool starts the MCP server (its arguments carry it), for the box to show it.
+        std::optional<MCPServerWiring::Launch> mcp;
+        AIToolSandbox::Tool tool = AIToolSandbox::Tool::claude;
         // For the message when the tool goes past the output bound ("Claude Code").
         QString displayName;
     };
+
+    // The setup of a tool given `mcpServer` (none: without it) with a fresh launch of it, which
+    // `arguments` puts in the tool's arguments.
+    static Setup launching(
+        AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
+        QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+        const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments);
 
     explicit AIToolProcess(Setup setup);
     ~AIToolProcess() override;

@@ -14,11 +14,6 @@ namespace orv {
 
 namespace {
 
-std::optional<QString> mcpConfigOf(const ClaudeCLIProcess::Config& config) {
-    if (!config.mcpServer) return std::nullopt;
-    return MCPServerWiring::claudeMCPConfig(*config.mcpServer);
-}
-
 QByteArray jsonLine(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -26,16 +21,19 @@ QByteArray jsonLine(const QJsonObject& object) {
 }  // namespace
 
 ClaudeCLIProcess::ClaudeCLIProcess(const Config& config)
-    : AIToolProcess({config.binary, arguments(config), config.environment, config.workingDirectory,
-                     config.sandbox, config.mcpServer, AIBackend(AIBackend::claude).displayName()}) {
-    if (!mcpConfigOf(config))
+    : AIToolProcess(launching(AIToolSandbox::Tool::claude, AIBackend(AIBackend::claude).displayName(),
+                              config.binary, config.workingDirectory, config.environment, config.sandbox,
+                              config.mcpServer,
+                              [&config](const auto& launch) { return arguments(config, launch); })) {
+    if (!config.mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/claude: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "
             "no analytics tools"));
 }
 
-QStringList ClaudeCLIProcess::arguments(const Config& config) {
-    const std::optional<QString> mcpConfig = mcpConfigOf(config);
+QStringList ClaudeCLIProcess::arguments(const Config& config,
+                                        const std::optional<MCPServerWiring::Launch>& mcp) {
+    const std::optional<QString> mcpConfig = mcp ? MCPServerWiring::claudeMCPConfig(*mcp) : std::nullopt;
     QString allowed = QStringLiteral("Read,Glob,Grep,WebSearch");
     if (mcpConfig) allowed += QStringLiteral(",mcp__orvenna");
     QStringList arguments{QStringLiteral("--print"),

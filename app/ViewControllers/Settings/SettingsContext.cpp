@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 
 #include "Services/AI/AIModelDiscovery.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/AI/OpenRouterClient.h"
@@ -31,6 +32,7 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
     context.installedAIBackends = [] { return BinaryResolver::shared().installedBackends(); };
     context.resolveAIExecutable = [](AIBackend backend) { return BinaryResolver::shared().resolve(backend); };
     context.aiSignInStatus = [](AIBackend backend) { return AISignIn::status(backend); };
+    context.aiToolBox = [] { return AIToolSandbox::statusText(AIToolSandbox::status()); };
     context.discoverModelCatalog = [](AIBackend backend, const QString& binary) {
         return AIModelDiscovery::discover(backend, binary);
     };

@@ -694,11 +694,11 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     BinaryResolver resolver(found);
     // The window's conversations start from the process's environment.
     const QProcessEnvironment toolEnvironment = tools.environment();
-    for (const char* name : {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG"})
-        qputenv(name, toolEnvironment.value(name).toUtf8());
+    static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG", "CLAUDE_CONFIG_DIR",
+                                        "CODEX_HOME"};
+    for (const char* name : names) qputenv(name, toolEnvironment.value(name).toUtf8());
     const auto unset = qScopeGuard([] {
-        qunsetenv("FAKE_AI_TOOL_SCENARIO");
-        qunsetenv("FAKE_AI_TOOL_LOG");
+        for (const char* name : names) qunsetenv(name);
     });
     AIChatStore chats(dir.file("data"));
     AIDataExporter exporter(*store);

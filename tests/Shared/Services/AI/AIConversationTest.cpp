@@ -10,11 +10,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "Services/AI/AIToolEnvironment.h"
 #include "Services/AI/ClaudeConversation.h"
 #include "Services/AI/CodexCLIProcess.h"
 #include "Services/AI/CodexConversation.h"
+#include "Services/AI/MCPServerWiring.h"
+#include "platform/AppEnvironment.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -273,25 +276,32 @@ call
     EXPECT_TRUE(log.text().contains("AI/codex: resume, prompt 3 bytes"));
 }
 
-TEST_F(AIConversationTest, ARunsRuntimeFolderGoesWithItsProcessNotWithTheObject) {
+TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject) {
     // Objects are deleted later, and a deferred deletion never runs once the program's event loop has
-    // ended: the scratch folder must not wait for it.
+    // ended: the proof must not wait for it.
     tools.setScenario("call\n  read-all\n  out {\"type\":\"turn.completed\"}\n");
     CodexCLIProcess::Config config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
     config.prompt = "hi";
     config.modelID = "gpt-5.6-sol";
+    config.mcpServer = orvtest::bundleDir() + "/orvenna-mcp";
     config.environment = environment(AIBackend::codex, config.binary)();
     auto* process = new CodexCLIProcess(config);
     bool ended = false;
     QObject::connect(process, &AIToolProcess::terminated, &context, [&] { ended = true; });
     ASSERT_TRUE(process->startWithPrompt());
+    const QString prefix = "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=";
+    const QStringList arguments = process->launchArguments();
+    const auto token = std::find_if(arguments.begin(), arguments.end(),
+                                    [&](const QString& argument) { return argument.startsWith(prefix); });
+    ASSERT_NE(token, arguments.end());
+    const QString proof = MCPServerWiring::launchProofPath(AppEnvironment::runtimeFolderURL(),
+                                                           token->mid(prefix.size()).remove(u'"'));
+    EXPECT_TRUE(QFileInfo(proof).isFile()) << proof.toStdString();
     ASSERT_TRUE(orvtest::waitUntil([&] { return ended; }));
     ASSERT_EQ(tools.log("start").size(), 1);
-    const QString runtime = tools.log("start")[0].value("env").toObject().value("XDG_RUNTIME_DIR").toString();
-    ASSERT_TRUE(runtime.contains("orvenna-tool-")) << runtime.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(runtime));
+    EXPECT_FALSE(QFileInfo::exists(proof));
     process->retire();
     orvtest::drainEvents();
 }
@@ -316,12 +326,8 @@ call
         ASSERT_TRUE(conversation.send("two"));
         ASSERT_TRUE(waitForTurnEnd(2));
     }
-    const QList<QJsonObject> starts = tools.log("start");
-    ASSERT_EQ(starts.size(), 2);
-    for (const QJsonObject& start : starts) {
-        const qint64 pid = start.value("pid").toInt();
-        EXPECT_TRUE(orvtest::waitUntil([pid] { return !orvtest::processIsAlive(pid); })) << pid;
-    }
+    ASSERT_EQ(tools.log("start").size(), 2);
+    EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); }));
 }
 
 TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
@@ -351,10 +357,11 @@ TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
     EXPECT_EQ(arguments.mid(0, 4), (QStringList{"exec", "resume", "t-7", "-"}));
     EXPECT_EQ(arguments.at(15), "-c");
     EXPECT_EQ(arguments.at(16), "model_provider=\"orvenna_openrouter\"");
-    EXPECT_EQ(arguments.mid(27),
+    EXPECT_EQ(arguments.mid(27, 8),
               (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\"", "-c",
                            "mcp_servers.orvenna.command=\"/opt/orvenna/orvenna-mcp\"", "-c",
                            "mcp_servers.orvenna.args=[]"}));
+    EXPECT_TRUE(arguments.at(36).startsWith("mcp_servers.orvenna.env.")) << arguments.at(36).toStdString();
     EXPECT_EQ(tools.log("start")[0].value("env").toObject().value("OPENROUTER_API_KEY").toString(),
               "sk-or-1");
 
@@ -449,10 +456,8 @@ TEST_F(AIConversationTest, AChatToolPastTheOutputBoundIsStoppedAndTheTurnFails) 
         ASSERT_TRUE(waitForTurnEnd()) << c.name;
         EXPECT_EQ(events.last(), E::turnFailedEvent("Claude Code wrote more than 16 MB and was stopped."))
             << c.name;
-        const qint64 pid = tools.log("start").value(0).value("pid").toInt();
-        const qint64 grandchild = tools.log("grandchild").value(0).value("pid").toInt();
-        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(pid); })) << c.name;
-        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(grandchild); })) << c.name;
+        ASSERT_EQ(tools.log("grandchild").size(), 1) << c.name;
+        EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); })) << c.name;
         orvtest::drainEvents();
         EXPECT_EQ(std::count_if(events.cbegin(), events.cend(), [](const E& e) { return e.isError; }), 1)
             << c.name;
@@ -474,7 +479,6 @@ TEST_F(AIConversationTest, TheChatToolGetsNoneOfOurDescriptorsNorTheSessionBus) 
         base.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus");
         return AIToolEnvironment::make(std::nullopt, binary, base, work.path(), std::nullopt);
     };
-    QString runtime;
     {
         ClaudeConversation conversation(config);
         listen(conversation);
@@ -484,15 +488,9 @@ TEST_F(AIConversationTest, TheChatToolGetsNoneOfOurDescriptorsNorTheSessionBus) 
         EXPECT_EQ(tools.log("fds")[0].value("fds").toArray(), (QJsonArray{0, 1, 2}));
         const QJsonObject env = tools.log("start")[0].value("env").toObject();
         EXPECT_FALSE(env.contains("DBUS_SESSION_BUS_ADDRESS"));
-        runtime = env.value("XDG_RUNTIME_DIR").toString();
-        EXPECT_TRUE(QFileInfo(runtime).fileName().startsWith("orvenna-tool-")) << runtime.toStdString();
-        EXPECT_TRUE(QFileInfo(runtime).isDir());
+        // The runtime folder it sees is the box's own.
+        EXPECT_TRUE(env.contains("XDG_RUNTIME_DIR"));
     }
-    // The run's own runtime folder goes with the tool.
-    EXPECT_TRUE(orvtest::waitUntil([&] {
-        orvtest::drainEvents();
-        return !QFileInfo::exists(runtime);
-    }));
     ::close(held[0]);
     ::close(held[1]);
 }
