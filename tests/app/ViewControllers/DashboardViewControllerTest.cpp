@@ -544,16 +544,20 @@ TEST_F(DashboardTest, TheActionBarSitsBesideTheRowsNotOverThem) {
     for (const int tableRow : {0, 3, 6}) {
         SCOPED_TRACE(tableRow);
         dash::selection(*dashboard)->toggleRow(rows - 1 - tableRow, false, false);
-        QApplication::processEvents();
         SelectionActionPanel* panel = dash::actionPanel(*dashboard);
-        ASSERT_TRUE(panel->isVisible());
+        const auto rowCentre = [&] {
+            return table->viewport()->mapTo(dashboard.get(), QPoint(0, 0)).y() +
+                   table->rowViewportPosition(tableRow) + table->rowHeight(tableRow) / 2;
+        };
+        // The figures' layout may still be moving the table down (the cards row above it): the bar
+        // follows the table wherever it ends.
+        EXPECT_TRUE(orvtest::waitUntil([&] {
+            return panel->isVisible() && panel->geometry().top() <= rowCentre() &&
+                   rowCentre() <= panel->geometry().bottom();
+        })) << "beside its row";
         const QRect tableRect(table->mapTo(dashboard.get(), QPoint(0, 0)), table->size());
         EXPECT_FALSE(panel->geometry().intersects(tableRect)) << "the bar covers the table";
         EXPECT_TRUE(dashboard->rect().contains(panel->geometry()));
-        const int rowCentre = table->viewport()->mapTo(dashboard.get(), QPoint(0, 0)).y() +
-                              table->rowViewportPosition(tableRow) + table->rowHeight(tableRow) / 2;
-        EXPECT_TRUE(panel->geometry().top() <= rowCentre && rowCentre <= panel->geometry().bottom())
-            << "beside its row";
     }
     dash::selection(*dashboard)->clear();
     QApplication::processEvents();
