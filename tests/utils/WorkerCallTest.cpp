@@ -11,12 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/Models/WorkerCall.h"
 #include "support/TestSupport.h"
-
-using orv::runOnWorker;
-using orv::runPreparedOnWorker;
-using orv::WorkerOutcome;
+#include "utils/WorkerCall.h"
 
 namespace {
 
@@ -27,8 +23,8 @@ struct Answers {
     std::exception_ptr error;
     bool onMainThread = true;
 
-    std::function<void(WorkerOutcome<int>)> done() {
-        return [this](WorkerOutcome<int> outcome) {
+    std::function<void(qsw::WorkerOutcome<int>)> done() {
+        return [this](qsw::WorkerOutcome<int> outcome) {
             ++count;
             value = outcome.value;
             error = outcome.error;
@@ -55,7 +51,7 @@ TEST(WorkerCall, AnswersOnceOnTheMainThreadNeverInline) {
         SCOPED_TRACE(name);
         QObject owner;
         Answers answers;
-        runOnWorker<int>(&owner, qsw::CancelToken(), work, answers.done());
+        qsw::runOnWorker<int>(&owner, qsw::CancelToken(), work, answers.done());
         EXPECT_EQ(answers.count, 0) << "answered inline";
         ASSERT_TRUE(orvtest::waitUntil([&] { return answers.count > 0; }));
         orvtest::drainEvents();
@@ -79,7 +75,7 @@ TEST(WorkerCall, ACancelledOrOrphanedCallIsNotApplied) {
         Answers answers;
         if (stop == Stop::cancelBeforeItRuns)
             pool.start([open = gate.open] { open.wait(); });  // the call waits behind this
-        QFuture<void> call = runOnWorker<int>(
+        QFuture<void> call = qsw::runOnWorker<int>(
             owner.get(), cancel,
             [&, open = gate.open] {
                 started = true;
@@ -113,7 +109,7 @@ TEST(WorkerCall, WaitingForAQueuedCallDoesNotWaitForThePool) {
     QObject owner;
     const qsw::CancelToken cancel;
     Answers answers;
-    QFuture<void> call = runOnWorker<int>(
+    QFuture<void> call = qsw::runOnWorker<int>(
         &owner, cancel, [] { return 1; }, answers.done(), &pool);
     // As an owner's destructor does: cancel, then wait; the one pool thread is still held.
     cancel.cancel();
@@ -128,7 +124,7 @@ TEST(WorkerCall, WaitingForAQueuedCallDoesNotWaitForThePool) {
 TEST(WorkerCall, APreparationThatThrowsIsTheAnswerFromTheEventLoop) {
     QObject owner;
     Answers answers;
-    runPreparedOnWorker<int>(
+    qsw::runPreparedOnWorker<int>(
         &owner, qsw::CancelToken(), []() -> std::function<int()> { throw std::runtime_error("no key"); },
         answers.done());
     EXPECT_EQ(answers.count, 0) << "answered inline";
@@ -138,7 +134,7 @@ TEST(WorkerCall, APreparationThatThrowsIsTheAnswerFromTheEventLoop) {
     // Cancelled before the event loop gets to it: not applied either.
     const qsw::CancelToken cancel;
     Answers dropped;
-    runPreparedOnWorker<int>(
+    qsw::runPreparedOnWorker<int>(
         &owner, cancel, []() -> std::function<int()> { throw std::runtime_error("no key"); }, dropped.done());
     cancel.cancel();
     orvtest::drainEvents();
