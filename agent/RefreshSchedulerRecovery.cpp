@@ -161,51 +161,50 @@ void RefreshScheduler::ensureBackfillRequested(const TrackedApp& app, const Acco
     const BackfillClient::Factory factory = m_options.backfillClient;
     const qsw::CancelToken cancel = m_cancel;
     // The pool is waited for in the destructor; nothing needs the future.
-    qsw::runOnWorker<BackfillResult>(
-        this, cancel,
-        [factory, inputs, cancel] {
-            BackfillResult result;
+    const auto askForHistory = [factory, inputs, cancel] {
+        BackfillResult result;
+        try {
+            const std::unique_ptr<BackfillClient> client = factory(inputs.account);
+            QList<ASCReportRequest> existing;
             try {
-                const std::unique_ptr<BackfillClient> client = factory(inputs.account);
-                QList<ASCReportRequest> existing;
+                for (const ASCReportRequest& request : client->reportRequests(inputs.appID, cancel))
+                    if (request.accessType == kSnapshotAccessType) existing.append(request);
+            } catch (...) {
+                existing.clear();
+            }
+            if (inputs.hasData && !inputs.flagged && !existing.isEmpty()) {
+                result.outcome = BackfillResult::Outcome::adopt;
+            } else {
                 try {
-                    for (const ASCReportRequest& request : client->reportRequests(inputs.appID, cancel))
-                        if (request.accessType == kSnapshotAccessType) existing.append(request);
+                    client->createSnapshotRequest(inputs.appID, cancel);
+                    result.outcome = BackfillResult::Outcome::confirm;
                 } catch (...) {
-                    existing.clear();
-                }
-                if (inputs.hasData && !inputs.flagged && !existing.isEmpty()) {
-                    result.outcome = BackfillResult::Outcome::adopt;
-                } else {
-                    try {
-                        client->createSnapshotRequest(inputs.appID, cancel);
+                    const std::exception_ptr error = std::current_exception();
+                    if (qsw::httpStatusCode(error) == 409) {
                         result.outcome = BackfillResult::Outcome::confirm;
-                    } catch (...) {
-                        const std::exception_ptr error = std::current_exception();
-                        if (qsw::httpStatusCode(error) == 409) {
-                            result.outcome = BackfillResult::Outcome::confirm;
-                        } else if (!ASCErrorText::deniedAccess(error)) {
-                            result.outcome = BackfillResult::Outcome::fail;
-                            result.failureText = kHistoryFailurePrefix + ASCErrorText::message(error);
-                            result.offline = OfflineError::isOfflineError(error);
-                        } else {
-                            result.outcome = BackfillResult::Outcome::needsSwitchingOn;
-                            for (const ASCReportRequest& request : existing)
-                                if (snapshotRequestIsUsable(*client, request.id, inputs.windowStart,
-                                                            cancel)) {
-                                    result.outcome = BackfillResult::Outcome::adopt;
-                                    break;
-                                }
-                        }
+                    } else if (!ASCErrorText::deniedAccess(error)) {
+                        result.outcome = BackfillResult::Outcome::fail;
+                        result.failureText = kHistoryFailurePrefix + ASCErrorText::message(error);
+                        result.offline = OfflineError::isOfflineError(error);
+                    } else {
+                        result.outcome = BackfillResult::Outcome::needsSwitchingOn;
+                        for (const ASCReportRequest& request : existing)
+                            if (snapshotRequestIsUsable(*client, request.id, inputs.windowStart, cancel)) {
+                                result.outcome = BackfillResult::Outcome::adopt;
+                                break;
+                            }
                     }
                 }
-            } catch (...) {
-                result.outcome = BackfillResult::Outcome::fail;
-                result.failureText = kHistoryFailurePrefix + ASCErrorText::message(std::current_exception());
-                result.offline = OfflineError::isOfflineError(std::current_exception());
             }
-            return result;
-        },
+        } catch (...) {
+            result.outcome = BackfillResult::Outcome::fail;
+            result.failureText = kHistoryFailurePrefix + ASCErrorText::message(std::current_exception());
+            result.offline = OfflineError::isOfflineError(std::current_exception());
+        }
+        return result;
+    };
+    qsw::runOnWorker<BackfillResult>(
+        this, cancel, askForHistory,
         [this, app, done](qsw::WorkerOutcome<BackfillResult> outcome) {
             if (outcome.value) applyBackfillResult(app, *outcome.value);
             if (done) done();
