@@ -1,6 +1,7 @@
 // The one worker idiom: an answer comes back on the main thread, never inline, exactly once; a call
 // whose owner cancelled (or went) is not applied; a call still queued behind busy pool threads is run
-// by whoever waits for it, so an owner's destructor never waits behind other long work.
+// by whoever waits for it, so an owner's destructor never waits behind other long work. Work without
+// an answer ends its future alike and keeps what it throws to the log.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "utils/WorkerCall.h"
 
@@ -139,4 +141,32 @@ TEST(WorkerCall, APreparationThatThrowsIsTheAnswerFromTheEventLoop) {
     cancel.cancel();
     orvtest::drainEvents();
     EXPECT_EQ(dropped.count, 0);
+}
+
+TEST(WorkerCall, WorkWithoutAnAnswerEndsItsFutureAndLogsItsThrow) {
+    orvtest::LogCapture log;
+    enum class Case { runs, throws, cancelledBeforeItsTurn };
+    for (const Case c : {Case::runs, Case::throws, Case::cancelledBeforeItsTurn}) {
+        SCOPED_TRACE(int(c));
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        Gate gate;
+        pool.start([open = gate.open] { open.wait(); });  // the call waits behind this
+        const qsw::CancelToken cancel;
+        std::atomic<bool> ran = false;
+        QFuture<void> call = qsw::runOnWorkerWithoutAnswer(
+            cancel,
+            [&] {
+                ran = true;
+                if (c == Case::throws) throw std::runtime_error("scaler failed");
+            },
+            &pool);
+        if (c == Case::cancelledBeforeItsTurn) cancel.cancel();
+        // The one pool thread is still held: the wait runs the call here.
+        EXPECT_NO_THROW(call.waitForFinished());
+        EXPECT_EQ(ran.load(), c != Case::cancelledBeforeItsTurn);
+        gate.release();
+        pool.waitForDone();
+    }
+    EXPECT_TRUE(log.text().contains("work item threw: scaler failed")) << log.text().toStdString();
 }
