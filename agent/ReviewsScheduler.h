@@ -68,7 +68,7 @@ private:
     bool m_isRunning = false;
     QList<TrackedApp> m_apps;
     int m_index = 0;
-    QFuture<ReviewsService::Result> m_work;
+    QFuture<void> m_work;
     qsw::CancelToken m_stopping;
 };
 

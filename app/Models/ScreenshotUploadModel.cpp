@@ -20,12 +20,12 @@
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingText.h"
 #include "Services/ASC/ASCErrorText.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/IsolatedRun.h"
 #include "platform/ScratchFolder.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 #include "utils/PrivateFolder.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -227,14 +227,14 @@ void ScreenshotUploadModel::readCurrent(std::function<void()> then) {
     const TrackedApp app = m_app;
     const QString versionID = m_version.versionID;
     const qsw::CancelToken cancel = m_cancel;
-    runPreparedOnWorker<VersionScreenshots>(
+    qsw::runPreparedOnWorker<VersionScreenshots>(
         this, m_answers,
         [read, app, versionID, cancel]() -> std::function<VersionScreenshots()> {
             if (!read) throw qsw::Error(QStringLiteral("Screenshots can’t be read here."));
             auto work = read(app, versionID);
             return [work = std::move(work), cancel] { return work(cancel); };
         },
-        [this, then = std::move(then)](WorkerOutcome<VersionScreenshots> outcome) {
+        [this, then = std::move(then)](qsw::WorkerOutcome<VersionScreenshots> outcome) {
             if (outcome.value) {
                 set(m_current, outcome.value->sets);
                 m_localizationIDs = outcome.value->localizationIDs;
@@ -264,10 +264,10 @@ void ScreenshotUploadModel::load(const QStringList& paths) {
     deleteWorkDirectory();
     const auto scan = m_environment.scan;
     const QString workDirectory = m_workDirectory;
-    runOnWorker<ScanResult>(
+    qsw::runOnWorker<ScanResult>(
         this, m_answers,
         [scan, paths, workDirectory] { return scan ? scan(paths, workDirectory) : ScanResult{}; },
-        [this](WorkerOutcome<ScanResult> outcome) {
+        [this](qsw::WorkerOutcome<ScanResult> outcome) {
             // A close during the scan deleted the folder while the scan still wrote to it.
             if (std::exchange(m_closedWhileScanning, false)) deleteWorkDirectory();
             const ScanResult result = outcome.value.value_or(ScanResult{});

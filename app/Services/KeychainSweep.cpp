@@ -1,8 +1,8 @@
 #include "app/Services/KeychainSweep.h"
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -26,7 +26,7 @@ QStringList KeychainSweep::orphans(const QList<KeychainItemInfo>& items, const Q
 }
 
 void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& keychain, QObject* context,
-                                 std::function<void(Result)> done) {
+                                 const qsw::CancelToken& cancel, std::function<void(Result)> done) {
     const DataStore* storePointer = &store;
     const QString folder = store.rootURL();
     const auto report = [done](const Result& result) {
@@ -38,9 +38,10 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
                     .arg(result.failed));
         if (done) done(result);
     };
-    runOnWorker<QList<KeychainItemInfo>>(
-        context, qsw::CancelToken(), [keychain] { return keychain.items(); },
-        [storePointer, folder, keychain, context, report](WorkerOutcome<QList<KeychainItemInfo>> listed) {
+    qsw::runOnWorker<QList<KeychainItemInfo>>(
+        context, cancel, [keychain] { return keychain.items(); },
+        [storePointer, folder, keychain, context, cancel,
+         report](qsw::WorkerOutcome<QList<KeychainItemInfo>> listed) {
             if (!listed.value) return report(Result{{}, 1});
             const std::optional<QSet<QString>> claimed = owners(*storePointer);
             if (!claimed) {
@@ -49,8 +50,8 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
             }
             const QStringList orphaned = orphans(*listed.value, *claimed, folder);
             if (orphaned.isEmpty()) return report(Result{});
-            runOnWorker<Result>(
-                context, qsw::CancelToken(),
+            qsw::runOnWorker<Result>(
+                context, cancel,
                 [keychain, orphaned] {
                     Result result;
                     for (const QString& name : orphaned) {
@@ -63,7 +64,7 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
                     }
                     return result;
                 },
-                [report](WorkerOutcome<Result> removed) {
+                [report](qsw::WorkerOutcome<Result> removed) {
                     report(removed.value.value_or(Result{{}, 1}));
                 });
         });

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "platform/KeychainStore.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -42,9 +43,9 @@ public:
     static QStringList orphans(const QList<KeychainItemInfo>& items, const QSet<QString>& owners,
                                const QString& folder);
     // Lists, judges and removes as above, for the store's data folder; `done` (optional) on the main
-    // thread unless `context` is gone.
+    // thread unless `context` is gone or `cancel` was cancelled (a step not begun by then is not taken).
     static void sweepOrphans(const DataStore& store, const KeychainStore& keychain, QObject* context,
-                             std::function<void(Result)> done = {});
+                             const qsw::CancelToken& cancel, std::function<void(Result)> done = {});
 };
 
 }  // namespace orv

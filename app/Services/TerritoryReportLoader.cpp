@@ -1,8 +1,8 @@
 #include "app/Services/TerritoryReportLoader.h"
 
 #include "Services/Insights/ReviewSalesDays.h"
-#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -31,7 +31,7 @@ void TerritoryReportLoader::load(const QString& appID, TerritoryReport::Range ra
     const quint64 generation = ++m_generation;
     ++m_pending;
     m_builds.removeIf([](const auto& f) { return f.isFinished(); });
-    m_builds.append(runOnWorker<std::optional<TerritoryReport>>(
+    m_builds.append(qsw::runOnWorker<std::optional<TerritoryReport>>(
         this, m_cancel,
         [range, earliest, latest, read = std::move(read)] {
             std::optional<TerritoryReport> report;
@@ -39,7 +39,7 @@ void TerritoryReportLoader::load(const QString& appID, TerritoryReport::Range ra
                              [&] { report = TerritoryReport::build(range, earliest, latest, read); });
             return report;
         },
-        [this, generation, appID, range](WorkerOutcome<std::optional<TerritoryReport>> outcome) {
+        [this, generation, appID, range](qsw::WorkerOutcome<std::optional<TerritoryReport>> outcome) {
             --m_pending;
             const std::optional<TerritoryReport> report = outcome.value.value_or(std::nullopt);
             if (generation != m_generation || !report) return;

@@ -24,7 +24,7 @@
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Models/UIState.h"
-#include "app/Models/WorkerCall.h"
+#include "utils/WorkerCall.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppRefreshOperations.h"
@@ -574,7 +574,7 @@ void DashboardViewController::reload() {
     m_reads.removeIf([](const QFuture<void>& read) { return read.isFinished(); });
     const DashboardModel::Read read = m_model->prepareRead(*m_app);
     using Landed = std::shared_ptr<const DashboardData>;
-    m_reads.append(runOnWorker<Landed>(
+    m_reads.append(qsw::runOnWorker<Landed>(
         this, m_read,
         [read, wrap = m_services.readOnWorker]() -> Landed {
             Landed data;
@@ -583,7 +583,7 @@ void DashboardViewController::reload() {
             });
             return data;
         },
-        [this, appID = m_app->id](WorkerOutcome<Landed> outcome) {
+        [this, appID = m_app->id](qsw::WorkerOutcome<Landed> outcome) {
             m_reading = false;
             Landed data = outcome.value ? *outcome.value : nullptr;
             // A read that failed (logged) leaves what was read before; with nothing read yet the app

@@ -11,7 +11,6 @@
 #include "Services/AI/AIActivityLog.h"
 #include "Services/AI/AIModelDiscovery.h"
 #include "app/Models/AgentsSettingsModel.h"
-#include "app/Models/WorkerCall.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/OnboardingPageParts.h"
@@ -19,6 +18,7 @@
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
 
@@ -310,9 +310,9 @@ void OnboardingViewController::startModelProbe(AIBackend backend) {
     auto discover = m_ops.discoverModelCatalog;
     const QString path = *binary;
     QPointer<OnboardingViewController> self(this);
-    runOnWorker<std::optional<AIModelCatalog>>(
+    qsw::runOnWorker<std::optional<AIModelCatalog>>(
         this, m_cancel, [discover, backend, path] { return discover(backend, path); },
-        [self, backend](WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
+        [self, backend](qsw::WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
             if (!self) return;
             // A discovery that failed finds nothing.
             const std::optional<AIModelCatalog> found = outcome.value.value_or(std::nullopt);
@@ -471,9 +471,9 @@ void OnboardingViewController::startSignInCheck(AIBackend backend) {
     }
     auto status = m_ops.aiSignInStatus;
     QPointer<OnboardingViewController> self(this);
-    runOnWorker<std::optional<AISignIn::Status>>(
+    qsw::runOnWorker<std::optional<AISignIn::Status>>(
         this, m_cancel, [status, backend] { return status(backend); },
-        [self, backend, generation](WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
+        [self, backend, generation](qsw::WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
             if (self && self->m_aiSignInProbe == generation)
                 self->applySignInResult(backend, outcome.value.value_or(std::nullopt));
         });

@@ -95,7 +95,8 @@ TEST(AccountSetupEndToEnd, Inner) {
     keys.withFolder(store.rootURL()).set("left behind", orphan);
 
     bool swept = false;
-    orv::KeychainSweep::sweepOrphans(store, keys, qApp,
+    const qsw::CancelToken sweep;
+    orv::KeychainSweep::sweepOrphans(store, keys, qApp, sweep,
                                      [&](const orv::KeychainSweep::Result&) { swept = true; });
     ASSERT_TRUE(waitUntil([&] { return swept; }));
     EXPECT_FALSE(keys.accountNames().contains(orphan));

@@ -154,7 +154,9 @@ protected:
         ListingModel::Environment env;
         env.accountFor = [account](const TrackedApp&) { return account; };
         env.uploads = uploads;
-        env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+        env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+            done(snapshot);
+        };
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
         env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
         env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
@@ -247,7 +249,9 @@ TEST_F(ListingScreenshots, Page) {
             // The review card: a failed AI check under the findings, one finding ignored and shown.
             ListingModel::Environment env;
             const ListingSnapshot snapshot = fixture();
-            env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+            env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+                done(snapshot);
+            };
             env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
             env.review.ask = [](const QString&, QObject* context, ListingReviewModel::AIDone done) {
                 QMetaObject::invokeMethod(
@@ -295,7 +299,9 @@ TEST_F(ListingScreenshots, Page) {
                 snapshot.texts["v1"].localizations.append(fr);
                 auto release = std::make_shared<std::atomic<bool>>(!state.wait);
                 ListingModel::Environment env;
-                env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+                env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+                    done(snapshot);
+                };
                 env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
                 env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
                     return [](const qsw::CancelToken&) {

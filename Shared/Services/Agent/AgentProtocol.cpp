@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <string_view>
 
 #include "Model/Agent/PeerRequirement.h"
 #include "utils/JSONHelpers.h"
@@ -13,20 +14,22 @@ namespace {
 
 using T = AgentProtocol::ArgumentType;
 
-using P = AgentProtocol::PeerKind;
-
-// An operation is the application's alone unless its row opens it to more kinds.
-const QList<P> applicationOnly{P::application};
-const QList<P> everyClient{P::application, P::mcpServer};
-
-AgentProtocol::Operation op(const char* name, QList<AgentProtocol::Argument> arguments = {},
-                            QList<P> peers = applicationOnly) {
-    return {QString::fromLatin1(name), std::move(arguments), std::move(peers)};
+constexpr std::string_view nameOf(const AgentProtocol::Operation& operation) {
+    return {operation.name.data(), std::size_t(operation.name.size())};
 }
 
-AgentProtocol::Argument arg(const char* name, T type = T::text) {
-    return {QString::fromLatin1(name), type};
+// Each row sits at its operation's place, so that an Op names its own row, and no two rows share a
+// name.
+constexpr bool rowsInOrder() {
+    constexpr AgentProtocol::Operations rows = AgentProtocol::table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (std::size_t(rows[i].op) != i || nameOf(rows[i]).empty()) return false;
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            if (nameOf(rows[i]) == nameOf(rows[j])) return false;
+    }
+    return true;
 }
+static_assert(rowsInOrder(), "an operation's row is out of its place, or two rows share a name");
 
 QByteArray line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -39,28 +42,8 @@ bool isWholeNumber(const QJsonValue& value) {
 
 }  // namespace
 
-const QList<AgentProtocol::Operation>& AgentProtocol::operations() {
-    static const QList<Operation> all = {
-        op("hello", {arg("clientVersion"), arg("dataFolder", T::optionalText)}, everyClient),
-        op("status", {}, everyClient),
-        op("refresh", {arg("appID")}),
-        op("refreshAll"),
-        op("refreshRatings", {arg("appID")}),
-        op("refreshListing", {arg("appID")}, everyClient),
-        op("fetchListingVersion", {arg("appID"), arg("versionID")}, everyClient),
-        op("fetchScreenshots", {arg("appID"), arg("versionID"), arg("locale", T::optionalText)}, everyClient),
-        op("refreshReviews", {arg("appID")}),
-        op("requestBackfill", {arg("appID")}),
-        op("fetchIntegrationNow", {arg("integrationID")}),
-        op("dismissInsights", {arg("appID"), arg("insightIDs", T::textList)}),
-        op("generateReport", {arg("appID"), arg("cadence")}),
-        op("configDidChange"),
-        op("appsAdded", {arg("appIDs", T::textList)}),
-        op("acknowledgeAvailableApps", {arg("appIDs", T::textList)}),
-        op("checkSchedule"),
-        op("requestNotificationAuthorization"),
-        op("quit"),
-    };
+const AgentProtocol::Operations& AgentProtocol::operations() {
+    static constexpr Operations all = table();
     return all;
 }
 

@@ -227,7 +227,7 @@ void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
     reply.m_state->connectionID = connectionID;
     reply.m_state->requestID = message->id;
     reply.m_state->op = message->op;
-    const Request request{connectionID, message->id, message->op, message->args};
+    const Request request{connectionID, message->id, message->op, message->args, operation};
     const bool handled = qsw::runCallback("agent operation", [&] {
         if (!m_handler) throw std::runtime_error("no handler");
         m_handler(request, reply);

@@ -45,6 +45,8 @@ public:
         qint64 id = 0;
         QString op;
         QJsonObject args;
+        // The row of `op` (AgentProtocol::operations()); the server hands on only requests it has one for.
+        const AgentProtocol::Operation* operation = nullptr;
     };
 
     // The one answer to a request. Copies share the answer: the first send() or fail() wins.

@@ -3,7 +3,6 @@
 #include <QFuture>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -53,6 +52,7 @@
 #include "Services/Insights/UnansweredReviewsDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -207,10 +207,13 @@ std::vector<QList<Insight>> detectAll(const InsightReviewInput& input,
             }
         }
     };
+    // Cancelled once this thread has taken the last detector: a helper not begun by then has none left.
+    const qsw::CancelToken allTaken;
     std::optional<QFuture<void>> helper;
-    if (helpers && count > 1) helper = QtConcurrent::run(helpers, take);
+    if (helpers && count > 1) helper = qsw::runOnWorkerWithoutAnswer(allTaken, take, helpers);
     take();
-    // Run here when the pool has not started it.
+    allTaken.cancel();
+    // Run (or skipped) here when the pool has not started it.
     if (helper) helper->waitForFinished();
     for (const std::exception_ptr& failure : failed)
         if (failure) std::rethrow_exception(failure);

@@ -74,7 +74,8 @@ public:
     // Runs the start-up sweep for `store` and answers its result.
     KeychainSweep::Result sweep(const orv::DataStore& store) {
         std::optional<KeychainSweep::Result> result;
-        KeychainSweep::sweepOrphans(store, keys, &context, [&](KeychainSweep::Result r) { result = r; });
+        KeychainSweep::sweepOrphans(store, keys, &context, cancel,
+                                    [&](KeychainSweep::Result r) { result = r; });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
         return result.value_or(KeychainSweep::Result{{}, -1});
     }
@@ -93,6 +94,7 @@ public:
     orv::DataStore storeA{orv::DataStore::Program::application, folderA.path(), center};
     orv::DataStore storeB{orv::DataStore::Program::application, folderB.path(), center};
     QObject context;
+    const qsw::CancelToken cancel;
 };
 
 // What the start-up of the application on folder A does to the keys of folder B: nothing. Before

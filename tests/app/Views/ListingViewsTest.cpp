@@ -79,7 +79,9 @@ ListingSnapshot listing(const QString& keywords) {
 std::unique_ptr<ListingModel> model(const ListingSnapshot& snapshot,
                                     const ListingScreenshotsModel::Environment& screenshots = {}) {
     ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots = screenshots;
@@ -186,7 +188,9 @@ TEST(ListingView, ThumbnailSelection) {
 TEST(ListingView, QuickLookPreviewsTheSelection) {
     ListingModel::Environment env;
     const ListingSnapshot snapshot = listing("a");
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
@@ -310,7 +314,9 @@ TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
 TEST(ListingView, ReviewCardIgnoresRetriesAndCloses) {
     ListingSnapshot snapshot = listing("photo, photo, photos");
     ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     int asked = 0;
@@ -722,7 +728,9 @@ TEST(ListingView, PickersStackWhenNarrow) {
 TEST(ListingView, NarrowHeaderCutsNameAndStatusWithAnEllipsis) {
     const ListingSnapshot snapshot = listing("a");
     ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     ListingModel m(env);

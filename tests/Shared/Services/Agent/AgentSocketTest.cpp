@@ -153,7 +153,7 @@ TEST(AgentProtocol, ChecksArgumentsByNameAndType) {
         EXPECT_EQ(!AgentProtocol::checkArguments(*operation, object(c.args)).has_value(), c.ok)
             << c.op << c.args;
     }
-    EXPECT_EQ(AgentProtocol::operations().size(), 19);
+    EXPECT_EQ(AgentProtocol::operations().size(), 19u);
     EXPECT_EQ(AgentProtocol::operation(QStringLiteral("launchMissiles")), nullptr);
 }
 
@@ -217,11 +217,11 @@ TEST_F(AgentSocket, AnMCPServerPeerAsksOnlyForWhatItsKindMay) {
                 args.insert(argument.name, QJsonArray{QStringLiteral("1")});
         std::optional<AgentSocketClient::Result> r;
         client.request(operation.name, args, 5000, nullptr, [&](const auto& x) { r = x; });
-        ASSERT_TRUE(waitUntil([&] { return r.has_value(); })) << operation.name.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return r.has_value(); })) << QString(operation.name).toStdString();
         if (mcpOperations.contains(operation.name)) {
-            EXPECT_EQ(r->status, Status::replied) << operation.name.toStdString();
+            EXPECT_EQ(r->status, Status::replied) << QString(operation.name).toStdString();
         } else {
-            EXPECT_EQ(r->status, Status::failed) << operation.name.toStdString();
+            EXPECT_EQ(r->status, Status::failed) << QString(operation.name).toStdString();
             EXPECT_EQ(r->message, QString::fromLatin1(AgentProtocol::refusedText));
         }
     }
