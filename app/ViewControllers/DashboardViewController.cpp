@@ -24,7 +24,6 @@
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Models/UIState.h"
-#include "utils/WorkerCall.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppRefreshOperations.h"
@@ -49,6 +48,7 @@
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
