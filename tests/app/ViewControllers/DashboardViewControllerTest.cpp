@@ -226,8 +226,10 @@ TEST_F(DashboardTest, PaintsWhileTheFilesAreReadAndTheFiguresFollow) {
     EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab, monthly timeline; no rows selected");
 
     gate.hold("1000001");
+    // The agent's write and the application's invalidation each tell of the change: the second read
+    // may reach the gate beside the first, whose answer is then dropped.
     writeMetrics("1000001", 100);
-    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.held("1000001") == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.held("1000001") >= 1; }));
     EXPECT_FALSE(dashboard->viewState().loading) << "the shown figures stay while the files are read again";
     EXPECT_EQ(rowCount(*dashboard), 14);
     EXPECT_TRUE(dash::timelineContainer(*dashboard)->isVisible());
