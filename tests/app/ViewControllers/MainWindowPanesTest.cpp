@@ -346,6 +346,33 @@ TEST_F(Panes, EveryFixedTabShowsItsOwnViewOrTheDashboardSection) {
     }
 }
 
+// The walk over the fixed tabs' table: the symbol each row's sidebar entry draws resolves through
+// the icon helper, and each tab tells the chat a surface of its own (an opened graph or comparison
+// tells the others).
+TEST_F(Panes, EveryFixedTabHasItsIconAndItsOwnChatSurface) {
+    SymbolIcons::installThemeFallback();
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    DetailTabViewController& detail = *content.detailViewController();
+    QList<std::pair<AISurface::Kind, std::optional<TimelineSection>>> told;
+    for (const NavigationDestination::PinnedSection& row : NavigationDestination::pinnedSections()) {
+        const std::string name = row.id.toStdString();
+        const QModelIndex entry = sidebar.treeModel()->indexOfID(row.id);
+        ASSERT_TRUE(entry.isValid()) << name;
+        const QString symbol = entry.data(SidebarTreeModel::SymbolRole).toString();
+        EXPECT_FALSE(SymbolIcons::icon(symbol).isNull()) << name << ": " << symbol.toStdString();
+
+        content.selectTab(row.id, true);
+        const std::optional<AISurface> surface = detail.chatSurface();
+        ASSERT_TRUE(surface) << name;
+        EXPECT_NE(surface->kind, AISurface::Kind::graph) << name;
+        EXPECT_NE(surface->kind, AISurface::Kind::comparison) << name;
+        const auto mine = std::pair(surface->kind, surface->section);
+        EXPECT_FALSE(told.contains(mine)) << name << " tells the chat another tab's surface";
+        told.append(mine);
+    }
+}
+
 TEST_F(Panes, TheSidebarListsTheViewsAndFollowsTheDetailPane) {
     MainSplitViewController& content = open();
     SidebarViewController& sidebar = *content.sidebarViewController();
