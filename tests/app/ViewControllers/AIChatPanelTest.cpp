@@ -572,7 +572,7 @@ TEST(AIChatStreaming, UnfinishedMarksOfTheLastLineAreClosed) {
         {"Whole `code` and **bold**", "Whole `code` and **bold**"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AIChatViewController::closeUnfinishedMarkdown(QString::fromUtf8(c.text)),
+        EXPECT_EQ(AIChatPanelModel::closeUnfinishedMarkdown(QString::fromUtf8(c.text)),
                   QString::fromUtf8(c.expected))
             << c.text;
 }
