@@ -5,11 +5,9 @@
 
 #include <QDir>
 
-#include "Services/AI/AIToolEnvironment.h"
-#include "Services/AI/BinaryResolver.h"
-#include "Services/AI/ClaudeConversation.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/ChatTestSupport.h"
 #include "app/Models/AIChatPanelModel.h"
 #include "app/Services/AI/AIChatSession.h"
 #include "app/Services/AI/AIDataExporter.h"
@@ -34,20 +32,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         QDir().mkpath(home.file(".local/bin"));
-        BinaryResolver::Environment found;
-        found.home = home.path();
-        found.systemRoot = home.file("system");
-        found.shell = QString("");
-        found.searchPath = QString("");
-        found.onMainThread = [] { return false; };
-        found.codexApplicationCopies = {};
-        resolver = std::make_unique<BinaryResolver>(found);
-        TrackedApp app;
-        app.id = "123";
-        app.name = "Demo";
-        app.currency = "USD";
-        app.accountID = QUuid::createUuid();
-        store.addApp(app);
+        resolver = std::make_unique<BinaryResolver>(orvtest::toolsOfHome(home.path()));
+        store.addApp(orvtest::demoApp());
     }
     void install() { QFile::link(tools.claude(), home.file(".local/bin/claude")); }
     void choose(const QString& backend) {
@@ -60,20 +46,7 @@ protected:
         AIChatSession::Environment e;
         e.resolver = resolver.get();
         e.hasTools = [] { return false; };
-        e.makeConversation = [this](const AIChatSession::ConversationSetup& setup) -> AIConversation* {
-            ClaudeConversation::Config c;
-            c.binary = setup.binary;
-            c.workingDirectory = setup.workingDirectory;
-            c.systemPrompt = setup.systemPrompt;
-            c.modelID = setup.modelID;
-            c.resumeSessionID = setup.resumeID;
-            c.mcpServer = [] { return std::optional<QString>(); };
-            c.environment = [this, binary = setup.binary] {
-                return AIToolEnvironment::make(std::nullopt, binary, tools.environment(), home.path(),
-                                               QString());
-            };
-            return new ClaudeConversation(c);
-        };
+        e.makeConversation = orvtest::claudeOnTheStandIn(tools, home.path());
         session = std::make_unique<AIChatSession>(store, exporter, e);
         AIChatPanelModel::Operations operations;
         operations.context = [this]() -> std::optional<AIContext> {
