@@ -237,8 +237,8 @@ int main(int argc, char** argv) {
     extensions.makeOnboardingWindow = [&]() -> std::unique_ptr<orv::OnboardingWindowController> {
         return std::make_unique<orv::OnboardingWindow>(
             orv::OnboardingViewController::defaultOperations(
-                {store, agentClient, agentService, analytics, extensions.installDemoApp, &notifications,
-                 presentAddAccount, presentAppPicker, &defaults, clearCredentialsExpiredCards}),
+                {store, agentClient, agentService, analytics, extensions.installDemoApp, presentAddAccount,
+                 presentAppPicker, &defaults, clearCredentialsExpiredCards}),
             defaults);
     };
     // The main windows' panes.

@@ -372,8 +372,7 @@ void DashboardViewController::connectParts() {
 }
 
 void DashboardViewController::observe() {
-    NotificationCenter* center = m_services.notifications;
-    if (!center) return;
+    if (!m_services.notifications) return;
     if (const DataStoreChanges* changes = m_services.store ? &m_services.store->changes() : nullptr) {
         connect(changes, &DataStoreChanges::metricsChanged, this,
                 [this](const std::optional<QString>& appID) {
