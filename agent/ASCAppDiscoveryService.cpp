@@ -4,7 +4,6 @@
 
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
@@ -23,11 +22,10 @@ ASCAppDiscoveryService::Lister ASCAppDiscoveryService::ascLister(std::shared_ptr
     };
 }
 
-ASCAppDiscoveryService::ASCAppDiscoveryService(DataStore& store, NotificationCenter& notifications,
-                                               AgentBackends& backends, Lister lister, QObject* parent)
+ASCAppDiscoveryService::ASCAppDiscoveryService(DataStore& store, AgentBackends& backends, Lister lister,
+                                               QObject* parent)
     : QObject(parent),
       m_dataStore(store),
-      m_notifications(notifications),
       m_backends(backends),
       m_lister(std::move(lister)),
       m_store(store.paths()) {}
@@ -46,7 +44,11 @@ QSet<QString> ASCAppDiscoveryService::trackedAppIDs() const {
 void ASCAppDiscoveryService::announceChange(const ASCAppDiscoveryLedger& before,
                                             const QList<DiscoveredASCApp>& pendingBefore) {
     if (!(m_store.ledger() == before)) m_store.save();
-    if (!(m_store.ledger().allPending() == pendingBefore)) m_notifications.post(availableAppsDidChange);
+    if (!(m_store.ledger().allPending() == pendingBefore)) announce();
+}
+
+void ASCAppDiscoveryService::announce() {
+    qsw::runCallback("app discovery observer", [this] { Q_EMIT availableAppsDidChange(); });
 }
 
 void ASCAppDiscoveryService::reconcile() {
@@ -118,7 +120,7 @@ void ASCAppDiscoveryService::finishScan() {
     if (!m_scanFound.isEmpty()) {
         ORV_LOG(QStringLiteral("App discovery: found %1 untracked app(s)").arg(m_scanFound.size()));
         m_backends.reportAvailableApps(m_scanFound);
-        m_notifications.post(availableAppsDidChange);
+        announce();
     }
     m_scanFound.clear();
     m_scanAccounts.clear();

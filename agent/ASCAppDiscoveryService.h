@@ -1,8 +1,8 @@
 #pragma once
 // Finds apps in the user's App Store Connect accounts that are not tracked, keeps the discovery
-// ledger in step with the configuration, and announces changes of the pending list with the
-// in-process notification "ascAvailableAppsDidChange" (the listener turns it into the
-// availableAppsDidChange event). Newly found apps also go to the notification service.
+// ledger in step with the configuration, and announces changes of the pending list with
+// availableAppsDidChange (the listener turns it into the event of that name). Newly found apps also
+// go to the notification service.
 //
 // Lives on the main thread, with the data store, the notification centre and the backends it is
 // given (all outlive it). A scan lists one account at a time on a worker thread (the listing is
@@ -26,20 +26,17 @@ namespace orv {
 
 class AgentBackends;
 class DataStore;
-class NotificationCenter;
 
 class ASCAppDiscoveryService : public QObject {
     Q_OBJECT
 public:
-    static constexpr QLatin1String availableAppsDidChange{"ascAvailableAppsDidChange"};
-
     // One account's apps; blocking, called on a worker thread; throws on any failure.
     using Lister = std::function<QList<ASCApp>(const Account& account, const qsw::CancelToken& cancel)>;
     // Lists with the account's own key from `keys` (general purpose, retry base delay 1 s).
     static Lister ascLister(std::shared_ptr<KeychainBackend> keys);
 
-    ASCAppDiscoveryService(DataStore& store, NotificationCenter& notifications, AgentBackends& backends,
-                           Lister lister, QObject* parent = nullptr);
+    ASCAppDiscoveryService(DataStore& store, AgentBackends& backends, Lister lister,
+                           QObject* parent = nullptr);
     ~ASCAppDiscoveryService() override;
 
     ASCAppDiscoveryStore& store() { return m_store; }
@@ -53,16 +50,18 @@ public:
 
 Q_SIGNALS:
     void scanFinished();
+    // The pending list changed.
+    void availableAppsDidChange();
 
 private:
     void scanNext();
     void recordListing(const Account& account, const QList<ASCApp>& listing);
     void finishScan();
     QSet<QString> trackedAppIDs() const;
+    void announce();
     void announceChange(const ASCAppDiscoveryLedger& before, const QList<DiscoveredASCApp>& pendingBefore);
 
     DataStore& m_dataStore;
-    NotificationCenter& m_notifications;
     AgentBackends& m_backends;
     Lister m_lister;
     ASCAppDiscoveryStore m_store;

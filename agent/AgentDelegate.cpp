@@ -7,8 +7,8 @@
 
 #include "Services/Database/StartupRepairGate.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "agent/AgentBackends.h"
 #include "agent/MenuExtraController.h"
 #include "platform/AppLog.h"
@@ -47,8 +47,7 @@ AgentDelegate::AgentDelegate(DataStore& store, NotificationCenter& notifications
       m_backends(backends),
       m_gate(gate),
       m_options(std::move(options)) {
-    m_discovery =
-        std::make_unique<ASCAppDiscoveryService>(store, notifications, backends, m_options.discoveryLister);
+    m_discovery = std::make_unique<ASCAppDiscoveryService>(store, backends, m_options.discoveryLister);
     m_maintenance = std::make_unique<LaunchMaintenance>(gate, m_options.maintenanceSteps);
 }
 
@@ -85,15 +84,14 @@ bool AgentDelegate::start() {
         return false;
     }
 
-    m_listener = std::make_unique<AgentXPCListener>(m_options.peerCheck, m_store, m_notifications, m_backends,
-                                                    *m_discovery, m_options.environment);
+    m_listener = std::make_unique<AgentXPCListener>(m_options.peerCheck, m_store, m_backends, *m_discovery,
+                                                    m_options.environment);
     QString error;
     if (!m_listener->start(m_options.socketPath, &error))
         ORV_LOG(QStringLiteral("Agent: could not listen: %1").arg(error));
 
     updateMenuExtra();
-    m_notifications.addObserver(NotificationName::dataStoreSettingsDidChange, this,
-                                [this](const NotificationCenter::Notification&) { updateMenuExtra(); });
+    connect(&m_store.changes(), &DataStoreChanges::settingsChanged, this, &AgentDelegate::updateMenuExtra);
 
     m_discovery->reconcile();
     qsw::mainAsync(m_discovery.get(), [this] { m_discovery->scan(); });

@@ -2,7 +2,8 @@
 
 #include <QFileInfo>
 
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
@@ -11,11 +12,10 @@
 namespace orv {
 
 AgentXPCListener::AgentXPCListener(AgentSocketServer::PeerCheck peerCheck, DataStore& store,
-                                   NotificationCenter& notifications, AgentBackends& backends,
-                                   ASCAppDiscoveryService& discovery, AgentXPCServer::Environment environment,
-                                   QObject* parent)
+                                   AgentBackends& backends, ASCAppDiscoveryService& discovery,
+                                   AgentXPCServer::Environment environment, QObject* parent)
     : QObject(parent),
-      m_notifications(notifications),
+      m_changes(store.changes()),
       m_backends(backends),
       m_discovery(discovery),
       m_server(store, backends, discovery, std::move(environment)),
@@ -35,44 +35,33 @@ void AgentXPCListener::post(const AgentEvent& event) {
     m_socket.broadcast(event.toJson());
 }
 
-void AgentXPCListener::observe(QLatin1String name,
-                               std::function<void(const NotificationCenter::Notification&)> handler) {
-    m_notifications.addObserver(name, this, std::move(handler));
-}
-
 void AgentXPCListener::installObservers() {
-    using Notification = NotificationCenter::Notification;
-    observe(NotificationName::syncStateDidChange, [this](const Notification& n) {
-        if (const auto appID = n.appID())
-            post(AgentEvent::SyncStateDidChange{*appID, m_backends.syncingAppIDs().contains(*appID)});
+    using AppID = const std::optional<QString>&;
+    const DataStoreChanges* changes = &m_changes;
+    connect(changes, &DataStoreChanges::syncStateChanged, this, [this](AppID appID) {
+        if (appID) post(AgentEvent::SyncStateDidChange{*appID, m_backends.syncingAppIDs().contains(*appID)});
     });
-    observe(NotificationName::syncProgressDidChange, [this](const Notification& n) {
-        const auto appID = n.appID();
-        if (!appID) return;
+    connect(changes, &DataStoreChanges::syncProgressChanged, this, [this](const QString& appID) {
         const auto progress = m_backends.syncProgress();
-        if (progress.contains(*appID))
-            post(AgentEvent::SyncProgressDidChange{*appID, progress.value(*appID)});
+        if (progress.contains(appID)) post(AgentEvent::SyncProgressDidChange{appID, progress.value(appID)});
     });
-    observe(NotificationName::dataStoreMetricsDidChange, [this](const Notification& n) {
-        if (const auto appID = n.appID()) post(AgentEvent::MetricsDidChange{*appID});
+    connect(changes, &DataStoreChanges::metricsChanged, this, [this](AppID appID) {
+        if (appID) post(AgentEvent::MetricsDidChange{*appID});
     });
-    observe(NotificationName::dataStoreInsightsDidChange, [this](const Notification& n) {
-        if (const auto appID = n.appID()) post(AgentEvent::InsightsDidChange{*appID});
+    connect(changes, &DataStoreChanges::insightsChanged, this, [this](AppID appID) {
+        if (appID) post(AgentEvent::InsightsDidChange{*appID});
     });
-    observe(NotificationName::dataStoreEventsDidChange, [this](const Notification& n) {
-        if (const auto appID = n.appID()) post(AgentEvent::EventsDidChange{*appID});
+    connect(changes, &DataStoreChanges::eventsChanged, this, [this](AppID appID) {
+        if (appID) post(AgentEvent::EventsDidChange{*appID});
     });
-    observe(NotificationName::reportStatusDidChange,
-            [this](const Notification&) { post(AgentEvent::ReportStatusDidChange{}); });
-    observe(NotificationName::ratingsFetchStateDidChange, [this](const Notification&) {
-        post(AgentEvent::RatingsFetchStateDidChange{m_backends.ratingsFetch()});
-    });
-    observe(NotificationName::ratingsFetchProgressDidChange, [this](const Notification&) {
-        post(AgentEvent::RatingsFetchProgressDidChange{m_backends.ratingsFetchFraction()});
-    });
-    observe(ASCAppDiscoveryService::availableAppsDidChange, [this](const Notification&) {
-        post(AgentEvent::AvailableAppsDidChange{m_discovery.allPending()});
-    });
+    connect(changes, &DataStoreChanges::reportStatusChanged, this,
+            [this] { post(AgentEvent::ReportStatusDidChange{}); });
+    connect(changes, &DataStoreChanges::ratingsFetchStateChanged, this,
+            [this] { post(AgentEvent::RatingsFetchStateDidChange{m_backends.ratingsFetch()}); });
+    connect(changes, &DataStoreChanges::ratingsFetchProgressChanged, this,
+            [this] { post(AgentEvent::RatingsFetchProgressDidChange{m_backends.ratingsFetchFraction()}); });
+    connect(&m_discovery, &ASCAppDiscoveryService::availableAppsDidChange, this,
+            [this] { post(AgentEvent::AvailableAppsDidChange{m_discovery.allPending()}); });
 }
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "Services/Sync/MetricsPublication.h"
@@ -156,8 +157,7 @@ RefreshScheduler::DiscoveryScan RefreshScheduler::scanOf(ASCAppDiscoveryService&
 void RefreshScheduler::start() {
     m_lastRefreshAt = now();
     scheduleTimer();
-    m_notifications.addObserver(NotificationName::dataStoreSettingsDidChange, this,
-                                [this](const NotificationCenter::Notification&) { scheduleTimer(); });
+    connect(&m_store.changes(), &DataStoreChanges::settingsChanged, this, &RefreshScheduler::scheduleTimer);
     if (SystemWatch* watch = m_options.systemWatch) {
         connect(watch, &SystemWatch::woke, this, &RefreshScheduler::wake);
         connect(watch, &SystemWatch::networkChanged, this, [this](bool usable) { pathChanged(usable); });

@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/Analytics.h"
@@ -51,17 +51,11 @@ AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environm
 }
 
 AppDelegate::~AppDelegate() {
-    for (const auto& token : m_observers) m_services.notifications.removeObserver(token);
     while (!m_mainWindowContexts.isEmpty()) {
         MainWindowContext* context = m_mainWindowContexts.takeLast();
         delete context->window;
         delete context;
     }
-}
-
-void AppDelegate::observe(const QString& name, std::function<void()> handler) {
-    m_observers.append(m_services.notifications.addObserver(
-        name, this, [handler = std::move(handler)](const auto&) { handler(); }));
 }
 
 // ---- start-up ----
@@ -103,7 +97,8 @@ void AppDelegate::continueLaunching() {
     syncKeychainItems();
     if (m_extensions.recheckAccountKeys) qsw::mainAsync(this, m_extensions.recheckAccountKeys);
     if (m_extensions.accountKeysSyncStateDidChange)
-        observe(NotificationName::syncStateDidChange, m_extensions.accountKeysSyncStateDidChange);
+        connect(&m_services.store.changes(), &DataStoreChanges::syncStateChanged, this,
+                m_extensions.accountKeysSyncStateDidChange);
 
     if (m_extensions.migrateSettingsToConfig) m_extensions.migrateSettingsToConfig(m_services.store);
     if (m_extensions.removeScreenshotPreviews) m_extensions.removeScreenshotPreviews();
@@ -124,15 +119,16 @@ void AppDelegate::continueLaunching() {
     });
     if (m_extensions.startUpdater) m_extensions.startUpdater();
     validateMenuItems();
-    observe(AgentClient::availableAppsDidChange, [this] { promptForAvailableApps(); });
+    connect(&m_services.agentClient, &AgentClient::availableAppsDidChange, this,
+            &AppDelegate::promptForAvailableApps);
     // The toolbars and menus follow the agent's state and the tracked apps.
-    for (const QString& name :
-         {QString(NotificationName::syncStateDidChange), QString(NotificationName::dataStoreAppsDidChange),
-          QString(AgentClient::availabilityDidChange)})
-        observe(name, [this] {
-            validateMenuItems();
-            validateAllToolbars();
-        });
+    const auto validate = [this] {
+        validateMenuItems();
+        validateAllToolbars();
+    };
+    connect(&m_services.store.changes(), &DataStoreChanges::syncStateChanged, this, validate);
+    connect(&m_services.store.changes(), &DataStoreChanges::appsChanged, this, validate);
+    connect(&m_services.agentClient, &AgentClient::availabilityDidChange, this, validate);
 
     if (m_environment.startsAgent) qsw::mainAsync(this, [this] { startAgent(false); });
     qsw::mainAsync(this, m_environment.registerURLScheme);

@@ -176,7 +176,6 @@ private:
     void setUpCommands();
     void addCommand(const QString& name, const QString& title, const QKeySequence& shortcut,
                     std::function<void()> action, std::function<bool(QAction&)> validate = {});
-    void observe(const QString& name, std::function<void()> handler);
     void applyAppearance();
     void migrateKeychainIfNeeded();
     void syncKeychainItems();
@@ -223,7 +222,6 @@ private:
     QPointer<QMessageBox> m_availableAppsPrompt;
     QHash<QString, QAction*> m_commands;
     QHash<QAction*, std::function<bool(QAction&)>> m_validators;
-    QList<NotificationCenter::Token> m_observers;
 };
 
 }  // namespace orv

@@ -16,8 +16,8 @@
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "app/AppDelegate.h"
 #include "app/Models/AppRefresher.h"
 #include "app/Models/ErrorCardRules.h"
@@ -30,6 +30,7 @@
 #include "app/Models/TerritoryShapes.h"
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/Models/ToastCenter.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/OrvennaApplication.h"
 #include "app/SecondaryWindows.h"
 #include "app/Services/AI/AIChatStore.h"
@@ -141,8 +142,9 @@ int main(int argc, char** argv) {
     orv::Analytics analytics(store, notifications, analyticsEnvironment);
     orv::LaunchStatusLog statusLog(store);
 
-    orv::AppIconService icons(store, notifications);
+    orv::AppIconService icons(store);
     orv::ErrorInsightsStore::Environment cardsEnvironment;
+    cardsEnvironment.agent = &agentClient;
     cardsEnvironment.errorShown = [&analytics](const QString& kind) {
         analytics.send(orv::Analytics::Signal::errorShown, {{QStringLiteral("kind"), kind}});
     };
@@ -186,10 +188,8 @@ int main(int argc, char** argv) {
         store, {orv::AccountKeyRecheck::clientMaker(apiKeys), {}, [&agentClient](const QString& appID) {
                     return agentClient.syncingAppIDs().contains(appID);
                 }});
-    notifications.addObserver(orv::NotificationName::syncStateDidChange, &keyRecheck,
-                              [&keyRecheck](const orv::NotificationCenter::Notification& notification) {
-                                  keyRecheck.syncStateDidChange(notification.appID());
-                              });
+    QObject::connect(&store.changes(), &orv::DataStoreChanges::syncStateChanged, &keyRecheck,
+                     &orv::AccountKeyRecheck::syncStateDidChange);
     orv::ListingSaves listingSaves;
     const orv::ListingSheetServices listingServices(store, apiKeys, keyRecheck, agentClient, analytics);
     // The account sheets: adding an account hands it to the app picker.
@@ -237,12 +237,13 @@ int main(int argc, char** argv) {
     extensions.makeOnboardingWindow = [&]() -> std::unique_ptr<orv::OnboardingWindowController> {
         return std::make_unique<orv::OnboardingWindow>(
             orv::OnboardingViewController::defaultOperations(
-                {store, agentClient, agentService, analytics, extensions.installDemoApp, &notifications,
-                 presentAddAccount, presentAppPicker, &defaults, clearCredentialsExpiredCards}),
+                {store, agentClient, agentService, analytics, extensions.installDemoApp, presentAddAccount,
+                 presentAppPicker, &defaults, clearCredentialsExpiredCards}),
             defaults);
     };
     // The main windows' panes.
-    orv::DemoInsights demoInsights(notifications);
+    orv::UIStateChanges uiState;
+    orv::DemoInsights demoInsights(uiState);
     orv::InsightListHelpers::Sources insightSources;
     insightSources.demoInsights = [&demoInsights](const QString& appID) {
         return demoInsights.insights(appID);
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
         if (name == QLatin1String("Insight.shown"))
             analytics.send(orv::Analytics::Signal::insightShown, parameters);
     };
-    orv::InsightListHelpers insightLists(store, notifications, defaults, std::move(insightSources));
+    orv::InsightListHelpers insightLists(store, uiState, defaults, std::move(insightSources));
     orv::ScrollPositionTable scrollPositions;
     orv::ToastCenter toasts;
     orv::AppRefresher refresher(orv::appRefreshOperations(&agentClient), &toasts);
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
     windowServices.aiExport = &aiExport;
     windowServices.store = &store;
     windowServices.notifications = &notifications;
+    windowServices.uiState = &uiState;
     windowServices.defaults = &defaults;
     windowServices.agent = &agentClient;
     windowServices.analytics = &analytics;
@@ -290,7 +292,7 @@ int main(int argc, char** argv) {
     windowServices.listingSaves = &listingSaves;
     windowServices.keyRecheck = &keyRecheck;
     // Uploads that go on after their sheet closed; quitting stops them first.
-    orv::ScreenshotUploads screenshotUploads(notifications);
+    orv::ScreenshotUploads screenshotUploads;
     windowServices.screenshotUploads = &screenshotUploads;
     const QDateTime launchedAt = QDateTime::currentDateTimeUtc();
     extensions.removeScreenshotPreviews = [launchedAt] {
@@ -310,6 +312,7 @@ int main(int argc, char** argv) {
     // The settings window, made on the first Settings command; older settings move into config.json.
     orv::SettingsContext settings =
         orv::SettingsContext::standard(store, notifications, defaults, agentClient, agentService);
+    settings.uiState = &uiState;
     settings.addAccount = extensions.addAccount;
     settings.chooseApps = [presentAppPicker](QWidget* from, const orv::Account& account) {
         presentAppPicker(from, account, std::nullopt, {});

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
             QTemporaryDir folder;
             NotificationCenter center;
             DataStore store(DataStore::Program::application, folder.path(), center);
-            AppIconService icons(store, center);
+            AppIconService icons(store);
             QElapsedTimer timer;
             timer.start();
             DemoData::installDemoApp(store, [&](const QString& asset, const QString& appID) {

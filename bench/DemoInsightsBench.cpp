@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Model/Insights/InsightsFile.h"
-#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "platform/JsonCoding.h"
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
     std::vector<double> build, warm, reports, decode;
     qsizetype cards = 0;
     for (int round = 0; round < rounds; ++round) {
-        NotificationCenter center;
+        UIStateChanges uiState;
         DemoInsights demo(
-            center, [now] { return now; }, calendar);
+            uiState, [now] { return now; }, calendar);
         QElapsedTimer timer;
         timer.start();
         demo.file(appID);

@@ -1,6 +1,6 @@
 #include "app/Models/EventsInTablesPreference.h"
 
-#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/UIStateChanges.h"
 #include "utils/UserDefaults.h"
 
 namespace orv {
@@ -9,11 +9,11 @@ bool EventsInTablesPreference::showEventsInTables(const qsw::UserDefaults& defau
     return defaults.boolean(defaultsKey).value_or(true);
 }
 
-void EventsInTablesPreference::setShowEventsInTables(bool show, NotificationCenter& center,
+void EventsInTablesPreference::setShowEventsInTables(bool show, UIStateChanges* changes,
                                                      qsw::UserDefaults& defaults) {
     if (showEventsInTables(defaults) == show && defaults.value(defaultsKey)) return;
     defaults.setValue(defaultsKey, show);
-    center.post(didChange);
+    if (changes) changes->announceEventsInTablesPreference();
 }
 
 }  // namespace orv

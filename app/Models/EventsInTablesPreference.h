@@ -11,21 +11,19 @@ class UserDefaults;
 
 namespace orv {
 
-class NotificationCenter;
+class UIStateChanges;
 
 class EventsInTablesPreference {
 public:
     EventsInTablesPreference() = delete;
 
     static constexpr QLatin1String defaultsKey{"showEventsInTables"};
-    // Posted when the preference was written; no user info.
-    static constexpr QLatin1String didChange{"timelineTableEventsPreferenceDidChange"};
-
     // True when nothing is stored or the stored value is not a Boolean.
     static bool showEventsInTables(const qsw::UserDefaults& defaults = AppEnvironment::defaults());
     // Does nothing when `show` equals the current reading and some value is stored under the key;
-    // otherwise stores it and posts didChange (so setting true on an unset key writes and posts).
-    static void setShowEventsInTables(bool show, NotificationCenter& center,
+    // otherwise stores it and announces it on `changes` when given (so setting true on an unset key
+    // writes and announces).
+    static void setShowEventsInTables(bool show, UIStateChanges* changes,
                                       qsw::UserDefaults& defaults = AppEnvironment::defaults());
 };
 

@@ -106,8 +106,7 @@ QList<ComparisonSnapshot::SeriesPoint> GraphTabData::totalSeries(const DailyMetr
     return points;
 }
 
-bool GraphTabData::concernsApp(const NotificationCenter::Notification& notification, const QString& appID) {
-    const auto named = notification.appID();
+bool GraphTabData::concernsApp(const std::optional<QString>& named, const QString& appID) {
     return !named || *named == appID;
 }
 

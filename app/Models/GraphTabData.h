@@ -16,7 +16,6 @@
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DailyMetrics.h"
 #include "Services/Aggregation/MetricsAggregator.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ComparisonSnapshot.h"
 #include "app/Models/GraphGranularity.h"
 #include "app/Models/GraphableColumn.h"
@@ -69,8 +68,8 @@ public:
     // The column's points over those buckets.
     static QList<ComparisonSnapshot::SeriesPoint> series(const QList<BucketAggregate>& buckets,
                                                          const GraphableColumn& column);
-    // False only when the notification names another app under "appID".
-    static bool concernsApp(const NotificationCenter::Notification& notification, const QString& appID);
+    // False only when a change names another app (none: every app's).
+    static bool concernsApp(const std::optional<QString>& named, const QString& appID);
 
 Q_SIGNALS:
     void dailyChanged();

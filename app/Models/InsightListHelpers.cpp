@@ -34,9 +34,9 @@ int categoryRank(const Insight& insight) {
 
 }  // namespace
 
-InsightListHelpers::InsightListHelpers(DataStore& store, NotificationCenter& center,
-                                       qsw::UserDefaults& defaults, Sources sources)
-    : m_store(store), m_center(center), m_defaults(defaults), m_sources(std::move(sources)) {}
+InsightListHelpers::InsightListHelpers(DataStore& store, UIStateChanges& changes, qsw::UserDefaults& defaults,
+                                       Sources sources)
+    : m_store(store), m_changes(changes), m_defaults(defaults), m_sources(std::move(sources)) {}
 
 QList<Insight> InsightListHelpers::allInsights(const TrackedApp& app) {
     if (isDemo(app)) return m_sources.demoInsights ? m_sources.demoInsights(app.id) : QList<Insight>{};
@@ -94,7 +94,7 @@ bool InsightListHelpers::markInsightsSeen(const TrackedApp& app) {
         changed = m_sources.markDemoSeen && m_sources.markDemoSeen(app.id);
     } else {
         before = UIState::insightSeenThrough(app.id, m_defaults);
-        changed = UIState::markInsightsSeen(visible, app.id, m_center, m_defaults);
+        changed = UIState::markInsightsSeen(visible, app.id, m_changes, m_defaults);
     }
     if (!changed) return false;
     if (!m_sources.sendSignal) return true;

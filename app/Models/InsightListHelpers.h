@@ -30,7 +30,7 @@ class UserDefaults;
 namespace orv {
 
 class DataStore;
-class NotificationCenter;
+class UIStateChanges;
 
 class InsightListHelpers {
 public:
@@ -47,7 +47,7 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
-    InsightListHelpers(DataStore& store, NotificationCenter& center, qsw::UserDefaults& defaults,
+    InsightListHelpers(DataStore& store, UIStateChanges& changes, qsw::UserDefaults& defaults,
                        Sources sources);
 
     // Error cards, then help cards not dismissed, then the file's shown insights; the demo app's own
@@ -73,7 +73,7 @@ public:
 
 private:
     DataStore& m_store;
-    NotificationCenter& m_center;
+    UIStateChanges& m_changes;
     qsw::UserDefaults& m_defaults;
     Sources m_sources;
 };

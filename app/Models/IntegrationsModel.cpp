@@ -7,7 +7,7 @@
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Integrations/IntegrationError.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
 #include "utils/Dispatch.h"
@@ -24,18 +24,15 @@ QString secretAccount(const QUuid& integrationID, const QString& key) {
 
 }  // namespace
 
-IntegrationsModel::IntegrationsModel(DataStore& store, NotificationCenter& notifications,
-                                     KeychainStore keychain, QList<IntegrationProviderDescriptor> offered,
-                                     Operations operations, QObject* parent)
+IntegrationsModel::IntegrationsModel(DataStore& store, KeychainStore keychain,
+                                     QList<IntegrationProviderDescriptor> offered, Operations operations,
+                                     QObject* parent)
     : QObject(parent),
       m_store(store),
-      m_notifications(notifications),
       m_keychain(keychain.withFolder(store.rootURL())),
       m_offered(std::move(offered)),
       m_ops(std::move(operations)) {
-    m_appsObserver = m_notifications.addObserver(
-        NotificationName::dataStoreAppsDidChange, this,
-        [this](const NotificationCenter::Notification&) { Q_EMIT bindingsChanged(); });
+    connect(&m_store.changes(), &DataStoreChanges::appsChanged, this, &IntegrationsModel::bindingsChanged);
     m_selectedRow = m_store.integrations().isEmpty() ? -1 : 0;
     selectionDidChange();
 }
@@ -43,7 +40,6 @@ IntegrationsModel::IntegrationsModel(DataStore& store, NotificationCenter& notif
 IntegrationsModel::~IntegrationsModel() {
     m_cancel.cancel();
     // A running sign-in is the model's child and ends with it.
-    m_notifications.removeObserver(m_appsObserver);
 }
 
 // ---- the list ----

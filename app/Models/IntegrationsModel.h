@@ -29,7 +29,6 @@
 #include "Model/Accounts/IntegrationResource.h"
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Agent/IntegrationFetchOutcome.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/IntegrationRules.h"
 #include "platform/KeychainStore.h"
 #include "utils/CancelToken.h"
@@ -58,9 +57,8 @@ public:
     };
 
     // The secrets it saves record `store`'s data folder (KeychainStore::withFolder).
-    IntegrationsModel(DataStore& store, NotificationCenter& notifications, KeychainStore keychain,
-                      QList<IntegrationProviderDescriptor> offered, Operations operations,
-                      QObject* parent = nullptr);
+    IntegrationsModel(DataStore& store, KeychainStore keychain, QList<IntegrationProviderDescriptor> offered,
+                      Operations operations, QObject* parent = nullptr);
     ~IntegrationsModel() override;
 
     // ---- the list ----
@@ -133,11 +131,9 @@ private:
     void showError(const QString& text);
 
     DataStore& m_store;
-    NotificationCenter& m_notifications;
     KeychainStore m_keychain;
     QList<IntegrationProviderDescriptor> m_offered;
     Operations m_ops;
-    NotificationCenter::Token m_appsObserver;
 
     int m_selectedRow = -1;
     QHash<QString, QString> m_credentials;

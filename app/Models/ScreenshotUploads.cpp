@@ -3,14 +3,11 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 
-#include "Services/Storage/NotificationCenter.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
-const QString ScreenshotUploads::didFinishNotification = QStringLiteral("ScreenshotUploadDidFinish");
-
-ScreenshotUploads::ScreenshotUploads(NotificationCenter& notifications, QObject* parent)
-    : QObject(parent), m_notifications(notifications) {}
+ScreenshotUploads::ScreenshotUploads(QObject* parent) : QObject(parent) {}
 
 ScreenshotUploads::~ScreenshotUploads() = default;
 
@@ -30,7 +27,7 @@ void ScreenshotUploads::registerUpload(const std::shared_ptr<ScreenshotUploadMod
     // One connection however often the model is registered; the notice names the app alone.
     disconnect(model.get(), &ScreenshotUploadModel::uploadFinished, this, nullptr);
     connect(model.get(), &ScreenshotUploadModel::uploadFinished, this,
-            [this, appID] { m_notifications.post(didFinishNotification, appID); });
+            [this, appID] { qsw::runCallback("upload observer", [&] { Q_EMIT uploadDidFinish(appID); }); });
     if (previous == model) return;
     if (previous) previous->cancel();
     m_byApp.insert(appID, model);

@@ -2,8 +2,8 @@
 // The screenshot upload of each app, kept alive and findable after its sheet has closed: the Listing
 // tab follows it in its upload box and refreshes the listing when it ends, a second upload of the
 // same app is refused meanwhile, and quitting asks first while one is sending. At most one model per
-// app, told apart by identity, not content. The end of a registered model's run is announced with the
-// notification "ScreenshotUploadDidFinish" whose "appID" is the app's id (no other user info).
+// app, told apart by identity, not content. The end of a registered model's run is announced by
+// uploadDidFinish with the app's id.
 //
 // main() makes the one registry and hands it down. Main thread; changed() fires (at once) when an
 // entry of byApp() is added, replaced or removed.
@@ -16,15 +16,11 @@
 
 namespace orv {
 
-class NotificationCenter;
-
 class ScreenshotUploads : public QObject {
     Q_OBJECT
 
 public:
-    static const QString didFinishNotification;  // "ScreenshotUploadDidFinish"
-
-    explicit ScreenshotUploads(NotificationCenter& notifications, QObject* parent = nullptr);
+    explicit ScreenshotUploads(QObject* parent = nullptr);
     ~ScreenshotUploads() override;
 
     // App id -> its registered upload.
@@ -34,8 +30,8 @@ public:
     // Whether this very model is the one registered for its app.
     bool isRegistered(const ScreenshotUploadModel& model) const;
     // Makes the model its app's registered upload: a different model registered before is cancelled
-    // (its work folder goes unless it uploads) and dropped; the model's uploadFinished posts the
-    // notification. Registering the same model again keeps that one connection.
+    // (its work folder goes unless it uploads) and dropped; the model's uploadFinished is passed on
+    // as uploadDidFinish. Registering the same model again keeps that one connection.
     void registerUpload(const std::shared_ptr<ScreenshotUploadModel>& model);
     // Removes the model once it no longer uploads, deleting its work folder; ignored for a model that
     // is not the registered one or that still uploads.
@@ -49,9 +45,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A registered model's run ended.
+    void uploadDidFinish(const QString& appID);
 
 private:
-    NotificationCenter& m_notifications;
     QMap<QString, std::shared_ptr<ScreenshotUploadModel>> m_byApp;
 };
 

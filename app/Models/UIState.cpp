@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Services/Storage/NotificationCenter.h"
+#include "app/Models/UIStateChanges.h"
 #include "platform/JsonCoding.h"
 #include "utils/UserDefaults.h"
 
@@ -246,8 +246,8 @@ std::optional<QDateTime> UIState::insightSeenThrough(const QString& appID,
     return it->second;
 }
 
-bool UIState::markInsightsSeen(const QList<Insight>& insights, const QString& appID,
-                               NotificationCenter& center, qsw::UserDefaults& defaults) {
+bool UIState::markInsightsSeen(const QList<Insight>& insights, const QString& appID, UIStateChanges& changes,
+                               qsw::UserDefaults& defaults) {
     UIState s = load(defaults);
     std::optional<QDateTime> stored;
     if (s.insightSeenThroughByApp)
@@ -259,7 +259,7 @@ bool UIState::markInsightsSeen(const QList<Insight>& insights, const QString& ap
     if (!newest || newest == stored) return false;
     s.insightSeenThroughByApp.emplace(s.insightSeenThroughByApp.value_or(Dates{}))[appID] = *newest;
     s.save(defaults);
-    center.post(insightSeenStateDidChange, appID);
+    changes.announceInsightSeenState(appID);
     return true;
 }
 

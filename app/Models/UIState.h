@@ -40,15 +40,13 @@ class UserDefaults;
 
 namespace orv {
 
-class NotificationCenter;
+class UIStateChanges;
 
 struct UIState {
     using Widths = std::map<QString, double>;
     using Dates = std::map<QString, QDateTime>;
 
     static constexpr QLatin1String defaultsKey{"uiState"};
-    // Posted when an app's seen-through date advanced; user info "appID".
-    static constexpr QLatin1String insightSeenStateDidChange{"insightSeenStateDidChange"};
 
     std::optional<QString> selectedAppID;
     QList<RestorableTab> tabs;
@@ -114,9 +112,9 @@ struct UIState {
     static std::optional<QDateTime> insightSeenThrough(
         const QString& appID, const qsw::UserDefaults& defaults = AppEnvironment::defaults());
     // Advances the app's seen-through date to the newest `createdAt` among the insights; when it moved,
-    // saves, posts insightSeenStateDidChange on `center` and answers true.
+    // saves, announces it on `changes` and answers true.
     static bool markInsightsSeen(const QList<Insight>& insights, const QString& appID,
-                                 NotificationCenter& center,
+                                 UIStateChanges& changes,
                                  qsw::UserDefaults& defaults = AppEnvironment::defaults());
     // The app's stored help-card start; else `fallback` (nothing stored); else `now`, stored.
     static QDateTime helpCardStart(const QString& appID, const std::optional<QDateTime>& fallback,

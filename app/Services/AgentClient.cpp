@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Services/AgentProcesses.h"
 #include "platform/AppLog.h"
@@ -87,9 +88,7 @@ AgentClient::AgentClient(DataStore& store, NotificationCenter& notifications, En
     QObject::connect(&m_socket, &AgentSocketClient::eventReceived, this, &AgentClient::receive);
 }
 
-AgentClient::~AgentClient() {
-    if (m_observingConfig) m_notifications.removeObserver(m_configObserver);
-}
+AgentClient::~AgentClient() = default;
 
 // ---- the connection ----
 
@@ -98,8 +97,8 @@ void AgentClient::start() {
     connect();
     if (!m_observingConfig) {
         m_observingConfig = true;
-        m_configObserver = m_notifications.addObserver(DataStore::configDidSave, this,
-                                                       [this](const auto&) { scheduleConfigDidChange(); });
+        QObject::connect(&m_store.changes(), &DataStoreChanges::configSaved, this,
+                         &AgentClient::scheduleConfigDidChange);
     }
 }
 
@@ -181,7 +180,7 @@ void AgentClient::apply(const AgentStatus& status) {
     m_store.reloadConfig();
     m_store.invalidateCaches();
     post(NotificationName::syncStateDidChange);
-    post(availableAppsDidChange);
+    announce(&AgentClient::availableAppsDidChange);
     restartAgentIfStale(status);
 }
 
@@ -330,7 +329,7 @@ void AgentClient::handle(const AgentEvent& event) {
             return;
         case Case::availableAppsDidChange:
             m_availableApps = event.as<AgentEvent::AvailableAppsDidChange>()->apps;
-            post(availableAppsDidChange);
+            announce(&AgentClient::availableAppsDidChange);
             return;
         case Case::reportStatusDidChange:
             post(NotificationName::reportStatusDidChange);
@@ -352,7 +351,12 @@ void AgentClient::scheduleConfigDidChange() {
 void AgentClient::setAvailability(const Availability& availability) {
     if (availability == m_availability) return;
     m_availability = availability;
-    post(availabilityDidChange);
+    announce(&AgentClient::availabilityDidChange);
+}
+
+void AgentClient::announce(void (AgentClient::*signal)()) {
+    // The observers run inside the barrier, as those of the posted notifications do.
+    qsw::runCallback("agent client observer", [this, signal] { (this->*signal)(); });
 }
 
 void AgentClient::post(const QString& name, const std::optional<QString>& appID) {

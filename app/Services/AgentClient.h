@@ -28,10 +28,11 @@
 // ends with the agent's answer or with the connection. Fire-and-forget operations send nothing
 // without a connection and never report.
 //
-// Notifications posted (NotificationCenter): availabilityDidChange and availableAppsDidChange
-// below, NotificationName::syncStateDidChange ("appID" for an event, none after a hello),
-// syncProgressDidChange ("appID"), ratingsFetchStateDidChange, ratingsFetchProgressDidChange and
-// reportStatusDidChange.
+// Its own changes are its signals (availabilityDidChange, availableAppsDidChange). The agent's events
+// are passed on as the notifications of their names (NotificationCenter), heard through the store's
+// DataStoreChanges: NotificationName::syncStateDidChange ("appID" for an event, none after a hello),
+// syncProgressDidChange ("appID"), ratingsFetchStateDidChange, ratingsFetchProgressDidChange,
+// reportStatusDidChange and the agent's data changes.
 //
 // Log lines: "AgentClient: connected to agent <version>" when a hello brings the connection up, the
 // start and end of each app's sync (the app as its salted reference), stale agents, failed commands.
@@ -147,11 +148,6 @@ public:
         bool operator==(const NotificationAuthorization&) const = default;
     };
 
-    // Posted when `availability` changes (no user info).
-    static constexpr QLatin1String availabilityDidChange{"agentAvailabilityDidChange"};
-    // Posted when `availableApps` is replaced by an event or a hello (no user info).
-    static constexpr QLatin1String availableAppsDidChange{"ascAvailableAppsDidChange"};
-
     // The delays of the reconnect schedule, by loss count (the last repeats).
     static const QList<int>& reconnectDelaysSeconds();
     static constexpr int configDebounceMs = 150;
@@ -241,9 +237,15 @@ public:
     void checkSchedule();
     // Nothing is sent for an empty list.
     void appsAdded(const QStringList& appIDs);
-    // Takes the apps out of availableApps (without a notification) and tells the agent; nothing at
+    // Takes the apps out of availableApps (without a signal) and tells the agent; nothing at
     // all for an empty list.
     void acknowledgeAvailableApps(const QStringList& appIDs);
+
+Q_SIGNALS:
+    // `availability` changed.
+    void availabilityDidChange();
+    // `availableApps` was replaced by an event or a hello.
+    void availableAppsDidChange();
 
 private:
     using RawDone = std::function<void(const AgentSocketClient::Result&)>;
@@ -265,6 +267,7 @@ private:
     void handle(const AgentEvent& event);
     void scheduleConfigDidChange();
     void setAvailability(const Availability& availability);
+    void announce(void (AgentClient::*signal)());
     void post(const QString& name, const std::optional<QString>& appID = std::nullopt);
     void waitForAgentsToStop(int round, QPointer<QObject> context, bool hasContext,
                              std::function<void()> done);
@@ -288,7 +291,6 @@ private:
     qint64 m_reconnectAttempts = 0;
     bool m_isQuitting = false;
     bool m_observingConfig = false;
-    NotificationCenter::Token m_configObserver;
     std::unique_ptr<TaskClock::Wait> m_reconnectWait;
     std::unique_ptr<TaskClock::Wait> m_configSaveDebounce;
     std::unique_ptr<TaskClock::Wait> m_stopWait;

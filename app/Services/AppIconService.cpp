@@ -10,7 +10,6 @@
 
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
@@ -43,9 +42,8 @@ struct AppIconService::Download {
     bool written = false;
 };
 
-AppIconService::AppIconService(DataStore& store, NotificationCenter& notifications, Environment environment,
-                               QObject* parent)
-    : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
+AppIconService::AppIconService(DataStore& store, Environment environment, QObject* parent)
+    : QObject(parent), m_store(store), m_env(std::move(environment)) {
     m_worker.setMaxThreadCount(1);
     if (!m_env.lookupFetch) m_env.lookupFetch = IconTransfer::lookupFetch(m_cancel);
     if (!m_env.pause) {
@@ -144,7 +142,7 @@ bool AppIconService::installIconAsset(const QString& assetName, const QString& a
         return false;
     }
     setIcon(appID, roundedIcon(image));
-    m_notifications.post(iconDidChange, appID);
+    announce(appID);
     return true;
 }
 
@@ -252,7 +250,11 @@ void AppIconService::applyDownload(const TrackedApp& app, const QString& address
             m_store.updateApp(*stored);
         }
     }
-    m_notifications.post(iconDidChange, app.id);
+    announce(app.id);
+}
+
+void AppIconService::announce(const QString& appID) {
+    qsw::runCallback("app icon observer", [&] { Q_EMIT iconDidChange(appID); });
 }
 
 void AppIconService::finishRefresh(const QStringList& ids, const std::function<void()>& done) {

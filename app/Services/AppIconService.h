@@ -2,7 +2,7 @@
 // Every tracked app's App Store icon: the artwork address is found through the public App Store
 // lookup (AppIconLookup), the artwork is downloaded when that address differs from the one the icon
 // file came from (or the file is missing), kept as "icons/<appID>.png" in the data folder and as a
-// rounded image in memory, and announced with "appIconDidChange" (user info "appID"). The demo app
+// rounded image in memory, and announced by iconDidChange with the app's id. The demo app
 // is never looked up; its icon comes from the bundled artwork (installIconAsset).
 //
 // Besides the start-up and the app picker's refreshes, an app that has data (a metrics change) but
@@ -39,14 +39,11 @@
 namespace orv {
 
 class DataStore;
-class NotificationCenter;
 
 class AppIconService : public QObject {
     Q_OBJECT
 
 public:
-    // Posted on the notification centre when an app's icon changed; user info {"appID": id}.
-    static constexpr QLatin1String iconDidChange{"appIconDidChange"};
     // An app waits this long after its last lookup before a metrics change looks it up again.
     static constexpr int deferredLookupSeconds = 900;
 
@@ -65,10 +62,9 @@ public:
         std::function<QDateTime()> clock;
     };
 
-    AppIconService(DataStore& store, NotificationCenter& notifications, Environment environment,
-                   QObject* parent = nullptr);
-    AppIconService(DataStore& store, NotificationCenter& notifications, QObject* parent = nullptr)
-        : AppIconService(store, notifications, Environment(), parent) {}
+    AppIconService(DataStore& store, Environment environment, QObject* parent = nullptr);
+    explicit AppIconService(DataStore& store, QObject* parent = nullptr)
+        : AppIconService(store, Environment(), parent) {}
     ~AppIconService() override;
 
     // The app's rounded icon; a null image when it has none. Reads the icon file once per app and run
@@ -98,6 +94,10 @@ public:
     std::optional<QDateTime> lastLookup(const QString& appID) const;
     bool isInFlight(const QString& appID) const { return m_inFlight.contains(appID); }
 
+Q_SIGNALS:
+    // An app's icon changed.
+    void iconDidChange(const QString& appID);
+
 private:
     struct Download;
     QDateTime now() const;
@@ -107,9 +107,9 @@ private:
     void applyDownload(const TrackedApp& app, const QString& address, const Download& result);
     void finishRefresh(const QStringList& ids, const std::function<void()>& done);
     void setIcon(const QString& appID, const QImage& rounded);
+    void announce(const QString& appID);
 
     DataStore& m_store;
-    NotificationCenter& m_notifications;
     Environment m_env;
     qsw::CancelToken m_cancel;
     // One worker: lookups and downloads run one after another.

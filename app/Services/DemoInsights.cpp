@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/UIState.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 
 namespace orv {
@@ -57,8 +57,8 @@ constexpr Sample kSamples[] = {
 
 }  // namespace
 
-DemoInsights::DemoInsights(NotificationCenter& center, Clock clock, CalendarMaker calendar)
-    : m_center(center), m_clock(std::move(clock)), m_calendar(std::move(calendar)) {
+DemoInsights::DemoInsights(UIStateChanges& changes, Clock clock, CalendarMaker calendar)
+    : m_changes(changes), m_clock(std::move(clock)), m_calendar(std::move(calendar)) {
     if (!m_clock) m_clock = [] { return QDateTime::currentDateTimeUtc(); };
     if (!m_calendar)
         m_calendar = [] {
@@ -123,7 +123,7 @@ bool DemoInsights::markSeen(const QString& appID) {
     const std::optional<QDateTime> next = InsightListHelpers::newSeenThroughDate(insights(appID), previous);
     if (!next || next == previous) return false;
     m_seenThrough.insert(appID, *next);
-    m_center.post(QString(UIState::insightSeenStateDidChange), appID);
+    m_changes.announceInsightSeenState(appID);
     return true;
 }
 

@@ -29,7 +29,7 @@ U_NAMESPACE_END
 
 namespace orv {
 
-class NotificationCenter;
+class UIStateChanges;
 
 class DemoInsights {
 public:
@@ -38,7 +38,7 @@ public:
     using CalendarMaker = std::function<std::unique_ptr<icu::Calendar>()>;
 
     // Null clock: the system clock; null calendar maker: the user's current calendar.
-    explicit DemoInsights(NotificationCenter& center, Clock clock = {}, CalendarMaker calendar = {});
+    explicit DemoInsights(UIStateChanges& changes, Clock clock = {}, CalendarMaker calendar = {});
 
     // The app's file, built and kept on first use.
     const InsightsFile& file(const QString& appID);
@@ -46,8 +46,8 @@ public:
     // first, then problem, opportunity, info, celebration, then by identifier.
     QList<Insight> insights(const QString& appID);
     std::optional<QDateTime> seenThrough(const QString& appID) const;
-    // Moves the seen-through date to the newest card shown; when it moved, posts
-    // insightSeenStateDidChange for the app and answers true.
+    // Moves the seen-through date to the newest card shown; when it moved, announces it for the app
+    // (UIStateChanges) and answers true.
     bool markSeen(const QString& appID);
     // Sets the dismissal of the listed cards in memory; posts nothing (the Insights tab refreshes
     // itself). Identifiers not in the file change nothing.
@@ -57,7 +57,7 @@ public:
     static QList<Insight> sampleErrorCards(const QString& day, const QDateTime& now);
 
 private:
-    NotificationCenter& m_center;
+    UIStateChanges& m_changes;
     Clock m_clock;
     CalendarMaker m_calendar;
     QMap<QString, InsightsFile> m_files;

@@ -9,6 +9,7 @@
 #include "Catalog/ReportSpec.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Services/AgentClient.h"
 #include "platform/AppLog.h"
@@ -69,7 +70,6 @@ ErrorInsightsStore::ErrorInsightsStore(DataStore& store, NotificationCenter& not
 
 ErrorInsightsStore::~ErrorInsightsStore() {
     m_cancel.cancel();
-    for (const auto& token : m_observers) m_notifications.removeObserver(token);
 }
 
 QDateTime ErrorInsightsStore::now() const {
@@ -209,19 +209,17 @@ void ErrorInsightsStore::start() {
     m_started = true;
     if (prune()) save();
     reevaluateAll();
-    const auto observe = [this](const QString& name,
-                                std::function<void(const NotificationCenter::Notification&)> handler) {
-        m_observers.append(m_notifications.addObserver(name, this, std::move(handler)));
-    };
-    for (const QString& name :
-         {QString(AgentClient::availabilityDidChange), QString(NotificationName::reportStatusDidChange),
-          QString(NotificationName::analyticsStoreAvailabilityDidChange)})
-        observe(name, [this](const auto&) { reevaluateAll(); });
-    connect(&m_store.changes(), &DataStoreChanges::settingsChanged, this, &ErrorInsightsStore::reevaluateAll);
-    observe(NotificationName::syncStateDidChange,
-            [this](const NotificationCenter::Notification& n) { reevaluate(n.appID()); });
-    connect(&m_store.changes(), &DataStoreChanges::metricsChanged, this, &ErrorInsightsStore::reevaluate);
-    observe(NotificationName::dataStoreAppsDidChange, [this](const auto&) {
+    if (m_environment.agent)
+        connect(m_environment.agent, &AgentClient::availabilityDidChange, this,
+                &ErrorInsightsStore::reevaluateAll);
+    const DataStoreChanges* changes = &m_store.changes();
+    for (const auto signal :
+         {&DataStoreChanges::reportStatusChanged, &DataStoreChanges::analyticsAvailabilityChanged,
+          &DataStoreChanges::settingsChanged})
+        connect(changes, signal, this, &ErrorInsightsStore::reevaluateAll);
+    connect(changes, &DataStoreChanges::syncStateChanged, this, &ErrorInsightsStore::reevaluate);
+    connect(changes, &DataStoreChanges::metricsChanged, this, &ErrorInsightsStore::reevaluate);
+    connect(changes, &DataStoreChanges::appsChanged, this, [this] {
         if (prune()) save();
         reevaluateAll();
     });

@@ -34,6 +34,7 @@
 
 namespace orv {
 
+class AgentClient;
 class DataStore;
 
 class ErrorInsightsStore : public QObject, public ErrorCardEditor {
@@ -70,6 +71,8 @@ public:
         TaskClock* clock = nullptr;
         // The usage signal "Error.shown" of a new card, with the kind's raw value. Empty: none.
         std::function<void(const QString& kind)> errorShown;
+        // The agent, whose availability changes re-evaluate every card. None: they are not followed.
+        AgentClient* agent = nullptr;
     };
 
     // Reads the file (a missing, unreadable or undecodable one starts empty, silently).
@@ -134,7 +137,6 @@ private:
     std::unique_ptr<TaskClock::Wait> m_busyRetry;
     std::unique_ptr<TaskClock::Wait> m_unreadableRetry;
     int m_unreadableRetryAttempts = 0;
-    QList<NotificationCenter::Token> m_observers;
     // What the current pass of the rules found of each app's database; none between passes.
     std::optional<QHash<QString, BreakdownSource::Availability>> m_passAvailability;
     // What the latest applied read found of each app's database, the apps the current passes asked

@@ -6,8 +6,8 @@
 
 #include "Services/AI/AISignIn.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "app/Models/AIChatReply.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/Analytics.h"
@@ -42,20 +42,17 @@ AIChatViewController::AIChatViewController(Services services, QWidget* parent)
     m_renderTimer.setInterval(kRenderDelayMs);
     connect(&m_renderTimer, &QTimer::timeout, this, [this] { renderStreaming(); });
     wireModel();
-    if (m_services.notifications) {
-        if (m_services.store)
-            connect(&m_services.store->changes(), &DataStoreChanges::settingsChanged, this,
-                    &AIChatViewController::refreshAvailability);
+    if (m_services.notifications && m_services.store) {
+        connect(&m_services.store->changes(), &DataStoreChanges::settingsChanged, this,
+                &AIChatViewController::refreshAvailability);
         // Chats of apps no longer tracked go; the history list follows.
-        m_services.notifications->addObserver(NotificationName::dataStoreAppsDidChange, this,
-                                              [this](const auto&) {
-                                                  if (!m_services.chats || !m_services.store) return;
-                                                  QSet<QString> tracked;
-                                                  for (const TrackedApp& app : m_services.store->storedApps())
-                                                      tracked.insert(app.id);
-                                                  m_services.chats->sweepOrphaned(tracked);
-                                                  m_history->reload();
-                                              });
+        connect(&m_services.store->changes(), &DataStoreChanges::appsChanged, this, [this] {
+            if (!m_services.chats) return;
+            QSet<QString> tracked;
+            for (const TrackedApp& app : m_services.store->storedApps()) tracked.insert(app.id);
+            m_services.chats->sweepOrphaned(tracked);
+            m_history->reload();
+        });
     }
     refreshAvailability();
     // The tools may still be searched for (the first search runs after the window's first frame).

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/SyncStateStore.h"
 #include "app/Models/AppRefresher.h"
 #include "app/Models/EventsInTablesPreference.h"
@@ -24,6 +24,7 @@
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Models/UIState.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppRefreshOperations.h"
@@ -371,59 +372,53 @@ void DashboardViewController::connectParts() {
 }
 
 void DashboardViewController::observe() {
-    NotificationCenter* center = m_services.notifications;
-    if (!center) return;
-    if (m_services.store)
-        connect(&m_services.store->changes(), &DataStoreChanges::metricsChanged, this,
+    if (!m_services.notifications) return;
+    if (const DataStoreChanges* changes = m_services.store ? &m_services.store->changes() : nullptr) {
+        connect(changes, &DataStoreChanges::metricsChanged, this,
                 [this](const std::optional<QString>& appID) {
                     if (!m_app || (appID && *appID != m_app->id)) return;
                     reload();
                 });
-    for (QLatin1String name :
-         {NotificationName::dataStoreAppsDidChange, NotificationName::dataStoreEventsDidChange,
-          NotificationName::dataStoreAccountsDidChange}) {
         // The app's record and the configuration: what was read of its files still stands, but for the
         // sales-import state an account's change can bring.
-        const bool readAgain = name == NotificationName::dataStoreAccountsDidChange;
-        center->addObserver(name, this, [this, readAgain](const NotificationCenter::Notification&) {
+        const auto recordChanged = [this](bool readAgain) {
             if (!m_app) return;
             m_app = m_services.store->app(m_app->id);
             if (readAgain)
                 reload();
             else
                 redisplay();
+        };
+        connect(changes, &DataStoreChanges::appsChanged, this, [recordChanged] { recordChanged(false); });
+        connect(changes, &DataStoreChanges::eventsChanged, this, [recordChanged] { recordChanged(false); });
+        connect(changes, &DataStoreChanges::accountsChanged, this, [recordChanged] { recordChanged(true); });
+        connect(changes, &DataStoreChanges::syncStateChanged, this,
+                [this](const std::optional<QString>& appID) {
+                    if (m_app && appID && *appID == m_app->id) refreshDataStatus();
+                });
+        connect(changes, &DataStoreChanges::syncProgressChanged, this, [this](const QString& appID) {
+            if (!m_app || appID != m_app->id) return;
+            m_progressBar->setValue(
+                int(std::lround(DashboardModel::syncFraction(agentState().progress) * 1000)));
+        });
+        connect(changes, &DataStoreChanges::ratingsFetchStateChanged, this, [this] {
+            const DashboardData* data = shownData();
+            updateProgressOnly(data && !data->daily.empty());
+        });
+        connect(changes, &DataStoreChanges::ratingsFetchProgressChanged, this, [this] {
+            const DashboardAgentState agent = agentState();
+            if (agent.syncing || !agent.ratingsFetch) return;
+            m_progressBar->setValue(int(std::lround(agent.ratingsFetch->fraction * 1000)));
         });
     }
-    center->addObserver(
-        EventsInTablesPreference::didChange, this, [this](const NotificationCenter::Notification&) {
+    if (m_services.uiState)
+        connect(m_services.uiState, &UIStateChanges::eventsInTablesPreferenceDidChange, this, [this] {
             m_timeline->setShowsEvents(EventsInTablesPreference::showEventsInTables(*m_services.defaults));
             redisplay();
         });
-    center->addObserver(NotificationName::syncStateDidChange, this,
-                        [this](const NotificationCenter::Notification& n) {
-                            const std::optional<QString> appID = n.appID();
-                            if (m_app && appID && *appID == m_app->id) refreshDataStatus();
-                        });
-    center->addObserver(AgentClient::availabilityDidChange, this,
-                        [this](const NotificationCenter::Notification&) { refreshDataStatus(); });
-    center->addObserver(NotificationName::syncProgressDidChange, this,
-                        [this](const NotificationCenter::Notification& n) {
-                            const std::optional<QString> appID = n.appID();
-                            if (!m_app || !appID || *appID != m_app->id) return;
-                            m_progressBar->setValue(
-                                int(std::lround(DashboardModel::syncFraction(agentState().progress) * 1000)));
-                        });
-    center->addObserver(NotificationName::ratingsFetchStateDidChange, this,
-                        [this](const NotificationCenter::Notification&) {
-                            const DashboardData* data = shownData();
-                            updateProgressOnly(data && !data->daily.empty());
-                        });
-    center->addObserver(NotificationName::ratingsFetchProgressDidChange, this,
-                        [this](const NotificationCenter::Notification&) {
-                            const DashboardAgentState agent = agentState();
-                            if (agent.syncing || !agent.ratingsFetch) return;
-                            m_progressBar->setValue(int(std::lround(agent.ratingsFetch->fraction * 1000)));
-                        });
+    if (m_services.agent)
+        connect(m_services.agent, &AgentClient::availabilityDidChange, this,
+                &DashboardViewController::refreshDataStatus);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_selection,
             &DashboardSelection::updateActionPanel);
 }

@@ -74,6 +74,7 @@ class ScrollAreaTarget;
 class ScrollRestorer;
 class TimelineTableController;
 class ToastCenter;
+class UIStateChanges;
 
 class DashboardViewController : public QWidget {
     Q_OBJECT
@@ -103,6 +104,8 @@ public:
         HistoryDepthCache* historyDepth = nullptr;
         // The UI state (modes, widths, header highlights). Default: AppEnvironment::defaults().
         qsw::UserDefaults* defaults = nullptr;
+        // Where the events-in-tables switch is announced; none: a change shows on the next reload.
+        UIStateChanges* uiState = nullptr;
         // Runs each read of the app's files on its worker; tests hold one here until they let it go.
         // Empty: the read itself.
         std::function<DashboardData(const DashboardModel::Read& read)> readOnWorker;

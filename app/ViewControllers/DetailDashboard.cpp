@@ -24,6 +24,7 @@ QWidget* DetailTabViewController::makeDashboard() {
     DashboardViewController::Services services;
     services.store = m_services.store;
     services.notifications = m_services.notifications;
+    services.uiState = m_services.uiState;
     services.toasts = m_services.toasts;
     services.scrollPositions = m_services.scrollPositions;
     services.agent = m_services.agent;

@@ -74,8 +74,7 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     } catch (...) {
         cacheDir.reset();
     }
-    new RangeChartController(*view, *data, GraphTabSources::of(store, *m_services.notifications, app.id),
-                             std::move(cacheDir));
+    new RangeChartController(*view, *data, GraphTabSources::of(store, app.id), std::move(cacheDir));
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);

@@ -9,10 +9,11 @@
 
 #include "Model/Reviews/ReviewFilters.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/UIState.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/ListingViewController.h"
@@ -178,29 +179,21 @@ DetailTabViewController::DetailTabViewController(MainWindowServices services, QW
     setFocusProxy(m_contentView);
     showSelected();
 
-    observe(NotificationName::dataStoreInsightsDidChange, false);
-    observe(NotificationName::dataStoreMetricsDidChange, false);
-    observe(NotificationName::syncStateDidChange, false);
-    observe(UIState::insightSeenStateDidChange, true);
+    if (m_services.store) {
+        const DataStoreChanges* changes = &m_services.store->changes();
+        for (const auto signal : {&DataStoreChanges::insightsChanged, &DataStoreChanges::metricsChanged,
+                                  &DataStoreChanges::syncStateChanged})
+            connect(changes, signal, this,
+                    [this](const std::optional<QString>& appID) { m_model->insightsChanged(appID); });
+    }
+    if (m_services.uiState)
+        connect(m_services.uiState, &UIStateChanges::insightSeenStateDidChange, this,
+                [this](const QString& appID) { m_model->insightSeenStateChanged(appID); });
 }
 
 DetailTabViewController::~DetailTabViewController() {
-    if (m_services.notifications)
-        for (const NotificationCenter::Token& token : m_observers)
-            m_services.notifications->removeObserver(token);
     // The toolbar owns the title once it took it.
     if (m_title && !m_title->parent()) delete m_title.data();
-}
-
-void DetailTabViewController::observe(const QString& name, bool seenState) {
-    if (!m_services.notifications) return;
-    m_observers.append(m_services.notifications->addObserver(
-        name, this, [this, seenState](const NotificationCenter::Notification& notification) {
-            if (seenState)
-                m_model->insightSeenStateChanged(notification.appID());
-            else
-                m_model->insightsChanged(notification.appID());
-        }));
 }
 
 DetailToolbarTitleView* DetailTabViewController::toolbarTitleView() const {

@@ -20,7 +20,6 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/AISurface.h"
 #include "app/Models/ComparisonSnapshot.h"
 #include "app/Models/DetailTabModel.h"
@@ -152,7 +151,6 @@ private:
     QString addGraphTab(const TrackedApp& app, const GraphableColumn& column, const QString& start,
                         const QString& end, GraphGranularity granularity, bool fromSelection,
                         const std::optional<QString>& backTitle, const QString& backTabID);
-    void observe(const QString& name, bool seenState);
     // The dashboard's side (DetailDashboard.cpp).
     QWidget* makeDashboard();
     void setDashboardApp(const std::optional<TrackedApp>& app);
@@ -179,7 +177,6 @@ private:
     TimelineSection m_section = TimelineSection::appStore;
     // The content of the tab being added, shown before the model answers its id.
     QPointer<QWidget> m_pendingContent;
-    QList<NotificationCenter::Token> m_observers;
 };
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 
 #include "Model/Metrics/DailyMetrics.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationName.h"
 #include "Services/Storage/ReviewsStore.h"
 #include "app/Models/InsightActionTexts.h"
@@ -48,6 +49,8 @@ InsightsViewController::Operations InsightsViewController::Operations::of(
     const MainWindowServices& services) {
     Operations operations;
     operations.notifications = services.notifications;
+    if (services.store) operations.changes = &services.store->changes();
+    if (services.store) operations.changes = &services.store->changes();
     operations.defaults = services.defaults;
     operations.scrollPositions = services.scrollPositions;
     DataStore* store = services.store;
@@ -157,28 +160,20 @@ InsightsViewController::InsightsViewController(Operations operations, QWidget* p
     connect(m_model, &InsightsModel::chatRequested, this, &InsightsViewController::chatAbout);
     connect(m_model, &InsightsModel::contextDidChange, this, &InsightsViewController::contextDidChange);
 
-    if (NotificationCenter* center = m_operations.notifications) {
-        const auto observe = [this, center](const QString& name,
-                                            std::function<void(const std::optional<QString>&)> handler) {
-            m_observers.append(center->addObserver(
-                name, this, [handler](const NotificationCenter::Notification& n) { handler(n.appID()); }));
-        };
-        for (const QString& name : {QString(NotificationName::dataStoreInsightsDidChange),
-                                    QString(NotificationName::dataStoreMetricsDidChange),
-                                    QString(NotificationName::syncStateDidChange),
-                                    QString(NotificationName::dataStoreAccountsDidChange)})
-            observe(name, [this](const std::optional<QString>& appID) { insightsChanged(appID); });
-        observe(NotificationName::dataStoreAppsDidChange, [this](const auto&) { appsChanged(); });
-        observe(NotificationName::dataStoreSettingsDidChange,
-                [this](const auto&) { m_model->refreshChatAvailability(); });
+    if (const DataStoreChanges* changes = m_operations.changes) {
+        for (const auto signal : {&DataStoreChanges::insightsChanged, &DataStoreChanges::metricsChanged,
+                                  &DataStoreChanges::syncStateChanged})
+            connect(changes, signal, this, &InsightsViewController::insightsChanged);
+        // The accounts' notice carries no app: every app's cards may change.
+        connect(changes, &DataStoreChanges::accountsChanged, this, [this] { insightsChanged(std::nullopt); });
+        connect(changes, &DataStoreChanges::appsChanged, this, &InsightsViewController::appsChanged);
+        connect(changes, &DataStoreChanges::settingsChanged, this,
+                [this] { m_model->refreshChatAvailability(); });
     }
 }
 
 InsightsViewController::~InsightsViewController() {
     m_cancel.cancel();
-    if (m_operations.notifications)
-        for (const NotificationCenter::Token& token : m_observers)
-            m_operations.notifications->removeObserver(token);
 }
 
 QDateTime InsightsViewController::now() const {

@@ -49,6 +49,7 @@ class UserDefaults;
 namespace orv {
 
 class AppIconWatermarkView;
+class DataStoreChanges;
 class InsightsView;
 class ScrollPositionTable;
 struct MainWindowServices;
@@ -60,6 +61,7 @@ public:
     // a test replaces what it records.
     struct Operations {
         NotificationCenter* notifications = nullptr;
+        DataStoreChanges* changes = nullptr;
         qsw::UserDefaults* defaults = nullptr;
         ScrollPositionTable* scrollPositions = nullptr;
         TaskClock* clock = nullptr;
@@ -166,7 +168,6 @@ private:
     QHash<QString, Insight::Filter> m_filterByApp;
     std::unique_ptr<TaskClock::Wait> m_highlightTask;
     QList<std::shared_ptr<TaskClock::Wait>> m_demoTasks;
-    QList<NotificationCenter::Token> m_observers;
     // The latest chat request; an opening read for an earlier one is dropped.
     quint64 m_chatTicket = 0;
     // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.

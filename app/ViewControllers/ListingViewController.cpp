@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/ListingStore.h"
-#include "Services/Storage/NotificationName.h"
 #include "app/Models/ListingEditModel.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
@@ -148,17 +148,12 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     layout->addWidget(m_placeholder);
     setFocusProxy(m_view);
 
-    if (m_services.notifications)
-        m_observers.append(m_services.notifications->addObserver(
-            NotificationName::dataStoreAccountsDidChange, this,
-            [this](const NotificationCenter::Notification&) { accountsDidChange(); }));
-    if (m_services.notifications)
-        m_observers.append(m_services.notifications->addObserver(
-            ScreenshotUploads::didFinishNotification, this,
-            [this](const NotificationCenter::Notification& notification) {
-                if (const std::optional<QString> appID = notification.appID())
-                    screenshotUploadDidFinish(*appID);
-            }));
+    if (m_services.store)
+        connect(&m_services.store->changes(), &DataStoreChanges::accountsChanged, this,
+                &ListingViewController::accountsDidChange);
+    if (m_services.screenshotUploads)
+        connect(m_services.screenshotUploads, &ScreenshotUploads::uploadDidFinish, this,
+                &ListingViewController::screenshotUploadDidFinish);
     if (m_services.listingSaves)
         connect(m_services.listingSaves, &ListingSaves::listingWasSaved, this,
                 &ListingViewController::listingWasSaved);
@@ -170,9 +165,6 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
 
 ListingViewController::~ListingViewController() {
     m_cancel.cancel();
-    if (m_services.notifications)
-        for (const NotificationCenter::Token& token : m_observers)
-            m_services.notifications->removeObserver(token);
     if (m_sheet) delete m_sheet.data();
     if (m_previewDialog) delete m_previewDialog.data();
 }

@@ -19,7 +19,6 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
 #include "Model/Listing/ListingSnapshot.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ListingModel.h"
 #include "app/Services/Listing/ScreenshotPreviews.h"
 #include "app/ViewControllers/MainWindowServices.h"
@@ -92,7 +91,6 @@ private:
     ListingView* m_view;
     QLabel* m_placeholder;
     QPointer<QDialog> m_sheet;
-    QList<NotificationCenter::Token> m_observers;
     // Thumbnail downloads; cancelled when the tab goes.
     qsw::CancelToken m_cancel;
     ScreenshotPreviews m_previews;

@@ -8,7 +8,7 @@
 
 #include "Services/AI/AISignIn.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/ChatSuggestions.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
@@ -130,10 +130,9 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
                      });
     QObject::connect(m_ai, &AIChatViewController::historyVisibilityChanged, m_splitter,
                      [this](bool visible) { Q_EMIT aiChatHistoryVisibilityChanged(visible); });
-    if (m_services.notifications)
-        m_services.notifications->addObserver(
-            NotificationName::dataStoreMetricsDidChange, m_splitter,
-            [this](const NotificationCenter::Notification&) { m_ai->refreshSuggestions(); });
+    if (m_services.store)
+        QObject::connect(&m_services.store->changes(), &DataStoreChanges::metricsChanged, m_splitter,
+                         [this] { m_ai->refreshSuggestions(); });
 
     QObject::connect(m_splitter, &QSplitter::splitterMoved, this, [this](int, int index) {
         if (index == 1) sidebarDividerMoved();

@@ -43,10 +43,13 @@ class NotificationCenter;
 class ScreenshotUploads;
 class ScrollPositionTable;
 class ToastCenter;
+class UIStateChanges;
 
 struct MainWindowServices {
     DataStore* store = nullptr;
     NotificationCenter* notifications = nullptr;
+    // The UI state's changes (insights seen, the events-in-tables switch), one per process.
+    UIStateChanges* uiState = nullptr;
     qsw::UserDefaults* defaults = nullptr;
     AgentClient* agent = nullptr;
     Analytics* analytics = nullptr;

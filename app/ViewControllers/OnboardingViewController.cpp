@@ -21,7 +21,7 @@
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/OpenRouterClient.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
 #include "app/Services/DesktopNotificationSettings.h"
@@ -104,11 +104,9 @@ OnboardingViewController::Operations OnboardingViewController::defaultOperations
     };
     ops.presentAddAccount = services.presentAddAccount;
     ops.presentAppPicker = services.presentAppPicker;
-    NotificationCenter* center = services.notifications;
-    ops.observeConfiguration = [center](QObject* context, std::function<void()> changed) {
-        for (const QLatin1String name :
-             {NotificationName::dataStoreAccountsDidChange, NotificationName::dataStoreAppsDidChange})
-            if (center) center->addObserver(name, context, [changed](const auto&) { changed(); });
+    ops.observeConfiguration = [store](QObject* context, std::function<void()> changed) {
+        for (const auto signal : {&DataStoreChanges::accountsChanged, &DataStoreChanges::appsChanged})
+            QObject::connect(&store->changes(), signal, context, changed);
     };
     ops.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     ops.installedAIBackends = [] { return BinaryResolver::shared().installedBackends(); };

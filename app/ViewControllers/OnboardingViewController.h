@@ -58,7 +58,6 @@ namespace orv {
 class AgentClient;
 class AgentServiceManager;
 class DataStore;
-class NotificationCenter;
 
 class OnboardingViewController : public QWidget {
     Q_OBJECT
@@ -150,8 +149,6 @@ public:
         AgentServiceManager& agentService;
         Analytics& analytics;
         std::function<void()> installDemoApp;
-        // Where the data store posts its changes (the connect page follows them).
-        NotificationCenter* notifications = nullptr;
         // The account sheets (empty: the connect page's button does nothing).
         std::function<void(QWidget*, std::function<void(const Account&, const QList<ASCApp>&)>)>
             presentAddAccount;

@@ -2,17 +2,16 @@
 
 #include "Services/Insights/ReviewSalesDays.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/GraphTabData.h"
 #include "app/Services/BreakdownLoader.h"
 #include "app/Views/RangeChartView.h"
 
 namespace orv {
 
-GraphTabSources GraphTabSources::of(DataStore& store, NotificationCenter& notifications,
-                                    const QString& appID) {
+GraphTabSources GraphTabSources::of(DataStore& store, const QString& appID) {
     GraphTabSources sources;
-    sources.notifications = &notifications;
+    sources.changes = &store.changes();
     sources.dailyMetrics = [&store, appID] { return store.dailyMetrics(appID, true); };
     sources.events = [&store, appID]() -> std::optional<QList<AppEvent>> {
         if (const auto app = store.app(appID)) return app->events;
@@ -37,31 +36,24 @@ RangeChartController::RangeChartController(RangeChartView& view, GraphTabData& d
                 m_view.showBreakdown(key, byDate);
             });
     connect(&m_view, &RangeChartView::breakdownNeeded, this, &RangeChartController::load);
-    if (NotificationCenter* center = m_sources.notifications) {
-        m_observers.append(center->addObserver(NotificationName::dataStoreMetricsDidChange, this,
-                                               [this](const NotificationCenter::Notification& n) {
-                                                   if (!GraphTabData::concernsApp(n, m_data.appID())) return;
-                                                   if (m_sources.dailyMetrics)
-                                                       m_data.apply(m_sources.dailyMetrics());
-                                               }));
-        m_observers.append(center->addObserver(NotificationName::dataStoreAppsDidChange, this,
-                                               [this](const NotificationCenter::Notification&) {
-                                                   if (m_sources.events)
-                                                       m_data.reloadEvents(m_sources.events());
-                                               }));
-        m_observers.append(center->addObserver(NotificationName::dataStoreEventsDidChange, this,
-                                               [this](const NotificationCenter::Notification& n) {
-                                                   if (!GraphTabData::concernsApp(n, m_data.appID())) return;
-                                                   if (m_sources.events)
-                                                       m_data.reloadEvents(m_sources.events());
-                                               }));
+    if (DataStoreChanges* changes = m_sources.changes) {
+        const auto reloadEvents = [this] {
+            if (m_sources.events) m_data.reloadEvents(m_sources.events());
+        };
+        connect(changes, &DataStoreChanges::metricsChanged, this,
+                [this](const std::optional<QString>& appID) {
+                    if (!GraphTabData::concernsApp(appID, m_data.appID())) return;
+                    if (m_sources.dailyMetrics) m_data.apply(m_sources.dailyMetrics());
+                });
+        connect(changes, &DataStoreChanges::appsChanged, this, reloadEvents);
+        connect(changes, &DataStoreChanges::eventsChanged, this,
+                [this, reloadEvents](const std::optional<QString>& appID) {
+                    if (GraphTabData::concernsApp(appID, m_data.appID())) reloadEvents();
+                });
     }
 }
 
-RangeChartController::~RangeChartController() {
-    if (NotificationCenter* center = m_sources.notifications)
-        for (const auto& token : m_observers) center->removeObserver(token);
-}
+RangeChartController::~RangeChartController() = default;
 
 void RangeChartController::load(const BreakdownLoadKey& key) {
     const auto source = m_data.column().sourceReports();

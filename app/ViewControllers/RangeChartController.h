@@ -11,19 +11,20 @@
 
 #include "Model/Metrics/AppEvent.h"
 #include "Services/Storage/DataPath.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/BreakdownLoad.h"
 
 namespace orv {
 
 class BreakdownLoader;
 class DataStore;
+class DataStoreChanges;
 class GraphTabData;
 class RangeChartView;
 
 // Where a graph tab reads from when the app's data changes.
 struct GraphTabSources {
-    NotificationCenter* notifications = nullptr;
+    // Where the app's changes are heard; none: the tab keeps what it was opened with.
+    DataStoreChanges* changes = nullptr;
     // The app's daily metrics with its sales days merged in.
     std::function<DailyMetricsByDay()> dailyMetrics;
     // The app's events; nothing when the app is no longer tracked.
@@ -33,7 +34,7 @@ struct GraphTabSources {
     std::function<SalesMetricsFile::Days(const DailyMetricsByDay& daily)> salesDays;
 
     // Over a data store: its metrics, events and sales days of the app. Both must outlive the tab.
-    static GraphTabSources of(DataStore& store, NotificationCenter& notifications, const QString& appID);
+    static GraphTabSources of(DataStore& store, const QString& appID);
 };
 
 class RangeChartController : public QObject {
@@ -55,7 +56,6 @@ private:
     GraphTabSources m_sources;
     std::optional<DataPath> m_cacheDir;
     BreakdownLoader* m_loader = nullptr;
-    QList<NotificationCenter::Token> m_observers;
 };
 
 }  // namespace orv

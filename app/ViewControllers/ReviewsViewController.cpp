@@ -6,8 +6,7 @@
 #include <QStackedLayout>
 
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
@@ -68,14 +67,12 @@ ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidge
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) appDidBecomeActive();
     });
-    if (m_services.notifications)
-        m_services.notifications->addObserver(NotificationName::dataStoreMetricsDidChange, this,
-                                              [this](const NotificationCenter::Notification& n) {
-                                                  const std::optional<QString> appID = n.appID();
-                                                  if (appID && (!m_currentApp || m_currentApp->id != *appID))
-                                                      return;
-                                                  m_model->reloadRatingSummary();
-                                              });
+    if (m_services.store)
+        connect(&m_services.store->changes(), &DataStoreChanges::metricsChanged, this,
+                [this](const std::optional<QString>& appID) {
+                    if (appID && (!m_currentApp || m_currentApp->id != *appID)) return;
+                    m_model->reloadRatingSummary();
+                });
     setCurrentApp(std::nullopt);
 }
 

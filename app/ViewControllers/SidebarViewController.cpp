@@ -8,11 +8,12 @@
 #include <QResizeEvent>
 
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"
 #include "app/Views/ColorRoles.h"
@@ -120,16 +121,6 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
 
 SidebarViewController::~SidebarViewController() {
     m_cancel.cancel();
-    if (m_services.notifications)
-        for (const NotificationCenter::Token& token : m_observers)
-            m_services.notifications->removeObserver(token);
-}
-
-void SidebarViewController::observe(
-    const QString& name, void (SidebarViewController::*handler)(const NotificationCenter::Notification&)) {
-    if (!m_services.notifications) return;
-    m_observers.append(m_services.notifications->addObserver(
-        name, this, [this, handler](const NotificationCenter::Notification& n) { (this->*handler)(n); }));
 }
 
 void SidebarViewController::start() {
@@ -137,38 +128,40 @@ void SidebarViewController::start() {
         UIState::load(sidebarDefaults(m_services)).collapsedNavigationGroups;
     if (stored && stored->contains(QStringLiteral("analytics")) && saveCollapsedGroups)
         saveCollapsedGroups(m_collapsedGroups);
-    for (const QString& name :
-         {QString(NotificationName::dataStoreAccountsDidChange),
-          QString(NotificationName::dataStoreAppsDidChange), QString(AppIconService::iconDidChange)})
-        observe(name, &SidebarViewController::storeChanged);
-    for (const QString& name :
-         {QString(NotificationName::dataStoreInsightsDidChange), QString(UIState::insightSeenStateDidChange),
-          QString(NotificationName::dataStoreMetricsDidChange),
-          QString(NotificationName::syncStateDidChange)})
-        observe(name, &SidebarViewController::insightBadgeChanged);
-    for (const QString& name :
-         {QString(NotificationName::dataStoreMetricsDidChange), QString(NotificationName::syncStateDidChange),
-          QString(NotificationName::ratingsFetchStateDidChange), QString(AgentClient::availabilityDidChange)})
-        observe(name, &SidebarViewController::statusChanged);
+    if (m_services.store) {
+        const DataStoreChanges* changes = &m_services.store->changes();
+        for (const auto signal : {&DataStoreChanges::accountsChanged, &DataStoreChanges::appsChanged})
+            connect(changes, signal, this, &SidebarViewController::reloadFromStore);
+        for (const auto signal : {&DataStoreChanges::insightsChanged, &DataStoreChanges::metricsChanged,
+                                  &DataStoreChanges::syncStateChanged})
+            connect(changes, signal, this, &SidebarViewController::insightBadgeChanged);
+        for (const auto signal : {&DataStoreChanges::metricsChanged, &DataStoreChanges::syncStateChanged})
+            connect(changes, signal, this, &SidebarViewController::statusChanged);
+        connect(changes, &DataStoreChanges::ratingsFetchStateChanged, this,
+                [this] { statusChanged(std::nullopt); });
+    }
+    if (m_services.agent)
+        connect(m_services.agent, &AgentClient::availabilityDidChange, this,
+                [this] { statusChanged(std::nullopt); });
+    if (m_services.icons)
+        connect(m_services.icons, &AppIconService::iconDidChange, this,
+                &SidebarViewController::reloadFromStore);
+    if (m_services.uiState)
+        connect(m_services.uiState, &UIStateChanges::insightSeenStateDidChange, this,
+                &SidebarViewController::insightBadgeChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this] { m_outline->viewport()->update(); });
     reloadFromStore();
 }
 
-void SidebarViewController::storeChanged(const NotificationCenter::Notification&) {
-    reloadFromStore();
-}
-
-void SidebarViewController::insightBadgeChanged(const NotificationCenter::Notification&) {
+void SidebarViewController::insightBadgeChanged() {
     m_unreadInsightFiles.clear();
     rebuildAppRail();
     reloadInsightsRow();
 }
 
-void SidebarViewController::statusChanged(const NotificationCenter::Notification& notification) {
-    const QVariant appID = notification.userInfo.value(QStringLiteral("appID"));
-    if (appID.typeId() == QMetaType::QString && (!m_selectedApp || appID.toString() != m_selectedApp->id))
-        return;
+void SidebarViewController::statusChanged(const std::optional<QString>& appID) {
+    if (appID && (!m_selectedApp || *appID != m_selectedApp->id)) return;
     refreshUpdatedLabel();
 }
 

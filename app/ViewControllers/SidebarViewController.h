@@ -22,7 +22,6 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Agent/BackfillOutcome.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/NavigationDestination.h"
 #include "app/ViewControllers/MainWindowServices.h"
 #include "utils/CancelToken.h"
@@ -131,11 +130,9 @@ private:
     void confirmRemoveApp(const TrackedApp& app);
     void chooseApps(const QUuid& accountID);
     void addAccount();
-    void observe(const QString& name,
-                 void (SidebarViewController::*handler)(const NotificationCenter::Notification&));
-    void storeChanged(const NotificationCenter::Notification&);
-    void insightBadgeChanged(const NotificationCenter::Notification&);
-    void statusChanged(const NotificationCenter::Notification& notification);
+    void insightBadgeChanged();
+    // An app's status line after a change of that app (none: of any app).
+    void statusChanged(const std::optional<QString>& appID);
 
     MainWindowServices m_services;
     std::optional<TrackedApp> m_selectedApp;
@@ -153,7 +150,6 @@ private:
     bool m_applyingSnapshot = false;
     QTimer m_groupReload;
     QSet<QString> m_collapsedGroups;
-    QList<NotificationCenter::Token> m_observers;
     // The apps whose insights file is being read, and those whose file could not be read (the dots
     // then ask the store directly, until the insights change).
     QSet<QString> m_insightFileReads;

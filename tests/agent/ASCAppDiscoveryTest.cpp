@@ -67,8 +67,6 @@ protected:
         write("config.json", configJSON(accountID, {"111"}));
         store = makeStore(orv::DataStore::Program::agent);
         orv::KeychainStore::apiKeys(keys).set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(accountID));
-        center.addObserver(orv::ASCAppDiscoveryService::availableAppsDidChange, &context,
-                           [this](const auto&) { ++announced; });
     }
     void listing(const QJsonArray& apps) { asc.onJSON("GET", "/v1/apps", 200, FakeASCServer::page(apps)); }
     static QJsonObject app(const char* id, const char* name) {
@@ -86,8 +84,9 @@ protected:
 };
 
 TEST_F(Discovery, BaselinePendingAcknowledgedAndKeptInTheFile) {
-    orv::ASCAppDiscoveryService service(*store, center, backends,
-                                        orv::ASCAppDiscoveryService::ascLister(keys));
+    orv::ASCAppDiscoveryService service(*store, backends, orv::ASCAppDiscoveryService::ascLister(keys));
+    QObject::connect(&service, &orv::ASCAppDiscoveryService::availableAppsDidChange, &context,
+                     [this] { ++announced; });
     // The first scan reads the first listing; every later one the second.
     listing({app("111", "Tracked"), app("200", "Old")});
     listing({app("111", "Tracked"), app("200", "Old"), app("300", "New")});
@@ -103,8 +102,7 @@ TEST_F(Discovery, BaselinePendingAcknowledgedAndKeptInTheFile) {
     EXPECT_TRUE(log().contains("App discovery: found 1 untracked app(s)"));
 
     // A new process reads the same ledger back.
-    orv::ASCAppDiscoveryService reloaded(*store, center, backends,
-                                         orv::ASCAppDiscoveryService::ascLister(keys));
+    orv::ASCAppDiscoveryService reloaded(*store, backends, orv::ASCAppDiscoveryService::ascLister(keys));
     EXPECT_EQ(reloaded.allPending(), service.allPending());
 
     service.acknowledge({"999"});
@@ -116,20 +114,18 @@ TEST_F(Discovery, BaselinePendingAcknowledgedAndKeptInTheFile) {
 
 TEST_F(Discovery, AListingFailureIsLoggedAndAChangedAccountIsDropped) {
     asc.on("GET", "/v1/apps", FakeASCServer::error(401, "NOT_AUTHORIZED", "Unauthorized", "bad key"));
-    orv::ASCAppDiscoveryService failing(*store, center, backends,
-                                        orv::ASCAppDiscoveryService::ascLister(keys));
+    orv::ASCAppDiscoveryService failing(*store, backends, orv::ASCAppDiscoveryService::ascLister(keys));
     scan(failing);
     EXPECT_TRUE(log().contains("App discovery: account listing failed"));
     EXPECT_TRUE(failing.store().ledger().accounts.isEmpty());
 
     // The account's key is replaced while its listing is on the way: the listing is dropped.
     std::binary_semaphore started(0), proceed(0);
-    orv::ASCAppDiscoveryService service(*store, center, backends,
-                                        [&](const orv::Account&, const qsw::CancelToken&) {
-                                            started.release();
-                                            proceed.acquire();
-                                            return QList<orv::ASCApp>{{"1", "One", std::nullopt}};
-                                        });
+    orv::ASCAppDiscoveryService service(*store, backends, [&](const orv::Account&, const qsw::CancelToken&) {
+        started.release();
+        proceed.acquire();
+        return QList<orv::ASCApp>{{"1", "One", std::nullopt}};
+    });
     service.scan();
     ASSERT_TRUE(waitUntil([&] { return started.try_acquire(); }));
     QJsonObject config = QJsonDocument::fromJson(read("config.json")).object();
@@ -159,8 +155,7 @@ TEST_F(Discovery, TheDemoAccountIsNeverListed) {
     ASSERT_TRUE(store->reloadConfig());
     ASSERT_EQ(store->accounts().size(), 2);
     listing({app("111", "Tracked")});
-    orv::ASCAppDiscoveryService service(*store, center, backends,
-                                        orv::ASCAppDiscoveryService::ascLister(keys));
+    orv::ASCAppDiscoveryService service(*store, backends, orv::ASCAppDiscoveryService::ascLister(keys));
     scan(service);
     EXPECT_FALSE(log().contains("account listing failed")) << log().toStdString();
     EXPECT_EQ(service.store().ledger().accounts.size(), 1) << "the real account's listing only";

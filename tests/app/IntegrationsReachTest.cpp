@@ -40,7 +40,6 @@ TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration)
     QProcess call;
     orv::IntegrationsViewController::Environment environment{
         store,
-        center,
         orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>()),
         {orv::IntegrationProviderDescriptor::googleAnalytics()},
         {},

@@ -669,7 +669,7 @@ TEST_F(ListingScreenshots, Upload) {
         }
         // The page while the upload runs, then the sheet after the German row failed.
         NotificationCenter notifications;
-        ScreenshotUploads uploads(notifications);
+        ScreenshotUploads uploads;
         model->upload();
         uploads.registerUpload(model);
         {

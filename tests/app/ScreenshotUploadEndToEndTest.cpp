@@ -163,7 +163,7 @@ TEST(Screenshots, UploadInner) {
     // The stand-in serves the screenshots' images too, over plain http as an App Store stand-in may.
     const ScopedEnv artwork("ORVENNA_APPSTORE_BASE_URL", road.baseURL.toUtf8());
     // The Listing tab over the data folder (no agent of its own: its reads fail with a toast).
-    orv::ScreenshotUploads uploads(road.center);
+    orv::ScreenshotUploads uploads;
     orv::ToastCenter toasts;
     orv::MainWindowServices services;
     services.store = &*road.store;

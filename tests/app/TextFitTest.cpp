@@ -37,6 +37,7 @@
 #include "app/Models/Reviews/ReviewsFixture.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
@@ -131,7 +132,7 @@ protected:
         statusLog = std::make_unique<orv::LaunchStatusLog>(*store, [](const QString&) {});
 
         // The Insights tab's cards: the stored ones and the demo app's own.
-        demoInsights = std::make_unique<orv::DemoInsights>(center);
+        demoInsights = std::make_unique<orv::DemoInsights>(uiState);
         orv::InsightListHelpers::Sources insightSources;
         insightSources.demoInsights = [this](const QString& appID) { return demoInsights->insights(appID); };
         insightSources.demoSeenThrough = [this](const QString& appID) {
@@ -141,10 +142,11 @@ protected:
         insightSources.demoReport = [](const orv::ReportPeriod& period) {
             return orv::DemoData::report(period);
         };
-        insightLists = std::make_unique<orv::InsightListHelpers>(*store, center, defaults, insightSources);
+        insightLists = std::make_unique<orv::InsightListHelpers>(*store, uiState, defaults, insightSources);
 
         services.store = store.get();
         services.notifications = &center;
+        services.uiState = &uiState;
         services.insights = insightLists.get();
         services.demoInsights = demoInsights.get();
         services.defaults = &defaults;
@@ -438,6 +440,7 @@ protected:
     TempDir folder;
     qsw::UserDefaults defaults{folder.file("defaults.json")};
     orv::NotificationCenter center;
+    orv::UIStateChanges uiState;
     std::unique_ptr<orv::DataStore> store;
     ManualTaskClock clock;
     std::unique_ptr<orv::AgentServiceManager> agentService;

@@ -23,8 +23,8 @@
 // Unknown keys are ignored and dropped on the next save.
 //
 // Notifications go to the NotificationCenter given at construction, by the names of NotificationName;
-// each change operation posts once, after its save. changes() gives the metrics and settings
-// notifications as typed signals, for observers that need no user info.
+// each change operation posts once, after its save. Observers hear them (and the other names of
+// NotificationName) through changes(), as typed signals.
 //
 // Every file is written and deleted through DataPath: atomically (a failed write leaves the old file
 // and is reported, never taken for a success), with mode 0600 in folders of mode 0700, and never
@@ -111,7 +111,7 @@ public:
     DataStore& operator=(const DataStore&) = delete;
 
     Program program() const { return m_program; }
-    // The store's change notifications as typed signals (metrics, settings); see DataStoreChanges.
+    // The process's change notifications as typed signals; see DataStoreChanges.
     DataStoreChanges& changes() const { return *m_changes; }
     // Only the application writes config.json.
     bool isConfigWriter() const { return m_program == Program::application; }

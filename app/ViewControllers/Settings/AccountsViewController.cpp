@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/SettingsRules.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SettingsSections.h"
@@ -68,16 +68,13 @@ AccountsViewController::AccountsViewController(SettingsContext& context, QWidget
     connect(m_chooseAppsButton, &QPushButton::clicked, this, &AccountsViewController::chooseApps);
     connect(m_tableView, &QTableWidget::cellDoubleClicked, this, [this] { editAccount(); });
     connect(m_tableView, &QTableWidget::itemSelectionChanged, this, &AccountsViewController::updateButtons);
-    m_observer =
-        m_context.notifications.addObserver(NotificationName::dataStoreAccountsDidChange, this,
-                                            [this](const NotificationCenter::Notification&) { reload(); });
+    connect(&m_context.store.changes(), &DataStoreChanges::accountsChanged, this,
+            &AccountsViewController::reload);
     updateIcons();
     reload();
 }
 
-AccountsViewController::~AccountsViewController() {
-    m_context.notifications.removeObserver(m_observer);
-}
+AccountsViewController::~AccountsViewController() = default;
 
 void AccountsViewController::changeEvent(QEvent* event) {
     SettingsTab::changeEvent(event);

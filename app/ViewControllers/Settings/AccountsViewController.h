@@ -3,13 +3,12 @@
 // warning triangle when a key is missing (the warning as its tooltip), and the buttons that add an
 // account (the add-account flow, then the app picker), remove one after a question, edit one in the
 // account sheet and choose its apps. It keeps no account data: rows are read from the store and the
-// table reloads on dataStoreAccountsDidChange.
+// table reloads when the accounts change.
 //
 // Main thread only.
 #include <QUuid>
 #include <optional>
 
-#include "Services/Storage/NotificationCenter.h"
 #include "app/ViewControllers/Settings/SettingsContext.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
 
@@ -59,7 +58,6 @@ private:
     QToolButton* m_removeButton;
     QPushButton* m_editButton;
     QPushButton* m_chooseAppsButton;
-    NotificationCenter::Token m_observer;
 };
 
 }  // namespace orv

@@ -10,7 +10,6 @@
 #include "app/Models/Appearance.h"
 #include "app/Models/EventsInTablesPreference.h"
 #include "app/Models/SettingsRules.h"
-#include "app/Services/AgentClient.h"
 #include "app/ViewControllers/Settings/NotificationPermission.h"
 #include "app/Views/SettingsSections.h"
 #include "utils/UserDefaults.h"
@@ -111,7 +110,7 @@ GeneralSettingsViewController::GeneralSettingsViewController(SettingsContext& co
     connect(m_appearancePopup, &QComboBox::activated, this,
             &GeneralSettingsViewController::appearanceChanged);
     connect(m_tableEventsCheckbox, &QCheckBox::clicked, this, [this](bool on) {
-        EventsInTablesPreference::setShowEventsInTables(on, m_context.notifications, m_context.defaults);
+        EventsInTablesPreference::setShowEventsInTables(on, m_context.uiState, m_context.defaults);
     });
     connect(m_notifyCheckbox, &QCheckBox::clicked, this, [this](bool on) {
         m_context.changeSettings([on](SyncSettings& s) { s.notifyOnNewData = on; });
@@ -138,16 +137,14 @@ GeneralSettingsViewController::~GeneralSettingsViewController() {
 
 void GeneralSettingsViewController::willAppear() {
     updateAgentStatus();
-    if (m_availabilityObserver) return;
-    m_availabilityObserver = m_context.notifications.addObserver(
-        AgentClient::availabilityDidChange, this,
-        [this](const NotificationCenter::Notification&) { updateAgentStatus(); });
+    if (m_availabilityConnection || !m_context.observeAgentAvailability) return;
+    m_availabilityConnection = m_context.observeAgentAvailability(this, [this] { updateAgentStatus(); });
 }
 
 void GeneralSettingsViewController::willDisappear() {
-    if (!m_availabilityObserver) return;
-    m_context.notifications.removeObserver(*m_availabilityObserver);
-    m_availabilityObserver.reset();
+    if (!m_availabilityConnection) return;
+    disconnect(m_availabilityConnection);
+    m_availabilityConnection = {};
 }
 
 void GeneralSettingsViewController::updateAgentStatus() {

@@ -7,7 +7,6 @@
 // Main thread only.
 #include <QUuid>
 
-#include "Services/Storage/NotificationCenter.h"
 #include "app/ViewControllers/Settings/SettingsContext.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
 
@@ -57,7 +56,7 @@ private:
     QCheckBox* m_menuExtraCheckbox;
     QCheckBox* m_updateCheckbox;
     QPushButton* m_checkForUpdatesButton;
-    std::optional<NotificationCenter::Token> m_availabilityObserver;
+    QMetaObject::Connection m_availabilityConnection;
 };
 
 }  // namespace orv

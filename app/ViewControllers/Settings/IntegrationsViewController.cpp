@@ -52,8 +52,8 @@ void clearGrid(QGridLayout* layout) {
 
 IntegrationsViewController::IntegrationsViewController(Environment environment, QWidget* parent)
     : SettingsTab(parent),
-      m_model(new IntegrationsModel(environment.store, environment.notifications, environment.keychain,
-                                    environment.offered, operations(environment), this)),
+      m_model(new IntegrationsModel(environment.store, environment.keychain, environment.offered,
+                                    operations(environment), this)),
       m_tableView(new QListWidget(this)),
       m_addButton(SettingsSections::makeSquareButton(QStringLiteral("plus"),
                                                      QStringLiteral("Add integration"), this)),

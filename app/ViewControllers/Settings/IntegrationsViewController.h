@@ -19,7 +19,6 @@
 #include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Accounts/Integration.h"
 #include "Model/Accounts/IntegrationResource.h"
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/IntegrationsModel.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/GoogleSignIn.h"
@@ -48,7 +47,6 @@ public:
 
     struct Environment {
         DataStore& store;
-        NotificationCenter& notifications;
         // The keyring of the data store (API keys' service).
         KeychainStore keychain;
         QList<IntegrationProviderDescriptor> offered;

@@ -28,6 +28,9 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
     // The desktop's own settings program, where there is one; nothing happens elsewhere.
     context.openNotificationSettings = [] { DesktopNotificationSettings::open(); };
     context.setLaunchAgentAtLogin = [&agentService](bool on) { agentService.setLaunchAgentAtLogin(on); };
+    context.observeAgentAvailability = [&agent](QObject* owner, std::function<void()> changed) {
+        return QObject::connect(&agent, &AgentClient::availabilityDidChange, owner, std::move(changed));
+    };
     context.mcpServerPath = [] { return MCPServerWiring::bundledMCPServerURL(); };
     context.installedAIBackends = [] { return BinaryResolver::shared().installedBackends(); };
     context.resolveAIExecutable = [](AIBackend backend) { return BinaryResolver::shared().resolve(backend); };

@@ -5,6 +5,7 @@
 // is a part that is not there: its control is disabled or does nothing (see each entry).
 //
 // Main thread only; every reference outlives the window.
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -30,6 +31,7 @@ class AgentClient;
 class AgentServiceManager;
 class DataStore;
 class NotificationCenter;
+class UIStateChanges;
 
 struct SettingsContext {
     DataStore& store;
@@ -45,6 +47,12 @@ struct SettingsContext {
     std::function<void()> openNotificationSettings = {};
     // Turns the agent's launch at login on or off; it stores the setting itself.
     std::function<void(bool)> setLaunchAgentAtLogin = {};
+    // Calls `changed` after each change of the agent's availability, until the answered connection is
+    // broken or `context` goes. Empty: the availability is not followed.
+    std::function<QMetaObject::Connection(QObject* context, std::function<void()> changed)>
+        observeAgentAvailability = {};
+    // Where the events-in-tables switch is announced; none: it is only stored.
+    UIStateChanges* uiState = nullptr;
     // orvenna-mcp's path; none when the bundle lacks it.
     std::function<std::optional<QString>()> mcpServerPath = {};
 

@@ -30,10 +30,6 @@ DailyMetricsByDay days(const QList<std::pair<const char*, bool>>& reported) {
     return out;
 }
 
-NotificationCenter::Notification note(const QVariantMap& info) {
-    return {QStringLiteral("dataStoreMetricsDidChange"), info};
-}
-
 }  // namespace
 
 TEST(GraphTabData, ValueSpanCutsDaysWithoutAValue) {
@@ -76,11 +72,10 @@ TEST(GraphTabData, NewMetricsAlwaysRaiseTheRevisionAndEventsAnnounceOnlyChanges)
     EXPECT_TRUE(data.events().isEmpty()) << "an app no longer tracked has no events";
 }
 
-TEST(GraphTabData, NotificationsConcernAnAppUnlessTheyNameAnother) {
-    EXPECT_TRUE(GraphTabData::concernsApp(note({}), "1"));
-    EXPECT_TRUE(GraphTabData::concernsApp(note({{"appID", "1"}}), "1"));
-    EXPECT_FALSE(GraphTabData::concernsApp(note({{"appID", "2"}}), "1"));
-    EXPECT_TRUE(GraphTabData::concernsApp(note({{"appID", 2}}), "1")) << "a value that is no text";
+TEST(GraphTabData, ChangesConcernAnAppUnlessTheyNameAnother) {
+    EXPECT_TRUE(GraphTabData::concernsApp(std::nullopt, "1"));
+    EXPECT_TRUE(GraphTabData::concernsApp(QString("1"), "1"));
+    EXPECT_FALSE(GraphTabData::concernsApp(QString("2"), "1"));
 }
 
 TEST(GraphTabData, TotalSeriesKeepsEmptyBucketsAndSmoothsDailyRatings) {

@@ -4,6 +4,7 @@
 #include "Model/Notices/HelpCard.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/UIState.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/QtPrinters.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
@@ -47,10 +48,11 @@ protected:
     void storeInsights(const QList<Insight>& list) {
         app().storedInsights().save(InsightsFile(list), tracked.id);
     }
-    InsightListHelpers helpers() { return InsightListHelpers(app(), center, defaults, sources); }
+    InsightListHelpers helpers() { return InsightListHelpers(app(), uiState, defaults, sources); }
 
     TrackedApp tracked = orvtest::makeApp("123", QUuid::createUuid());
     qsw::UserDefaults defaults{logDir.file("app.defaults.json")};
+    orv::UIStateChanges uiState;
     InsightListHelpers::Sources sources;
     QDateTime now = at(5);
     QStringList signals_;

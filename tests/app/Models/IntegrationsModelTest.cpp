@@ -75,7 +75,7 @@ protected:
                 finish(std::nullopt, "The integration isn’t authorized: Sign-in was cancelled.");
             };
         };
-        return std::make_unique<IntegrationsModel>(app(), center, keychain, offered, ops);
+        return std::make_unique<IntegrationsModel>(app(), keychain, offered, ops);
     }
     Integration integration(const char* name, const QString& clientID = {}) {
         Integration i;

@@ -608,12 +608,10 @@ TEST_F(ScreenshotUploadModelTest, ALanguageGoneDuringTheRunFailsItsRowAlone) {
 // ---- the registry ----
 
 TEST_F(ScreenshotUploadModelTest, TheRegistryKeepsOneUploadPerApp) {
-    NotificationCenter notifications;
-    ScreenshotUploads uploads(notifications);
-    QObject observer;
-    QList<NotificationCenter::Notification> notices;
-    notifications.addObserver(ScreenshotUploads::didFinishNotification, &observer,
-                              [&](const NotificationCenter::Notification& n) { notices << n; });
+    ScreenshotUploads uploads;
+    QStringList notices;
+    QObject::connect(&uploads, &ScreenshotUploads::uploadDidFinish, &uploads,
+                     [&](const QString& appID) { notices << appID; });
     version({"en-US"});
     const auto first = make();
     const auto second = make();
@@ -638,10 +636,7 @@ TEST_F(ScreenshotUploadModelTest, TheRegistryKeepsOneUploadPerApp) {
     EXPECT_TRUE(uploads.isRegistered(*second));
     rows.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return second->phase() == Phase::reviewing; }));
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(notices[0].name, "ScreenshotUploadDidFinish");
-    EXPECT_EQ(notices[0].appID(), "111");
-    EXPECT_EQ(notices[0].userInfo.size(), 1);
+    EXPECT_EQ(notices, QStringList{"111"});
     EXPECT_FALSE(uploads.isUploading());
     uploads.finish(*second);
     EXPECT_EQ(uploads.upload("111"), nullptr);

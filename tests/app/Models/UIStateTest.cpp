@@ -3,9 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "Services/Storage/NotificationCenter.h"
 #include "app/Models/EventsInTablesPreference.h"
 #include "app/Models/UIState.h"
+#include "app/Models/UIStateChanges.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -19,18 +19,18 @@ class UIStateTest : public ::testing::Test {
 protected:
     orvtest::TempDir dir;
     qsw::UserDefaults defaults{dir.file(QStringLiteral("app.defaults.json"))};
-    orv::NotificationCenter center;
-    QObject context;
+    orv::UIStateChanges changes;
     int posts = 0;
     QStringList postedApps;
 
     void SetUp() override {
-        for (const QString& name :
-             {QString(UIState::insightSeenStateDidChange), QString(orv::EventsInTablesPreference::didChange)})
-            center.addObserver(name, &context, [this](const orv::NotificationCenter::Notification& n) {
-                ++posts;
-                postedApps.append(n.appID().value_or(QString()));
-            });
+        QObject::connect(&changes, &orv::UIStateChanges::insightSeenStateDidChange, &changes,
+                         [this](const QString& appID) {
+                             ++posts;
+                             postedApps.append(appID);
+                         });
+        QObject::connect(&changes, &orv::UIStateChanges::eventsInTablesPreferenceDidChange, &changes,
+                         [this] { ++posts; });
     }
 
     // The stored record as a JSON object (empty when nothing is stored).
@@ -236,16 +236,16 @@ TEST_F(UIStateTest, InsightsSeenThroughAdvancesOnlyForward) {
         return i;
     };
     const QDateTime t = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
-    EXPECT_FALSE(UIState::markInsightsSeen({}, QStringLiteral("1"), center, defaults));
-    EXPECT_TRUE(UIState::markInsightsSeen({insight(t.addSecs(-60)), insight(t)}, QStringLiteral("1"), center,
+    EXPECT_FALSE(UIState::markInsightsSeen({}, QStringLiteral("1"), changes, defaults));
+    EXPECT_TRUE(UIState::markInsightsSeen({insight(t.addSecs(-60)), insight(t)}, QStringLiteral("1"), changes,
                                           defaults));
     EXPECT_EQ(UIState::insightSeenThrough(QStringLiteral("1"), defaults), t);
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(postedApps, QStringList{QStringLiteral("1")});
-    EXPECT_FALSE(UIState::markInsightsSeen({insight(t.addDays(-1))}, QStringLiteral("1"), center, defaults));
-    EXPECT_FALSE(UIState::markInsightsSeen({}, QStringLiteral("1"), center, defaults));
+    EXPECT_FALSE(UIState::markInsightsSeen({insight(t.addDays(-1))}, QStringLiteral("1"), changes, defaults));
+    EXPECT_FALSE(UIState::markInsightsSeen({}, QStringLiteral("1"), changes, defaults));
     EXPECT_EQ(posts, 1);
-    EXPECT_TRUE(UIState::markInsightsSeen({insight(t.addSecs(1))}, QStringLiteral("1"), center, defaults));
+    EXPECT_TRUE(UIState::markInsightsSeen({insight(t.addSecs(1))}, QStringLiteral("1"), changes, defaults));
     EXPECT_EQ(UIState::insightSeenThrough(QStringLiteral("1"), defaults), t.addSecs(1));
     EXPECT_EQ(posts, 2);
 }
@@ -271,12 +271,12 @@ TEST_F(UIStateTest, ConfettiOncePerHourAndHelpCardStart) {
 TEST_F(UIStateTest, EventsPreferenceAndTimelineModes) {
     using P = orv::EventsInTablesPreference;
     EXPECT_TRUE(P::showEventsInTables(defaults));
-    P::setShowEventsInTables(true, center, defaults);
+    P::setShowEventsInTables(true, &changes, defaults);
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(defaults.boolean(QStringLiteral("showEventsInTables")), true);
-    P::setShowEventsInTables(true, center, defaults);
+    P::setShowEventsInTables(true, &changes, defaults);
     EXPECT_EQ(posts, 1);
-    P::setShowEventsInTables(false, center, defaults);
+    P::setShowEventsInTables(false, &changes, defaults);
     EXPECT_FALSE(P::showEventsInTables(defaults));
     EXPECT_EQ(posts, 2);
     defaults.setValue(QStringLiteral("showEventsInTables"), QStringLiteral("no"));

@@ -117,7 +117,7 @@ int onboarding(const QString& folder, const QString& suffix) {
 int installDemo(const QString& dataFolder) {
     NotificationCenter notifications;
     DataStore store(DataStore::Program::application, dataFolder, notifications);
-    AppIconService icons(store, notifications);
+    AppIconService icons(store);
     DemoData::installDemoApp(store, [&icons](const QString& asset, const QString& appID) {
         return icons.installIconAsset(asset, appID);
     });

@@ -27,6 +27,7 @@
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "app/Services/ErrorInsightsStore.h"
@@ -130,7 +131,8 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
         errorCards.start();
         orv::InsightListHelpers::Sources listSources;
         listSources.errorCards = [&](const QString& appID) { return errorCards.insights(appID); };
-        orv::InsightListHelpers lists(store, center, defaults, listSources);
+        orv::UIStateChanges uiState;
+        orv::InsightListHelpers lists(store, uiState, defaults, listSources);
         orv::ScrollPositionTable positions;
         orv::ToastCenter toasts;
         orv::MainWindowServices services;
@@ -249,7 +251,8 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
         orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
         orv::DemoData::installDemoApp(
             store, [](const QString&, const QString&) { return false; }, [now] { return now; });
-        orv::DemoInsights demo(center, [now] { return now; });
+        orv::UIStateChanges uiState;
+        orv::DemoInsights demo(uiState, [now] { return now; });
         orv::InsightListHelpers::Sources listSources;
         listSources.demoInsights = [&](const QString& appID) { return demo.insights(appID); };
         listSources.demoSeenThrough = [&](const QString& appID) { return demo.seenThrough(appID); };
@@ -257,7 +260,7 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
         listSources.demoReport = [](const orv::ReportPeriod& period) -> std::optional<QString> {
             return orv::DemoData::report(period);
         };
-        orv::InsightListHelpers lists(store, center, defaults, listSources);
+        orv::InsightListHelpers lists(store, uiState, defaults, listSources);
         orv::ScrollPositionTable positions;
         orv::ToastCenter toasts;
         orv::MainWindowServices services;

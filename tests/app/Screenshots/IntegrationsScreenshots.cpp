@@ -87,7 +87,6 @@ TEST_F(IntegrationsScreenshots, PaneAndRemovalInLightAndDark) {
         const QString look = QString::fromLatin1(name);
         orv::IntegrationsViewController pane(
             {app(),
-             center,
              keychain,
              {orv::IntegrationProviderDescriptor::googleAnalytics()},
              [](const QUuid&, QObject*, orv::IntegrationsViewController::FetchDone) {},

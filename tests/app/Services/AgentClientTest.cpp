@@ -27,14 +27,12 @@ class AgentClientTest : public ::testing::Test {
 protected:
     AgentClientTest() {
         store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, data.path(), center);
-        for (const QString& name :
-             {QString(AgentClient::availabilityDidChange), QString(AgentClient::availableAppsDidChange),
-              QString(orv::NotificationName::syncStateDidChange),
-              QString(orv::NotificationName::syncProgressDidChange),
-              QString(orv::NotificationName::ratingsFetchStateDidChange),
-              QString(orv::NotificationName::ratingsFetchProgressDidChange),
-              QString(orv::NotificationName::reportStatusDidChange),
-              QString(orv::NotificationName::dataStoreMetricsDidChange)})
+        for (const QString& name : {QString(orv::NotificationName::syncStateDidChange),
+                                    QString(orv::NotificationName::syncProgressDidChange),
+                                    QString(orv::NotificationName::ratingsFetchStateDidChange),
+                                    QString(orv::NotificationName::ratingsFetchProgressDidChange),
+                                    QString(orv::NotificationName::reportStatusDidChange),
+                                    QString(orv::NotificationName::dataStoreMetricsDidChange)})
             center.addObserver(name, &context, [this](const orv::NotificationCenter::Notification& n) {
                 posted << n.name + (n.appID() ? ":" + *n.appID() : QString());
             });
@@ -61,6 +59,11 @@ protected:
         env.terminateProcess = [this](pid_t pid) { terminated << pid; };
         env.isReplacedAgent = [](pid_t) { return false; };
         client = std::make_unique<AgentClient>(*store, center, std::move(env));
+        // The client's own changes, in one list with the notifications it posts.
+        QObject::connect(client.get(), &AgentClient::availabilityDidChange, &context,
+                         [this] { posted << "agentAvailabilityDidChange"; });
+        QObject::connect(client.get(), &AgentClient::availableAppsDidChange, &context,
+                         [this] { posted << "ascAvailableAppsDidChange"; });
     }
 
     static QJsonObject status(const QJsonObject& changes = {}) {

@@ -252,16 +252,18 @@ protected:
     AppIconServiceTest() {
         account = orvtest::makeAccount("Team");
         app().addAccount(account);
-        center.addObserver(
-            QString(AppIconService::iconDidChange), &context,
-            [this](const orv::NotificationCenter::Notification& n) { iconChanges << *n.appID(); });
+    }
+    std::unique_ptr<AppIconService> observed(std::unique_ptr<AppIconService> service) {
+        QObject::connect(service.get(), &AppIconService::iconDidChange, &context,
+                         [this](const QString& appID) { iconChanges << appID; });
+        return service;
     }
 
     std::unique_ptr<AppIconService> makeService() {
         AppIconService::Environment env;
         env.pause = [](int) { return true; };
         env.clock = [this] { return clock; };
-        return std::make_unique<AppIconService>(app(), center, env);
+        return observed(std::make_unique<AppIconService>(app(), env));
     }
     orv::TrackedApp track(const char* id) {
         app().addApp(orvtest::makeApp(id, account.id));
@@ -447,7 +449,7 @@ TEST_F(AppIconServiceTest, DestroyedWhileALookupHangs) {
     orvtest::ScopedEnv env("ORVENNA_APPSTORE_BASE_URL", hanging.url().toString().toUtf8());
     AppIconService::Environment defaults;
     defaults.clock = [this] { return clock; };
-    auto service = std::make_unique<AppIconService>(app(), center, defaults);
+    auto service = observed(std::make_unique<AppIconService>(app(), defaults));
     bool called = false;
     service->refresh({track("90")}, [&] { called = true; });
     ASSERT_TRUE(orvtest::waitUntil([&] { return hanging.holding() == 1; }));

@@ -196,7 +196,7 @@ namespace {
 
 class DemoInstallTest : public orvtest::DataStoreFixture {
 protected:
-    DemoInstallTest() : icons(app(), center) {}
+    DemoInstallTest() : icons(app()) {}
 
     DemoData::InstallIcon iconInstaller() {
         return [this](const QString& asset, const QString& appID) {

@@ -13,6 +13,7 @@
 
 #include "Services/Insights/DownloadMilestoneDetector.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "app/Services/DemoListing.h"
@@ -281,9 +282,9 @@ class DemoInsightsTest : public ::testing::Test {
 protected:
     orv::DemoInsights make() {
         return orv::DemoInsights(
-            center, [this] { return now; }, [] { return utcCalendar(); });
+            uiState, [this] { return now; }, [] { return utcCalendar(); });
     }
-    orv::NotificationCenter center;
+    orv::UIStateChanges uiState;
     QDateTime now = utc(kToday, 23, 50);
 };
 
@@ -338,13 +339,12 @@ TEST_F(DemoInsightsTest, DismissalsLastForTheRunOnly) {
 TEST_F(DemoInsightsTest, MarkSeenPostsOnlyWhenTheDateMoves) {
     const QString app = QString(DemoData::appID);
     auto demo = make();
-    QObject context;
     int posts = 0;
-    center.addObserver("insightSeenStateDidChange", &context,
-                       [&](const orv::NotificationCenter::Notification& n) {
-                           ++posts;
-                           EXPECT_EQ(n.appID(), app);
-                       });
+    QObject::connect(&uiState, &orv::UIStateChanges::insightSeenStateDidChange, &uiState,
+                     [&](const QString& appID) {
+                         ++posts;
+                         EXPECT_EQ(appID, app);
+                     });
     EXPECT_FALSE(demo.seenThrough(app));
     EXPECT_TRUE(demo.markSeen(app));
     EXPECT_EQ(posts, 1);

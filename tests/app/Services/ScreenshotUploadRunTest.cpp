@@ -128,7 +128,7 @@ TEST_F(ScreenshotUploadRunTest, QuittingCancelsThePartInFlightAndDeletesItsReser
     held.gate = never.get_future().share();
     server.set("PUT", "/upload/q1/0", held);
     NotificationCenter notifications;
-    ScreenshotUploads uploads(notifications);
+    ScreenshotUploads uploads;
     const auto model = ready(five);
     model->upload();
     uploads.registerUpload(model);

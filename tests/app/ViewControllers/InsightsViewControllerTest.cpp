@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "app/Models/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "app/ShellTestSupport.h"
@@ -597,9 +598,9 @@ TEST(InsightsGridMotion, TheListSpringSettlesWithinTheAnimation) {
 TEST(InsightsTabDemo, ShowsTheDemoCardsAndSendsDismissalsToThem) {
     orvtest::TempDir dir;
     qsw::UserDefaults defaults{dir.file("defaults.json")};
-    orv::NotificationCenter center;
+    orv::UIStateChanges uiState;
     const QDateTime now(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
-    orv::DemoInsights demo(center, [now] { return now; });
+    orv::DemoInsights demo(uiState, [now] { return now; });
     InsightsViewController::Operations ops;
     ops.defaults = &defaults;
     ops.now = [now] { return now; };

@@ -80,7 +80,7 @@ protected:
 
     std::unique_ptr<IntegrationsViewController> makePane(
         QList<IntegrationProviderDescriptor> offered = {IntegrationProviderDescriptor::googleAnalytics()}) {
-        IntegrationsViewController::Environment environment{app(), center, keychain, offered, {}, {}};
+        IntegrationsViewController::Environment environment{app(), keychain, offered, {}, {}};
         environment.fetchIntegrationNow = [this](const QUuid& id, QObject* context,
                                                  IntegrationsViewController::FetchDone done) {
             fetchedIDs << id;

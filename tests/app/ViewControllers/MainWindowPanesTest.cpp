@@ -32,6 +32,7 @@
 #include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
+#include "app/Models/UIStateChanges.h"
 #include "app/QtPrinters.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/AI/AIDataExporter.h"
@@ -104,6 +105,7 @@ struct Panes : ::testing::Test {
         s.scrollPositions = &positions;
         s.aiResolver = aiResolver;
         s.insights = insightLists;
+        s.uiState = &uiState;
         return s;
     }
 
@@ -149,6 +151,7 @@ struct Panes : ::testing::Test {
     ScrollPositionTable positions;
     std::unique_ptr<DataStore> store;
     Account first, second;
+    orv::UIStateChanges uiState;
     // Outlives the windows that read it.
     std::optional<InsightListHelpers> ownedLists;
     std::vector<std::unique_ptr<MainSplitViewController>> contents;
@@ -538,7 +541,7 @@ TEST_F(Panes, UnseenDotsFollowInsightsFilesReadOnAWorker) {
                "102");
     files.setWriter(false, nullptr);
     files.invalidateAll();
-    ownedLists.emplace(*store, center, defaults, InsightListHelpers::Sources{});
+    ownedLists.emplace(*store, uiState, defaults, InsightListHelpers::Sources{});
     insightLists = &*ownedLists;
     InsightListHelpers& lists = *ownedLists;
     MainSplitViewController& content = open();

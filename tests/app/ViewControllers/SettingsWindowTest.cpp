@@ -50,9 +50,20 @@ using orv::SyncSettings;
 using orvtest::press;
 using orvtest::shownAlert;
 
+// Stands in for the agent client's availability signal.
+class AgentAvailability : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
 class SettingsWindowTest : public orvtest::DataStoreFixture {
 protected:
     SettingsWindowTest() {
+        context.observeAgentAvailability = [this](QObject* owner, std::function<void()> changed) {
+            return QObject::connect(&agentAvailability, &AgentAvailability::changed, owner,
+                                    std::move(changed));
+        };
         context.requestNotificationAuthorization = [this](QObject*, std::function<void(bool)> done) {
             ++permissionRequests;
             if (agentAnswers) done(agentReportsDenied);
@@ -125,6 +136,7 @@ protected:
     }
 
     qsw::UserDefaults defaults{root.file("defaults.json")};
+    AgentAvailability agentAvailability;
     orv::SettingsContext context{app(), center, defaults};
     int permissionRequests = 0;
     bool agentAnswers = true;
@@ -285,11 +297,11 @@ TEST_F(SettingsWindowTest, GeneralUserDefaultsAndAgentAvailability) {
     SyncSettings settings = app().settings();
     settings.launchAgentAtLogin = false;
     app().mutableSettings() = settings;
-    center.post(QStringLiteral("agentAvailabilityDidChange"));
+    Q_EMIT agentAvailability.changed();
     EXPECT_FALSE(general.launchAtLoginCheckbox()->isChecked());
     window().hide();
     app().mutableSettings().launchAgentAtLogin = true;
-    center.post(QStringLiteral("agentAvailabilityDidChange"));
+    Q_EMIT agentAvailability.changed();
     EXPECT_FALSE(general.launchAtLoginCheckbox()->isChecked());
 }
 
@@ -717,3 +729,5 @@ TEST_F(SettingsWindowTest, EveryControlIsNamedAndReachableByTab) {
 }
 
 }  // namespace
+
+#include "SettingsWindowTest.moc"

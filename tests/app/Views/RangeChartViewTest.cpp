@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <atomic>
 
+#include "Services/Storage/DataStoreChanges.h"
+#include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/QtPrinters.h"
 #include "app/Services/BreakdownLoader.h"
@@ -41,7 +43,7 @@ struct GraphTab : ::testing::Test {
         options.openedEnd = "2025-03-09";
         if (withBack) options.backDestinationTitle = QStringLiteral("Sales");
         GraphTabSources sources;
-        sources.notifications = &center;
+        sources.changes = &changes;
         sources.dailyMetrics = [this] { return daily; };
         sources.events = [] { return std::optional(QList<AppEvent>{}); };
         auto view = std::make_unique<RangeChartView>(options, *data);
@@ -69,6 +71,7 @@ struct GraphTab : ::testing::Test {
     std::vector<std::unique_ptr<GraphTabData>> datas;
     GraphTabData* data = nullptr;
     NotificationCenter center;
+    DataStoreChanges changes{center};
     std::atomic<int> reads{0};
     int backs = 0;
 };

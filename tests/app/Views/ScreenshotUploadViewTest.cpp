@@ -528,7 +528,7 @@ TEST(ScreenshotUploadView, ReviewListRows) {
 // registry without a second read.
 TEST(ListingViewController, UploadSheetCloseRules) {
     NotificationCenter notifications;
-    ScreenshotUploads uploads(notifications);
+    ScreenshotUploads uploads;
     ToastCenter toasts;
     MainWindowServices services;
     services.toasts = &toasts;

@@ -241,3 +241,63 @@ TEST_F(DataStoreConfig, TypedChangesFollowThePostsOfTheirNames) {
     EXPECT_EQ(metrics.mid(1), (QList<std::optional<QString>>{std::nullopt, std::nullopt}));
     EXPECT_EQ(settings, 1);
 }
+
+// Each name reaches its own signal and no other, carrying the app the post names: an observer that
+// keeps to one app hears exactly that app's changes.
+TEST_F(DataStoreConfig, EachNameReachesItsOwnSignalWithTheAppItNames) {
+    const DataStoreChanges* changes = &app().changes();
+    QStringList heard;
+    const auto plain = [&](void (DataStoreChanges::*signal)(), const char* label) {
+        QObject::connect(changes, signal, &context, [&heard, label] { heard << label; });
+    };
+    const auto perApp = [&](void (DataStoreChanges::*signal)(const std::optional<QString>&),
+                            const char* label) {
+        QObject::connect(changes, signal, &context, [&heard, label](const std::optional<QString>& appID) {
+            heard << QString::fromLatin1(label) + ":" + appID.value_or(QStringLiteral("every app"));
+        });
+    };
+    perApp(&DataStoreChanges::metricsChanged, "metrics");
+    perApp(&DataStoreChanges::insightsChanged, "insights");
+    perApp(&DataStoreChanges::eventsChanged, "events");
+    perApp(&DataStoreChanges::syncStateChanged, "sync state");
+    QObject::connect(changes, &DataStoreChanges::syncProgressChanged, &context,
+                     [&](const QString& appID) { heard << "sync progress:" + appID; });
+    plain(&DataStoreChanges::ratingsFetchStateChanged, "ratings state");
+    plain(&DataStoreChanges::ratingsFetchProgressChanged, "ratings progress");
+    plain(&DataStoreChanges::reportStatusChanged, "report status");
+    plain(&DataStoreChanges::analyticsAvailabilityChanged, "analytics availability");
+    plain(&DataStoreChanges::accountsChanged, "accounts");
+    plain(&DataStoreChanges::appsChanged, "apps");
+    plain(&DataStoreChanges::integrationsChanged, "integrations");
+    plain(&DataStoreChanges::settingsChanged, "settings");
+    plain(&DataStoreChanges::configSaved, "config saved");
+
+    const struct {
+        QLatin1String name;
+        const char* heard;
+    } cases[] = {
+        {NotificationName::dataStoreMetricsDidChange, "metrics:7"},
+        {NotificationName::dataStoreInsightsDidChange, "insights:7"},
+        {NotificationName::dataStoreEventsDidChange, "events:7"},
+        {NotificationName::syncStateDidChange, "sync state:7"},
+        {NotificationName::syncProgressDidChange, "sync progress:7"},
+        {NotificationName::ratingsFetchStateDidChange, "ratings state"},
+        {NotificationName::ratingsFetchProgressDidChange, "ratings progress"},
+        {NotificationName::reportStatusDidChange, "report status"},
+        {NotificationName::analyticsStoreAvailabilityDidChange, "analytics availability"},
+        {NotificationName::dataStoreAccountsDidChange, "accounts"},
+        {NotificationName::dataStoreAppsDidChange, "apps"},
+        {NotificationName::dataStoreIntegrationsDidChange, "integrations"},
+        {NotificationName::dataStoreSettingsDidChange, "settings"},
+        {DataStore::configDidSave, "config saved"},
+    };
+    for (const auto& c : cases) {
+        heard.clear();
+        center.post(c.name, QStringLiteral("7"));
+        EXPECT_EQ(heard, QStringList{c.heard}) << c.name.data();
+    }
+    heard.clear();
+    center.post(NotificationName::syncStateDidChange);
+    center.post(NotificationName::syncProgressDidChange);
+    EXPECT_EQ(heard, QStringList{"sync state:every app"}) << "a progress without its app is dropped";
+}
