@@ -223,15 +223,21 @@ TEST_F(AIConversationTest, ClaudeResetSilencesTheTurnAndStopKeepsTheSession) {
     EXPECT_EQ(std::count(events.cbegin(), events.cend(), E::turnCompletedEvent()), 1);
     EXPECT_FALSE(tools.runs().last().contains("--resume"));
 
-    // A tool that cannot be launched: false, and nothing reported.
+    // A tool that cannot be launched: its launch fails once, after send(), and no event comes.
     ClaudeConversation::Config missing = claudeConfig();
     missing.binary = work.file("no-such-tool");
     ClaudeConversation broken(missing);
     listen(broken);
+    int launchFailures = 0;
+    QObject::connect(&broken, &AIConversation::launchFailed, &context, [&] { ++launchFailures; });
     events.clear();
-    EXPECT_FALSE(broken.send("x"));
+    EXPECT_TRUE(broken.send("x"));
+    EXPECT_EQ(launchFailures, 0);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return launchFailures > 0; }));
     EXPECT_FALSE(broken.isTurnInFlight());
+    EXPECT_FALSE(broken.hasProcess());
     orvtest::drainEvents();
+    EXPECT_EQ(launchFailures, 1);
     EXPECT_TRUE(events.isEmpty());
 }
 
@@ -279,7 +285,6 @@ call
 TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject) {
     // Objects are deleted later, and a deferred deletion never runs once the program's event loop has
     // ended: the proof must not wait for it.
-    tools.setScenario("call\n  read-all\n  out {\"type\":\"turn.completed\"}\n");
     CodexCLIProcess::Config config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
@@ -290,7 +295,6 @@ TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject)
     auto* process = new CodexCLIProcess(config);
     bool ended = false;
     QObject::connect(process, &AIToolProcess::terminated, &context, [&] { ended = true; });
-    ASSERT_TRUE(process->startWithPrompt());
     const QString prefix = "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=";
     const QStringList arguments = process->launchArguments();
     const auto token = std::find_if(arguments.begin(), arguments.end(),
@@ -298,9 +302,13 @@ TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject)
     ASSERT_NE(token, arguments.end());
     const QString proof = MCPServerWiring::launchProofPath(AppEnvironment::runtimeFolderURL(),
                                                            token->mid(prefix.size()).remove(u'"'));
-    EXPECT_TRUE(QFileInfo(proof).isFile()) << proof.toStdString();
+    // The tool finds the proof while it runs.
+    tools.setScenario("call\n  read-all\n  try-read " + proof + "\n  out {\"type\":\"turn.completed\"}\n");
+    process->startWithPrompt();
     ASSERT_TRUE(orvtest::waitUntil([&] { return ended; }));
     ASSERT_EQ(tools.log("start").size(), 1);
+    ASSERT_EQ(tools.log("read").size(), 1);
+    EXPECT_TRUE(tools.log("read")[0].value("ok").toBool()) << proof.toStdString();
     EXPECT_FALSE(QFileInfo::exists(proof));
     process->retire();
     orvtest::drainEvents();
