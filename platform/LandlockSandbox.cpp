@@ -163,8 +163,14 @@ std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const Rules& rules,
         for (const QString& path : rules.withheldFromExecuting) withheld.append(resolved(path));
         for (const QString& path : rules.executable) {
             const QString at = resolved(path);
+            // A withheld folder named itself gets no rule; a path strictly beneath one keeps its own.
             bool below = false;
-            for (const QString& held : withheld) below = below || isWithin(held, at);
+            bool named = false;
+            for (const QString& held : withheld) {
+                named = named || held == at;
+                below = below || isWithin(held, at);
+            }
+            if (named) continue;
             sandbox->m_executable +=
                 below ? addRules(fd, {at}, executeAccess) : addSplitRules(fd, at, withheld, executeAccess);
         }

@@ -51,8 +51,8 @@ public:
         QStringList executable;
         // Folders that get no execute right from an executable folder above them: that folder's rule
         // is made on the entries around them instead (links among those entries are left out: what
-        // they lead to has a rule of its own or none). An executable path at or beneath one of them
-        // keeps its rule.
+        // they lead to has a rule of its own or none). An executable path strictly beneath one of them
+        // keeps its rule; one that is such a folder itself gets none.
         QStringList withheldFromExecuting;
         QStringList connectable;
     };

@@ -166,6 +166,8 @@ void AIToolProcess::terminate() {
     }
     if (!processRunning() || m_process->processId() <= 0) return;
     if (!m_box.signalTool(SIGTERM)) ::kill(-pid_t(m_process->processId()), SIGTERM);
+    // Inside bubblewrap the signal reaches the tool alone: one that ignores it still ends.
+    killLater();
 }
 
 void AIToolProcess::retire() {
@@ -183,10 +185,10 @@ void AIToolProcess::retire() {
     Q_UNUSED(routineAdded);
     lingering().insert(this);
     terminate();
-    killLater();
 }
 
 void AIToolProcess::killLater() {
+    if (std::exchange(m_killScheduled, true)) return;
     QTimer::singleShot(kKillAfterMs, this, [this] {
         if (processRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
     });
@@ -202,7 +204,6 @@ void AIToolProcess::stopForOutput(const QString& what) {
                 .arg(ChildProcess::outputLimitBytes)
                 .arg(what));
     terminate();
-    killLater();
     emitEvent(AIStreamEvent::turnFailedEvent(AIOneShot::outputLimitMessage(m_setup.displayName)));
 }
 

@@ -84,7 +84,8 @@ public:
 
     void write(const QByteArray& bytes);
     void closeInput();
-    // SIGTERM to the tool's process group.
+    // SIGTERM to the tool's process group, and SIGKILL to the whole group 5 seconds later if it
+    // still runs.
     void terminate();
     void detach() { m_detached = true; }
     bool isDetached() const { return m_detached; }
@@ -143,6 +144,7 @@ private:
     QByteArray m_heldInput;
     bool m_closeInputWhenStarted = false;
     bool m_terminateWhenStarted = false;
+    bool m_killScheduled = false;
     AIToolSandbox::Box m_box;
 };
 

@@ -314,6 +314,7 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
                                    "product's folders")
                         .arg(kLogPrefix, work));
             add({QStringLiteral("--ro-bind"), work, work});
+            shown.append(work);
         }
     }
     QStringList readOnly = install.paths;
@@ -381,6 +382,8 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     // Programs run only from the system and the tool's install (its own helpers included), never
     // from what it can write; of this product's programs only the MCP server.
     rules.executable = install.paths;
+    // The tool's own program, also where its folder is one of this product's programs' folders.
+    addTo(rules.executable, install.executable);
     for (const QString& system : executableSystemFolders()) addTo(rules.executable, system);
     if (const auto server = mcpServerFile(request.mcp)) addTo(rules.executable, *server);
     rules.withheldFromExecuting = programFolders(request.mcp);
