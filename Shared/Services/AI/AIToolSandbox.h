@@ -23,9 +23,10 @@
 //   - this product's data folder and settings folder, read-only;
 //   - of this product's programs only the MCP server's executable, read-only at its path (it needs
 //     nothing but system libraries): not the application's or the agent's, which would give the
-//     tool their rights at the agent's socket (a system folder shown above the programs' folder has
-//     that folder covered by an empty one);
-//   - its working folder, read-write (read-only when it lies in the data folder);
+//     tool their rights at the agent's socket (a folder shown above the programs' folder, a system
+//     folder or a working folder shown read-only, has that folder covered by an empty one);
+//   - its working folder, read-write (read-only when it lies in the data folder or holds the home or
+//     this product's folders);
 //   - its runtime folder ($XDG_RUNTIME_DIR, the one holding this product's runtime folder), in
 //     memory, holding only the agent's socket of this data folder and the run's proof of launch.
 // A folder to be shown read-write that is "/", the home folder or a folder above it, or that holds or
@@ -44,10 +45,10 @@
 // /etc/resolv.conf's file), write only beneath its working folder, its temporary folder, its runtime
 // folder, its own state, /dev and /proc, execute only beneath its install and the system folders that
 // hold programs (/usr, /lib*, /bin, /sbin, /opt, /nix) and, of this product's programs, only the MCP
-// server (the programs' folder gets no execute right even where it lies in one of those folders;
-// nothing it can write gets one), and (Landlock 9) connect by path only to the agent's socket; the
-// scopes as above. Without Landlock too, it runs without a box. Either is logged once with the
-// reason, and status() says which box runs get (Settings › Agents shows it).
+// server (the programs' folder gets no execute right even where it lies in one of those folders
+// or is the install's own; nothing it can write gets one), and (Landlock 9) connect by path only to the
+// agent's socket; the scopes as above. Without Landlock too, it runs without a box. Either is logged once
+// with the reason, and status() says which box runs get (Settings › Agents shows it).
 //
 // Its environment, whatever the box (environment()): only HOME, PATH, USER, LOGNAME, SHELL, LANG,
 // LANGUAGE, LC_*, TZ, TERM, the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
