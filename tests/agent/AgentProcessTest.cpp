@@ -685,20 +685,7 @@ TEST_F(AgentProcess, InnerTheMCPServerIsAnsweredOnlyItsReads) {
     writeFile(data.file("config.json"), QJsonDocument(config).toJson());
     orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
     FakeASCServer asc;
-    const QJsonArray names{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}};
-    const QJsonArray texts{
-        QJsonObject{{"id", "vl-en"}, {"locale", "en-US"}, {"description", "Edit photos."}}};
-    StandInListing listing(QJsonObject{
-        {"appID", app.id},
-        {"name", app.name},
-        {"primaryLocale", "en-US"},
-        {"appInfos", QJsonArray{QJsonObject{
-                         {"id", "ai1"}, {"state", "READY_FOR_DISTRIBUTION"}, {"localizations", names}}}},
-        {"versions", QJsonArray{QJsonObject{{"id", "v1"},
-                                            {"versionString", "1.0"},
-                                            {"state", "READY_FOR_SALE"},
-                                            {"platform", "IOS"},
-                                            {"localizations", texts}}}}});
+    StandInListing listing(StandInListing::liveInOneVersion(app.id, app.name, "Edit photos."));
     listing.serve(asc);
     ascBaseURL = asc.baseURL().toString();
     sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");

@@ -379,8 +379,8 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     // Terminals, /dev/null, shared memory; a process's own settings under /proc.
     addTo(rules.writable, QStringLiteral("/dev"));
     addTo(rules.writable, QStringLiteral("/proc"));
-    // Programs run only from the system and the tool's install (its own helpers included), never
-    // from what it can write; of this product's programs only the MCP server.
+    // Programs run only from the system and the tool's install (its own helpers included), not
+    // from the rest of what it can write; of this product's programs only the MCP server.
     rules.executable = install.paths;
     // The tool's own program, also where its folder is one of this product's programs' folders.
     addTo(rules.executable, install.executable);

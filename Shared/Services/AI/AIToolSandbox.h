@@ -38,17 +38,17 @@
 // abstract Unix sockets made outside (other session buses, an X server's), no signals out.
 // Renaming anything inside changes only the box.
 //
-// Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user
-// namespaces), the tool runs under Landlock alone: it may read beneath its install, its own state,
-// its working and temporary folders, the data folder, the settings and programs' folders, the proof
-// and the system folders (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of
-// /etc/resolv.conf's file), write only beneath its working folder, its temporary folder, its runtime
-// folder, its own state, /dev and /proc, execute only beneath its install and the system folders that
-// hold programs (/usr, /lib*, /bin, /sbin, /opt, /nix) and, of this product's programs, only the MCP
-// server (the programs' folder gets no execute right even where it lies in one of those folders
-// or is the install's own; nothing it can write gets one), and (Landlock 9) connect by path only to the
-// agent's socket; the scopes as above. Without Landlock too, it runs without a box. Either is logged once
-// with the reason, and status() says which box runs get (Settings › Agents shows it).
+// Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user namespaces),
+// the tool runs under Landlock alone: it may read beneath its install, its own state, its working and
+// temporary folders, the data folder, the settings and programs' folders, the proof and the system folders
+// (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of /etc/resolv.conf's file),
+// write only beneath its working folder, its temporary folder, its runtime folder, its own state, /dev and
+// /proc, execute only beneath its install and the system folders that hold programs (/usr, /lib*, /bin,
+// /sbin, /opt, /nix) and, of this product's programs, only the MCP server (the programs' folder gets no
+// execute right even where it lies in one of those folders or is the install's own; of what it can write only
+// an install inside its own state gets one), and (Landlock 9) connect by path only to the agent's socket; the
+// scopes as above. Without Landlock too, it runs without a box. Either is logged once with the reason, and
+// status() says which box runs get (Settings › Agents shows it).
 //
 // Its environment, whatever the box (environment()): only HOME, PATH, USER, LOGNAME, SHELL, LANG,
 // LANGUAGE, LC_*, TZ, TERM, the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,

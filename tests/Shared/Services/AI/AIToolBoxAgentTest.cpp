@@ -249,20 +249,8 @@ TEST_F(AIToolBoxListing, InnerTheListingToolReadsThroughTheAgent) {
     const TrackedApp app = writeDataFolder();
     KeychainStore::apiKeys().set(orvtest::makeECKeyPEM(), KeychainStore::mainKeyAccount(app.accountID));
     orvtest::FakeASCServer asc;
-    const QJsonArray names{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}};
-    const QJsonArray texts{
-        QJsonObject{{"id", "vl-en"}, {"locale", "en-US"}, {"description", "Edit photos in the box."}}};
-    orvtest::StandInListing listing(QJsonObject{
-        {"appID", app.id},
-        {"name", app.name},
-        {"primaryLocale", "en-US"},
-        {"appInfos", QJsonArray{QJsonObject{
-                         {"id", "ai1"}, {"state", "READY_FOR_DISTRIBUTION"}, {"localizations", names}}}},
-        {"versions", QJsonArray{QJsonObject{{"id", "v1"},
-                                            {"versionString", "1.0"},
-                                            {"state", "READY_FOR_SALE"},
-                                            {"platform", "IOS"},
-                                            {"localizations", texts}}}}});
+    orvtest::StandInListing listing(
+        orvtest::StandInListing::liveInOneVersion(app.id, app.name, "Edit photos in the box."));
     listing.serve(asc);
     startAgent(asc.baseURL().toString(), true);
 
