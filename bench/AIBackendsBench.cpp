@@ -81,11 +81,16 @@ double streamThrough(AIConversation& conversation, int& events) {
         ++events;
         if (event.kind == AIStreamEvent::Kind::turnCompleted) loop.quit();
     });
+    bool launched = true;
+    QObject::connect(&conversation, &AIConversation::launchFailed, &loop, [&] {
+        launched = false;
+        loop.quit();
+    });
     QElapsedTimer timer;
     timer.start();
     if (!conversation.send(QStringLiteral("go"))) return -1;
     loop.exec();
-    return timer.nsecsElapsed() / 1e6;
+    return launched ? timer.nsecsElapsed() / 1e6 : -1;
 }
 
 // Milliseconds for `cat file` through a QProcess, split into lines, in the box an AI tool of

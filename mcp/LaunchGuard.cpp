@@ -14,8 +14,13 @@ bool LaunchGuard::isLaunchedByOrvenna(const QProcessEnvironment& environment, co
     const QString token = environment.value(QString::fromLatin1(MCPServerWiring::launchTokenVariable));
     // Checked before it becomes part of a path.
     if (!MCPServerWiring::isLaunchToken(token) || runtimeFolder.isEmpty()) return false;
+    QByteArray proof;
+    try {
+        proof = QFile::encodeName(MCPServerWiring::launchProofPath(runtimeFolder, token));
+    } catch (const std::exception&) {
+        return false;
+    }
     struct stat info {};
-    const QByteArray proof = QFile::encodeName(MCPServerWiring::launchProofPath(runtimeFolder, token));
     return ::lstat(proof.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 

@@ -17,7 +17,7 @@ constexpr int kProbeMs = 10000;
 constexpr qsizetype kReasonBytes = 4096;
 
 QMutex g_probesMutex;
-QHash<QString, Bubblewrap::Probe> g_probes;  // guarded by g_probesMutex
+QHash<QString, Bubblewrap::Probe> g_probes;  // the programs that worked; guarded by g_probesMutex
 
 QString lastLine(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -87,8 +87,10 @@ Bubblewrap::Probe Bubblewrap::probe(const QString& program) {
     }
     // Two threads asking at once may both try; they find the same.
     const Probe probe = run(program);
-    const QMutexLocker lock(&g_probesMutex);
-    g_probes.insert(program, probe);
+    if (probe.works) {
+        const QMutexLocker lock(&g_probesMutex);
+        g_probes.insert(program, probe);
+    }
     return probe;
 }
 

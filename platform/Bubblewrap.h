@@ -3,8 +3,9 @@
 // box out of namespaces of its own. This part only names the program, the namespace options every
 // box starts with, and whether the program can make them here; the box's mounts are its caller's.
 //
-// Threads: any; probe() runs the program once per program path and process (later calls answer at
-// once).
+// Threads: any but the main one for probe(), which runs the program until it works once per program
+// path and process (later calls then answer at once); a failure, which may pass (a loaded machine, a
+// setting changed back), is tried again by the next call.
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +30,8 @@ public:
         // that it is not there.
         QString reason;
     };
-    // Whether `program` makes a box with namespaceOptions() and runs a program in it; it is tried
-    // once per program and process (blocking up to 10 seconds the first time).
+    // Whether `program` makes a box with namespaceOptions() and runs a program in it; blocks up to 10
+    // seconds while it is tried (see above).
     static Probe probe(const QString& program);
 };
 

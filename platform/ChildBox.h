@@ -1,7 +1,10 @@
 #pragma once
 // What confines a child process between fork and exec: a Landlock sandbox (file rules, or its scopes
-// alone around a program that makes its own namespaces). Immutable once made; applyInChild() is
-// async-signal-safe.
+// alone around a program that makes its own namespaces), and the one descriptor above 2 that the
+// program making the box keeps across exec (bwrap's info pipe, BubblewrapInfo). Immutable once made;
+// its calls in the child are async-signal-safe.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <memory>
 
@@ -11,11 +14,16 @@ namespace orv {
 
 struct ChildBox {
     std::shared_ptr<const LandlockSandbox> landlock;
+    int keptDescriptor = -1;
 
     // 0, or the errno of the step that failed (the caller then must not exec).
     int applyInChild() const noexcept {
         if (landlock && !landlock->applyInChild()) return errno != 0 ? errno : EPERM;
         return 0;
+    }
+    // After every descriptor above 2 was marked to close at exec (ChildProcess::closeDescriptorsAtExec).
+    void keepDescriptorInChild() const noexcept {
+        if (keptDescriptor >= 0) ::fcntl(keptDescriptor, F_SETFD, 0);
     }
 };
 

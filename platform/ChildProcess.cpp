@@ -155,6 +155,7 @@ ChildProcess::ChildProcess(const Options& options) {
         if (options.box)
             if (const int error = options.box->applyInChild(); error != 0) failInChild(report[1], error);
         closeDescriptorsAtExec();
+        if (options.box) options.box->keepDescriptorInChild();
         ::execve(program.constData(), argv.data(), envp.data());
         failInChild(report[1], errno);
     }

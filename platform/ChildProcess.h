@@ -6,8 +6,9 @@
 // Every child gets a session and process group of its own, so a signal to the group also reaches
 // what it started (an MCP server, a shell's children); SIGPIPE and the other signals start at their
 // default; standard input is /dev/null unless a pipe or a terminal is asked for; no descriptor above 2
-// survives the exec (this process's sockets and files stay its own). A box, when given, is applied
-// between fork and exec. The child is never searched for on PATH: the program is an absolute path.
+// survives the exec (this process's sockets and files stay its own) but the one a box keeps. A box, when
+// given, is applied between fork and exec. The child is never searched for on PATH: the program is an
+// absolute path.
 //
 // What the output and error pipes bring is bounded: past `outputLimitBytes` on either of them the
 // group is killed and pump() answers outputLimit; the sinks never get more than the limit of a pipe.

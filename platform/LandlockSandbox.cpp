@@ -7,7 +7,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -38,8 +40,8 @@ constexpr __u64 kWriteAccess =
     LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
     LANDLOCK_ACCESS_FS_MAKE_SYM | kRefer | kTruncate;
 // The rights a rule on a file (not a folder) may carry.
-constexpr __u64 kFileAccess =
-    LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | kTruncate | kResolveUnix;
+constexpr __u64 kFileAccess = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE |
+                              LANDLOCK_ACCESS_FS_WRITE_FILE | kTruncate | kResolveUnix;
 
 // The write rights this kernel knows.
 __u64 writeAccessOf(int abi) {
@@ -84,6 +86,35 @@ QStringList addRules(int rulesetFd, const QStringList& paths, __u64 access) {
     return added;
 }
 
+QString resolved(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+bool isWithin(const QString& folder, const QString& path) {
+    return path == folder ||
+           (path.startsWith(folder) && (folder.endsWith(u'/') || path.at(folder.size()) == u'/'));
+}
+
+// The rule of `folder` with `access`, made on its entries instead where one of `withheld` lies
+// strictly beneath it: those are left out, the folders on the way to them split the same way, and
+// links are left out. Answers the paths that got a rule.
+QStringList addSplitRules(int rulesetFd, const QString& folder, const QStringList& withheld, __u64 access) {
+    QStringList lying;
+    for (const QString& held : withheld)
+        if (held != folder && isWithin(folder, held)) lying.append(held);
+    if (lying.isEmpty()) return addRules(rulesetFd, {folder}, access);
+    QStringList added;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (entry.isSymLink() || lying.contains(path)) continue;
+        added += addSplitRules(rulesetFd, path, lying, access);
+    }
+    return added;
+}
+
 int makeRuleset(const RulesetAttributes& attr, const QString& logPrefix) {
     const int fd = createRuleset(&attr, sizeof attr, 0);
     if (fd < 0) {
@@ -106,10 +137,7 @@ int LandlockSandbox::abiVersion() {
     return abi < 0 ? 0 : abi;
 }
 
-std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const QStringList& readable,
-                                                             const QStringList& writable,
-                                                             const QStringList& connectable,
-                                                             const QString& logPrefix) {
+std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const Rules& rules, const QString& logPrefix) {
     const int abi = abiVersion();
     if (abi < 1) {
         if (!g_absenceLogged.exchange(true))
@@ -117,17 +145,37 @@ std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const QStringList& 
                         .arg(logPrefix));
         return nullptr;
     }
-    const __u64 writeAccess = writable.isEmpty() ? 0 : writeAccessOf(abi);
+    const __u64 writeAccess = rules.writable.isEmpty() ? 0 : writeAccessOf(abi);
+    const __u64 executeAccess = rules.executable.isEmpty() ? 0 : __u64(LANDLOCK_ACCESS_FS_EXECUTE);
     const __u64 connectAccess = abi >= unixSocketsVersion ? kResolveUnix : 0;
     RulesetAttributes attr;
-    attr.handledAccessFs = kReadAccess | writeAccess | connectAccess;
+    attr.handledAccessFs = kReadAccess | writeAccess | executeAccess | connectAccess;
     attr.scoped = scopesOf(abi);
     const int fd = makeRuleset(attr, logPrefix);
     if (fd < 0) return nullptr;
     std::shared_ptr<LandlockSandbox> sandbox(new LandlockSandbox(fd, attr.scoped != 0));
-    sandbox->m_readable = addRules(fd, readable, kReadAccess);
-    if (writeAccess != 0) sandbox->m_writable = addRules(fd, writable, writeAccess);
-    if (connectAccess != 0) sandbox->m_connectable = addRules(fd, connectable, connectAccess);
+    sandbox->m_readable = addRules(fd, rules.readable, kReadAccess);
+    if (writeAccess != 0) sandbox->m_writable = addRules(fd, rules.writable, writeAccess);
+    if (executeAccess != 0) {
+        // Compared as the kernel finds them: a link such as /lib must not carry a rule onto the
+        // folder it leads to whole.
+        QStringList withheld;
+        for (const QString& path : rules.withheldFromExecuting) withheld.append(resolved(path));
+        for (const QString& path : rules.executable) {
+            const QString at = resolved(path);
+            // A withheld folder named itself gets no rule; a path strictly beneath one keeps its own.
+            bool below = false;
+            bool named = false;
+            for (const QString& held : withheld) {
+                named = named || held == at;
+                below = below || isWithin(held, at);
+            }
+            if (named) continue;
+            sandbox->m_executable +=
+                below ? addRules(fd, {at}, executeAccess) : addSplitRules(fd, at, withheld, executeAccess);
+        }
+    }
+    if (connectAccess != 0) sandbox->m_connectable = addRules(fd, rules.connectable, connectAccess);
     return sandbox;
 }
 

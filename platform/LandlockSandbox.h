@@ -4,10 +4,12 @@
 //
 // Two forms:
 //   make()        file rules: it can open files and list folders only beneath the readable paths,
-//                 and create, change, rename or remove files only beneath the writable ones (a
-//                 writable path is not readable through that rule alone). Where the kernel can
-//                 (Landlock 9), it can connect to Unix sockets by path only at the connectable paths
-//                 and to those it made itself. Executing and the network are left as they are.
+//                 create, change, rename or remove files only beneath the writable ones (a writable
+//                 path is not readable through that rule alone), and, when executable paths are
+//                 given, execute files only beneath those (a program is also read, so it must be
+//                 readable too). Where the kernel can (Landlock 9), it can connect to Unix sockets by
+//                 path only at the connectable paths and to those it made itself. The network is
+//                 left as it is.
 //   makeScopes()  no file rules, only the scopes below: the form that can wrap a program that mounts
 //                 (a process under file rules may not change its mounts).
 // Both have the scopes where the kernel has them (Landlock 6): no connecting to abstract Unix sockets
@@ -39,15 +41,24 @@ public:
     static constexpr int scopesVersion = 6;
     static constexpr int unixSocketsVersion = 9;
 
-    // A sandbox that lets the child read beneath each path of `readable`, write beneath each path of
-    // `writable` (a folder: everything under it; a file: that file) and connect to the sockets of
-    // `connectable`. Paths that do not exist are skipped. Empty `writable` leaves writing unrestricted.
+    // Each list holds folders (everything under them) and files (that file). Paths that do not exist
+    // are skipped.
+    struct Rules {
+        QStringList readable;
+        // Empty: writing is left unrestricted.
+        QStringList writable;
+        // Empty: executing is left unrestricted.
+        QStringList executable;
+        // Folders that get no execute right from an executable folder above them: that folder's rule
+        // is made on the entries around them instead (links among those entries are left out: what
+        // they lead to has a rule of its own or none). An executable path strictly beneath one of them
+        // keeps its rule; one that is such a folder itself gets none.
+        QStringList withheldFromExecuting;
+        QStringList connectable;
+    };
     // Nothing when the kernel has no Landlock (logged once with `logPrefix`) or the rules cannot be
     // made (logged).
-    static std::shared_ptr<const LandlockSandbox> make(const QStringList& readable,
-                                                       const QStringList& writable,
-                                                       const QStringList& connectable,
-                                                       const QString& logPrefix);
+    static std::shared_ptr<const LandlockSandbox> make(const Rules& rules, const QString& logPrefix);
     // The scopes alone; nothing on a kernel before Landlock 6 (logged once with `logPrefix`).
     static std::shared_ptr<const LandlockSandbox> makeScopes(const QString& logPrefix);
 
@@ -57,6 +68,7 @@ public:
 
     const QStringList& readablePaths() const { return m_readable; }
     const QStringList& writablePaths() const { return m_writable; }
+    const QStringList& executablePaths() const { return m_executable; }
     const QStringList& connectablePaths() const { return m_connectable; }
     bool hasScopes() const { return m_scoped; }
 
@@ -66,6 +78,7 @@ private:
     bool m_scoped;
     QStringList m_readable;
     QStringList m_writable;
+    QStringList m_executable;
     QStringList m_connectable;
 };
 

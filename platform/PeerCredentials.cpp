@@ -1,6 +1,7 @@
 #include "platform/PeerCredentials.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <climits>
@@ -18,6 +19,7 @@ std::optional<PeerCredentials> PeerCredentials::ofSocket(int descriptor) {
     out.uid = cred.uid;
     out.pid = cred.pid;
     out.executable = executableOf(cred.pid);
+    out.inOwnPidNamespace = isInOwnPidNamespace(cred.pid);
     return out;
 }
 
@@ -27,6 +29,15 @@ QString PeerCredentials::executableOf(pid_t pid) {
     char resolved[PATH_MAX];
     if (!::realpath(link.constData(), resolved)) return {};
     return QFile::decodeName(resolved);
+}
+
+bool PeerCredentials::isInOwnPidNamespace(pid_t pid) {
+    if (pid <= 0) return false;
+    const QByteArray theirs = "/proc/" + QByteArray::number(pid) + "/ns/pid";
+    struct stat peer {};
+    struct stat own {};
+    return ::stat(theirs.constData(), &peer) == 0 && ::stat("/proc/self/ns/pid", &own) == 0 &&
+           peer.st_dev == own.st_dev && peer.st_ino == own.st_ino;
 }
 
 }  // namespace orv

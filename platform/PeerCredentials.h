@@ -1,8 +1,9 @@
 #pragma once
 // Who is at the other end of a connected Unix socket, as the kernel reports it: the user id and
 // process id (SO_PEERCRED) and the resolved path of that process's executable
-// (realpath(/proc/<pid>/exe)). The programs admit a peer only when both match what they expect
-// (PeerRequirement); anything that cannot be read reads as unknown and is refused by the caller.
+// (realpath(/proc/<pid>/exe)), and whether that process lives in this process's PID namespace. The
+// programs admit a peer only when both match what they expect (PeerRequirement); anything that
+// cannot be read reads as unknown and is refused by the caller.
 #include <sys/types.h>
 
 #include <QString>
@@ -15,11 +16,16 @@ struct PeerCredentials {
     pid_t pid = 0;
     // Empty when the process is gone or its executable cannot be resolved.
     QString executable;
+    // /proc/<pid>/ns/pid is /proc/self/ns/pid, as this process sees them. A process in a namespace
+    // of its own (an AI tool's box) is not; nor is one this process cannot see (pid 0), nor one
+    // whose namespace cannot be read.
+    bool inOwnPidNamespace = false;
 
     // Reads the peer of a connected AF_UNIX socket; nothing when the kernel gives no credentials.
     static std::optional<PeerCredentials> ofSocket(int descriptor);
     // The resolved executable of a process, empty when it cannot be read.
     static QString executableOf(pid_t pid);
+    static bool isInOwnPidNamespace(pid_t pid);
 };
 
 }  // namespace orv

@@ -29,6 +29,7 @@
 #include "agent/AgentFixture.h"
 #include "agent/AgentXPCServer.h"
 #include "agent/FreedesktopNotifications.h"
+#include "platform/Bubblewrap.h"
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
@@ -186,6 +187,35 @@ TEST_F(AgentProcess, RefusesAClientThatIsNotAProgramOfTheBundle) {
         EXPECT_EQ(connected, orv::AgentSocketClient::Result::Status::notReachable) << error.toStdString();
     }
     ASSERT_TRUE(waitUntil([&] { return agentLog().contains("Agent: refused a client"); }, 10000));
+    EXPECT_EQ(agent.state(), QProcess::Running);
+}
+
+// The application's executable is not enough: a client in a PID namespace of its own runs in an AI
+// tool's box, whatever it shows there. The agent refuses it with one log line; the same program
+// beside the agent is answered.
+TEST_F(AgentProcess, RefusesTheApplicationFromAnotherPidNamespace) {
+    const orv::Bubblewrap::Probe probe = orv::Bubblewrap::probe(orv::Bubblewrap::program());
+    if (!probe.works)
+        GTEST_SKIP() << "bubblewrap can't make a namespace here: " << probe.reason.toStdString();
+    writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
+    launch(ownBundle());
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+    const QString socket = orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path());
+    EXPECT_EQ(call({{"status", {}}}).size(), 1) << agentLog().toStdString();
+
+    QProcess boxed;
+    boxed.start(orv::Bubblewrap::program(),
+                {"--unshare-user", "--unshare-pid", "--die-with-parent", "--ro-bind", "/", "/", "--dev",
+                 "/dev", "--proc", "/proc", "--", bundle.file("Orvenna"), socket, "status", "{}"});
+    ASSERT_TRUE(boxed.waitForFinished(60000));
+    EXPECT_NE(boxed.exitCode(), 0) << boxed.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(boxed.readAllStandardOutput().isEmpty());
+    const QString line =
+        QStringLiteral("Agent: refused a client (uid %1, executable %2, in another PID namespace)")
+            .arg(::getuid())
+            .arg(QFileInfo(bundle.file("Orvenna")).canonicalFilePath());
+    ASSERT_TRUE(logHas(line)) << agentLog().toStdString();
+    EXPECT_EQ(agentLog().count(line), 1);
     EXPECT_EQ(agent.state(), QProcess::Running);
 }
 
@@ -655,20 +685,7 @@ TEST_F(AgentProcess, InnerTheMCPServerIsAnsweredOnlyItsReads) {
     writeFile(data.file("config.json"), QJsonDocument(config).toJson());
     orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
     FakeASCServer asc;
-    const QJsonArray names{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}};
-    const QJsonArray texts{
-        QJsonObject{{"id", "vl-en"}, {"locale", "en-US"}, {"description", "Edit photos."}}};
-    StandInListing listing(QJsonObject{
-        {"appID", app.id},
-        {"name", app.name},
-        {"primaryLocale", "en-US"},
-        {"appInfos", QJsonArray{QJsonObject{
-                         {"id", "ai1"}, {"state", "READY_FOR_DISTRIBUTION"}, {"localizations", names}}}},
-        {"versions", QJsonArray{QJsonObject{{"id", "v1"},
-                                            {"versionString", "1.0"},
-                                            {"state", "READY_FOR_SALE"},
-                                            {"platform", "IOS"},
-                                            {"localizations", texts}}}}});
+    StandInListing listing(StandInListing::liveInOneVersion(app.id, app.name, "Edit photos."));
     listing.serve(asc);
     ascBaseURL = asc.baseURL().toString();
     sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");

@@ -16,11 +16,11 @@ namespace orvtest {
 
 class DebianHome {
 public:
-    DebianHome()
-        : m_dir(
-              QDir(qEnvironmentVariable("HOME", QDir::homePath()) + "/.cache/orvenna-test-homes").mkpath(".")
-                  ? qEnvironmentVariable("HOME", QDir::homePath()) + "/.cache/orvenna-test-homes/home-XXXXXX"
-                  : QString()) {
+    // `userHome`: the home whose cache folder holds it (default: $HOME's).
+    explicit DebianHome(const QString& userHome = qEnvironmentVariable("HOME", QDir::homePath()))
+        : m_dir(QDir(userHome + "/.cache/orvenna-test-homes").mkpath(".")
+                    ? userHome + "/.cache/orvenna-test-homes/home-XXXXXX"
+                    : QString()) {
         const QByteArray skel[][2] = {{".bashrc", "# ~/.bashrc: executed by bash(1) for non-login shells.\n"},
                                       {".profile", "# ~/.profile: executed by the command interpreter.\n"},
                                       {".bash_logout", "# ~/.bash_logout: executed by bash(1) on exit.\n"}};

@@ -25,6 +25,23 @@ StandInListing::StandInListing(const QJsonObject& listing) : m_state(std::make_s
     m_state->listing = listing;
 }
 
+QJsonObject StandInListing::liveInOneVersion(const QString& appID, const QString& name,
+                                             const QString& description) {
+    const QJsonArray names{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", name}}};
+    const QJsonArray texts{QJsonObject{{"id", "vl-en"}, {"locale", "en-US"}, {"description", description}}};
+    return QJsonObject{
+        {"appID", appID},
+        {"name", name},
+        {"primaryLocale", "en-US"},
+        {"appInfos", QJsonArray{QJsonObject{
+                         {"id", "ai1"}, {"state", "READY_FOR_DISTRIBUTION"}, {"localizations", names}}}},
+        {"versions", QJsonArray{QJsonObject{{"id", "v1"},
+                                            {"versionString", "1.0"},
+                                            {"state", "READY_FOR_SALE"},
+                                            {"platform", "IOS"},
+                                            {"localizations", texts}}}}};
+}
+
 StandInListing StandInListing::fromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return StandInListing(QJsonObject());

@@ -22,6 +22,10 @@ class StandInListing {
 public:
     explicit StandInListing(const QJsonObject& listing);
     static StandInListing fromFile(const QString& path);
+    // The listing of an app live in one version (1.0, iOS) in en-US alone, with that name and
+    // description.
+    static QJsonObject liveInOneVersion(const QString& appID, const QString& name,
+                                        const QString& description);
 
     // Serves the listing on `server` (replacing what was scripted for its paths).
     void serve(FakeASCServer& server);

@@ -4,10 +4,12 @@
 // Codex CLI process per turn (the codex and openRouter backends). Everything the tool does comes back
 // as `event` signals, in the order the tool reported it.
 //
-//   send(message)  starts the tool when none runs and hands it the message; true when it reached a
-//                  running process (the turn is then in flight). False, with nothing changed and no
-//                  event, when the tool could not be launched (nothing logged: the caller reports it)
-//                  and, for Codex, while a turn is in flight.
+//   send(message)  starts the tool when none runs (asynchronously, see AIToolProcess) and hands it
+//                  the message; true when the message is on its way (the turn is then in flight).
+//                  False, with nothing changed and no event, for Codex while a turn is in flight.
+//                  When the tool then cannot be launched, `launchFailed` fires once instead of any
+//                  event of the turn, which is no longer in flight (nothing logged: the caller
+//                  reports it).
 //   interrupt()    asks the tool to end the turn early; the turn then ends with one turnCompleted.
 //                  Nothing without a process.
 //   reset()        the current process reports nothing more (not even the end of a turn in flight) and
@@ -49,6 +51,7 @@ public:
 
 Q_SIGNALS:
     void event(const orv::AIStreamEvent& event);
+    void launchFailed();
 };
 
 }  // namespace orv

@@ -62,7 +62,8 @@ const QString kFence = QStringLiteral("```");
 
 // Starts the tool and collects its output; the time limit and cancellation end it as the class
 // comment says. Throws ChildProcessError when it cannot start.
-ProcessResult runProcess(const ChildProcess::Options& options, const QByteArray& input, double timeoutSeconds,
+ProcessResult runProcess(const AIToolSandbox::Box& box, const ChildProcess::Options& options,
+                         const QByteArray& input, double timeoutSeconds,
                          const AIOneShot::Environment& environment, const qsw::CancelToken& cancel) {
     const auto awake = [&] {
         return environment.awakeMs ? environment.awakeMs() : ChildProcess::monotonicMs();
@@ -73,6 +74,7 @@ ProcessResult runProcess(const ChildProcess::Options& options, const QByteArray&
     const qint64 awakeStart = awake();
     const qint64 elapsedStart = elapsed();
     ChildProcess child(options);
+    box.started();
     child.queueInput(input, true);
     QByteArray out, err;
     const ChildProcess::Sinks sinks{[&out](QByteArrayView bytes) { out.append(bytes); },
@@ -100,7 +102,8 @@ ProcessResult runProcess(const ChildProcess::Options& options, const QByteArray&
             result.timedOut = !cancel.isCancelled();
             ending = true;
             killAt = awake() + qint64(environment.graceSeconds * 1000);
-            child.signalGroup(SIGTERM);
+            // The tool itself gets the chance to end cleanly, inside its box too.
+            if (!box.signalTool(SIGTERM)) child.signalGroup(SIGTERM);
             continue;
         }
         if (ending && awake() >= killAt) {
@@ -186,7 +189,8 @@ AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment&
         options.arguments = box.arguments;
         options.environment = box.environment;
         options.box = box.confinement;
-        result = runProcess(options, request.prompt.toUtf8(), request.timeoutSeconds, environment, cancel);
+        result =
+            runProcess(box, options, request.prompt.toUtf8(), request.timeoutSeconds, environment, cancel);
     } catch (const ChildProcessError& error) {
         return {std::nullopt,
                 QStringLiteral("Couldn't launch %1: %2").arg(backend.displayName(), error.description()),

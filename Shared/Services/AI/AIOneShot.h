@@ -13,9 +13,10 @@
 //
 // The run: its own process group; the prompt written while the output is read (both pipes always
 // drained); the time limit counts the time the computer is awake. At the limit (or on cancel) the
-// group gets SIGTERM, and after 5 seconds SIGKILL; once the tool has exited the run stops, even when
-// something it started still holds its pipes. Output is decoded as UTF-8, invalid bytes as U+FFFD.
-// While it runs, logind is asked to hold off idle sleep.
+// tool's process group gets SIGTERM (in the bubblewrap box the group inside it: bwrap passes no
+// signal on), and after 5 seconds the run's group SIGKILL (with bwrap, the whole box); once the tool
+// has exited the run stops, even when something it started still holds its pipes. Output is decoded as UTF-8,
+// invalid bytes as U+FFFD. While it runs, logind is asked to hold off idle sleep.
 //
 // What the tool writes is bounded (ChildProcess::outputLimitBytes on its output and on its error
 // stream): past it the tool's group is killed and the run fails.

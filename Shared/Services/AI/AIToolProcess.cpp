@@ -13,6 +13,7 @@
 #include "Services/AI/AIOneShot.h"
 #include "platform/AppLog.h"
 #include "platform/ChildProcess.h"
+#include "utils/Dispatch.h"
 
 namespace orv {
 
@@ -56,71 +57,126 @@ AIToolProcess::AIToolProcess(Setup setup)
     connect(m_process, &QProcess::readyReadStandardOutput, this, &AIToolProcess::readOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &AIToolProcess::readError);
     connect(m_process, &QProcess::finished, this, &AIToolProcess::processFinished);
+    connect(m_process, &QProcess::started, this, &AIToolProcess::processStarted);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) failLaunch();
+    });
 }
 
 AIToolProcess::~AIToolProcess() {
     lingering().remove(this);
     // Only reached with a running process when the program ends: take the group down with it.
-    if (isRunning()) ::kill(-pid_t(m_process->processId()), SIGKILL);
+    if (processRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
 }
 
-bool AIToolProcess::start() {
-    try {
-        AIToolSandbox::Request request;
-        request.tool = m_setup.tool;
-        request.binary = m_setup.binary;
-        request.arguments = m_setup.arguments;
-        request.workingDirectory = m_setup.workingDirectory;
-        request.environment = m_setup.environment;
-        request.mcp = m_setup.mcp;
-        request.confine = m_setup.sandbox;
-        m_box = AIToolSandbox::make(request);
-    } catch (const ChildProcessError&) {
-        return false;
+void AIToolProcess::start() {
+    if (m_phase != Phase::idle) return;
+    m_phase = Phase::launching;
+    AIToolSandbox::Request request;
+    request.tool = m_setup.tool;
+    request.binary = m_setup.binary;
+    request.arguments = m_setup.arguments;
+    request.workingDirectory = m_setup.workingDirectory;
+    request.environment = m_setup.environment;
+    request.mcp = m_setup.mcp;
+    request.confine = m_setup.sandbox;
+    const QPointer<AIToolProcess> self(this);
+    qsw::globalQueueAsync([request = std::move(request), self] {
+        std::optional<AIToolSandbox::Box> box;
+        try {
+            box = AIToolSandbox::make(request);
+        } catch (const std::exception&) {
+        }
+        // A worker cannot know whether the object still lives: the guard decides on the main thread.
+        qsw::mainAsync(nullptr, [self, box = std::move(box)]() mutable {
+            if (self) self->launch(std::move(box));
+        });
+    });
+}
+
+void AIToolProcess::launch(std::optional<AIToolSandbox::Box> box) {
+    if (m_retired) {
+        // Nothing was started; the box goes with this call.
+        deleteLater();
+        return;
     }
+    if (!box) return failLaunch();
+    m_box = std::move(*box);
     m_process->setProgram(m_box.program);
     m_process->setArguments(m_box.arguments);
     m_process->setProcessEnvironment(m_box.environment);
     m_process->setWorkingDirectory(m_setup.workingDirectory);
-    const std::shared_ptr<const ChildBox> box = m_box.confinement;
+    const std::shared_ptr<const ChildBox> confinement = m_box.confinement;
     // Between fork and exec: only async-signal-safe calls.
-    m_process->setChildProcessModifier([box] {
+    m_process->setChildProcessModifier([confinement] {
         ::setsid();
         ::signal(SIGPIPE, SIG_DFL);
-        if (box && box->applyInChild() != 0) ::_exit(127);
+        if (confinement && confinement->applyInChild() != 0) ::_exit(127);
         ChildProcess::closeDescriptorsAtExec();
+        if (confinement) confinement->keepDescriptorInChild();
     });
     m_process->start(QIODevice::ReadWrite);
-    if (m_process->waitForStarted()) return true;
-    m_box.held.reset();
-    return false;
+    // Forked by now: the child holds its own copy of what the box passes it.
+    m_box.started();
 }
 
-bool AIToolProcess::isRunning() const {
+void AIToolProcess::processStarted() {
+    m_phase = Phase::started;
+    if (!m_heldInput.isEmpty()) m_process->write(std::exchange(m_heldInput, QByteArray()));
+    if (m_closeInputWhenStarted) m_process->closeWriteChannel();
+    if (m_terminateWhenStarted) terminate();
+}
+
+void AIToolProcess::failLaunch() {
+    m_phase = Phase::failed;
+    m_box.held.reset();
+    if (m_retired) {
+        deleteLater();
+        return;
+    }
+    if (!m_detached) Q_EMIT launchFailed();
+}
+
+bool AIToolProcess::processRunning() const {
     return m_process->state() != QProcess::NotRunning;
 }
 
-qint64 AIToolProcess::processID() const {
-    return m_process->processId();
+bool AIToolProcess::isRunning() const {
+    return m_phase == Phase::launching || processRunning();
 }
 
 void AIToolProcess::write(const QByteArray& bytes) {
-    if (m_process->state() == QProcess::Running) m_process->write(bytes);
+    if (m_phase == Phase::launching || m_process->state() == QProcess::Starting)
+        m_heldInput += bytes;
+    else if (m_process->state() == QProcess::Running)
+        m_process->write(bytes);
 }
 
 void AIToolProcess::closeInput() {
-    m_process->closeWriteChannel();
+    if (m_phase == Phase::launching || m_process->state() == QProcess::Starting)
+        m_closeInputWhenStarted = true;
+    else
+        m_process->closeWriteChannel();
 }
 
 void AIToolProcess::terminate() {
-    if (isRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGTERM);
+    if (m_phase == Phase::launching || m_process->state() == QProcess::Starting) {
+        m_terminateWhenStarted = true;
+        return;
+    }
+    if (!processRunning() || m_process->processId() <= 0) return;
+    if (!m_box.signalTool(SIGTERM)) ::kill(-pid_t(m_process->processId()), SIGTERM);
+    // Inside bubblewrap the signal reaches the tool alone: one that ignores it still ends.
+    killLater();
 }
 
 void AIToolProcess::retire() {
     detach();
     if (m_retired) return;
     m_retired = true;
-    if (!isRunning()) {
+    // Deleted when its box arrives (launch()).
+    if (m_phase == Phase::launching) return;
+    if (!processRunning()) {
         // Never started, or ended: its runtime folder has gone already.
         deleteLater();
         return;
@@ -129,12 +185,12 @@ void AIToolProcess::retire() {
     Q_UNUSED(routineAdded);
     lingering().insert(this);
     terminate();
-    killLater();
 }
 
 void AIToolProcess::killLater() {
+    if (std::exchange(m_killScheduled, true)) return;
     QTimer::singleShot(kKillAfterMs, this, [this] {
-        if (isRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
+        if (processRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
     });
 }
 
@@ -148,7 +204,6 @@ void AIToolProcess::stopForOutput(const QString& what) {
                 .arg(ChildProcess::outputLimitBytes)
                 .arg(what));
     terminate();
-    killLater();
     emitEvent(AIStreamEvent::turnFailedEvent(AIOneShot::outputLimitMessage(m_setup.displayName)));
 }
 

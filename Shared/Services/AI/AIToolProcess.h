@@ -1,7 +1,14 @@
 #pragma once
 // One AI tool child process of a conversation, run by QProcess on the main thread: its own process
 // group (so ending it also ends the MCP server and whatever else it started), the box of
-// AIToolSandbox, SIGPIPE at its default, none of this process's descriptors above 2. Standard output is
+// AIToolSandbox, SIGPIPE at its default, none of this process's descriptors above 2.
+//
+// start() is asynchronous: the box is made on a worker (the first box of a process may wait for
+// bubblewrap's probe, and making one reads the tool's install and makes its state), and the process
+// is started from the worker's answer on the main thread, never inline. Exactly one of two follows:
+// the process runs (its events, then `terminated`), or `launchFailed` fires (the box could not be
+// made or the program not started) and nothing else. What is written before the process runs is held
+// and goes to it once it does; a terminate() before then stops it as soon as it runs. Standard output is
 // framed into lines at "\n"; the complete lines of one read are read together (ToolOutputLine) and
 // each that is a JSON object goes to handleLine(), in order; the text deltas of the lines of one read
 // go out joined, as one textDelta event before the next event; standard error is collected
@@ -15,13 +22,15 @@
 // dropped and `event` reports turnFailed with AIOneShot::outputLimitMessage(); `terminated` still
 // follows when it has exited.
 //
-// detach() silences the object for good: no `event`, no `terminated`, and a line loop in progress
-// stops. retire() detaches, sends SIGTERM to the group (SIGKILL 5 seconds later if still running) and
-// deletes the object once the process has ended; it never blocks. Objects are made without a parent
-// and end by retire() or, after `terminated`, deleteLater(). The box's folder and proof of launch go
-// as soon as the process has ended; a retired process still running when the application object
-// goes is killed then, and they go with it. In the bubblewrap box a signal to the group ends bwrap,
-// and with it at once everything in the box (bwrap passes no signal on).
+// detach() silences the object for good: no `event`, no `terminated`, no `launchFailed`, and a line
+// loop in progress stops. retire() detaches, sends SIGTERM to the tool (SIGKILL to the group 5
+// seconds later if still running) and deletes the object once the process has ended (one still
+// being launched is deleted when its box arrives, unstarted); it never blocks. Objects are made
+// without a parent and end by retire() or, after `terminated` or `launchFailed`, deleteLater(). The
+// box's folder and proof of launch go as soon as the process has ended; a retired process still
+// running when the application object goes is killed then, and they go with it. In the bubblewrap
+// box the SIGTERM goes to the tool's process group inside the box (bwrap passes no signal on), so
+// the tool may end cleanly; the SIGKILL to bwrap's group ends the whole box.
 //
 // Main thread only.
 #include <QByteArray>
@@ -69,15 +78,16 @@ public:
     explicit AIToolProcess(Setup setup);
     ~AIToolProcess() override;
 
-    // Launches; false (nothing logged) when it cannot.
-    bool start();
+    // See the class comment; nothing logged when the launch fails.
+    void start();
+    // Being launched or running.
     bool isRunning() const;
-    qint64 processID() const;
     const QStringList& launchArguments() const { return m_setup.arguments; }
 
     void write(const QByteArray& bytes);
     void closeInput();
-    // SIGTERM to the process group.
+    // SIGTERM to the tool's process group, and SIGKILL to the whole group 5 seconds later if it
+    // still runs.
     void terminate();
     void detach() { m_detached = true; }
     bool isDetached() const { return m_detached; }
@@ -88,6 +98,7 @@ public:
 Q_SIGNALS:
     void event(const orv::AIStreamEvent& event);
     void terminated(const QString& stderrText);
+    void launchFailed();
 
 protected:
     // One complete line of standard output that is a JSON object, read; valid during the call. Emits
@@ -102,6 +113,13 @@ protected:
     bool emitText(const ToolOutputLine& line, ToolOutputLine::Path path);
 
 private:
+    enum class Phase { idle, launching, started, failed };
+
+    // On the main thread, with the worker's box (none: it could not be made).
+    void launch(std::optional<AIToolSandbox::Box> box);
+    void processStarted();
+    void failLaunch();
+    bool processRunning() const;
     void readOutput();
     void readError();
     void processFinished();
@@ -130,6 +148,12 @@ private:
     bool m_detached = false;
     bool m_retired = false;
     bool m_stoppedForOutput = false;
+    Phase m_phase = Phase::idle;
+    // Until the process runs: input to write, whether to close it then, whether to stop it.
+    QByteArray m_heldInput;
+    bool m_closeInputWhenStarted = false;
+    bool m_terminateWhenStarted = false;
+    bool m_killScheduled = false;
     AIToolSandbox::Box m_box;
 };
 

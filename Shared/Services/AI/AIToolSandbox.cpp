@@ -18,6 +18,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/Bubblewrap.h"
+#include "platform/BubblewrapInfo.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ScratchFolder.h"
@@ -43,6 +44,15 @@ const QStringList& systemLinksOrFolders() {
                                    QStringLiteral("/lib"),   QStringLiteral("/lib32"),
                                    QStringLiteral("/lib64"), QStringLiteral("/libx32")};
     return names;
+}
+
+// Where the system keeps programs, for Landlock alone.
+const QStringList& executableSystemFolders() {
+    static const QStringList folders{
+        QStringLiteral("/usr"),   QStringLiteral("/lib"),    QStringLiteral("/lib32"),
+        QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/bin"),
+        QStringLiteral("/sbin"),  QStringLiteral("/opt"),    QStringLiteral("/nix")};
+    return folders;
 }
 
 QByteArray encoded(const QString& path) {
@@ -143,16 +153,36 @@ bool beneathAny(const QStringList& folders, const QString& path) {
     return false;
 }
 
-// This product's folders that the tool reads but must never change.
-QStringList productFolders(const std::optional<MCPServerWiring::Launch>& mcp) {
+// The MCP server's executable, resolved; nothing without one.
+std::optional<QString> mcpServerFile(const std::optional<MCPServerWiring::Launch>& mcp) {
+    const QString resolved = mcp ? QFileInfo(mcp->server).canonicalFilePath() : QString();
+    if (resolved.isEmpty()) return std::nullopt;
+    return resolved;
+}
+
+// The folders of this product's programs: this one's and the MCP server's. Of them the tool may run
+// only the MCP server: with the application's executable it would be the application to the agent.
+QStringList programFolders(const std::optional<MCPServerWiring::Launch>& mcp) {
+    QStringList folders{ProgramBundle::bundleDirectory()};
+    if (const auto server = mcpServerFile(mcp)) addTo(folders, QFileInfo(*server).absolutePath());
+    return folders;
+}
+
+// This product's data and settings folders, which the MCP server reads.
+QStringList dataFolders() {
     QStringList folders;
     const QString dataRoot = AppEnvironment::dataRootURL();
     const QString resolved = QFileInfo(dataRoot).canonicalFilePath();
     addTo(folders, resolved.isEmpty() ? clean(dataRoot) : resolved);
     const QString defaults = QFileInfo(qsw::UserDefaults::defaultsDirectory()).canonicalFilePath();
     addTo(folders, defaults.isEmpty() ? clean(qsw::UserDefaults::defaultsDirectory()) : defaults);
-    addTo(folders, ProgramBundle::bundleDirectory());
-    if (mcp) addTo(folders, QFileInfo(QFileInfo(mcp->server).canonicalFilePath()).absolutePath());
+    return folders;
+}
+
+// This product's folders, which the tool must never change.
+QStringList productFolders(const std::optional<MCPServerWiring::Launch>& mcp) {
+    QStringList folders = dataFolders();
+    for (const QString& folder : programFolders(mcp)) addTo(folders, folder);
     return folders;
 }
 
@@ -284,10 +314,11 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
                                    "product's folders")
                         .arg(kLogPrefix, work));
             add({QStringLiteral("--ro-bind"), work, work});
+            shown.append(work);
         }
     }
     QStringList readOnly = install.paths;
-    for (const QString& folder : product) addTo(readOnly, folder);
+    for (const QString& folder : dataFolders()) addTo(readOnly, folder);
     for (const QString& path : readOnly) {
         if (!exists(path) || beneathAny(systemFolders(), path)) continue;
         add({QStringLiteral("--ro-bind"), path, path});
@@ -298,6 +329,16 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
         add({QStringLiteral("--symlink"), target, link});
         shown.append(link);
     }
+    // Of the programs only the MCP server's file is there; a folder shown above them (/usr, with
+    // the programs installed beneath it) has them covered by an empty one.
+    QStringList covered;
+    for (const QString& folder : programFolders(request.mcp))
+        if (beneathAny(shown, folder) && isFolder(folder)) {
+            add({QStringLiteral("--tmpfs"), folder});
+            covered.append(folder);
+        }
+    if (const auto server = mcpServerFile(request.mcp)) add({QStringLiteral("--ro-bind"), *server, *server});
+    for (const QString& folder : covered) add({QStringLiteral("--remount-ro"), folder});
 
     const QString runtime = QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath();
     add({QStringLiteral("--perms"), QStringLiteral("0700"), QStringLiteral("--dir"), runtime});
@@ -325,19 +366,29 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     addTo(readable, request.workingDirectory);
     addTo(readable, scratch);
     addTo(readable, proof);
-    for (const char* system : {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/bin", "/sbin", "/etc", "/opt",
-                               "/nix", "/proc", "/sys", "/dev"})
-        addTo(readable, QString::fromLatin1(system));
+    for (const QString& system : executableSystemFolders()) addTo(readable, system);
+    for (const char* system : {"/etc", "/proc", "/sys", "/dev"}) addTo(readable, QString::fromLatin1(system));
     if (const auto resolver = resolverFile()) addTo(readable, QFileInfo(*resolver).absolutePath());
 
-    QStringList writable = state;
+    LandlockSandbox::Rules rules;
+    rules.readable = readable;
+    rules.writable = state;
     const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
-    if (mayWrite(work, home, product)) addTo(writable, work);
-    addTo(writable, scratch);
+    if (mayWrite(work, home, product)) addTo(rules.writable, work);
+    addTo(rules.writable, scratch);
     // Terminals, /dev/null, shared memory; a process's own settings under /proc.
-    addTo(writable, QStringLiteral("/dev"));
-    addTo(writable, QStringLiteral("/proc"));
-    return LandlockSandbox::make(readable, writable, {AgentSocketPath::socketPath()}, kLogPrefix);
+    addTo(rules.writable, QStringLiteral("/dev"));
+    addTo(rules.writable, QStringLiteral("/proc"));
+    // Programs run only from the system and the tool's install (its own helpers included), not
+    // from the rest of what it can write; of this product's programs only the MCP server.
+    rules.executable = install.paths;
+    // The tool's own program, also where its folder is one of this product's programs' folders.
+    addTo(rules.executable, install.executable);
+    for (const QString& system : executableSystemFolders()) addTo(rules.executable, system);
+    if (const auto server = mcpServerFile(request.mcp)) addTo(rules.executable, *server);
+    rules.withheldFromExecuting = programFolders(request.mcp);
+    rules.connectable = {AgentSocketPath::socketPath()};
+    return LandlockSandbox::make(rules, kLogPrefix);
 }
 
 }  // namespace
@@ -485,14 +536,16 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         const Install install = installPaths(request.binary, box.environment);
         box.kind = Kind::bubblewrap;
         box.program = Bubblewrap::program();
-        box.arguments = bubblewrapOptions(request, box.environment, install, held->proof);
+        box.info = std::make_shared<BubblewrapInfo>();
+        box.arguments = box.info->options();
+        box.arguments += bubblewrapOptions(request, box.environment, install, held->proof);
         box.arguments.append(install.executable);
         box.arguments.append(request.arguments);
         box.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
         box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                                QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
-        if (const auto scopes = LandlockSandbox::makeScopes(kLogPrefix))
-            box.confinement = std::make_shared<const ChildBox>(ChildBox{scopes});
+        box.confinement = std::make_shared<const ChildBox>(
+            ChildBox{LandlockSandbox::makeScopes(kLogPrefix), box.info->writeDescriptor()});
         return box;
     }
 
@@ -515,7 +568,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
                 landlockAlone(request, box.environment, installPaths(request.binary, box.environment),
                               held->folder->path(), held->proof)) {
             box.kind = Kind::landlock;
-            box.confinement = std::make_shared<const ChildBox>(ChildBox{sandbox});
+            box.confinement = std::make_shared<const ChildBox>(ChildBox{sandbox, -1});
         }
         return box;
     }
@@ -524,6 +577,14 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
                        "AI tools run without a box")
             .arg(kLogPrefix, current.reason));
     return box;
+}
+
+void AIToolSandbox::Box::started() const {
+    if (info) info->closeWriteEnd();
+}
+
+bool AIToolSandbox::Box::signalTool(int signal) const {
+    return info && info->signalGroup(signal);
 }
 
 }  // namespace orv

@@ -20,26 +20,35 @@
 //     executable's folder), the packages that package depends on as Node finds them (a platform
 //     package hoisted beside it included, their own dependencies too, at most 64 packages), and the
 //     first "node" on its PATH (its links and file);
-//   - this product's data folder and settings folder, and the folder of the MCP server, read-only;
-//   - its working folder, read-write (read-only when it lies in the data folder);
+//   - this product's data folder and settings folder, read-only;
+//   - of this product's programs only the MCP server's executable, read-only at its path (it needs
+//     nothing but system libraries): not the application's or the agent's, which would give the
+//     tool their rights at the agent's socket (a folder shown above the programs' folder, a system
+//     folder or a working folder shown read-only, has that folder covered by an empty one);
+//   - its working folder, read-write (read-only when it lies in the data folder or holds the home or
+//     this product's folders);
 //   - its runtime folder ($XDG_RUNTIME_DIR, the one holding this product's runtime folder), in
 //     memory, holding only the agent's socket of this data folder and the run's proof of launch.
 // A folder to be shown read-write that is "/", the home folder or a folder above it, or that holds or
 // lies in the data folder, the settings folder or the programs' folder, is left out (logged).
 // The tool gets user, PID, IPC and UTS namespaces of its own, a new session (no terminal to write
-// into), no capabilities, and ends with the program that started it; the network is the computer's
+// into; bwrap says which process group it is, so that a stop's SIGTERM reaches the tool: Box),
+// no capabilities, and ends with the program that started it; the network is the computer's
 // (the tools need their services). Around the box, where the kernel has them, Landlock's scopes: no
 // abstract Unix sockets made outside (other session buses, an X server's), no signals out.
 // Renaming anything inside changes only the box.
 //
-// Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user
-// namespaces), the tool runs under Landlock alone: it may read beneath its install, its own state,
-// its working and temporary folders, the data folder, the settings and programs' folders, the proof
-// and the system folders (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of
-// /etc/resolv.conf's file), write only beneath its working folder, its temporary folder, its runtime
-// folder, its own state, /dev and /proc, and (Landlock 9) connect by path only to the agent's socket;
-// the scopes as above. Without Landlock too, it runs without a box. Either is logged once with the
-// reason, and status() says which box runs get (Settings › Agents shows it).
+// Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user namespaces),
+// the tool runs under Landlock alone: it may read beneath its install, its own state, its working and
+// temporary folders, the data folder, the settings and programs' folders, the proof and the system folders
+// (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of /etc/resolv.conf's file),
+// write only beneath its working folder, its temporary folder, its runtime folder, its own state, /dev and
+// /proc, execute only beneath its install and the system folders that hold programs (/usr, /lib*, /bin,
+// /sbin, /opt, /nix) and, of this product's programs, only the MCP server (the programs' folder gets no
+// execute right even where it lies in one of those folders or is the install's own; of what it can write only
+// an install inside its own state gets one), and (Landlock 9) connect by path only to the agent's socket; the
+// scopes as above. Without Landlock too, it runs without a box. Either is logged once with the reason, and
+// status() says which box runs get (Settings › Agents shows it).
 //
 // Its environment, whatever the box (environment()): only HOME, PATH, USER, LOGNAME, SHELL, LANG,
 // LANGUAGE, LC_*, TZ, TERM, the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
@@ -51,7 +60,9 @@
 // The MCP server learns that this product started it from the run's launch (MCPServerWiring): make()
 // writes the proof the launch's token names and removes it when the run's box goes.
 //
-// Any thread; the first box of a process may block while bubblewrap is tried (Bubblewrap::probe).
+// Any thread but the main one for status() and make(): they may block while bubblewrap is tried
+// (Bubblewrap::probe: until it works once, every run tries it again), and make() reads the tool's
+// install and makes its state and proof.
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -59,6 +70,7 @@
 #include <optional>
 
 #include "Services/AI/MCPServerWiring.h"
+#include "platform/BubblewrapInfo.h"
 #include "platform/ChildBox.h"
 
 namespace orv {
@@ -100,9 +112,18 @@ public:
         QStringList arguments;
         QProcessEnvironment environment;
         std::shared_ptr<const ChildBox> confinement;
+        // In the bubblewrap box: where bwrap says the tool's process group is.
+        std::shared_ptr<BubblewrapInfo> info;
         // The run's folder and proof of launch, removed when the last copy goes (after the tool has
         // ended).
         std::shared_ptr<const void> held;
+
+        // Once `program` has started (or failed to).
+        void started() const;
+        // Sends `signal` to the tool's process group inside the bubblewrap box, where a signal to
+        // bwrap would end the whole box at once. False elsewhere, and before bwrap has said where
+        // the group is: the caller then signals the group of the program it started.
+        bool signalTool(int signal) const;
     };
 
     // Throws ChildProcessError when the run's folder or proof cannot be made.

@@ -49,17 +49,14 @@ ClaudeCLIProcess* ClaudeConversation::ensureProcess() {
             [this, process](const AIStreamEvent& event) { processEvent(process, event); });
     connect(process, &AIToolProcess::terminated, this,
             [this, process](const QString& stderrText) { processTerminated(process, stderrText); });
-    if (!process->start()) {
-        process->retire();
-        return nullptr;
-    }
+    connect(process, &AIToolProcess::launchFailed, this, [this, process] { processLaunchFailed(process); });
+    process->start();
     m_process = process;
     return process;
 }
 
 bool ClaudeConversation::send(const QString& message) {
     ClaudeCLIProcess* process = ensureProcess();
-    if (!process) return false;
     m_turnInFlight = true;
     process->send(message);
     return true;
@@ -98,6 +95,14 @@ void ClaudeConversation::processTerminated(ClaudeCLIProcess* process, const QStr
     if (!m_turnInFlight) return;
     m_turnInFlight = false;
     Q_EMIT event(AIStreamEvent::turnFailedEvent(stoppedUnexpectedly(stderrText.trimmed())));
+}
+
+void ClaudeConversation::processLaunchFailed(ClaudeCLIProcess* process) {
+    process->deleteLater();
+    if (process != m_process) return;
+    m_process = nullptr;
+    m_turnInFlight = false;
+    Q_EMIT launchFailed();
 }
 
 }  // namespace orv

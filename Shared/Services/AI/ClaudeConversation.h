@@ -53,6 +53,7 @@ private:
     void endProcess(bool keepSession);
     void processEvent(ClaudeCLIProcess* process, const AIStreamEvent& event);
     void processTerminated(ClaudeCLIProcess* process, const QString& stderrText);
+    void processLaunchFailed(ClaudeCLIProcess* process);
 
     Config m_config;
     QPointer<ClaudeCLIProcess> m_process;

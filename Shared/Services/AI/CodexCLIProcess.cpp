@@ -39,11 +39,10 @@ QStringList CodexCLIProcess::arguments(const Config& config,
     return arguments;
 }
 
-bool CodexCLIProcess::startWithPrompt() {
-    if (!start()) return false;
+void CodexCLIProcess::startWithPrompt() {
+    start();
     write(m_prompt);
     closeInput();
-    return true;
 }
 
 void CodexCLIProcess::handleLine(const ToolOutputLine& line) {

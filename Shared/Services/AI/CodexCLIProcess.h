@@ -42,8 +42,8 @@ public:
     // `mcp`: the run's launch of config.mcpServer.
     static QStringList arguments(const Config& config, const std::optional<MCPServerWiring::Launch>& mcp);
 
-    // Launches and hands the prompt to standard input; false when it cannot launch.
-    bool startWithPrompt();
+    // Launches (see AIToolProcess::start()) and hands the prompt to standard input.
+    void startWithPrompt();
 
 protected:
     void handleLine(const ToolOutputLine& line) override;

@@ -44,10 +44,8 @@ bool CodexConversation::send(const QString& message) {
             [this, process](const AIStreamEvent& event) { processEvent(process, event); });
     connect(process, &AIToolProcess::terminated, this,
             [this, process](const QString& stderrText) { processTerminated(process, stderrText); });
-    if (!process->startWithPrompt()) {
-        process->retire();
-        return false;
-    }
+    connect(process, &AIToolProcess::launchFailed, this, [this, process] { processLaunchFailed(process); });
+    process->startWithPrompt();
     // The previous turn's process has finished its turn; from now on its notices are told apart by
     // identity and change nothing.
     m_earlierProcesses.removeIf([](const QPointer<CodexCLIProcess>& earlier) { return earlier.isNull(); });
@@ -97,6 +95,14 @@ void CodexConversation::processTerminated(CodexCLIProcess* process, const QStrin
     Q_EMIT event(AIStreamEvent::turnFailedEvent(
         summary ? QStringLiteral("The assistant stopped unexpectedly: ") + summary->right(300)
                 : QStringLiteral("The assistant stopped unexpectedly.")));
+}
+
+void CodexConversation::processLaunchFailed(CodexCLIProcess* process) {
+    process->deleteLater();
+    if (process != m_process) return;
+    m_process = nullptr;
+    m_turnInFlight = false;
+    Q_EMIT launchFailed();
 }
 
 std::optional<QString> CodexConversation::stderrSummary(const QString& text) {

@@ -62,6 +62,7 @@ private:
     void endProcess(bool keepThread);
     void processEvent(CodexCLIProcess* process, const AIStreamEvent& event);
     void processTerminated(CodexCLIProcess* process, const QString& stderrText);
+    void processLaunchFailed(CodexCLIProcess* process);
 
     Config m_config;
     QPointer<CodexCLIProcess> m_process;

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "platform/AppEnvironment.h"
+#include "platform/Digest.h"
 #include "platform/ProgramBundle.h"
 
 namespace orv {
@@ -53,7 +54,9 @@ bool MCPServerWiring::isLaunchToken(const QString& text) {
 }
 
 QString MCPServerWiring::launchProofPath(const QString& runtimeFolder, const QString& token) {
-    return QDir(runtimeFolder).filePath(QStringLiteral("mcp-launch-") + token);
+    // Named by the token's digest: a listing of the folder shows no token that a live run still
+    // accepts.
+    return QDir(runtimeFolder).filePath(QStringLiteral("mcp-launch-") + Digest::hexOf(token.toLatin1()));
 }
 
 std::optional<QString> MCPServerWiring::claudeMCPConfig(const Launch& launch) {

@@ -48,7 +48,8 @@ public:
 
     // Whether `text` has the form of a token (so that it can name a file).
     static bool isLaunchToken(const QString& text);
-    // The proof of a launch: "mcp-launch-<token>" in this product's runtime folder `runtimeFolder`.
+    // The proof of a launch: "mcp-launch-<SHA-256 of the token, in lower-case hexadecimal>" in this
+    // product's runtime folder `runtimeFolder`. Throws qsw::Error when the digest cannot be made.
     static QString launchProofPath(const QString& runtimeFolder, const QString& token);
 
     // {"mcpServers":{"orvenna":{"command":<server>,"args":[],"env":{...}}}} as compact JSON.

@@ -158,12 +158,16 @@ void AgentSocketServer::accept() {
         qsw::runCallback("agent peer check", [&] {
             if (peer && m_peerCheck) admitted = m_peerCheck(*peer);
         });
-        if (!admitted) {
-            const QString reason =
+        // The application's rights go only to a process beside the agent: one in a PID namespace of
+        // its own runs in an AI tool's box, whatever executable it shows.
+        const bool boxed = admitted == AgentProtocol::PeerKind::application && !peer->inOwnPidNamespace;
+        if (!admitted || boxed) {
+            QString reason =
                 peer ? QStringLiteral("uid %1, executable %2")
                            .arg(peer->uid)
                            .arg(peer->executable.isEmpty() ? QStringLiteral("unknown") : peer->executable)
                      : QStringLiteral("no peer credentials");
+            if (boxed) reason += QStringLiteral(", in another PID namespace");
             ORV_LOG(QStringLiteral("Agent: refused a client (%1)").arg(reason));
             socket->abort();
             socket->deleteLater();

@@ -1,7 +1,8 @@
 #pragma once
 // The agent's end of the local socket (protocol: AgentProtocol.h). It admits a connection only when
 // the kernel's credentials of the peer pass the peer check (our user, an executable of our bundle:
-// PeerRequirement), which also tells the peer's kind; the kind is the connection's for its life.
+// PeerRequirement), which also tells the peer's kind; the kind is the connection's for its life. An
+// application peer must also live in the agent's own PID namespace (peerRefused otherwise).
 // It reads one request per line, answers an operation the peer's kind may not ask for with a
 // failure and one log line, hands each other well-formed request to the handler and
 // writes exactly one answer per request, and pushes events to the connections whose "hello" it

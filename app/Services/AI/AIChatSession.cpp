@@ -167,6 +167,7 @@ AIConversation* AIChatSession::ensureConversation() {
     QPointer<AIChatSession> self(this);
     connect(conversation, &AIConversation::event, this,
             [this](const AIStreamEvent& event) { handle(event); });
+    connect(conversation, &AIConversation::launchFailed, this, [this] { launchFailed(); });
     m_conversation = conversation;
     m_activeBackend = *backend;
     m_activeModelID = model;
@@ -241,6 +242,15 @@ void AIChatSession::handle(const AIStreamEvent& event) {
             break;
         }
     }
+}
+
+void AIChatSession::launchFailed() {
+    if (m_state != State::running) return;
+    m_watchdog.reset();
+    const AIBackend backend = m_activeBackend ? *m_activeBackend : chatBackend().value_or(AIBackend::claude);
+    ORV_LOG(QStringLiteral("AI: couldn\u2019t launch the ") + backend.cliName() + QStringLiteral(" CLI"));
+    m_state = State::idle;
+    fail({QStringLiteral("The assistant couldn\u2019t be started."), backend, false, std::nullopt});
 }
 
 void AIChatSession::retryWithoutResume(const QString& wireText) {

@@ -99,6 +99,8 @@ private:
     AIConversation* ensureConversation();
     void startWatchdog(AIBackend backend);
     void handle(const AIStreamEvent& event);
+    // The conversation's tool could not be launched after it took the message.
+    void launchFailed();
     void retryWithoutResume(const QString& wireText);
     void dropConversation();
     void logActivity(const QString& purpose, AIBackend backend);

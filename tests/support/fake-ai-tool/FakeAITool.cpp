@@ -36,6 +36,8 @@
 //   read-all             reads standard input to its end (logged as one "stdin" entry)
 //   repeat <n> ... end   repeats the actions between, {i} counting from 0
 //   ignore-term          ignores SIGTERM from now on
+//   on-term <path> <text>  from now on SIGTERM writes the text to the file ($HOME expanded) and ends
+//                        the tool with status 0, as a tool that saves its session on the way out
 //   grandchild <ms>      starts a child that keeps standard output and error open for <ms> (its pid
 //                        logged)
 //   try-read <path>      tries to read a file ($HOME expanded) and logs whether it could
@@ -45,15 +47,18 @@
 //   list-fds             logs the descriptors it has open
 //   swap-cwd-for-link <path>  renames its working folder (a "-moved" suffix) and leaves a link to
 //                        <path> ($HOME expanded) in its place
-//   start-mcp            starts the MCP server named in its own arguments (Claude's --mcp-config, or
-//                        Codex's -c mcp_servers.orvenna.command=...) with the variables of its entry
-//                        over its own environment, asks for its tool list, logs the tool names
+//   start-mcp [<tool> <arguments>]  starts the MCP server named in its own arguments (Claude's
+//                        --mcp-config, or Codex's -c mcp_servers.orvenna.command=...) with the
+//                        variables of its entry over its own environment, asks for its tool list, logs
+//                        the tool names; then, when given, calls the tool with the arguments (a JSON
+//                        object) and logs its answer
 //   exit <code>          ends with that status (the end of the section ends with 0)
 //
 // Log: one JSON object per line: {"event":"start","argv":[...],"cwd":...,"cwdMode":"700","env":{...},
 // "call":name} (cwdMode: the working folder's permission bits in octal),
 // {"event":"stdin","line":...}, {"event":"read","path":...,"ok":bool}, {"event":"mcp-tools",
-// "tools":[...]}, {"event":"grandchild","pid":n}, {"event":"fds","fds":[n,...]},
+// "tools":[...]}, {"event":"mcp-call","tool":...,"text":<the answer's texts>,"isError":bool[,
+// "error":<a JSON-RPC error's message>]}, {"event":"grandchild","pid":n}, {"event":"fds","fds":[n,...]},
 // {"event":"exit","status":n}.
 #include <dirent.h>
 #include <fcntl.h>
@@ -615,7 +620,31 @@ MCPServer mcpServerOf(const Words& arguments) {
     return server;
 }
 
-void startMCP(const Words& arguments) {
+// The answer line with `id`, or none when the server's output ended first.
+std::optional<Json> answerWithId(int fd, std::string& buffer, double id) {
+    for (;;) {
+        size_t newline;
+        while ((newline = buffer.find('\n')) != std::string::npos) {
+            Json answer = parseJson(std::string_view(buffer).substr(0, newline)).value_or(Json());
+            buffer.erase(0, newline + 1);
+            const Json& got = answer["id"];
+            if (got.kind == Json::Kind::number && got.number == id) return answer;
+        }
+        char chunk[65536];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        buffer.append(chunk, size_t(n));
+    }
+}
+
+std::string errorMessageOf(const Json& answer) {
+    const Json& message = answer["error"]["message"];
+    return message.kind == Json::Kind::string ? message.text : std::string();
+}
+
+// `call`: empty, or the tool to call and its arguments as JSON text.
+void startMCP(const Words& arguments, const std::string& call) {
     const MCPServer mcp = mcpServerOf(arguments);
     const std::string& server = mcp.command;
     int toServer[2], fromServer[2];
@@ -648,39 +677,53 @@ void startMCP(const Words& arguments) {
     std::string buffer;
     std::string tools = "[";
     std::string error;
-    for (;;) {
-        char chunk[65536];
-        const ssize_t n = ::read(fromServer[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        buffer.append(chunk, size_t(n));
-        size_t newline;
-        bool done = false;
-        while ((newline = buffer.find('\n')) != std::string::npos) {
-            const Json answer = parseJson(std::string_view(buffer).substr(0, newline)).value_or(Json());
-            buffer.erase(0, newline + 1);
-            const Json& id = answer["id"];
-            if (id.kind != Json::Kind::number || id.number != 2) continue;
-            for (const Json& tool : answer["result"]["tools"].items) {
-                const Json& name = tool["name"];
-                addItem(tools, name.kind == Json::Kind::string ? quoted(name.text) : std::string("null"));
-            }
-            if (answer.has("error")) {
-                const Json& message = answer["error"]["message"];
-                if (message.kind == Json::Kind::string) error = message.text;
-            }
-            done = true;
+    if (const std::optional<Json> answer = answerWithId(fromServer[0], buffer, 2)) {
+        for (const Json& tool : (*answer)["result"]["tools"].items) {
+            const Json& name = tool["name"];
+            addItem(tools, name.kind == Json::Kind::string ? quoted(name.text) : std::string("null"));
         }
-        if (done) break;
+        error = errorMessageOf(*answer);
+    }
+    Entry listed("mcp-tools");
+    listed.raw("tools", tools + ']');
+    if (!error.empty()) listed.text("error", error);
+    logEvent(listed);
+    if (!call.empty()) {
+        const size_t space = call.find(' ');
+        const std::string tool = call.substr(0, space);
+        const std::string object = space == std::string::npos ? "{}" : call.substr(space + 1);
+        writeAll(toServer[1], R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":)" +
+                                  quoted(tool) + R"(,"arguments":)" + object + "}}\n");
+        Entry called("mcp-call");
+        called.text("tool", tool);
+        if (const std::optional<Json> answer = answerWithId(fromServer[0], buffer, 3)) {
+            std::string text;
+            for (const Json& item : (*answer)["result"]["content"].items)
+                if (item["text"].kind == Json::Kind::string) text += item["text"].text;
+            called.text("text", text).flag("isError", (*answer)["result"]["isError"].boolean);
+            if (!errorMessageOf(*answer).empty()) called.text("error", errorMessageOf(*answer));
+        } else {
+            called.text("error", "no answer");
+        }
+        logEvent(called);
     }
     ::close(toServer[1]);
     ::close(fromServer[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    Entry entry("mcp-tools");
-    entry.raw("tools", tools + ']');
-    if (!error.empty()) entry.text("error", error);
-    logEvent(entry);
+}
+
+// What on-term writes, ready before the signal comes (the handler may only make system calls).
+char g_termPath[4096];
+char g_termText[512];
+
+void saveAndEnd(int) {
+    const int fd = ::open(g_termPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        writeAll(fd, std::string_view(g_termText, std::strlen(g_termText)));
+        ::close(fd);
+    }
+    ::_exit(0);
 }
 
 // Standard output is written in runs: what "out" and "out-raw" give goes out before any other action
@@ -774,6 +817,13 @@ void run(const Words& actions, const Words& arguments, size_t from, size_t to, i
             i = end;
         } else if (verb == "ignore-term") {
             ::signal(SIGTERM, SIG_IGN);
+        } else if (verb == "on-term") {
+            const size_t split = rest.find(' ');
+            const std::string path = expandPath(rest.substr(0, split));
+            const std::string text = split == std::string::npos ? std::string() : rest.substr(split + 1);
+            std::snprintf(g_termPath, sizeof g_termPath, "%s", path.c_str());
+            std::snprintf(g_termText, sizeof g_termText, "%s", text.c_str());
+            ::signal(SIGTERM, saveAndEnd);
         } else if (verb == "grandchild") {
             const pid_t child = ::fork();
             if (child == 0) {
@@ -833,7 +883,7 @@ void run(const Words& actions, const Words& arguments, size_t from, size_t to, i
             if (::rename(cwd.c_str(), (cwd + "-moved").c_str()) == 0) [[maybe_unused]]
                 const int linked = ::symlink(expandPath(rest).c_str(), cwd.c_str());
         } else if (verb == "start-mcp") {
-            startMCP(arguments);
+            startMCP(arguments, rest);
         } else if (verb == "exit") {
             finish(int(toNumber(rest)));
         }

@@ -13,11 +13,13 @@
 #include <algorithm>
 
 #include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/ClaudeConversation.h"
 #include "Services/AI/CodexCLIProcess.h"
 #include "Services/AI/CodexConversation.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "platform/AppEnvironment.h"
+#include "platform/Bubblewrap.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -223,15 +225,21 @@ TEST_F(AIConversationTest, ClaudeResetSilencesTheTurnAndStopKeepsTheSession) {
     EXPECT_EQ(std::count(events.cbegin(), events.cend(), E::turnCompletedEvent()), 1);
     EXPECT_FALSE(tools.runs().last().contains("--resume"));
 
-    // A tool that cannot be launched: false, and nothing reported.
+    // A tool that cannot be launched: its launch fails once, after send(), and no event comes.
     ClaudeConversation::Config missing = claudeConfig();
     missing.binary = work.file("no-such-tool");
     ClaudeConversation broken(missing);
     listen(broken);
+    int launchFailures = 0;
+    QObject::connect(&broken, &AIConversation::launchFailed, &context, [&] { ++launchFailures; });
     events.clear();
-    EXPECT_FALSE(broken.send("x"));
+    EXPECT_TRUE(broken.send("x"));
+    EXPECT_EQ(launchFailures, 0);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return launchFailures > 0; }));
     EXPECT_FALSE(broken.isTurnInFlight());
+    EXPECT_FALSE(broken.hasProcess());
     orvtest::drainEvents();
+    EXPECT_EQ(launchFailures, 1);
     EXPECT_TRUE(events.isEmpty());
 }
 
@@ -279,7 +287,6 @@ call
 TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject) {
     // Objects are deleted later, and a deferred deletion never runs once the program's event loop has
     // ended: the proof must not wait for it.
-    tools.setScenario("call\n  read-all\n  out {\"type\":\"turn.completed\"}\n");
     CodexCLIProcess::Config config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
@@ -290,7 +297,6 @@ TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject)
     auto* process = new CodexCLIProcess(config);
     bool ended = false;
     QObject::connect(process, &AIToolProcess::terminated, &context, [&] { ended = true; });
-    ASSERT_TRUE(process->startWithPrompt());
     const QString prefix = "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=";
     const QStringList arguments = process->launchArguments();
     const auto token = std::find_if(arguments.begin(), arguments.end(),
@@ -298,9 +304,13 @@ TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject)
     ASSERT_NE(token, arguments.end());
     const QString proof = MCPServerWiring::launchProofPath(AppEnvironment::runtimeFolderURL(),
                                                            token->mid(prefix.size()).remove(u'"'));
-    EXPECT_TRUE(QFileInfo(proof).isFile()) << proof.toStdString();
+    // The tool finds the proof while it runs.
+    tools.setScenario("call\n  read-all\n  try-read " + proof + "\n  out {\"type\":\"turn.completed\"}\n");
+    process->startWithPrompt();
     ASSERT_TRUE(orvtest::waitUntil([&] { return ended; }));
     ASSERT_EQ(tools.log("start").size(), 1);
+    ASSERT_EQ(tools.log("read").size(), 1);
+    EXPECT_TRUE(tools.log("read")[0].value("ok").toBool()) << proof.toStdString();
     EXPECT_FALSE(QFileInfo::exists(proof));
     process->retire();
     orvtest::drainEvents();
@@ -493,6 +503,96 @@ TEST_F(AIConversationTest, TheChatToolGetsNoneOfOurDescriptorsNorTheSessionBus) 
     }
     ::close(held[0]);
     ::close(held[1]);
+}
+
+// bwrap passes no signal on: a chat's stop must reach the tool inside its box, which then saves its
+// session on the way out, for Codex's interrupt and for a Claude conversation stopped mid-turn; a
+// tool that ignores it is killed after a grace period.
+TEST_F(AIConversationTest, AStoppedChatToolInItsBoxEndsCleanly) {
+    const AIToolSandbox::Status box = AIToolSandbox::status();
+    if (box.kind != AIToolSandbox::Kind::bubblewrap)
+        GTEST_SKIP() << "bubblewrap can't make its box here: " << box.reason.toStdString();
+    const QString saved = tools.folder() + "/session-saved";
+    const QString ready = work.file("ready");
+    struct Case {
+        const char* name;
+        const char* read;
+        std::function<void()> stop;
+    };
+    ClaudeConversation claude(claudeConfig());
+    CodexConversation codex(codexConfig());
+    const Case cases[] = {
+        {"codex interrupt", "read-all", [&] { codex.interrupt(); }},
+        {"claude stop", "read-line", [&] { claude.stop(); }},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(saved);
+        QFile::remove(ready);
+        tools.setScenario(
+            QStringLiteral("call\n  %1\n  on-term %2 saved\n  write-file %3 yes\n  sleep 600000\n")
+                .arg(QLatin1String(c.read), saved, ready));
+        ASSERT_TRUE(c.read == QLatin1String("read-all") ? codex.send("one") : claude.send("one")) << c.name;
+        ASSERT_TRUE(orvtest::waitUntil([&] { return QFileInfo::exists(ready); }, 60000)) << c.name;
+        c.stop();
+        EXPECT_TRUE(orvtest::waitUntil([&] { return orvtest::readFile(saved) == "saved"; }, 60000)) << c.name;
+    }
+
+    // One that ignores the signal is killed after the grace period: the turn still ends.
+    QFile::remove(ready);
+    tools.setScenario(
+        QStringLiteral("call\n  read-all\n  ignore-term\n  write-file %1 yes\n  sleep 600000\n").arg(ready));
+    listen(codex);
+    ASSERT_TRUE(codex.send("two"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return QFileInfo::exists(ready); }, 60000));
+    codex.interrupt();
+    EXPECT_TRUE(orvtest::waitUntil([&] { return !codex.isTurnInFlight(); }, 60000));
+    EXPECT_FALSE(codex.hasProcess());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().kind, E::Kind::turnCompleted);
+}
+
+// The first box of a chat waits for bwrap's probe on a worker, not on the main thread; a probe that
+// failed is tried again on the next run, its reason logged once.
+TEST_F(AIConversationTest, TheFirstBoxOfAChatDoesNotHoldTheMainThread) {
+    orvtest::TempDir bin;
+    const QString gate = bin.file("gate");
+    const QString probes = bin.file("probes");
+    // A probe that answers only once the test, on the main thread, has opened the gate.
+    orvtest::writeFile(bin.file("bwrap"), QStringLiteral(R"(#!/bin/sh
+case "$*" in *" -- /bin/sh -c :") ;; *) exit 99 ;; esac
+i=0
+while [ ! -e '%1' ]; do
+  i=$((i + 1)); [ "$i" -gt 60000 ] && exit 2
+  sleep 0.01
+done
+echo probed >> '%2'
+echo 'bwrap: Creating new namespace failed: Operation not permitted' >&2
+exit 1
+)")
+                                              .arg(gate, probes)
+                                              .toUtf8());
+    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    orvtest::LogCapture log;
+    tools.setScenario(R"(call*
+  read-line
+  out {"type":"result","is_error":false,"result":"ok"}
+)");
+    ClaudeConversation conversation(claudeConfig());
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("one"));
+    orvtest::writeFile(gate, "open");
+    ASSERT_TRUE(waitForTurnEnd());
+    EXPECT_EQ(events.last(), E::turnCompletedEvent());
+    EXPECT_EQ(orvtest::readFile(probes), "probed\n");
+
+    // The next run tries bwrap again; the log said why once.
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !conversation.hasProcess(); }));
+    ASSERT_TRUE(conversation.send("two"));
+    ASSERT_TRUE(waitForTurnEnd(2));
+    EXPECT_EQ(orvtest::readFile(probes), "probed\nprobed\n");
+    EXPECT_EQ(log.text().count("bwrap: Creating new namespace failed: Operation not permitted"), 1)
+        << log.text().toStdString();
 }
 
 }  // namespace

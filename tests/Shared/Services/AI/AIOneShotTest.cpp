@@ -1,17 +1,21 @@
 // One-shot runs of the stand-in tool as real child processes: the answer and what the tool was given,
 // the time limit (on an injected awake clock), a tool that ignores SIGTERM while a grandchild holds
 // its pipes, output split inside a UTF-8 sequence, the missing OpenRouter key, the MCP server the
-// tool starts from the arguments it got, and the file-read sandbox.
+// tool starts from the arguments it got and its answer to list_apps, a stop that reaches the tool in
+// its box, and the file-read sandbox.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <atomic>
+#include <thread>
 
 #include "Services/AI/AIOneShot.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/Database/SQLiteDatabase.h"
 #include "platform/ChildProcess.h"
+#include "support/DebianHome.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
 
@@ -233,16 +237,24 @@ TEST_F(AIOneShotTest, OpenRouterWithoutAKeyStartsNothingAndWithOneRunsCodexWithI
 }
 
 TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
-    // With the default settings (other apps off) the server answers the tool of a run by the run's
-    // proof of launch; a server that refused would answer tools/list with an error.
-    orvtest::TempDir data;
-    orvtest::writeFile(data.file("config.json"), R"({"accounts": [], "apps": []})");
-    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.path().toUtf8()};
+    // With the default settings (other apps off) the server, started by the tool in its box, answers
+    // the tool of a run by the run's proof of launch and reads the data folder; a server that refused
+    // would answer tools/list with an error. As on a user's machine: the home and the data folder lie
+    // outside the temporary folders.
+    orvtest::DebianHome user;
+    const QString data = user.file(".local/share/Orvenna");
+    orvtest::writeFile(data + "/config.json",
+                       R"({"accounts": [], "settings": {}, "apps": [{"id": "6447000111",
+        "name": "Bluebird Notes", "accountID": "9A1C6C2E-5C4E-4C1B-9E51-1F5D6A0B3C11", "currency": "USD",
+        "events": []}]})");
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.toUtf8()};
+    orvtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", user.file(".config").toUtf8()};
+    home = user.path();
     AIOneShot::Environment e = environment();
     for (AIBackend backend : {AIBackend::claude, AIBackend::codex}) {
         tools.setScenario(R"(call
   read-all
-  start-mcp
+  start-mcp list_apps {}
   out {"type":"result","result":"done"}
   out {"type":"item.completed","item":{"type":"agent_message","text":"done"}}
   out {"type":"turn.completed"}
@@ -255,7 +267,38 @@ TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
         const QJsonArray names = listed[0].value("tools").toArray();
         EXPECT_EQ(names.size(), 14) << QJsonDocument(listed[0]).toJson().toStdString();
         EXPECT_TRUE(names.contains("list_apps"));
+        const QList<QJsonObject> called = tools.log("mcp-call");
+        ASSERT_EQ(called.size(), 1);
+        EXPECT_FALSE(called[0].value("isError").toBool()) << QJsonDocument(called[0]).toJson().toStdString();
+        const QString answer = called[0].value("text").toString();
+        EXPECT_TRUE(answer.contains("6447000111") && answer.contains("Bluebird Notes"))
+            << answer.toStdString();
     }
+}
+
+TEST_F(AIOneShotTest, AStoppedRunGivesTheToolInItsBoxTheChanceToEndCleanly) {
+    // bwrap passes no signal on: the stop's SIGTERM must reach the tool inside the box, which then
+    // saves its session before it ends, within the grace period before SIGKILL.
+    const AIToolSandbox::Status box = AIToolSandbox::status();
+    if (box.kind != AIToolSandbox::Kind::bubblewrap)
+        GTEST_SKIP() << "bubblewrap can't make its box here: " << box.reason.toStdString();
+    const QString saved = tools.folder() + "/session-saved";
+    const QString ready = work.file("ready");
+    tools.setScenario(
+        QStringLiteral("call\n  read-all\n  on-term %1 saved\n  write-file %2 yes\n  sleep 120000\n")
+            .arg(saved, ready));
+    AIOneShot::Environment e = environment();
+    e.graceSeconds = 60;
+    const qsw::CancelToken cancel;
+    std::optional<Outcome> outcome;
+    std::thread run([&] { outcome = AIOneShot::run(request(AIBackend::claude, 600), e, cancel); });
+    const bool started = orvtest::waitUntil([&] { return QFileInfo::exists(ready); }, 60000);
+    cancel.cancel();
+    run.join();
+    ASSERT_TRUE(started) << tools.log().size();
+    EXPECT_EQ(orvtest::readFile(saved), "saved");
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->text);
 }
 
 }  // namespace

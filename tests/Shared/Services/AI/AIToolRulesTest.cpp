@@ -14,6 +14,7 @@
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/AI/ToolOutputLine.h"
 #include "platform/AppEnvironment.h"
+#include "platform/Digest.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/TestSupport.h"
 
@@ -96,8 +97,10 @@ TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
     for (const char* text : {"", "0123456789ABCDEF0123456789ABCDEF", "../../../../tmp/x", "0123456789abcdef",
                              "0123456789abcdef0123456789abcdef/"})
         EXPECT_FALSE(MCPServerWiring::isLaunchToken(text)) << text;
-    EXPECT_EQ(MCPServerWiring::launchProofPath("/run/user/7/Orvenna", first.token),
-              "/run/user/7/Orvenna/mcp-launch-" + first.token);
+    // The proof is named by the token's digest: a listing of the runtime folder shows no live token.
+    const QString proof = MCPServerWiring::launchProofPath("/run/user/7/Orvenna", first.token);
+    EXPECT_EQ(proof, "/run/user/7/Orvenna/mcp-launch-" + Digest::hexOf(first.token.toLatin1()));
+    EXPECT_FALSE(proof.contains(first.token));
 
     // The server is the programs' sibling, and only an executable one counts.
     orvtest::TempDir programs;

@@ -17,6 +17,7 @@
 #include "app/Services/AI/AIChatSession.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "app/ShellTestSupport.h"
+#include "platform/Bubblewrap.h"
 #include "support/DebianHome.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -201,6 +202,22 @@ TEST_F(AIChatSessionTest, FailureTexts) {
     ASSERT_TRUE(waitForEnds(3));
     EXPECT_EQ(ends[2], (Failure{"Overloaded", AIBackend::claude, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: turn failed: Overloaded"));
+
+    // A box that cannot be started once the message was taken (the bwrap that worked has gone): the
+    // turn ends with the launch's failure, not with the silence watchdog.
+    orvtest::TempDir bin;
+    const QString bwrap = bin.file("bwrap");
+    orvtest::writeFile(bwrap, "#!/bin/sh\nexit 0\n");
+    QFile(bwrap).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    orvtest::ScopedEnv bwrapEnv{Bubblewrap::programVariable, bwrap.toUtf8()};
+    ASSERT_TRUE(Bubblewrap::probe(bwrap).works);
+    ASSERT_TRUE(QFile::remove(bwrap));
+    session->reset();
+    session->send("Hi", context_());
+    ASSERT_TRUE(waitForEnds(4));
+    EXPECT_EQ(ends[3],
+              (Failure{"The assistant couldn\u2019t be started.", AIBackend::claude, false, std::nullopt}));
+    EXPECT_TRUE(log.text().contains("AI: couldn\u2019t launch the claude CLI"));
 }
 
 TEST_F(AIChatSessionTest, SilenceWatchdogEndsTheTurnAndTheNextQuestionResumes) {
