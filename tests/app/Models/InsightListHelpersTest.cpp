@@ -4,7 +4,6 @@
 #include "Model/Notices/HelpCard.h"
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/UIState.h"
-#include "app/QtPrinters.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

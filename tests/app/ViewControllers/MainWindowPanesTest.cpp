@@ -32,7 +32,6 @@
 #include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
-#include "app/QtPrinters.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "app/Services/AccountKeyRecheck.h"

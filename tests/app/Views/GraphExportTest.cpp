@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "app/QtPrinters.h"
 #include "app/TimelineFixture.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/GraphExport.h"

@@ -11,7 +11,6 @@
 #include <atomic>
 
 #include "Services/Storage/NotificationName.h"
-#include "app/QtPrinters.h"
 #include "app/Services/BreakdownLoader.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/RangeChartController.h"
