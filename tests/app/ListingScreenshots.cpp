@@ -137,14 +137,10 @@ protected:
     std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot, const TrackedApp& app,
                                         const std::optional<Account>& account = std::nullopt,
                                         ScreenshotUploads* uploads = nullptr) {
-        ListingModel::Environment env;
+        ListingModel::Environment env = readingListing(snapshot);
         env.accountFor = [account](const TrackedApp&) { return account; };
         env.uploads = uploads;
-        env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-            done(snapshot);
-        };
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
-        env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
         env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
             return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
         };
@@ -233,12 +229,8 @@ TEST_F(ListingScreenshots, Page) {
         }
         {
             // The review card: a failed AI check under the findings, one finding ignored and shown.
-            ListingModel::Environment env;
             const ListingSnapshot snapshot = fixture();
-            env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-                done(snapshot);
-            };
-            env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+            ListingModel::Environment env = readingListing(snapshot);
             env.review.ask = [](const QString&, QObject* context, ListingReviewModel::AIDone done) {
                 QMetaObject::invokeMethod(
                     context,
@@ -284,11 +276,7 @@ TEST_F(ListingScreenshots, Page) {
                 snapshot.appInfo.append(fr);
                 snapshot.texts["v1"].localizations.append(fr);
                 auto release = std::make_shared<std::atomic<bool>>(!state.wait);
-                ListingModel::Environment env;
-                env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-                    done(snapshot);
-                };
-                env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+                ListingModel::Environment env = readingListing(snapshot);
                 env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
                     return [](const qsw::CancelToken&) {
                         return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};

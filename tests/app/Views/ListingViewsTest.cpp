@@ -71,12 +71,8 @@ ListingSnapshot listing(const QString& keywords) {
 // The model of app "123" over `snapshot`; `screenshots` adds how it reads screenshot sets.
 std::unique_ptr<ListingModel> model(const ListingSnapshot& snapshot,
                                     const ListingScreenshotsModel::Environment& screenshots = {}) {
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots = screenshots;
     auto m = std::make_unique<ListingModel>(env);
     TrackedApp app;
@@ -179,13 +175,9 @@ TEST(ListingView, ThumbnailSelection) {
 // image), two or more through exactly those in display order; a double click previews; while previews
 // are prepared the button is a spinner and nothing else starts.
 TEST(ListingView, QuickLookPreviewsTheSelection) {
-    ListingModel::Environment env;
     const ListingSnapshot snapshot = listing("a");
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
         return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
     };
@@ -306,12 +298,8 @@ TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
 // verbatim after the findings with a "Try Again" that checks again; the close button ends the review.
 TEST(ListingView, ReviewCardIgnoresRetriesAndCloses) {
     ListingSnapshot snapshot = listing("photo, photo, photos");
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     int asked = 0;
     env.review.ask = [&asked](const QString&, QObject* context, ListingReviewModel::AIDone done) {
         ++asked;
@@ -720,12 +708,8 @@ TEST(ListingView, PickersStackWhenNarrow) {
 // technology.
 TEST(ListingView, NarrowHeaderCutsNameAndStatusWithAnEllipsis) {
     const ListingSnapshot snapshot = listing("a");
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     ListingModel m(env);
     TrackedApp app;
     app.id = "123";

@@ -618,10 +618,7 @@ TEST(ListingView, UploadButtonWaitsForTheRead) {
             .version("v21", "2.1", "IOS", QList{en, de}, "PREPARE_FOR_SUBMISSION")
             .snapshot;
 
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
     std::function<void()> finishRead;
     env.refreshListing = [&finishRead](const QString&, QObject*, ListingModel::ReadDone done) {
