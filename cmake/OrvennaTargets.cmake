@@ -96,7 +96,10 @@ function(orv_test target)
     ORV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     ORV_TEST_SUPPORT_DIR="${CMAKE_SOURCE_DIR}/tests/support"
     ORV_BUNDLE_DIR="${CMAKE_BINARY_DIR}/bin")
-  orv_shared_pch(${target} tests ${ORV_PCH_HEADERS} <gtest/gtest.h>)
+  # Every suite's precompiled header carries the printers of Qt texts, so a failing comparison of
+  # texts shows them in every suite alike.
+  orv_shared_pch(${target} tests ${ORV_PCH_HEADERS} <gtest/gtest.h>
+                 ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};ORV_TESTING=1"

@@ -5,6 +5,7 @@
 #include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/GraphTabData.h"
 #include "app/Services/BreakdownLoader.h"
+#include "app/ViewControllers/GraphShareController.h"
 #include "app/Views/RangeChartView.h"
 
 namespace orv {
@@ -31,6 +32,7 @@ RangeChartController::RangeChartController(RangeChartView& view, GraphTabData& d
       m_sources(std::move(sources)),
       m_cacheDir(std::move(cacheDir)),
       m_loader(new BreakdownLoader(this)) {
+    new GraphShareController(*m_view.shareButton());
     connect(m_loader, &BreakdownLoader::loaded, this,
             [this](const BreakdownLoadKey& key, const DimensionalDaily& byDate) {
                 m_view.showBreakdown(key, byDate);

@@ -4,7 +4,7 @@
 // events) and reads the breakdown the view asks for on the pool, handing the result back to the view,
 // which keeps it only while its load key still matches.
 //
-// Main thread; a child of its view.
+// Main thread; a child of its view. It gives the view's share button its GraphShareController.
 #include <QObject>
 #include <functional>
 #include <optional>

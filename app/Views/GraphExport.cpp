@@ -1,28 +1,18 @@
 #include "app/Views/GraphExport.h"
 
-#include <sys/stat.h>
-
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QUuid>
-#include <cerrno>
-#include <cstring>
 
 #include "app/Views/ChartCanvas.h"
 #include "app/Views/MetricChartView.h"
 #include "app/Views/StackedChartView.h"
 #include "app/Views/Typography.h"
-#include "utils/AtomicFile.h"
 #include "utils/Error.h"
 
 namespace orv {
 
 namespace {
-
-constexpr const char* kFolderPrefix = "Orvenna-Graph-";
 
 // Draws `text` in `font` at `top`, left-aligned across the page's content width; answers its height.
 double drawLine(QPainter& p, double top, const QString& text, const QFont& font, const QColor& color,
@@ -146,34 +136,6 @@ QByteArray GraphExport::pdfData(const GraphExportDocument& document) {
     }
     if (bytes.isEmpty()) throw qsw::Error(QStringLiteral("The graph could not be drawn as a PDF."));
     return bytes;
-}
-
-QString GraphExport::writeTemporary(const QString& temporaryRoot, const QString& fileName,
-                                    const QByteArray& pdf, QString& folder) {
-    const QString made = QDir(temporaryRoot)
-                             .filePath(QString::fromLatin1(kFolderPrefix) +
-                                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    // mkdir never follows a planted link and fails on anything already there.
-    if (::mkdir(QFile::encodeName(made).constData(), 0700) != 0)
-        throw qsw::Error(QStringLiteral("Couldn’t make a temporary folder for the graph."), errno,
-                         QString::fromLocal8Bit(std::strerror(errno)));
-    ::chmod(QFile::encodeName(made).constData(), 0700);
-    const QString path = QDir(made).filePath(fileName + QStringLiteral(".pdf"));
-    try {
-        qsw::AtomicFile::Options options;
-        options.within = made;
-        qsw::AtomicFile::write(path, pdf, options);
-    } catch (...) {
-        removeTemporary(made);
-        throw;
-    }
-    folder = made;
-    return path;
-}
-
-void GraphExport::removeTemporary(const QString& folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).fileName().startsWith(QLatin1String(kFolderPrefix))) return;
-    QDir(folder).removeRecursively();
 }
 
 }  // namespace orv

@@ -3,7 +3,7 @@
 // (US Letter, landscape; one unit is one point) in the light palette whatever the appearance: the app,
 // the metric, the range with its bucket size and breakdown, the same chart the graph tab shows (the
 // total series, or the stacked breakdown with a legend in four columns), and "Exported from Orvenna".
-// GraphExport renders it into PDF bytes and writes them into a private temporary folder.
+// GraphExport renders it into PDF bytes.
 //
 // Main thread (fonts).
 #include <QByteArray>
@@ -31,13 +31,6 @@ public:
 
     // The page as PDF bytes. Throws qsw::Error when nothing was produced.
     static QByteArray pdfData(const GraphExportDocument& document);
-    // Makes the folder "Orvenna-Graph-<UUID>" (mode 0700, never an existing one) in `temporaryRoot` and
-    // writes `<fileName>.pdf` into it atomically; answers the file's path and sets `folder`. When the
-    // write fails the folder made for it is removed before the error (qsw::Error) is thrown.
-    static QString writeTemporary(const QString& temporaryRoot, const QString& fileName,
-                                  const QByteArray& pdf, QString& folder);
-    // Removes a folder made by writeTemporary (errors ignored); only names of that form are touched.
-    static void removeTemporary(const QString& folder);
 };
 
 }  // namespace orv

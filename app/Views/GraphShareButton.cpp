@@ -1,24 +1,20 @@
 #include "app/Views/GraphShareButton.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QMenu>
-#include <QUrl>
 
 #include "app/Views/ColorRoles.h"
 #include "app/Views/GraphExport.h"
 #include "app/Views/SymbolIcons.h"
-#include "utils/AtomicFile.h"
 #include "utils/Error.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {
 
 GraphShareButton::GraphShareButton(QWidget* parent)
-    : QToolButton(parent), temporaryRoot(QDir::tempPath()), m_export(nullptr), m_open(nullptr) {
+    : QToolButton(parent), m_export(nullptr), m_open(nullptr) {
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(16, 16));
@@ -39,18 +35,14 @@ GraphShareButton::GraphShareButton(QWidget* parent)
                                             QDir::home().filePath(proposedName),
                                             QStringLiteral("PDF (*.pdf)"));
     };
-    openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     showError = [](QWidget* owner, const QString& reason) {
         qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
                                           QStringLiteral("Couldn\u2019t share the graph."), reason),
                        owner ? owner->window() : nullptr);
     };
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &GraphShareButton::cleanUp);
 }
 
-GraphShareButton::~GraphShareButton() {
-    cleanUp();
-}
+GraphShareButton::~GraphShareButton() = default;
 
 void GraphShareButton::changeEvent(QEvent* event) {
     QToolButton::changeEvent(event);
@@ -69,44 +61,32 @@ void GraphShareButton::setDocument(const std::optional<GraphExportDocument>& doc
     setEnabled(document.has_value());
 }
 
-void GraphShareButton::cleanUp() {
-    GraphExport::removeTemporary(m_temporaryFolder);
-    m_temporaryFolder.clear();
-}
-
-void GraphShareButton::fail(const std::exception& error) {
-    if (showError) showError(this, qsw::describe(error));
+void GraphShareButton::showFailure(const QString& reason) {
+    if (showError) showError(this, reason);
 }
 
 void GraphShareButton::exportPDF() {
     if (!m_document) return;
-    cleanUp();
+    Q_EMIT shareStarted();
     try {
         const QByteArray pdf = GraphExport::pdfData(*m_document);
         const QString path = chooseSavePath
                                  ? chooseSavePath(this, m_document->fileName() + QStringLiteral(".pdf"))
                                  : QString();
         if (path.isEmpty()) return;
-        qsw::AtomicFile::write(path, pdf);
+        Q_EMIT exportRequested(path, pdf);
     } catch (const std::exception& error) {
-        fail(error);
+        showFailure(qsw::describe(error));
     }
 }
 
 void GraphShareButton::openPDF() {
     if (!m_document) return;
-    cleanUp();
+    Q_EMIT shareStarted();
     try {
-        const QByteArray pdf = GraphExport::pdfData(*m_document);
-        QString folder;
-        const QString path = GraphExport::writeTemporary(temporaryRoot, m_document->fileName(), pdf, folder);
-        m_temporaryFolder = folder;
-        if (openFile && !openFile(path)) {
-            cleanUp();
-            throw qsw::Error(QStringLiteral("No application could open the PDF."));
-        }
+        Q_EMIT openRequested(m_document->fileName(), GraphExport::pdfData(*m_document));
     } catch (const std::exception& error) {
-        fail(error);
+        showFailure(qsw::describe(error));
     }
 }
 

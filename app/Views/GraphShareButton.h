@@ -1,14 +1,12 @@
 #pragma once
 // The export button in a graph's header: a toolbar button with the share symbol whose menu offers
-// "Export PDF…" (a save dialog, then the page written there atomically) and "Open PDF" (the page
-// written into a private temporary folder "Orvenna-Graph-<UUID>" and opened in the desktop's default
-// viewer). Enabled exactly while it holds a document.
+// "Export PDF…" (a save dialog, then the page handed on to be written there) and "Open PDF" (the page
+// handed on to be opened in the desktop's default viewer). Enabled exactly while it holds a document.
+// It draws the page and writes nothing: GraphShareController writes and opens what it asks for.
 //
-// The temporary folder lives until the next share starts, the button goes away or the application
-// quits; a write that fails removes the folder it made. Failures show "Couldn’t share the graph." with
-// the reason.
+// Failures show "Couldn’t share the graph." with the reason.
 //
-// Main thread.
+// Main thread. Each menu choice emits shareStarted, then at most one request.
 #include <QToolButton>
 #include <functional>
 #include <optional>
@@ -28,29 +26,32 @@ public:
 
     void exportPDF();
     void openPDF();
-    // Removes the temporary folder of the last "Open PDF", if any.
-    void cleanUp();
-    const QString& temporaryFolder() const { return m_temporaryFolder; }
+    // The alert of a failed share, with `reason` as plain text.
+    void showFailure(const QString& reason);
 
     // Seams over the desktop, replaced by tests. The save dialog answers the chosen path, empty when
-    // cancelled; the opener answers whether the viewer started.
+    // cancelled.
     std::function<QString(QWidget* parent, const QString& proposedName)> chooseSavePath;
-    std::function<bool(const QString& path)> openFile;
     std::function<void(QWidget* parent, const QString& reason)> showError;
-    QString temporaryRoot;
 
     QAction* exportAction() const { return m_export; }
     QAction* openAction() const { return m_open; }
+
+Q_SIGNALS:
+    // A share was chosen: what an earlier one left behind can go.
+    void shareStarted();
+    // The page to write at `path`, chosen by the user.
+    void exportRequested(const QString& path, const QByteArray& pdf);
+    // The page to open, as `<fileName>.pdf`.
+    void openRequested(const QString& fileName, const QByteArray& pdf);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void fail(const std::exception& error);
     void refreshIcons();
 
     std::optional<GraphExportDocument> m_document;
-    QString m_temporaryFolder;
     QAction* m_export;
     QAction* m_open;
 };

@@ -14,6 +14,7 @@
 #include "app/Models/ListingEditModel.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/ListingFixCard.h"
 #include "app/Views/ListingFixView.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ListingView.h"
@@ -319,7 +320,7 @@ void ListingEditView::render() {
         if (row.editor) row.editor->setEnabled(!suggesting);
         const int limit = ListingFix::limit(field);
         if (row.counter) {
-            row.counter->setText(ListingFixView::countText(value, limit));
+            row.counter->setText(ListingFixCard::countText(value, limit));
             const bool over = qsw::characterCount(value) > limit;
             QPalette palette = row.counter->palette();
             palette.setColor(

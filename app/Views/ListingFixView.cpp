@@ -1,8 +1,6 @@
 #include "app/Views/ListingFixView.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,106 +9,26 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
-#include "Catalog/AppStorePlatform.h"
-#include "Model/Insights/ListingCheck.h"
-#include "app/Models/Listing/ListingFixDiff.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
 #include "app/Models/Translator.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/ListingFixCard.h"
+#include "app/Views/ListingFixPart.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ListingView.h"
-#include "app/Views/ReviewCard.h"
 #include "app/Views/RoundedPanel.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
-#include "app/Views/WrappedText.h"
-#include "utils/StringExtras.h"
-#include "utils/ui/PlainText.h"
 
 namespace orv {
 
 namespace {
-
-QLabel* fixLabel(const QString& value, qreal size, QFont::Weight weight = QFont::Normal,
-                 bool secondary = false) {
-    auto* l = qsw::plainLabel(value);
-    l->setFont(uiFont(size, weight));
-    l->setWordWrap(true);
-    if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
-    return l;
-}
-
-// The changed words on a tinted fill (struck through on the current side), appended to `text`.
-void appendDiff(QString& text, QList<QTextLayout::FormatRange>& formats,
-                const QList<ListingFixDiff::Segment>& segments, bool after, Appearance appearance) {
-    QColor fill = ColorRoles::color(after ? ColorRole::systemGreen : ColorRole::systemRed, appearance);
-    fill.setAlphaF(0.25f);
-    for (const ListingFixDiff::Segment& segment : segments) {
-        if (segment.changed && !segment.text.isEmpty()) {
-            QTextLayout::FormatRange range;
-            range.start = int(text.size());
-            range.length = int(segment.text.size());
-            range.format.setBackground(fill);
-            range.format.setFontStrikeOut(!after);
-            formats.append(range);
-        }
-        text += segment.text;
-    }
-}
-
-// A side's marked text, selectable with the mouse.
-WrappedText* diffView(const QString& text, const QList<QTextLayout::FormatRange>& formats) {
-    auto* view = new WrappedText(text, formats);
-    view->setFont(uiFont(13));
-    view->setSelectable(true);
-    return view;
-}
-
-// Of a long text whose lines changed one for one, the current and proposed sides: only the lines
-// that changed, each marked on its own, a "…" line between them, 6 points apart. One view a side:
-// a description changed throughout has dozens of such lines.
-std::pair<WrappedText*, WrappedText*> changedLineViews(const QList<std::pair<QString, QString>>& lines,
-                                                       Appearance appearance) {
-    QString texts[2];
-    QList<QTextLayout::FormatRange> formats[2];
-    QTextLayout::FormatRange gap;
-    gap.length = 1;
-    gap.format.setForeground(ColorRoles::color(ColorRole::tertiaryLabel, appearance));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto& [before, after] = lines.at(i);
-        const auto [beforeSegments, afterSegments] = ListingFixDiff::segments(before, after);
-        for (const bool side : {false, true}) {
-            if (i > 0) {
-                gap.start = int(texts[side].size());
-                formats[side].append(gap);
-                texts[side] += QStringLiteral("…\n");
-            }
-            appendDiff(texts[side], formats[side], side ? afterSegments : beforeSegments, side, appearance);
-            if (i + 1 < lines.size()) texts[side] += QLatin1Char('\n');
-        }
-    }
-    std::pair<WrappedText*, WrappedText*> views{diffView(texts[0], formats[0]),
-                                                diffView(texts[1], formats[1])};
-    for (WrappedText* view : {views.first, views.second}) view->setParagraphSpacing(6);
-    return views;
-}
-
-QLabel* capsLabel(const QString& value) {
-    QLabel* l = fixLabel(value.toUpper(), 10, QFont::DemiBold, true);
-    // One short word: wrapping it would only make every layout pass shape it again.
-    l->setWordWrap(false);
-    QFont font = l->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    l->setFont(font);
-    return l;
-}
 
 QWidget* notice(const QString& symbol, ColorRole role, const QString& message, QWidget* parent) {
     auto* box = new RoundedPanel(8, [role](Appearance appearance) {
@@ -126,7 +44,7 @@ QWidget* notice(const QString& symbol, ColorRole role, const QString& message, Q
     icon->setPixmap(
         SymbolIcons::tinted(symbol, 14, ColorRoles::color(role, parent), parent->devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
-    QLabel* label = fixLabel(message, 12);
+    QLabel* label = ListingFixCard::label(message, 12);
     label->setObjectName(QStringLiteral("listingFix.noticeText"));
     row->addWidget(label, 1);
     return box;
@@ -141,96 +59,6 @@ QString joinSentences(const QStringList& parts) {
 
 }  // namespace
 
-// The texts a row compares and translates: of a long text whose lines changed one for one, the
-// changed lines of each side; otherwise each side's whole text.
-struct ListingFixView::Sides {
-    QString before;
-    QString after;
-    std::optional<QList<std::pair<QString, QString>>> paragraphs;
-    QStringList beforeTexts;
-    QStringList afterTexts;
-
-    static Sides of(const ListingFix::Change& change) {
-        Sides sides{change.before, change.after, std::nullopt, {}, {}};
-        if (ListingFix::isLongText(change.target.field))
-            sides.paragraphs = ListingFixDiff::changedLines(change.before, change.after);
-        if (sides.paragraphs) {
-            for (const auto& [before, after] : *sides.paragraphs) {
-                sides.beforeTexts.append(before);
-                sides.afterTexts.append(after);
-            }
-        } else {
-            sides.beforeTexts = {change.before};
-            sides.afterTexts = {change.after};
-        }
-        return sides;
-    }
-};
-
-// A place in a layout whose widget is made again only when what it shows changes, as `key` says.
-// Empty, it is hidden and takes no room.
-struct ListingFixView::Part {
-    QWidget* holder = nullptr;
-    QVariantList key;
-    bool made = false;
-
-    void place(QBoxLayout* layout) {
-        holder = new QWidget;
-        auto* box = new QVBoxLayout(holder);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(0);
-        layout->addWidget(holder);
-    }
-    bool shows(const QVariantList& what) const { return made && key == what; }
-    // `content` (none for nothing) in place of what was shown, which is deleted at once: renders run
-    // from the event loop, never inside a signal of a control they replace.
-    void show(const QVariantList& what, QWidget* content) {
-        key = what;
-        made = true;
-        QLayout* box = holder->layout();
-        while (QLayoutItem* item = box->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        if (!content) {
-            holder->hide();
-            return;
-        }
-        box->addWidget(content);
-        // Showing lays out what shows and its shown parents: a card not shown yet is laid out once,
-        // when it shows, with all of its parts.
-        if (holder->isHidden())
-            holder->show();
-        else if (holder->isVisible())
-            content->show();
-    }
-};
-
-// One change's card: made once, its controls updated in place and its parts made again as they
-// change. The widgets belong to the page.
-struct ListingFixView::Card {
-    // The change's id, and a count after it should the id repeat.
-    QString key;
-    QString changeID;
-    RoundedPanel* widget = nullptr;
-    // What the frame was made for: the platform symbol shows (and with it the language's name) and
-    // the colours it was tinted in.
-    QVariantList frame;
-    QCheckBox* include = nullptr;
-    QWidget* body = nullptr;
-    QLabel* proposedTitle = nullptr;
-    QPushButton* revert = nullptr;
-    QPushButton* edit = nullptr;
-    Part currentText;
-    Part currentTranslation;
-    Part proposedText;
-    Part proposedTranslation;
-    Part bottom;
-    // The texts compared, of the change as last shown.
-    Sides sides;
-    bool sidesKnown = false;
-};
-
 // The page while the sheet lists changes: the notices above the cards, the cards in the model's
 // order, and the already-fixed line under them.
 struct ListingFixView::ListPage {
@@ -238,11 +66,13 @@ struct ListingFixView::ListPage {
     // What its background was filled for.
     int appearance = -1;
     QVBoxLayout* layout = nullptr;
-    Part notices;
-    Part alreadyFixed;
-    std::vector<std::unique_ptr<Card>> cards;
+    ListingFixPart notices;
+    ListingFixPart alreadyFixed;
+    // Each card with its change id (and a count after it should the id repeat); the cards belong to
+    // the page's widget.
+    std::vector<std::pair<QString, ListingFixCard*>> cards;
     // Card of each change id (the first, should one repeat).
-    QHash<QString, Card*> byID;
+    QHash<QString, ListingFixCard*> byID;
 };
 
 ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Translator* translator,
@@ -265,7 +95,7 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Trans
     auto* savingRow = new QHBoxLayout(m_saving);
     savingRow->setContentsMargins(0, 0, 0, 0);
     savingRow->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
-    savingRow->addWidget(fixLabel(QStringLiteral("Saving…"), 12, QFont::Normal, true));
+    savingRow->addWidget(ListingFixCard::label(QStringLiteral("Saving…"), 12, QFont::Normal, true));
     m_back = new QPushButton(QStringLiteral("Back"));
     m_back->setToolTip(QStringLiteral("Go back to your edits"));
     m_close = new QPushButton(QStringLiteral("Cancel"));
@@ -306,14 +136,6 @@ ListingFixView::~ListingFixView() = default;
 
 QWidget* ListingFixView::body() const {
     return m_scroll->widget();
-}
-
-QString ListingFixView::countText(const QString& value, int limit) {
-    return countText(qsw::characterCount(value), limit);
-}
-
-QString ListingFixView::countText(qsizetype characters, int limit) {
-    return QStringLiteral("%1 of %2 characters").arg(characters).arg(limit);
 }
 
 QString ListingFixView::statusNotice(const ListingFixModel& model) {
@@ -376,83 +198,15 @@ QPlainTextEdit* ListingFixView::editor(const QString& changeID, const QString& v
     return known;
 }
 
-std::unique_ptr<ListingFixView::Card> ListingFixView::makeCard(const ListingFix::Change& change) {
-    auto card = std::make_unique<Card>();
-    const QString id = change.id();
-    card->changeID = id;
-    const Appearance appearance = ColorRoles::appearanceOf(this);
-    const QString field = ListingFix::title(change.target.field);
-
-    card->widget = new RoundedPanel(
-        12, [](Appearance appearance) { return ListingView::cardBackground(appearance == Appearance::dark); },
-        [](Appearance appearance) {
-            QColor stroke = ColorRoles::color(ColorRole::separator, appearance);
-            stroke.setAlphaF(0.55f);
-            return stroke;
-        });
-    card->widget->setObjectName(QStringLiteral("listingFix.change"));
-    card->widget->setProperty("changeID", id);
-    auto* layout = new QVBoxLayout(card->widget);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
-
-    auto* top = new QHBoxLayout;
-    auto* include = new QCheckBox(field);
-    include->setObjectName(QStringLiteral("listingFix.include"));
-    include->setFont(uiFont(13, QFont::Bold));
-    connect(include, &QCheckBox::toggled, this, [this, id](bool on) { m_model.setIncluded(on, id); });
-    card->include = include;
-    top->addWidget(include);
-    top->addStretch(1);
-    top->addSpacing(8);
-    // The language, after the platform's symbol when the listing has more than one platform.
-    const QString language = ListingCheck::languageName(change.target.locale);
-    QString whereName = language;
-    card->frame = cardFrame(change);
-    if (card->frame.at(0).toBool()) {
-        const AppStorePlatform::Presentation platform =
-            AppStorePlatform::presentation(*change.target.platform);
-        auto* symbol = new QLabel;
-        symbol->setObjectName(QStringLiteral("listingFix.platform"));
-        symbol->setPixmap(SymbolIcons::tinted(platform.symbolName, 12,
-                                              ColorRoles::color(ColorRole::secondaryLabel, appearance),
-                                              devicePixelRatioF()));
-        symbol->setToolTip(platform.displayName);
-        top->addWidget(symbol, 0, Qt::AlignVCenter);
-        top->addSpacing(4);
-        whereName += QStringLiteral(", ") + platform.displayName;
-    }
-    QLabel* where = fixLabel(language, 11, QFont::Normal, true);
-    where->setObjectName(QStringLiteral("listingFix.language"));
-    where->setWordWrap(false);
-    where->setAccessibleName(whereName);
-    top->addWidget(where, 0, Qt::AlignVCenter);
-    layout->addLayout(top);
-
-    // The Current block above the proposed one, each reading down from its label.
-    card->body = new QWidget;
-    auto* blocks = new QVBoxLayout(card->body);
-    blocks->setContentsMargins(0, 0, 0, 0);
-    blocks->setSpacing(12);
-    auto* current = new QVBoxLayout;
-    current->setSpacing(4);
-    current->addWidget(capsLabel(QStringLiteral("Current")));
-    card->currentText.place(current);
-    card->currentTranslation.place(current);
-    auto* proposed = new QVBoxLayout;
-    proposed->setSpacing(4);
-    auto* proposedHeader = new QHBoxLayout;
-    proposedHeader->setSpacing(10);
-    card->proposedTitle = capsLabel(QString());
-    proposedHeader->addWidget(card->proposedTitle);
-    proposedHeader->addStretch();
-    card->revert = new QPushButton(QStringLiteral("Revert"));
-    card->revert->setObjectName(QStringLiteral("listingFix.revert"));
-    connect(card->revert, &QPushButton::clicked, this, [this, id] { m_model.restoreSuggestion(id); });
-    proposedHeader->addWidget(card->revert);
-    card->edit = new QPushButton;
-    card->edit->setObjectName(QStringLiteral("listingFix.edit"));
-    connect(card->edit, &QPushButton::clicked, this, [this, id] {
+ListingFixCard* ListingFixView::makeCard(const ListingFix::Change& change) {
+    const QVariantList frame = cardFrame(change);
+    auto* card =
+        new ListingFixCard(change, frame.at(0).toBool(), ColorRoles::appearanceOf(this), devicePixelRatioF());
+    const QString id = card->changeID();
+    connect(card, &ListingFixCard::includeToggled, this,
+            [this, id](bool on) { m_model.setIncluded(on, id); });
+    connect(card, &ListingFixCard::revertClicked, this, [this, id] { m_model.restoreSuggestion(id); });
+    connect(card, &ListingFixCard::editClicked, this, [this, id] {
         // Edit types at once; Done leaves the focus on the button that reads Edit again.
         const bool opening = !m_editing.remove(id);
         if (opening) m_editing.insert(id);
@@ -460,157 +214,37 @@ std::unique_ptr<ListingFixView::Card> ListingFixView::makeCard(const ListingFix:
             std::pair(id, opening ? QStringLiteral("listingFix.editor") : QStringLiteral("listingFix.edit"));
         scheduleRender();
     });
-    proposedHeader->addWidget(card->edit);
-    proposed->addLayout(proposedHeader);
-    card->proposedText.place(proposed);
-    card->proposedTranslation.place(proposed);
-    blocks->addLayout(current);
-    blocks->addLayout(proposed);
-    layout->addWidget(card->body);
-    card->bottom.place(layout);
+    connect(card, &ListingFixCard::translationAsked, this, [this, id] { startTranslationRun(id); });
     return card;
 }
 
-void ListingFixView::updateCard(Card& card, const ListingFix::Change& change, bool anySavable) {
-    const QString& id = card.changeID;
-    const bool included = !m_model.excluded().contains(id);
-    const bool saved = m_model.saved().contains(id);
-    const bool locked = saved || m_model.phase().kind != ListingFixModel::Phase::Kind::ready;
-    const bool editing = m_editing.contains(id) && !locked;
-    const Appearance appearance = ColorRoles::appearanceOf(this);
-    const QString field = ListingFix::title(change.target.field);
-    const int limit = ListingFix::limit(change.target.field);
-    const bool authored = m_model.authoredLocale() &&
-                          m_model.authoredLocale()->compare(change.target.locale, Qt::CaseInsensitive) == 0;
-    const bool reworded = m_model.isReworded(change);
-
-    {
-        const QSignalBlocker block(card.include);
-        card.include->setChecked(included);
-    }
-    card.include->setEnabled(!locked);
-    card.include->setToolTip(included ? QStringLiteral("Leave this change out")
-                                      : QStringLiteral("Include this change"));
-    card.body->setEnabled(included);
-    card.proposedTitle->setText(
-        (reworded || authored ? QStringLiteral("Your version") : QStringLiteral("Suggested")).toUpper());
-    card.revert->setVisible(!locked && reworded);
-    card.revert->setToolTip(authored ? QStringLiteral("Go back to the text you wrote")
-                                     : QStringLiteral("Go back to Orvenna’s suggestion"));
-    card.edit->setVisible(!locked);
-    card.edit->setText(editing ? QStringLiteral("Done") : QStringLiteral("Edit"));
-    card.edit->setToolTip(editing ? QStringLiteral("Show the changes marked")
-                                  : QStringLiteral("Change the wording"));
-
-    if (card.sides.before != change.before || card.sides.after != change.after || !card.sidesKnown) {
-        card.sides = Sides::of(change);
-        card.sidesKnown = true;
-    }
-    const Sides& sides = card.sides;
-    const auto notSet = [] {
-        QLabel* l = fixLabel(QStringLiteral("Not set"), 13);
-        l->setForegroundRole(QPalette::PlaceholderText);
-        return l;
-    };
-    if (editing) {
-        const QVariantList currentKey{true, change.before};
-        if (!card.currentText.shows(currentKey))
-            card.currentText.show(currentKey,
-                                  change.before.isEmpty() ? notSet() : fixLabel(change.before, 13));
-        const QVariantList proposedKey{true};
-        if (!card.proposedText.shows(proposedKey))
-            card.proposedText.show(proposedKey, editor(id, change.after));
-        else
-            editor(id, change.after);
-    } else if (const QVariantList key{false, change.before, change.after, int(appearance)};
-               !card.currentText.shows(key) || !card.proposedText.shows(key)) {
-        if (sides.paragraphs) {
-            const auto [before, after] = changedLineViews(*sides.paragraphs, appearance);
-            card.currentText.show(key, before);
-            card.proposedText.show(key, after);
-        } else {
-            const auto [before, after] = ListingFixDiff::segments(change.before, change.after);
-            const auto side = [&](const QList<ListingFixDiff::Segment>& segments, bool proposed) -> QWidget* {
-                if ((proposed ? change.after : change.before).isEmpty()) return notSet();
-                QString text;
-                QList<QTextLayout::FormatRange> formats;
-                appendDiff(text, formats, segments, proposed, appearance);
-                return diffView(text, formats);
-            };
-            card.currentText.show(key, side(before, false));
-            card.proposedText.show(key, side(after, true));
-        }
-    }
+void ListingFixView::updateCard(ListingFixCard& card, const ListingFix::Change& change, bool anySavable) {
+    const QString& id = card.changeID();
+    ListingFixCard::Shown shown;
+    shown.appearance = ColorRoles::appearanceOf(this);
+    shown.included = !m_model.excluded().contains(id);
+    shown.saved = m_model.saved().contains(id);
+    shown.locked = shown.saved || m_model.phase().kind != ListingFixModel::Phase::Kind::ready;
+    shown.editing = m_editing.contains(id) && !shown.locked;
+    shown.authored = m_model.authoredLocale() &&
+                     m_model.authoredLocale()->compare(change.target.locale, Qt::CaseInsensitive) == 0;
+    shown.reworded = m_model.isReworded(change);
+    shown.anySavable = anySavable;
+    if (const auto found = m_model.saveFailures().constFind(id); found != m_model.saveFailures().cend())
+        shown.failure = *found;
+    if (shown.editing) shown.editor = editor(id, change.after);
+    const ListingFixCard::Sides& sides = card.sidesOf(change);
     const std::optional<QString> from = sourceLanguage(change.target.locale);
-    for (const bool proposed : {false, true}) {
-        Part& part = proposed ? card.proposedTranslation : card.currentTranslation;
-        const QVariantList state =
-            translationState(id, from, proposed ? sides.afterTexts : sides.beforeTexts, proposed);
-        if (!part.shows(state)) part.show(state, translationLine(id, state));
-    }
-
-    const auto found = m_model.saveFailures().constFind(id);
-    const bool failed = !saved && found != m_model.saveFailures().cend();
-    const QString failure = failed ? *found : QString();
-    const bool copyOnly = !saved && !failed && !change.resourceID && anySavable;
-    const QVariantList bottomKey{change.before, change.after, saved,          failed,
-                                 failure,       copyOnly,     int(appearance)};
-    if (card.bottom.shows(bottomKey)) return;
-    auto* bottomRow = new QWidget;
-    auto* bottom = new QHBoxLayout(bottomRow);
-    // As the card's own row was, 12 apart.
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(12);
-    const qsizetype count = qsw::characterCount(change.after);
-    QLabel* counter =
-        fixLabel(countText(count, limit) +
-                     (change.after == change.before ? QStringLiteral(", same as current") : QString()),
-                 11, QFont::Normal, count <= limit);
-    counter->setObjectName(QStringLiteral("listingFix.count"));
-    counter->setWordWrap(false);
-    if (count > limit) {
-        QPalette palette = counter->palette();
-        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
-        counter->setPalette(palette);
-    }
-    bottom->addWidget(counter);
-    bottom->addStretch();
-    if (saved) {
-        QLabel* done = fixLabel(QStringLiteral("Saved"), 11, QFont::Medium);
-        done->setObjectName(QStringLiteral("listingFix.saved"));
-        QPalette palette = done->palette();
-        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemGreen, appearance));
-        done->setPalette(palette);
-        bottom->addWidget(done);
-    } else if (failed) {
-        QLabel* failedLabel = fixLabel(QStringLiteral("Couldn’t save: ") + failure, 11);
-        failedLabel->setObjectName(QStringLiteral("listingFix.failure"));
-        failedLabel->setToolTip(qsw::plainToolTip(failure));
-        QPalette palette = failedLabel->palette();
-        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
-        failedLabel->setPalette(palette);
-        bottom->addWidget(failedLabel, 1);
-    } else if (copyOnly) {
-        bottom->addWidget(fixLabel(QStringLiteral("Copy only"), 11, QFont::Normal, true));
-        auto* copy = new QToolButton;
-        copy->setAutoRaise(true);
-        copy->setIcon(SymbolIcons::icon(QStringLiteral("doc.on.doc")));
-        copy->setToolTip(QStringLiteral("Copy this text"));
-        copy->setAccessibleName(QStringLiteral("Copy ") + field.toLower());
-        const QString after = change.after;
-        connect(copy, &QToolButton::clicked, this, [after] { QApplication::clipboard()->setText(after); });
-        bottom->addWidget(copy);
-    }
-    card.bottom.show(bottomKey, bottomRow);
+    shown.currentTranslation = translationState(id, from, sides.beforeTexts, false);
+    shown.proposedTranslation = translationState(id, from, sides.afterTexts, true);
+    card.showChange(change, shown);
 }
 
-ListingFixView::Sides ListingFixView::sidesOf(const ListingFix::Change& change) const {
+ListingFixCard::Sides ListingFixView::sidesOf(const ListingFix::Change& change) const {
     if (m_list)
-        if (const Card* card = m_list->byID.value(change.id()); card && card->sidesKnown &&
-                                                                card->sides.before == change.before &&
-                                                                card->sides.after == change.after)
-            return card->sides;
-    return Sides::of(change);
+        if (const ListingFixCard* card = m_list->byID.value(change.id()))
+            if (const ListingFixCard::Sides* known = card->knownSides(change)) return *known;
+    return ListingFixCard::Sides::of(change);
 }
 
 QVariantList ListingFixView::translationState(const QString& changeID, const std::optional<QString>& from,
@@ -623,44 +257,6 @@ QVariantList ListingFixView::translationState(const QString& changeID, const std
     if (!proposed) return {};
     if (translations->availabilityFrom(*from) != Translator::Availability::supported) return {};
     return {QStringLiteral("offer"), target(), *from, m_translating.contains(changeID)};
-}
-
-QWidget* ListingFixView::translationLine(const QString& changeID, const QVariantList& state) {
-    if (state.isEmpty()) return nullptr;
-    const QString target = state.at(1).toString();
-    if (state.at(0) == QStringLiteral("in")) {
-        const QString prefix = QStringLiteral("In ") + target + QLatin1Char(':');
-        QTextLayout::FormatRange medium;
-        medium.start = 0;
-        medium.length = int(prefix.size());
-        medium.format.setFontWeight(QFont::Medium);
-        auto* line = new WrappedText(prefix + QLatin1Char(' ') + state.at(2).toString(), {medium});
-        line->setObjectName(QStringLiteral("listingFix.translation"));
-        line->setFont(uiFont(12));
-        line->setSelectable(true);
-        line->setContentsMargins(0, 2, 0, 0);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
-        line->setPalette(palette);
-        return line;
-    }
-    const QString from = state.at(2).toString();
-    const bool running = state.at(3).toBool();
-    QPushButton* show = ReviewsPalette::linkButton(
-        running ? QStringLiteral("Translating…") : QStringLiteral("Show in ") + target, 11, nullptr);
-    show->setObjectName(QStringLiteral("listingFix.showTranslation"));
-    show->setFocusPolicy(Qt::StrongFocus);
-    show->setEnabled(!running);
-    // The translator is the user's AI agent: the text leaves this computer when asked.
-    show->setToolTip(QStringLiteral("Translate this card’s text from ") +
-                     ReviewTranslations::languageName(from) + QStringLiteral(" with your AI agent"));
-    connect(show, &QPushButton::clicked, this, [this, changeID] { startTranslationRun(changeID); });
-    auto* line = new QWidget;
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 2, 0, 0);
-    row->addWidget(show);
-    row->addStretch();
-    return line;
 }
 
 std::optional<QString> ListingFixView::sourceLanguage(const QString& locale) const {
@@ -686,7 +282,7 @@ void ListingFixView::syncRowTasks() {
     for (const ListingFix::Change& change : m_model.changes()) {
         const QString id = change.id();
         shown.insert(id);
-        const Sides sides = sidesOf(change);
+        const ListingFixCard::Sides sides = sidesOf(change);
         const QStringList texts = sides.beforeTexts + sides.afterTexts;
         std::optional<int> availability;
         if (const std::optional<QString> from = sourceLanguage(change.target.locale); from && translations) {
@@ -761,7 +357,7 @@ QVariantList ListingFixView::cardFrame(const ListingFix::Change& change) const {
     const std::optional<ListingFix::Source>& source = m_model.source();
     const bool showsPlatform = source && source->platforms().size() >= 2 && change.target.platform &&
                                !change.target.platform->isEmpty();
-    return {showsPlatform, int(ColorRoles::appearanceOf(this)), devicePixelRatioF()};
+    return ListingFixCard::frameFor(showsPlatform, ColorRoles::appearanceOf(this), devicePixelRatioF());
 }
 
 void ListingFixView::renderList() {
@@ -783,7 +379,8 @@ void ListingFixView::renderList() {
     bool kept =
         m_list && m_list->appearance == int(appearance) && m_list->cards.size() == size_t(keys.size());
     for (qsizetype i = 0; kept && i < keys.size(); ++i)
-        kept = m_list->cards[size_t(i)]->key == keys[i] && m_list->cards[size_t(i)]->frame == frames[i];
+        kept = m_list->cards[size_t(i)].first == keys[i] &&
+               m_list->cards[size_t(i)].second->frame() == frames[i];
     std::unique_ptr<ListPage> made;
     if (!kept) {
         made = std::make_unique<ListPage>();
@@ -798,11 +395,10 @@ void ListingFixView::renderList() {
         made->layout->setSpacing(16);
         made->notices.place(made->layout);
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            std::unique_ptr<Card> card = makeCard(m_model.changes().at(i));
-            card->key = keys[i];
-            made->layout->addWidget(card->widget);
-            if (!made->byID.contains(card->changeID)) made->byID.insert(card->changeID, card.get());
-            made->cards.push_back(std::move(card));
+            ListingFixCard* card = makeCard(m_model.changes().at(i));
+            made->layout->addWidget(card);
+            if (!made->byID.contains(card->changeID())) made->byID.insert(card->changeID(), card);
+            made->cards.emplace_back(keys[i], card);
         }
         made->alreadyFixed.place(made->layout);
         made->layout->addStretch();
@@ -810,7 +406,7 @@ void ListingFixView::renderList() {
     ListPage& page = made ? *made : *m_list;
     const bool anySavable = !m_model.savableChanges().isEmpty();
     for (qsizetype i = 0; i < keys.size(); ++i)
-        updateCard(*page.cards[size_t(i)], m_model.changes().at(i), anySavable);
+        updateCard(*page.cards[size_t(i)].second, m_model.changes().at(i), anySavable);
 
     // The notices, each as symbol, colour role and message; then whether nothing is to change.
     QVariantList notices;
@@ -853,10 +449,11 @@ void ListingFixView::renderList() {
                 column->addWidget(notice(notices.at(i).toString(), ColorRole(notices.at(i + 1).toInt()),
                                          notices.at(i + 2).toString(), this));
             if (nothing) {
-                column->addWidget(fixLabel(QStringLiteral("Nothing to change"), 13, QFont::Medium));
                 column->addWidget(
-                    fixLabel(QStringLiteral("Your listing in App Store Connect already has these changes."),
-                             12, QFont::Normal, true));
+                    ListingFixCard::label(QStringLiteral("Nothing to change"), 13, QFont::Medium));
+                column->addWidget(ListingFixCard::label(
+                    QStringLiteral("Your listing in App Store Connect already has these changes."), 12,
+                    QFont::Normal, true));
             }
         }
         page.notices.show(key, shown);
@@ -870,7 +467,8 @@ void ListingFixView::renderList() {
                 labels.join(QStringLiteral("; ")) + QLatin1Char('.');
     }
     if (const QVariantList key{fixed}; !page.alreadyFixed.shows(key))
-        page.alreadyFixed.show(key, fixed.isEmpty() ? nullptr : fixLabel(fixed, 11, QFont::Normal, true));
+        page.alreadyFixed.show(
+            key, fixed.isEmpty() ? nullptr : ListingFixCard::label(fixed, 11, QFont::Normal, true));
 
     if (made) {
         const int scrollValue = m_list ? m_scroll->verticalScrollBar()->value() : 0;
@@ -912,16 +510,17 @@ void ListingFixView::render() {
             auto* row = new QHBoxLayout;
             row->addStretch();
             row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
-            row->addWidget(fixLabel(phase.text, 13, QFont::Normal, true));
+            row->addWidget(ListingFixCard::label(phase.text, 13, QFont::Normal, true));
             row->addStretch();
             layout->addStretch();
             layout->addLayout(row);
             layout->addStretch();
         } else {
             layout->addStretch();
-            QLabel* heading = fixLabel(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
+            QLabel* heading =
+                ListingFixCard::label(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
             heading->setAlignment(Qt::AlignCenter);
-            QLabel* message = fixLabel(phase.text, 12, QFont::Normal, true);
+            QLabel* message = ListingFixCard::label(phase.text, 12, QFont::Normal, true);
             message->setAlignment(Qt::AlignCenter);
             message->setMaximumWidth(420);
             auto* retry = new QPushButton(QStringLiteral("Try Again"));
@@ -937,8 +536,8 @@ void ListingFixView::render() {
         renderList();
     }
     if (const auto target = std::exchange(m_focusAfterRender, std::nullopt); target && m_list)
-        if (const Card* card = m_list->byID.value(target->first))
-            if (auto* control = card->widget->findChild<QWidget*>(target->second);
+        if (const ListingFixCard* card = m_list->byID.value(target->first))
+            if (auto* control = card->findChild<QWidget*>(target->second);
                 control && !control->hasFocus() && !control->isHidden() && control->isEnabled() &&
                 control->focusPolicy() != Qt::NoFocus) {
                 control->setFocus(Qt::OtherFocusReason);

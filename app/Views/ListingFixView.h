@@ -1,8 +1,8 @@
 #pragma once
 // The sheet that reviews suggested listing changes before they are saved (from an insight card, the
 // listing review, a chat answer or the edit sheet): a header, the phase's content (loading, failed,
-// or the notices and one card per change with a word diff, rewording, the count against the field's
-// limit and the save state) and a footer with Back, Cancel or Done and "Apply Changes" or "Copy to
+// or the notices and one card per change (ListingFixCard) with a word diff, rewording, the count against the
+// field's limit and the save state) and a footer with Back, Cancel or Done and "Apply Changes" or "Copy to
 // Clipboard". Thin over ListingFixModel: every control calls one model operation.
 //
 // A change in another language than the listing's primary one also shows its texts translated into
@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "Model/Listing/ListingFix.h"
+#include "app/Views/ListingFixCard.h"
 #include "utils/CoalescedCall.h"
 
 class QPlainTextEdit;
@@ -51,9 +52,6 @@ public:
                    QWidget* parent = nullptr);
     ~ListingFixView() override;
 
-    // Characters as a person counts them, then " of ", the limit and " characters".
-    static QString countText(const QString& text, int limit);
-    static QString countText(qsizetype characters, int limit);
     // The status notice; parts joined with one space only between non-empty parts.
     static QString statusNotice(const ListingFixModel& model);
 
@@ -80,27 +78,23 @@ private:
         QString target;
     };
 
-    struct Part;
-    struct Sides;
-    struct Card;
     struct ListPage;
 
     void renderList();
-    std::unique_ptr<Card> makeCard(const ListingFix::Change& change);
+    ListingFixCard* makeCard(const ListingFix::Change& change);
     // `anySavable`: whether any change of the sheet can be saved (those that cannot are copy-only).
-    void updateCard(Card& card, const ListingFix::Change& change, bool anySavable);
+    void updateCard(ListingFixCard& card, const ListingFix::Change& change, bool anySavable);
     // What a card's frame is made for; a card whose frame no longer fits is made anew.
     QVariantList cardFrame(const ListingFix::Change& change) const;
     // The texts compared and translated of a change: its card's when the card shows its texts.
-    Sides sidesOf(const ListingFix::Change& change) const;
+    ListingFixCard::Sides sidesOf(const ListingFix::Change& change) const;
     QPlainTextEdit* editor(const QString& changeID, const QString& text);
     // The language a change's texts are translated from; none when they are in the target's.
     std::optional<QString> sourceLanguage(const QString& locale) const;
     // What one side's translation line shows ("In <language>: …" under its texts, or on the proposed
-    // side "Show in <language>"), empty for no line; and the line made from it.
+    // side "Show in <language>"), empty for no line; the card makes the line from it.
     QVariantList translationState(const QString& changeID, const std::optional<QString>& from,
                                   const QStringList& texts, bool proposed) const;
-    QWidget* translationLine(const QString& changeID, const QVariantList& state);
     void watchTranslations();
     // Starts, keeps or drops each row's translation task for the changes shown.
     void syncRowTasks();

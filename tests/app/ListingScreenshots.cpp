@@ -43,6 +43,8 @@
 #include "app/Views/ScreenshotReviewList.h"
 #include "app/Views/ScreenshotUploadView.h"
 #include "app/Views/SymbolIcons.h"
+#include "support/ListingBuilders.h"
+#include "support/ListingWorld.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {
@@ -51,19 +53,6 @@ namespace {
 using namespace orv;
 
 ListingSnapshot fixture() {
-    ListingSnapshot s;
-    s.appID = "123";
-    s.primaryLocale = "en-US";
-    s.fetchedAt = QDateTime::currentDateTimeUtc();
-    ListingVersion live;
-    live.id = "v1";
-    live.versionString = "2.3";
-    live.state = "READY_FOR_SALE";
-    live.platform = "IOS";
-    ListingVersion mac = live;
-    mac.id = "m1";
-    mac.platform = "MAC_OS";
-    s.versions = {live, mac};
     ListingLocalization en;
     en.locale = "en-US";
     en.name = "Tally: Habit Counter";
@@ -75,23 +64,20 @@ ListingSnapshot fixture() {
         "Tally counts the things you do.\n\nFEATURES\n• Counters with goals\n• Streaks and history\n\nMade "
         "by a "
         "small team that loves tidy numbers.";
-    s.appInfo = {en};
+    ListingSnapshot s = ListingBuilder("123", "en-US", QDateTime::currentDateTimeUtc())
+                            .appInfo(QList{en})
+                            .version("v1", "2.3", "IOS", QList{en})
+                            .version("m1", "2.3", "MAC_OS", QList{en})
+                            .snapshot;
     ListingLocalization pending = en;
     pending.name = "Tally: Habit & Goal Counter";
     s.pendingAppInfo = QList<ListingLocalization>{pending};
-    s.texts.insert("v1", {s.fetchedAt, {en}});
-    s.texts.insert("m1", {s.fetchedAt, {en}});
     return s;
 }
 
 // A translator of the German texts of the fix sheet's pictures.
-class GermanTranslator : public Translator {
+class GermanTranslator : public SupportedTranslator {
 public:
-    void availability(const QString&, const QString&, QObject* context,
-                      std::function<void(Availability)> done) override {
-        QMetaObject::invokeMethod(
-            context, [done] { done(Availability::supported); }, Qt::QueuedConnection);
-    }
     void translate(const QList<Request>& requests, const QString&, const QString&, QObject* context,
                    std::function<void(std::optional<QList<Response>>)> done) override {
         static const QHash<QString, QString> known = {
@@ -151,14 +137,10 @@ protected:
     std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot, const TrackedApp& app,
                                         const std::optional<Account>& account = std::nullopt,
                                         ScreenshotUploads* uploads = nullptr) {
-        ListingModel::Environment env;
+        ListingModel::Environment env = readingListing(snapshot);
         env.accountFor = [account](const TrackedApp&) { return account; };
         env.uploads = uploads;
-        env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-            done(snapshot);
-        };
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
-        env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
         env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
             return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
         };
@@ -247,12 +229,8 @@ TEST_F(ListingScreenshots, Page) {
         }
         {
             // The review card: a failed AI check under the findings, one finding ignored and shown.
-            ListingModel::Environment env;
             const ListingSnapshot snapshot = fixture();
-            env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-                done(snapshot);
-            };
-            env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+            ListingModel::Environment env = readingListing(snapshot);
             env.review.ask = [](const QString&, QObject* context, ListingReviewModel::AIDone done) {
                 QMetaObject::invokeMethod(
                     context,
@@ -298,11 +276,7 @@ TEST_F(ListingScreenshots, Page) {
                 snapshot.appInfo.append(fr);
                 snapshot.texts["v1"].localizations.append(fr);
                 auto release = std::make_shared<std::atomic<bool>>(!state.wait);
-                ListingModel::Environment env;
-                env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-                    done(snapshot);
-                };
-                env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
+                ListingModel::Environment env = readingListing(snapshot);
                 env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
                     return [](const qsw::CancelToken&) {
                         return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
@@ -653,12 +627,7 @@ TEST_F(ListingScreenshots, Upload) {
             save(view, "upload-choosing");
         }
         const auto model = uploadModel(sync, dir.file("reviewing"));
-        model->readCurrentScreenshots();
-        model->load({"/tmp/Screenshots"});
-        ASSERT_TRUE(waitUntil([&] {
-            return model->phase() == ScreenshotUploadModel::Phase::reviewing &&
-                   model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::read;
-        }));
+        ASSERT_TRUE(loadForReview(*model, "/tmp/Screenshots"));
         {
             ScreenshotUploadView view(model, QImage());
             view.resize(900, 640);

@@ -63,6 +63,7 @@
 #include "support/FakeNotificationServer.h"
 #include "support/KeyringSession.h"
 #include "support/PrivateSessionBus.h"
+#include "support/SettingsWorld.h"
 #include "utils/UserDefaults.h"
 
 namespace orvtest {
@@ -166,12 +167,7 @@ protected:
     }
     template <class Tab>
     Tab& tab() {
-        for (int index = 0; index < window().tabCount(); ++index)
-            if (auto* found = qobject_cast<Tab*>(window().tab(index))) {
-                window().selectTab(index);
-                return *found;
-            }
-        throw std::runtime_error("no such tab");
+        return orvtest::selectTab<Tab>(window());
     }
 
     // The arguments of one configured one-shot run from a store of its own over config.json.

@@ -43,6 +43,12 @@ struct ListingBuilder {
         return *this;
     }
 
+    // Localisations of the app information as they are, in order.
+    ListingBuilder& appInfo(const QList<orv::ListingLocalization>& localizations) {
+        snapshot.appInfo.append(localizations);
+        return *this;
+    }
+
     // A version; its texts are stored unless `localizations` is nullopt (texts never read).
     ListingBuilder& version(const QString& id, const QString& versionString, std::optional<QString> platform,
                             std::optional<QList<orv::ListingLocalization>> localizations,

@@ -9,11 +9,6 @@
 
 #include "platform/JsonCoding.h"
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace orvtest {
 
 struct DecodeCase {

@@ -5,17 +5,8 @@
 
 namespace orv {
 
-namespace {
-
-QString stoppedUnexpectedly(const QString& detail) {
-    if (detail.isEmpty()) return QStringLiteral("The assistant stopped unexpectedly.");
-    return QStringLiteral("The assistant stopped unexpectedly: ") + detail.right(300);
-}
-
-}  // namespace
-
 ClaudeConversation::ClaudeConversation(Config config, QObject* parent)
-    : AIConversation(parent), m_config(std::move(config)), m_sessionID(m_config.resumeSessionID) {
+    : AIToolConversation(config.resumeSessionID, parent), m_config(std::move(config)) {
     if (!m_config.mcpServer) m_config.mcpServer = [] { return MCPServerWiring::bundledMCPServerURL(); };
     if (!m_config.environment)
         m_config.environment = [binary = m_config.binary] {
@@ -23,16 +14,12 @@ ClaudeConversation::ClaudeConversation(Config config, QObject* parent)
         };
 }
 
-ClaudeConversation::~ClaudeConversation() {
-    if (m_process) m_process->retire();
-}
-
 ClaudeCLIProcess* ClaudeConversation::ensureProcess() {
-    if (m_process && m_process->isRunning()) return m_process;
-    if (m_process) {
+    if (ClaudeCLIProcess* running = currentProcess(); running && running->isRunning()) return running;
+    if (ClaudeCLIProcess* ended = currentProcess()) {
         // It ended and its end is still to be reported; the new one takes over.
-        m_process->retire();
-        m_process = nullptr;
+        ended->retire();
+        setProcess(nullptr);
     }
     ClaudeCLIProcess::Config config;
     config.binary = m_config.binary;
@@ -40,69 +27,31 @@ ClaudeCLIProcess* ClaudeConversation::ensureProcess() {
     config.systemPrompt = m_config.systemPrompt;
     config.modelID = m_config.modelID;
     config.reasoningEffort = m_config.reasoningEffort;
-    config.resumeSessionID = m_sessionID;
+    config.resumeSessionID = resumeID();
     config.mcpServer = m_config.mcpServer();
     config.environment = m_config.environment();
     config.sandbox = m_config.sandbox;
     auto* process = new ClaudeCLIProcess(config);
-    connect(process, &AIToolProcess::event, this,
-            [this, process](const AIStreamEvent& event) { processEvent(process, event); });
-    connect(process, &AIToolProcess::terminated, this,
-            [this, process](const QString& stderrText) { processTerminated(process, stderrText); });
-    connect(process, &AIToolProcess::launchFailed, this, [this, process] { processLaunchFailed(process); });
-    process->start();
-    m_process = process;
+    launch(process, &ClaudeCLIProcess::start);
+    setProcess(process);
     return process;
 }
 
 bool ClaudeConversation::send(const QString& message) {
     ClaudeCLIProcess* process = ensureProcess();
-    m_turnInFlight = true;
+    setTurnInFlight(true);
     process->send(message);
     return true;
 }
 
 void ClaudeConversation::interrupt() {
-    if (m_process) m_process->interrupt();
+    if (ClaudeCLIProcess* process = currentProcess()) process->interrupt();
 }
 
-void ClaudeConversation::endProcess(bool keepSession) {
-    if (m_process) m_process->retire();
-    m_process = nullptr;
-    if (!keepSession) m_sessionID.reset();
-    m_turnInFlight = false;
-}
-
-void ClaudeConversation::reset() {
-    endProcess(false);
-}
-
-void ClaudeConversation::stop() {
-    endProcess(true);
-}
-
-void ClaudeConversation::processEvent(ClaudeCLIProcess* process, const AIStreamEvent& event) {
-    if (process != m_process) return;
-    if (event.kind == AIStreamEvent::Kind::sessionID) m_sessionID = event.text;
-    if (event.kind == AIStreamEvent::Kind::turnCompleted) m_turnInFlight = false;
-    Q_EMIT this->event(event);
-}
-
-void ClaudeConversation::processTerminated(ClaudeCLIProcess* process, const QString& stderrText) {
-    process->deleteLater();
-    if (process != m_process) return;
-    m_process = nullptr;
-    if (!m_turnInFlight) return;
-    m_turnInFlight = false;
-    Q_EMIT event(AIStreamEvent::turnFailedEvent(stoppedUnexpectedly(stderrText.trimmed())));
-}
-
-void ClaudeConversation::processLaunchFailed(ClaudeCLIProcess* process) {
-    process->deleteLater();
-    if (process != m_process) return;
-    m_process = nullptr;
-    m_turnInFlight = false;
-    Q_EMIT launchFailed();
+std::optional<QString> ClaudeConversation::stopDetail(const QString& stderrText) const {
+    QString detail = stderrText.trimmed();
+    if (detail.isEmpty()) return std::nullopt;
+    return detail;
 }
 
 }  // namespace orv

@@ -8,16 +8,15 @@
 // The chat session makes it with the executable BinaryResolver found, the data export folder as
 // working folder, the chat's system prompt, the model and effective effort from the settings
 // (AIBackend) and the session to resume, if any. Main thread only (see AIConversation).
-#include <QPointer>
 #include <QProcessEnvironment>
 #include <functional>
 
-#include "Services/AI/AIConversation.h"
+#include "Services/AI/AIToolConversation.h"
 #include "Services/AI/ClaudeCLIProcess.h"
 
 namespace orv {
 
-class ClaudeConversation : public AIConversation {
+class ClaudeConversation : public AIToolConversation {
     Q_OBJECT
 public:
     struct Config {
@@ -35,30 +34,18 @@ public:
     };
 
     explicit ClaudeConversation(Config config, QObject* parent = nullptr);
-    ~ClaudeConversation() override;
 
     bool send(const QString& message) override;
     void interrupt() override;
-    void reset() override;
-    void stop() override;
 
-    std::optional<QString> resumeID() const override { return m_sessionID; }
-    bool isTurnInFlight() const override { return m_turnInFlight; }
-    bool hasProcess() const override { return m_process != nullptr; }
     // The running process (tests look at its arguments).
-    ClaudeCLIProcess* currentProcess() const { return m_process; }
+    ClaudeCLIProcess* currentProcess() const { return static_cast<ClaudeCLIProcess*>(process()); }
 
 private:
     ClaudeCLIProcess* ensureProcess();
-    void endProcess(bool keepSession);
-    void processEvent(ClaudeCLIProcess* process, const AIStreamEvent& event);
-    void processTerminated(ClaudeCLIProcess* process, const QString& stderrText);
-    void processLaunchFailed(ClaudeCLIProcess* process);
+    std::optional<QString> stopDetail(const QString& stderrText) const override;
 
     Config m_config;
-    QPointer<ClaudeCLIProcess> m_process;
-    std::optional<QString> m_sessionID;
-    bool m_turnInFlight = false;
 };
 
 }  // namespace orv

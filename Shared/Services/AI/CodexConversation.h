@@ -15,12 +15,12 @@
 #include <QUrl>
 #include <functional>
 
-#include "Services/AI/AIConversation.h"
+#include "Services/AI/AIToolConversation.h"
 #include "Services/AI/CodexCLIProcess.h"
 
 namespace orv {
 
-class CodexConversation : public AIConversation {
+class CodexConversation : public AIToolConversation {
     Q_OBJECT
 public:
     struct Config {
@@ -46,32 +46,20 @@ public:
 
     bool send(const QString& message) override;
     void interrupt() override;
-    void reset() override;
-    void stop() override;
 
-    std::optional<QString> resumeID() const override { return m_threadID; }
-    bool isTurnInFlight() const override { return m_turnInFlight; }
-    bool hasProcess() const override { return m_process != nullptr; }
-    CodexCLIProcess* currentProcess() const { return m_process; }
+    CodexCLIProcess* currentProcess() const { return static_cast<CodexCLIProcess*>(process()); }
 
     // The line of standard error that says why a run failed: the last one with more than blanks,
     // without a leading log prefix ("<time>Z <level> <source>: "); none when there is no such line.
     static std::optional<QString> stderrSummary(const QString& text);
 
 private:
-    void endProcess(bool keepThread);
-    void processEvent(CodexCLIProcess* process, const AIStreamEvent& event);
-    void processTerminated(CodexCLIProcess* process, const QString& stderrText);
-    void processLaunchFailed(CodexCLIProcess* process);
+    std::optional<QString> stopDetail(const QString& stderrText) const override;
 
     Config m_config;
-    QPointer<CodexCLIProcess> m_process;
     // Processes of earlier turns that may not have exited yet: they end on their own, or with the
     // conversation.
     QList<QPointer<CodexCLIProcess>> m_earlierProcesses;
-    std::optional<QString> m_threadID;
-    bool m_turnInFlight = false;
-    bool m_turnEnded = false;
 };
 
 }  // namespace orv

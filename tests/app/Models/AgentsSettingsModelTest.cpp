@@ -14,6 +14,7 @@
 #include "app/Models/AgentsSettingsModel.h"
 #include "platform/Error.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/SettingsWorld.h"
 #include "utils/UserDefaults.h"
 
 using orv::AgentsSettingsModel;
@@ -21,18 +22,7 @@ using orv::AIBackend;
 
 namespace {
 
-orv::AIModelCatalog makeCatalog(const QStringList& ids) {
-    orv::AIModelCatalog catalog;
-    for (const QString& id : ids) {
-        orv::AIModelChoice choice;
-        choice.id = id;
-        choice.displayName = "Model " + id;
-        catalog.models.append(choice);
-    }
-    catalog.defaultModelID = ids.first();
-    catalog.fetchedAt = QDateTime::currentDateTimeUtc();
-    return catalog;
-}
+using orvtest::makeCatalog;
 
 QStringList titles(const QList<AgentsSettingsModel::MenuItem>& items) {
     QStringList list;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/BreakdownSeries.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 

@@ -6,7 +6,6 @@
 #include "app/Models/BreakdownChartModel.h"
 #include "app/Models/ChartInteraction.h"
 #include "app/Models/MetricChartModel.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/ComparisonCards.h"
-#include "app/QtPrinters.h"
 #include "app/TimelineFixture.h"
 
 using namespace orv;

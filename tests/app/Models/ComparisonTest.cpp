@@ -3,7 +3,6 @@
 
 #include "app/Models/ComparisonSelection.h"
 #include "app/Models/ComparisonSnapshot.h"
-#include "app/QtPrinters.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

@@ -8,11 +8,10 @@
 #include <QSignalSpy>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/AccountSetupTestSupport.h"
 #include "app/Models/EditAccountModel.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStoreError.h"
-#include "support/DataStoreTestSupport.h"
+#include "support/EditAccountWorld.h"
 
 using orv::ASCKeyAccess;
 using orv::EditAccountModel;
@@ -21,49 +20,17 @@ using Job = EditAccountModel::Job;
 namespace orvtest {
 namespace {
 
-class EditAccountModelTest : public DataStoreFixture {
+class EditAccountModelTest : public EditAccountWorld {
 protected:
-    EditAccountModelTest() {
-        asc.apps({{"111", "First"}, {"222", "Second"}});
-        grant(true, true);
-    }
     ~EditAccountModelTest() override {
         model.reset();
         drainEvents();
-        // No key under test ever reaches the keyring: only the accounts' own items are there.
-        for (const QString& name : items())
-            EXPECT_TRUE(name.startsWith(account.id.toString(QUuid::WithoutBraces).toUpper()))
-                << name.toStdString();
-    }
-    void grant(bool analytics, bool listing) { asc.grants({"111", "222"}, analytics, listing); }
-    // Stores the account with a main key (and a listing key when it has an ID) and one tracked app.
-    void store(orv::Account made) {
-        account = made;
-        keys.set(mainPEM, orv::KeychainStore::mainKeyAccount(account.id));
-        if (account.listingKeyId) keys.set(listingPEM, orv::KeychainStore::listingKeyAccount(account.id));
-        app().addAccount(account);
-        orv::TrackedApp first = makeApp("111", account.id);
-        first.name = "First";
-        app().addApp(first);
-    }
-    orv::Account base() const {
-        orv::Account made;
-        made.id = QUuid::createUuid();
-        made.name = "Acme";
-        made.issuerId = testIssuer;
-        made.keyId = "MAINKEY001";
-        return made;
     }
     EditAccountModel& open() {
         EditAccountModel::Operations operations;
         operations.refreshAll = [this] { ++refreshes; };
         operations.clearSetupCard = [this] { ++cardsCleared; };
-        operations.send = [this](const QString& signal, const QMap<QString, QString>& parameters) {
-            QString text = signal;
-            for (auto it = parameters.begin(); it != parameters.end(); ++it)
-                text += " " + it.key() + "=" + it.value();
-            sent << text;
-        };
+        operations.send = recordSends();
         saves = 0;
         model = std::make_unique<EditAccountModel>(app(), keys, account, operations);
         QObject::connect(model.get(), &EditAccountModel::saved, [this] { ++saves; });
@@ -79,11 +46,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !model->isSaving(); }, 20000));
         drainEvents();
     }
-    QStringList items() const {
-        QStringList names = keys.accountNames();
-        names.sort();
-        return names;
-    }
     std::optional<QString> item(bool listing) const {
         try {
             return keys.string(listing ? orv::KeychainStore::listingKeyAccount(account.id)
@@ -92,31 +54,15 @@ protected:
             return std::nullopt;
         }
     }
-    orv::Account stored() { return *app().account(account.id); }
-    size_t requestCount() const { return asc.server.requests().size(); }
     void blockConfig() {
         QFile::remove(root.path() + "/config.json");
         ASSERT_TRUE(QDir(root.path()).mkpath("config.json/blocked"));
     }
 
-    ScriptedASC asc;
-    std::shared_ptr<RefusingKeyring> backend = std::make_shared<RefusingKeyring>();
-    orv::KeychainStore keys = orv::KeychainStore::apiKeys(backend);
-    orv::Account account;
     std::unique_ptr<EditAccountModel> model;
-    TempDir dir;
-    QString mainPEM = makeECKeyPEM();
-    QString listingPEM = makeECKeyPEM();
-    QStringList sent;
-    int refreshes = 0;
     int cardsCleared = 0;
     int saves = 0;
 };
-
-const QString oneRowNote = "The API key is missing. Nothing for this account will refresh until you add one.";
-const QString listingNote =
-    "The Listing key is missing. To see and fix your App Store listing, add a key with the Marketing role. "
-    "Alternatively, a single key with the Admin role can do both.";
 
 TEST_F(EditAccountModelTest, OpensInTheRowModeItsKeysCallFor) {
     struct Case {

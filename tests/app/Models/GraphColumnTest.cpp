@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 
 #include "app/Models/GraphableColumn.h"
-#include "app/QtPrinters.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

@@ -3,7 +3,6 @@
 
 #include "app/Models/GraphGranularity.h"
 #include "app/Models/GraphRangePreset.h"
-#include "app/QtPrinters.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

@@ -9,7 +9,6 @@
 #include "app/Models/GraphExportDocument.h"
 #include "app/Models/GraphRangeHistory.h"
 #include "app/Models/GraphTabData.h"
-#include "app/QtPrinters.h"
 #include "app/TimelineFixture.h"
 #include "support/TestSupport.h"
 

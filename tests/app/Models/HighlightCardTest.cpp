@@ -4,7 +4,6 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/HighlightCardReading.h"
-#include "app/QtPrinters.h"
 #include "platform/DayMath.h"
 #include "support/DailyMetricsBuilders.h"
 

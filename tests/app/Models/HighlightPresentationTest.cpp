@@ -3,7 +3,6 @@
 
 #include "app/Models/HighlightCardPresentation.h"
 #include "app/Models/HighlightStripLayout.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 

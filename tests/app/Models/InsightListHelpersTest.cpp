@@ -5,7 +5,6 @@
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/UIState.h"
 #include "app/Models/UIStateChanges.h"
-#include "app/QtPrinters.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

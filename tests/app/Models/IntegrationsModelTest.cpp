@@ -3,19 +3,12 @@
 // saved where, what the status line says, which results count, and how apps are matched and fetched.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QThreadPool>
-#include <atomic>
-#include <mutex>
 
-#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Models/IntegrationsModel.h"
-#include "platform/KeychainMemoryBackend.h"
-#include "support/DataStoreTestSupport.h"
-#include "support/LocalHTTPServer.h"
+#include "support/IntegrationsWorld.h"
 
 using namespace orv;
 
@@ -27,24 +20,8 @@ void PrintTo(const IntegrationRules::Status& status, std::ostream* out) {
 
 namespace {
 
-class IntegrationsModelTest : public orvtest::DataStoreFixture {
+class IntegrationsModelTest : public orvtest::IntegrationsWorld {
 protected:
-    IntegrationsModelTest() {
-        // Google's token endpoint: a stored refresh token gets an access token.
-        http.server().Post("/token", http.recording([](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"access_token": "a2", "expires_in": 3600})", "application/json");
-        }));
-        http.server().Get("/v1beta/accountSummaries",
-                          http.recording([this](const httplib::Request&, httplib::Response& res) {
-                              if (holdListing) http.holdUntilReleased();
-                              std::lock_guard lock(mutex);
-                              res.set_content(summaries, "application/json");
-                          }));
-        http.start();
-        acme = orvtest::makeAccount("Acme");
-        app().addAccount(acme);
-    }
-
     std::unique_ptr<IntegrationsModel> makeModel(QList<IntegrationProviderDescriptor> offered = {
                                                      IntegrationProviderDescriptor::googleAnalytics()}) {
         IntegrationsModel::Operations ops;
@@ -77,38 +54,9 @@ protected:
         };
         return std::make_unique<IntegrationsModel>(app(), keychain, offered, ops);
     }
-    Integration integration(const char* name, const QString& clientID = {}) {
-        Integration i;
-        i.id = QUuid::createUuid();
-        i.providerID = "google-analytics";
-        i.name = QString::fromLatin1(name);
-        if (!clientID.isEmpty()) i.settings.insert("clientID", clientID);
-        return i;
-    }
     static IntegrationRules::Status information(const QString& text) { return {text, false}; }
     static IntegrationRules::Status error(const QString& text) { return {text, true}; }
 
-    orvtest::LocalHTTPServer http;
-    orvtest::ScopedEnv apiBase{GoogleAnalyticsProvider::dataAPIOverrideVariable,
-                               http.url().toString().toUtf8()};
-    orvtest::ScopedEnv oauthBase{GoogleAnalyticsProvider::oauthOverrideVariable,
-                                 http.url().toString().toUtf8()};
-    std::mutex mutex;
-    std::atomic<bool> holdListing = false;
-    std::string summaries =
-        QJsonDocument(
-            QJsonObject{{"accountSummaries",
-                         QJsonArray{QJsonObject{
-                             {"displayName", "Acme"},
-                             {"propertySummaries", QJsonArray{QJsonObject{{"property", "properties/11"},
-                                                                          {"displayName", "Tide iOS"}},
-                                                              QJsonObject{{"property", "properties/22"},
-                                                                          {"displayName", "Tide Web"}}}}}}}})
-            .toJson()
-            .toStdString();
-    std::shared_ptr<KeychainMemoryBackend> keyring = std::make_shared<KeychainMemoryBackend>();
-    KeychainStore keychain{KeychainStore::apiKeys(keyring)};
-    Account acme;
     bool signInAnswers = true;
     std::optional<QString> signInToken = QString("1//r");
     QStringList signIns;

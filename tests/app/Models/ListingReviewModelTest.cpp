@@ -13,27 +13,13 @@ using State = ListingReviewModel::AIState;
 namespace {
 
 ListingSnapshot snapshot() {
-    ListingSnapshot listing;
-    listing.appID = "111";
-    listing.primaryLocale = "en-US";
-    listing.fetchedAt = QDateTime::currentDateTimeUtc();
-    ListingLocalization names;
-    names.locale = "en-US";
-    names.name = "Snapshot Photo";
-    names.subtitle = "Photo editing";
-    listing.appInfo = {names};
-    ListingVersion version;
-    version.id = "v2";
-    version.versionString = "2.0";
-    version.platform = "IOS";
-    version.state = "PREPARE_FOR_SUBMISSION";
-    listing.versions = {version};
-    ListingLocalization texts;
-    texts.locale = "en-US";
-    texts.keywords = "photo, photos ,Photo editor";
-    texts.description = "Edit your photos with teh best tools.";
-    listing.texts.insert("v2", ListingVersionText{listing.fetchedAt, {texts}});
-    return listing;
+    return ListingBuilder("111", "en-US", QDateTime::currentDateTimeUtc())
+        .appInfo("en-US", "Snapshot Photo", "Photo editing")
+        .version(
+            "v2", "2.0", "IOS",
+            QList{texts("en-US", "photo, photos ,Photo editor", "Edit your photos with teh best tools.")},
+            "PREPARE_FOR_SUBMISSION")
+        .snapshot;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QSet>
 
 #include "app/Models/NavigationDestination.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 using Tab = NavigationDestination::Tab;

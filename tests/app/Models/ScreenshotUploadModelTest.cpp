@@ -12,7 +12,6 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ScreenshotUploadModel.h"
 #include "app/Models/ScreenshotUploads.h"
-#include "app/QtPrinters.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

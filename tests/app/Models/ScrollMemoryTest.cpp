@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/ScrollMemory.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 using Geometry = ScrollPositionKeeper::Geometry;

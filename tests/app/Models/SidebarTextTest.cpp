@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/SidebarText.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 

@@ -7,7 +7,6 @@
 #include <QSignalSpy>
 
 #include "app/Models/SidebarTreeModel.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 using Group = NavigationDestination::Group;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/TerritoryReport.h"
-#include "app/QtPrinters.h"
 #include "platform/DayMath.h"
 
 using namespace orv;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/Models/TerritoryTable.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 

@@ -3,7 +3,6 @@
 
 #include "app/Models/TimelineColumnMigrations.h"
 #include "app/Models/UIState.h"
-#include "app/QtPrinters.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

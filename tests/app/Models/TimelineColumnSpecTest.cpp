@@ -3,7 +3,6 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/TimelineColumnSpec.h"
-#include "app/QtPrinters.h"
 
 using namespace orv;
 using S = TimelineSection;

@@ -7,7 +7,6 @@
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/TimelineTableModel.h"
-#include "app/QtPrinters.h"
 #include "support/DailyMetricsBuilders.h"
 
 using namespace orv;

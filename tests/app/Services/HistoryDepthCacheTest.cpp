@@ -8,7 +8,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/QtPrinters.h"
 #include "app/Services/HistoryDepthCache.h"
 #include "support/TestSupport.h"
 

@@ -10,7 +10,6 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/ScreenshotUploadModel.h"
 #include "app/Models/ScreenshotUploads.h"
-#include "app/QtPrinters.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <atomic>
 
-#include "app/QtPrinters.h"
 #include "app/Services/TerritoryReportLoader.h"
 #include "platform/DayMath.h"
 #include "support/TestSupport.h"

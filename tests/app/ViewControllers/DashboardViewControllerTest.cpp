@@ -35,7 +35,6 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Models/UIState.h"
-#include "app/QtPrinters.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/ShellTestSupport.h"

@@ -14,12 +14,10 @@
 #include <QToolButton>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/AccountSetupTestSupport.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
-#include "platform/KeychainMemoryBackend.h"
-#include "support/DataStoreTestSupport.h"
+#include "support/EditAccountWorld.h"
 
 using orv::EditAccountSheet;
 using Job = EditAccountSheet::Job;
@@ -28,55 +26,24 @@ using orv::ASCKeyAccess;
 namespace orvtest {
 namespace {
 
-class EditAccount : public DataStoreFixture {
+class EditAccount : public EditAccountWorld {
 protected:
     EditAccount() {
         cards =
             std::make_unique<orv::ErrorInsightsStore>(app(), center, orv::ErrorInsightsStore::Environment{});
         context = std::make_unique<orv::AccountSetupContext>(app(), keys);
         context->errorCards = cards.get();
-        asc.apps({{"111", "First"}, {"222", "Second"}});
-        grant(true, true);
     }
     ~EditAccount() override {
         // A sheet still open goes before the store it edits.
         delete sheet;
         drainEvents();
-        // No key under test ever reaches the keyring: only the accounts' own items are there.
-        for (const QString& name : items())
-            EXPECT_TRUE(name.startsWith(account.id.toString(QUuid::WithoutBraces).toUpper()))
-                << name.toStdString();
-    }
-    void grant(bool analytics, bool listing) { asc.grants({"111", "222"}, analytics, listing); }
-    // Stores the account with a main key (and a listing key when it has an ID) and two tracked apps.
-    void store(orv::Account made) {
-        account = made;
-        keys.set(mainPEM, orv::KeychainStore::mainKeyAccount(account.id));
-        if (account.listingKeyId) keys.set(listingPEM, orv::KeychainStore::listingKeyAccount(account.id));
-        app().addAccount(account);
-        orv::TrackedApp first = makeApp("111", account.id);
-        first.name = "First";
-        app().addApp(first);
-    }
-    orv::Account base() const {
-        orv::Account made;
-        made.id = QUuid::createUuid();
-        made.name = "Acme";
-        made.issuerId = testIssuer;
-        made.keyId = "MAINKEY001";
-        return made;
     }
     EditAccountSheet& open(bool shown = true) {
         EditAccountSheet::Environment environment;
         environment.chooseFile = [this](QWidget*, const QString&) { return nextFile; };
         environment.operations.refreshAll = [this] { ++refreshes; };
-        environment.operations.send = [this](const QString& signal,
-                                             const QMap<QString, QString>& parameters) {
-            QString text = signal;
-            for (auto it = parameters.begin(); it != parameters.end(); ++it)
-                text += " " + it.key() + "=" + it.value();
-            sent << text;
-        };
+        environment.operations.send = recordSends();
         sheet = new EditAccountSheet(*context, account, environment);
         QObject::connect(sheet, &QDialog::finished, [this](int result) { finished = result; });
         if (shown) {
@@ -102,34 +69,13 @@ protected:
             if (b->text() == button) b->click();
         drainEvents();
     }
-    QStringList items() const {
-        QStringList names = keys.accountNames();
-        names.sort();
-        return names;
-    }
-    orv::Account stored() { return *app().account(account.id); }
-    size_t requestCount() const { return asc.server.requests().size(); }
 
-    ScriptedASC asc;
-    std::shared_ptr<orv::KeychainMemoryBackend> backend = std::make_shared<orv::KeychainMemoryBackend>();
-    orv::KeychainStore keys = orv::KeychainStore::apiKeys(backend);
     std::unique_ptr<orv::ErrorInsightsStore> cards;
     std::unique_ptr<orv::AccountSetupContext> context;
-    orv::Account account;
     QPointer<EditAccountSheet> sheet;
-    TempDir dir;
     std::optional<QString> nextFile;
-    QString mainPEM = makeECKeyPEM();
-    QString listingPEM = makeECKeyPEM();
-    QStringList sent;
-    int refreshes = 0;
     std::optional<int> finished;
 };
-
-const QString oneRowNote = "The API key is missing. Nothing for this account will refresh until you add one.";
-const QString listingNote =
-    "The Listing key is missing. To see and fix your App Store listing, add a key with the Marketing role. "
-    "Alternatively, a single key with the Admin role can do both.";
 
 TEST_F(EditAccount, ShowsTheRowsNoticesAndButtonsOfItsModel) {
     struct Case {

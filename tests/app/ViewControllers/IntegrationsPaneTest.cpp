@@ -8,8 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,19 +17,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
-#include <atomic>
-#include <mutex>
 
-#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "app/Models/IntegrationRules.h"
 #include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Settings/IntegrationsViewController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/OutsideTextProbe.h"
 #include "app/Views/ToneLabel.h"
-#include "platform/KeychainMemoryBackend.h"
-#include "support/DataStoreTestSupport.h"
-#include "support/LocalHTTPServer.h"
+#include "support/IntegrationsWorld.h"
 
 using namespace orv;
 
@@ -56,28 +49,8 @@ void followToLoopback(const QUrl& consent, const QString& code, QObject* context
 using orvtest::press;
 using orvtest::shownAlert;
 
-class IntegrationsPaneTest : public orvtest::DataStoreFixture {
+class IntegrationsPaneTest : public orvtest::IntegrationsWorld {
 protected:
-    IntegrationsPaneTest() {
-        http.server().Post(
-            "/token", http.recording([this](const httplib::Request& req, httplib::Response& res) {
-                const bool exchange = req.body.find("grant_type=authorization_code") != std::string::npos;
-                res.set_content(exchange
-                                    ? R"({"access_token": "a1", "expires_in": 3600, "refresh_token": "1//r"})"
-                                    : R"({"access_token": "a2", "expires_in": 3600})",
-                                "application/json");
-            }));
-        http.server().Get("/v1beta/accountSummaries",
-                          http.recording([this](const httplib::Request&, httplib::Response& res) {
-                              if (holdListing) http.holdUntilReleased();
-                              std::lock_guard lock(mutex);
-                              res.set_content(summaries, "application/json");
-                          }));
-        http.start();
-        acme = orvtest::makeAccount("Acme");
-        app().addAccount(acme);
-    }
-
     std::unique_ptr<IntegrationsViewController> makePane(
         QList<IntegrationProviderDescriptor> offered = {IntegrationProviderDescriptor::googleAnalytics()}) {
         IntegrationsViewController::Environment environment{app(), keychain, offered, {}, {}};
@@ -94,14 +67,6 @@ protected:
         };
         return std::make_unique<IntegrationsViewController>(environment);
     }
-    Integration integration(const char* name, const QString& clientID = {}) {
-        Integration i;
-        i.id = QUuid::createUuid();
-        i.providerID = "google-analytics";
-        i.name = QString::fromLatin1(name);
-        if (!clientID.isEmpty()) i.settings.insert("clientID", clientID);
-        return i;
-    }
     static ColorRole statusRole(IntegrationsViewController& pane) {
         return static_cast<ToneLabel*>(pane.statusLabel())->role();
     }
@@ -109,30 +74,8 @@ protected:
         field->setText(text);
         Q_EMIT field->editingFinished();
     }
-
-    orvtest::LocalHTTPServer http;
-    orvtest::ScopedEnv oauthBase{GoogleAnalyticsProvider::oauthOverrideVariable,
-                                 http.url().toString().toUtf8()};
-    orvtest::ScopedEnv apiBase{GoogleAnalyticsProvider::dataAPIOverrideVariable,
-                               http.url().toString().toUtf8()};
-    std::mutex mutex;
-    std::atomic<bool> holdListing = false;
-    std::string summaries =
-        QJsonDocument(
-            QJsonObject{{"accountSummaries",
-                         QJsonArray{QJsonObject{
-                             {"displayName", "Acme"},
-                             {"propertySummaries", QJsonArray{QJsonObject{{"property", "properties/11"},
-                                                                          {"displayName", "Tide iOS"}},
-                                                              QJsonObject{{"property", "properties/22"},
-                                                                          {"displayName", "Tide Web"}}}}}}}})
-            .toJson()
-            .toStdString();
-    std::shared_ptr<KeychainMemoryBackend> keyring = std::make_shared<KeychainMemoryBackend>();
-    KeychainStore keychain{KeychainStore::apiKeys(keyring)};
     // Off: the fake browser opens the page and nobody answers it.
     bool browserFollows = true;
-    Account acme;
     QObject browserContext;
     QUrl opened;
     QList<QUuid> fetchedIDs;

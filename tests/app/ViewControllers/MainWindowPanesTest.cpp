@@ -33,7 +33,6 @@
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
 #include "app/Models/UIStateChanges.h"
-#include "app/QtPrinters.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "app/Services/AccountKeyRecheck.h"

@@ -41,6 +41,7 @@
 #include "app/Views/AIUsageCardView.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/SettingsWorld.h"
 #include "utils/UserDefaults.h"
 
 namespace {
@@ -127,12 +128,7 @@ protected:
     }
     template <class Tab>
     Tab& tab() {
-        for (int index = 0; index < window().tabCount(); ++index)
-            if (auto* found = qobject_cast<Tab*>(window().tab(index))) {
-                window().selectTab(index);
-                return *found;
-            }
-        throw std::runtime_error("no such tab");
+        return orvtest::selectTab<Tab>(window());
     }
 
     qsw::UserDefaults defaults{root.file("defaults.json")};
@@ -503,18 +499,7 @@ Prompt* promptIn(QWidget* container) {
     return nullptr;
 }
 
-orv::AIModelCatalog makeCatalog(const QStringList& ids) {
-    orv::AIModelCatalog catalog;
-    for (const QString& id : ids) {
-        orv::AIModelChoice choice;
-        choice.id = id;
-        choice.displayName = "Model " + id;
-        catalog.models.append(choice);
-    }
-    catalog.defaultModelID = ids.first();
-    catalog.fetchedAt = QDateTime::currentDateTimeUtc();
-    return catalog;
-}
+using orvtest::makeCatalog;
 
 TEST_F(SettingsWindowTest, AgentsWithNothingInstalledOfferInstallPrompts) {
     window().show();

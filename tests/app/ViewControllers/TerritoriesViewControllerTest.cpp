@@ -13,7 +13,6 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/UIState.h"
-#include "app/QtPrinters.h"
 #include "app/Services/DemoData.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/TerritoriesViewController.h"

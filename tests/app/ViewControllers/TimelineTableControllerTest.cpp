@@ -12,7 +12,6 @@
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/Models/TimelineTableModel.h"
 #include "app/Models/UIState.h"
-#include "app/QtPrinters.h"
 #include "app/ViewControllers/TimelineTableController.h"
 #include "app/Views/TimelineCellDelegate.h"
 #include "app/Views/TimelineHeaderView.h"

@@ -3,7 +3,6 @@
 
 #include <QSignalSpy>
 
-#include "app/QtPrinters.h"
 #include "app/Views/CardColorLab.h"
 
 using namespace orv;

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/QtPrinters.h"
 #include "app/Views/ChartWithTable.h"
 #include "app/Views/ComparisonView.h"
 #include "app/Views/MetricChartView.h"

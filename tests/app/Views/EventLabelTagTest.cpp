@@ -3,7 +3,6 @@
 
 #include <QAccessible>
 
-#include "app/QtPrinters.h"
 #include "app/Views/EventColors.h"
 #include "app/Views/EventLabelTag.h"
 

@@ -1,6 +1,7 @@
 // Graphs exported as one-page PDFs, checked with pdfinfo: the page's size in both appearances, the
 // private temporary folder of "Open PDF" and its removal on every end, a failed write that leaves no
-// folder behind, and "Export PDF…" writing where the user chose.
+// folder behind, and "Export PDF…" writing where the user chose, each written by the button's
+// controller on its worker.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,8 +15,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "app/QtPrinters.h"
 #include "app/TimelineFixture.h"
+#include "app/ViewControllers/GraphShareController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/GraphExport.h"
 #include "app/Views/GraphShareButton.h"
@@ -66,6 +67,11 @@ QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 }
 
+// Waits until the controller has written and opened all it was asked to.
+[[nodiscard]] bool written(const GraphShareController& share) {
+    return orvtest::waitUntil([&] { return !share.isBusy(); }, 60000);
+}
+
 }  // namespace
 
 TEST(GraphExport, OnePageOfLetterLandscapeWhiteInEveryAppearance) {
@@ -97,7 +103,7 @@ TEST(GraphExport, OnePageOfLetterLandscapeWhiteInEveryAppearance) {
     EXPECT_EQ(page.pixelColor(780, 300), QColor(Qt::white));
 }
 
-TEST(GraphShareButton, OpenPDFKeepsAPrivateFolderUntilTheShareEnds) {
+TEST(GraphShareController, OpenPDFKeepsAPrivateFolderUntilTheShareEnds) {
     orvtest::TempDir temp;
     QString opened;
     QStringList info;
@@ -105,11 +111,12 @@ TEST(GraphShareButton, OpenPDFKeepsAPrivateFolderUntilTheShareEnds) {
     QString firstFolder;
     {
         GraphShareButton button;
+        auto* share = new GraphShareController(button);
         EXPECT_FALSE(button.isEnabled()) << "no document, no share";
         button.openPDF();
-        EXPECT_TRUE(entries(temp.path()).isEmpty());
-        button.temporaryRoot = temp.path();
-        button.openFile = [&](const QString& path) {
+        EXPECT_FALSE(share->isBusy());
+        share->temporaryRoot = temp.path();
+        share->openFile = [&](const QString& path) {
             opened = path;
             info = pdfinfo(path);
             return true;
@@ -118,8 +125,10 @@ TEST(GraphShareButton, OpenPDFKeepsAPrivateFolderUntilTheShareEnds) {
         button.setDocument(document(false));
         EXPECT_TRUE(button.isEnabled());
         button.openAction()->trigger();
+        ASSERT_TRUE(written(*share));
         EXPECT_EQ(info, kOnePage);
         const QFileInfo folder(QFileInfo(opened).path());
+        EXPECT_EQ(folder.filePath(), share->temporaryFolder());
         EXPECT_TRUE(folder.fileName().startsWith("Orvenna-Graph-"));
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(folder.filePath()).constData(), &status), 0);
@@ -127,6 +136,7 @@ TEST(GraphShareButton, OpenPDFKeepsAPrivateFolderUntilTheShareEnds) {
         EXPECT_EQ(QFileInfo(opened).fileName(), "Levenry – First-time downloads – Mar 1 – Mar 31, 2025.pdf");
         firstFolder = folder.filePath();
         button.openAction()->trigger();
+        ASSERT_TRUE(written(*share));
         EXPECT_EQ(entries(temp.path()).size(), 1) << "a second press leaves only the newest folder";
         EXPECT_FALSE(QFileInfo::exists(firstFolder));
 
@@ -134,25 +144,32 @@ TEST(GraphShareButton, OpenPDFKeepsAPrivateFolderUntilTheShareEnds) {
         tooLong.appName = QString(300, u'x');
         button.setDocument(tooLong);
         button.openPDF();
+        ASSERT_TRUE(written(*share));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(entries(temp.path()).isEmpty()) << "a failed write removes the folder it made";
 
         button.setDocument(document(true));
-        button.openFile = [](const QString&) { return false; };
+        share->openFile = [](const QString&) { return false; };
         button.openPDF();
-        EXPECT_EQ(errors.size(), 2) << "no viewer";
+        ASSERT_TRUE(written(*share));
+        ASSERT_EQ(errors.size(), 2) << "no viewer";
+        EXPECT_EQ(errors.last(), "No application could open the PDF.");
         EXPECT_TRUE(entries(temp.path()).isEmpty());
-        button.openFile = [](const QString&) { return true; };
+        share->openFile = [](const QString&) { return true; };
         button.openPDF();
+        ASSERT_TRUE(written(*share));
         EXPECT_EQ(entries(temp.path()).size(), 1);
     }
     EXPECT_TRUE(entries(temp.path()).isEmpty()) << "gone with the button";
 }
 
-TEST(GraphShareButton, ExportPDFWritesWhereTheUserChose) {
+TEST(GraphShareController, ExportPDFWritesWhereTheUserChose) {
     orvtest::TempDir temp;
     GraphShareButton button;
-    button.temporaryRoot = temp.path();
+    auto* share = new GraphShareController(button);
+    share->temporaryRoot = temp.path();
+    QStringList errors;
+    button.showError = [&](QWidget*, const QString& reason) { errors.append(reason); };
     button.setDocument(document(true));
     QString proposed;
     button.chooseSavePath = [&](QWidget*, const QString& name) {
@@ -160,16 +177,30 @@ TEST(GraphShareButton, ExportPDFWritesWhereTheUserChose) {
         return QString();
     };
     button.exportAction()->trigger();
+    ASSERT_TRUE(written(*share));
     EXPECT_EQ(proposed, "Levenry – First-time downloads by Territory – Mar 1 – Mar 31, 2025.pdf");
     EXPECT_TRUE(entries(temp.path()).isEmpty()) << "cancelled: nothing written, nothing left";
     const QString chosen = temp.file("saved.pdf");
     button.chooseSavePath = [&](QWidget*, const QString&) { return chosen; };
     button.exportAction()->trigger();
+    ASSERT_TRUE(written(*share));
     EXPECT_EQ(pdfinfo(chosen), kOnePage);
     EXPECT_EQ(entries(temp.path()), QStringList{"saved.pdf"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // A folder where the file should go: the write fails whole, and says so.
+    const QString taken = temp.file("taken.pdf");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    button.chooseSavePath = [&](QWidget*, const QString&) { return taken; };
+    button.exportAction()->trigger();
+    ASSERT_TRUE(written(*share));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors.first().isEmpty());
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+    EXPECT_EQ(entries(temp.path()), (QStringList{"saved.pdf", "taken.pdf"})) << "no cut file left beside it";
 }
 
-TEST(GraphShareButton, TheGraphTabExportsWhatItShows) {
+TEST(GraphShareController, TheGraphTabExportsWhatItShows) {
     orvtest::TempDir temp;
     const DailyMetricsByDay daily = orvtest::timelineDays("2025-03-31", 90);
     GraphTabData data("1", GraphableColumn(MetricKey::impressions), daily.begin()->first,
@@ -181,8 +212,9 @@ TEST(GraphShareButton, TheGraphTabExportsWhatItShows) {
         options.appName = "Levenry";
         options.currency = "USD";
         RangeChartView view(options, data);
-        view.shareButton()->temporaryRoot = temp.path();
-        view.shareButton()->openFile = [&](const QString& path) {
+        auto* share = new GraphShareController(*view.shareButton());
+        share->temporaryRoot = temp.path();
+        share->openFile = [&](const QString& path) {
             info = pdfinfo(path);
             return true;
         };
@@ -190,6 +222,7 @@ TEST(GraphShareButton, TheGraphTabExportsWhatItShows) {
         EXPECT_EQ(view.exportDocument()->metricName, "Impressions");
         EXPECT_EQ(view.exportDocument()->eventMarks.size(), 1);
         view.shareButton()->openAction()->trigger();
+        ASSERT_TRUE(written(*share));
         EXPECT_EQ(entries(temp.path()).size(), 1);
     }
     EXPECT_EQ(info, kOnePage);

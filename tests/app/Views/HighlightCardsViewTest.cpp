@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "app/Models/HighlightStripLayout.h"
-#include "app/QtPrinters.h"
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/HighlightSparkline.h"
 #include "app/Views/TextFit.h"

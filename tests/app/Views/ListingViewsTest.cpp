@@ -35,6 +35,8 @@
 #include "app/Views/MarkdownTextView.h"
 #include "app/Views/ScreenshotPreviewDialog.h"
 #include "app/Views/WrappedText.h"
+#include "support/ListingBuilders.h"
+#include "support/ListingWorld.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -53,16 +55,6 @@ private:
 };
 
 ListingSnapshot listing(const QString& keywords) {
-    ListingSnapshot s;
-    s.appID = "123";
-    s.primaryLocale = "en-US";
-    s.fetchedAt = QDateTime(QDate(2026, 3, 5), QTime(15, 7), QTimeZone::utc());
-    ListingVersion live;
-    live.id = "v1";
-    live.versionString = "1.0";
-    live.state = "READY_FOR_SALE";
-    live.platform = "IOS";
-    s.versions = {live};
     ListingLocalization en;
     en.locale = "en-US";
     en.name = "Tally";
@@ -70,20 +62,17 @@ ListingSnapshot listing(const QString& keywords) {
     en.description = "Count things.";
     ListingLocalization fr = en;
     fr.locale = "fr-FR";
-    s.appInfo = {en, fr};
-    s.texts.insert("v1", {s.fetchedAt, {en, fr}});
-    return s;
+    return ListingBuilder("123", "en-US", QDateTime(QDate(2026, 3, 5), QTime(15, 7), QTimeZone::utc()))
+        .appInfo({en, fr})
+        .version("v1", "1.0", "IOS", QList{en, fr})
+        .snapshot;
 }
 
 // The model of app "123" over `snapshot`; `screenshots` adds how it reads screenshot sets.
 std::unique_ptr<ListingModel> model(const ListingSnapshot& snapshot,
                                     const ListingScreenshotsModel::Environment& screenshots = {}) {
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots = screenshots;
     auto m = std::make_unique<ListingModel>(env);
     TrackedApp app;
@@ -186,13 +175,9 @@ TEST(ListingView, ThumbnailSelection) {
 // image), two or more through exactly those in display order; a double click previews; while previews
 // are prepared the button is a spinner and nothing else starts.
 TEST(ListingView, QuickLookPreviewsTheSelection) {
-    ListingModel::Environment env;
     const ListingSnapshot snapshot = listing("a");
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
         return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
     };
@@ -313,12 +298,8 @@ TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
 // verbatim after the findings with a "Try Again" that checks again; the close button ends the review.
 TEST(ListingView, ReviewCardIgnoresRetriesAndCloses) {
     ListingSnapshot snapshot = listing("photo, photo, photos");
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     int asked = 0;
     env.review.ask = [&asked](const QString&, QObject* context, ListingReviewModel::AIDone done) {
         ++asked;
@@ -727,12 +708,8 @@ TEST(ListingView, PickersStackWhenNarrow) {
 // technology.
 TEST(ListingView, NarrowHeaderCutsNameAndStatusWithAnEllipsis) {
     const ListingSnapshot snapshot = listing("a");
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     ListingModel m(env);
     TrackedApp app;
     app.id = "123";
@@ -875,14 +852,9 @@ TEST(ListingFixView, NoticePartsJoinWithOneSpace) {
 namespace {
 
 // Answers every pair as translatable after a download (`supported`), and each text as "EN " + text.
-class EnglishTranslator : public Translator {
+class EnglishTranslator : public SupportedTranslator {
 public:
     QList<QStringList> sessions;
-    void availability(const QString&, const QString&, QObject* context,
-                      std::function<void(Availability)> done) override {
-        QMetaObject::invokeMethod(
-            context, [done] { done(Availability::supported); }, Qt::QueuedConnection);
-    }
     void translate(const QList<Request>& requests, const QString&, const QString&, QObject* context,
                    std::function<void(std::optional<QList<Response>>)> done) override {
         QStringList texts;

@@ -37,6 +37,7 @@
 #include "app/Views/TitledEmptyView.h"
 #include "app/Views/ToastView.h"
 #include "support/DataStoreTestSupport.h"
+#include "support/ListingBuilders.h"
 #include "utils/ui/Alert.h"
 
 using namespace orv;
@@ -78,16 +79,6 @@ CustomerReview reviewSaying(const QString& text) {
 }
 
 ListingSnapshot listingSaying(const QString& text) {
-    ListingSnapshot s;
-    s.appID = "123";
-    s.primaryLocale = "en-US";
-    s.fetchedAt = QDateTime::currentDateTimeUtc();
-    ListingVersion live;
-    live.id = "v1";
-    live.versionString = "1.0";
-    live.state = "READY_FOR_SALE";
-    live.platform = "IOS";
-    s.versions = {live};
     ListingLocalization en;
     en.locale = "en-US";
     en.name = text;
@@ -96,9 +87,10 @@ ListingSnapshot listingSaying(const QString& text) {
     en.description = text;
     en.promotionalText = text;
     en.whatsNew = text;
-    s.appInfo = {en};
-    s.texts.insert("v1", {s.fetchedAt, {en}});
-    return s;
+    return orvtest::ListingBuilder("123", "en-US", QDateTime::currentDateTimeUtc())
+        .appInfo(QList{en})
+        .version("v1", "1.0", "IOS", QList{en})
+        .snapshot;
 }
 
 class OutsideTextViews : public orvtest::DataStoreFixture {};

@@ -13,7 +13,6 @@
 #include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/QtPrinters.h"
 #include "app/Services/BreakdownLoader.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/RangeChartController.h"

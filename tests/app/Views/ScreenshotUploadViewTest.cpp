@@ -27,6 +27,8 @@
 #include "app/Views/ScreenshotUploadView.h"
 #include "app/Views/SetupSheet.h"
 #include "app/Views/ThumbnailSelection.h"
+#include "support/ListingBuilders.h"
+#include "support/ListingWorld.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -386,12 +388,7 @@ std::shared_ptr<ScreenshotUploadModel> reviewing(Fixture& fixture) {
     fixture.current = twoLocales();
     fixture.scanned = threeImages();
     auto model = fixture.model();
-    model->readCurrentScreenshots();
-    model->load({"/tmp/shots"});
-    EXPECT_TRUE(waitUntil([&] {
-        return model->phase() == ScreenshotUploadModel::Phase::reviewing &&
-               model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::read;
-    }));
+    EXPECT_TRUE(loadForReview(*model, "/tmp/shots"));
     return model;
 }
 
@@ -473,12 +470,7 @@ TEST(ScreenshotUploadView, ReviewListRows) {
     ScreenshotFile square = file("square.png", "s1", 1000, 1000);
     fixture.scanned.files.append(square);
     auto model = fixture.model();
-    model->readCurrentScreenshots();
-    model->load({"/tmp/shots"});
-    ASSERT_TRUE(waitUntil([&] {
-        return model->phase() == ScreenshotUploadModel::Phase::reviewing &&
-               model->currentRead().kind == ScreenshotUploadModel::CurrentRead::Kind::read;
-    }));
+    ASSERT_TRUE(loadForReview(*model, "/tmp/shots"));
     ScreenshotUploadView view(model, QImage());
     view.resize(900, 640);
     view.show();
@@ -614,29 +606,19 @@ TEST(ListingViewController, UploadSheetCloseRules) {
 // "Upload…" stays off while the listing is read, with the reason as its tooltip, and opens the sheet
 // for the version in preparation once the read is done.
 TEST(ListingView, UploadButtonWaitsForTheRead) {
-    ListingSnapshot snapshot;
-    snapshot.appID = "123";
-    snapshot.primaryLocale = "en-US";
-    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
-    ListingVersion next;
-    next.id = "v21";
-    next.versionString = "2.1";
-    next.state = "PREPARE_FOR_SUBMISSION";
-    next.platform = "IOS";
-    snapshot.versions = {next};
     ListingLocalization en;
     en.locale = "en-US";
     en.name = "Tally";
     en.description = "Count things.";
     ListingLocalization de = en;
     de.locale = "de-DE";
-    snapshot.appInfo = {en};
-    snapshot.texts.insert("v21", {snapshot.fetchedAt, {en, de}});
+    const ListingSnapshot snapshot =
+        ListingBuilder("123", "en-US", QDateTime::currentDateTimeUtc())
+            .appInfo(QList{en})
+            .version("v21", "2.1", "IOS", QList{en, de}, "PREPARE_FOR_SUBMISSION")
+            .snapshot;
 
-    ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
-        done(snapshot);
-    };
+    ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
     std::function<void()> finishRead;
     env.refreshListing = [&finishRead](const QString&, QObject*, ListingModel::ReadDone done) {

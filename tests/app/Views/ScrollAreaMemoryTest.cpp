@@ -5,7 +5,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/QtPrinters.h"
 #include "app/Views/ScrollAreaMemory.h"
 
 using namespace orv;

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/QtPrinters.h"
 #include "app/Views/StripedTableView.h"
 #include "app/Views/TerritoryMapView.h"
 

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QTest>
 
-#include "app/QtPrinters.h"
 #include "app/Views/TextTable.h"
 
 using namespace orv;

@@ -13,7 +13,6 @@
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
 #include "app/Models/TimelineColumnSpec.h"
-#include "app/QtPrinters.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/TimelineTableController.h"
 #include "app/Views/ColorRoles.h"
