@@ -190,18 +190,28 @@ struct Services {
     std::unique_ptr<const orv::ListingSheetServices> listingServices;
 };
 
+orv::AccountKeyRecheck::Environment keyRecheckEnvironment(const orv::KeychainStore& apiKeys,
+                                                          orv::AgentClient& agentClient) {
+    orv::AccountKeyRecheck::Environment environment;
+    environment.makeInterface = orv::AccountKeyRecheck::clientMaker(apiKeys);
+    environment.isSyncing = [&agentClient](const QString& appID) {
+        return agentClient.syncingAppIDs().contains(appID);
+    };
+    return environment;
+}
+
 std::unique_ptr<Services> makeServices(Stores& stores) {
     orv::DataStore& store = *stores.store;
     auto services = std::make_unique<Services>();
     services->agentService = std::make_unique<orv::AgentServiceManager>(
         store, orv::AgentServiceManager::defaultEnvironment(stores.defaults));
-    orv::AgentClient& agentClient =
-        *(services->agentClient = std::make_unique<orv::AgentClient>(
-              store, stores.notifications, agentClientEnvironment(*services->agentService)));
+    services->agentClient = std::make_unique<orv::AgentClient>(
+        store, stores.notifications, agentClientEnvironment(*services->agentService));
+    orv::AgentClient& agentClient = *services->agentClient;
     orv::Analytics::Environment analyticsEnvironment;
     analyticsEnvironment.defaults = &stores.defaults;
-    orv::Analytics& analytics = *(services->analytics = std::make_unique<orv::Analytics>(
-                                      store, stores.notifications, analyticsEnvironment));
+    services->analytics = std::make_unique<orv::Analytics>(store, stores.notifications, analyticsEnvironment);
+    orv::Analytics& analytics = *services->analytics;
     services->statusLog = std::make_unique<orv::LaunchStatusLog>(store);
 
     services->icons = std::make_unique<orv::AppIconService>(store, stores.notifications);
@@ -209,14 +219,16 @@ std::unique_ptr<Services> makeServices(Stores& stores) {
     cardsEnvironment.errorShown = [&analytics](const QString& kind) {
         analytics.send(orv::Analytics::Signal::errorShown, {{QStringLiteral("kind"), kind}});
     };
-    orv::ErrorInsightsStore& errorCards = *(services->errorCards = std::make_unique<orv::ErrorInsightsStore>(
-                                                store, stores.notifications, std::move(cardsEnvironment)));
+    services->errorCards =
+        std::make_unique<orv::ErrorInsightsStore>(store, stores.notifications, std::move(cardsEnvironment));
+    orv::ErrorInsightsStore& errorCards = *services->errorCards;
     services->clearCredentialsExpiredCards = [&errorCards] {
         errorCards.clear(orv::Insight::Kind::errorAICredentialsExpired, std::nullopt,
                          QDateTime::currentDateTimeUtc());
     };
-    orv::ErrorCardRules& errorRules = *(services->errorRules = std::make_unique<orv::ErrorCardRules>(
-                                            errorCardRuleSources(store, agentClient, errorCards)));
+    services->errorRules =
+        std::make_unique<orv::ErrorCardRules>(errorCardRuleSources(store, agentClient, errorCards));
+    orv::ErrorCardRules& errorRules = *services->errorRules;
     errorCards.setRules(
         {[&errorRules](orv::ErrorInsightsStore& cards) { errorRules.evaluateAgent(cards); },
          [&errorRules](orv::ErrorInsightsStore& cards, const orv::TrackedApp& app) {
@@ -228,13 +240,9 @@ std::unique_ptr<Services> makeServices(Stores& stores) {
     services->setup->agent = &agentClient;
     services->setup->analytics = &analytics;
     services->setup->icons = services->icons.get();
-    orv::AccountKeyRecheck& keyRecheck = *(
-        services->keyRecheck = std::make_unique<orv::AccountKeyRecheck>(
-            store, orv::AccountKeyRecheck::Environment{orv::AccountKeyRecheck::clientMaker(stores.apiKeys),
-                                                       {},
-                                                       [&agentClient](const QString& appID) {
-                                                           return agentClient.syncingAppIDs().contains(appID);
-                                                       }}));
+    services->keyRecheck =
+        std::make_unique<orv::AccountKeyRecheck>(store, keyRecheckEnvironment(stores.apiKeys, agentClient));
+    orv::AccountKeyRecheck& keyRecheck = *services->keyRecheck;
     stores.notifications.addObserver(
         orv::NotificationName::syncStateDidChange, &keyRecheck,
         [&keyRecheck](const orv::NotificationCenter::Notification& notification) {
